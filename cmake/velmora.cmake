@@ -1,0 +1,48 @@
+# velmora_glob(<var> <dir>...): every .cpp below the folders, re-globbed at build time so that
+# adding a file needs no CMake edit.
+function(velmora_glob var)
+  set(files)
+  foreach(dir ${ARGN})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(APPEND files ${found})
+  endforeach()
+  list(SORT files)
+  set(${var} ${files} PARENT_SCOPE)
+endfunction()
+
+# velmora_test(<name> <dir> LIBS ...): one GoogleTest program from every *_test.cpp in <dir>.
+function(velmora_test name dir)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main velmora_flags)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    VELMORA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
+    VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# velmora_library(<name> <dirs...>): a static library of the folders' sources, or an interface
+# library while the folders are still empty.
+function(velmora_library name)
+  velmora_glob(srcs ${ARGN})
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    set(kind PUBLIC)
+  else()
+    add_library(${name} INTERFACE)
+    set(kind INTERFACE)
+  endif()
+  set_property(TARGET ${name} PROPERTY VELMORA_KIND ${kind})
+endfunction()
+
+function(velmora_link name)
+  get_property(kind TARGET ${name} PROPERTY VELMORA_KIND)
+  target_link_libraries(${name} ${kind} ${ARGN})
+endfunction()

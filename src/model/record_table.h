@@ -1,0 +1,94 @@
+// Record tables: every kind of map or dia element lives in one global 1-based table.
+// Record 0 is a scratch record, 0 as a reference means none, live records are 1..count,
+// count < capacity, capacity = requested size + 1.
+//
+// One template serves every heap table. A kind supplies its record operations through a traits
+// type with three static functions:
+//   static void Init(K& r);                 // set one record to its empty state (allocating owned arrays if the kind has them)
+//   static void Copy(K& dst, const K& src); // copy one record (deep where the kind says so)
+//   static void Release(K& r);              // release the record's owned data (no-op for plain kinds)
+// The named functions of each kind (AllocRailTable, GrowRailTable, ...) are thin wrappers.
+#pragma once
+
+#include <cstddef>
+
+namespace model {
+
+template <class K, class Ops>
+struct TableOps {
+    // Frees an existing table, then creates capacity n + 1 initialised records. count is untouched.
+    static void Alloc(K*& base, int& capacity, int n) {
+        if (base) Free(base, capacity);
+        if (n < 0) n = 0;
+        capacity = n + 1;
+        base = new K[static_cast<std::size_t>(capacity)];
+        for (int i = 0; i < capacity; ++i) Ops::Init(base[i]);
+    }
+
+    // Releases every record's owned data (0..capacity-1) and the array. count and capacity keep
+    // their values; the table is allocated again before any other use.
+    static void Free(K*& base, int capacity) {
+        if (!base) return;
+        for (int i = 0; i < capacity; ++i) Ops::Release(base[i]);
+        delete[] base;
+        base = nullptr;
+    }
+
+    // Makes room for index n keeping records 1..capacity-1; exact growth; record 0 fresh.
+    // The old records are copied with Ops::Copy and then released with Ops::Release, so a kind
+    // whose Copy is deep keeps exactly one owner of every array.
+    static void Grow(K*& base, int& capacity, int n) {
+        if (base && capacity >= n + 1) return;
+        K* fresh = new K[static_cast<std::size_t>(n) + 1];
+        Ops::Init(fresh[0]);
+        int keep = base ? capacity : 0;
+        for (int j = 1; j < keep && j <= n; ++j) {
+            Ops::Init(fresh[j]);
+            Ops::Copy(fresh[j], base[j]);
+        }
+        for (int j = keep > 1 ? keep : 1; j <= n; ++j) Ops::Init(fresh[j]);
+        if (base) Free(base, capacity);
+        base = fresh;
+        capacity = n + 1;
+    }
+
+    // Removes record i (1..count): later records move down by one. renumber(from, to) is called
+    // for each moved record so the other tables can change references from -> to. References
+    // equal to i are the caller's business. Deleting at count (or beyond) only lowers the count.
+    template <class Renumber>
+    static void DeleteAt(K* base, int& count, int i, Renumber renumber) {
+        if (i >= count) {
+            --count;
+            return;
+        }
+        for (int j = i; j < count; ++j) {
+            Ops::Release(base[j]);
+            Ops::Init(base[j]);
+            Ops::Copy(base[j], base[j + 1]);
+            renumber(j + 1, j);
+        }
+        Ops::Release(base[count]);
+        Ops::Init(base[count]);
+        --count;
+    }
+};
+
+// Traits for plain records without owned data: value-initialise, assign, nothing to release.
+template <class K>
+struct PlainOps {
+    static void Init(K& r) { r = K{}; }
+    static void Copy(K& dst, const K& src) { dst = src; }
+    static void Release(K&) {}
+};
+
+// A pair {pointer, int}: an owner reference (window, owner kind), or a table as (records, count).
+struct PtrIntPair {
+    void* first = nullptr;
+    int second = 0;
+    PtrIntPair() = default;
+    PtrIntPair(void* p, int i) : first(p), second(i) {}
+    void* First() const { return first; }
+    int Second() const { return second; }
+};
+
+}  // namespace model

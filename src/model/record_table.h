@@ -5,14 +5,32 @@
 // One template serves every heap table. A kind supplies its record operations through a traits
 // type with three static functions:
 //   static void Init(K& r);                 // set one record to its empty state (allocating owned arrays if the kind has them)
-//   static void Copy(K& dst, const K& src); // copy one record (deep where the kind says so)
+//   static void Copy(K& dst, const K& src); // copy one record (deep where the kind says so); dst is always
+//                                           // an initialised record, so Copy takes care of dst's own arrays
 //   static void Release(K& r);              // release the record's owned data (no-op for plain kinds)
+// and optionally a fourth:
+//   static void Move(K& dst, K& src);       // hand src's owned data to dst (an initialised record);
+//                                           // src must stay safe to Release (pointers cleared)
+// Growth and deletion use Move when the kind has it (owned arrays change hands without a copy,
+// e.g. event lists that follow their record); otherwise they Copy and then Release the source.
 // The named functions of each kind (AllocRailTable, GrowRailTable, ...) are thin wrappers.
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
+#include <utility>
 
 namespace model {
+
+namespace detail {
+
+template <class Ops, class K, class = void>
+struct HasMove : std::false_type {};
+template <class Ops, class K>
+struct HasMove<Ops, K, std::void_t<decltype(Ops::Move(std::declval<K&>(), std::declval<K&>()))>>
+    : std::true_type {};
+
+}  // namespace detail
 
 template <class K, class Ops>
 struct TableOps {
@@ -35,16 +53,17 @@ struct TableOps {
     }
 
     // Makes room for index n keeping records 1..capacity-1; exact growth; record 0 fresh.
-    // The old records are copied with Ops::Copy and then released with Ops::Release, so a kind
-    // whose Copy is deep keeps exactly one owner of every array.
+    // A table that is not allocated is allocated. Every old record is moved (or copied and
+    // released), so a kind keeps exactly one owner of every array.
     static void Grow(K*& base, int& capacity, int n) {
+        if (n < 0) n = 0;
         if (base && capacity >= n + 1) return;
         K* fresh = new K[static_cast<std::size_t>(n) + 1];
         Ops::Init(fresh[0]);
         int keep = base ? capacity : 0;
-        for (int j = 1; j < keep && j <= n; ++j) {
+        for (int j = 1; j < keep; ++j) {
             Ops::Init(fresh[j]);
-            Ops::Copy(fresh[j], base[j]);
+            Transfer(fresh[j], base[j]);
         }
         for (int j = keep > 1 ? keep : 1; j <= n; ++j) Ops::Init(fresh[j]);
         if (base) Free(base, capacity);
@@ -54,9 +73,11 @@ struct TableOps {
 
     // Removes record i (1..count): later records move down by one. renumber(from, to) is called
     // for each moved record so the other tables can change references from -> to. References
-    // equal to i are the caller's business. Deleting at count (or beyond) only lowers the count.
+    // equal to i are the caller's business. Deleting at count (or beyond) only lowers the count;
+    // an empty table stays empty (a count below 0 would make the next append write record 0).
     template <class Renumber>
     static void DeleteAt(K* base, int& count, int i, Renumber renumber) {
+        if (count <= 0) return;
         if (i >= count) {
             --count;
             return;
@@ -64,12 +85,28 @@ struct TableOps {
         for (int j = i; j < count; ++j) {
             Ops::Release(base[j]);
             Ops::Init(base[j]);
-            Ops::Copy(base[j], base[j + 1]);
+            Transfer(base[j], base[j + 1]);
             renumber(j + 1, j);
         }
         Ops::Release(base[count]);
         Ops::Init(base[count]);
         --count;
+    }
+
+    // DeleteAt for a kind that nothing refers to.
+    static void DeleteAt(K* base, int& count, int i) {
+        DeleteAt(base, count, i, [](int, int) {});
+    }
+
+private:
+    // dst is an initialised record. The source is released by the caller afterwards (Free in
+    // growth, the next step of a deletion), so a Copy leaves it whole and a Move leaves it empty.
+    static void Transfer(K& dst, K& src) {
+        if constexpr (detail::HasMove<Ops, K>::value) {
+            Ops::Move(dst, src);
+        } else {
+            Ops::Copy(dst, src);
+        }
     }
 };
 
@@ -82,6 +119,8 @@ struct PlainOps {
 };
 
 // A pair {pointer, int}: an owner reference (window, owner kind), or a table as (records, count).
+// Two plain words, no virtual functions: a table object that starts with the same two words can
+// be read through it.
 struct PtrIntPair {
     void* first = nullptr;
     int second = 0;
@@ -90,5 +129,9 @@ struct PtrIntPair {
     void* First() const { return first; }
     int Second() const { return second; }
 };
+static_assert(std::is_standard_layout<PtrIntPair>::value, "PtrIntPair must stay two plain words");
 
 }  // namespace model
+
+// The record types of the data model use the plain name.
+using model::PtrIntPair;

@@ -1,0 +1,751 @@
+#include "platform/fs/file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/text/cp932.h"
+
+namespace plat {
+namespace {
+
+bool Fail(const char* what, std::string_view path, int err) {
+    std::string text = what;
+    text += ": ";
+    text += path;
+    if (err) {
+        text += " (";
+        text += std::strerror(err);
+        text += ")";
+    }
+    SetLastError(std::move(text));
+    return false;
+}
+
+bool Fail(const char* what, std::string_view path) { return Fail(what, path, errno); }
+
+mode_t DefaultFileMode() {
+    static const mode_t mode = [] {
+        mode_t mask = umask(022);
+        umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
+}
+
+int64_t Nanoseconds(const struct timespec& ts) {
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+struct timespec Timespec(int64_t ns) {
+    struct timespec ts;
+    int64_t sec = ns / 1000000000, rest = ns % 1000000000;
+    if (rest < 0) {
+        rest += 1000000000;
+        --sec;
+    }
+    ts.tv_sec = static_cast<time_t>(sec);
+    ts.tv_nsec = static_cast<long>(rest);
+    return ts;
+}
+
+std::string OsFolderOf(const std::string& os) {
+    size_t slash = os.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return os.substr(0, slash);
+}
+
+std::string OsNameOf(std::string os) {
+    while (os.size() > 1 && os.back() == '/') os.pop_back();
+    size_t slash = os.rfind('/');
+    return slash == std::string::npos ? os : os.substr(slash + 1);
+}
+
+bool WriteAll(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// ---- Text-mode streams --------------------------------------------------------------------
+
+struct TextCookie {
+    int fd = -1;
+    bool pendingCr = false;  // a CR was read and the byte after it is not known yet
+    size_t pos = 0, len = 0;
+    char buf[8192];
+};
+
+ssize_t TextRead(void* c, char* out, size_t size) {
+    auto* t = static_cast<TextCookie*>(c);
+    size_t n = 0;
+    while (n < size) {
+        if (t->pos == t->len) {
+            if (n > 0 && !t->pendingCr) break;
+            ssize_t r = read(t->fd, t->buf, sizeof t->buf);
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                return n > 0 ? static_cast<ssize_t>(n) : -1;
+            }
+            if (r == 0) {
+                if (t->pendingCr) {
+                    out[n++] = '\r';
+                    t->pendingCr = false;
+                }
+                break;
+            }
+            t->pos = 0;
+            t->len = static_cast<size_t>(r);
+        }
+        char ch = t->buf[t->pos];
+        if (t->pendingCr) {
+            t->pendingCr = false;
+            if (ch == '\n') {
+                ++t->pos;
+                out[n++] = '\n';
+            } else {
+                out[n++] = '\r';  // a lone CR stays; ch is taken next round
+            }
+            continue;
+        }
+        ++t->pos;
+        if (ch == '\r') {
+            t->pendingCr = true;
+            continue;
+        }
+        out[n++] = ch;
+    }
+    return static_cast<ssize_t>(n);
+}
+
+// Gives back bytes read ahead, so that the fd position is where the reader stands.
+void DropReadAhead(TextCookie* t) {
+    off_t back = static_cast<off_t>(t->len - t->pos) + (t->pendingCr ? 1 : 0);
+    if (back > 0) lseek(t->fd, -back, SEEK_CUR);
+    t->pos = t->len = 0;
+    t->pendingCr = false;
+}
+
+ssize_t TextWrite(void* c, const char* data, size_t size) {
+    auto* t = static_cast<TextCookie*>(c);
+    DropReadAhead(t);
+    std::string out;
+    out.reserve(size + size / 16 + 2);
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == '\n') out += '\r';
+        out += data[i];
+    }
+    if (!WriteAll(t->fd, out.data(), out.size())) return 0;
+    return static_cast<ssize_t>(size);
+}
+
+int TextSeek(void* c, off64_t* offset, int whence) {
+    auto* t = static_cast<TextCookie*>(c);
+    DropReadAhead(t);
+    off_t r = lseek(t->fd, static_cast<off_t>(*offset), whence);
+    if (r < 0) return -1;
+    *offset = r;
+    return 0;
+}
+
+int TextClose(void* c) {
+    auto* t = static_cast<TextCookie*>(c);
+    int r = close(t->fd);
+    delete t;
+    return r;
+}
+
+struct OpenMode {
+    int flags = 0;
+    bool text = true;
+    bool read = false;   // the file must exist
+    const char* stdioMode = "r";
+};
+
+bool ParseMode(const char* mode, OpenMode* m) {
+    bool plus = std::strchr(mode, '+') != nullptr;
+    switch (mode[0]) {
+    case 'r':
+        m->flags = plus ? O_RDWR : O_RDONLY;
+        m->read = true;
+        m->stdioMode = plus ? "r+" : "r";
+        break;
+    case 'w':
+        m->flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+        m->stdioMode = plus ? "w+" : "w";
+        break;
+    case 'a':
+        m->flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+        m->stdioMode = plus ? "a+" : "a";
+        break;
+    default:
+        return false;
+    }
+    if (std::strchr(mode, 'x')) m->flags |= O_EXCL;
+    m->flags |= O_CLOEXEC;
+    m->text = std::strchr(mode, 'b') == nullptr;
+    return true;
+}
+
+FILE* WrapFd(int fd, const OpenMode& m) {
+    if (!m.text) return fdopen(fd, m.stdioMode);
+    auto* cookie = new TextCookie;
+    cookie->fd = fd;
+    cookie_io_functions_t io{TextRead, TextWrite, TextSeek, TextClose};
+    FILE* f = fopencookie(cookie, m.stdioMode, io);
+    if (!f) delete cookie;
+    return f;
+}
+
+// ---- Temporary files for saving -----------------------------------------------------------
+
+// Creates a temporary file beside os (an OS path); fd and path on success.
+bool MakeTemp(const std::string& os, mode_t mode, int* fd, std::string* temp) {
+    std::string name = OsFolderOf(os) + "/." + OsNameOf(os) + ".XXXXXX";
+    std::vector<char> buf(name.begin(), name.end());
+    buf.push_back('\0');
+    int f = mkostemp(buf.data(), O_CLOEXEC);
+    if (f < 0) return false;
+    fchmod(f, mode);
+    *fd = f;
+    *temp = buf.data();
+    return true;
+}
+
+bool Sync(const std::string& os) {
+    int fd = open(os.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int r = fsync(fd);
+    close(fd);
+    return r == 0;
+}
+
+// The file a save writes to: a symbolic link is followed so the link stays.
+std::string SaveTarget(const std::string& os) {
+    struct stat st;
+    if (lstat(os.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = realpath(os.c_str(), nullptr)) {
+            std::string r = real;
+            std::free(real);
+            return r;
+        }
+    }
+    return os;
+}
+
+mode_t ModeFor(const std::string& os) {
+    struct stat st;
+    if (stat(os.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    return DefaultFileMode();
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // File systems without the flag: a hard link fails on an existing name too.
+    if (link(from.c_str(), to.c_str()) != 0) return false;
+    unlink(from.c_str());
+    return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool CopyContents(int in, int out) {
+    char buf[65536];
+    for (;;) {
+        ssize_t r = read(in, buf, sizeof buf);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (r == 0) return true;
+        if (!WriteAll(out, buf, static_cast<size_t>(r))) return false;
+    }
+}
+
+// Copies OS path from into OS path to (see CopyFile).
+bool CopyOs(const std::string& from, const std::string& to, bool failIfExists,
+            std::string_view shownTo) {
+    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return Fail("cannot open", from);
+    struct stat st;
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(in);
+        return Fail("not a file", from, EISDIR);
+    }
+    std::string target = SaveTarget(to);
+    int out;
+    std::string temp;
+    if (!MakeTemp(target, st.st_mode & 07777, &out, &temp)) {
+        int err = errno;
+        close(in);
+        return Fail("cannot write", shownTo, err);
+    }
+    bool ok = CopyContents(in, out);
+    int err = errno;
+    close(in);
+    if (close(out) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok) {
+        struct timespec times[2] = {st.st_atim, st.st_mtim};
+        utimensat(AT_FDCWD, temp.c_str(), times, 0);
+        ok = failIfExists ? RenameNoReplace(temp, target) : rename(temp.c_str(), target.c_str()) == 0;
+        err = errno;
+    }
+    if (!ok) {
+        unlink(temp.c_str());
+        return Fail(err == EEXIST ? "already exists" : "cannot write", shownTo, err);
+    }
+    return true;
+}
+
+// OS path of p with its folders matched as on Windows but its last name exactly as written.
+bool GivenOsPath(const char* p, std::string* out) {
+    std::string folder = PathFolder(p), name;
+    if (!ToOsPath(PathName(p), &name)) return false;
+    if (folder.empty()) {
+        *out = name;
+        return true;
+    }
+    std::string f;
+    if (!ResolveForWrite(folder, &f)) return false;
+    if (f.empty() || f.back() != '/') f += '/';
+    *out = f + name;
+    return true;
+}
+
+bool HasWildcard(std::string_view s) {
+    return s.find_first_of("*?") != std::string_view::npos;
+}
+
+// Core of the wildcard match, walking characters; true when pattern matches the whole name.
+bool Match(std::string_view p, std::string_view n) {
+    auto charLen = [](std::string_view s, size_t i) -> size_t {
+        return (IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
+    };
+    size_t pi = 0, ni = 0, starP = std::string_view::npos, starN = 0;
+    while (ni < n.size()) {
+        if (pi < p.size() && p[pi] == '*') {
+            starP = ++pi;
+            starN = ni;
+            continue;
+        }
+        if (pi < p.size()) {
+            size_t pl = charLen(p, pi), nl = charLen(n, ni);
+            if (p[pi] == '?') {
+                ++pi;
+                ni += nl;
+                continue;
+            }
+            if (pl == nl) {
+                bool same = pl == 2 ? (p[pi] == n[ni] && p[pi + 1] == n[ni + 1])
+                                    : CompareNoCaseN(&p[pi], &n[ni], 1) == 0;
+                if (same) {
+                    pi += pl;
+                    ni += nl;
+                    continue;
+                }
+            }
+        }
+        if (starP == std::string_view::npos) return false;
+        starN += charLen(n, starN);
+        ni = starN;
+        pi = starP;
+    }
+    while (pi < p.size() && p[pi] == '*') ++pi;
+    return pi == p.size();
+}
+
+bool FillEntry(const std::string& os, std::string name, FileEntry* e) {
+    struct stat st;
+    if (stat(os.c_str(), &st) != 0) return false;
+    e->name = std::move(name);
+    e->isFolder = S_ISDIR(st.st_mode);
+    e->size = e->isFolder ? 0 : static_cast<uint64_t>(st.st_size);
+    e->writeTime = Nanoseconds(st.st_mtim);
+    return true;
+}
+
+// Converts one OS name to CP932; false for names the program cannot hold.
+bool NameFromOs(const std::string& os, std::string* name) {
+    if (os.find('\\') != std::string::npos) return false;
+    return Utf8ToCp932Exact(os, name);
+}
+
+}  // namespace
+
+// ---- Opening --------------------------------------------------------------------------------
+
+FILE* FOpen(const char* path, const char* mode) {
+    OpenMode m;
+    if (!path || !mode || !ParseMode(mode, &m)) {
+        SetLastError("bad open mode");
+        return nullptr;
+    }
+    std::string os;
+    bool found = m.read ? ResolveExisting(path, &os) : ResolveForWrite(path, &os);
+    if (!found) return nullptr;
+    int fd = open(os.c_str(), m.flags, 0666);
+    if (fd < 0) {
+        Fail("cannot open", path);
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        Fail("is a folder", path, EISDIR);
+        return nullptr;
+    }
+    FILE* f = WrapFd(fd, m);
+    if (!f) {
+        Fail("cannot open", path);
+        close(fd);
+    }
+    return f;
+}
+
+bool LineReader::Open(const char* path) {
+    Close();
+    file_ = FOpen(path, "rb");
+    return file_ != nullptr;
+}
+
+bool LineReader::ReadLine(std::string* line, bool* hadNewline) {
+    if (!file_) return false;
+    ssize_t n = getline(&buffer_, &capacity_, file_);
+    if (n < 0) return false;
+    size_t len = static_cast<size_t>(n);
+    bool newline = len > 0 && buffer_[len - 1] == '\n';
+    if (newline) {
+        --len;
+        if (len > 0 && buffer_[len - 1] == '\r') --len;
+    }
+    line->assign(buffer_, len);
+    if (hadNewline) *hadNewline = newline;
+    return true;
+}
+
+void LineReader::Close() {
+    if (file_) fclose(file_);
+    file_ = nullptr;
+    std::free(buffer_);
+    buffer_ = nullptr;
+    capacity_ = 0;
+}
+
+bool ReadFileBytes(const char* path, std::string* bytes) {
+    FILE* f = FOpen(path, "rb");
+    if (!f) return false;
+    std::string data;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+    bool ok = !ferror(f);
+    fclose(f);
+    if (!ok) return Fail("cannot read", path, EIO);
+    *bytes = std::move(data);
+    return true;
+}
+
+bool ReadTextLines(const char* path, std::vector<std::string>* lines) {
+    LineReader r;
+    if (!r.Open(path)) return false;
+    std::vector<std::string> out;
+    std::string line;
+    while (r.ReadLine(&line)) out.push_back(line);
+    *lines = std::move(out);
+    return true;
+}
+
+// ---- Saving ---------------------------------------------------------------------------------
+
+FILE* AtomicFile::Open(const char* path, bool textMode) {
+    Abort();
+    std::string os;
+    if (!ResolveForWrite(path, &os)) return nullptr;
+    std::string target = SaveTarget(os);
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            Fail("is a folder", path, EISDIR);
+            return nullptr;
+        }
+        if (access(target.c_str(), W_OK) != 0) {
+            Fail("cannot write", path);
+            return nullptr;
+        }
+    }
+    int fd;
+    std::string temp;
+    if (!MakeTemp(target, ModeFor(target), &fd, &temp)) {
+        Fail("cannot write", path);
+        return nullptr;
+    }
+    OpenMode m;
+    ParseMode(textMode ? "w" : "wb", &m);
+    FILE* f = WrapFd(fd, m);
+    if (!f) {
+        Fail("cannot write", path);
+        close(fd);
+        unlink(temp.c_str());
+        return nullptr;
+    }
+    file_ = f;
+    temp_ = std::move(temp);
+    target_ = std::move(target);
+    return file_;
+}
+
+bool AtomicFile::Commit(bool durable) {
+    if (!file_) return false;
+    bool ok = fflush(file_) == 0 && !ferror(file_);
+    int err = errno;
+    if (fclose(file_) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    file_ = nullptr;
+    if (ok && durable && !Sync(temp_)) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && rename(temp_.c_str(), target_.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        unlink(temp_.c_str());
+        Fail("cannot write", target_, err);
+    }
+    temp_.clear();
+    target_.clear();
+    return ok;
+}
+
+void AtomicFile::Abort() {
+    if (!file_) return;
+    fclose(file_);
+    file_ = nullptr;
+    unlink(temp_.c_str());
+    temp_.clear();
+    target_.clear();
+}
+
+bool AtomicWriteFile(const char* path, std::string_view bytes, bool durable) {
+    AtomicFile f;
+    FILE* out = f.Open(path, false);
+    if (!out) return false;
+    if (!bytes.empty() && fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
+        Fail("cannot write", path);
+        return false;
+    }
+    return f.Commit(durable);
+}
+
+bool AtomicWriteLines(const char* path, const std::vector<std::string>& lines, bool durable) {
+    std::string data;
+    for (const std::string& line : lines) {
+        data += line;
+        data += "\r\n";
+    }
+    return AtomicWriteFile(path, data, durable);
+}
+
+// ---- Searching ------------------------------------------------------------------------------
+
+bool MatchWildcard(const char* pattern, const char* name) {
+    std::string_view p(pattern), n(name);
+    if (Match(p, n)) return true;
+    if (p.size() >= 2 && p.substr(p.size() - 2) == ".*") return Match(p.substr(0, p.size() - 2), n);
+    if (!p.empty() && p.back() == '.' && n.find('.') == std::string_view::npos)
+        return Match(p.substr(0, p.size() - 1), n);
+    return false;
+}
+
+bool GetFileEntry(const char* path, FileEntry* entry) {
+    std::string os;
+    if (!ResolveExisting(path, &os)) return false;
+    std::string name;
+    if (!NameFromOs(OsNameOf(os), &name)) return Fail("name cannot be held in CP932", path, 0);
+    if (!FillEntry(os, std::move(name), entry)) return Fail("cannot read", path);
+    return true;
+}
+
+std::vector<FileEntry> FindFiles(const char* pattern) {
+    std::vector<FileEntry> out;
+    std::string folder = PathFolder(pattern), namePattern = PathName(pattern);
+    if (namePattern.empty()) return out;
+    if (!HasWildcard(namePattern)) {
+        FileEntry e;
+        if (GetFileEntry(pattern, &e)) out.push_back(std::move(e));
+        return out;
+    }
+    std::string osFolder;
+    if (folder.empty()) {
+        osFolder = ".";
+    } else if (!ResolveExisting(folder, &osFolder)) {
+        return out;
+    }
+    DIR* d = opendir(osFolder.c_str());
+    if (!d) {
+        Fail("cannot read folder", folder);
+        return out;
+    }
+    while (dirent* de = readdir(d)) {
+        std::string osName = de->d_name;
+        if (osName == "." || osName == "..") continue;
+        std::string name;
+        if (!NameFromOs(osName, &name) || !MatchWildcard(namePattern.c_str(), name.c_str())) continue;
+        FileEntry e;
+        std::string full = osFolder == "/" ? "/" + osName : osFolder + "/" + osName;
+        if (FillEntry(full, std::move(name), &e)) out.push_back(std::move(e));
+    }
+    closedir(d);
+    std::sort(out.begin(), out.end(), [](const FileEntry& a, const FileEntry& b) {
+        int c = CompareNoCase(a.name.c_str(), b.name.c_str());
+        return c != 0 ? c < 0 : a.name < b.name;
+    });
+    return out;
+}
+
+bool PathExists(const char* pattern, bool wantFile, bool wantFolder) {
+    for (const FileEntry& e : FindFiles(pattern))
+        if (e.isFolder ? wantFolder : wantFile) return true;
+    return false;
+}
+
+bool IsFile(const char* path) {
+    FileEntry e;
+    return GetFileEntry(path, &e) && !e.isFolder;
+}
+
+bool IsFolder(const char* path) {
+    FileEntry e;
+    return GetFileEntry(path, &e) && e.isFolder;
+}
+
+// ---- Folders and files ----------------------------------------------------------------------
+
+bool CreateFolder(const char* path) {
+    std::string os;
+    if (!ResolveForWrite(path, &os)) return false;
+    if (mkdir(os.c_str(), 0777) != 0) return Fail("cannot create folder", path);
+    return true;
+}
+
+bool CreateFolders(const char* path) {
+    std::string_view p(path);
+    for (size_t i = 0; i <= p.size();) {
+        bool end = i == p.size();
+        unsigned char c = end ? 0 : static_cast<unsigned char>(p[i]);
+        if (!end && IsLeadByte(c) && i + 1 < p.size()) {
+            i += 2;
+            continue;
+        }
+        if ((end || c == '\\') && i > 0) {
+            std::string prefix(p.substr(0, i));
+            if (!IsFolder(prefix.c_str())) {
+                if (IsFile(prefix.c_str())) return Fail("a file is in the way", prefix, ENOTDIR);
+                if (!CreateFolder(prefix.c_str())) return false;
+            }
+        }
+        ++i;
+    }
+    return true;
+}
+
+bool RemoveFolder(const char* path) {
+    std::string os;
+    if (!ResolveExisting(path, &os)) return false;
+    if (rmdir(os.c_str()) != 0) return Fail("cannot remove folder", path);
+    return true;
+}
+
+bool DeleteFile(const char* path) {
+    std::string os;
+    if (!ResolveExisting(path, &os)) return false;
+    struct stat st;
+    if (lstat(os.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Fail("is a folder", path, EISDIR);
+    if (unlink(os.c_str()) != 0) return Fail("cannot delete", path);
+    return true;
+}
+
+bool CopyFile(const char* from, const char* to, bool failIfExists) {
+    std::string src, dst;
+    if (!ResolveExisting(from, &src) || !ResolveForWrite(to, &dst)) return false;
+    struct stat st;
+    bool exists = stat(dst.c_str(), &st) == 0;
+    if (exists && SameFile(src, dst)) return Fail("cannot copy a file onto itself", to, 0);
+    if (exists && failIfExists) return Fail("already exists", to, EEXIST);
+    if (exists && S_ISDIR(st.st_mode)) return Fail("is a folder", to, EISDIR);
+    if (exists && access(dst.c_str(), W_OK) != 0) return Fail("cannot write", to);
+    return CopyOs(src, dst, failIfExists, to);
+}
+
+bool MoveFile(const char* from, const char* to, bool replaceExisting) {
+    std::string src, dst;
+    if (!ResolveExisting(from, &src) || !ResolveForWrite(to, &dst)) return false;
+    struct stat st;
+    if (lstat(dst.c_str(), &st) == 0) {
+        if (SameFile(src, dst)) {
+            // The target names the source itself: a change of case, or nothing to do.
+            std::string given;
+            if (!GivenOsPath(to, &given)) return false;
+            if (given == src) return true;
+            if (rename(src.c_str(), given.c_str()) != 0) return Fail("cannot move", from);
+            return true;
+        }
+        if (!replaceExisting) return Fail("already exists", to, EEXIST);
+        if (S_ISDIR(st.st_mode)) return Fail("is a folder", to, EISDIR);
+        if (rename(src.c_str(), dst.c_str()) == 0) return true;
+    } else if (RenameNoReplace(src, dst)) {
+        return true;
+    }
+    if (errno != EXDEV) return Fail("cannot move", from);
+    struct stat ss;
+    if (stat(src.c_str(), &ss) != 0 || !S_ISREG(ss.st_mode))
+        return Fail("cannot move a folder to another file system", from, EXDEV);
+    if (!CopyOs(src, dst, !replaceExisting, to)) return false;
+    if (unlink(src.c_str()) != 0) return Fail("copied but cannot remove", from);
+    return true;
+}
+
+bool GetLastWriteTime(const char* path, LocalTime* time) {
+    FileEntry e;
+    if (!GetFileEntry(path, &e)) return false;
+    *time = e.LocalWriteTime();
+    return true;
+}
+
+bool SetLastWriteTime(const char* path, int64_t ns) {
+    std::string os;
+    if (!ResolveExisting(path, &os)) return false;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = Timespec(ns);
+    if (utimensat(AT_FDCWD, os.c_str(), times, 0) != 0) return Fail("cannot set time", path);
+    return true;
+}
+
+}  // namespace plat

@@ -1,0 +1,114 @@
+// Files and folders on internal paths (CP932, '\'; see path.h). Existing files are found without
+// regard to ASCII case. Failures return false / null and set LastError().
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/fs/path.h"
+#include "platform/sys/time.h"
+
+namespace plat {
+
+// fopen with the Windows meaning of the mode: without 'b' the stream is in text mode, so reading
+// turns CR LF into LF and writing turns LF into CR LF. "r", "r+" find the file case-insensitively;
+// "w", "a" match existing folders (and an existing file) the same way. In text mode ftell counts
+// the translated bytes only approximately; fseek to a position taken from the file works.
+// This writes in place: use AtomicFile to save a file.
+FILE* FOpen(const char* path, const char* mode);
+
+// Reads a text file line by line; lines come without their LF or CR LF. A last line without a
+// newline is delivered too, with *hadNewline false.
+class LineReader {
+public:
+    LineReader() = default;
+    explicit LineReader(const char* path) { Open(path); }
+    ~LineReader() { Close(); }
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    bool Open(const char* path);
+    bool IsOpen() const { return file_ != nullptr; }
+    bool ReadLine(std::string* line, bool* hadNewline = nullptr);
+    void Close();
+
+private:
+    FILE* file_ = nullptr;
+    char* buffer_ = nullptr;
+    size_t capacity_ = 0;
+};
+
+bool ReadFileBytes(const char* path, std::string* bytes);
+bool ReadTextLines(const char* path, std::vector<std::string>* lines);
+
+// Saving: the data goes to a temporary file in the target's folder which then replaces the target
+// by rename, so a failed save leaves the old file as it was. A replaced file keeps its mode; a
+// symbolic link is followed and its target replaced. durable also flushes the data to the disk
+// before the rename.
+bool AtomicWriteFile(const char* path, std::string_view bytes, bool durable = true);
+// Each line followed by CR LF.
+bool AtomicWriteLines(const char* path, const std::vector<std::string>& lines,
+                      bool durable = true);
+
+// The same for writers that stream through a FILE*: Open, write, Commit. Without Commit (or
+// after a write error) the temporary file is removed and the target left alone.
+class AtomicFile {
+public:
+    AtomicFile() = default;
+    ~AtomicFile() { Abort(); }
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    FILE* Open(const char* path, bool textMode = true);
+    FILE* file() const { return file_; }
+    bool Commit(bool durable = true);
+    void Abort();
+
+private:
+    FILE* file_ = nullptr;
+    std::string temp_;
+    std::string target_;
+};
+
+// A directory entry, as a folder search reports it.
+struct FileEntry {
+    std::string name;        // CP932, the name as stored on disk
+    bool isFolder = false;
+    uint64_t size = 0;
+    int64_t writeTime = 0;   // last write, nanoseconds since 1970-01-01 UTC
+    LocalTime LocalWriteTime() const { return ToLocalTime(writeTime); }
+};
+
+// Windows wildcard match of one name: '*' any run of characters, '?' one character (a double-byte
+// character counts once), ASCII case ignored, "x.*" also matches "x" (so "*.*" matches every
+// name) and a pattern ending in '.' matches names without a dot.
+bool MatchWildcard(const char* pattern, const char* name);
+
+// Entries matching the last component of pattern (wildcards allowed there; "." and ".." never
+// listed), sorted by name without regard to case. Without wildcards, the entry itself. A pattern
+// ending in '\' matches nothing. Names CP932 cannot hold are left out.
+std::vector<FileEntry> FindFiles(const char* pattern);
+// Whether some match of pattern is a file (wantFile) or a folder (wantFolder).
+bool PathExists(const char* pattern, bool wantFile, bool wantFolder);
+bool GetFileEntry(const char* path, FileEntry* entry);
+bool IsFile(const char* path);
+bool IsFolder(const char* path);
+
+bool CreateFolder(const char* path);   // one level; false when it exists already
+bool CreateFolders(const char* path);  // every missing level; true when it ends up a folder
+bool RemoveFolder(const char* path);   // empty folders only
+bool DeleteFile(const char* path);     // files only
+
+// Copies a file with its contents, mode and last-write time. With failIfExists an existing target
+// is an error; otherwise it is replaced (through a temporary file, so a failed copy leaves it).
+bool CopyFile(const char* from, const char* to, bool failIfExists);
+// Moves or renames a file or folder. An existing target is an error unless replaceExisting (files
+// only). A change of case only ("a.txt" -> "A.txt") renames. Files also move across file systems.
+bool MoveFile(const char* from, const char* to, bool replaceExisting = false);
+
+bool GetLastWriteTime(const char* path, LocalTime* time);
+bool SetLastWriteTime(const char* path, int64_t unixNanoseconds);
+
+}  // namespace plat

@@ -1,0 +1,456 @@
+#include "platform/fs/file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "temp_dir.h"
+
+namespace {
+
+using plat_test::TempDir;
+
+std::string ReadAll(FILE* f) {
+    std::string s;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) s += static_cast<char>(c);
+    return s;
+}
+
+// ---- Text mode --------------------------------------------------------------------------------
+
+TEST(TextMode, WritesCrLfAndReadsItBack) {
+    TempDir dir;
+    std::string path = dir.In("表.txt");
+    FILE* f = plat::FOpen(path.c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    std::fprintf(f, "a\nソ\n\nend");
+    std::fclose(f);
+    EXPECT_EQ("a\r\nソ\r\n\r\nend", dir.Read(u8"表.txt"));  // the program's bytes, CP932
+
+    f = plat::FOpen(path.c_str(), "a");
+    ASSERT_NE(nullptr, f);
+    std::fputs("\nmore\n", f);
+    std::fclose(f);
+    EXPECT_EQ("a\r\nソ\r\n\r\nend\r\nmore\r\n", dir.Read(u8"表.txt"));
+
+    f = plat::FOpen(path.c_str(), "r");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ("a\nソ\n\nend\nmore\n", ReadAll(f));
+    std::fclose(f);
+
+    f = plat::FOpen(path.c_str(), "rb");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ("a\r\nソ\r\n\r\nend\r\nmore\r\n", ReadAll(f));
+    std::fclose(f);
+}
+
+TEST(TextMode, ReadTranslatesOnlyCrLf) {
+    TempDir dir;
+    const struct {
+        std::string disk, read;
+    } cases[] = {
+        {"x\r\ny\nz", "x\ny\nz"},
+        {"lone\rcr", "lone\rcr"},
+        {"end\r", "end\r"},
+        {"\r\r\n", "\r\n"},
+        {std::string(8191, 'a') + "\r\n" + "b", std::string(8191, 'a') + "\nb"},  // across a refill
+        {std::string(8192, 'a') + "\r", std::string(8192, 'a') + "\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.read.size());
+        dir.Write("t.txt", c.disk);
+        FILE* f = plat::FOpen(dir.In("t.txt").c_str(), "rt");
+        ASSERT_NE(nullptr, f);
+        EXPECT_EQ(c.read, ReadAll(f));
+        std::fclose(f);
+    }
+}
+
+TEST(TextMode, SeekAndReadAgain) {
+    TempDir dir;
+    dir.Write("t.txt", "one\r\ntwo\r\n");
+    FILE* f = plat::FOpen(dir.In("t.txt").c_str(), "r");
+    ASSERT_NE(nullptr, f);
+    char line[16];
+    ASSERT_NE(nullptr, std::fgets(line, sizeof line, f));
+    EXPECT_STREQ("one\n", line);
+    ASSERT_EQ(0, std::fseek(f, 0, SEEK_SET));
+    EXPECT_EQ("one\ntwo\n", ReadAll(f));
+    std::fclose(f);
+}
+
+TEST(TextMode, OpenFailures) {
+    TempDir dir;
+    EXPECT_EQ(nullptr, plat::FOpen(dir.In("missing.txt").c_str(), "r"));
+    EXPECT_FALSE(plat::LastError().empty());
+    EXPECT_EQ(nullptr, plat::FOpen(dir.In("no_folder\\x.txt").c_str(), "w"));
+    EXPECT_FALSE(dir.Exists("no_folder"));  // writing never creates folders
+    EXPECT_EQ(nullptr, plat::FOpen(dir.path().c_str(), "r"));
+    EXPECT_EQ(nullptr, plat::FOpen(dir.In("x.txt").c_str(), "q"));
+}
+
+TEST(TextMode, OpenFindsFileWhateverItsCase) {
+    TempDir dir;
+    dir.Write(u8"Qvex.INI", "k=v");
+    FILE* f = plat::FOpen(dir.In("qvex.ini").c_str(), "r");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ("k=v", ReadAll(f));
+    std::fclose(f);
+    f = plat::FOpen(dir.In("QVEX.ini").c_str(), "w");  // writes the existing file, no second one
+    ASSERT_NE(nullptr, f);
+    std::fputs("new\n", f);
+    std::fclose(f);
+    EXPECT_EQ("new\r\n", dir.Read(u8"Qvex.INI"));
+    EXPECT_FALSE(dir.Exists(u8"QVEX.ini"));
+}
+
+// ---- Line reading -------------------------------------------------------------------------------
+
+TEST(LineReader, LinesWithoutTheirBreaks) {
+    TempDir dir;
+    std::string longLine(10000, 'x');
+    dir.Write("l.txt", "a\r\n\r\nb\n" + longLine + "\n表ソ\r\nlast");
+    plat::LineReader r(dir.In("L.TXT").c_str());
+    ASSERT_TRUE(r.IsOpen());
+    const struct {
+        std::string text;
+        bool newline;
+    } expected[] = {{"a", true}, {"", true}, {"b", true}, {longLine, true},
+                    {"表ソ", true}, {"last", false}};
+    for (const auto& e : expected) {
+        std::string line;
+        bool newline = !e.newline;
+        ASSERT_TRUE(r.ReadLine(&line, &newline));
+        EXPECT_EQ(e.text, line);
+        EXPECT_EQ(e.newline, newline);
+    }
+    std::string line;
+    EXPECT_FALSE(r.ReadLine(&line));
+
+    std::vector<std::string> lines;
+    ASSERT_TRUE(plat::ReadTextLines(dir.In("l.txt").c_str(), &lines));
+    EXPECT_EQ(6u, lines.size());
+    EXPECT_FALSE(plat::ReadTextLines(dir.In("none.txt").c_str(), &lines));
+    EXPECT_EQ(6u, lines.size());  // untouched on failure
+}
+
+TEST(LineReader, BytesAreKept) {
+    TempDir dir;
+    // CP932 written by the program: reading gives the same bytes back.
+    std::string text = std::string("表\\ソ,ア") + '\x83' + "\n";
+    FILE* f = plat::FOpen(dir.In("b.csv").c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    std::string bytes;
+    ASSERT_TRUE(plat::ReadFileBytes(dir.In("b.csv").c_str(), &bytes));
+    EXPECT_EQ(text, bytes);
+}
+
+// ---- Saving -------------------------------------------------------------------------------------
+
+bool OnlyEntries(const TempDir& dir, std::vector<std::string> names) {
+    std::vector<std::string> found;
+    for (const plat::FileEntry& e : plat::FindFiles(dir.In("*").c_str())) found.push_back(e.name);
+    // Temporary files start with a dot and would show up here.
+    std::sort(names.begin(), names.end());
+    std::sort(found.begin(), found.end());
+    return names == found;
+}
+
+TEST(AtomicWrite, ReplacesTheFileWhole) {
+    TempDir dir;
+    std::string path = dir.In("qvex.ini");
+    ASSERT_TRUE(plat::AtomicWriteLines(path.c_str(), {"[Setting]", "A=表"}));
+    EXPECT_EQ("[Setting]\r\nA=表\r\n", dir.Read("qvex.ini"));
+    chmod(dir.Os("qvex.ini").c_str(), 0640);
+    ASSERT_TRUE(plat::AtomicWriteFile(path.c_str(), "new", false));
+    EXPECT_EQ("new", dir.Read("qvex.ini"));
+    struct stat st;
+    ASSERT_EQ(0, stat(dir.Os("qvex.ini").c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 0777);  // a replaced file keeps its mode
+    EXPECT_TRUE(OnlyEntries(dir, {"qvex.ini"}));
+}
+
+TEST(AtomicWrite, WithoutCommitTheOldFileStays) {
+    TempDir dir;
+    dir.Write("back.kqb", "old");
+    {
+        plat::AtomicFile f;
+        FILE* out = f.Open(dir.In("BACK.kqb").c_str());
+        ASSERT_NE(nullptr, out);
+        std::fputs("half written\n", out);
+    }  // an error path that never commits
+    EXPECT_EQ("old", dir.Read("back.kqb"));
+    EXPECT_TRUE(OnlyEntries(dir, {"back.kqb"}));
+
+    plat::AtomicFile f;
+    FILE* out = f.Open(dir.In("BACK.kqb").c_str());
+    ASSERT_NE(nullptr, out);
+    std::fputs("line\n", out);
+    ASSERT_TRUE(f.Commit());
+    EXPECT_EQ("line\r\n", dir.Read("back.kqb"));
+    EXPECT_FALSE(dir.Exists("BACK.kqb"));
+    EXPECT_FALSE(f.Commit());  // nothing open any more
+}
+
+TEST(AtomicWrite, Failures) {
+    TempDir dir;
+    EXPECT_FALSE(plat::AtomicWriteFile(dir.In("missing\\x.txt").c_str(), "x"));
+    EXPECT_FALSE(dir.Exists("missing"));
+    dir.MakeFolder("folder");
+    EXPECT_FALSE(plat::AtomicWriteFile(dir.In("folder").c_str(), "x"));
+    EXPECT_TRUE(OnlyEntries(dir, {"folder"}));
+}
+
+TEST(AtomicWrite, FollowsSymbolicLink) {
+    TempDir dir;
+    dir.Write("real.ini", "old");
+    ASSERT_EQ(0, symlink("real.ini", dir.Os("link.ini").c_str()));
+    ASSERT_TRUE(plat::AtomicWriteFile(dir.In("link.ini").c_str(), "new"));
+    EXPECT_EQ("new", dir.Read("real.ini"));
+    struct stat st;
+    ASSERT_EQ(0, lstat(dir.Os("link.ini").c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// ---- Wildcards and searching ------------------------------------------------------------------------
+
+TEST(Wildcard, WindowsSemantics) {
+    const struct {
+        const char* pattern;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"*", "abc", true},
+        {"*.*", "abc", true},          // names without a dot too
+        {"*.*", "a.b.c", true},
+        {"*.kqb", "LINE.KQB", true},
+        {"*.kqb", "line.kqb.bak", false},
+        {"*.kq?", "x.kqe", true},
+        {"?.txt", "a.txt", true},
+        {"?.txt", "ab.txt", false},
+        {"?.txt", "表.txt", true},      // a double-byte character is one character
+        {"??.txt", "表.txt", false},
+        {"表*", "表示.kqb", true},
+        {"ア*", "ヂ.txt", false},       // trail bytes 'A' and 'a' do not fold
+        {"*\\*", "表", false},          // 表's trail byte is no backslash
+        {"line.*", "line", true},
+        {"line.*", "line.kqb", true},
+        {"*.", "noext", true},
+        {"*.", "with.ext", false},
+        {"a*b*c", "aXXbYYc", true},
+        {"a*b*c", "aXXbYY", false},
+        {"", "", true},
+        {"", "a", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " / " + c.name);
+        EXPECT_EQ(c.match, plat::MatchWildcard(c.pattern, c.name));
+    }
+}
+
+class FindTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.Write("a.txt", "12345");
+        dir.Write("B.TXT", "");
+        dir.Write("noext", "x");
+        dir.Write(u8"表.kqb", "kqb");
+        dir.Write(u8"Größe.txt", "unholdable");
+        dir.MakeFolder("Sub");
+        dir.Write("Sub/inner.txt", "i");
+    }
+    std::vector<std::string> Names(const std::string& pattern) {
+        std::vector<std::string> names;
+        for (const plat::FileEntry& e : plat::FindFiles(pattern.c_str())) names.push_back(e.name);
+        return names;
+    }
+    TempDir dir;
+};
+
+TEST_F(FindTest, Patterns) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ((V{"a.txt", "B.TXT"}), Names(dir.In("*.txt")));
+    EXPECT_EQ((V{"a.txt", "B.TXT", "noext", "Sub", "表.kqb"}), Names(dir.In("*.*")));
+    EXPECT_EQ((V{"noext", "Sub"}), Names(dir.In("*.")));
+    EXPECT_EQ((V{"a.txt", "B.TXT"}), Names(dir.In("?.TXT")));
+    EXPECT_EQ((V{"表.kqb"}), Names(dir.In("表.*")));
+    EXPECT_EQ((V{"inner.txt"}), Names(dir.In("SUB\\*.*")));
+    EXPECT_EQ((V{"noext"}), Names(dir.In("NOEXT")));      // the name as stored
+    EXPECT_EQ((V{"Sub"}), Names(dir.In("sub")));
+    EXPECT_EQ(V{}, Names(dir.In("sub\\")));                // a trailing '\' matches nothing
+    EXPECT_EQ(V{}, Names(dir.In("*.wav")));
+    EXPECT_EQ(V{}, Names(dir.In("missing\\*.*")));
+}
+
+TEST_F(FindTest, EntryDetails) {
+    ASSERT_TRUE(plat::SetLastWriteTime(dir.In("a.txt").c_str(), 1234567890123456789LL));
+    std::vector<plat::FileEntry> found = plat::FindFiles(dir.In("*").c_str());
+    ASSERT_EQ(5u, found.size());
+    EXPECT_EQ("a.txt", found[0].name);
+    EXPECT_FALSE(found[0].isFolder);
+    EXPECT_EQ(5u, found[0].size);
+    EXPECT_EQ(1234567890123456789LL, found[0].writeTime);
+    EXPECT_EQ("Sub", found[3].name);
+    EXPECT_TRUE(found[3].isFolder);
+}
+
+TEST_F(FindTest, Exists) {
+    const struct {
+        std::string pattern;
+        bool file, folder;
+    } cases[] = {
+        {"*.txt", true, false},
+        {"sub", false, true},
+        {"*", true, true},
+        {"a.TXT", true, false},
+        {"missing", false, false},
+        {"sub\\inner.txt", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        std::string p = dir.In(c.pattern);
+        EXPECT_EQ(c.file, plat::PathExists(p.c_str(), true, false));
+        EXPECT_EQ(c.folder, plat::PathExists(p.c_str(), false, true));
+        EXPECT_EQ(c.file || c.folder, plat::PathExists(p.c_str(), true, true));
+    }
+    EXPECT_TRUE(plat::IsFile(dir.In("a.txt").c_str()));
+    EXPECT_FALSE(plat::IsFile(dir.In("Sub").c_str()));
+    EXPECT_TRUE(plat::IsFolder(dir.In("SUB").c_str()));
+    EXPECT_TRUE(plat::IsFolder(dir.path().c_str()));
+}
+
+// ---- Folders, copy, move, delete --------------------------------------------------------------------
+
+TEST(Folders, CreateAndRemove) {
+    TempDir dir;
+    EXPECT_TRUE(plat::CreateFolder(dir.In("ヴェルモラ").c_str()));
+    EXPECT_TRUE(dir.Exists(u8"ヴェルモラ"));
+    EXPECT_FALSE(plat::CreateFolder(dir.In("ヴェルモラ").c_str()));  // exists already
+    EXPECT_FALSE(plat::CreateFolder(dir.In("a\\b").c_str()));        // one level only
+    EXPECT_TRUE(plat::CreateFolders(dir.In("表\\sound\\open\\").c_str()));
+    EXPECT_TRUE(dir.Exists(u8"表/sound/open"));
+    EXPECT_TRUE(plat::CreateFolders(dir.In("表\\SOUND").c_str()));   // there already
+    EXPECT_FALSE(dir.Exists(u8"表/SOUND"));
+    dir.Write("file", "x");
+    EXPECT_FALSE(plat::CreateFolders(dir.In("file\\sub").c_str()));
+
+    EXPECT_FALSE(plat::RemoveFolder(dir.In("表").c_str()));  // not empty
+    EXPECT_TRUE(plat::RemoveFolder(dir.In("表\\sound\\OPEN").c_str()));
+    EXPECT_FALSE(dir.Exists(u8"表/sound/open"));
+    EXPECT_FALSE(plat::DeleteFile(dir.In("表\\sound").c_str()));  // folders are not files
+    EXPECT_TRUE(plat::DeleteFile(dir.In("FILE").c_str()));
+    EXPECT_FALSE(dir.Exists("file"));
+    EXPECT_FALSE(plat::DeleteFile(dir.In("file").c_str()));
+}
+
+TEST(Copy, KeepsContentsAndTime) {
+    TempDir dir;
+    dir.Write(u8"ソース.wav", "RIFF");
+    const int64_t stamp = 1000000000LL * 1700000000 + 123456789;
+    ASSERT_TRUE(plat::SetLastWriteTime(dir.In("ソース.wav").c_str(), stamp));
+    dir.MakeFolder("sound");
+
+    ASSERT_TRUE(plat::CopyFile(dir.In("ソース.WAV").c_str(), dir.In("SOUND\\コピー.wav").c_str(), true));
+    EXPECT_EQ("RIFF", dir.Read(u8"sound/コピー.wav"));
+    plat::FileEntry e;
+    ASSERT_TRUE(plat::GetFileEntry(dir.In("sound\\コピー.wav").c_str(), &e));
+    EXPECT_EQ(stamp, e.writeTime);  // exactly, so a later import sees the same file
+    EXPECT_TRUE(OnlyEntries(dir, {"sound", "ソース.wav"}));
+}
+
+TEST(Copy, ExistingTarget) {
+    TempDir dir;
+    dir.Write("src.txt", "new");
+    dir.Write("dst.txt", "old");
+    EXPECT_FALSE(plat::CopyFile(dir.In("src.txt").c_str(), dir.In("DST.txt").c_str(), true));
+    EXPECT_EQ("old", dir.Read("dst.txt"));
+    EXPECT_TRUE(plat::CopyFile(dir.In("src.txt").c_str(), dir.In("DST.txt").c_str(), false));
+    EXPECT_EQ("new", dir.Read("dst.txt"));
+    EXPECT_FALSE(dir.Exists("DST.txt"));
+    EXPECT_FALSE(plat::CopyFile(dir.In("src.txt").c_str(), dir.In("SRC.TXT").c_str(), false));
+    EXPECT_EQ("new", dir.Read("src.txt"));  // copying onto itself must not empty it
+    EXPECT_FALSE(plat::CopyFile(dir.In("none.txt").c_str(), dir.In("x.txt").c_str(), false));
+    EXPECT_FALSE(plat::CopyFile(dir.In("src.txt").c_str(), dir.In("no\\x.txt").c_str(), false));
+    EXPECT_TRUE(OnlyEntries(dir, {"dst.txt", "src.txt"}));
+}
+
+TEST(Move, FilesAndFolders) {
+    TempDir dir;
+    dir.Write("a.kqb", "A");
+    dir.Write("b.kqb", "B");
+    dir.MakeFolder("old");
+    dir.Write("old/x.log", "X");
+
+    EXPECT_FALSE(plat::MoveFile(dir.In("a.kqb").c_str(), dir.In("B.KQB").c_str()));
+    EXPECT_EQ("A", dir.Read("a.kqb"));
+    EXPECT_TRUE(plat::MoveFile(dir.In("a.kqb").c_str(), dir.In("B.KQB").c_str(), true));
+    EXPECT_EQ("A", dir.Read("b.kqb"));
+    EXPECT_FALSE(dir.Exists("a.kqb"));
+
+    EXPECT_TRUE(plat::MoveFile(dir.In("b.kqb").c_str(), dir.In("表.kqb").c_str()));
+    EXPECT_EQ("A", dir.Read(u8"表.kqb"));
+    EXPECT_TRUE(plat::MoveFile(dir.In("OLD").c_str(), dir.In("新しい").c_str()));
+    EXPECT_EQ("X", dir.Read(u8"新しい/x.log"));
+    EXPECT_FALSE(plat::MoveFile(dir.In("missing").c_str(), dir.In("x").c_str()));
+}
+
+TEST(Move, ChangeOfCaseOnly) {
+    TempDir dir;
+    dir.Write("line.kqb", "L");
+    EXPECT_TRUE(plat::MoveFile(dir.In("line.kqb").c_str(), dir.In("Line.KQB").c_str()));
+    EXPECT_TRUE(OnlyEntries(dir, {"Line.KQB"}));
+    EXPECT_TRUE(plat::MoveFile(dir.In("Line.KQB").c_str(), dir.In("Line.KQB").c_str()));
+    EXPECT_EQ("L", dir.Read("Line.KQB"));
+}
+
+TEST(Move, AcrossFileSystems) {
+    TempDir here;
+    struct stat a, b;
+    if (stat("/dev/shm", &b) != 0 || stat(here.os().c_str(), &a) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system";
+    setenv("TMPDIR", "/dev/shm", 1);
+    TempDir there;
+    unsetenv("TMPDIR");
+    here.Write("f.txt", "data");
+    ASSERT_TRUE(plat::SetLastWriteTime(here.In("f.txt").c_str(), 42000000000LL));
+    ASSERT_TRUE(plat::MoveFile(here.In("f.txt").c_str(), there.In("g.txt").c_str()));
+    EXPECT_EQ("data", there.Read("g.txt"));
+    EXPECT_FALSE(here.Exists("f.txt"));
+    plat::FileEntry e;
+    ASSERT_TRUE(plat::GetFileEntry(there.In("g.txt").c_str(), &e));
+    EXPECT_EQ(42000000000LL, e.writeTime);
+}
+
+TEST(Times, LastWriteTimeIsLocal) {
+    TempDir dir;
+    dir.Write("t.txt", "x");
+    std::tm tm{};
+    tm.tm_year = 2023 - 1900;
+    tm.tm_mon = 3;
+    tm.tm_mday = 5;
+    tm.tm_hour = 6;
+    tm.tm_min = 7;
+    tm.tm_sec = 8;
+    tm.tm_isdst = -1;
+    int64_t ns = static_cast<int64_t>(std::mktime(&tm)) * 1000000000 + 250000000;
+    ASSERT_TRUE(plat::SetLastWriteTime(dir.In("T.TXT").c_str(), ns));
+    plat::LocalTime t;
+    ASSERT_TRUE(plat::GetLastWriteTime(dir.In("t.txt").c_str(), &t));
+    EXPECT_EQ(2023, t.year);
+    EXPECT_EQ(4, t.month);
+    EXPECT_EQ(5, t.day);
+    EXPECT_EQ(6, t.hour);
+    EXPECT_EQ(7, t.minute);
+    EXPECT_EQ(8, t.second);
+    EXPECT_EQ(250, t.milliseconds);
+    EXPECT_EQ(3, t.dayOfWeek);  // a Wednesday
+    EXPECT_FALSE(plat::GetLastWriteTime(dir.In("none").c_str(), &t));
+}
+
+}  // namespace

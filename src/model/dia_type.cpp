@@ -1,0 +1,356 @@
+#include "model/dia_type.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/diagram.h"
+#include "model/map_setting.h"
+#include "model/rail.h"
+#include "model/settings.h"
+#include "platform/text/cp932.h"
+
+DType g_dTypes[kDTypeSlots] = {};
+int g_dTypeLast = 0;
+DPattern g_dPatterns[kDPatternSlots] = {};
+int g_dPatternCount = 0;
+Velocity g_velocities[kVelocitySlots] = {};
+int g_velocityCount = 0;
+StopTime* g_stopTimes = nullptr;
+int g_stopTimeCapacity = 0;
+
+namespace {
+
+bool IsTerminator(const StopTime& s) { return s.target == 0 && s.rail == 0; }
+
+int NormalRequireKind(int kind) {
+    return (kind == DEV_DEPARTURE || kind == DEV_OPERATIONAL_STOP) ? DEV_ARRIVAL : kind;
+}
+
+Velocity* VelocityAt(int v) { return (v >= 0 && v < kVelocitySlots) ? &g_velocities[v] : nullptr; }
+
+// Entries of a RequireTime array before its terminator, never reading past capacity.
+int RequireTimeLength(const Velocity* v) {
+    if (!v->requireTimes) return 0;
+    int n = 0;
+    while (n < v->requireTimeCapacity && v->requireTimes[n].kind != 0) ++n;
+    return n;
+}
+
+template <class List>
+List* FindStopTimeBy(List* list, bool byTarget, int key, int turnaround, int dType, int velocity) {
+    if (!list) return nullptr;
+    for (List* p = list; !IsTerminator(*p); ++p) {
+        if ((byTarget ? p->target : p->rail) == key && p->turnaround == turnaround && p->dType == dType &&
+            p->velocity == velocity)
+            return p;
+    }
+    return nullptr;
+}
+
+int RailTarget(int rail) { return (g_rails && rail >= 1 && rail <= g_railCount) ? g_rails[rail].target : 0; }
+
+int DefaultStopTime(int turnaround) { return turnaround ? g_diaSetting.reverse : g_diaSetting.standard; }
+
+}  // namespace
+
+// ---- train types and patterns ----
+
+void CopyDType(DType* dst, const DType* src) {
+    if (dst == src) return;
+    dst->passengerService = src->passengerService;
+    CopyLineStyle(&dst->lineStyle, &src->lineStyle);
+    plat::CopyText(dst->letterName, src->letterName);
+    plat::CopyText(dst->shortName, src->shortName);
+    plat::CopyText(dst->name, src->name);
+}
+
+void CopyDPattern(DPattern* dst, const DPattern* src) {
+    if (dst == src) return;
+    dst->templateDiagram = src->templateDiagram;
+    dst->nextPattern = src->nextPattern;
+    dst->interval = src->interval;
+    dst->baseTime = src->baseTime;
+    plat::CopyText(dst->shortName, src->shortName);
+    plat::CopyText(dst->name, src->name);
+}
+
+void DeleteDPatternAt(int p) {
+    if (g_dPatternCount <= 0 || p < 1) return;
+    if (g_dPatternCount >= kDPatternSlots) g_dPatternCount = kDPatternSlots - 1;
+    if (p >= g_dPatternCount) {
+        --g_dPatternCount;
+        return;
+    }
+    for (int q = p; q < g_dPatternCount; ++q) {
+        CopyDPattern(&g_dPatterns[q], &g_dPatterns[q + 1]);
+        if (g_diagrams) {
+            for (int i = 0; i <= g_diagramCount && i < g_diagramCapacity; ++i) {
+                Diagram& d = g_diagrams[i];
+                if (d.patternTemplate == q + 1) d.patternTemplate = q;
+                if (d.appliedPattern == q + 1) d.appliedPattern = q;
+            }
+        }
+        for (int k = 0; k <= g_dPatternCount; ++k)
+            if (g_dPatterns[k].nextPattern == q + 1) g_dPatterns[k].nextPattern = q;
+    }
+    g_dPatterns[g_dPatternCount] = DPattern{};
+    --g_dPatternCount;
+}
+
+// ---- velocity types ----
+
+RequireTime* InitVelocity(Velocity* v) {
+    if (!v->requireTimes) {
+        v->requireTimes = new RequireTime[kRequireTimeStep]();
+        v->requireTimeCapacity = kRequireTimeStep;
+    }
+    v->requireTimes[0] = RequireTime{0, 0, 0, 0};
+    v->measuringSeries = 1;
+    v->maxSpeed = g_mapSetting.MaxSpeed;
+    v->name[0] = '\0';
+    v->shortName[0] = '\0';
+    return v->requireTimes;
+}
+
+void GrowRequireTimes(Velocity* v, int capacity) {
+    if (capacity < 1) capacity = 1;
+    int keep = RequireTimeLength(v);
+    if (keep > capacity - 1) keep = capacity - 1;
+    auto* fresh = new RequireTime[static_cast<std::size_t>(capacity)]();
+    if (v->requireTimes) std::copy(v->requireTimes, v->requireTimes + keep, fresh);
+    fresh[keep] = RequireTime{0, 0, 0, 0};
+    delete[] v->requireTimes;
+    v->requireTimes = fresh;
+    v->requireTimeCapacity = capacity;
+}
+
+void FreeVelocityEntries(Velocity* v) {
+    delete[] v->requireTimes;
+    v->requireTimes = nullptr;
+    v->requireTimeCapacity = 0;
+}
+
+void FreeAllVelocityEntries() {
+    for (Velocity& v : g_velocities) FreeVelocityEntries(&v);
+}
+
+int CopyRequireTimes(RequireTime* dst, int dstCapacity, const RequireTime* src) {
+    if (!dst || dstCapacity < 1) return 0;
+    int n = 0;
+    if (src)
+        for (; n < dstCapacity - 1 && src[n].kind != 0; ++n) dst[n] = src[n];
+    dst[n] = RequireTime{0, 0, 0, 0};
+    return n;
+}
+
+void CopyVelocity(Velocity* dst, const Velocity* src) {
+    if (dst == src) return;
+    dst->measuringSeries = src->measuringSeries;
+    dst->maxSpeed = src->maxSpeed;
+    int needed = std::max(src->requireTimeCapacity, RequireTimeLength(src) + 1);
+    if (!dst->requireTimes || dst->requireTimeCapacity < needed) {
+        FreeVelocityEntries(dst);
+        dst->requireTimes = new RequireTime[static_cast<std::size_t>(needed)]();
+        dst->requireTimeCapacity = needed;
+    }
+    // src may lack a terminator within its capacity; copy only what it holds.
+    int n = RequireTimeLength(src);
+    std::copy(src->requireTimes, src->requireTimes + n, dst->requireTimes);
+    dst->requireTimes[n] = RequireTime{0, 0, 0, 0};
+    plat::CopyText(dst->name, src->name);
+    plat::CopyText(dst->shortName, src->shortName);
+    dst->spare = src->spare;
+}
+
+void DeleteVelocityAt(int v) {
+    if (v < 1 || g_velocityCount <= 0) return;
+    if (g_velocityCount >= kVelocitySlots) g_velocityCount = kVelocitySlots - 1;
+    // Every stop time keyed to the deleted type goes with it; one left behind would silently
+    // move to the type that takes its number.
+    if (g_stopTimes) {
+        for (StopTime* p = g_stopTimes; !IsTerminator(*p);) {
+            if (p->velocity == v) RemoveStopTimeAt(p);
+            else ++p;
+        }
+    }
+    if (v >= g_velocityCount) {
+        FreeVelocityEntries(&g_velocities[v]);
+        --g_velocityCount;
+        return;
+    }
+    for (int q = v; q < g_velocityCount; ++q) {
+        FreeVelocityEntries(&g_velocities[q]);
+        InitVelocity(&g_velocities[q]);
+        CopyVelocity(&g_velocities[q], &g_velocities[q + 1]);
+        if (g_diagrams) {
+            for (int i = 0; i <= g_diagramCount && i < g_diagramCapacity; ++i)
+                if (g_diagrams[i].velocity == q + 1) g_diagrams[i].velocity = q;
+        }
+        if (g_stopTimes) {
+            for (StopTime* p = g_stopTimes; !IsTerminator(*p); ++p)
+                if (p->velocity == q + 1) p->velocity = q;
+        }
+    }
+    FreeVelocityEntries(&g_velocities[g_velocityCount]);
+    --g_velocityCount;
+}
+
+int LookupRequireTime(int from, int to, int kind, int v) {
+    Velocity* vel = VelocityAt(v);
+    if (!vel || !vel->requireTimes) return 0;
+    kind = NormalRequireKind(kind);
+    int n = RequireTimeLength(vel);
+    for (int i = 0; i < n; ++i) {
+        const RequireTime& r = vel->requireTimes[i];
+        if (r.fromRail == from && r.toRail == to && r.kind == kind) return r.seconds;
+    }
+    return 0;
+}
+
+void StoreRequireTime(int from, int to, int kind, int v, int seconds) {
+    Velocity* vel = VelocityAt(v);
+    kind = NormalRequireKind(kind);
+    if (!vel || kind == 0) return;
+    int n = RequireTimeLength(vel);
+    for (int i = 0; i < n; ++i) {
+        RequireTime& r = vel->requireTimes[i];
+        if (r.fromRail != from || r.toRail != to || r.kind != kind) continue;
+        if (seconds == 0) {
+            std::copy(vel->requireTimes + i + 1, vel->requireTimes + n, vel->requireTimes + i);
+            vel->requireTimes[n - 1] = RequireTime{0, 0, 0, 0};
+        } else {
+            r.seconds = seconds;
+        }
+        return;
+    }
+    if (seconds == 0) return;
+    // The new entry and the terminator after it must both fit.
+    if (!vel->requireTimes || n + 2 > vel->requireTimeCapacity)
+        GrowRequireTimes(vel, std::max(vel->requireTimeCapacity, n + 1) + kRequireTimeStep);
+    vel->requireTimes[n] = RequireTime{from, to, seconds, kind};
+    vel->requireTimes[n + 1] = RequireTime{0, 0, 0, 0};
+    if (n + 1 >= vel->requireTimeCapacity - 1) GrowRequireTimes(vel, vel->requireTimeCapacity + kRequireTimeStep);
+}
+
+// ---- stop times ----
+
+void ResetStopTimes() {
+    delete[] g_stopTimes;
+    g_stopTimes = new StopTime[1]();
+    g_stopTimeCapacity = 0;
+}
+
+void FreeStopTimes() {
+    delete[] g_stopTimes;
+    g_stopTimes = nullptr;
+    g_stopTimeCapacity = 0;
+}
+
+void CopyStopTime(StopTime* dst, const StopTime* src) { *dst = *src; }
+
+int StopTimeListLength(const StopTime* list) {
+    int n = 0;
+    if (list)
+        while (!IsTerminator(list[n])) ++n;
+    return n;
+}
+
+void CopyStopTimeList(StopTime* dst, const StopTime* src) {
+    int n = StopTimeListLength(src);
+    if (n > 0) std::copy(src, src + n, dst);
+    dst[n] = StopTime{};
+}
+
+void RemoveStopTimeAt(StopTime* entry) {
+    if (!entry || IsTerminator(*entry)) return;
+    StopTime* p = entry;
+    do {
+        p[0] = p[1];
+        ++p;
+    } while (!IsTerminator(p[-1]));
+}
+
+void RemoveStopTime(StopTime* list, int target, int rail, int turnaround, int dType, int velocity) {
+    if (!list) return;
+    for (StopTime* p = list; !IsTerminator(*p); ++p) {
+        if (p->target == target && p->rail == rail && p->turnaround == turnaround && p->dType == dType &&
+            p->velocity == velocity) {
+            RemoveStopTimeAt(p);
+            return;
+        }
+    }
+}
+
+StopTime* FindStopTimeByTarget(StopTime* list, int target, int turnaround, int dType, int velocity) {
+    return FindStopTimeBy(list, true, target, turnaround, dType, velocity);
+}
+
+StopTime* FindStopTimeByRail(StopTime* list, int rail, int turnaround, int dType, int velocity) {
+    return FindStopTimeBy(list, false, rail, turnaround, dType, velocity);
+}
+
+int UpsertStopTime(StopTime* list, int capacity, int target, int rail, int turnaround, int dType,
+                   int velocity, int seconds) {
+    if (!list) return 0;
+    StopTime* found = target != 0 ? FindStopTimeByTarget(list, target, turnaround, dType, velocity)
+                                  : FindStopTimeByRail(list, rail, turnaround, dType, velocity);
+    if (found) {
+        found->seconds = seconds;
+        return 1;
+    }
+    int n = StopTimeListLength(list);
+    if (n >= capacity) return 0;
+    list[n] = StopTime{target, rail, turnaround, seconds, dType, velocity};
+    list[n + 1] = StopTime{};
+    return 1;
+}
+
+StopTime* SetStopTime(StopTime* list, int* capacity, int target, int rail, int turnaround, int dType,
+                      int velocity, int seconds) {
+    if (!list) {
+        list = new StopTime[1]();
+        *capacity = 0;
+    }
+    if (UpsertStopTime(list, *capacity, target, rail, turnaround, dType, velocity, seconds)) return list;
+    int n = StopTimeListLength(list);
+    int grown = std::max(*capacity, n) + kStopTimeStep;
+    auto* fresh = new StopTime[static_cast<std::size_t>(grown) + 1]();
+    CopyStopTimeList(fresh, list);
+    delete[] list;
+    *capacity = grown;
+    UpsertStopTime(fresh, grown, target, rail, turnaround, dType, velocity, seconds);
+    return fresh;
+}
+
+int LookupStopTime(const StopTime* list, int target, int rail, int turnaround) {
+    if (rail != 0) {
+        if (const StopTime* s = FindStopTimeBy(list, false, rail, turnaround, 0, 0)) return s->seconds;
+        target = RailTarget(rail);
+    }
+    if (target != 0)
+        if (const StopTime* s = FindStopTimeBy(list, true, target, turnaround, 0, 0)) return s->seconds;
+    return DefaultStopTime(turnaround);
+}
+
+int LookupStopTimeFor(const StopTime* list, int target, int rail, int turnaround, int dType, int velocity) {
+    int typeKey = g_diaSetting.stop_time_velocity ? 0 : dType;
+    int velocityKey = g_diaSetting.stop_time_velocity ? velocity : 0;
+    if (rail != 0) {
+        const StopTime* s = FindStopTimeBy(list, false, rail, turnaround, typeKey, velocityKey);
+        if (!s) s = FindStopTimeBy(list, false, rail, turnaround, 0, 0);
+        if (s) return s->seconds;
+        target = RailTarget(rail);
+    }
+    if (target != 0) {
+        const StopTime* s = FindStopTimeBy(list, true, target, turnaround, typeKey, velocityKey);
+        if (!s) s = FindStopTimeBy(list, true, target, turnaround, 0, 0);
+        if (s) return s->seconds;
+    }
+    return DefaultStopTime(turnaround);
+}
+
+void AssignRailStopTimes() {
+    if (!g_rails) return;
+    for (int r = 1; r <= g_railCount && r < g_railCapacity; ++r)
+        g_rails[r].standardStopTime = g_rails[r].target ? LookupStopTime(g_stopTimes, 0, r, 0) : 0;
+}

@@ -1,0 +1,397 @@
+#include "model/diagram.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "model/dia_type.h"
+#include "model/map_setting.h"
+#include "model/point.h"
+#include "model/rail.h"
+#include "model/record_table.h"
+#include "model/target.h"
+#include "model/train.h"
+
+Diagram* g_diagrams = nullptr;
+int g_diagramCount = 0;
+int g_diagramCapacity = 0;
+
+int g_diagramLinkFaultCount = 0;
+int g_diagramLinkFaultDiagram = 0;
+void (*g_diagramLinkFaultHook)(int diagram) = nullptr;
+
+namespace {
+
+void ClearFields(Diagram* d) {
+    DEvent* events = d->events;
+    int capacity = d->eventCapacity;
+    std::memset(d, 0, sizeof(Diagram));
+    d->events = events;
+    d->eventCapacity = capacity;
+}
+
+struct DiagramOps {
+    static void Init(Diagram& d) {
+        std::memset(&d, 0, sizeof(Diagram));
+    }
+    static void Copy(Diagram& dst, const Diagram& src) { CopyDiagram(&dst, &src); }
+    static void Release(Diagram& d) {
+        delete[] d.events;
+        d.events = nullptr;
+        d.eventCapacity = 0;
+    }
+    // Growth and deletion hand the event list on with its record.
+    static void Move(Diagram& dst, Diagram& src) {
+        Release(dst);
+        dst = src;
+        src.events = nullptr;
+        src.eventCapacity = 0;
+    }
+};
+using DiagramTable = model::TableOps<Diagram, DiagramOps>;
+
+constexpr DEvent kEndEvent{0, 0, DEV_END};
+
+// Moves d's list into a new array of the given capacity, keeping `keep` entries. Trains running on
+// the list are re-pointed to the same entry of the new array.
+void MoveDEventList(Diagram* d, int capacity, int keep) {
+    DEvent* fresh = new DEvent[static_cast<std::size_t>(capacity)];
+    std::fill(fresh, fresh + capacity, kEndEvent);
+    DEvent* old = d->events;
+    int oldCapacity = d->eventCapacity;
+    if (old) {
+        std::copy(old, old + std::min(keep, capacity), fresh);
+        if (g_trains) {
+            std::less_equal<const DEvent*> le;
+            std::less<const DEvent*> lt;
+            for (int t = 0; t < g_trainCapacity && t <= g_trainCount; ++t) {
+                DEvent* e = g_trains[t].event;
+                if (e && le(old, e) && lt(e, old + oldCapacity)) {
+                    long off = e - old;
+                    if (off >= capacity) off = capacity - 1;
+                    g_trains[t].event = fresh + off;
+                }
+            }
+        }
+        delete[] old;
+    }
+    d->events = fresh;
+    d->eventCapacity = capacity;
+}
+
+int ListLength(const DEvent* list, int capacity) {
+    for (int i = 0; i < capacity; ++i)
+        if (list[i].kind == DEV_END) return i + 1;
+    return capacity;
+}
+
+bool ValidRail(int r) { return g_rails && r >= 1 && r <= g_railCount; }
+
+}  // namespace
+
+void NoteDiagramLinkFault(int diagram) {
+    ++g_diagramLinkFaultCount;
+    g_diagramLinkFaultDiagram = diagram;
+    if (g_diagramLinkFaultHook) g_diagramLinkFaultHook(diagram);
+}
+
+bool IsDiagramIndex(int d) { return g_diagrams && d >= 1 && d <= g_diagramCount && d < g_diagramCapacity; }
+
+// ---- table family ----
+
+void AllocDiagramTable(int n) { DiagramTable::Alloc(g_diagrams, g_diagramCapacity, n); }
+
+void FreeDiagramTable() { DiagramTable::Free(g_diagrams, g_diagramCapacity); }
+
+void GrowDiagramTable(int n) {
+    // Record 0 is not carried over; a list a caller gave it must not leak.
+    if (g_diagrams && g_diagramCapacity < n + 1) DiagramOps::Release(g_diagrams[0]);
+    DiagramTable::Grow(g_diagrams, g_diagramCapacity, n);
+}
+
+void CopyDiagram(Diagram* dst, const Diagram* src) {
+    if (dst == src) return;
+    DEvent* events = dst->events;
+    int capacity = dst->eventCapacity;
+    std::memcpy(dst, src, sizeof(Diagram));
+    dst->events = events;
+    dst->eventCapacity = capacity;
+}
+
+void InitDiagram(Diagram* d) { ClearFields(d); }
+
+int AllocDiagramSlot() {
+    int capacity = g_diagrams ? g_diagramCapacity : 0;
+    int i = 1;
+    for (; i <= g_diagramCount && i < capacity; ++i)
+        if (g_diagrams[i].direction == 0) return i;
+    i = std::max(g_diagramCount + 1, 1);
+    if (i >= capacity) GrowDiagramTable(std::max((capacity / 16 + 1) * 16, i));
+    return i;
+}
+
+void ClearDiagram(int d) {
+    if (!g_diagrams || d < 0 || d >= g_diagramCapacity) return;
+    FreeDEventList(&g_diagrams[d]);
+    if (d == 0) return;
+    for (int i = 0; i <= g_diagramCount && i < g_diagramCapacity; ++i)
+        if (g_diagrams[i].nextDiagram == d) g_diagrams[i].nextDiagram = 0;
+}
+
+void ClearDiagramChain(int d) {
+    if (!IsDiagramIndex(d)) return;
+    auto freeChain = [](int start) {
+        WalkDiagramLinks(start, &Diagram::nextDiagram, [](int i) {
+            FreeDEventList(&g_diagrams[i]);
+            return true;
+        });
+    };
+    freeChain(d);
+    WalkDiagramLinks(g_diagrams[d].frontCoupled, &Diagram::frontCoupled, [&](int i) {
+        freeChain(i);
+        return true;
+    });
+    WalkDiagramLinks(g_diagrams[d].rearCoupled, &Diagram::rearCoupled, [&](int i) {
+        freeChain(i);
+        return true;
+    });
+}
+
+// ---- event lists ----
+
+int DEventListCapacity(int targets, int points) {
+    return 2 * std::max(targets, 0) + 2 * std::max(points, 0) + 3;
+}
+
+int CurrentDEventListCapacity() { return DEventListCapacity(g_targetCount, g_pointCount); }
+
+DEvent* EnsureDEventList(Diagram* d, int capacity) {
+    capacity = std::max(capacity, 2);
+    if (!d->events || d->eventCapacity < capacity) MoveDEventList(d, capacity, 0);
+    d->events[0] = kEndEvent;
+    return d->events;
+}
+
+DEvent* AllocDEventList(Diagram* d) { return EnsureDEventList(d, CurrentDEventListCapacity()); }
+
+void FreeDEventList(Diagram* d) {
+    if (!d->events) return;
+    if (g_trains) {
+        for (int t = 0; t < g_trainCapacity && t <= g_trainCount; ++t) {
+            DEvent* e = g_trains[t].event;
+            if (e && std::less_equal<const DEvent*>()(d->events, e) &&
+                std::less<const DEvent*>()(e, d->events + d->eventCapacity))
+                g_trains[t].event = nullptr;
+        }
+    }
+    DiagramOps::Release(*d);
+    d->direction = 0;
+}
+
+int DEventListLength(const Diagram* d) {
+    if (!d->events) return 0;
+    return ListLength(d->events, d->eventCapacity);
+}
+
+bool ReserveDEventList(Diagram* d, int capacity) {
+    if (!d->events) {
+        EnsureDEventList(d, capacity);
+        return true;
+    }
+    if (d->eventCapacity >= capacity) return true;
+    MoveDEventList(d, capacity, d->eventCapacity);
+    return true;
+}
+
+DEvent* InsertDEventAt(Diagram* d, DEvent* e) {
+    if (!d->events || !e) return nullptr;
+    long at = e - d->events;
+    int length = DEventListLength(d);
+    if (at < 0 || at >= length) return nullptr;
+    int needed = length + 1;
+    if (needed > d->eventCapacity)
+        MoveDEventList(d, std::max(needed + 15, CurrentDEventListCapacity()), length);
+    DEvent* list = d->events;
+    std::memmove(list + at + 1, list + at, sizeof(DEvent) * static_cast<std::size_t>(length - at));
+    return list + at;
+}
+
+void RemoveDEventAt(DEvent* e) {
+    if (!e || e->kind == DEV_END) return;
+    for (DEvent* p = e;; ++p) {
+        *p = p[1];
+        if (p->kind == DEV_END) break;
+    }
+}
+
+void CopyDEvent(DEvent* dst, const DEvent* src) { *dst = *src; }
+
+void CopyDEventList(Diagram* d, const DEvent* src, int srcCapacity) {
+    if (!src) {
+        if (d->events) d->events[0] = kEndEvent;
+        return;
+    }
+    int n = ListLength(src, srcCapacity);
+    bool closed = n > 0 && src[n - 1].kind == DEV_END;
+    int needed = closed ? n : n + 1;
+    if (d->events == src) return;
+    if (!d->events || d->eventCapacity < needed)
+        EnsureDEventList(d, std::max(needed, CurrentDEventListCapacity()));
+    std::copy(src, src + n, d->events);
+    if (!closed) d->events[n] = n > 0 ? DEvent{src[n - 1].rail, src[n - 1].time, DEV_END} : kEndEvent;
+}
+
+void CopyDEventList(Diagram* dst, const Diagram* src) {
+    if (dst == src) return;
+    CopyDEventList(dst, src->events, src->eventCapacity);
+}
+
+void EnsureDEventHeader(Diagram* d) {
+    if (!d->events || d->events[0].kind == DEV_HEADER) return;
+    DEvent* first = InsertDEventAt(d, d->events);
+    if (first) first->kind = DEV_HEADER;
+}
+
+DEvent* FirstDEvent(DEvent* list) {
+    if (!list) return nullptr;
+    return list->kind == DEV_HEADER ? list + 1 : list;
+}
+
+DEvent* LastDEvent(DEvent* list) {
+    if (!list) return nullptr;
+    if (list->kind == DEV_END) return list;
+    DEvent* p = list;
+    while (p[1].kind != DEV_END) ++p;
+    return p;
+}
+
+bool IsSingleArrival(const Diagram* d) {
+    const DEvent* e = FirstDEvent(d->events);
+    return e && e->kind == DEV_ARRIVAL && e[1].kind == DEV_END;
+}
+
+DEvent* FindHeaderOfFirstPlace(DEvent* e, const Diagram* d) {
+    if (!e || !d->events) return nullptr;
+    if (e->kind == DEV_HEADER) return e;
+    for (DEvent* p = e; p > d->events;) {
+        --p;
+        if (p->kind == DEV_HEADER) return p;
+        if (p->rail != e->rail) return nullptr;
+    }
+    return nullptr;
+}
+
+bool IsAtFirstPlace(DEvent* e, const Diagram* d) { return FindHeaderOfFirstPlace(e, d) != nullptr; }
+
+bool IsAtFirstPlaceOfDiagram(const DEvent* e, const Diagram* d) {
+    const DEvent* first = d->events;
+    if (!first || !e) return false;
+    if (e == first) return true;
+    if (e < first) return false;
+    for (const DEvent* p = first; p < e; ++p)
+        if (p->rail != e->rail) return false;
+    return true;
+}
+
+bool IsAtLastPlace(const DEvent* e) {
+    if (!e) return false;
+    const DEvent* p = e;
+    while (p->kind != DEV_END && p->rail == e->rail) ++p;
+    return p->kind == DEV_END;
+}
+
+bool IsDepartureEvent(const DEvent* e, bool withOperationalStop) {
+    return e && (e->kind == DEV_DEPARTURE || (withOperationalStop && e->kind == DEV_OPERATIONAL_STOP));
+}
+
+DEvent* FindDepartureEvent(DEvent* e, bool withOperationalStop) {
+    if (!e) return nullptr;
+    for (DEvent* p = e; p->kind != DEV_END && p->rail == e->rail; ++p)
+        if (IsDepartureEvent(p, withOperationalStop)) return p;
+    return nullptr;
+}
+
+DEvent* FindOperationalStopEvent(DEvent* e) {
+    if (!e) return nullptr;
+    for (DEvent* p = e; p->kind != DEV_END && p->rail == e->rail; ++p)
+        if (p->kind == DEV_OPERATIONAL_STOP) return p;
+    return nullptr;
+}
+
+DEvent* FindArrivalEvent(DEvent* e, const Diagram* d) {
+    if (!e || !d->events) return nullptr;
+    for (DEvent* p = e; p > d->events && p->rail == e->rail; --p)
+        if (p->kind == DEV_ARRIVAL) return p;
+    return nullptr;
+}
+
+DEvent* FindFirstEventOfRailGroup(DEvent* e, const Diagram* d) {
+    if (!e || !d->events) return e;
+    auto group = [](int rail) { return ValidRail(rail) ? g_rails[rail].yardTarget : -1; };
+    int g = group(e->rail);
+    DEvent* p = e;
+    while (p - 1 > d->events && group(p[-1].rail) == g) --p;
+    return p;
+}
+
+int EstimateArrivalTime(const DEvent* e, const Diagram* d, const StopTime* stopTimes) {
+    if (g_wdiaMode && d->events) {
+        for (const DEvent* p = e; p > d->events;) {
+            --p;
+            if (!IsDepartureEvent(p, true)) continue;
+            int run = LookupRequireTime(p->rail, e->rail, DEV_ARRIVAL, d->velocity);
+            if (run != 0) return p->time + run;
+        }
+    }
+    return e->time - LookupStopTimeFor(stopTimes, 0, e->rail, 0, d->dType, d->velocity);
+}
+
+void UpdateDiagramTimeSpan(Diagram* d) {
+    if (d->direction == 0 || !d->events || d->events[0].kind == DEV_END) {
+        d->firstTime = 0;
+        d->lastTime = 0;
+        return;
+    }
+    d->firstTime = d->events[0].time;
+    DEvent* last = LastDEvent(d->events);
+    DEvent* end = last + 1;
+    end->rail = last->rail;
+    end->time = last->time;
+    d->lastTime = last->time;
+}
+
+int RailStartPosition(int rail) {
+    if (!ValidRail(rail)) return 0;
+    int pos = g_rails[rail].stopPosition;
+    if (pos == 0 && ValidRail(g_rails[rail].twinRail)) pos = g_rails[g_rails[rail].twinRail].stopPosition;
+    return pos;
+}
+
+void PlaceTrainOnRail(Train* train, int rail) {
+    train->headRail = rail;
+    train->startRail = rail;
+    train->direction = ValidRail(rail) ? g_rails[rail].direction : 0;
+    train->headPosition = RailStartPosition(rail);
+    train->headPositionFine = train->headPosition * 1024;
+}
+
+void MoveRailEvents(int fromA, int toA, int fromB, int toB) {
+    if (!g_diagrams) return;
+    for (int i = 1; i <= g_diagramCount && i < g_diagramCapacity; ++i) {
+        Diagram& d = g_diagrams[i];
+        if (d.direction == 0 || !d.events) continue;
+        int n = DEventListLength(&d);
+        for (int k = 0; k < n; ++k) {
+            DEvent& e = d.events[k];
+            if (e.rail == fromA) e.rail = toA;
+            else if (e.rail == fromB) e.rail = toB;
+        }
+    }
+}
+
+namespace {
+// The platform-track removal of the target table moves events through this.
+struct RegisterRailEventHook {
+    RegisterRailEventHook() { g_moveRailEventsHook = &MoveRailEvents; }
+} g_registerRailEventHook;
+}  // namespace

@@ -1,0 +1,54 @@
+// Operation chains (運用: the diagrams one unit runs, linked by Diagram.nextDiagram), coupled
+// diagrams (Diagram.frontCoupled / rearCoupled) and what is derived from them, the recorded
+// diagrams of actual runs, the day fold of times and the data-modified flag.
+#pragma once
+
+#include <vector>
+
+struct Diagram;
+struct DEvent;
+struct Train;
+
+// Diagrams actually run, rebuilt from the units' run records; records 0..count, 0 is no run.
+extern Diagram* g_recordedDiagrams;
+extern int g_recordedDiagramCount;
+
+// 1 after an edit of map or dia data since the last save.
+extern int g_dataModified;
+
+int FindFirstDiagramOfChain(int d);
+// window: the owner of the message boxes; null shows none.
+int FindPreviousOperation(int d, void* window);
+int FrontmostCoupledDiagram(int d);
+int RearmostCoupledDiagram(int d);
+void RecomputeDiagramUnits();
+int DuplicateDiagram(int d);
+void LinkCoupledDiagrams(int a, int b);
+int DuplicateCoupledDiagram(int d);
+void AssignStartDiagram(Train* train, int d);
+void DuplicateCoupledChain(int d, int n, bool rearwards);
+void UnlinkCoupledDiagrams(int d);
+void SwapCoupledOrder(int d);
+void DeriveCouplingMarks();
+bool ArrivesAfterCouplingPartner(const DEvent* e, int d);
+void SyncCoupledDiagrams(int d);
+void ComputeDiagramMeanTimes();
+void AssignDiagramSerialOrder(int baseTarget);
+// Entry k = the first diagram whose serial number is k + 1, else 0; max(g_diagramCount, 1) entries.
+std::vector<int> BuildSerialOrderIndex();
+// out holds outSize bytes (256 for the train's fields).
+void BuildTrainDisplayName(const Train* train, char* out, int outSize);
+void UpdateTrainDisplayName(Train* train);
+void UpdateAllTrainDisplayNames();
+void BuildRecordedDiagrams();
+void FreeRecordedDiagrams();
+// Day fold: a time below 3:00 counts as the next day (+86400); 0 stays unset unless WinDIA time
+// mode is on.
+int NormalizeDayTime(int t);
+// Every edit of map or dia data: sets g_dataModified (with always clear, only while no simulation
+// has been started) and, before a start, clears the rollback stack's two run totals.
+void MarkDataModified(int always);
+// The simulation control and the rollback stack live outside the record tables; their owners set
+// these (null: no simulation started, no totals to clear).
+extern int (*g_simStartedHook)();
+extern void (*g_resetRunTotalsHook)();

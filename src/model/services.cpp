@@ -1,0 +1,5 @@
+#include "model/services.h"
+
+int g_englishUi = 0;
+char g_folderTable[kFolderSlots][kFolderPathSize] = {};
+int g_panelMode = 0;

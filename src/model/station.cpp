@@ -1,0 +1,196 @@
+#include "model/station.h"
+
+#include <climits>
+#include <cstring>
+
+#include "model/rail.h"
+#include "model/record_table.h"
+#include "model/services.h"
+#include "model/train.h"
+
+Station* g_stations = nullptr;
+int g_stationCount = 0;
+int g_stationCapacity = 0;
+
+StationDraw* g_stationDraws = nullptr;
+int g_stationDrawCount = 0;
+int g_stationDrawCapacity = 0;
+
+Row* g_rows = nullptr;
+int g_rowCount = 0;
+int g_rowCapacity = 0;
+
+Jump* g_jumps = nullptr;
+int g_jumpCount = 0;
+int g_jumpCapacity = 0;
+
+void (*g_renumberPointLabelRowsHook)(int deleted, int lastRow) = nullptr;
+
+namespace {
+
+int* NewInts(int n, int value) {
+    int* a = new int[static_cast<std::size_t>(n)];
+    for (int i = 0; i < n; ++i) a[i] = value;
+    return a;
+}
+
+PassengerRouteEntry* NewRoutes(int n) {
+    return new PassengerRouteEntry[static_cast<std::size_t>(n)]();
+}
+
+struct StationOps {
+    // Allocation sets g_stationCapacity before it initialises the records.
+    static void Init(Station& s) {
+        InitStation(&s);
+        AllocStationArrays(&s, g_stationCapacity);
+    }
+    static void Copy(Station& d, const Station& s) { CopyStation(&d, &s); }
+    static void Release(Station& s) { FreeStationArrays(&s); }
+};
+using StationTable = model::TableOps<Station, StationOps>;
+
+struct StationDrawOps {
+    static void Init(StationDraw& d) { InitStationDraw(&d); }
+    static void Copy(StationDraw& d, const StationDraw& s) { d = s; }
+    static void Release(StationDraw&) {}
+};
+using StationDrawTable = model::TableOps<StationDraw, StationDrawOps>;
+
+struct RowOps {
+    static void Init(Row& r) { InitRow(&r); }
+    static void Copy(Row& d, const Row& s) { CopyRow(&d, &s); }
+    static void Release(Row&) {}
+};
+using RowTable = model::TableOps<Row, RowOps>;
+
+struct JumpOps {
+    static void Init(Jump& j) { InitJump(&j); }
+    static void Copy(Jump& d, const Jump& s) { CopyJump(&d, &s); }
+    static void Release(Jump&) {}
+};
+using JumpTable = model::TableOps<Jump, JumpOps>;
+
+}  // namespace
+
+void InitStation(Station* s) {
+    std::memset(s, 0, sizeof *s);
+}
+
+void CopyStation(Station* dst, const Station* src) {
+    if (dst == src) return;
+    dst->passengerBase = src->passengerBase;
+    dst->passengerWork = src->passengerWork;
+    dst->crossSectionOrder = src->crossSectionOrder;
+    dst->scale = src->scale;
+    dst->melodyTime = src->melodyTime;
+    dst->doorCloseMin = src->doorCloseMin;
+    dst->doorCloseMid = src->doorCloseMid;
+    dst->doorCloseMax = src->doorCloseMax;
+    dst->passengerParam1 = src->passengerParam1;
+    dst->passengerParam2 = src->passengerParam2;
+    std::memcpy(dst->letterName, src->letterName, sizeof dst->letterName);
+    std::memcpy(dst->shortName, src->shortName, sizeof dst->shortName);
+    std::memcpy(dst->name, src->name, sizeof dst->name);
+    std::memcpy(dst->melodyFile, src->melodyFile, sizeof dst->melodyFile);
+    dst->waitingTotal = src->waitingTotal;
+    dst->generatedTotal = src->generatedTotal;
+    dst->alightedTotal = src->alightedTotal;
+}
+
+void AllocStationArrays(Station* s, int n) {
+    FreeStationArrays(s);
+    if (n < 1) n = 1;
+    s->waiting = NewInts(n, 0);
+    s->share = NewInts(n, 0);
+    s->nextDiagram = NewInts(n, 0);
+    s->bestArrival = NewInts(n, INT_MAX);
+    s->firstLegDiagram = NewInts(n, 0);
+    s->plannedArrival = NewInts(n, INT_MAX);
+    s->firstLegBoarding = NewInts(n, 0);
+    s->travelTime = NewInts(n, 0);
+    for (int g = 0; g < kPassengerGroups; ++g) {
+        s->groupWaiting[g] = NewInts(n, 0);
+        s->plannedRoutes[g] = NewRoutes(n);
+        s->liveRoutes[g] = NewRoutes(n);
+    }
+}
+
+void FreeStationArrays(Station* s) {
+    for (int** a : {&s->waiting, &s->share, &s->nextDiagram, &s->bestArrival, &s->firstLegDiagram,
+                    &s->plannedArrival, &s->firstLegBoarding, &s->travelTime}) {
+        delete[] *a;
+        *a = nullptr;
+    }
+    for (int g = 0; g < kPassengerGroups; ++g) {
+        delete[] s->groupWaiting[g];
+        delete[] s->plannedRoutes[g];
+        delete[] s->liveRoutes[g];
+        s->groupWaiting[g] = nullptr;
+        s->plannedRoutes[g] = nullptr;
+        s->liveRoutes[g] = nullptr;
+    }
+}
+
+void AllocStationTable(int n) {
+    StationTable::Alloc(g_stations, g_stationCapacity, n);
+    // The trains' per-station arrays are sized by the station capacity too.
+    FitTrainStationArrays();
+}
+
+void FreeStationTable() { StationTable::Free(g_stations, g_stationCapacity); }
+
+void InitStationDraw(StationDraw* d) { *d = StationDraw{}; }
+
+void AllocStationDrawTable(int n) { StationDrawTable::Alloc(g_stationDraws, g_stationDrawCapacity, n); }
+
+void FreeStationDrawTable() { StationDrawTable::Free(g_stationDraws, g_stationDrawCapacity); }
+
+void InitRow(Row* r) { *r = Row{}; }
+
+void CopyRow(Row* dst, const Row* src) { *dst = *src; }
+
+void AllocRowTable(int n) { RowTable::Alloc(g_rows, g_rowCapacity, n); }
+
+void FreeRowTable() { RowTable::Free(g_rows, g_rowCapacity); }
+
+void GrowRowTable(int n) { RowTable::Grow(g_rows, g_rowCapacity, n); }
+
+void DeleteRowAt(int i) {
+    if (!g_rows || i < 1) return;
+    const int last = g_rowCount;
+    RowTable::DeleteAt(g_rows, g_rowCount, i);
+    if (i >= last) return;
+    // Every reference above i moves down one; references to i itself are the caller's.
+    auto fix = [&](int& row) {
+        if (row > i && row <= last) --row;
+    };
+    for (int r = 1; g_rails && r <= g_railCount && r < g_railCapacity; ++r) fix(g_rails[r].row);
+    for (int d = 1; g_stationDraws && d <= g_stationDrawCount && d < g_stationDrawCapacity; ++d) fix(g_stationDraws[d].row);
+    for (int j = 1; g_jumps && j <= g_jumpCount && j < g_jumpCapacity; ++j) {
+        fix(g_jumps[j].row1);
+        fix(g_jumps[j].row2);
+    }
+    if (g_renumberPointLabelRowsHook) g_renumberPointLabelRowsHook(i, last);
+}
+
+void InitJump(Jump* j) { *j = Jump{}; }
+
+void CopyJump(Jump* dst, const Jump* src) {
+    if (dst != src) *dst = *src;
+}
+
+void AllocJumpTable(int n) { JumpTable::Alloc(g_jumps, g_jumpCapacity, n); }
+
+void FreeJumpTable() { JumpTable::Free(g_jumps, g_jumpCapacity); }
+
+void GrowJumpTable(int n) { JumpTable::Grow(g_jumps, g_jumpCapacity, n); }
+
+int RowOffsetX(int row) {
+    if (row < 1 || g_panelMode == 1 || !g_rows || row >= g_rowCapacity) return 0;
+    return g_rows[row].originX + g_rows[row].shiftX;
+}
+
+int RowOffsetY(int row) {
+    if (row < 1 || g_panelMode == 1 || !g_rows || row >= g_rowCapacity) return 0;
+    return g_rows[row].originY + g_rows[row].shiftY;
+}

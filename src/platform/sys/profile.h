@@ -1,0 +1,48 @@
+// The profile (ini file) functions with the behaviour the program's settings files rely on.
+//
+// Files are bytes: CP932 texts stay as they are. Section and key names match without regard to
+// ASCII case (trail bytes never fold) and with surrounding blanks ignored; the first matching
+// section, and in it the first matching key, is used. Lines starting with ';' are comments.
+// Paths are internal paths (CP932, '\'). Writes keep every other line of the file as it was, end
+// lines with CR LF, create a missing file (never its folder) and replace the file through a
+// temporary file.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace plat {
+
+// Copies the value of key into out[size] and returns the bytes copied. The value has its blanks
+// trimmed and one pair of matching surrounding quotes (' or ") removed. A missing key or file
+// gives dflt (null counts as "", trailing blanks trimmed). A value too long for out is cut on a
+// character boundary.
+// A null key lists the section's key names, a null section the file's section names, each
+// terminated by NUL, the list by a second NUL; a list too long is cut and gets the two NULs at
+// the end of out, and the result is then size - 2.
+unsigned GetPrivateProfileString(const char* section, const char* key, const char* dflt,
+                                 char* out, unsigned size, const char* path);
+
+// The value as an integer: optional blanks and sign, then decimal digits as far as they go
+// ("12abc" is 12, "abc" is 0). A missing key or an empty value gives dflt.
+int GetPrivateProfileInt(const char* section, const char* key, int dflt, const char* path);
+
+// Sets key = value in section, adding the section or key at its end when missing. A null value
+// deletes the key, a null key the whole section. Section, key or value holding a line break are
+// refused (they would break the file apart). False on failure (see LastError).
+bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* path);
+
+// The "key=value" lines of a section (trimmed; no quote removal), each NUL-terminated, then a
+// second NUL; cut like the lists above. Returns the bytes stored without the final NUL.
+unsigned GetPrivateProfileSection(const char* section, char* out, unsigned size, const char* path);
+unsigned GetPrivateProfileSectionNames(char* out, unsigned size, const char* path);
+
+// The same for callers that prefer strings.
+std::string ReadProfileString(const char* section, const char* key, const char* dflt,
+                              const char* path);
+std::vector<std::string> ReadProfileSectionNames(const char* path);
+std::vector<std::pair<std::string, std::string>> ReadProfileSection(const char* section,
+                                                                    const char* path);
+
+}  // namespace plat

@@ -1,0 +1,284 @@
+#include "platform/sys/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "temp_dir.h"
+
+namespace {
+
+using plat_test::TempDir;
+
+// The bytes of a settings file as the program stores them (CP932).
+const char kIni[] =
+    "; comment\r\n"
+    "top=before any section\r\n"
+    "[Setting]\r\n"
+    "Speed = 12abc\r\n"
+    "Neg=-5\r\n"
+    "Empty=\r\n"
+    "Quoted=\"  spaced  \"\r\n"
+    "Single='x'\r\n"
+    "Mixed=\"x'\r\n"
+    "Name=表示テスト\r\n"
+    "  Padded  =  value with spaces  \r\n"
+    ";Speed=commented out\r\n"
+    "Dup=first\r\n"
+    "Dup=second\r\n"
+    "[setting]\r\n"
+    "Dup=second section\r\n"
+    "Later=only here\r\n"
+    "[表]\r\n"
+    "キー=値\\ソ\r\n"
+    "[ア]\r\n"
+    "k=a section\r\n"
+    "[ヂ]\r\n"
+    "k=di section\r\n"
+    "  [ Other ]  \n"
+    "Speed=99\n"
+    "Path=\\home\\u\\表";  // no newline at the end
+
+class ProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.Write("qvex.ini", kIni);
+        path = dir.In("QVEX.INI");  // found whatever its case
+    }
+    std::string Get(const char* section, const char* key, const char* dflt = "dflt",
+                    unsigned size = 256) {
+        char buf[256];
+        std::memset(buf, 'Z', sizeof buf);
+        unsigned n = plat::GetPrivateProfileString(section, key, dflt, buf, size, path.c_str());
+        EXPECT_EQ(std::strlen(buf), n);
+        return buf;
+    }
+    TempDir dir;
+    std::string path;
+};
+
+TEST_F(ProfileTest, ReadsValues) {
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"Setting", "Speed", "12abc"},
+        {"SETTING", "speed", "12abc"},
+        {" Setting ", " Speed ", "12abc"},
+        {"Setting", "Neg", "-5"},
+        {"Setting", "Empty", ""},                  // present but empty: not the default
+        {"Setting", "Quoted", "  spaced  "},
+        {"Setting", "Single", "x"},
+        {"Setting", "Mixed", "\"x'"},              // quotes that do not pair stay
+        {"Setting", "Name", "表示テスト"},
+        {"Setting", "Padded", "value with spaces"},
+        {"Setting", "Dup", "first"},               // first key of the first section
+        {"Setting", "Later", "dflt"},              // a later section of the same name is not read
+        {"表", "キー", "値\\ソ"},
+        {"ア", "K", "a section"},
+        {"ヂ", "k", "di section"},                 // trail bytes 'A' / 'a' keep the sections apart
+        {"Other", "speed", "99"},
+        {"other", "Path", "\\home\\u\\表"},
+        {"Setting", "Missing", "dflt"},
+        {"Missing", "Speed", "dflt"},
+        {"Setting", "top", "dflt"},
+        {"Setting", ";Speed", "dflt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        EXPECT_EQ(c.value, Get(c.section, c.key));
+        EXPECT_EQ(c.value, plat::ReadProfileString(c.section, c.key, "dflt", path.c_str()));
+    }
+}
+
+TEST_F(ProfileTest, Defaults) {
+    EXPECT_EQ("abc", Get("Setting", "Missing", "abc  "));  // trailing blanks of the default go
+    EXPECT_EQ("", Get("Setting", "Missing", nullptr));
+    path = dir.In("none.ini");
+    EXPECT_EQ("x", Get("Setting", "Speed", "x"));
+    EXPECT_EQ(7, plat::GetPrivateProfileInt("Setting", "Speed", 7, path.c_str()));
+    EXPECT_FALSE(dir.Exists("none.ini"));
+}
+
+TEST_F(ProfileTest, CutsOnCharacterBoundary) {
+    EXPECT_EQ("表示", Get("Setting", "Name", "", 5));
+    EXPECT_EQ("表示", Get("Setting", "Name", "", 6));
+    EXPECT_EQ("表", Get("Setting", "Name", "", 4));
+    EXPECT_EQ("", Get("Setting", "Name", "", 2));
+    EXPECT_EQ("12", Get("Setting", "Speed", "", 3));
+    EXPECT_EQ("表", Get("Setting", "Missing", "表示", 4));  // the default is cut the same way
+    char buf[4] = {'Z', 'Z', 'Z', 'Z'};
+    EXPECT_EQ(0u, plat::GetPrivateProfileString("Setting", "Speed", "", buf, 0, path.c_str()));
+    EXPECT_EQ('Z', buf[0]);
+}
+
+TEST_F(ProfileTest, Integers) {
+    dir.Write("int.ini",
+              "[I]\r\nplain=12\r\nletters=12abc\r\nneg=-5\r\nplus=+7\r\nword=abc\r\nempty=\r\n"
+              "blank=   \r\npadded= 42 \r\nquoted=\"8\"\r\nwrap=4294967297\r\nsign=-\r\n"
+              "big=2147483648\r\n");
+    std::string p = dir.In("int.ini");
+    const struct {
+        const char* key;
+        int value;
+    } cases[] = {
+        {"plain", 12}, {"letters", 12}, {"neg", -5}, {"plus", 7}, {"word", 0},
+        {"empty", -1}, {"blank", -1}, {"padded", 42}, {"quoted", 8}, {"wrap", 1},
+        {"sign", 0}, {"big", -2147483647 - 1}, {"missing", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(c.value, plat::GetPrivateProfileInt("I", c.key, -1, p.c_str()));
+    }
+}
+
+std::vector<std::string> Split(const char* buf, unsigned n) {
+    std::vector<std::string> out;
+    for (unsigned i = 0; i < n;) {
+        out.emplace_back(buf + i);
+        i += static_cast<unsigned>(out.back().size()) + 1;
+    }
+    return out;
+}
+
+TEST_F(ProfileTest, Lists) {
+    using V = std::vector<std::string>;
+    char buf[256];
+    unsigned n = plat::GetPrivateProfileString(nullptr, nullptr, "", buf, sizeof buf, path.c_str());
+    EXPECT_EQ((V{"Setting", "setting", "表", "ア", "ヂ", "Other"}), Split(buf, n));
+    EXPECT_EQ('\0', buf[n]);
+    EXPECT_EQ(n, plat::GetPrivateProfileSectionNames(buf, sizeof buf, path.c_str()));
+    EXPECT_EQ((V{"Setting", "setting", "表", "ア", "ヂ", "Other"}),
+              plat::ReadProfileSectionNames(path.c_str()));
+
+    n = plat::GetPrivateProfileString("other", nullptr, "", buf, sizeof buf, path.c_str());
+    EXPECT_EQ((V{"Speed", "Path"}), Split(buf, n));
+
+    n = plat::GetPrivateProfileSection("OTHER", buf, sizeof buf, path.c_str());
+    EXPECT_EQ((V{"Speed=99", "Path=\\home\\u\\表"}), Split(buf, n));
+
+    // Too small: cut, ending in two NULs, size - 2 returned.
+    std::memset(buf, 'Z', sizeof buf);
+    n = plat::GetPrivateProfileSectionNames(buf, 12, path.c_str());
+    EXPECT_EQ(10u, n);
+    EXPECT_EQ(0, std::memcmp("Setting\0se\0\0", buf, 12));
+    EXPECT_EQ('Z', buf[12]);
+    n = plat::GetPrivateProfileSectionNames(buf, 19, path.c_str());  // 表 does not fit whole
+    EXPECT_EQ(17u, n);
+    EXPECT_EQ(0, std::memcmp("Setting\0setting\0\0\0\0", buf, 19));
+
+    n = plat::GetPrivateProfileSection("Missing", buf, sizeof buf, path.c_str());
+    EXPECT_EQ(0u, n);
+    EXPECT_EQ('\0', buf[0]);
+}
+
+// ---- Writing ----------------------------------------------------------------------------------------
+
+TEST(ProfileWrite, CreatesFileButNotFolder) {
+    TempDir dir;
+    std::string p = dir.In("new.ini");
+    ASSERT_TRUE(plat::WritePrivateProfileString("Qvex", "DataPath", "\\home\\u\\ヴェルモラ", p.c_str()));
+    EXPECT_EQ("[Qvex]\r\nDataPath=\\home\\u\\ヴェルモラ\r\n", dir.Read("new.ini"));
+    EXPECT_EQ("\\home\\u\\ヴェルモラ", plat::ReadProfileString("qvex", "datapath", "", p.c_str()));
+
+    EXPECT_FALSE(plat::WritePrivateProfileString("S", "k", "v", dir.In("no\\x.ini").c_str()));
+    EXPECT_FALSE(dir.Exists("no"));
+}
+
+TEST(ProfileWrite, EditsInPlace) {
+    TempDir dir;
+    dir.Write("s.ini",
+              "; settings\r\n"
+              "[Setting]\r\n"
+              "; speed of the clock\r\n"
+              "CallSpeed=1\r\n"
+              "Other=2\r\n"
+              "\r\n"
+              "[Path]\n"  // an LF-only line: written back with CR LF
+              "DefaultKqb=a.kqb\r\n");
+    std::string p = dir.In("S.INI");
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* file;
+    } steps[] = {
+        {"setting", "CALLSPEED", "16",
+         "; settings\r\n[Setting]\r\n; speed of the clock\r\nCallSpeed=16\r\nOther=2\r\n\r\n"
+         "[Path]\r\nDefaultKqb=a.kqb\r\n"},
+        {"Setting", "New", "表\\ソ",
+         "; settings\r\n[Setting]\r\n; speed of the clock\r\nCallSpeed=16\r\nOther=2\r\n"
+         "New=表\\ソ\r\n\r\n[Path]\r\nDefaultKqb=a.kqb\r\n"},
+        {"Setting", "Other", nullptr,
+         "; settings\r\n[Setting]\r\n; speed of the clock\r\nCallSpeed=16\r\nNew=表\\ソ\r\n\r\n"
+         "[Path]\r\nDefaultKqb=a.kqb\r\n"},
+        {"表", "キー", "",
+         "; settings\r\n[Setting]\r\n; speed of the clock\r\nCallSpeed=16\r\nNew=表\\ソ\r\n\r\n"
+         "[Path]\r\nDefaultKqb=a.kqb\r\n[表]\r\nキー=\r\n"},
+        {"SETTING", nullptr, nullptr,
+         "; settings\r\n[Path]\r\nDefaultKqb=a.kqb\r\n[表]\r\nキー=\r\n"},
+        {"Missing", nullptr, nullptr,
+         "; settings\r\n[Path]\r\nDefaultKqb=a.kqb\r\n[表]\r\nキー=\r\n"},
+        {"Path", "Missing", nullptr,
+         "; settings\r\n[Path]\r\nDefaultKqb=a.kqb\r\n[表]\r\nキー=\r\n"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(std::string(s.section) + "/" + (s.key ? s.key : "(null)"));
+        ASSERT_TRUE(plat::WritePrivateProfileString(s.section, s.key, s.value, p.c_str()));
+        EXPECT_EQ(s.file, dir.Read("s.ini"));
+    }
+    EXPECT_FALSE(dir.Exists("S.INI"));
+    EXPECT_EQ("", plat::ReadProfileString("表", "キー", "x", p.c_str()));
+}
+
+TEST(ProfileWrite, KeepsTrailBytesApart) {
+    TempDir dir;
+    std::string p = dir.In("k.ini");
+    ASSERT_TRUE(plat::WritePrivateProfileString("ア", "k", "1", p.c_str()));
+    ASSERT_TRUE(plat::WritePrivateProfileString("ヂ", "k", "2", p.c_str()));
+    ASSERT_TRUE(plat::WritePrivateProfileString("S", "セ", "3", p.c_str()));
+    ASSERT_TRUE(plat::WritePrivateProfileString("S", "ホ", "4", p.c_str()));
+    EXPECT_EQ("[ア]\r\nk=1\r\n[ヂ]\r\nk=2\r\n[S]\r\nセ=3\r\nホ=4\r\n", dir.Read("k.ini"));
+    EXPECT_EQ(1, plat::GetPrivateProfileInt("ア", "k", 0, p.c_str()));
+    EXPECT_EQ(2, plat::GetPrivateProfileInt("ヂ", "k", 0, p.c_str()));
+    EXPECT_EQ(4, plat::GetPrivateProfileInt("s", "ホ", 0, p.c_str()));
+}
+
+TEST(ProfileWrite, RefusesLineBreaks) {
+    TempDir dir;
+    dir.Write("r.ini", "[S]\r\nk=v\r\n");
+    std::string p = dir.In("r.ini");
+    EXPECT_FALSE(plat::WritePrivateProfileString("S", "k", "v\r\n[Evil]\r\nx=1", p.c_str()));
+    EXPECT_FALSE(plat::WritePrivateProfileString("S", "a\nb", "v", p.c_str()));
+    EXPECT_FALSE(plat::WritePrivateProfileString("S]\n[T", "k", "v", p.c_str()));
+    EXPECT_FALSE(plat::WritePrivateProfileString(nullptr, "k", "v", p.c_str()));
+    EXPECT_EQ("[S]\r\nk=v\r\n", dir.Read("r.ini"));
+}
+
+TEST(ProfileWrite, DeletingFromMissingFileCreatesNothing) {
+    TempDir dir;
+    std::string p = dir.In("none.ini");
+    EXPECT_TRUE(plat::WritePrivateProfileString("S", nullptr, nullptr, p.c_str()));
+    EXPECT_TRUE(plat::WritePrivateProfileString("S", "k", nullptr, p.c_str()));
+    EXPECT_FALSE(dir.Exists("none.ini"));
+}
+
+TEST(ProfileWrite, ManyKeysRoundTrip) {
+    TempDir dir;
+    std::string p = dir.In("many.ini");
+    for (int w = 0; w < 5; ++w)
+        for (int k = 0; k < 20; ++k)
+            ASSERT_TRUE(plat::WritePrivateProfileString(("Window" + std::to_string(w)).c_str(),
+                                                        ("Key" + std::to_string(k)).c_str(),
+                                                        std::to_string(w * 100 + k).c_str(), p.c_str()));
+    for (int w = 0; w < 5; ++w)
+        for (int k = 0; k < 20; ++k)
+            EXPECT_EQ(w * 100 + k, plat::GetPrivateProfileInt(("window" + std::to_string(w)).c_str(),
+                                                              ("KEY" + std::to_string(k)).c_str(), -1,
+                                                              p.c_str()));
+    EXPECT_EQ(5u, plat::ReadProfileSectionNames(p.c_str()).size());
+    EXPECT_EQ(20u, plat::ReadProfileSection("Window3", p.c_str()).size());
+}
+
+}  // namespace

@@ -1,10 +1,19 @@
 # velmora_glob(<var> <dir>...): every .cpp below the folders, re-globbed at build time so that
 # adding a file needs no CMake edit.
+# A folder prefixed with "-" is left out (e.g. -app/window).
 function(velmora_glob var)
   set(files)
+  set(skip)
   foreach(dir ${ARGN})
+    if(dir MATCHES "^-(.*)")
+      list(APPEND skip ${CMAKE_CURRENT_SOURCE_DIR}/${CMAKE_MATCH_1}/)
+      continue()
+    endif()
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
     list(APPEND files ${found})
+  endforeach()
+  foreach(s ${skip})
+    list(FILTER files EXCLUDE REGEX "^${s}")
   endforeach()
   list(SORT files)
   set(${var} ${files} PARENT_SCOPE)

@@ -1,0 +1,76 @@
+// System services: the registry values the program keeps, the user's folders, the program's own
+// path and command line, memory status and opening things with the desktop. Every path here is an
+// internal path (CP932, '\'; see fs/path.h), folders without a trailing '\'.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// ---- Registry values ----------------------------------------------------------------------
+// Kept in the ini file "registry.ini" of the user's config folder ($XDG_CONFIG_HOME, else
+// ~/.config, then "velmora"): one section per key, named "<root>\<sub key>" with root
+// HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE (just the root for an empty sub key).
+
+enum class RegistryRoot { kCurrentUser, kLocalMachine };
+
+// False (value emptied) when the value is not there.
+bool RegReadString(RegistryRoot root, const char* subKey, const char* valueName,
+                   std::string* value);
+// Creates the config folder when needed.
+bool RegWriteString(RegistryRoot root, const char* subKey, const char* valueName,
+                    const char* value);
+// The config folder ("...\velmora") and the registry file in it; false when there is no home.
+bool GetConfigFolder(std::string* folder);
+bool GetRegistryFile(std::string* path);
+
+// The folder where installed programs live: the machine value ProgramFilesDir (root
+// HKEY_LOCAL_MACHINE, no sub key) when set, else "\usr". A program under it is taken to be
+// installed (its own folder is then not the place for user files).
+bool GetProgramFilesFolder(std::string* folder);
+
+// ---- Folders ------------------------------------------------------------------------------
+// $HOME, else the password database.
+bool GetHomeFolder(std::string* folder);
+// XDG_DOCUMENTS_DIR / XDG_DESKTOP_DIR of user-dirs.dirs in the config home when that folder
+// exists, else ~/Documents / ~/Desktop when it exists, else the home folder. False only when the
+// folder cannot be named in CP932 or there is no home.
+bool GetDocumentsFolder(std::string* folder);
+bool GetDesktopFolder(std::string* folder);
+
+// ---- The program ----------------------------------------------------------------------------
+// Full path of the running program ("" when unknown).
+std::string GetProgramPath();
+
+// Stores the arguments at start (argv[0] is the program and not kept). Arguments are converted to
+// CP932; one that looks like an OS path (it holds a '/' other than a leading switch slash, as in
+// "/home/u/a.kqb" or "data/a.kqb", but not "/f" or "/mReset") becomes an internal path, so the
+// program's switch parser does not read its slashes as switches.
+void SetCommandLine(int argc, const char* const* argv);
+const std::vector<std::string>& GetCommandLineArgs();
+// The arguments as one text, each with blanks (or empty) in double quotes, joined by blanks.
+std::string GetCommandLineText();
+
+// ---- Memory -----------------------------------------------------------------------------------
+struct MemoryStatus {
+    unsigned memoryLoad = 0;          // percent of physical memory in use
+    uint64_t totalPhys = 0;
+    uint64_t availPhys = 0;
+    uint64_t totalPageFile = 0;       // physical memory plus swap
+    uint64_t availPageFile = 0;
+    uint64_t totalVirtual = 0;        // the process's address space
+    uint64_t availVirtual = 0;
+};
+bool GetMemoryStatus(MemoryStatus* status);
+
+// ---- Opening with the desktop -------------------------------------------------------------------
+// Opens a file, folder or URL in the user's desktop application. target is an internal path, a
+// "file:" prefix followed by one, or a URL with a scheme ("https://..."). The opener gets the
+// target as one argument (never through a shell). False when the path does not exist or the
+// opener cannot be started.
+bool ShellOpen(const char* target);
+// The opener program (default "xdg-open"; found on PATH unless it holds a '/'). Null restores it.
+void SetShellOpenProgram(const char* program);
+
+}  // namespace plat

@@ -75,7 +75,7 @@ void CopyDPattern(DPattern* dst, const DPattern* src) {
 }
 
 void DeleteDPatternAt(int p) {
-    if (g_dPatternCount <= 0 || p < 1) return;
+    if (g_dPatternCount <= 0 || p < 1 || p > g_dPatternCount) return;
     if (g_dPatternCount >= kDPatternSlots) g_dPatternCount = kDPatternSlots - 1;
     if (p >= g_dPatternCount) {
         --g_dPatternCount;
@@ -163,7 +163,7 @@ void CopyVelocity(Velocity* dst, const Velocity* src) {
 }
 
 void DeleteVelocityAt(int v) {
-    if (v < 1 || g_velocityCount <= 0) return;
+    if (v < 1 || g_velocityCount <= 0 || v > g_velocityCount) return;
     if (g_velocityCount >= kVelocitySlots) g_velocityCount = kVelocitySlots - 1;
     // Every stop time keyed to the deleted type goes with it; one left behind would silently
     // move to the type that takes its number.

@@ -1,0 +1,420 @@
+#include "model/operation.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "dia_fixture.h"
+#include "platform/sys/message_box.h"
+
+using namespace diatest;
+
+namespace {
+
+class OperationChain : public DiaTest {
+protected:
+    // n diagrams of direction 1, each one departure on rail 1 at 600 * index.
+    static void Diagrams(int n) {
+        MakeTable(n + 4);
+        for (int d = 1; d <= n; ++d) SetEvents(d, 1, {Ev(1, 600 * d, DEV_DEPARTURE)});
+    }
+    static int Front(int d) { return g_diagrams[d].frontCoupled; }
+    static int Rear(int d) { return g_diagrams[d].rearCoupled; }
+};
+
+class Coupling : public OperationChain {};
+class DiagramOrder : public OperationChain {};
+class RecordedRuns : public OperationChain {};
+
+}  // namespace
+
+TEST(DayFold, NormalizeDayTime) {
+    struct Case {
+        int wdia, t, expected;
+    };
+    const Case cases[] = {
+        {0, 0, 0},          {1, 0, 86400},       {0, 10799, 97199}, {1, 10799, 97199},
+        {0, 10800, 10800},  {1, 10800, 10800},   {0, 90000, 90000}, {1, 90000, 90000},
+    };
+    int saved = g_wdiaMode;
+    for (const Case& c : cases) {
+        g_wdiaMode = c.wdia;
+        EXPECT_EQ(c.expected, NormalizeDayTime(c.t)) << "wdia " << c.wdia << " t " << c.t;
+    }
+    g_wdiaMode = saved;
+}
+
+TEST_F(OperationChain, FirstOfChain) {
+    Diagrams(5);
+    Chain({1, 2, 3});
+    EXPECT_EQ(0, FindFirstDiagramOfChain(1));
+    EXPECT_EQ(1, FindFirstDiagramOfChain(3));
+    EXPECT_EQ(0, FindFirstDiagramOfChain(0));
+    g_diagrams[4].patternTemplate = 1;  // templates do not lead anywhere
+    g_diagrams[4].nextDiagram = 1;
+    EXPECT_EQ(1, FindFirstDiagramOfChain(2));
+    // A circle read from a file has no first diagram; the search ends and says so.
+    Chain({3, 1});
+    EXPECT_EQ(0, FindFirstDiagramOfChain(2));
+    EXPECT_GE(g_diagramLinkFaultCount, 1);
+}
+
+TEST_F(OperationChain, PreviousOperationAndItsMessages) {
+    Diagrams(5);
+    Chain({1, 2, 3});
+    MakeUnits(1);
+    g_units[1].diagram = 1;
+    RecomputeDiagramUnits();
+    EXPECT_EQ(1, g_diagrams[3].unit);
+    EXPECT_EQ(0, g_diagrams[4].unit);
+
+    plat::ScriptedMessageBoxes boxes;
+    int window = 0;
+    EXPECT_EQ(2, FindPreviousOperation(3, &window));
+    EXPECT_EQ(0, FindPreviousOperation(1, &window));
+    EXPECT_EQ(0, FindPreviousOperation(4, &window));
+    g_diagrams[5].unit = 1;  // claims the unit but is not on its chain
+    EXPECT_EQ(0, FindPreviousOperation(5, &window));
+    ASSERT_EQ(3u, boxes.shown().size());
+    EXPECT_EQ("この運用が最初の運用になります。", boxes.shown()[0].text);
+    EXPECT_EQ("この運用は編成の指定がされていないため、前運用が判別できません。", boxes.shown()[1].text);
+    EXPECT_EQ("前運用が見つかりませんでした。", boxes.shown()[2].text);
+    for (const auto& b : boxes.shown()) {
+        EXPECT_EQ("操作エラー", b.caption);
+        EXPECT_EQ(plat::MB_OK, b.type);
+        EXPECT_EQ(&window, b.owner);
+    }
+    EXPECT_EQ(0, FindPreviousOperation(4, nullptr));  // no window: no box
+    EXPECT_EQ(3u, boxes.shown().size());
+}
+
+TEST_F(OperationChain, UnitsOnACircularChainTerminate) {
+    Diagrams(3);
+    Chain({1, 2, 3, 1});
+    MakeUnits(1);
+    g_units[1].diagram = 1;
+    RecomputeDiagramUnits();
+    for (int d = 1; d <= 3; ++d) EXPECT_EQ(1, g_diagrams[d].unit);
+    EXPECT_GE(g_diagramLinkFaultCount, 1);
+    DeriveCouplingMarks();  // walks the same chain
+    EXPECT_EQ(1, FindPreviousOperation(2, nullptr));
+}
+
+TEST_F(OperationChain, DuplicateCopiesTheChainIntoFreeSlots) {
+    Diagrams(3);
+    SetEvents(2, 2, {Ev(2, 1200, DEV_DEPARTURE), Ev(4, 1500, DEV_ARRIVAL)});
+    Chain({1, 2});
+    std::strcpy(g_diagrams[2].trainNumber, "202M");
+    FreeDEventList(&g_diagrams[3]);  // a free slot below the count
+    int n = DuplicateDiagram(1);
+    EXPECT_EQ(3, n);
+    int m = g_diagrams[n].nextDiagram;
+    EXPECT_EQ(4, m);
+    EXPECT_EQ(4, g_diagramCount);
+    EXPECT_EQ(0, g_diagrams[m].nextDiagram);
+    EXPECT_STREQ("202M", g_diagrams[m].trainNumber);
+    EXPECT_EQ(Rails(g_diagrams[2]), Rails(g_diagrams[m]));
+    EXPECT_NE(g_diagrams[2].events, g_diagrams[m].events);  // a list of its own
+    // A circle is copied once round, not until the table is full.
+    Chain({2, 1});
+    int before = g_diagramCount;
+    DuplicateDiagram(1);
+    EXPECT_EQ(before + 2, g_diagramCount);
+    EXPECT_GE(g_diagramLinkFaultCount, 1);
+}
+
+TEST_F(Coupling, LinkPairsTheFollowingDiagrams) {
+    Diagrams(6);
+    // a: 1 -> 2 -> 3, b: 4 -> 5 -> 6; 5 and 2 run the other way (the train turned at the end of 1).
+    Chain({1, 2, 3});
+    Chain({4, 5, 6});
+    g_diagrams[2].direction = g_diagrams[5].direction = 2;
+    LinkCoupledDiagrams(1, 4);
+    EXPECT_EQ(1, Front(4));
+    EXPECT_EQ(4, Rear(1));
+    EXPECT_EQ(5, Front(2));  // turned: b's diagram now runs in front
+    EXPECT_EQ(2, Rear(5));
+    EXPECT_EQ(6, Rear(3));
+    EXPECT_EQ(3, Front(6));
+}
+
+TEST_F(Coupling, StartDiagramOfAThreeUnitTrain) {
+    Diagrams(2);
+    Chain({1, 2});
+    MakeUnits(3, {"A", "B", "C"});
+    Consist({1, 2, 3});
+    AllocTrainTable(1);
+    g_trainCount = 1;
+    g_trains[1].firstUnit = 1;
+    AssignStartDiagram(&g_trains[1], 1);
+    EXPECT_EQ(1, g_trains[1].diagram);
+    int d1 = g_units[1].diagram, d2 = g_units[2].diagram, d3 = g_units[3].diagram;
+    ASSERT_EQ(1, d1);
+    ASSERT_NE(0, d2);
+    ASSERT_NE(0, d3);
+    // front to rear in unit order, each link answered by its partner
+    EXPECT_EQ(0, Front(d1));
+    EXPECT_EQ(d2, Rear(d1));
+    EXPECT_EQ(d1, Front(d2));
+    EXPECT_EQ(d3, Rear(d2));
+    EXPECT_EQ(d2, Front(d3));
+    EXPECT_EQ(0, Rear(d3));
+    EXPECT_EQ(3, g_diagrams[d3].unit);
+    EXPECT_EQ(2, g_diagrams[g_diagrams[d2].nextDiagram].unit);
+    // the next diagrams are coupled the same way
+    int n1 = g_diagrams[d1].nextDiagram, n2 = g_diagrams[d2].nextDiagram, n3 = g_diagrams[d3].nextDiagram;
+    EXPECT_EQ(n2, Rear(n1));
+    EXPECT_EQ(n3, Rear(n2));
+    EXPECT_EQ(n2, Front(n3));
+    EXPECT_EQ(d3, RearmostCoupledDiagram(d1));
+    EXPECT_EQ(d1, FrontmostCoupledDiagram(d3));
+}
+
+TEST_F(Coupling, UnlinkAndSwap) {
+    Diagrams(6);
+    Chain({1, 2});
+    Chain({3, 4});
+    LinkCoupledDiagrams(1, 3);
+    ASSERT_EQ(4, Rear(2));
+    UnlinkCoupledDiagrams(1);
+    for (int d = 1; d <= 4; ++d) {
+        EXPECT_EQ(0, Front(d)) << d;
+        EXPECT_EQ(0, Rear(d)) << d;
+    }
+    // A group of three, 5 - 1 - 3 with 1 swapped behind its rear partner: 5 - 3 - 1.
+    LinkCoupledDiagrams(1, 3);
+    g_diagrams[5].rearCoupled = 1;
+    g_diagrams[1].frontCoupled = 5;
+    SwapCoupledOrder(1);
+    EXPECT_EQ(3, Rear(5));
+    EXPECT_EQ(5, Front(3));
+    EXPECT_EQ(1, Rear(3));
+    EXPECT_EQ(3, Front(1));
+    EXPECT_EQ(0, Rear(1));
+    // the next diagrams swap too
+    EXPECT_EQ(4, Front(2));
+    EXPECT_EQ(2, Rear(4));
+    SwapCoupledOrder(1);  // no rear partner: nothing
+    EXPECT_EQ(3, Front(1));
+}
+
+TEST_F(Coupling, MarksOfSplitAndJoin) {
+    // Unit 1 runs 1 -> 2; unit 2 runs 3 coupled behind 1, then nothing (splits off).
+    // Unit 3 runs 5 -> 6, and 6 joins behind 7 of unit 4 (4 -> 7).
+    Diagrams(7);
+    Chain({1, 2});
+    Chain({5, 6});
+    Chain({4, 7});
+    g_diagrams[1].rearCoupled = 3;
+    g_diagrams[3].frontCoupled = 1;
+    g_diagrams[7].rearCoupled = 6;
+    g_diagrams[6].frontCoupled = 7;
+    MakeUnits(4);
+    g_units[1].diagram = 1;
+    g_units[2].diagram = 3;
+    g_units[3].diagram = 5;
+    g_units[4].diagram = 4;
+    RecomputeDiagramUnits();
+    DeriveCouplingMarks();
+    EXPECT_EQ(3, g_diagrams[1].splitRear);
+    EXPECT_EQ(1, g_diagrams[3].splitFrom);
+    EXPECT_EQ(5, g_diagrams[4].coupleRear);  // 6's previous operation joins 4 where 4 ends
+    EXPECT_EQ(4, g_diagrams[5].coupleOnto);
+    EXPECT_EQ(0, g_diagrams[2].splitRear);
+
+    // Whether an arrival at 4's last place comes after its partner's last event.
+    SetEvents(4, 1, {Ev(1, 1000, DEV_DEPARTURE), Ev(3, 1600, DEV_ARRIVAL)});
+    SetEvents(5, 1, {Ev(5, 900, DEV_DEPARTURE), Ev(3, 1500, DEV_ARRIVAL)});
+    DEvent* e4 = g_diagrams[4].events;
+    EXPECT_TRUE(ArrivesAfterCouplingPartner(&e4[1], 4));
+    e4[0].time = 2000;  // later than the partner, but not at the last place
+    EXPECT_FALSE(ArrivesAfterCouplingPartner(&e4[0], 4));
+    EXPECT_FALSE(ArrivesAfterCouplingPartner(&g_diagrams[2].events[0], 2));  // no partner
+}
+
+TEST_F(Coupling, SyncHandsEditsOnToTheGroup) {
+    Diagrams(4);
+    SetEvents(1, 1, {Ev(1, 100, DEV_DEPARTURE), Ev(3, 400, DEV_ARRIVAL)});
+    g_diagrams[1].rearCoupled = 2;
+    g_diagrams[2].frontCoupled = 1;
+    g_diagrams[2].rearCoupled = 3;
+    g_diagrams[3].frontCoupled = 2;
+    g_diagrams[3].rearCoupled = 1;  // a loop back to the front: must end
+    std::strcpy(g_diagrams[2].trainNumber, "old");
+    g_diagrams[2].dType = 9;
+    struct Case {
+        int applyAll, pattern;
+        const char* number;
+        int dType;
+    };
+    const Case cases[] = {{1, 0, "521M", 4}, {0, 6, "old", 4}, {0, 0, "old", 9}};
+    for (const Case& c : cases) {
+        g_diagrams[2].dType = 9;
+        std::strcpy(g_diagrams[2].trainNumber, "old");
+        g_diagrams[1].coupledApplyAll = c.applyAll;
+        g_diagrams[1].appliedPattern = c.pattern;
+        g_diagrams[1].dType = 4;
+        std::strcpy(g_diagrams[1].trainNumber, "521M");
+        SyncCoupledDiagrams(1);
+        EXPECT_EQ(Rails(g_diagrams[1]), Rails(g_diagrams[2]));
+        EXPECT_EQ(Rails(g_diagrams[1]), Rails(g_diagrams[3]));
+        EXPECT_STREQ(c.number, g_diagrams[2].trainNumber) << c.applyAll << c.pattern;
+        EXPECT_EQ(c.dType, g_diagrams[2].dType) << c.applyAll << c.pattern;
+        EXPECT_EQ(c.applyAll, g_diagrams[2].coupledApplyAll);
+    }
+    EXPECT_EQ(Rails(g_diagrams[1]), std::vector<int>({1, 3, 3}));  // d itself untouched
+}
+
+TEST_F(DiagramOrder, MeanTimes) {
+    MakeRails(6);
+    g_diaSetting.standard = 40;
+    // departure 1000; arrival 2000 replaced by its departure 2060; lone arrival 3000 + 40
+    // many late departures: the sum passes 32 bits
+    MakeTable(5);
+    g_diagramCount = 0;
+    SetEvents(1, 1, {Ev(1, 1000, DEV_DEPARTURE), Ev(3, 2000, DEV_ARRIVAL), Ev(3, 2060, DEV_OPERATIONAL_STOP),
+                     Ev(5, 0, DEV_PASS), Ev(5, 3000, DEV_ARRIVAL)});
+    SetEvents(2, 1, {Ev(1, 0, DEV_DEPARTURE), Ev(3, 0, DEV_PASS)});
+    SetEvents(3, 1, {Ev(1, 500, DEV_DEPARTURE)});
+    g_diagrams[3].patternTemplate = 1;
+    EnsureDEventList(&g_diagrams[5], 30001);
+    g_diagrams[5].direction = 1;
+    g_diagramCount = 5;
+    for (int k = 0; k < 30000; ++k) g_diagrams[5].events[k] = Ev(1, 100000, DEV_DEPARTURE);
+    g_diagrams[5].events[30000] = Ev(1, 100000, DEV_END);
+    ComputeDiagramMeanTimes();
+    EXPECT_EQ((1000 + 2060 + 3040) / 3, g_diagrams[1].meanTime);
+    EXPECT_EQ(0, g_diagrams[2].meanTime);
+    EXPECT_EQ(INT_MAX, g_diagrams[3].meanTime);
+    EXPECT_EQ(INT_MAX, g_diagrams[4].meanTime);
+    EXPECT_EQ(100000, g_diagrams[5].meanTime);
+}
+
+TEST_F(DiagramOrder, SerialNumbers) {
+    // Targets 1 and 2 on rails 1 and 3 (direction 1), 2 and 4 (direction 2).
+    constexpr int h = 3600;
+    MakeRails(6);
+    g_rails[1].target = g_rails[2].target = 1;
+    g_rails[3].target = g_rails[4].target = 2;
+    g_targetCount = 2;
+    MakeTable(10);
+    SetEvents(1, 1, {Ev(1, 8 * h, DEV_DEPARTURE), Ev(3, 9 * h, DEV_ARRIVAL)});
+    SetEvents(2, 1, {Ev(1, 7 * h, DEV_DEPARTURE), Ev(3, 8 * h, DEV_ARRIVAL)});
+    // only at target 2: its departure after the arrival counts
+    SetEvents(3, 1, {Ev(5, 8 * h, DEV_DEPARTURE), Ev(3, 8 * h + 1800, DEV_ARRIVAL), Ev(3, 8 * h + 1860, DEV_DEPARTURE)});
+    // stops at no target: placed by its mean time (about 6:00) in the last round
+    SetEvents(4, 1, {Ev(5, 6 * h, DEV_DEPARTURE), Ev(6, 6 * h + 60, DEV_ARRIVAL)});
+    // after midnight: folds to 25:00
+    SetEvents(5, 1, {Ev(1, 1 * h, DEV_DEPARTURE)});
+    SetEvents(6, 2, {Ev(4, 10 * h, DEV_DEPARTURE), Ev(2, 11 * h, DEV_ARRIVAL)});
+    SetEvents(7, 2, {Ev(4, 9 * h, DEV_DEPARTURE), Ev(2, 10 * h, DEV_ARRIVAL)});
+    SetEvents(8, 1, {Ev(1, 5 * h, DEV_DEPARTURE)});
+    g_diagrams[8].patternTemplate = 2;  // templates get no number
+    // leaves target 1 before 1 but is overtaken: reaches target 2 after it
+    SetEvents(9, 1, {Ev(1, 7 * h + 1800, DEV_DEPARTURE), Ev(3, 9 * h + 1800, DEV_ARRIVAL)});
+    ComputeDiagramMeanTimes();
+
+    struct Case {
+        int baseTarget;
+        std::vector<int> order;  // diagrams by serial number
+    };
+    const Case cases[] = {
+        {0, {4, 2, 3, 9, 1, 5, 7, 6, 0}},  // target 1 decides first: 9 before 1
+        {2, {4, 2, 3, 1, 9, 5, 7, 6, 0}},  // the base target decides first: 1 before 9
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.baseTarget);
+        AssignDiagramSerialOrder(c.baseTarget);
+        EXPECT_EQ(c.order, BuildSerialOrderIndex());
+        EXPECT_EQ(0, g_diagrams[8].serialOrder);
+    }
+}
+
+TEST_F(DiagramOrder, TrainDisplayName) {
+    MakeRails(4);
+    MakeUnits(3, {"A", "B", "C"});
+    Consist({1, 2});
+    AllocTrainTable(1);
+    g_trainCount = 1;
+    Train* t = &g_trains[1];
+    t->firstUnit = 1;
+    struct Case {
+        int rail;
+        const char* name;
+    };
+    for (const Case& c : {Case{1, "A + B"}, Case{2, "B + A"}, Case{0, ""}}) {
+        t->headRail = c.rail;
+        UpdateAllTrainDisplayNames();
+        EXPECT_STREQ(c.name, t->displayName) << c.rail;
+    }
+    // A consist chain that runs in a circle is named once round.
+    g_units[2].nextUnit = 1;
+    t->headRail = 1;
+    UpdateTrainDisplayName(t);
+    EXPECT_STREQ("A + B", t->displayName);
+    // Names are cut to the field on a character boundary.
+    char small[6];
+    std::strcpy(g_units[1].name, "東西");
+    g_units[2].nextUnit = 0;
+    BuildTrainDisplayName(t, small, sizeof small);
+    EXPECT_STREQ("東西 ", small);
+}
+
+TEST_F(RecordedRuns, BuildFromRunRecords) {
+    Diagrams(3);
+    Chain({1, 2});
+    std::strcpy(g_diagrams[1].trainNumber, "1M");
+    g_diagrams[2].direction = 2;
+    MakeUnits(2);
+    static RunRecord buffer1[kRunBufferRecords];
+    static RunRecord buffer2[kRunBufferRecords];
+    const RunRecord recs1[] = {{1, 1, 1, 0, 600, 610}, {1, 9, 3, 0, 900, 905}, {1, 4, 7, 0, 0, 950},
+                               {2, 1, 4, 0, 1200, 1230}, {2, 2, 2, 0, 1500, 1520}};
+    const RunRecord recs2[] = {{3, 3, 5, 0, 1800, 1800}};
+    std::copy(std::begin(recs1), std::end(recs1), buffer1);
+    std::copy(std::begin(recs2), std::end(recs2), buffer2);
+    g_units[1].runBuffer = buffer1;
+    g_units[1].runWrite = buffer1 + 5;
+    g_units[2].runBuffer = buffer2;
+    g_units[2].runWrite = buffer2 + 1;
+    BuildRecordedDiagrams();
+    g_units[1].runBuffer = g_units[1].runWrite = nullptr;  // not the unit table's to free
+    g_units[2].runBuffer = g_units[2].runWrite = nullptr;
+    ASSERT_EQ(3 + 2, g_recordedDiagramCount);  // three runs, one spare per unit
+    const Diagram& r1 = g_recordedDiagrams[1];
+    EXPECT_EQ(1, r1.sourceDiagram);
+    EXPECT_EQ(2, r1.nextDiagram);
+    EXPECT_STREQ("1M", r1.trainNumber);
+    // header, departure, arrival (from kind 9); the point record has no conversion
+    EXPECT_EQ((std::vector<int>{DEV_HEADER, DEV_DEPARTURE, DEV_ARRIVAL, DEV_END}), Kinds(r1));
+    EXPECT_EQ(610, r1.events[1].time);
+    EXPECT_EQ(905, r1.events[3].time);
+    const Diagram& r2 = g_recordedDiagrams[2];
+    EXPECT_EQ(2, r2.direction);
+    EXPECT_EQ(0, r2.nextDiagram);  // the unit's last run
+    EXPECT_EQ((std::vector<int>{4, 4, 2, 2}), Rails(r2));
+    EXPECT_EQ((std::vector<int>{DEV_HEADER, DEV_PASS, DEV_END}), Kinds(g_recordedDiagrams[3]));
+    EXPECT_EQ(0, g_recordedDiagrams[4].direction);
+    FreeRecordedDiagrams();
+    EXPECT_EQ(nullptr, g_recordedDiagrams);
+    EXPECT_EQ(0, g_recordedDiagramCount);
+}
+
+TEST_F(OperationChain, MarkDataModified) {
+    static int started;
+    static int resets;
+    g_simStartedHook = [] { return started; };
+    g_resetRunTotalsHook = [] { ++resets; };
+    struct Case {
+        int started, always, modified, resets;
+    };
+    const Case cases[] = {{0, 0, 1, 1}, {0, 1, 1, 1}, {1, 0, 0, 0}, {1, 1, 1, 0}};
+    for (const Case& c : cases) {
+        started = c.started;
+        resets = 0;
+        g_dataModified = 0;
+        MarkDataModified(c.always);
+        EXPECT_EQ(c.modified, g_dataModified) << c.started << c.always;
+        EXPECT_EQ(c.resets, resets) << c.started << c.always;
+    }
+}

@@ -143,10 +143,10 @@ bool IsPlainSectionName(const std::string& name, std::size_t folderLength, const
         if (why) *why = reason;
         return false;
     };
-    if (name.empty()) return refuse("empty name");
+    if (name.empty()) return refuse("名前が空です");
     if (folderLength + name.size() > static_cast<std::size_t>(kPathSize - 1))
-        return refuse("path too long");
-    if (!plat::IsValidCp932(name)) return refuse("not CP932");
+        return refuse("パスが長すぎます");
+    if (!plat::IsValidCp932(name)) return refuse("文字コードが正しくありません");
     bool onlyDots = true;
     for (std::size_t i = 0; i < name.size(); ++i) {
         auto c = static_cast<unsigned char>(name[i]);
@@ -155,12 +155,12 @@ bool IsPlainSectionName(const std::string& name, std::size_t folderLength, const
             onlyDots = false;
             continue;
         }
-        if (c < 0x20 || c == 0x7F) return refuse("control character");
-        if (c == '\\' || c == '/') return refuse("folder separator");
-        if (c == ':') return refuse("drive or stream name");
+        if (c < 0x20 || c == 0x7F) return refuse("制御文字を含みます");
+        if (c == '\\' || c == '/') return refuse("フォルダの区切りを含みます");
+        if (c == ':') return refuse("ドライブ名を含みます");
         if (c != '.') onlyDots = false;
     }
-    if (onlyDots) return refuse("dots only");
+    if (onlyDots) return refuse("ドットだけの名前です");
     return true;
 }
 

@@ -286,6 +286,9 @@ TEST_F(FindTest, Patterns) {
     EXPECT_EQ(V{}, Names(dir.In("sub\\")));                // a trailing '\' matches nothing
     EXPECT_EQ(V{}, Names(dir.In("*.wav")));
     EXPECT_EQ(V{}, Names(dir.In("missing\\*.*")));
+    plat::SetLastError("");
+    Names(dir.In("*.txt"));
+    EXPECT_NE(std::string::npos, plat::LastError().find("Gr??e.txt"));  // left out, but said so
 }
 
 TEST_F(FindTest, EntryDetails) {

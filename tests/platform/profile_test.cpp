@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "temp_dir.h"
@@ -254,6 +257,17 @@ TEST(ProfileWrite, RefusesLineBreaks) {
     EXPECT_FALSE(plat::WritePrivateProfileString("S]\n[T", "k", "v", p.c_str()));
     EXPECT_FALSE(plat::WritePrivateProfileString(nullptr, "k", "v", p.c_str()));
     EXPECT_EQ("[S]\r\nk=v\r\n", dir.Read("r.ini"));
+}
+
+TEST(ProfileWrite, FileThatCannotBeReadIsNotWrittenOver) {
+    TempDir dir;
+    ASSERT_EQ(0, symlink("loop.ini", dir.Os("loop.ini").c_str()));  // there, but never readable
+    std::string p = dir.In("loop.ini");
+    EXPECT_EQ("d", plat::ReadProfileString("S", "k", "d", p.c_str()));
+    EXPECT_FALSE(plat::WritePrivateProfileString("S", "k", "v", p.c_str()));
+    struct stat st;
+    ASSERT_EQ(0, lstat(dir.Os("loop.ini").c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST(ProfileWrite, DeletingFromMissingFileCreatesNothing) {

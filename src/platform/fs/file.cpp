@@ -615,7 +615,11 @@ std::vector<FileEntry> FindFiles(const char* pattern) {
         std::string osName = de->d_name;
         if (osName == "." || osName == "..") continue;
         std::string name;
-        if (!NameFromOs(osName, &name) || !MatchWildcard(namePattern.c_str(), name.c_str())) continue;
+        if (!NameFromOs(osName, &name)) {
+            Fail("name cannot be held in CP932, left out", JoinPath(folder, Utf8ToCp932(osName)), 0);
+            continue;
+        }
+        if (!MatchWildcard(namePattern.c_str(), name.c_str())) continue;
         FileEntry e;
         std::string full = osFolder == "/" ? "/" + osName : osFolder + "/" + osName;
         if (FillEntry(full, std::move(name), &e)) out.push_back(std::move(e));

@@ -51,20 +51,24 @@ Line Classify(std::string text) {
 }
 
 struct Profile {
-    bool exists = false;
+    bool unreadable = false;  // there, but could not be read: must not be written over
     std::vector<Line> lines;
 };
 
 Profile Load(const char* path) {
     Profile p;
-    std::string bytes;
+    if (!path) return p;
     // A missing file is no failure here: its keys take their defaults.
     std::string lastError = LastError();
-    if (!path || !ReadFileBytes(path, &bytes)) {
+    std::string os, bytes;
+    if (!ResolveExisting(path, &os)) {
         SetLastError(std::move(lastError));
         return p;
     }
-    p.exists = true;
+    if (!ReadFileBytes(path, &bytes)) {
+        p.unreadable = true;
+        return p;
+    }
     size_t i = 0;
     while (i < bytes.size()) {
         size_t j = bytes.find('\n', i);
@@ -209,6 +213,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
         return false;
     }
     Profile p = Load(path);
+    if (p.unreadable) return false;
     size_t s = FindSection(p, section);
     if (!key || !value) {
         if (s == std::string::npos) return true;

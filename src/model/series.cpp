@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "model/dia_type.h"
 #include "model/map_setting.h"
 #include "model/rail.h"
 #include "model/services.h"
@@ -20,8 +21,6 @@
 Series g_series[kSeriesMax];
 int g_seriesCount = 0;
 SignalImage g_signalImages[kSignalImageMax];
-
-void (*g_renumberMeasuringSeriesHook)(int from, int to) = nullptr;
 
 namespace {
 
@@ -289,7 +288,8 @@ void DeleteSeriesAt(int i) {
     for (int j = i; j < g_seriesCount; ++j) {
         for (int u = 1; g_units && u <= g_unitCount && u < g_unitCapacity; ++u)
             if (g_units[u].series == j + 1) g_units[u].series = j;
-        if (g_renumberMeasuringSeriesHook) g_renumberMeasuringSeriesHook(j + 1, j);
+        for (int v = 1; v <= g_velocityCount && v < kVelocitySlots; ++v)
+            if (g_velocities[v].measuringSeries == j + 1) g_velocities[v].measuringSeries = j;
         CopySeries(&g_series[j], &g_series[j + 1]);
     }
     // The vacated record would otherwise hold a second copy of the last series' tables.

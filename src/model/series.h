@@ -110,9 +110,11 @@ int SeriesSpecEquals(const Series* a, const Series* b);
 int SeriesRunningEquals(const Series* a, const Series* b);
 int SeriesIdentical(const Series* a, const Series* b);
 
-// Table files: one "x,y" pair per complete line. 1 on success. The series' table is replaced
-// (the old one is released) and always ends with the closing pair; the count is the number of
-// pairs read. With an owner window failures are shown in a message box.
+// Table files: one "x,y" pair per complete line. 1 on success: the series' table is replaced
+// (the old one is released), ends with the closing pair and the count is the number of pairs
+// read. A file without a complete line, or one that cannot be opened, gives 0 with count 0 and
+// the table pointer as it was. With an owner window open and close failures are shown in a
+// message box.
 int ReadAccelerationTable(Series* s, const char* path, void* owner);
 int ReadCurveLimitTable(Series* s, const char* path, void* owner);
 
@@ -127,8 +129,3 @@ int MatchSeriesFile(const char* path, int checkTime);
 // gives 0.
 int ScanSeriesFolder(int i, char* outPath, int checkTime, int outSize = 256);
 int CheckConsistFitsTrack(int train, int rail, int series);
-
-// References to series that live in other tables. Unit.series is renumbered here; the velocity
-// types' measuring series belong to the velocity table, whose owner sets this hook: every
-// measuring series equal to from becomes to (null = no velocity types).
-extern void (*g_renumberMeasuringSeriesHook)(int from, int to);

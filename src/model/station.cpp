@@ -44,7 +44,8 @@ struct StationOps {
         InitStation(&s);
         AllocStationArrays(&s, g_stationCapacity);
     }
-    static void Copy(Station& d, const Station& s) { CopyStation(&d, &s); }
+    // No Copy: there is no growth (the arrays are sized by the capacity, so a larger table is
+    // a new allocation).
     static void Release(Station& s) { FreeStationArrays(&s); }
 };
 using StationTable = model::TableOps<Station, StationOps>;

@@ -21,7 +21,8 @@ struct TargetOps {
         t.viewWords[3] = 0;  // the one view word InitTarget keeps; fresh records start at 0
         InitTarget(&t);
     }
-    static void Copy(Target& d, const Target& s) { d = s; }
+    // No Copy: the table has no growth or deletion, and a plain copy would share the platform
+    // arrays of two records.
     static void Release(Target& t) {
         delete[] t.platforms;
         t.platforms = nullptr;

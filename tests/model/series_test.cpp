@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/dia_type.h"
 #include "model/map_fixture.h"
 #include "model/train.h"
 #include "platform/fs/file.h"
@@ -189,9 +190,8 @@ TEST(SeriesTables, DeleteSeriesRenumbersUnitsAndVelocities) {
     g_unitCount = 4;
     const int before[] = {1, 2, 3, 0};
     for (int u = 1; u <= 4; ++u) g_units[u].series = before[u - 1];
-    static std::vector<std::pair<int, int>> renumbered;
-    renumbered.clear();
-    g_renumberMeasuringSeriesHook = [](int from, int to) { renumbered.push_back({from, to}); };
+    g_velocityCount = 3;
+    for (int v = 1; v <= 3; ++v) g_velocities[v].measuringSeries = v;
 
     DeleteSeriesAt(2);
     EXPECT_EQ(2, g_seriesCount);
@@ -200,7 +200,9 @@ TEST(SeriesTables, DeleteSeriesRenumbersUnitsAndVelocities) {
     EXPECT_EQ(nullptr, g_series[3].accelerationTable);  // no second copy left behind
     const int after[] = {1, 2, 2, 0};  // series 2's units now name the former series 3
     for (int u = 1; u <= 4; ++u) EXPECT_EQ(after[u - 1], g_units[u].series) << u;
-    EXPECT_EQ((Pairs{{3, 2}}), renumbered);
+    EXPECT_EQ(1, g_velocities[1].measuringSeries);
+    EXPECT_EQ(2, g_velocities[2].measuringSeries);
+    EXPECT_EQ(2, g_velocities[3].measuringSeries);
 
     DeleteSeriesAt(2);  // the last one: only the count falls
     EXPECT_EQ(1, g_seriesCount);
@@ -208,7 +210,8 @@ TEST(SeriesTables, DeleteSeriesRenumbersUnitsAndVelocities) {
     DeleteSeriesAt(1);
     EXPECT_EQ(0, g_seriesCount);
 
-    g_renumberMeasuringSeriesHook = nullptr;
+    for (int v = 1; v <= 3; ++v) g_velocities[v].measuringSeries = 0;
+    g_velocityCount = 0;
     FreeUnitTable();
     g_unitCount = 0;
     for (int i = 0; i < kSeriesMax; ++i) InitSeries(&g_series[i]);

@@ -1,0 +1,381 @@
+// Application object, texts, resources registry, key translation.
+#include "platform/ui/application.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLocale>
+#include <QScreen>
+#include <QThread>
+
+#include <clocale>
+#include <cstdlib>
+#include <map>
+#include <utility>
+
+#include "platform/fs/path.h"
+#include "platform/text/cp932.h"
+#include "platform/ui/resource.h"
+#include "platform/ui/ui_private.h"
+#include "platform/ui/window.h"
+
+namespace plat {
+
+void InstallUiHandlers();  // message boxes and beeps (message_box_ui.cpp)
+
+// ---- small helpers ------------------------------------------------------------------------
+
+int MulDiv(int number, int numerator, int denominator) {
+    if (denominator == 0) return -1;
+    long long p = static_cast<long long>(number) * numerator;
+    long long half = (denominator < 0 ? -denominator : denominator) / 2;
+    bool negative = (p < 0) != (denominator < 0);
+    long long ap = p < 0 ? -p : p;
+    long long ad = denominator < 0 ? -static_cast<long long>(denominator) : denominator;
+    long long q = (ap + half) / ad;
+    return static_cast<int>(negative ? -q : q);
+}
+
+QString ToQ(const std::string& cp932) {
+    std::u16string u = Cp932ToUtf16(cp932);
+    return QString::fromUtf16(u.data(), static_cast<qsizetype>(u.size()));
+}
+
+QString ToQ(const char* cp932) { return cp932 ? ToQ(std::string(cp932)) : QString(); }
+
+std::string FromQ(const QString& text) {
+    std::u16string u(reinterpret_cast<const char16_t*>(text.utf16()),
+                     static_cast<size_t>(text.size()));
+    return Utf16ToCp932(u);
+}
+
+QString PathToQ(const std::string& path, bool mustExist) {
+    std::string os;
+    bool ok = mustExist ? ResolveExisting(path, &os) : ResolveForWrite(path, &os);
+    if (!ok && os.empty()) return QString();
+    return QString::fromUtf8(os.data(), static_cast<qsizetype>(os.size()));
+}
+
+bool PathFromQ(const QString& osPath, std::string* path) {
+    QByteArray u = osPath.toUtf8();
+    return FromOsPath(std::string_view(u.constData(), static_cast<size_t>(u.size())), path);
+}
+
+QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+COLORREF FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
+
+namespace {
+int g_handlerDepth = 0;
+}
+
+HandlerScope::HandlerScope() { ++g_handlerDepth; }
+HandlerScope::~HandlerScope() { --g_handlerDepth; }
+bool HandlerScope::Active() { return g_handlerDepth > 0; }
+
+// ---- application ------------------------------------------------------------------------
+
+namespace {
+
+int g_argc = 1;
+char g_arg0[] = "velmora";
+char* g_argv[] = {g_arg0, nullptr};
+QApplication* g_app = nullptr;
+bool g_ownApp = false;
+FrameWindow* g_mainWindow = nullptr;
+unsigned g_threadLanguage = 0;
+std::string g_commandLine;
+
+void ChoosePlatform() {
+    if (std::getenv("QT_QPA_PLATFORM")) return;
+    // Windows of this program place themselves (saved rectangles); Wayland does not allow that.
+    if (std::getenv("DISPLAY") && std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
+void StartQt(int& argc, char** argv) {
+    if (g_app || QApplication::instance()) return;
+    ChoosePlatform();
+    g_app = new QApplication(argc, argv);
+    // Qt sets the C locale from the environment; number formatting must stay "C".
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setQuitOnLastWindowClosed(false);
+    InstallUiHandlers();
+}
+
+struct AppCleanup {
+    ~AppCleanup() {
+        if (g_ownApp && g_app) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            delete g_app;
+            g_app = nullptr;
+        }
+    }
+} g_appCleanup;
+
+std::string QuoteArgument(const std::string& a) {
+    if (a.find(' ') == std::string::npos && !a.empty()) return a;
+    return "\"" + a + "\"";
+}
+
+}  // namespace
+
+void EnsureApplication() {
+    if (QApplication::instance()) return;
+    StartQt(g_argc, g_argv);
+    g_ownApp = true;
+}
+
+Application::Application(int& argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (!line.empty()) line += ' ';
+        line += QuoteArgument(Utf8ToCp932(argv[i]));
+    }
+    g_commandLine = line;
+    StartQt(argc, argv);
+}
+
+Application::~Application() {
+    if (g_app && !g_ownApp) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete g_app;
+        g_app = nullptr;
+    }
+}
+
+int Application::Run() { return QApplication::exec(); }
+void Application::Quit(int exitCode) { QCoreApplication::exit(exitCode); }
+void Application::SetMainWindow(FrameWindow* window) { g_mainWindow = window; }
+FrameWindow* Application::GetMainWindow() { return g_mainWindow; }
+std::string Application::GetCommandLine() { return g_commandLine; }
+
+// Called by the frame's destruction.
+void MainWindowGone(Window* window) {
+    if (window && window == g_mainWindow) {
+        g_mainWindow = nullptr;
+        QCoreApplication::exit(0);
+    }
+}
+
+void Application::ProcessEvents() {
+    EnsureApplication();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DeletePendingWidgets();
+}
+
+void Application::ProcessEventsFor(int ms) {
+    EnsureApplication();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DeletePendingWidgets();
+}
+
+unsigned GetSystemLanguage() {
+    // LANG / LC_ALL as the system's choice; Qt reads them the same way.
+    QLocale l = QLocale::system();
+    return l.language() == QLocale::Japanese ? LANG_ID_JAPANESE : LANG_ID_ENGLISH;
+}
+
+void SetThreadLanguage(unsigned languageId) {
+    g_threadLanguage = languageId;
+    SetResourceLanguage(languageId);
+}
+
+unsigned GetThreadLanguage() { return g_threadLanguage ? g_threadLanguage : GetSystemLanguage(); }
+
+Size GetScreenSize() {
+    EnsureApplication();
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (!s) return {1024, 768};
+    QRect g = s->geometry();
+    return {g.width(), g.height()};
+}
+
+short GetKeyState(unsigned vk) {
+    EnsureApplication();
+    Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+    Qt::MouseButtons b = QGuiApplication::mouseButtons();
+    bool down = false;
+    switch (vk) {
+        case VK_SHIFT: down = m & Qt::ShiftModifier; break;
+        case VK_CONTROL: down = m & Qt::ControlModifier; break;
+        case VK_MENU: down = m & Qt::AltModifier; break;
+        case VK_LBUTTON: down = b & Qt::LeftButton; break;
+        case VK_RBUTTON: down = b & Qt::RightButton; break;
+        case VK_MBUTTON: down = b & Qt::MiddleButton; break;
+        default: break;
+    }
+    return down ? static_cast<short>(0x8000) : 0;
+}
+
+short GetAsyncKeyState(unsigned vk) { return GetKeyState(vk); }
+
+Point GetCursorPos() {
+    EnsureApplication();
+    QPoint p = QCursor::pos();
+    return {p.x(), p.y()};
+}
+
+// ---- keys ---------------------------------------------------------------------------------
+
+unsigned VirtualKeyFromQt(int key, bool keypad, unsigned scanCode) {
+    // X11 key codes of the two backslash keys of the Japanese keyboard (evdev + 8).
+    if (scanCode == 97) return VK_OEM_102;   // ro: \ _
+    if (scanCode == 132) return VK_OEM_5;    // yen: \ |
+    if (keypad) {
+        if (key >= Qt::Key_0 && key <= Qt::Key_9) return VK_NUMPAD0 + (key - Qt::Key_0);
+        switch (key) {
+            case Qt::Key_Asterisk: return VK_MULTIPLY;
+            case Qt::Key_Plus: return VK_ADD;
+            case Qt::Key_Minus: return VK_SUBTRACT;
+            case Qt::Key_Period: case Qt::Key_Comma: case Qt::Key_Delete: return VK_DECIMAL;
+            case Qt::Key_Slash: return VK_DIVIDE;
+            case Qt::Key_Enter: return VK_RETURN;
+            case Qt::Key_Insert: return VK_INSERT;
+            case Qt::Key_End: return VK_END;
+            case Qt::Key_Down: return VK_DOWN;
+            case Qt::Key_PageDown: return VK_NEXT;
+            case Qt::Key_Left: return VK_LEFT;
+            case Qt::Key_Clear: return VK_CLEAR;
+            case Qt::Key_Right: return VK_RIGHT;
+            case Qt::Key_Home: return VK_HOME;
+            case Qt::Key_Up: return VK_UP;
+            case Qt::Key_PageUp: return VK_PRIOR;
+            default: break;
+        }
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + (key - Qt::Key_F1);
+    switch (key) {
+        case Qt::Key_Backspace: return VK_BACK;
+        case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
+        case Qt::Key_Clear: return VK_CLEAR;
+        case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+        case Qt::Key_Shift: return VK_SHIFT;
+        case Qt::Key_Control: return VK_CONTROL;
+        case Qt::Key_Alt: return VK_MENU;
+        case Qt::Key_Pause: return VK_PAUSE;
+        case Qt::Key_CapsLock: return VK_CAPITAL;
+        case Qt::Key_Escape: return VK_ESCAPE;
+        case Qt::Key_Space: return VK_SPACE;
+        case Qt::Key_PageUp: return VK_PRIOR;
+        case Qt::Key_PageDown: return VK_NEXT;
+        case Qt::Key_End: return VK_END;
+        case Qt::Key_Home: return VK_HOME;
+        case Qt::Key_Left: return VK_LEFT;
+        case Qt::Key_Up: return VK_UP;
+        case Qt::Key_Right: return VK_RIGHT;
+        case Qt::Key_Down: return VK_DOWN;
+        case Qt::Key_Print: return VK_SNAPSHOT;
+        case Qt::Key_Insert: return VK_INSERT;
+        case Qt::Key_Delete: return VK_DELETE;
+        case Qt::Key_Help: return VK_HELP;
+        case Qt::Key_Menu: return VK_APPS;
+        case Qt::Key_NumLock: return VK_NUMLOCK;
+        case Qt::Key_ScrollLock: return VK_SCROLL;
+        case Qt::Key_Kanji: return VK_KANJI;
+        case Qt::Key_Henkan: return VK_CONVERT;
+        case Qt::Key_Muhenkan: return VK_NONCONVERT;
+        case Qt::Key_Katakana: case Qt::Key_Hiragana_Katakana: return VK_KANA;
+        // The shifted digits of the Japanese keyboard give their digit key.
+        case Qt::Key_Exclam: return '1';
+        case Qt::Key_QuoteDbl: return '2';
+        case Qt::Key_NumberSign: return '3';
+        case Qt::Key_Dollar: return '4';
+        case Qt::Key_Percent: return '5';
+        case Qt::Key_Ampersand: return '6';
+        case Qt::Key_Apostrophe: return '7';
+        case Qt::Key_ParenLeft: return '8';
+        case Qt::Key_ParenRight: return '9';
+        // Punctuation keys by the characters of the Japanese keyboard (unshifted / shifted).
+        case Qt::Key_Colon: case Qt::Key_Asterisk: return VK_OEM_1;
+        case Qt::Key_Semicolon: case Qt::Key_Plus: return VK_OEM_PLUS;
+        case Qt::Key_Comma: case Qt::Key_Less: return VK_OEM_COMMA;
+        case Qt::Key_Minus: case Qt::Key_Equal: return VK_OEM_MINUS;
+        case Qt::Key_Period: case Qt::Key_Greater: return VK_OEM_PERIOD;
+        case Qt::Key_Slash: case Qt::Key_Question: return VK_OEM_2;
+        case Qt::Key_At: case Qt::Key_QuoteLeft: return VK_OEM_3;
+        case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return VK_OEM_4;
+        case Qt::Key_Backslash: case Qt::Key_Bar: case Qt::Key_yen: return VK_OEM_5;
+        case Qt::Key_BracketRight: case Qt::Key_BraceRight: return VK_OEM_6;
+        case Qt::Key_AsciiCircum: case Qt::Key_AsciiTilde: return VK_OEM_7;
+        case Qt::Key_Underscore: return VK_OEM_102;
+        default: return 0;
+    }
+}
+
+unsigned MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+    unsigned f = 0;
+    if (buttons & Qt::LeftButton) f |= MK_LBUTTON;
+    if (buttons & Qt::RightButton) f |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton) f |= MK_MBUTTON;
+    if (modifiers & Qt::ShiftModifier) f |= MK_SHIFT;
+    if (modifiers & Qt::ControlModifier) f |= MK_CONTROL;
+    return f;
+}
+
+// ---- resources ----------------------------------------------------------------------------
+
+namespace {
+
+unsigned g_resourceLanguage = 0;
+
+template <class T>
+std::map<std::pair<int, unsigned>, const T*>& Table() {
+    static std::map<std::pair<int, unsigned>, const T*> table;
+    return table;
+}
+
+template <class T>
+const T* Find(int id) {
+    auto& t = Table<T>();
+    unsigned lang = GetResourceLanguage();
+    auto it = t.find({id, lang});
+    if (it != t.end()) return it->second;
+    unsigned other = lang == LANG_ID_ENGLISH ? LANG_ID_JAPANESE : LANG_ID_ENGLISH;
+    it = t.find({id, other});
+    if (it != t.end()) return it->second;
+    it = t.find({id, 0u});
+    return it != t.end() ? it->second : nullptr;
+}
+
+}  // namespace
+
+void RegisterMenus(const MenuResource* menus, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) Table<MenuResource>()[{menus[i].id, menus[i].language}] = &menus[i];
+}
+void RegisterDialogs(const DialogResource* dialogs, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        Table<DialogResource>()[{dialogs[i].id, dialogs[i].language}] = &dialogs[i];
+}
+void RegisterToolbars(const ToolbarResource* toolbars, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) Table<ToolbarResource>()[{toolbars[i].id, 0u}] = &toolbars[i];
+}
+void RegisterStrings(const StringResource* strings, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        Table<StringResource>()[{strings[i].id, strings[i].language}] = &strings[i];
+}
+
+const MenuResource* FindMenuResource(int id) { return Find<MenuResource>(id); }
+const DialogResource* FindDialogResource(int id) { return Find<DialogResource>(id); }
+const ToolbarResource* FindToolbarResource(int id) { return Find<ToolbarResource>(id); }
+
+std::string LoadString(int id) {
+    const StringResource* s = Find<StringResource>(id);
+    return s && s->text ? std::string(s->text) : std::string();
+}
+
+void SetResourceLanguage(unsigned languageId) { g_resourceLanguage = languageId; }
+unsigned GetResourceLanguage() {
+    if (g_resourceLanguage) return g_resourceLanguage;
+    return GetThreadLanguage();
+}
+
+}  // namespace plat

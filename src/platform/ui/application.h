@@ -1,0 +1,56 @@
+// The application object of the window layer: event loop, locale, screen.
+#pragma once
+#include <string>
+
+#include "platform/ui/ui_types.h"
+
+namespace plat {
+
+class FrameWindow;
+
+class Application {
+public:
+    // Starts the windowing system. X11 is chosen over Wayland when both are there, since windows
+    // place themselves; QT_QPA_PLATFORM overrides (tests use "offscreen"). LC_NUMERIC stays "C".
+    Application(int& argc, char** argv);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Runs the event loop until Quit or until the main window is destroyed; returns the exit code.
+    int Run();
+    static void Quit(int exitCode = 0);
+
+    // The loop ends when this window is destroyed.
+    static void SetMainWindow(FrameWindow* window);
+    static FrameWindow* GetMainWindow();
+
+    // The command line after the program name, as one CP932 text with arguments that hold blanks
+    // in double quotes.
+    static std::string GetCommandLine();
+
+    // Handles pending events (also deferred deletions) and returns; for long jobs and tests.
+    static void ProcessEvents();
+    // Handles events for about ms milliseconds.
+    static void ProcessEventsFor(int ms);
+};
+
+// Starts the windowing system with default arguments when no Application exists yet (tests).
+void EnsureApplication();
+
+// LANG_ID_JAPANESE when the system locale is Japanese, else LANG_ID_ENGLISH.
+unsigned GetSystemLanguage();
+// The language the program runs its texts in; chooses the menu and dialog resource variants.
+void SetThreadLanguage(unsigned languageId);
+unsigned GetThreadLanguage();
+
+// Size of the primary screen in pixels.
+Size GetScreenSize();
+
+// State of a key (virtual-key code) or mouse button: bit 0x8000 set while held down.
+short GetKeyState(unsigned vk);
+short GetAsyncKeyState(unsigned vk);
+// Cursor position in screen coordinates.
+Point GetCursorPos();
+
+}  // namespace plat

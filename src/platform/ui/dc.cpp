@@ -1,0 +1,468 @@
+// Device contexts over QPainter.
+#include "platform/ui/dc.h"
+
+#include <QBuffer>
+#include <QFontMetrics>
+#include <QPainterPath>
+#include <QSvgGenerator>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/ui/application.h"
+#include "platform/ui/ui_private.h"
+
+namespace plat {
+
+namespace {
+
+QVector<qreal> DashPattern(int style) {
+    // The patterns of the original platform's one-pixel styled pens, in pixels.
+    switch (style) {
+        case PS_DASH: return {18, 6};
+        case PS_DOT: return {3, 3};
+        case PS_DASHDOT: return {9, 6, 3, 6};
+        case PS_DASHDOTDOT: return {9, 3, 3, 3, 3, 3};
+        default: return {};
+    }
+}
+
+void Configure(QPainter* p) {
+    p->setRenderHint(QPainter::Antialiasing, false);
+    p->setRenderHint(QPainter::TextAntialiasing, true);
+    p->setRenderHint(QPainter::SmoothPixmapTransform, false);
+}
+
+}  // namespace
+
+void DCImpl::ApplyPen() {
+    if (!painter) return;
+    if (pen.style == PS_NULL) {
+        painter->setPen(Qt::NoPen);
+        return;
+    }
+    QPen p(ToQColor(pen.colour));
+    if (pen.width <= 1) {
+        p.setWidth(0);  // one device pixel whatever the device
+        p.setCapStyle(Qt::FlatCap);
+        QVector<qreal> dashes = DashPattern(pen.style);
+        if (!dashes.isEmpty()) p.setDashPattern(dashes);
+    } else {
+        // Wide pens draw solid with round ends, as on the original platform.
+        p.setWidth(pen.width);
+        p.setCapStyle(Qt::RoundCap);
+        p.setJoinStyle(Qt::RoundJoin);
+    }
+    painter->setPen(p);
+}
+
+void DCImpl::ApplyBrush() {
+    if (!painter) return;
+    if (brush.null)
+        painter->setBrush(Qt::NoBrush);
+    else
+        painter->setBrush(ToQColor(brush.colour));
+}
+
+// ---- construction ----
+
+DC::DC() : d_(std::make_unique<DCImpl>()) {}
+
+DC::DC(Bitmap& target) : d_(std::make_unique<DCImpl>()) {
+    EnsureApplication();
+    d_->keep = target;
+    QImage& img = ImageOf(target);
+    if (img.isNull()) return;
+    d_->image = &img;
+    d_->device = &img;
+    d_->ownPainter = std::make_unique<QPainter>(&img);
+    d_->painter = d_->ownPainter.get();
+    d_->width = img.width();
+    d_->height = img.height();
+    Configure(d_->painter);
+    d_->ApplyPen();
+    d_->ApplyBrush();
+}
+
+DC::~DC() {
+    if (d_ && d_->ownPainter && d_->ownPainter->isActive()) d_->ownPainter->end();
+}
+
+bool DC::IsValid() const { return d_->painter && d_->painter->isActive(); }
+
+PainterDC::PainterDC(QPainter* painter, int width, int height, int dpiX, int dpiY) {
+    d_->painter = painter;
+    d_->device = painter->device();
+    d_->width = width;
+    d_->height = height;
+    d_->dpiX = dpiX;
+    d_->dpiY = dpiY;
+    if (auto* img = dynamic_cast<QImage*>(painter->device())) d_->image = img;
+    Configure(painter);
+    d_->ApplyPen();
+    d_->ApplyBrush();
+}
+
+PainterDC::~PainterDC() = default;
+
+// ---- state ----
+
+Pen DC::SelectPen(const Pen& pen) {
+    Pen old = d_->pen;
+    d_->pen = pen;
+    d_->ApplyPen();
+    return old;
+}
+
+Brush DC::SelectBrush(const Brush& brush) {
+    Brush old = d_->brush;
+    d_->brush = brush;
+    d_->ApplyBrush();
+    return old;
+}
+
+Font DC::SelectFont(const Font& font) {
+    Font old = d_->font;
+    d_->font = font;
+    return old;
+}
+
+Pen DC::GetPen() const { return d_->pen; }
+Brush DC::GetBrush() const { return d_->brush; }
+Font DC::GetFont() const { return d_->font; }
+
+COLORREF DC::SetTextColor(COLORREF colour) {
+    COLORREF old = d_->textColour;
+    d_->textColour = colour;
+    return old;
+}
+COLORREF DC::GetTextColor() const { return d_->textColour; }
+COLORREF DC::SetBkColor(COLORREF colour) {
+    COLORREF old = d_->bkColour;
+    d_->bkColour = colour;
+    return old;
+}
+COLORREF DC::GetBkColor() const { return d_->bkColour; }
+int DC::SetBkMode(int mode) {
+    int old = d_->bkMode;
+    d_->bkMode = mode;
+    return old;
+}
+int DC::GetBkMode() const { return d_->bkMode; }
+unsigned DC::SetTextAlign(unsigned align) {
+    unsigned old = d_->textAlign;
+    d_->textAlign = align;
+    return old;
+}
+unsigned DC::GetTextAlign() const { return d_->textAlign; }
+
+// ---- lines and shapes ----
+
+Point DC::MoveTo(int x, int y) {
+    Point old = d_->current;
+    d_->current = {x, y};
+    return old;
+}
+
+Point DC::GetCurrentPosition() const { return d_->current; }
+
+void DC::LineTo(int x, int y) {
+    Point from = d_->current;
+    d_->current = {x, y};
+    QPainter* p = d_->painter;
+    if (!p || d_->pen.style == PS_NULL) return;
+    int dx = x - from.x, dy = y - from.y;
+    int steps = std::max(std::abs(dx), std::abs(dy));
+    if (steps == 0) return;
+    if (d_->pen.width > 1) {
+        p->drawLine(from.x, from.y, x, y);
+        return;
+    }
+    // One-pixel lines leave out their end point, so that joined lines meet without overlap.
+    double ex = from.x + dx * static_cast<double>(steps - 1) / steps;
+    double ey = from.y + dy * static_cast<double>(steps - 1) / steps;
+    int ix = static_cast<int>(std::lround(ex)), iy = static_cast<int>(std::lround(ey));
+    if (steps == 1) {
+        QPen pen = p->pen();
+        p->save();
+        p->setPen(Qt::NoPen);
+        p->fillRect(from.x, from.y, 1, 1, pen.color());
+        p->restore();
+        return;
+    }
+    QPen pen = p->pen();
+    Qt::PenCapStyle cap = pen.capStyle();
+    pen.setCapStyle(Qt::SquareCap);  // draw both given end points of the shortened line
+    p->setPen(pen);
+    p->drawLine(from.x, from.y, ix, iy);
+    pen.setCapStyle(cap);
+    p->setPen(pen);
+}
+
+void DC::Polyline(const Point* points, int count) {
+    if (count < 2) return;
+    Point keep = d_->current;
+    MoveTo(points[0].x, points[0].y);
+    for (int i = 1; i < count; ++i) LineTo(points[i].x, points[i].y);
+    d_->current = keep;
+}
+
+void DC::Polygon(const Point* points, int count) {
+    QPainter* p = d_->painter;
+    if (!p || count < 2) return;
+    QPolygon poly;
+    for (int i = 0; i < count; ++i) poly << QPoint(points[i].x, points[i].y);
+    p->drawPolygon(poly, Qt::OddEvenFill);
+}
+
+void DC::Rectangle(int left, int top, int right, int bottom) {
+    QPainter* p = d_->painter;
+    if (!p) return;
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+    int w = right - left, h = bottom - top;
+    if (w <= 0 || h <= 0) return;
+    if (d_->pen.style == PS_NULL) {
+        // Without a pen the fill stops one pixel short, as on the original platform.
+        if (!d_->brush.null && w > 1 && h > 1) p->fillRect(left, top, w - 1, h - 1, ToQColor(d_->brush.colour));
+        return;
+    }
+    if (!d_->brush.null) p->fillRect(left, top, w, h, ToQColor(d_->brush.colour));
+    p->save();
+    p->setBrush(Qt::NoBrush);
+    if (d_->pen.width <= 1)
+        p->drawRect(left, top, w - 1, h - 1);
+    else
+        p->drawRect(left, top, w, h);
+    p->restore();
+}
+
+void DC::Ellipse(int left, int top, int right, int bottom) {
+    QPainter* p = d_->painter;
+    if (!p) return;
+    int w = right - left, h = bottom - top;
+    if (w <= 0 || h <= 0) return;
+    p->drawEllipse(QRect(left, top, w - 1, h - 1));
+}
+
+void DC::FillSolidRect(const Rect& r, COLORREF colour) {
+    if (d_->painter) d_->painter->fillRect(QRect(r.left, r.top, r.Width(), r.Height()), ToQColor(colour));
+}
+
+void DC::FillRect(const Rect& r, const Brush& brush) {
+    if (!brush.null) FillSolidRect(r, brush.colour);
+}
+
+void DC::SetPixel(int x, int y, COLORREF colour) {
+    if (d_->painter) d_->painter->fillRect(x, y, 1, 1, ToQColor(colour));
+}
+
+COLORREF DC::GetPixel(int x, int y) const {
+    if (!d_->image || !d_->image->valid(x, y)) return 0xFFFFFFFF;
+    QRgb p = d_->image->pixel(x, y);
+    return RGB(qRed(p), qGreen(p), qBlue(p));
+}
+
+// ---- text ----
+
+namespace {
+QFont DeviceFont(const DCImpl* d) { return ToQFont(d->font); }
+}  // namespace
+
+void DC::TextOut(int x, int y, const std::string& text) {
+    QPainter* p = d_->painter;
+    if (!p || text.empty()) return;
+    QString s = ToQ(text);
+    QFont f = DeviceFont(d_.get());
+    p->setFont(f);
+    QFontMetrics fm(f, d_->device);
+    int width = fm.horizontalAdvance(s);
+    int ascent = fm.ascent(), descent = fm.descent();
+    unsigned a = d_->textAlign;
+    int ox = 0;
+    if ((a & TA_CENTER) == TA_CENTER)
+        ox = -width / 2;
+    else if (a & TA_RIGHT)
+        ox = -width;
+    int baseline;
+    if ((a & TA_BASELINE) == TA_BASELINE)
+        baseline = 0;
+    else if (a & TA_BOTTOM)
+        baseline = -descent;
+    else
+        baseline = ascent;
+    p->save();
+    p->translate(x, y);
+    if (d_->font.Escapement() != 0) p->rotate(-d_->font.Escapement() / 10.0);
+    if (d_->bkMode == OPAQUE) p->fillRect(QRect(ox, baseline - ascent, width, ascent + descent), ToQColor(d_->bkColour));
+    p->setPen(ToQColor(d_->textColour));
+    p->drawText(QPoint(ox, baseline), s);
+    p->restore();
+}
+
+Size DC::GetTextExtent(const std::string& text) const {
+    QFont f = DeviceFont(d_.get());
+    QFontMetrics fm(f, d_->device);
+    return {fm.horizontalAdvance(ToQ(text)), fm.ascent() + fm.descent()};
+}
+
+TextMetrics DC::GetTextMetrics() const {
+    QFont f = DeviceFont(d_.get());
+    QFontMetrics fm(f, d_->device);
+    TextMetrics t;
+    t.ascent = fm.ascent();
+    t.descent = fm.descent();
+    t.height = t.ascent + t.descent;
+    t.internalLeading = std::max(0, t.height - f.pixelSize());
+    t.externalLeading = std::max(0, fm.leading());
+    t.aveCharWidth = fm.averageCharWidth();
+    t.maxCharWidth = fm.maxWidth();
+    return t;
+}
+
+int DC::DrawText(const std::string& text, Rect& rect, unsigned format) {
+    QFont f = DeviceFont(d_.get());
+    QFontMetrics fm(f, d_->device);
+    int flags = 0;
+    if (format & DT_CENTER)
+        flags |= Qt::AlignHCenter;
+    else if (format & DT_RIGHT)
+        flags |= Qt::AlignRight;
+    else
+        flags |= Qt::AlignLeft;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER)
+            flags |= Qt::AlignVCenter;
+        else if (format & DT_BOTTOM)
+            flags |= Qt::AlignBottom;
+        else
+            flags |= Qt::AlignTop;
+    } else {
+        flags |= Qt::AlignTop;
+        if (format & DT_WORDBREAK) flags |= Qt::TextWordWrap;
+    }
+    if (format & DT_NOCLIP) flags |= Qt::TextDontClip;
+    if (!(format & DT_NOPREFIX)) flags |= Qt::TextShowMnemonic;
+    QString s = ToQ(text);
+    if (format & DT_SINGLELINE) s.replace('\n', ' ');
+    QRect r(rect.left, rect.top, rect.Width(), rect.Height());
+    QRect bounds = fm.boundingRect(r, flags, s);
+    if (format & DT_CALCRECT) {
+        rect.right = rect.left + bounds.width();
+        rect.bottom = rect.top + bounds.height();
+        return bounds.height();
+    }
+    QPainter* p = d_->painter;
+    if (!p) return 0;
+    p->save();
+    p->setFont(f);
+    if (d_->bkMode == OPAQUE) p->fillRect(bounds.intersected(r), ToQColor(d_->bkColour));
+    p->setPen(ToQColor(d_->textColour));
+    p->drawText(r, flags, s);
+    p->restore();
+    return bounds.height();
+}
+
+// ---- bitmaps ----
+
+bool DC::BitBlt(int x, int y, int width, int height, const Bitmap& source, int sourceX, int sourceY) {
+    QPainter* p = d_->painter;
+    const QImage& img = ImageOf(source);
+    if (!p || img.isNull()) return false;
+    QPainter::CompositionMode mode = p->compositionMode();
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    p->drawImage(QRect(x, y, width, height), img, QRect(sourceX, sourceY, width, height));
+    p->setCompositionMode(mode);
+    return true;
+}
+
+bool DC::StretchBlt(int x, int y, int width, int height, const Bitmap& source, int sourceX, int sourceY,
+                    int sourceWidth, int sourceHeight) {
+    QPainter* p = d_->painter;
+    const QImage& img = ImageOf(source);
+    if (!p || img.isNull()) return false;
+    p->drawImage(QRect(x, y, width, height), img, QRect(sourceX, sourceY, sourceWidth, sourceHeight));
+    return true;
+}
+
+bool DC::DrawPicture(int x, int y, const Metafile& picture) {
+    if (picture.IsNull()) return false;
+    Bitmap b = picture.Render();
+    return BitBlt(x, y, b.Width(), b.Height(), b, 0, 0);
+}
+
+// ---- clipping and device ----
+
+void DC::SetClipRect(const Rect& r) {
+    if (d_->painter) d_->painter->setClipRect(QRect(r.left, r.top, r.Width(), r.Height()));
+}
+
+void DC::ResetClip() {
+    if (d_->painter) d_->painter->setClipping(false);
+}
+
+int DC::GetDeviceCaps(int index) const {
+    switch (index) {
+        case HORZRES:
+        case PHYSICALWIDTH: return d_->width;
+        case VERTRES:
+        case PHYSICALHEIGHT: return d_->height;
+        case LOGPIXELSX: return d_->dpiX;
+        case LOGPIXELSY: return d_->dpiY;
+        case HORZSIZE: return d_->dpiX > 0 ? MulDiv(d_->width, 254, d_->dpiX * 10) : 0;
+        case VERTSIZE: return d_->dpiY > 0 ? MulDiv(d_->height, 254, d_->dpiY * 10) : 0;
+        case PHYSICALOFFSETX:
+        case PHYSICALOFFSETY: return 0;
+        default: return 0;
+    }
+}
+
+Pen PenFromLineStyle(const DC& dc, int penStyle, int pointWidth, COLORREF colour) {
+    int width = MulDiv(pointWidth, dc.GetDeviceCaps(LOGPIXELSY), 72000);
+    int style = (penStyle >= PS_SOLID && penStyle <= PS_DASHDOTDOT) ? penStyle : PS_SOLID;
+    return Pen(style, std::max(width, 1), colour);
+}
+
+// ---- SVG ----
+
+SvgDC::SvgDC(int width, int height, int frameWidth01mm, int frameHeight01mm) {
+    EnsureApplication();
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->open(QIODevice::WriteOnly);
+    auto gen = std::make_unique<QSvgGenerator>();
+    gen->setOutputDevice(buffer.get());
+    gen->setSize(QSize(width, height));
+    gen->setViewBox(QRect(0, 0, width, height));
+    int dpi = 96;
+    if (frameWidth01mm > 0 && width > 0) dpi = MulDiv(width, 254000, frameWidth01mm * 100);
+    (void)frameHeight01mm;
+    gen->setResolution(std::max(dpi, 1));
+    d_->width = width;
+    d_->height = height;
+    d_->dpiX = d_->dpiY = 96;
+    d_->device = gen.get();
+    d_->ownIo = std::move(buffer);
+    d_->ownDevice = std::move(gen);
+    d_->ownPainter = std::make_unique<QPainter>(d_->device);
+    d_->painter = d_->ownPainter.get();
+    Configure(d_->painter);
+    d_->ApplyPen();
+    d_->ApplyBrush();
+}
+
+SvgDC::~SvgDC() = default;
+
+Metafile SvgDC::Close() {
+    Metafile m;
+    if (!d_->ownPainter || !d_->ownIo) return m;
+    if (d_->ownPainter->isActive()) d_->ownPainter->end();
+    d_->painter = nullptr;
+    auto* buffer = static_cast<QBuffer*>(d_->ownIo.get());
+    const QByteArray& bytes = buffer->data();
+    m.svg.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+    m.widthPixels = d_->width;
+    m.heightPixels = d_->height;
+    return m;
+}
+
+}  // namespace plat

@@ -1,0 +1,216 @@
+// Private to the window layer: the Qt side of windows, menus and drawing.
+#pragma once
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/ui/dc.h"
+#include "platform/ui/gdi.h"
+#include "platform/ui/window.h"
+
+class QDialog;
+class QIODevice;
+class QMenuBar;
+class QScrollBar;
+class QTimer;
+class QToolBar;
+
+namespace plat {
+
+class Menu;
+
+// ---- texts ----
+QString ToQ(const std::string& cp932);
+QString ToQ(const char* cp932);
+std::string FromQ(const QString& text);
+// Program path (CP932, '\') <-> OS path as a QString; empty on failure.
+QString PathToQ(const std::string& path, bool mustExist);
+bool PathFromQ(const QString& osPath, std::string* path);
+QColor ToQColor(COLORREF c);
+COLORREF FromQColor(const QColor& c);
+
+// ---- handler nesting ----
+// While any handler of program code runs, system windows are released later instead of at once.
+struct HandlerScope {
+    HandlerScope();
+    ~HandlerScope();
+    static bool Active();
+};
+
+// Key of a Qt key event -> virtual-key code (0 when none). keypad: the key is on the numeric pad;
+// scanCode: the native scan code (X11 key code), 0 when unknown.
+unsigned VirtualKeyFromQt(int qtKey, bool keypad, unsigned scanCode);
+// Modifier and button state as MK_* flags.
+unsigned MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+
+// ---- windows ----
+class ClientWidget;
+struct WindowImpl;
+
+// Widgets that belong to a window: Destroy makes them forget it.
+struct ImplHolder {
+    WindowImpl* impl = nullptr;
+    virtual ~ImplHolder() = default;
+};
+
+struct WindowImpl : std::enable_shared_from_this<WindowImpl> {
+    enum Kind { kFrame, kChild, kDialog };
+
+    Window* owner = nullptr;
+    Kind kind = kFrame;
+    QWidget* top = nullptr;        // the outermost widget
+    QWidget* container = nullptr;  // holds client and scroll bars
+    ClientWidget* client = nullptr;
+    QScrollBar* bars[2] = {nullptr, nullptr};
+    ScrollInfo scroll[2];
+    bool scrollSetByHandler = false;
+    std::map<unsigned, QTimer*> timers;
+    bool backBufferOn = false;
+    COLORREF backFill = 0xFFFFFF;
+    Bitmap backBuffer;
+    Window* parentWindow = nullptr;
+
+    // frames
+    std::unique_ptr<Menu> menu;
+    QMenuBar* menuBar = nullptr;
+    QToolBar* toolBar = nullptr;
+    bool toolBarVisible = false;
+    bool topMost = false;
+    bool toolWindow = false;
+    unsigned lastSizeType = SIZE_RESTORED;
+    bool placementPending = false;  // the outer rectangle, applied again once the frame is known
+    Rect requested;
+
+    ~WindowImpl();
+    // Releases the system window (later when a handler runs); the object keeps living.
+    void Destroy();
+    void WidgetGone(QWidget* widget);
+    void LayoutBars();
+    void SyncBar(int bar);
+    void CreateBarsFor(unsigned style);
+    void ResizeBackBuffer();
+    void PlaceToolBar();
+    void ApplyFlags();  // top-most and tool-window flags of a top-level window
+};
+
+// The drawing surface of a window: paint, input, size.
+class ClientWidget : public QWidget, public ImplHolder {
+public:
+    ClientWidget(WindowImpl* impl, QWidget* parent);
+    ~ClientWidget() override;
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+};
+
+// Keeps impl alive across a handler call; false when the window has no owner any more.
+class Dispatch {
+public:
+    explicit Dispatch(WindowImpl* impl);
+    explicit operator bool() const { return impl_ && impl_->owner; }
+    Window* operator->() const { return impl_->owner; }
+    WindowImpl* impl() const { return impl_.get(); }
+
+private:
+    std::shared_ptr<WindowImpl> impl_;
+    HandlerScope scope_;
+};
+
+// Input events of top-level windows (close box, activation, state, drops).
+bool HandleTopLevelEvent(WindowImpl* impl, QWidget* widget, QEvent* e);
+
+// Blocks input to a window while a modal dialog or box of it runs (owner-modal).
+class OwnerDisable {
+public:
+    explicit OwnerDisable(QWidget* owner);
+    ~OwnerDisable();
+    static bool IsBlocked(QWidget* window);
+
+private:
+    QPointer<QWidget> owner_;
+};
+
+// Runs a Qt dialog owner-modally (see OwnerDisable) until it is hidden; returns its result.
+int RunOwnerModal(QDialog* dialog, QWidget* owner);
+
+// Releases a widget once control is back in the event loop (or in Application::ProcessEvents).
+void DeleteLater(QWidget* widget);
+void DeletePendingWidgets();
+
+QWidget* WidgetOf(const Window* window);  // the top widget, null when none
+QWidget* TopWidgetOf(const Window* window);  // its top-level window
+
+// ---- drawing ----
+struct FontData {
+    int height = 0;
+    int width = 0;
+    int escapement = 0;
+    int orientation = 0;
+    int weight = FW_NORMAL;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    int charSet = DEFAULT_CHARSET;
+    int pitch = DEFAULT_PITCH;
+    std::string face;    // CP932, as given
+    QString family;      // installed family
+    bool isDefault = true;
+};
+// The Qt font for a device whose pixel size is 1 (heights are device pixels).
+QFont ToQFont(const Font& font);
+
+struct BitmapData {
+    QImage image;
+};
+QImage& ImageOf(Bitmap& bitmap);
+const QImage& ImageOf(const Bitmap& bitmap);
+
+struct DCImpl {
+    std::unique_ptr<QIODevice> ownIo;           // destroyed after the painter
+    std::unique_ptr<QPaintDevice> ownDevice;
+    QPaintDevice* device = nullptr;
+    std::unique_ptr<QPainter> ownPainter;
+    QPainter* painter = nullptr;
+    QImage* image = nullptr;  // bitmap devices
+    Bitmap keep;              // keeps a bitmap's pixels alive
+    int dpiX = 96;
+    int dpiY = 96;
+    int width = 0;
+    int height = 0;
+    Pen pen;
+    Brush brush;
+    Font font;
+    COLORREF textColour = 0;
+    COLORREF bkColour = 0xFFFFFF;
+    int bkMode = OPAQUE;
+    unsigned textAlign = TA_LEFT | TA_TOP;
+    Point current;
+    void ApplyPen();
+    void ApplyBrush();
+};
+// A DC over an active painter (paint events, printer pages).
+class PainterDC : public DC {
+public:
+    PainterDC(QPainter* painter, int width, int height, int dpiX, int dpiY);
+    ~PainterDC() override;
+};
+
+}  // namespace plat

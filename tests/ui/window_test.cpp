@@ -1,0 +1,513 @@
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/ui/application.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/resource.h"
+#include "platform/ui/ui_private.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+using namespace plat;
+
+const MenuItemResource kMenuJa[] = {
+    {MR_POPUP, 0, "ファイル(&F)"},
+    {MR_ITEM, 40026, "ダイヤデータを開く(&O)"},
+    {MR_SEPARATOR},
+    {MR_POPUP, 0, "最近(&R)"},
+    {MR_ITEM, 40100, "一つ目"},
+    {MR_END},
+    {MR_ITEM, 40073, "終了(&X)", MF_GRAYED},
+    {MR_END},
+    {MR_POPUP, 0, "表示(&V)"},
+    {MR_ITEM, 40262, "簡易表示", MF_CHECKED},
+    {MR_END},
+};
+const MenuItemResource kMenuEn[] = {
+    {MR_POPUP, 0, "&File"},
+    {MR_ITEM, 40026, "&Open User Dia"},
+    {MR_ITEM, 40073, "&Quit"},
+    {MR_END},
+};
+const MenuItemResource kPopupJa[] = {
+    {MR_POPUP, 0, "指令"},
+    {MR_ITEM, 40092, "抑止"},
+    {MR_ITEM, 40093, "通知運転"},
+    {MR_END},
+};
+const MenuResource kMenus[] = {
+    {9101, LANG_ID_JAPANESE, kMenuJa, std::size(kMenuJa)},
+    {9101, LANG_ID_ENGLISH, kMenuEn, std::size(kMenuEn)},
+    {9132, LANG_ID_JAPANESE, kPopupJa, std::size(kPopupJa)},
+};
+const ToolbarButtonResource kButtons[] = {
+    {40475, "開始", "シミュレート開始"}, {0}, {40477, "停止", nullptr},
+};
+const ToolbarResource kToolbars[] = {{9113, kButtons, std::size(kButtons)}};
+
+struct Registered {
+    Registered() {
+        RegisterMenus(kMenus, std::size(kMenus));
+        RegisterToolbars(kToolbars, std::size(kToolbars));
+    }
+};
+
+// A frame that records what reaches its handlers.
+class RecordingFrame : public FrameWindow {
+public:
+    std::vector<std::string> log;
+    std::vector<unsigned> keys;
+    std::vector<unsigned> commands;
+    std::vector<unsigned> timers;
+    std::vector<std::pair<int, int>> scrolls;
+    int popups = 0;
+    bool closeRefused = false;
+    bool deleteSelfOnCommand = false;
+    bool moveThumb = true;
+
+    void OnKeyDown(unsigned vk, unsigned, unsigned) override { keys.push_back(vk); }
+    bool OnCommand(unsigned id, int) override {
+        commands.push_back(id);
+        if (deleteSelfOnCommand) delete this;
+        return true;
+    }
+    void OnTimer(unsigned id) override { timers.push_back(id); }
+    void OnInitMenuPopup(Menu& popup, unsigned index, bool) override {
+        ++popups;
+        // The kind of change a program makes before a popup shows.
+        if (index == 1) popup.CheckMenuItem(40262, MF_BYCOMMAND | MF_UNCHECKED);
+    }
+    void OnClose() override {
+        log.push_back("close");
+        if (!closeRefused) DestroyWindow();
+    }
+    void OnSize(unsigned type, int cx, int cy) override {
+        log.push_back("size " + std::to_string(type) + " " + std::to_string(cx) + "x" + std::to_string(cy));
+    }
+    void OnVScroll(int code, int pos) override {
+        scrolls.push_back({code, pos});
+        if (!moveThumb) return;
+        int p = GetScrollPos(SB_VERT);
+        if (code == SB_LINEDOWN) SetScrollPos(SB_VERT, p + 1);
+        if (code == SB_PAGEDOWN) SetScrollPos(SB_VERT, p + 10);
+    }
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static Registered registered;
+        EnsureApplication();
+        SetResourceLanguage(LANG_ID_JAPANESE);
+    }
+    void TearDown() override {
+        Menu::SetPopupResponder(nullptr);
+        Application::ProcessEvents();
+    }
+};
+
+QWidget* TopOf(Window& w) { return WidgetOf(&w); }
+
+TEST_F(WindowTest, FrameWithMenuRoutesCommandsAndPopupHook) {
+    RecordingFrame f;
+    ASSERT_TRUE(f.Create("運行管理盤ウインドウ", WS_OVERLAPPEDWINDOW, Rect{10, 20, 410, 320}, nullptr, 9101));
+    f.ShowWindow(SW_SHOWNORMAL);
+    Application::ProcessEvents();
+    EXPECT_EQ("運行管理盤ウインドウ", f.GetWindowText());
+    EXPECT_EQ(QString::fromUtf8(u8"運行管理盤ウインドウ"), TopOf(f)->windowTitle());
+
+    Menu* m = f.GetMenu();
+    ASSERT_NE(nullptr, m);
+    ASSERT_EQ(2, m->GetMenuItemCount());
+    EXPECT_EQ(-1, m->GetMenuItemID(0));
+    Menu* file = m->GetSubMenu(0);
+    ASSERT_NE(nullptr, file);
+    EXPECT_EQ(4, file->GetMenuItemCount());
+    EXPECT_EQ(40026, file->GetMenuItemID(0));
+    EXPECT_EQ(0, file->GetMenuItemID(1));
+    EXPECT_EQ(-1, file->GetMenuItemID(2));
+    EXPECT_EQ("一つ目", m->GetMenuString(40100, MF_BYCOMMAND));
+    EXPECT_EQ(static_cast<int>(MF_GRAYED), m->GetMenuState(40073, MF_BYCOMMAND));
+    EXPECT_EQ(static_cast<int>(MF_CHECKED), m->GetMenuState(40262, MF_BYCOMMAND));
+
+    // Every command action carries its id as objectName; triggering it reaches OnCommand.
+    auto* bar = TopOf(f)->findChild<QMenuBar*>();
+    ASSERT_NE(nullptr, bar);
+    ASSERT_EQ(2, bar->actions().size());
+    EXPECT_EQ(QString::fromUtf8(u8"ファイル(&F)"), bar->actions()[0]->text());
+    QMenu* fileQ = bar->actions()[0]->menu();
+    ASSERT_NE(nullptr, fileQ);
+    QAction* open = fileQ->findChild<QAction*>("40026");
+    ASSERT_NE(nullptr, open);
+    open->trigger();
+    ASSERT_EQ(1u, f.commands.size());
+    EXPECT_EQ(40026u, f.commands[0]);
+
+    // The popup hook runs before a popup shows and may change it.
+    QMenu* viewQ = bar->actions()[1]->menu();
+    QMetaObject::invokeMethod(viewQ, "aboutToShow");
+    EXPECT_EQ(1, f.popups);
+    EXPECT_EQ(0, m->GetMenuState(40262, MF_BYCOMMAND));
+
+    // Changes by command reach the Qt actions.
+    EXPECT_EQ(static_cast<int>(MF_GRAYED), m->EnableMenuItem(40073, MF_BYCOMMAND | MF_ENABLED));
+    EXPECT_TRUE(fileQ->findChild<QAction*>("40073")->isEnabled());
+    EXPECT_TRUE(m->SetMenuItemText(40026, MF_BYCOMMAND, "開く"));
+    EXPECT_EQ(QString::fromUtf8(u8"開く"), open->text());
+    EXPECT_TRUE(m->RemoveMenu(40100, MF_BYCOMMAND));
+    EXPECT_EQ(-1, m->GetMenuState(40100, MF_BYCOMMAND));
+    EXPECT_FALSE(m->RemoveMenu(40100, MF_BYCOMMAND));
+}
+
+TEST_F(WindowTest, EnglishMenuVariantFollowsResourceLanguage) {
+    SetResourceLanguage(LANG_ID_ENGLISH);
+    auto m = Menu::LoadMenu(9101);
+    ASSERT_NE(nullptr, m);
+    EXPECT_EQ(1, m->GetMenuItemCount());
+    EXPECT_EQ("&Open User Dia", m->GetMenuString(40026, MF_BYCOMMAND));
+    // Only a Japanese variant: it is used in English too.
+    auto p = Menu::LoadMenu(9132);
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(nullptr, Menu::LoadMenu(4242));
+}
+
+TEST_F(WindowTest, PopupBuiltAtRunTime) {
+    RecordingFrame f;
+    ASSERT_TRUE(f.Create("popup", WS_OVERLAPPEDWINDOW, Rect{0, 0, 200, 200}));
+    auto res = Menu::LoadMenu(9132);
+    Menu* popup = res->GetSubMenu(0);
+    ASSERT_NE(nullptr, popup);
+    // Groups inserted at the top, each with a disabled caption and separators.
+    popup->InsertMenu(0, MF_BYPOSITION | MF_SEPARATOR, 0, "");
+    popup->InsertMenu(0, MF_BYPOSITION | MF_SEPARATOR, 0, "");
+    popup->InsertMenu(0, MF_BYPOSITION | MF_STRING, 128, "転換");
+    popup->InsertMenu(0, MF_BYPOSITION | MF_SEPARATOR, 0, "");
+    popup->InsertMenu(0, MF_BYPOSITION | MF_STRING | MF_DISABLED, 0, "ポイント 12");
+    auto sub = Menu::CreatePopupMenu();
+    sub->AppendMenu(MF_STRING, 40104, "20分");
+    sub->AppendMenu(MF_STRING, 40105, "15分");
+    popup->AppendPopup(std::move(sub), "延発");
+    popup->CheckMenuItem(40105, MF_BYCOMMAND | MF_CHECKED);
+    ASSERT_EQ(8, popup->GetMenuItemCount());
+    EXPECT_EQ("ポイント 12", popup->GetMenuString(0, MF_BYPOSITION));
+    EXPECT_EQ(static_cast<int>(MF_GRAYED), popup->GetMenuState(0, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_EQ(128, popup->GetMenuItemID(2));
+    EXPECT_EQ(40092, popup->GetMenuItemID(5));
+    EXPECT_EQ(static_cast<int>(MF_CHECKED), popup->GetMenuState(40105, MF_BYCOMMAND));
+    EXPECT_TRUE(popup->RemoveMenu(40093, MF_BYCOMMAND));
+
+    // Scripted choice: the command is posted to the owner after the menu closes.
+    Point seen{};
+    Menu::SetPopupResponder([&](Menu& menu, Point at) {
+        seen = at;
+        return menu.GetMenuItemID(2);
+    });
+    EXPECT_EQ(1, popup->TrackPopupMenu(TPM_LEFTALIGN, 50, 60, &f));
+    EXPECT_EQ(50, seen.x);
+    EXPECT_TRUE(f.commands.empty());
+    Application::ProcessEvents();
+    ASSERT_EQ(1u, f.commands.size());
+    EXPECT_EQ(128u, f.commands[0]);
+    EXPECT_EQ(1, f.popups);
+    EXPECT_EQ(128, popup->TrackPopupMenu(TPM_RETURNCMD, 0, 0, &f));
+    Application::ProcessEvents();
+    EXPECT_EQ(1u, f.commands.size());
+
+    // The real menu: choose an action of the shown QMenu.
+    Menu::SetPopupResponder(nullptr);
+    QTimer::singleShot(50, [] {
+        auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!shown) return;
+        QAction* a = shown->findChild<QAction*>("40092");
+        if (a) {
+            shown->setActiveAction(a);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(shown, &enter);
+        } else {
+            shown->close();
+        }
+    });
+    EXPECT_EQ(40092, popup->TrackPopupMenu(TPM_RETURNCMD, 30, 30, &f));
+}
+
+TEST_F(WindowTest, ToolbarButtonsSendCommands) {
+    RecordingFrame f;
+    ASSERT_TRUE(f.Create("tb", WS_OVERLAPPEDWINDOW, Rect{0, 0, 300, 200}));
+    ASSERT_TRUE(f.CreateToolBar(9113));
+    EXPECT_FALSE(f.CreateToolBar(1));
+    f.ShowWindow(SW_SHOW);
+    Application::ProcessEvents();
+    auto* tb = TopOf(f)->findChild<QToolBar*>();
+    ASSERT_NE(nullptr, tb);
+    EXPECT_TRUE(tb->isVisible());
+    EXPECT_EQ(FrameWindow::ToolBarHeight(), tb->height());
+    QAction* stop = tb->findChild<QAction*>("40477");
+    ASSERT_NE(nullptr, stop);
+    stop->trigger();
+    ASSERT_EQ(1u, f.commands.size());
+    EXPECT_EQ(40477u, f.commands[0]);
+    f.CheckToolBarButton(40475, true);
+    EXPECT_TRUE(tb->findChild<QAction*>("40475")->isChecked());
+    f.ShowToolBar(false);
+    EXPECT_FALSE(tb->isVisible());
+    EXPECT_FALSE(f.IsToolBarVisible());
+}
+
+TEST_F(WindowTest, KeysReachOnKeyDownAsVirtualKeys) {
+    RecordingFrame f;
+    ASSERT_TRUE(f.Create("keys", WS_OVERLAPPEDWINDOW, Rect{0, 0, 200, 100}));
+    f.ShowWindow(SW_SHOW);
+    Application::ProcessEvents();
+    QWidget* client = f.Impl()->client;
+    for (auto k : {Qt::Key_A, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Backslash}) {
+        QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(client, &e);
+    }
+    QKeyEvent pad(QEvent::KeyPress, Qt::Key_5, Qt::KeypadModifier, "5");
+    QApplication::sendEvent(client, &pad);
+    std::vector<unsigned> expected{'A', VK_SPACE, VK_TAB, VK_OEM_5, VK_NUMPAD0 + 5};
+    EXPECT_EQ(expected, f.keys);
+}
+
+TEST(KeyTranslation, TableOfQtKeys) {
+    struct Case {
+        int key;
+        bool keypad;
+        unsigned scan;
+        unsigned vk;
+    } cases[] = {
+        {Qt::Key_A, false, 0, 'A'},           {Qt::Key_Z, false, 0, 'Z'},
+        {Qt::Key_0, false, 0, '0'},           {Qt::Key_9, false, 0, '9'},
+        {Qt::Key_0, true, 0, VK_NUMPAD0},     {Qt::Key_9, true, 0, VK_NUMPAD9},
+        {Qt::Key_Asterisk, true, 0, VK_MULTIPLY}, {Qt::Key_Plus, true, 0, VK_ADD},
+        {Qt::Key_Minus, true, 0, VK_SUBTRACT},    {Qt::Key_Period, true, 0, VK_DECIMAL},
+        {Qt::Key_Slash, true, 0, VK_DIVIDE},      {Qt::Key_Enter, true, 0, VK_RETURN},
+        {Qt::Key_Return, false, 0, VK_RETURN},    {Qt::Key_Escape, false, 0, VK_ESCAPE},
+        {Qt::Key_Backspace, false, 0, VK_BACK},   {Qt::Key_Delete, false, 0, VK_DELETE},
+        {Qt::Key_Insert, false, 0, VK_INSERT},    {Qt::Key_Pause, false, 0, VK_PAUSE},
+        {Qt::Key_Shift, false, 0, VK_SHIFT},      {Qt::Key_Control, false, 0, VK_CONTROL},
+        {Qt::Key_Left, false, 0, VK_LEFT},        {Qt::Key_Down, false, 0, VK_DOWN},
+        {Qt::Key_PageUp, false, 0, VK_PRIOR},     {Qt::Key_PageDown, false, 0, VK_NEXT},
+        {Qt::Key_F1, false, 0, VK_F1},            {Qt::Key_F12, false, 0, VK_F12},
+        // Punctuation of the Japanese keyboard, unshifted and shifted.
+        {Qt::Key_Colon, false, 0, 0xBA},      {Qt::Key_Asterisk, false, 0, 0xBA},
+        {Qt::Key_Semicolon, false, 0, 0xBB},  {Qt::Key_Plus, false, 0, 0xBB},
+        {Qt::Key_Comma, false, 0, 0xBC},      {Qt::Key_Less, false, 0, 0xBC},
+        {Qt::Key_Minus, false, 0, 0xBD},      {Qt::Key_Equal, false, 0, 0xBD},
+        {Qt::Key_Period, false, 0, 0xBE},     {Qt::Key_Greater, false, 0, 0xBE},
+        {Qt::Key_Slash, false, 0, 0xBF},      {Qt::Key_Question, false, 0, 0xBF},
+        {Qt::Key_At, false, 0, 0xC0},         {Qt::Key_QuoteLeft, false, 0, 0xC0},
+        {Qt::Key_BracketLeft, false, 0, 0xDB}, {Qt::Key_BraceLeft, false, 0, 0xDB},
+        {Qt::Key_Backslash, false, 0, 0xDC},  {Qt::Key_Bar, false, 0, 0xDC},
+        {Qt::Key_yen, false, 0, 0xDC},
+        {Qt::Key_BracketRight, false, 0, 0xDD}, {Qt::Key_BraceRight, false, 0, 0xDD},
+        {Qt::Key_AsciiCircum, false, 0, 0xDE}, {Qt::Key_AsciiTilde, false, 0, 0xDE},
+        {Qt::Key_Underscore, false, 0, 0xE2},
+        // The ro key gives a backslash too; its scan code tells it from the yen key.
+        {Qt::Key_Backslash, false, 97, 0xE2}, {Qt::Key_Backslash, false, 132, 0xDC},
+        // Shifted digits give the digit key.
+        {Qt::Key_Exclam, false, 0, '1'},      {Qt::Key_ParenLeft, false, 0, '8'},
+        {Qt::Key_unknown, false, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.vk, VirtualKeyFromQt(c.key, c.keypad, c.scan)) << "key 0x" << std::hex << c.key;
+}
+
+TEST_F(WindowTest, TimersFireReplaceAndStop) {
+    RecordingFrame f;
+    ASSERT_TRUE(f.Create("timer", WS_OVERLAPPEDWINDOW, Rect{0, 0, 100, 100}));
+    ASSERT_TRUE(f.SetTimer(12, 1));
+    ASSERT_TRUE(f.SetTimer(13, 2000));
+    Application::ProcessEventsFor(80);
+    size_t fast = std::count(f.timers.begin(), f.timers.end(), 12u);
+    EXPECT_GE(fast, 10u);
+    EXPECT_EQ(0, std::count(f.timers.begin(), f.timers.end(), 13u));
+    // Setting id 12 again replaces it: now slow, so it stops firing within the window.
+    ASSERT_TRUE(f.SetTimer(12, 2000));
+    f.timers.clear();
+    Application::ProcessEventsFor(50);
+    EXPECT_TRUE(f.timers.empty());
+    EXPECT_TRUE(f.KillTimer(12));
+    EXPECT_FALSE(f.KillTimer(12));
+    ASSERT_TRUE(f.SetTimer(5, 10));
+    Application::ProcessEventsFor(60);
+    EXPECT_FALSE(f.timers.empty());
+    EXPECT_TRUE(f.KillTimer(5));
+    f.timers.clear();
+    Application::ProcessEventsFor(40);
+    EXPECT_TRUE(f.timers.empty());
+}
+
+TEST_F(WindowTest, SendAndPostPrivateMessages) {
+    struct Target : FrameWindow {
+        std::vector<unsigned> got;
+        LRESULT OnMessage(unsigned msg, WPARAM w, LPARAM) override {
+            got.push_back(msg);
+            return static_cast<LRESULT>(w) + 1;
+        }
+    };
+    Target t;
+    ASSERT_TRUE(t.Create("t", WS_OVERLAPPEDWINDOW, Rect{0, 0, 100, 100}));
+    EXPECT_EQ(8, t.SendMessage(WM_USER + 0x124, 7));
+    ASSERT_EQ(1u, t.got.size());
+    t.PostMessage(WM_USER + 0x133);
+    EXPECT_EQ(1u, t.got.size());
+    Application::ProcessEvents();
+    ASSERT_EQ(2u, t.got.size());
+    EXPECT_EQ(WM_USER + 0x133, t.got[1]);
+    // A message posted to a window that is gone by then is dropped.
+    auto* gone = new Target;
+    ASSERT_TRUE(gone->Create("g", WS_OVERLAPPEDWINDOW, Rect{0, 0, 100, 100}));
+    gone->PostMessage(WM_USER + 1);
+    delete gone;
+    Application::ProcessEvents();
+}
+
+TEST_F(WindowTest, CloseIsInterceptedAndWindowMayDeleteItselfInAHandler) {
+    auto* f = new RecordingFrame;
+    ASSERT_TRUE(f->Create("close", WS_OVERLAPPEDWINDOW, Rect{0, 0, 100, 100}, nullptr, 9101));
+    f->ShowWindow(SW_SHOW);
+    Application::ProcessEvents();
+    f->closeRefused = true;
+    TopOf(*f)->close();
+    EXPECT_TRUE(f->IsWindow());
+    ASSERT_EQ(1u, std::count(f->log.begin(), f->log.end(), "close"));
+    // Deleted from inside its own menu command: the Qt side goes later, nothing touches f.
+    f->deleteSelfOnCommand = true;
+    QMenuBar* bar = TopOf(*f)->findChild<QMenuBar*>();
+    QPointer<QMenuBar> guard(bar);
+    bar->actions()[0]->menu()->findChild<QAction*>("40026")->trigger();
+    Application::ProcessEvents();
+    EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(WindowTest, OwnedWindowsGoWithTheirOwner) {
+    auto* owner = new RecordingFrame;
+    RecordingFrame child;
+    ASSERT_TRUE(owner->Create("owner", WS_OVERLAPPEDWINDOW, Rect{0, 0, 300, 300}));
+    ASSERT_TRUE(child.Create("child", WS_OVERLAPPEDWINDOW | WS_EX_TOOLWINDOW, Rect{10, 10, 200, 200}, owner, 0,
+                             WS_EX_TOOLWINDOW));
+    EXPECT_TRUE(child.IsToolWindow());
+    EXPECT_EQ(WidgetOf(owner), WidgetOf(&child)->parentWidget());
+    delete owner;
+    Application::ProcessEvents();
+    EXPECT_FALSE(child.IsWindow());
+    child.SetWindowText("no window");  // harmless
+    EXPECT_EQ("", child.GetWindowText());
+}
+
+TEST_F(WindowTest, PlacementAndStates) {
+    RecordingFrame f;
+    ASSERT_TRUE(f.Create("place", WS_OVERLAPPEDWINDOW, Rect{30, 40, 330, 240}));
+    f.ShowWindow(SW_SHOWNORMAL);
+    Application::ProcessEvents();
+    Rect r = f.GetWindowRect();
+    EXPECT_EQ(30, r.left);
+    EXPECT_EQ(40, r.top);
+    EXPECT_EQ(300, r.Width());
+    EXPECT_EQ(200, r.Height());
+    f.MoveWindow(Rect{50, 60, 450, 360});
+    Application::ProcessEvents();
+    r = f.GetWindowRect();
+    EXPECT_EQ(50, r.left);
+    EXPECT_EQ(400, r.Width());
+    EXPECT_EQ(300, r.Height());
+    int frameExtra = WidgetOf(&f)->frameGeometry().width() - WidgetOf(&f)->width();
+    EXPECT_EQ(400 - frameExtra, f.GetClientRect().Width());
+    EXPECT_FALSE(f.IsIconic());
+    f.ShowWindow(SW_MINIMIZE);
+    Application::ProcessEvents();
+    EXPECT_TRUE(f.IsIconic());
+    EXPECT_EQ(1, std::count(f.log.begin(), f.log.end(), "size 1 0x0"));
+    f.ShowWindow(SW_RESTORE);
+    Application::ProcessEvents();
+    EXPECT_FALSE(f.IsIconic());
+    f.SetTopMost(true);
+    EXPECT_TRUE(f.IsTopMost());
+    EXPECT_TRUE(WidgetOf(&f)->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(f.IsWindowVisible());
+    Size s = GetScreenSize();
+    EXPECT_GT(s.cx, 0);
+    EXPECT_GT(s.cy, 0);
+}
+
+TEST_F(WindowTest, ChildViewWithScrollBars) {
+    RecordingFrame frame;
+    ASSERT_TRUE(frame.Create("view", WS_OVERLAPPEDWINDOW, Rect{0, 0, 400, 300}));
+    struct V : View {
+        std::vector<std::pair<int, int>> v;
+        void OnVScroll(int code, int pos) override {
+            v.push_back({code, pos});
+            if (code == SB_LINEDOWN) SetScrollPos(SB_VERT, GetScrollPos(SB_VERT) + 1);
+        }
+    } view;
+    ASSERT_TRUE(view.Create(&frame, Rect{0, 26, 400, 300}, WS_VSCROLL | WS_HSCROLL));
+    frame.ShowWindow(SW_SHOW);
+    Application::ProcessEvents();
+    EXPECT_EQ(&frame, view.GetParent());
+    ScrollInfo si;
+    si.nMin = -1;
+    si.nMax = 57;
+    si.nPage = 30;
+    si.nPos = 40;  // clamped to max - page + 1
+    view.SetScrollInfo(SB_VERT, si);
+    EXPECT_EQ(28, view.GetScrollPos(SB_VERT));
+    QScrollBar* vbar = view.Impl()->bars[SB_VERT];
+    ASSERT_NE(nullptr, vbar);
+    EXPECT_TRUE(vbar->isVisible());
+    EXPECT_EQ(28, vbar->maximum());
+    // A range that fits in one page hides the bar.
+    ScrollInfo fits;
+    fits.nMax = 10;
+    fits.nPage = 20;
+    view.SetScrollInfo(SB_HORZ, fits);
+    EXPECT_FALSE(view.Impl()->bars[SB_HORZ]->isVisible());
+    view.SetScrollPos(SB_VERT, 0);
+    vbar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    ASSERT_EQ(1u, view.v.size());
+    EXPECT_EQ(SB_LINEDOWN, view.v[0].first);
+    EXPECT_EQ(1, view.GetScrollPos(SB_VERT));
+    EXPECT_EQ(1, vbar->value());
+    // The program ignores the page request: the bar stays where the program put it.
+    vbar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(SB_PAGEDOWN, view.v[1].first);
+    EXPECT_EQ(1, vbar->value());
+}
+
+TEST_F(WindowTest, BackBufferFollowsClientSizeAndIsPainted) {
+    struct Painted : FrameWindow {
+        int sizes = 0;
+        void OnSize(unsigned, int cx, int cy) override {
+            ++sizes;
+            EXPECT_EQ(cx, BackBuffer().Width());
+            EXPECT_EQ(cy, BackBuffer().Height());
+            DC dc(BackBuffer());
+            dc.FillSolidRect(Rect{0, 0, 10, 10}, RGB(255, 0, 0));
+        }
+    } f;
+    ASSERT_TRUE(f.Create("bb", WS_OVERLAPPEDWINDOW, Rect{0, 0, 120, 90}));
+    f.EnableBackBuffer(RGB(0, 0, 0));
+    f.ShowWindow(SW_SHOW);
+    Application::ProcessEvents();
+    EXPECT_GE(f.sizes, 1);
+    QImage shot = f.Impl()->client->grab().toImage();
+    EXPECT_EQ(QColor(255, 0, 0), shot.pixelColor(5, 5));
+    EXPECT_EQ(QColor(0, 0, 0), shot.pixelColor(50, 50));
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include "model/map_setting.h"
 #include "model/rail.h"
 #include "model/record_table.h"
+#include "model/utility.h"
 #include "platform/text/cp932.h"
 
 Target* g_targets = nullptr;
@@ -72,13 +73,6 @@ const char* const kUpTrackWords[80] = {
     "留０", "留１", "留２", "留３", "留４", "留５", "留６", "留７", "留８", "留９",
     "電０", "電１", "電２", "電３", "電４", "電５", "電６", "電７", "電８", "電９",
 };
-
-// Byte position of needle in text, compared byte by byte; 0 for an empty needle, -1 when absent.
-int FindBytes(const char* text, const char* needle) {
-    if (*needle == '\0') return 0;
-    const char* p = std::strstr(text, needle);
-    return p ? static_cast<int>(p - text) : -1;
-}
 
 void SetPlatformNames(Platform& p, const char* text) {
     plat::CopyText(p.shortName, sizeof p.shortName, text);
@@ -284,12 +278,12 @@ void GuessTrackName(int target) {
         for (int i = 0; i < n; ++i) {
             Platform& p = t->platforms[i];
             const Rail* down = railOf(p, dDown);
-            if (down && FindBytes(down->shortName, kDownTrackWords[k]) >= 0) {
+            if (down && FindSubstring(down->shortName, kDownTrackWords[k]) >= 0) {
                 p.downOrder = nextDown++;
                 SetPlatformNames(p, kDownTrackWords[k]);
             }
             const Rail* up = railOf(p, dUp);
-            if (up && FindBytes(up->shortName, kUpTrackWords[k]) >= 0) {
+            if (up && FindSubstring(up->shortName, kUpTrackWords[k]) >= 0) {
                 p.upOrder = nextUp++;
                 SetPlatformNames(p, kUpTrackWords[k]);
             }
@@ -299,12 +293,12 @@ void GuessTrackName(int target) {
     for (int i = 0; i < n; ++i) {
         Platform& p = t->platforms[i];
         const Rail* down = railOf(p, dDown);
-        if (down && p.downOrder == n && FindBytes(down->shortName, t->shortName) == 0) {
+        if (down && p.downOrder == n && FindSubstring(down->shortName, t->shortName) == 0) {
             p.downOrder = nextDown++;
             SetPlatformNames(p, down->shortName + prefix);
         }
         const Rail* up = railOf(p, dUp);
-        if (up && p.upOrder == n && FindBytes(up->shortName, t->shortName) == 0) {
+        if (up && p.upOrder == n && FindSubstring(up->shortName, t->shortName) == 0) {
             p.upOrder = nextUp++;
             SetPlatformNames(p, up->shortName + prefix);
         }

@@ -49,7 +49,7 @@ std::string Internal(const std::string& os) {
 
 // ---- Registry values ----------------------------------------------------------------------------
 
-const char kKey[] = "Software\\Nuvark\\鉄道運行管理シミュレータ「ヴェルモラ」";
+const char kKey[] = "Software\\Velmora\\鉄道運行管理シミュレータ「ヴェルモラ」";
 
 TEST(Registry, ValuesLiveInTheConfigFolder) {
     TempDir dir;

@@ -1,0 +1,465 @@
+#include "model/point.h"
+
+#include <cstring>
+#include <string>
+
+#include "model/rail.h"
+#include "model/record_table.h"
+#include "model/station.h"
+#include "model/train.h"
+#include "platform/sys/message_box.h"
+#include "platform/text/cp932.h"
+#include "sim/message_list.h"
+
+Point* g_points = nullptr;
+int g_pointCount = 0;
+int g_pointCapacity = 0;
+int g_maxPointNameLength = 0;
+
+namespace {
+
+bool ValidPoint(int p) { return g_points && p >= 1 && p < g_pointCapacity; }
+bool ValidRail(int r) { return g_rails && r >= 1 && r <= g_railCount && r < g_railCapacity; }
+bool ValidPRail(int r) { return g_pRails && r >= 1 && r <= g_pRailCount && r < g_pRailCapacity; }
+int Abs(int v) { return v < 0 ? -v : v; }
+
+int RailSlots(const Point& pt) {
+    return pt.railCount < 0 ? 0 : (pt.railCount > kPointRails ? kPointRails : pt.railCount);
+}
+int PositionSlots(const Point& pt) {
+    return pt.positions < 0 ? 0 : (pt.positions > kPointPositions ? kPointPositions : pt.positions);
+}
+
+void RenumberLabelRows(int deleted, int lastRow) {
+    for (int i = 0; g_points && i < g_pointCapacity; ++i) {
+        int& r = g_points[i].labelRow;
+        if (r > deleted && r <= lastRow) --r;
+    }
+}
+
+struct PointOps {
+    static void Init(Point& p) {
+        std::memset(&p, 0, sizeof p);
+        InitPoint(&p);
+    }
+    static void Copy(Point& d, const Point& s) {
+        CopyPointOrderList(&d, &s);
+        CopyPoint(&d, &s);
+    }
+    static void Move(Point& d, Point& s) {
+        Release(d);
+        d = s;
+        s.orderList = nullptr;
+        s.orderCursor = nullptr;
+        s.orderCapacity = 0;
+    }
+    static void Release(Point& p) {
+        delete[] p.orderList;
+        p.orderList = nullptr;
+        p.orderCursor = nullptr;
+        p.orderCapacity = 0;
+    }
+};
+using PointTable = model::TableOps<Point, PointOps>;
+
+// ---- order list internals ----
+
+int Length(const Point& pt) {
+    if (!pt.orderList) return 0;
+    for (int i = 0; i < pt.orderCapacity; ++i)
+        if (pt.orderList[i].diagram == 0) return i + 1;
+    return pt.orderCapacity;
+}
+
+int CursorIndex(const Point& pt) {
+    if (!pt.orderList || !pt.orderCursor) return 0;
+    const long off = pt.orderCursor - pt.orderList;
+    if (off < 0) return 0;
+    return off >= pt.orderCapacity ? pt.orderCapacity - 1 : static_cast<int>(off);
+}
+
+// Makes room for `entries` entries keeping the list and the cursor offset.
+void Reserve(Point& pt, int entries) {
+    if (entries < 1) entries = 1;
+    if (pt.orderList && pt.orderCapacity >= entries) return;
+    int capacity = pt.orderCapacity * 2;
+    if (capacity < entries) capacity = entries;
+    PointOrder* fresh = new PointOrder[static_cast<std::size_t>(capacity)]();
+    const int cursor = CursorIndex(pt);
+    const int keep = Length(pt);
+    if (pt.orderList) std::memcpy(fresh, pt.orderList, sizeof(PointOrder) * static_cast<std::size_t>(keep));
+    delete[] pt.orderList;
+    pt.orderList = fresh;
+    pt.orderCapacity = capacity;
+    pt.orderCursor = fresh + cursor;
+}
+
+// A list always holds its terminator; one is made when the point has none.
+void EnsureList(Point& pt) {
+    if (pt.orderList) return;
+    Reserve(pt, 1);
+    pt.orderList[0] = PointOrder{};
+    pt.orderCursor = pt.orderList;
+}
+
+// Keeps the cursor on or before the terminator.
+void ClampCursor(Point& pt) {
+    if (!pt.orderList) return;
+    const int last = Length(pt) - 1;
+    if (CursorIndex(pt) > last) pt.orderCursor = pt.orderList + last;
+}
+
+// Claimant of a point: the first positive claim among its rails.
+int ClaimantOf(const Point& pt) {
+    for (int j = 0; j < RailSlots(pt); ++j) {
+        const int r = pt.rails[j];
+        if (ValidRail(r) && g_rails[r].claim > 0) return g_rails[r].claim;
+    }
+    return 0;
+}
+
+// ---- keys ----
+
+std::string Folded(const char* s, std::size_t n) {
+    std::string out(s, n);
+    plat::ToLowerAscii(out);
+    return out;
+}
+
+// Byte length of the first `chars` characters of s.
+std::size_t PrefixBytes(const char* s, std::size_t chars) {
+    std::size_t n = 0;
+    for (std::size_t c = 0; c < chars && s[n]; ++c) n += plat::CharLength(s + n);
+    return n;
+}
+
+}  // namespace
+
+// ---- table family ----
+
+void InitPoint(Point* p) {
+    if (!p) return;
+    // The list stays with the record (emptied); everything else is cleared.
+    PointOrder* list = p->orderList;
+    const int capacity = p->orderCapacity;
+    std::memset(p, 0, sizeof *p);
+    p->orderList = list;
+    p->orderCapacity = capacity;
+    if (list) {
+        list[0] = PointOrder{};
+        p->orderCursor = list;
+    }
+}
+
+void AllocPointTable(int n) {
+    PointTable::Alloc(g_points, g_pointCapacity, n);
+    g_renumberPointLabelRowsHook = RenumberLabelRows;
+}
+
+void FreePointTable() { PointTable::Free(g_points, g_pointCapacity); }
+
+void CopyPoint(Point* dst, const Point* src) {
+    if (!dst || !src || dst == src) return;
+    PointOrder* list = dst->orderList;
+    const int capacity = dst->orderCapacity;
+    const int cursor = CursorIndex(*src);
+    *dst = *src;
+    dst->orderList = list;
+    dst->orderCapacity = capacity;
+    dst->orderCursor = list ? list + cursor : nullptr;
+    ClampCursor(*dst);
+}
+
+// ---- keys ----
+
+int CheckPointKeyUnique(int p, const char* key, const void* window) {
+    if (!key || !*key || !g_points) return 1;
+    const std::size_t keyChars = plat::CharCount(key);
+    const std::string foldedKey = Folded(key, std::strlen(key));
+    int other = 0;
+    bool sameLength = false;
+    // An existing key that the new one starts with would swallow the new key when typed.
+    for (std::size_t i = 1; i <= keyChars && !other; ++i) {
+        const std::string prefix = Folded(key, PrefixBytes(key, i));
+        for (int q = 1; q <= g_pointCount && q < g_pointCapacity; ++q) {
+            if (q == p || g_points[q].key[0] == '\0') continue;
+            if (Folded(g_points[q].key, std::strlen(g_points[q].key)) == prefix) {
+                other = q;
+                sameLength = i == keyChars;
+                break;
+            }
+        }
+    }
+    // An existing key that starts with the new one could never be typed in full.
+    for (int q = 1; !other && q <= g_pointCount && q < g_pointCapacity; ++q) {
+        if (q == p || g_points[q].key[0] == '\0') continue;
+        const char* k = g_points[q].key;
+        if (Folded(k, PrefixBytes(k, keyChars)) == foldedKey) other = q;
+    }
+    if (!other) return 1;
+    if (window) {
+        char text[256];
+        if (sameLength)
+            plat::CopyText(text, "このポイントキーは、既に設定されているため使用できません。\n");
+        else
+            plat::FormatText(text, sizeof text, "このポイントキーは、既に設定されている%sと重複するため使用できません。\n",
+                             g_points[other].key);
+        plat::MessageBox(const_cast<void*>(window), text, "ポイントキー設定エラー", plat::MB_OK);
+    }
+    return 0;
+}
+
+void UpdateMaxPointNameLength() {
+    int longest = 0;
+    for (int q = 1; g_points && q <= g_pointCount && q < g_pointCapacity; ++q) {
+        const int n = static_cast<int>(std::strlen(g_points[q].key));
+        if (n > longest) longest = n;
+    }
+    g_maxPointNameLength = longest;
+}
+
+// ---- order lists ----
+
+PointOrder* AllocPointOrderList(int p, int n) {
+    if (!ValidPoint(p)) return nullptr;
+    Point& pt = g_points[p];
+    if (!pt.orderList) Reserve(pt, n + 1);
+    pt.orderList[0] = PointOrder{};
+    pt.orderCursor = pt.orderList;
+    return pt.orderCursor;
+}
+
+void FreePointOrderList(int p) {
+    if (!g_points || p < 0 || p >= g_pointCapacity) return;
+    PointOps::Release(g_points[p]);
+}
+
+void FreeAllPointOrderLists() {
+    for (int p = 0; g_points && p < g_pointCapacity; ++p) PointOps::Release(g_points[p]);
+}
+
+void CompactPointOrderList(int p, int n) {
+    if (!ValidPoint(p)) return;
+    Point& pt = g_points[p];
+    const int cursor = CursorIndex(pt);
+    const int pending = pt.orderList ? Length(pt) - cursor : 1;  // terminator included
+    int capacity = n + 1;
+    if (capacity < pending) capacity = pending;
+    if (capacity < 1) capacity = 1;
+    PointOrder* fresh = new PointOrder[static_cast<std::size_t>(capacity)]();
+    if (pt.orderList) std::memcpy(fresh, pt.orderList + cursor, sizeof(PointOrder) * static_cast<std::size_t>(pending));
+    delete[] pt.orderList;
+    pt.orderList = fresh;
+    pt.orderCapacity = capacity;
+    pt.orderCursor = fresh;
+}
+
+void CopyPointOrderList(Point* dst, const Point* src) {
+    if (!dst || !src || dst == src) return;
+    const int cursor = CursorIndex(*dst);
+    if (!src->orderList) {
+        if (dst->orderList) {
+            dst->orderList[0] = PointOrder{};
+            dst->orderCursor = dst->orderList;
+        }
+        return;
+    }
+    const int n = Length(*src);
+    Reserve(*dst, n);
+    std::memcpy(dst->orderList, src->orderList, sizeof(PointOrder) * static_cast<std::size_t>(n));
+    dst->orderList[n - 1].diagram = 0;  // a source without terminator still gives a closed list
+    dst->orderCursor = dst->orderList + cursor;
+    ClampCursor(*dst);
+}
+
+int PointOrderLength(const Point* p) { return p ? Length(*p) : 0; }
+
+int PointOrderCursorIndex(const Point* p) { return p ? CursorIndex(*p) : 0; }
+
+void OpenPointOrderSlot(int p, int pos) {
+    if (!ValidPoint(p)) return;
+    Point& pt = g_points[p];
+    EnsureList(pt);
+    const int n = Length(pt);
+    if (pos < 0 || pos >= n) return;
+    Reserve(pt, n + 1);
+    std::memmove(pt.orderList + pos + 1, pt.orderList + pos, sizeof(PointOrder) * static_cast<std::size_t>(n - pos));
+}
+
+void RemovePointOrderAt(int p, int pos) {
+    if (!ValidPoint(p)) return;
+    Point& pt = g_points[p];
+    if (!pt.orderList) return;
+    const int n = Length(pt);
+    if (pos < 0 || pos >= n - 1) return;  // the terminator stays
+    std::memmove(pt.orderList + pos, pt.orderList + pos + 1, sizeof(PointOrder) * static_cast<std::size_t>(n - 1 - pos));
+    ClampCursor(pt);
+}
+
+void MovePointOrderEntry(int p, int to, int from) {
+    if (!ValidPoint(p)) return;
+    Point& pt = g_points[p];
+    if (!pt.orderList) return;
+    const int last = Length(pt) - 1;  // terminator
+    if (to < 0 || from < 0 || to >= last || from >= last || to == from) return;
+    const PointOrder moved = pt.orderList[from];
+    if (from > to)
+        std::memmove(pt.orderList + to + 1, pt.orderList + to, sizeof(PointOrder) * static_cast<std::size_t>(from - to));
+    else
+        std::memmove(pt.orderList + from, pt.orderList + from + 1, sizeof(PointOrder) * static_cast<std::size_t>(to - from));
+    pt.orderList[to] = moved;
+}
+
+void InsertPointOrderEntry(int p, int diagram, int rail, int time) {
+    if (!ValidPoint(p) || diagram == 0) return;
+    Point& pt = g_points[p];
+    EnsureList(pt);
+    const int last = Length(pt) - 1;
+    int pos = CursorIndex(pt);
+    while (pos < last && pt.orderList[pos].time < time) ++pos;
+    OpenPointOrderSlot(p, pos);
+    pt.orderList[pos] = PointOrder{diagram, rail, time};
+}
+
+void RemoveDiagramOrderEntry(int p, int diagram) {
+    if (!ValidPoint(p)) return;
+    Point& pt = g_points[p];
+    if (!pt.orderList) return;
+    const int last = Length(pt) - 1;
+    for (int i = 0; i < last; ++i) {
+        if (pt.orderList[i].diagram != diagram) continue;
+        const int cursor = CursorIndex(pt);
+        RemovePointOrderAt(p, i);
+        if (i < cursor) pt.orderCursor = pt.orderList + cursor - 1;
+        return;
+    }
+}
+
+int PassOutOfOrder(int pos, int p, int slot) {
+    if (!ValidPoint(p) || slot < 0 || slot >= kPointRequestSlots) return 1;
+    Point& pt = g_points[p];
+    if (pt.requestState[slot] != kRequestAsked) return 1;
+    if (ClaimantOf(pt)) {
+        plat::MessageBeep(plat::MB_OK);
+        if (g_messageList) g_messageList->AddMessage("指定されたポイントは鎖錠中です。");
+        return 1;
+    }
+    if (!pt.orderList) return 0;
+    const int last = Length(pt) - 1;
+    if (pos < 0 || pos >= last) return 0;
+    int found = -1;
+    for (int i = pos; i < last; ++i)
+        if (pt.orderList[i].diagram == pt.requestDiagram[slot]) {
+            found = i;
+            break;
+        }
+    if (found < 0) return 0;
+    for (int s = 0; s < kPointRequestSlots; ++s)
+        if (pt.requestState[s] == kRequestSet || pt.requestState[s] == kRequestPassing) pt.requestState[s] = kRequestAsked;
+    MovePointOrderEntry(p, pos, found);
+    return 1;
+}
+
+// ---- request slots ----
+
+void AddPointRequest(int p, int train, int rail) {
+    if (!ValidPoint(p)) return;
+    Point& pt = g_points[p];
+    for (int s = 0; s < kPointRequestSlots; ++s)
+        if (pt.requestState[s] != kRequestFree && pt.requestTrain[s] == train) return;
+    for (int s = 0; s < kPointRequestSlots; ++s) {
+        if (pt.requestState[s] != kRequestFree) continue;
+        const bool known = g_trains && train >= 1 && train < g_trainCapacity;
+        pt.requestDiagram[s] = known ? g_trains[train].diagram : 0;
+        pt.requestTrain[s] = train;
+        pt.requestRail[s] = rail;
+        pt.requestState[s] = kRequestAsked;
+        return;
+    }
+}
+
+void RemovePointRequest(int p, int slot) {
+    if (!ValidPoint(p) || slot < 0 || slot >= kPointRequestSlots) return;
+    Point& pt = g_points[p];
+    // The seen marks move with their slots, so a slot looked at again keeps its own mark.
+    for (int s = slot; s + 1 < kPointRequestSlots; ++s) {
+        pt.requestDiagram[s] = pt.requestDiagram[s + 1];
+        pt.requestTrain[s] = pt.requestTrain[s + 1];
+        pt.requestRail[s] = pt.requestRail[s + 1];
+        pt.requestState[s] = pt.requestState[s + 1];
+        pt.slotSeen[s] = pt.slotSeen[s + 1];
+    }
+    const int last = kPointRequestSlots - 1;
+    pt.requestDiagram[last] = 0;
+    pt.requestTrain[last] = 0;
+    pt.requestRail[last] = 0;
+    pt.requestState[last] = kRequestFree;
+    pt.slotSeen[last] = 0;
+}
+
+void RemoveTrainFromPoints(int train) {
+    if (train == 0) return;
+    for (int p = 1; g_points && p <= g_pointCount && p < g_pointCapacity; ++p) {
+        Point& pt = g_points[p];
+        if (pt.turnTrain == train) pt.turnTrain = 0;
+        if (pt.holder == train) {
+            pt.holder = 0;
+            pt.holderCopy = 0;
+            pt.holderRail = 0;
+        }
+        for (int s = 0; s < kPointRequestSlots;) {
+            if (pt.requestState[s] != kRequestFree && pt.requestTrain[s] == train)
+                RemovePointRequest(p, s);
+            else
+                ++s;
+        }
+    }
+}
+
+// ---- positions ----
+
+void SetPointPosition(int p, int position) {
+    if (!ValidPoint(p) || position < 0 || position >= kPointPositions) return;
+    Point& pt = g_points[p];
+    pt.position = position;
+    for (int j = 0; j < RailSlots(pt); ++j) {
+        const int r = pt.rails[j];
+        if (!ValidRail(r)) continue;
+        Rail& rail = g_rails[r];
+        if (ValidPRail(rail.pRail)) g_pRails[rail.pRail].open = pt.passable[j][position];
+        rail.nextRail = pt.nextLinks[j][position];
+        rail.prevRail = pt.prevLinks[j][position];
+        // The rails met now point back, so the links agree in both directions.
+        if (rail.nextRail > 0 && ValidRail(rail.nextRail)) g_rails[rail.nextRail].prevRail = r;
+        if (rail.prevRail > 0 && ValidRail(rail.prevRail)) g_rails[rail.prevRail].nextRail = r;
+    }
+}
+
+int PointSwitchesRail(int p, int rail) {
+    if (!ValidPoint(p)) return 0;
+    const Point& pt = g_points[p];
+    bool any = false;
+    int first = 0;
+    for (int j = 0; j < RailSlots(pt); ++j)
+        for (int q = 0; q < PositionSlots(pt); ++q) {
+            if (Abs(pt.prevLinks[j][q]) != rail) continue;
+            const int next = Abs(pt.nextLinks[j][q]);
+            if (!any) {
+                any = true;
+                first = next;
+            } else if (next != first) {
+                return 1;
+            }
+        }
+    return 0;
+}
+
+int PointPositionEntrySet(int p, int rail) {
+    if (!ValidPoint(p)) return 0;
+    const Point& pt = g_points[p];
+    const int q = pt.normalPosition;
+    if (q < 0 || q >= kPointPositions) return 0;
+    for (int j = 0; j < RailSlots(pt); ++j)
+        if (pt.rails[j] == rail) return pt.passable[j][q];
+    return 0;
+}

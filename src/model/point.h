@@ -1,0 +1,118 @@
+// Points (a set of turnouts that change together), their passing order of diagrams and the
+// request slots through which trains ask for them.
+#pragma once
+
+constexpr int kPointRails = 20;         // rail slots of a point
+constexpr int kPointPositions = 20;     // positions of a point
+constexpr int kPointRequestSlots = 5;
+constexpr int kPointKeySize = 24;
+
+// Control modes.
+enum PointMode {
+    kPointManual = 0,    // 手動
+    kPointRestore = 1,   // 復位
+    kPointRequest = 2,   // 要求
+    kPointNotice = 3,    // 通知
+    kPointOrder = 4,     // 順序
+    kPointCombined = 5,  // 併用
+};
+
+// Request slot states.
+enum PointRequestState {
+    kRequestFree = 0,
+    kRequestAsked = 1,
+    kRequestSet = 2,      // the point was set for this request
+    kRequestPassing = 3,  // the train is on the point
+};
+
+// One entry of a point's passing order; a list ends at an entry whose diagram is 0.
+struct PointOrder {
+    int diagram;
+    int rail;
+    int time;
+};
+
+struct Point {
+    int rails[kPointRails];
+    int passable[kPointRails][kPointPositions];   // 1 when the rail's PRail is open in the position
+    int nextLinks[kPointRails][kPointPositions];  // the rail's next link in the position (signed)
+    int prevLinks[kPointRails][kPointPositions];
+    int position;
+    int positions;
+    int railCount;
+    int controlMode;
+    int savedMode;
+    int normalPosition;
+    int claimant;
+    int occupant;
+    int occupant1;  // one second ago
+    int occupant2;  // two seconds ago
+    int holder;
+    int holderCopy;
+    int holderRail;
+    int turnTrain;
+    int heldByNotice;
+    int disruptionMark;
+    int labelRow;
+    int labelX;
+    int labelY;
+    int labelDisplayX;
+    int labelDisplayY;
+    char key[kPointKeySize];
+    PointOrder* orderList;    // owned
+    PointOrder* orderCursor;  // next pending entry inside orderList
+    int requestDiagram[kPointRequestSlots];
+    int requestTrain[kPointRequestSlots];
+    int requestRail[kPointRequestSlots];
+    int requestState[kPointRequestSlots];
+    int slotSeen[kPointRequestSlots];
+    int spare;
+    int orderCapacity;  // entries allocated for orderList; travels with the list
+};
+
+extern Point* g_points;
+extern int g_pointCount;
+extern int g_pointCapacity;
+extern int g_maxPointNameLength;
+
+// ---- table family ----
+void AllocPointTable(int n);
+void FreePointTable();
+// Copies every field and slot; dst's cursor lands at the same entry offset into dst's own list,
+// whose entries CopyPointOrderList copies.
+void CopyPoint(Point* dst, const Point* src);
+void InitPoint(Point* p);
+
+// ---- keys ----
+// 1 when the key can be given to point p; else 0, after a message box when a window is given.
+int CheckPointKeyUnique(int p, const char* key, const void* window);
+void UpdateMaxPointNameLength();
+
+// ---- order lists (positions are entry indices) ----
+// Empties p's list (allocating room for n + 1 entries when it has none); returns the cursor.
+PointOrder* AllocPointOrderList(int p, int n);
+void FreePointOrderList(int p);
+void FreeAllPointOrderLists();
+// Keeps the entries from the cursor on in a new list; start = cursor = the new list.
+void CompactPointOrderList(int p, int n);
+void CopyPointOrderList(Point* dst, const Point* src);
+// Entries up to and including the terminator (0 without a list).
+int PointOrderLength(const Point* p);
+int PointOrderCursorIndex(const Point* p);
+void OpenPointOrderSlot(int p, int pos);
+void RemovePointOrderAt(int p, int pos);
+void MovePointOrderEntry(int p, int to, int from);
+void InsertPointOrderEntry(int p, int diagram, int rail, int time);
+void RemoveDiagramOrderEntry(int p, int diagram);
+// The slot's diagram goes next: 1 handled (also when refused with a message), 0 not found.
+int PassOutOfOrder(int pos, int p, int slot);
+
+// ---- request slots ----
+void AddPointRequest(int p, int train, int rail);
+void RemovePointRequest(int p, int slot);
+void RemoveTrainFromPoints(int train);
+
+// ---- positions ----
+void SetPointPosition(int p, int position);
+int PointSwitchesRail(int p, int rail);
+int PointPositionEntrySet(int p, int rail);

@@ -1,0 +1,161 @@
+#include "model/route_lever.h"
+
+#include <cstring>
+
+#include "model/rail.h"
+#include "model/record_table.h"
+
+RouteLever* g_routeLevers = nullptr;
+int g_routeLeverCount = 0;
+int g_routeLeverCapacity = 0;
+RouteButton* g_routeButtons = nullptr;
+int g_routeButtonCount = 0;
+int g_routeButtonCapacity = 0;
+
+namespace {
+
+struct LeverOps {
+    static void Init(RouteLever& r) {
+        r = RouteLever{};
+        InitRouteLever(&r);
+    }
+    static void Copy(RouteLever& d, const RouteLever& s) {
+        CopyRouteLever(&d, &s);
+        d.labelDisplayX = s.labelDisplayX;
+        d.labelDisplayY = s.labelDisplayY;
+    }
+    static void Release(RouteLever&) {}
+};
+using LeverTable = model::TableOps<RouteLever, LeverOps>;
+
+struct ButtonOps {
+    static void Init(RouteButton& b) { InitRouteButton(&b); }
+    static void Copy(RouteButton& d, const RouteButton& s) { CopyRouteButton(&d, &s); }
+    static void Release(RouteButton&) {}
+};
+using ButtonTable = model::TableOps<RouteButton, ButtonOps>;
+
+bool ValidRail(int r) { return g_rails && r >= 1 && r <= g_railCount && r < g_railCapacity; }
+
+template <class F>
+void ForEachRail(F f) {
+    for (int r = 1; g_rails && r <= g_railCount && r < g_railCapacity; ++r) f(g_rails[r]);
+}
+
+}  // namespace
+
+// ---- levers ----
+
+void InitRouteLever(RouteLever* r) {
+    if (!r) return;
+    const int labelDisplayX = r->labelDisplayX;
+    const int labelDisplayY = r->labelDisplayY;
+    *r = RouteLever{};
+    r->labelDisplayX = labelDisplayX;
+    r->labelDisplayY = labelDisplayY;
+}
+
+void CopyRouteLever(RouteLever* dst, const RouteLever* src) {
+    if (!dst || !src || dst == src) return;
+    const int labelDisplayX = dst->labelDisplayX;
+    const int labelDisplayY = dst->labelDisplayY;
+    *dst = *src;
+    dst->labelDisplayX = labelDisplayX;
+    dst->labelDisplayY = labelDisplayY;
+}
+
+void AllocRouteLeverTable(int n) { LeverTable::Alloc(g_routeLevers, g_routeLeverCapacity, n); }
+void FreeRouteLeverTable() { LeverTable::Free(g_routeLevers, g_routeLeverCapacity); }
+void GrowRouteLeverTable(int n) { LeverTable::Grow(g_routeLevers, g_routeLeverCapacity, n); }
+
+int AddRouteLever(int rail, int kind) {
+    if (!ValidRail(rail)) return 0;
+    const int n = g_routeLeverCount + 1;
+    GrowRouteLeverTable(n);
+    const Rail& r = g_rails[rail];
+    RouteLever& lever = g_routeLevers[n];
+    LeverOps::Init(lever);
+    const bool leftward = r.drawX1 >= r.drawX2;
+    lever.controlMode = 1;
+    lever.kindFlag = kind ? 1 : 0;
+    lever.shown = 1;
+    lever.labelShown = 1;
+    lever.row = r.row;
+    lever.x = r.drawX1 - (r.drawX1 - r.drawX2) / 10;
+    lever.y = r.drawY1;
+    lever.direction = leftward ? 2 : 1;
+    lever.labelRow = lever.row;
+    lever.labelX = lever.x + (leftward ? -10 : 10);
+    lever.labelY = lever.y + (leftward ? -10 : 10);
+    g_routeLeverCount = n;
+    g_rails[rail].routeLever = n;
+    return n;
+}
+
+void DeleteRouteLeverAt(int i) {
+    if (!g_routeLevers || i < 1 || i > g_routeLeverCount) return;
+    ForEachRail([i](Rail& r) {
+        if (r.routeLever == i) r.routeLever = 0;
+    });
+    for (int b = 1; g_routeButtons && b <= g_routeButtonCount && b < g_routeButtonCapacity; ++b)
+        if (g_routeButtons[b].lever == i) g_routeButtons[b].lever = 0;
+    LeverTable::DeleteAt(g_routeLevers, g_routeLeverCount, i, [](int from, int to) {
+        ForEachRail([from, to](Rail& r) {
+            if (r.routeLever == from) r.routeLever = to;
+        });
+        for (int b = 1; g_routeButtons && b <= g_routeButtonCount && b < g_routeButtonCapacity; ++b)
+            if (g_routeButtons[b].lever == from) g_routeButtons[b].lever = to;
+    });
+}
+
+// ---- buttons ----
+
+void InitRouteButton(RouteButton* b) {
+    if (b) *b = RouteButton{};
+}
+
+void CopyRouteButton(RouteButton* dst, const RouteButton* src) {
+    if (dst && src) *dst = *src;
+}
+
+void AllocRouteButtonTable(int n) { ButtonTable::Alloc(g_routeButtons, g_routeButtonCapacity, n); }
+void FreeRouteButtonTable() { ButtonTable::Free(g_routeButtons, g_routeButtonCapacity); }
+void GrowRouteButtonTable(int n) { ButtonTable::Grow(g_routeButtons, g_routeButtonCapacity, n); }
+
+int AddRouteButton(int rail, int kind) {
+    if (!ValidRail(rail) || g_rails[rail].routeButton != 0) return 0;
+    const int n = g_routeButtonCount + 1;
+    GrowRouteButtonTable(n);
+    const Rail& r = g_rails[rail];
+    RouteButton& button = g_routeButtons[n];
+    InitRouteButton(&button);
+    button.kindFlag = kind;
+    button.shown = 1;
+    button.row = r.row;
+    button.x = r.drawX2 + 2 * (r.drawX1 - r.drawX2) / 10;
+    button.y = r.drawY2;
+    button.direction = r.drawX1 >= r.drawX2 ? 2 : 1;
+    g_routeButtonCount = n;
+    g_rails[rail].routeButton = n;
+    return n;
+}
+
+void DeleteRouteButtonAt(int i) {
+    if (!g_routeButtons || i < 1 || i > g_routeButtonCount) return;
+    ForEachRail([i](Rail& r) {
+        if (r.routeButton == i) r.routeButton = 0;
+    });
+    for (int l = 1; g_routeLevers && l <= g_routeLeverCount && l < g_routeLeverCapacity; ++l) {
+        if (g_routeLevers[l].setButton == i) g_routeLevers[l].setButton = 0;
+        if (g_routeLevers[l].targetButton == i) g_routeLevers[l].targetButton = 0;
+    }
+    ButtonTable::DeleteAt(g_routeButtons, g_routeButtonCount, i, [](int from, int to) {
+        ForEachRail([from, to](Rail& r) {
+            if (r.routeButton == from) r.routeButton = to;
+        });
+        for (int l = 1; g_routeLevers && l <= g_routeLeverCount && l < g_routeLeverCapacity; ++l) {
+            if (g_routeLevers[l].setButton == from) g_routeLevers[l].setButton = to;
+            if (g_routeLevers[l].targetButton == from) g_routeLevers[l].targetButton = to;
+        }
+    });
+}

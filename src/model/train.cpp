@@ -1,0 +1,287 @@
+#include "model/train.h"
+
+#include <cstring>
+
+#include "model/accident.h"
+#include "model/point.h"
+#include "model/record_table.h"
+#include "model/station.h"
+#include "sim/run_state.h"
+
+Train* g_trains = nullptr;
+int g_trainCount = 0;
+int g_trainCapacity = 0;
+Unit* g_units = nullptr;
+int g_unitCount = 0;
+int g_unitCapacity = 0;
+
+void (*g_recomputeDiagramUnitsHook)() = nullptr;
+
+namespace {
+
+// Copies entries [from, to) of every per-station array.
+void CopyStationEntries(Train* dst, const Train* src, int from, int to) {
+    if (!dst->stationPassengers || !src->stationPassengers) return;
+    for (int k = from; k < to; ++k) dst->stationPassengers[k] = src->stationPassengers[k];
+    for (int g = 0; g < kPassengerGroups; ++g) {
+        if (dst->groupPassengers[g] && src->groupPassengers[g])
+            for (int k = from; k < to; ++k) dst->groupPassengers[g][k] = src->groupPassengers[g][k];
+        if (dst->groupRoutes[g] && src->groupRoutes[g])
+            for (int k = from; k < to; ++k) dst->groupRoutes[g][k] = src->groupRoutes[g][k];
+    }
+}
+
+int Min(int a, int b) { return a < b ? a : b; }
+
+// Every word of src, keeping dst's own arrays (their entries are the caller's business).
+void CopyTrainFields(Train* dst, const Train* src) {
+    int* passengers = dst->stationPassengers;
+    int* groups[kPassengerGroups];
+    PassengerRouteEntry* routes[kPassengerGroups];
+    for (int g = 0; g < kPassengerGroups; ++g) {
+        groups[g] = dst->groupPassengers[g];
+        routes[g] = dst->groupRoutes[g];
+    }
+    const int slots = dst->stationSlots;
+    *dst = *src;
+    dst->stationPassengers = passengers;
+    for (int g = 0; g < kPassengerGroups; ++g) {
+        dst->groupPassengers[g] = groups[g];
+        dst->groupRoutes[g] = routes[g];
+    }
+    dst->stationSlots = slots;
+}
+
+// Every word and every array entry both records hold.
+void CopyWholeTrain(Train* dst, const Train* src) {
+    CopyTrainFields(dst, src);
+    CopyStationEntries(dst, src, 0, Min(dst->stationSlots, src->stationSlots));
+}
+
+// A record straight from the allocator: initialised, with arrays for the live station capacity.
+void ConstructTrain(Train& t) {
+    std::memset(&t, 0, sizeof t);
+    InitTrain(&t);
+    const int slots = TrainStationSlots();
+    AllocTrainStationArrays(&t, slots - 1);
+}
+
+// Growth and deletion hand whole records over, arrays included: nothing of a train is lost on
+// the way.
+void MoveTrain(Train* dst, Train* src) {
+    FreeTrainStationArrays(dst);
+    *dst = *src;
+    src->stationPassengers = nullptr;
+    for (int g = 0; g < kPassengerGroups; ++g) {
+        src->groupPassengers[g] = nullptr;
+        src->groupRoutes[g] = nullptr;
+    }
+    src->stationSlots = 0;
+}
+
+struct TrainOps {
+    static void Init(Train& t) { ConstructTrain(t); }
+    static void Copy(Train& d, const Train& s) { CopyWholeTrain(&d, &s); }
+    static void Move(Train& d, Train& s) { MoveTrain(&d, &s); }
+    static void Release(Train& t) { FreeTrainStationArrays(&t); }
+};
+using TrainTable = model::TableOps<Train, TrainOps>;
+
+struct UnitOps {
+    static void Init(Unit& u) {
+        std::memset(&u, 0, sizeof u);
+        InitUnit(&u);
+    }
+    static void Copy(Unit& d, const Unit& s) { CopyUnit(&d, &s); }
+    // The run records go with their unit: one owner, nothing copied.
+    static void Move(Unit& d, Unit& s) {
+        Release(d);
+        CopyUnit(&d, &s);
+        d.runBuffer = s.runBuffer;
+        d.runWrite = s.runWrite;
+        s.runBuffer = nullptr;
+        s.runWrite = nullptr;
+    }
+    static void Release(Unit& u) {
+        delete[] u.runBuffer;
+        u.runBuffer = nullptr;
+        u.runWrite = nullptr;
+    }
+};
+using UnitTable = model::TableOps<Unit, UnitOps>;
+
+}  // namespace
+
+// ---- trains ----
+
+int TrainStationSlots() { return g_stationCapacity > 0 ? g_stationCapacity : 1; }
+
+void AllocTrainStationArrays(Train* t, int n) {
+    if (!t) return;
+    FreeTrainStationArrays(t);
+    if (n < 0) n = 0;
+    const std::size_t entries = static_cast<std::size_t>(n) + 1;
+    t->stationPassengers = new int[entries]();
+    for (int g = 0; g < kPassengerGroups; ++g) {
+        t->groupPassengers[g] = new int[entries]();
+        t->groupRoutes[g] = new PassengerRouteEntry[entries]();
+    }
+    t->stationSlots = n + 1;
+}
+
+void FreeTrainStationArrays(Train* t) {
+    if (!t) return;
+    delete[] t->stationPassengers;
+    t->stationPassengers = nullptr;
+    for (int g = 0; g < kPassengerGroups; ++g) {
+        delete[] t->groupPassengers[g];
+        t->groupPassengers[g] = nullptr;
+        delete[] t->groupRoutes[g];
+        t->groupRoutes[g] = nullptr;
+    }
+    t->stationSlots = 0;
+}
+
+void AllocAllTrainStationArrays(Train* trains, int records, int n) {
+    if (!trains) return;
+    for (int i = 0; i < records; ++i) AllocTrainStationArrays(&trains[i], n);
+}
+
+void FreeAllTrainStationArrays(Train* trains, int records) {
+    if (!trains) return;
+    for (int i = 0; i < records; ++i) FreeTrainStationArrays(&trains[i]);
+}
+
+void FitTrainStationArrays() {
+    if (!g_trains) return;
+    const int slots = TrainStationSlots();
+    for (int i = 0; i < g_trainCapacity; ++i) {
+        Train& t = g_trains[i];
+        if (t.stationSlots == slots && t.stationPassengers) continue;
+        Train old{};
+        old.stationPassengers = t.stationPassengers;
+        for (int g = 0; g < kPassengerGroups; ++g) {
+            old.groupPassengers[g] = t.groupPassengers[g];
+            old.groupRoutes[g] = t.groupRoutes[g];
+        }
+        old.stationSlots = t.stationSlots;
+        t.stationPassengers = nullptr;
+        for (int g = 0; g < kPassengerGroups; ++g) {
+            t.groupPassengers[g] = nullptr;
+            t.groupRoutes[g] = nullptr;
+        }
+        AllocTrainStationArrays(&t, slots - 1);
+        CopyStationEntries(&t, &old, 0, Min(slots, old.stationSlots));
+        FreeTrainStationArrays(&old);
+    }
+}
+
+void InitTrain(Train* t) {
+    if (!t) return;
+    // The arrays stay with the record; their entries are emptied like every other field.
+    int* passengers = t->stationPassengers;
+    int* groups[kPassengerGroups];
+    PassengerRouteEntry* routes[kPassengerGroups];
+    for (int g = 0; g < kPassengerGroups; ++g) {
+        groups[g] = t->groupPassengers[g];
+        routes[g] = t->groupRoutes[g];
+    }
+    const int slots = t->stationSlots;
+    std::memset(t, 0, sizeof *t);
+    t->stationPassengers = passengers;
+    for (int g = 0; g < kPassengerGroups; ++g) {
+        t->groupPassengers[g] = groups[g];
+        t->groupRoutes[g] = routes[g];
+    }
+    t->stationSlots = slots;
+    if (passengers) std::memset(passengers, 0, sizeof(int) * static_cast<std::size_t>(slots));
+    for (int g = 0; g < kPassengerGroups; ++g) {
+        if (groups[g]) std::memset(groups[g], 0, sizeof(int) * static_cast<std::size_t>(slots));
+        if (routes[g]) std::memset(routes[g], 0, sizeof(PassengerRouteEntry) * static_cast<std::size_t>(slots));
+    }
+    t->cabSpeedValid = 1;
+    t->state = 5;
+    t->stateTime = g_simTime;
+    t->order = 1;
+    t->stopTime = g_simTime;
+}
+
+void CopyTrain(Train* dst, const Train* src) {
+    if (!dst || !src || dst == src) return;
+    const int reserved2 = dst->reserved2;
+    char warning[sizeof dst->warningText];
+    std::memcpy(warning, dst->warningText, sizeof warning);
+    CopyTrainFields(dst, src);
+    dst->reserved2 = reserved2;
+    std::memcpy(dst->warningText, warning, sizeof warning);
+    // The stations in use, never past either record's arrays.
+    CopyStationEntries(dst, src, 1, Min(g_stationCount + 1, Min(dst->stationSlots, src->stationSlots)));
+}
+
+void AllocTrainTable(int n) { TrainTable::Alloc(g_trains, g_trainCapacity, n); }
+
+void FreeTrainTable() { TrainTable::Free(g_trains, g_trainCapacity); }
+
+void GrowTrainTable(int n) { TrainTable::Grow(g_trains, g_trainCapacity, n); }
+
+void DeleteTrainAt(int i) {
+    if (!g_trains || i < 1 || i > g_trainCount) return;
+    const int last = g_trainCount;
+    TrainTable::DeleteAt(g_trains, g_trainCount, i, [](int, int) {});
+    // Net effect of the per-step renumbering: every reference r with i < r <= last becomes r - 1.
+    auto shift = [i, last](int& r) {
+        if (r > i && r <= last) --r;
+    };
+    for (int u = 0; g_units && u < g_unitCapacity; ++u) shift(g_units[u].train);
+    for (int p = 0; g_points && p < g_pointCapacity; ++p)
+        for (int s = 0; s < kPointRequestSlots; ++s) shift(g_points[p].requestTrain[s]);
+    if (g_recomputeDiagramUnitsHook) g_recomputeDiagramUnitsHook();
+}
+
+// ---- units ----
+
+void InitUnit(Unit* u) {
+    if (!u) return;
+    u->diagram = 0;
+    u->train = 0;
+    u->prevUnit = 0;
+    u->nextUnit = 0;
+    u->series = 0;
+    u->name[0] = '\0';
+    u->reserved = 0;
+}
+
+void CopyUnit(Unit* dst, const Unit* src) {
+    if (!dst || !src || dst == src) return;
+    dst->diagram = src->diagram;
+    dst->train = src->train;
+    dst->prevUnit = src->prevUnit;
+    dst->nextUnit = src->nextUnit;
+    dst->series = src->series;
+    std::memcpy(dst->name, src->name, sizeof dst->name);
+    dst->name[sizeof dst->name - 1] = '\0';
+    dst->reserved = src->reserved;
+}
+
+void AllocUnitTable(int n) { UnitTable::Alloc(g_units, g_unitCapacity, n); }
+
+void FreeUnitTable() { UnitTable::Free(g_units, g_unitCapacity); }
+
+void GrowUnitTable(int n) { UnitTable::Grow(g_units, g_unitCapacity, n); }
+
+void DeleteUnitAt(int i) {
+    if (!g_units || i < 1 || i > g_unitCount) return;
+    const int last = g_unitCount;
+    // The deleted unit's run records go with it; the others move down with their units.
+    UnitTable::DeleteAt(g_units, g_unitCount, i);
+    auto shift = [i, last](int& r) {
+        if (r > i && r <= last) --r;
+    };
+    for (int u = 0; u < g_unitCapacity; ++u) {
+        shift(g_units[u].prevUnit);
+        shift(g_units[u].nextUnit);
+    }
+    for (int t = 0; g_trains && t < g_trainCapacity; ++t) shift(g_trains[t].firstUnit);
+    // Planned vehicle failures name their unit by index and must keep naming it.
+    for (int a = 0; g_accidentUnits && a < g_accidentUnitCapacity; ++a) shift(g_accidentUnits[a].unit);
+}

@@ -1,0 +1,148 @@
+// Trains on the line and the units (編成) they are made of.
+#pragma once
+
+#include "model/station.h"  // kPassengerGroups, PassengerRouteEntry, the station capacity
+
+struct DEvent;
+struct SeriesPair;
+
+struct Train {
+    int diagram;  // > 0 current diagram; 0 none; minus the diagram when taken off it
+    int headRail;
+    int firstUnit;
+    char name[256];
+    DEvent* event;   // current event in its diagram's list
+    int eventIndex;  // index of event in the list, kept by snapshots
+    int delay;
+    int startRail;
+    int tailRail;
+    int tailPosition;
+    int stopRail;
+    int stopDistance;
+    int stopDistanceFine;
+    int signalDistanceFine;
+    int clearRun;
+    int cabSpeed;
+    int prevCabSpeed;
+    int cabSpeedValid;
+    int guidance;
+    int speed;
+    int speedFine;
+    int prevSpeedFine;
+    int headPosition;
+    int headPositionFine;
+    int odometer;
+    int direction;
+    int state;
+    int stateTime;
+    int warningSeconds;
+    int unitAccident;
+    int noticeClear;
+    int order;
+    int suspendTarget;
+    int departureOrder;
+    int neededLever;
+    int routeCheckTime;
+    int departureOffset;
+    int stopTime;
+    int departureTime;
+    int reserved1;
+    int onBoard;
+    int loadPercent;
+    int carCount;
+    int consistLength;
+    int doorCount;
+    int doorWidth;
+    int capacity;
+    int maxLoadPercent;
+    int maxSpeed;
+    int electrification[6];
+    int gauge;
+    int reverseTime[3];
+    int coupleTime[3];
+    int splitTime[3];
+    int acceleration;
+    int serviceBrake[3];
+    int atcBrake;
+    int emergencyBrake;
+    int characteristic;
+    int accelScaleDenominator;
+    int accelScaleNumerator;
+    int reserved2;
+    double inertia;
+    double resistanceA;
+    double resistanceB;
+    double resistanceC;
+    double resistanceD;
+    double curveResistance;
+    SeriesPair* accelTable;  // the last unit's series' tables, not owned
+    SeriesPair* curveLimitTable;
+    int reserved3[6];
+    int* stationPassengers;                          // owned, stationSlots entries
+    int* groupPassengers[kPassengerGroups];          // owned, stationSlots entries each
+    PassengerRouteEntry* groupRoutes[kPassengerGroups];  // owned, stationSlots entries each
+    char displayName[256];
+    char warningText[256];
+    int stationSlots;  // entries of each per-station array above (0 = none allocated)
+};
+
+// One run record (a departure, arrival or pass of a unit).
+struct RunRecord {
+    int diagram;
+    int kind;
+    int rail;
+    int load;
+    int scheduled;
+    int actual;
+};
+constexpr int kRunBufferRecords = 3000;  // 72000 bytes
+
+struct Unit {
+    int diagram;
+    int train;
+    int prevUnit;
+    int nextUnit;
+    int series;
+    char name[24];
+    int reserved;
+    RunRecord* runBuffer;  // owned ring of kRunBufferRecords, null until given one
+    RunRecord* runWrite;   // next record to write in runBuffer
+};
+
+extern Train* g_trains;
+extern int g_trainCount;
+extern int g_trainCapacity;
+extern Unit* g_units;
+extern int g_unitCount;
+extern int g_unitCapacity;
+
+// ---- trains ----
+void AllocTrainTable(int n);
+void FreeTrainTable();
+void GrowTrainTable(int n);
+void CopyTrain(Train* dst, const Train* src);
+void InitTrain(Train* t);
+void DeleteTrainAt(int i);
+
+// The per-station arrays of one record: n + 1 entries each, zeroed.
+void AllocTrainStationArrays(Train* t, int n);
+void FreeTrainStationArrays(Train* t);
+void AllocAllTrainStationArrays(Train* trains, int records, int n);
+void FreeAllTrainStationArrays(Train* trains, int records);
+// Entries the live tables use for the per-station arrays: the station capacity (at least one).
+int TrainStationSlots();
+// Brings every live train's arrays to TrainStationSlots() entries, keeping the values of the
+// stations both sizes hold; called after the station table was allocated anew.
+void FitTrainStationArrays();
+
+// ---- units ----
+void AllocUnitTable(int n);
+void FreeUnitTable();
+void GrowUnitTable(int n);
+void CopyUnit(Unit* dst, const Unit* src);
+void InitUnit(Unit* u);
+void DeleteUnitAt(int i);
+
+// Unit assignments of the diagrams are rebuilt after a train is deleted; the diagram code sets
+// this (null: nothing to rebuild).
+extern void (*g_recomputeDiagramUnitsHook)();

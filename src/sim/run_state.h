@@ -1,0 +1,9 @@
+// The simulation clock shared by the simulation, the loaders and the record tables.
+#pragma once
+
+// Simulated time of day in seconds.
+extern int g_simTime;
+// Target of a fast simulation; one is in progress while g_simTime < g_fastSimTarget, else 0.
+extern int g_fastSimTarget;
+
+inline bool IsFastSimulating() { return g_simTime < g_fastSimTarget; }

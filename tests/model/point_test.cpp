@@ -1,0 +1,329 @@
+#include "model/point.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "model/rail.h"
+#include "model/station.h"
+#include "model/train.h"
+#include "platform/sys/message_box.h"
+#include "sim/message_list.h"
+
+namespace {
+
+// Rail 4 leads into rail 1; point 1 sends rail 1 on to rail 2 (position 0) or rail 3
+// (position 1). Rails 2 and 3 continue to 5 and 6. Each rail has its own PRail.
+class PointTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AllocRailTable(6);
+        g_railCount = 6;
+        AllocPRailTable(6);
+        g_pRailCount = 6;
+        for (int r = 1; r <= 6; ++r) g_rails[r].pRail = r;
+        g_rails[4].nextRail = -1;
+        g_rails[2].nextRail = 5;
+        g_rails[5].prevRail = 2;
+        g_rails[3].nextRail = 6;
+        g_rails[6].prevRail = 3;
+
+        AllocPointTable(3);
+        g_pointCount = 3;
+        Point& p = g_points[1];
+        p.positions = 2;
+        p.railCount = 3;
+        p.rails[0] = 1;
+        p.rails[1] = 2;
+        p.rails[2] = 3;
+        for (int q = 0; q < 2; ++q) {
+            p.passable[0][q] = 1;
+            p.prevLinks[0][q] = 4;
+            p.nextLinks[1][q] = 5;
+            p.nextLinks[2][q] = 6;
+        }
+        p.nextLinks[0][0] = 2;
+        p.nextLinks[0][1] = 3;
+        p.passable[1][0] = 1;
+        p.prevLinks[1][0] = 1;
+        p.prevLinks[1][1] = -1;
+        p.passable[2][1] = 1;
+        p.prevLinks[2][0] = -1;
+        p.prevLinks[2][1] = 1;
+    }
+    void TearDown() override {
+        FreePointTable();
+        FreePRailTable();
+        FreeRailTable();
+        FreeTrainTable();
+        FreeRowTable();
+        g_pointCount = g_railCount = g_pRailCount = g_trainCount = g_rowCount = 0;
+        delete g_messageList;
+        g_messageList = nullptr;
+    }
+
+    static std::vector<int> Diagrams(int p) {
+        std::vector<int> out;
+        for (int i = 0; i + 1 < PointOrderLength(&g_points[p]); ++i) out.push_back(g_points[p].orderList[i].diagram);
+        return out;
+    }
+    static void SetCursor(int p, int index) { g_points[p].orderCursor = g_points[p].orderList + index; }
+};
+
+TEST_F(PointTest, SetPositionRewiresBothDirections) {
+    for (int q : {1, 0, 1}) {
+        SCOPED_TRACE(q);
+        SetPointPosition(1, q);
+        EXPECT_EQ(q, g_points[1].position);
+        EXPECT_EQ(q == 0 ? 2 : 3, g_rails[1].nextRail);
+        EXPECT_EQ(1, g_rails[4].nextRail);  // the rail met points back
+        EXPECT_EQ(q == 0 ? 1 : -1, g_rails[2].prevRail);
+        EXPECT_EQ(q == 1 ? 1 : -1, g_rails[3].prevRail);
+        EXPECT_EQ(q == 0 ? 1 : 0, g_pRails[2].open);
+        EXPECT_EQ(q == 1 ? 1 : 0, g_pRails[3].open);
+        for (int r = 1; r <= 6; ++r) {
+            const Rail& rail = g_rails[r];
+            if (rail.nextRail > 0) {
+                EXPECT_EQ(r, g_rails[rail.nextRail].prevRail) << r;
+            }
+            if (rail.prevRail > 0) {
+                EXPECT_EQ(r, g_rails[rail.prevRail].nextRail) << r;
+            }
+        }
+    }
+    // Indices that no table holds are passed over.
+    g_points[1].nextLinks[1][0] = 99;
+    SetPointPosition(1, 0);
+    EXPECT_EQ(99, g_rails[2].nextRail);
+    SetPointPosition(1, 25);
+    EXPECT_EQ(0, g_points[1].position);
+}
+
+TEST_F(PointTest, SwitchingAndNormalPositionQueries) {
+    struct Case {
+        int rail;
+        int switches;
+        int entrySet;
+    };
+    const Case cases[] = {{4, 1, 0}, {1, 1, 1}, {2, 0, 1}, {3, 0, 0}, {5, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rail);
+        EXPECT_EQ(c.switches, PointSwitchesRail(1, c.rail));
+        EXPECT_EQ(c.entrySet, PointPositionEntrySet(1, c.rail));
+    }
+    g_points[1].normalPosition = 1;
+    EXPECT_EQ(0, PointPositionEntrySet(1, 2));
+    EXPECT_EQ(1, PointPositionEntrySet(1, 3));
+}
+
+TEST_F(PointTest, KeysMustNotBePrefixesOfOneAnother) {
+    struct Case {
+        const char* existing;  // key of point 2
+        int point;             // the point that gets the new key
+        const char* key;
+        int usable;
+        const char* message;  // box text when refused
+    };
+    const Case cases[] = {
+        {"ab", 1, "a", 0, "このポイントキーは、既に設定されているabと重複するため使用できません。\n"},
+        {"a", 1, "ab", 0, "このポイントキーは、既に設定されているaと重複するため使用できません。\n"},
+        {"AB", 1, "ab", 0, "このポイントキーは、既に設定されているため使用できません。\n"},
+        {"東", 1, "東口", 0, "このポイントキーは、既に設定されている東と重複するため使用できません。\n"},
+        {"ab", 2, "ab", 1, nullptr},   // its own key
+        {"ア", 1, "ャ", 1, nullptr},   // 0x83 0x41 and 0x83 0x61: trail bytes do not fold
+        {"bc", 1, "ab", 1, nullptr},
+        {"x", 1, "", 1, nullptr},      // no key at all
+        {"", 1, "a", 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::strcpy(g_points[2].key, c.existing);
+        plat::ScriptedMessageBoxes boxes;
+        int window = 0;
+        EXPECT_EQ(c.usable, CheckPointKeyUnique(c.point, c.key, nullptr));
+        EXPECT_TRUE(boxes.shown().empty());
+        EXPECT_EQ(c.usable, CheckPointKeyUnique(c.point, c.key, &window));
+        if (c.message) {
+            ASSERT_EQ(1u, boxes.shown().size());
+            EXPECT_EQ(c.message, boxes.shown()[0].text);
+            EXPECT_EQ("ポイントキー設定エラー", boxes.shown()[0].caption);
+        } else {
+            EXPECT_TRUE(boxes.shown().empty());
+        }
+    }
+}
+
+TEST_F(PointTest, LongestKeyLength) {
+    std::strcpy(g_points[1].key, "ab");
+    std::strcpy(g_points[3].key, "東口x");
+    UpdateMaxPointNameLength();
+    EXPECT_EQ(5, g_maxPointNameLength);
+}
+
+TEST_F(PointTest, OrderListIsSortedGrowsAndKeepsFinishedEntries) {
+    ASSERT_NE(nullptr, AllocPointOrderList(1, 1));  // room for one entry only
+    const int times[] = {30, 10, 20, 50, 40};
+    for (int i = 0; i < 5; ++i) InsertPointOrderEntry(1, times[i], 100 + i, times[i]);
+    EXPECT_EQ((std::vector<int>{10, 20, 30, 40, 50}), Diagrams(1));
+    EXPECT_EQ(6, PointOrderLength(&g_points[1]));
+
+    // Two entries done: an earlier time goes to the cursor, never among them.
+    SetCursor(1, 2);
+    InsertPointOrderEntry(1, 5, 1, 5);
+    EXPECT_EQ((std::vector<int>{10, 20, 5, 30, 40, 50}), Diagrams(1));
+    EXPECT_EQ(2, PointOrderCursorIndex(&g_points[1]));
+    InsertPointOrderEntry(1, 35, 1, 35);  // an equal time goes before the entry already there
+    InsertPointOrderEntry(1, 36, 1, 35);
+    EXPECT_EQ((std::vector<int>{10, 20, 5, 30, 36, 35, 40, 50}), Diagrams(1));
+
+    RemoveDiagramOrderEntry(1, 10);  // before the cursor: the cursor moves back
+    EXPECT_EQ(1, PointOrderCursorIndex(&g_points[1]));
+    RemoveDiagramOrderEntry(1, 40);
+    EXPECT_EQ(1, PointOrderCursorIndex(&g_points[1]));
+    RemoveDiagramOrderEntry(1, 77);  // absent: nothing
+    EXPECT_EQ((std::vector<int>{20, 5, 30, 36, 35, 50}), Diagrams(1));
+
+    CompactPointOrderList(1, 0);
+    EXPECT_EQ((std::vector<int>{5, 30, 36, 35, 50}), Diagrams(1));
+    EXPECT_EQ(0, PointOrderCursorIndex(&g_points[1]));
+    EXPECT_GE(g_points[1].orderCapacity, 6);
+}
+
+TEST_F(PointTest, MoveOpenAndRemoveKeepTheTerminator) {
+    AllocPointOrderList(1, 4);
+    for (int d = 1; d <= 4; ++d) InsertPointOrderEntry(1, d, 0, d * 10);
+    MovePointOrderEntry(1, 0, 3);
+    EXPECT_EQ((std::vector<int>{4, 1, 2, 3}), Diagrams(1));
+    MovePointOrderEntry(1, 3, 0);
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4}), Diagrams(1));
+    MovePointOrderEntry(1, 4, 0);  // the terminator never moves
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4}), Diagrams(1));
+    OpenPointOrderSlot(1, 1);
+    EXPECT_EQ((std::vector<int>{1, 2, 2, 3, 4}), Diagrams(1));  // entry 1 now twice
+    RemovePointOrderAt(1, 1);
+    RemovePointOrderAt(1, 4);  // the terminator stays
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4}), Diagrams(1));
+    SetCursor(1, 4);
+    RemovePointOrderAt(1, 3);
+    EXPECT_EQ(3, PointOrderCursorIndex(&g_points[1]));  // kept on the terminator
+}
+
+TEST_F(PointTest, CopiesHaveTheirOwnListsAndCursor) {
+    AllocPointOrderList(1, 2);
+    for (int d = 1; d <= 3; ++d) InsertPointOrderEntry(1, d, 0, d);
+    SetCursor(1, 2);
+    std::strcpy(g_points[1].key, "k");
+    g_points[1].requestTrain[4] = 7;
+
+    CopyPointOrderList(&g_points[2], &g_points[1]);
+    CopyPoint(&g_points[2], &g_points[1]);
+    ASSERT_NE(nullptr, g_points[2].orderList);
+    EXPECT_NE(g_points[1].orderList, g_points[2].orderList);
+    EXPECT_EQ((std::vector<int>{1, 2, 3}), Diagrams(2));
+    EXPECT_EQ(g_points[2].orderList + 2, g_points[2].orderCursor);
+    EXPECT_STREQ("k", g_points[2].key);
+    EXPECT_EQ(7, g_points[2].requestTrain[4]);
+
+    // A point without a list gives an empty one.
+    CopyPointOrderList(&g_points[2], &g_points[3]);
+    EXPECT_EQ(1, PointOrderLength(&g_points[2]));
+    // Copying the record alone leaves dst's list pointer as it was.
+    PointOrder* own = g_points[3].orderList;
+    CopyPoint(&g_points[3], &g_points[1]);
+    EXPECT_EQ(own, g_points[3].orderList);
+    EXPECT_EQ(nullptr, g_points[3].orderCursor);
+
+    InitPoint(&g_points[1]);
+    EXPECT_STREQ("", g_points[1].key);
+    EXPECT_EQ(1, PointOrderLength(&g_points[1]));
+}
+
+TEST_F(PointTest, RequestSlotsKeepTheirOrder) {
+    AllocTrainTable(4);
+    g_trainCount = 4;
+    for (int t = 1; t <= 4; ++t) g_trains[t].diagram = 10 * t;
+    AddPointRequest(1, 2, 3);
+    AddPointRequest(1, 2, 2);  // already has a slot
+    AddPointRequest(1, 3, 1);
+    AddPointRequest(1, 4, 2);
+    Point& p = g_points[1];
+    EXPECT_EQ(2, p.requestTrain[0]);
+    EXPECT_EQ(20, p.requestDiagram[0]);
+    EXPECT_EQ(3, p.requestRail[0]);
+    EXPECT_EQ(kRequestAsked, p.requestState[0]);
+    EXPECT_EQ(3, p.requestTrain[1]);
+    EXPECT_EQ(4, p.requestTrain[2]);
+    EXPECT_EQ(kRequestFree, p.requestState[3]);
+
+    p.slotSeen[1] = 0;
+    p.slotSeen[2] = 1;
+    p.requestState[2] = kRequestPassing;
+    RemovePointRequest(1, 0);
+    EXPECT_EQ(3, p.requestTrain[0]);
+    EXPECT_EQ(4, p.requestTrain[1]);
+    EXPECT_EQ(kRequestPassing, p.requestState[1]);
+    EXPECT_EQ(1, p.slotSeen[1]);  // the mark moved with its slot
+    EXPECT_EQ(0, p.requestTrain[4]);
+    EXPECT_EQ(kRequestFree, p.requestState[4]);
+
+    p.turnTrain = 4;
+    p.holder = 4;
+    p.holderCopy = 4;
+    p.holderRail = 2;
+    g_points[2].turnTrain = 3;
+    AddPointRequest(2, 4, 1);
+    RemoveTrainFromPoints(4);
+    EXPECT_EQ(0, p.turnTrain);
+    EXPECT_EQ(0, p.holder);
+    EXPECT_EQ(0, p.holderCopy);
+    EXPECT_EQ(0, p.holderRail);
+    EXPECT_EQ(3, p.requestTrain[0]);
+    EXPECT_EQ(kRequestFree, p.requestState[1]);
+    EXPECT_EQ(kRequestFree, g_points[2].requestState[0]);
+    EXPECT_EQ(3, g_points[2].turnTrain);
+}
+
+TEST_F(PointTest, PassOutOfOrderLetsTheSlotsDiagramGoNext) {
+    g_messageList = new MessageList;
+    AllocPointOrderList(1, 3);
+    for (int d = 1; d <= 3; ++d) InsertPointOrderEntry(1, d, 0, d);
+    Point& p = g_points[1];
+    p.requestDiagram[0] = 3;
+    p.requestState[0] = kRequestAsked;
+    p.requestDiagram[1] = 1;
+    p.requestState[1] = kRequestSet;
+    p.requestDiagram[2] = 9;
+    p.requestState[2] = kRequestAsked;
+
+    plat::ScriptedMessageBoxes boxes;
+    EXPECT_EQ(0, PassOutOfOrder(0, 1, 2));  // its diagram is not in the list
+    EXPECT_EQ(1, PassOutOfOrder(0, 1, 1));  // not a pending request: nothing to do
+    EXPECT_EQ((std::vector<int>{1, 2, 3}), Diagrams(1));
+    EXPECT_EQ(kRequestSet, p.requestState[1]);
+
+    g_rails[2].claim = 4;  // a train claims the point
+    EXPECT_EQ(1, PassOutOfOrder(0, 1, 0));
+    EXPECT_EQ((std::vector<int>{1, 2, 3}), Diagrams(1));
+    EXPECT_EQ(1u, boxes.beeps().size());
+    EXPECT_STREQ("指定されたポイントは鎖錠中です。", g_messageList->GetMessage(0));
+
+    g_rails[2].claim = 0;
+    EXPECT_EQ(1, PassOutOfOrder(0, 1, 0));
+    EXPECT_EQ((std::vector<int>{3, 1, 2}), Diagrams(1));
+    EXPECT_EQ(kRequestAsked, p.requestState[1]);  // granted slots ask again
+    EXPECT_EQ(0, PassOutOfOrder(1, 1, 0));        // not found from position 1 on
+}
+
+TEST_F(PointTest, DeletingARowMovesLabelRows) {
+    AllocRowTable(3);
+    g_rowCount = 3;
+    for (int p = 1; p <= 3; ++p) g_points[p].labelRow = p;
+    DeleteRowAt(2);
+    EXPECT_EQ(1, g_points[1].labelRow);
+    EXPECT_EQ(2, g_points[2].labelRow);
+    EXPECT_EQ(2, g_points[3].labelRow);
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/fs/path.h"
+#include "platform/sound/sound.h"
+
+namespace plat {
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kChannels = 2;
+constexpr int kBufferFrames = 1024;
+constexpr Sint64 kMaxFileBytes = Sint64(256) << 20;  // decoded whole; longer files are refused
+
+struct Clip {
+    std::vector<int16_t> pcm;  // interleaved at the device's format
+    size_t pos = 0;
+    bool loop = false;
+    bool Active() const { return pos < pcm.size(); }
+};
+
+struct Player {
+    std::mutex api;    // serialises the calls; taken before state
+    std::mutex state;  // shared with the audio callback
+    SDL_AudioDeviceID device = 0;
+    bool failed = false;  // no device: do not retry on every sound
+    Clip sound, beep;
+    unsigned soundGen = 0;  // changes whenever the sound is replaced or stopped
+    std::map<unsigned, std::vector<int16_t>> beeps;
+    std::vector<int32_t> mix;  // the callback's buffer, sized at open
+
+    ~Player() { ShutdownPlainSound(); }
+};
+
+Player g;
+
+void MixClip(Clip& c, int32_t* mix, size_t count) {
+    for (size_t i = 0; i < count && c.Active(); ++i) {
+        mix[i] += c.pcm[c.pos++];
+        if (c.loop && !c.Active()) c.pos = 0;
+    }
+}
+
+void Callback(void*, Uint8* out, int len) {
+    const size_t count = size_t(len) / sizeof(int16_t);
+    std::lock_guard<std::mutex> lock(g.state);
+    if (g.mix.size() < count) g.mix.resize(count);
+    std::fill(g.mix.begin(), g.mix.begin() + count, 0);
+    MixClip(g.sound, g.mix.data(), count);
+    MixClip(g.beep, g.mix.data(), count);
+    for (size_t i = 0; i < count; ++i) {
+        const int16_t v = int16_t(std::clamp<int32_t>(g.mix[i], -32768, 32767));
+        std::memcpy(out + 2 * i, &v, 2);
+    }
+}
+
+// Reads a WAVE (SDL owns the decoding) and converts it to the device's format.
+bool Decode(SDL_RWops* rw, std::vector<int16_t>* pcm) {
+    if (!rw) return false;
+    if (SDL_RWsize(rw) > kMaxFileBytes) {
+        SDL_RWclose(rw);
+        return false;
+    }
+    SDL_AudioSpec spec;
+    Uint8* buf = nullptr;
+    Uint32 len = 0;
+    if (!SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len)) return false;
+    bool ok = false;
+    SDL_AudioStream* s =
+        SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_S16SYS, kChannels, kRate);
+    if (s && SDL_AudioStreamPut(s, buf, int(len)) == 0 && SDL_AudioStreamFlush(s) == 0) {
+        const int avail = SDL_AudioStreamAvailable(s);
+        pcm->assign(size_t(avail) / sizeof(int16_t), 0);
+        ok = SDL_AudioStreamGet(s, pcm->data(), avail) == avail;
+    }
+    if (s) SDL_FreeAudioStream(s);
+    SDL_FreeWAV(buf);
+    return ok && !pcm->empty();
+}
+
+bool DecodeFile(const char* programPath, std::vector<int16_t>* pcm) {
+    std::string os;
+    if (!ResolveExisting(programPath, &os)) return false;
+    return Decode(SDL_RWFromFile(os.c_str(), "rb"), pcm);
+}
+
+const std::vector<int16_t>* BeepPcm(unsigned type) {
+    auto it = g.beeps.find(type);
+    if (it == g.beeps.end()) {
+        const std::vector<uint8_t> wave = MakeBeepWave(type);
+        std::vector<int16_t> pcm;
+        if (!Decode(SDL_RWFromConstMem(wave.data(), int(wave.size())), &pcm)) return nullptr;
+        it = g.beeps.emplace(type, std::move(pcm)).first;
+    }
+    return &it->second;
+}
+
+bool EnsureDevice() {
+    if (g.device) return true;
+    if (g.failed) return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        g.failed = true;
+        return false;
+    }
+    SDL_AudioSpec want, have;
+    SDL_zero(want);
+    want.freq = kRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = kChannels;
+    want.samples = kBufferFrames;
+    want.callback = &Callback;
+    {
+        std::lock_guard<std::mutex> lock(g.state);
+        g.mix.assign(size_t(want.samples) * kChannels, 0);
+    }
+    g.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!g.device) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        g.failed = true;
+        return false;
+    }
+    SDL_PauseAudioDevice(g.device, 0);
+    return true;
+}
+
+// Swaps the clip in; the old samples are freed by the caller's copy, outside the lock.
+void Replace(Clip& slot, Clip& with) {
+    std::lock_guard<std::mutex> lock(g.state);
+    std::swap(slot, with);
+    if (&slot == &g.sound) ++g.soundGen;
+}
+
+void WaitForSound(unsigned gen) {
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(g.state);
+            if (g.soundGen != gen) return;
+            if (!g.sound.Active()) break;
+        }
+        SDL_Delay(5);
+    }
+    SDL_Delay(kBufferFrames * 1000 / kRate);  // the last buffer is still being heard
+}
+
+}  // namespace
+
+bool sndPlaySound(const char* sound, unsigned flags) {
+    std::lock_guard<std::mutex> api(g.api);
+    Clip clip;
+    if (!sound) {
+        Replace(g.sound, clip);
+        return true;
+    }
+    if (flags & SND_NOSTOP) {
+        std::lock_guard<std::mutex> lock(g.state);
+        if (g.sound.Active()) return false;
+    }
+    bool ok = DecodeFile(sound, &clip.pcm);
+    if (!ok && !(flags & SND_NODEFAULT)) {
+        const std::vector<int16_t>* beep = BeepPcm(0);
+        ok = beep != nullptr;
+        if (ok) clip.pcm = *beep;
+    }
+    if (!ok || !EnsureDevice()) {
+        Clip none;
+        Replace(g.sound, none);
+        return false;
+    }
+    clip.loop = (flags & SND_LOOP) != 0;
+    Replace(g.sound, clip);
+    if (!(flags & SND_ASYNC) && !(flags & SND_LOOP)) {
+        unsigned gen;
+        {
+            std::lock_guard<std::mutex> lock(g.state);
+            gen = g.soundGen;
+        }
+        WaitForSound(gen);
+    }
+    return true;
+}
+
+bool MessageBeep(unsigned type) {
+    std::lock_guard<std::mutex> api(g.api);
+    const std::vector<int16_t>* pcm = BeepPcm(type);
+    if (!pcm || !EnsureDevice()) return false;
+    Clip clip;
+    clip.pcm = *pcm;
+    Replace(g.beep, clip);
+    return true;
+}
+
+void ShutdownPlainSound() {
+    std::lock_guard<std::mutex> api(g.api);
+    if (g.device) {
+        SDL_CloseAudioDevice(g.device);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        g.device = 0;
+    }
+    g.failed = false;
+    Clip none, none2;
+    Replace(g.sound, none);
+    Replace(g.beep, none2);
+}
+
+}  // namespace plat

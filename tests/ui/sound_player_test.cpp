@@ -1,0 +1,213 @@
+// The plain wave player and the beeps.
+#include <chrono>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/sound/sound.h"
+#include "ui/sound_test_support.h"
+
+using namespace soundtest;
+
+namespace {
+
+constexpr int kRate = 44100;  // the player's device: 44100 Hz, 16-bit stereo
+
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        UseDummyAudio();
+        ASSERT_FALSE(dir_.path().empty());
+    }
+    void TearDown() override {
+        plat::ShutdownPlainSound();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    std::string Wave(const std::string& name, double seconds, double freq, WavSpec w = {}) {
+        WriteFile(dir_.File(name), MakeWav(w, Sine(w, seconds, freq, {0.5})));
+        return dir_.ProgramPath(name);
+    }
+    static int Elapsed(std::chrono::steady_clock::time_point since) {
+        return int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now() - since)
+                       .count());
+    }
+    TempDir dir_;
+};
+
+using plat::SND_ASYNC;
+using plat::SND_LOOP;
+using plat::SND_NODEFAULT;
+using plat::SND_NOSTOP;
+using plat::SND_SYNC;
+
+TEST_F(PlayerTest, PlaysReplacesAndStops) {
+    EXPECT_TRUE(plat::sndPlaySound(nullptr, SND_ASYNC)) << "stopping with nothing playing";
+    const std::string missing = dir_.ProgramPath("missing.wav");
+    EXPECT_FALSE(plat::sndPlaySound(missing.c_str(), SND_ASYNC | SND_NODEFAULT));
+    EXPECT_TRUE(plat::sndPlaySound(missing.c_str(), SND_ASYNC)) << "the default beep instead";
+    WriteFile(dir_.File("junk.wav"), "RIFF....WAVEjunk");
+    EXPECT_FALSE(plat::sndPlaySound(dir_.ProgramPath("junk.wav").c_str(),
+                                    SND_ASYNC | SND_NODEFAULT));
+
+    // 表 carries the byte of '\' in CP932; the name is found without regard to case.
+    const WavSpec w{11025, 8, 2, false};
+    WriteFile(dir_.File(u8"表示_Bell.wav"), MakeWav(w, Sine(w, 2.0, 440, {0.5})));
+    const std::string bell = dir_.ProgramPath("") + "表示_bell.WAV";
+    EXPECT_TRUE(plat::sndPlaySound(bell.c_str(), SND_ASYNC | SND_NODEFAULT | SND_LOOP));
+    const std::string other = Wave("other.wav", 0.2, 880);
+    EXPECT_FALSE(plat::sndPlaySound(other.c_str(), SND_ASYNC | SND_NOSTOP))
+        << "a sound is still playing";
+    EXPECT_TRUE(plat::sndPlaySound(other.c_str(), SND_ASYNC)) << "replaces it";
+    EXPECT_TRUE(plat::sndPlaySound(nullptr, 0));
+    EXPECT_TRUE(plat::sndPlaySound(other.c_str(), SND_ASYNC | SND_NOSTOP));
+}
+
+TEST_F(PlayerTest, SyncWaitsForTheEndAsyncAndLoopDoNot) {
+    const std::string a = Wave("a.wav", 0.3, 440);
+    auto t = std::chrono::steady_clock::now();
+    ASSERT_TRUE(plat::sndPlaySound(a.c_str(), SND_SYNC | SND_NODEFAULT));
+    EXPECT_GE(Elapsed(t), 240);
+    t = std::chrono::steady_clock::now();
+    ASSERT_TRUE(plat::sndPlaySound(a.c_str(), SND_ASYNC | SND_NODEFAULT));
+    EXPECT_LT(Elapsed(t), 150);
+    t = std::chrono::steady_clock::now();
+    ASSERT_TRUE(plat::sndPlaySound(a.c_str(), SND_SYNC | SND_LOOP | SND_NODEFAULT));
+    EXPECT_LT(Elapsed(t), 150) << "a looped sound never ends";
+}
+
+TEST_F(PlayerTest, NoDeviceFailsQuietlyUntilOutputIsReopened) {
+    const std::string a = Wave("a.wav", 0.2, 440);
+    setenv("SDL_AUDIODRIVER", "nosuchdriver", 1);
+    EXPECT_FALSE(plat::sndPlaySound(a.c_str(), SND_ASYNC));
+    EXPECT_FALSE(plat::MessageBeep(0));
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_FALSE(plat::sndPlaySound(a.c_str(), SND_ASYNC)) << "not retried on every sound";
+    plat::ShutdownPlainSound();
+    EXPECT_TRUE(plat::sndPlaySound(a.c_str(), SND_ASYNC));
+    EXPECT_TRUE(plat::MessageBeep(0x30));
+}
+
+// A RIFF WAVE image as the beeps make it: 22050 Hz, 16-bit mono PCM.
+std::vector<float> BeepSamples(const std::vector<uint8_t>& w) {
+    auto u16 = [&](size_t at) { return unsigned(w[at] | w[at + 1] << 8); };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    EXPECT_GE(w.size(), 44u);
+    if (w.size() < 44) return {};
+    EXPECT_EQ(std::string(w.begin(), w.begin() + 4), "RIFF");
+    EXPECT_EQ(u32(4), w.size() - 8);
+    EXPECT_EQ(std::string(w.begin() + 8, w.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(u16(20), 1u);
+    EXPECT_EQ(u16(22), 1u);
+    EXPECT_EQ(u32(24), 22050u);
+    EXPECT_EQ(u16(34), 16u);
+    EXPECT_EQ(std::string(w.begin() + 36, w.begin() + 40), "data");
+    EXPECT_EQ(u32(40), w.size() - 44);
+    std::vector<float> x;
+    for (size_t at = 44; at + 1 < w.size(); at += 2) x.push_back(int16_t(u16(at)) / 32768.0f);
+    return x;
+}
+
+TEST(SoundBeeps, EveryKindIsAShortCleanDistinctWave) {
+    UseDummyAudio();
+    const unsigned kinds[] = {0, 0x10, 0x20, 0x30, 0x40, plat::kBeepSimple};
+    std::set<std::vector<uint8_t>> seen;
+    for (unsigned kind : kinds) {
+        SCOPED_TRACE(kind);
+        const std::vector<uint8_t> wave = plat::MakeBeepWave(kind);
+        const std::vector<float> x = BeepSamples(wave);
+        ASSERT_FALSE(x.empty());
+        const double seconds = double(x.size()) / 22050;
+        EXPECT_GT(seconds, 0.1);
+        EXPECT_LT(seconds, 0.6);
+        const Span all{0, x.size()};
+        EXPECT_GT(Peak(x, all), 0.2f);
+        EXPECT_LT(Peak(x, all), 0.95f);
+        EXPECT_GT(Rms(x, all), 0.05);
+        // Starts and ends at rest, so no beep clicks.
+        for (size_t i = 0; i < 5; ++i) {
+            EXPECT_LT(std::fabs(x[i]), 0.05f) << i;
+            EXPECT_LT(std::fabs(x[x.size() - 1 - i]), 0.02f) << i;
+        }
+        seen.insert(wave);
+    }
+    EXPECT_EQ(seen.size(), 6u) << "each kind sounds its own";
+    EXPECT_EQ(plat::MakeBeepWave(0x12345), plat::MakeBeepWave(0)) << "others are the default";
+    for (unsigned kind : kinds) EXPECT_TRUE(plat::MessageBeep(kind)) << kind;
+    plat::ShutdownPlainSound();
+}
+
+// Classifies 50 ms windows of the output: 'S' silence, 'A' 440 Hz, 'B' 880 Hz, '?' other.
+std::string Windows(const std::vector<float>& x) {
+    std::string out;
+    const size_t n = kRate / 20;
+    for (size_t at = 0; at + n <= x.size(); at += n) {
+        const Span s{at, at + n};
+        const double rms = Rms(x, s), pitch = Pitch(x, s, kRate);
+        if (rms < 0.01) out += 'S';
+        else if (std::fabs(pitch - 440) < 15 && std::fabs(rms - 0.354) < 0.04) out += 'A';
+        else if (std::fabs(pitch - 880) < 30 && std::fabs(rms - 0.354) < 0.04) out += 'B';
+        else out += '?';
+    }
+    return out;
+}
+
+// Runs of the same class, with unclassified windows dropped.
+std::string Runs(const std::string& w) {
+    std::string out;
+    for (char c : w)
+        if (c != '?' && (out.empty() || out.back() != c)) out += c;
+    return out;
+}
+
+TEST_F(PlayerTest, OneSoundAtATimeComesOut) {
+    const std::string a = Wave("a.wav", 1.0, 440), b = Wave("b.wav", 1.0, 880, {8000, 8, 1});
+    std::string windows;
+    {
+        DiskAudio disk(dir_.File("out.raw"));
+        ASSERT_TRUE(plat::sndPlaySound(a.c_str(), SND_ASYNC | SND_LOOP | SND_NODEFAULT));
+        SleepMs(400);
+        ASSERT_TRUE(plat::sndPlaySound(b.c_str(), SND_ASYNC | SND_LOOP | SND_NODEFAULT));
+        SleepMs(400);
+        ASSERT_TRUE(plat::sndPlaySound(nullptr, 0));
+        SleepMs(300);
+        plat::ShutdownPlainSound();
+        windows = Windows(disk.Channel(16, 2, 0));
+    }
+    SCOPED_TRACE(windows);
+    std::string runs = Runs(windows);
+    if (!runs.empty() && runs[0] == 'S') runs.erase(0, 1);
+    EXPECT_EQ(runs, "ABS") << "the second sound replaces the first, none stops it";
+    EXPECT_GE(std::count(windows.begin(), windows.end(), 'A'), 5);
+    EXPECT_GE(std::count(windows.begin(), windows.end(), 'B'), 5);
+    EXPECT_LE(std::count(windows.begin(), windows.end(), '?'), 3);
+}
+
+TEST_F(PlayerTest, BeepsPlayBesideTheSound) {
+    const std::string a = Wave("a.wav", 1.0, 440);
+    std::vector<float> x;
+    {
+        DiskAudio disk(dir_.File("out.raw"));
+        ASSERT_TRUE(plat::sndPlaySound(a.c_str(), SND_ASYNC | SND_LOOP | SND_NODEFAULT));
+        SleepMs(300);
+        ASSERT_TRUE(plat::MessageBeep(plat::kBeepSimple));
+        SleepMs(500);
+        plat::ShutdownPlainSound();
+        x = disk.Channel(16, 2, 0);
+    }
+    const std::string windows = Windows(x);
+    SCOPED_TRACE(windows);
+    std::string runs = Runs(windows);
+    if (!runs.empty() && runs[0] == 'S') runs.erase(0, 1);
+    EXPECT_EQ(runs, "A") << "the sound goes on through the beep and after it";
+    const size_t beepWindows = std::count(windows.begin(), windows.end(), '?');
+    EXPECT_GE(beepWindows, 2u) << "the beep is heard";
+    EXPECT_LE(beepWindows, 5u);
+    // The beep sits between sound windows, not at the end.
+    const size_t firstBeep = windows.find('?'), lastA = windows.rfind('A');
+    ASSERT_NE(firstBeep, std::string::npos);
+    EXPECT_LT(firstBeep + 3, lastA);
+}
+
+}  // namespace

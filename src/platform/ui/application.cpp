@@ -102,15 +102,6 @@ void StartQt(int& argc, char** argv) {
     InstallUiHandlers();
 }
 
-struct AppCleanup {
-    ~AppCleanup() {
-        if (g_ownApp && g_app) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            delete g_app;
-            g_app = nullptr;
-        }
-    }
-} g_appCleanup;
 
 std::string QuoteArgument(const std::string& a) {
     if (a.find(' ') == std::string::npos && !a.empty()) return a;
@@ -123,6 +114,15 @@ void EnsureApplication() {
     if (QApplication::instance()) return;
     StartQt(g_argc, g_argv);
     g_ownApp = true;
+}
+
+void ShutdownApplication() {
+    if (!g_ownApp || !g_app) return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DeletePendingWidgets();
+    delete g_app;
+    g_app = nullptr;
+    g_ownApp = false;
 }
 
 Application::Application(int& argc, char** argv) {

@@ -37,6 +37,8 @@ public:
 
 // Starts the windowing system with default arguments when no Application exists yet (tests).
 void EnsureApplication();
+// Ends what EnsureApplication started (tests, after the last window is gone).
+void ShutdownApplication();
 
 // LANG_ID_JAPANESE when the system locale is Japanese, else LANG_ID_ENGLISH.
 unsigned GetSystemLanguage();

@@ -20,6 +20,7 @@ namespace plat {
 class Bitmap;
 class Dialog;
 class Font;
+class Menu;
 
 // Handles to the controls of a dialog; they stay usable while the dialog's window exists and do
 // nothing (returning LB_ERR / CB_ERR / empty) for a missing control.
@@ -148,6 +149,7 @@ public:
     void GotoDlgCtrl(int id);
     void SetDefaultButton(int id);
     void SetDialogFont(const Font& font);  // every control
+    Menu* GetDialogMenu() const;  // the template's menu bar, null when none
     ListBox GetListBox(int id) { return ListBox(this, id); }
     ComboBox GetComboBox(int id) { return ComboBox(this, id); }
     ListCtrl GetListCtrl(int id) { return ListCtrl(this, id); }

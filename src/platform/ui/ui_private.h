@@ -60,6 +60,8 @@ struct ImplHolder {
     virtual ~ImplHolder() = default;
 };
 
+struct DialogData;
+
 struct WindowImpl : std::enable_shared_from_this<WindowImpl> {
     enum Kind { kFrame, kChild, kDialog };
 
@@ -85,6 +87,7 @@ struct WindowImpl : std::enable_shared_from_this<WindowImpl> {
     bool topMost = false;
     bool toolWindow = false;
     unsigned lastSizeType = SIZE_RESTORED;
+    std::shared_ptr<DialogData> dialog;  // dialogs: controls and result
     bool placementPending = false;  // the outer rectangle, applied again once the frame is known
     Rect requested;
 

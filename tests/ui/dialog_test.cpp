@@ -1,0 +1,404 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/ui/application.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/ui_private.h"
+
+namespace {
+
+using namespace plat;
+
+const ControlResource kControls[] = {
+    {CR_GROUPBOX, 1000, "線種", 5, 5, 120, 70},
+    {CR_RADIO, 1268, "実線(&1)", 12, 17, 50, 10, CS_GROUP},
+    {CR_RADIO, 1269, "破線(&2)", 12, 29, 50, 10},
+    {CR_RADIO, 1270, "点線(&3)", 12, 41, 50, 10},
+    {CR_RADIO, 1309, "メモリ格納型", 70, 17, 50, 10, CS_GROUP},
+    {CR_RADIO, 1310, "ディスク格納型", 70, 29, 50, 10},
+    {CR_STATIC, -1, "名称(&N)", 5, 82, 40, 8},
+    {CR_EDIT, 1091, "", 50, 80, 80, 12},
+    {CR_EDIT, 1007, "", 140, 80, 24, 12, CS_NUMBER},
+    {CR_EDIT, 1349, "", 5, 96, 160, 30, CS_MULTILINE | CS_READONLY},
+    {CR_CHECKBOX, 1311, "終着駅到着時(&T)", 5, 130, 80, 10},
+    {CR_DROPLIST, 1124, "", 130, 5, 80, 60},
+    {CR_COMBO, 1103, "", 130, 25, 80, 60},
+    {CR_COMBO, 1133, "", 130, 45, 80, 60, CS_SORT},
+    {CR_LISTBOX, 1266, "", 220, 5, 80, 60, CS_HSCROLL},
+    {CR_LISTBOX, 1088, "", 220, 70, 80, 60, CS_MULTISEL},
+    {CR_LISTCTRL, 1302, "", 310, 5, 120, 70},
+    {CR_BITMAP, 157, "", 310, 80, 40, 30, CS_SUNKEN},
+    {CR_OWNERDRAW, 1282, "", 360, 80, 70, 30, CS_SUNKEN},
+    {CR_STATIC, 1139, "未導入", 180, 130, 60, 8, CS_CENTER},
+    {CR_DEFPUSHBUTTON, 1, "OK", 380, 120, 50, 14},
+    {CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 380, 136, 50, 14},
+    {CR_PUSHBUTTON, 1267, "色の変更(&C)", 300, 136, 70, 14},
+};
+const DialogResource kDialogs[] = {
+    {181, LANG_ID_JAPANESE, "線種・配色設定", 440, 155, kControls, std::size(kControls), 9178},
+};
+const MenuItemResource kDialogMenu[] = {
+    {MR_POPUP, 0, "警告設定(&W)"},
+    {MR_ITEM, 40372, "詳細設定(&S)"},
+    {MR_END},
+};
+const MenuResource kMenus[] = {{9178, LANG_ID_JAPANESE, kDialogMenu, std::size(kDialogMenu)}};
+
+class TestDialog : public Dialog {
+public:
+    explicit TestDialog(Window* parent = nullptr) : Dialog(181, parent) {}
+    std::vector<std::pair<unsigned, int>> notes;
+    int drawn = 0;
+    bool refuseOk = false;
+    bool OnInitDialog() override {
+        SetDlgItemText(1091, "ポイント－手動制御");
+        SetDlgItemInt(1007, 42);
+        CheckRadioButton(1268, 1270, 1269);
+        GetComboBox(1124).AddString("交流");
+        GetComboBox(1124).AddString("直流");
+        GetComboBox(1124).SetItemData(1, 77);
+        GetComboBox(1124).SetCurSel(0);
+        for (const char* s : {"3編成", "1編成", "2編成"}) GetComboBox(1133).AddString(s);
+        ListBox lb = GetListBox(1266);
+        lb.AddString("ジャンプ文字");
+        lb.AddString("駅描画－文字色");
+        lb.SetItemData(1, 19);
+        lb.SetCurSel(0);
+        ListCtrl lc = GetListCtrl(1302);
+        lc.InsertColumn(0, "名称", LVCFMT_LEFT, 60);
+        lc.InsertColumn(1, "駅数", LVCFMT_RIGHT, 40);
+        lc.InsertItem(0, "標準");
+        lc.SetItemText(0, 1, "12");
+        lc.SetItemData(0, 5);
+        Bitmap b(20, 10, RGB(255, 0, 0));
+        SetDlgItemBitmap(157, b);
+        return true;
+    }
+    bool OnCommand(unsigned id, int code) override {
+        notes.push_back({id, code});
+        return false;
+    }
+    void OnOK() override {
+        if (refuseOk) return;
+        Dialog::OnOK();
+    }
+    void OnDrawItem(int id, DC& dc, const Rect& r) override {
+        if (id != 1282) return;
+        ++drawn;
+        dc.FillSolidRect(r, RGB(0, 0, 255));
+    }
+    bool Noted(unsigned id, int code) const {
+        for (auto& n : notes)
+            if (n.first == id && n.second == code) return true;
+        return false;
+    }
+};
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static bool registered = false;
+        if (!registered) {
+            RegisterDialogs(kDialogs, std::size(kDialogs));
+            RegisterMenus(kMenus, std::size(kMenus));
+            registered = true;
+        }
+        EnsureApplication();
+        SetResourceLanguage(LANG_ID_JAPANESE);
+    }
+    void TearDown() override {
+        Dialog::SetModalHook(nullptr);
+        Application::ProcessEvents();
+    }
+};
+
+template <class T>
+T* Ctl(Dialog& d, int id) {
+    return WidgetOf(&d)->findChild<T*>(QString::number(id));
+}
+
+TEST_F(DialogTest, EveryControlKindDrivenThroughItsId) {
+    TestDialog dlg;
+    int checks = 0;
+    Dialog::SetModalHook([&](Dialog& base) {
+        auto& d = static_cast<TestDialog&>(base);
+        ++checks;
+        // Values set in OnInitDialog, read back by id and seen in the Qt controls.
+        EXPECT_EQ("ポイント－手動制御", d.GetDlgItemText(1091));
+        EXPECT_EQ(QString::fromUtf8(u8"ポイント－手動制御"), Ctl<QLineEdit>(d, 1091)->text());
+        bool ok = false;
+        EXPECT_EQ(42, d.GetDlgItemInt(1007, &ok));
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(BST_CHECKED, d.IsDlgButtonChecked(1269));
+        EXPECT_EQ(BST_UNCHECKED, d.IsDlgButtonChecked(1268));
+        EXPECT_EQ(QString::fromUtf8(u8"線種・配色設定"), WidgetOf(&d)->windowTitle());
+        // A label shows its text without the access-key mark; the id gives it back whole.
+        EXPECT_EQ(QString::fromUtf8(u8"未導入"), Ctl<QLabel>(d, 1139)->text());
+
+        // Radio groups: a click clears the others of its group only; none checked is allowed.
+        EXPECT_EQ(BST_UNCHECKED, d.IsDlgButtonChecked(1309));
+        EXPECT_EQ(BST_UNCHECKED, d.IsDlgButtonChecked(1310));
+        d.ClickDlgButton(1270);
+        EXPECT_EQ(BST_CHECKED, d.IsDlgButtonChecked(1270));
+        EXPECT_EQ(BST_UNCHECKED, d.IsDlgButtonChecked(1269));
+        d.ClickDlgButton(1270);  // a checked radio stays checked
+        EXPECT_EQ(BST_CHECKED, d.IsDlgButtonChecked(1270));
+        d.ClickDlgButton(1310);
+        EXPECT_EQ(BST_CHECKED, d.IsDlgButtonChecked(1270));
+        EXPECT_TRUE(d.Noted(1310, BN_CLICKED));
+        d.CheckRadioButton(1268, 1270, 0);
+        EXPECT_EQ(BST_UNCHECKED, d.IsDlgButtonChecked(1270));
+
+        // Check box: program changes send nothing, a click sends BN_CLICKED.
+        d.notes.clear();
+        d.CheckDlgButton(1311, BST_CHECKED);
+        EXPECT_TRUE(d.notes.empty());
+        d.ClickDlgButton(1311);
+        EXPECT_EQ(BST_UNCHECKED, d.IsDlgButtonChecked(1311));
+        EXPECT_TRUE(d.Noted(1311, BN_CLICKED));
+
+        // Edit: limit in CP932 bytes for typed text, change notification, read-only toggle.
+        d.notes.clear();
+        d.LimitDlgItemText(1091, 6);
+        auto* edit = Ctl<QLineEdit>(d, 1091);
+        edit->clear();
+        EXPECT_TRUE(d.Noted(1091, EN_CHANGE));
+        edit->setFocus();
+        for (const char* t : {u8"運", u8"行", u8"表", u8"示"}) {
+            QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8(t));
+            QApplication::sendEvent(edit, &k);
+        }
+        EXPECT_EQ("運行表", d.GetDlgItemText(1091));
+        EXPECT_TRUE(d.IsDlgItemReadOnly(1349));
+        d.SetDlgItemReadOnly(1349, false);
+        EXPECT_FALSE(d.IsDlgItemReadOnly(1349));
+        d.SetDlgItemText(1349, "一行目\r\n二行目");
+        EXPECT_EQ(QString::fromUtf8(u8"一行目\n二行目"), Ctl<QPlainTextEdit>(d, 1349)->toPlainText());
+        EXPECT_EQ("一行目\r\n二行目", d.GetDlgItemText(1349));
+        d.SetDlgItemReadOnly(1349, true);
+        EXPECT_TRUE(d.IsDlgItemReadOnly(1349));
+        // Numbers only: letters are refused.
+        auto* num = Ctl<QLineEdit>(d, 1007);
+        num->clear();
+        QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+        QApplication::sendEvent(num, &letter);
+        QKeyEvent digit(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7");
+        QApplication::sendEvent(num, &digit);
+        EXPECT_EQ("7", d.GetDlgItemText(1007));
+        d.SetDlgItemText(1007, "-12");
+        EXPECT_EQ(-12, d.GetDlgItemInt(1007, &ok));
+        d.SetDlgItemText(1091, "12a");
+        EXPECT_EQ(0, d.GetDlgItemInt(1091, &ok));
+        EXPECT_FALSE(ok);
+
+        // Drop-down list with item data; a user choice sends CBN_SELCHANGE.
+        ComboBox dl = d.GetComboBox(1124);
+        EXPECT_EQ(2, dl.GetCount());
+        EXPECT_EQ(0, dl.GetCurSel());
+        EXPECT_EQ(77, dl.GetItemData(1));
+        d.notes.clear();
+        dl.SetCurSel(1);
+        EXPECT_TRUE(d.notes.empty());
+        Ctl<QComboBox>(d, 1124)->activated(0);
+        EXPECT_TRUE(d.Noted(1124, CBN_SELCHANGE));
+        EXPECT_EQ("直流", d.GetDlgItemText(1124));
+        // Editable combo: typing sends CBN_EDITCHANGE; the text is the edit's.
+        auto* combo = Ctl<QComboBox>(d, 1103);
+        combo->lineEdit()->setFocus();
+        QKeyEvent five(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, "5");
+        QApplication::sendEvent(combo->lineEdit(), &five);
+        EXPECT_TRUE(d.Noted(1103, CBN_EDITCHANGE));
+        EXPECT_EQ("5", d.GetDlgItemText(1103));
+        EXPECT_EQ(CB_ERR, d.GetComboBox(1103).GetCurSel());
+        // Sorted combo.
+        ComboBox sorted = d.GetComboBox(1133);
+        EXPECT_EQ("1編成", sorted.GetLBText(0));
+        EXPECT_EQ("3編成", sorted.GetLBText(2));
+        EXPECT_EQ(1, sorted.FindStringExact(-1, "2編成"));
+        EXPECT_EQ(CB_ERR, sorted.GetCurSel());
+
+        // List box: single selection, item data, double click, horizontal extent.
+        ListBox lb = d.GetListBox(1266);
+        EXPECT_EQ(0, lb.GetCurSel());
+        EXPECT_EQ(19, lb.GetItemData(1));
+        EXPECT_EQ("駅描画－文字色", lb.GetText(1));
+        d.notes.clear();
+        auto* list = Ctl<QListWidget>(d, 1266);
+        list->setCurrentRow(1);
+        EXPECT_TRUE(d.Noted(1266, LBN_SELCHANGE));
+        EXPECT_EQ(1, lb.GetCurSel());
+        list->itemDoubleClicked(list->item(1));
+        EXPECT_TRUE(d.Noted(1266, LBN_DBLCLK));
+        lb.SetHorizontalExtent(500);
+        EXPECT_EQ(500, lb.GetHorizontalExtent());
+        EXPECT_EQ(1, lb.DeleteString(0));
+        lb.ResetContent();
+        EXPECT_EQ(0, lb.GetCount());
+        EXPECT_EQ(LB_ERR, lb.GetCurSel());
+        // Multiple selection.
+        ListBox multi = d.GetListBox(1088);
+        for (const char* s : {"池袋", "椎名町", "東長崎"}) multi.AddString(s);
+        multi.SetSel(0);
+        multi.SetSel(2);
+        EXPECT_EQ(2, multi.GetSelCount());
+        EXPECT_EQ((std::vector<int>{0, 2}), multi.GetSelItems());
+        multi.SetSel(-1, false);
+        EXPECT_EQ(0, multi.GetSelCount());
+
+        // List control with columns and full-row selection.
+        ListCtrl lc = d.GetListCtrl(1302);
+        EXPECT_EQ(2, lc.GetColumnCount());
+        EXPECT_EQ("12", lc.GetItemText(0, 1));
+        EXPECT_EQ(5, lc.GetItemData(0));
+        EXPECT_EQ(-1, lc.GetSelectedItem());
+        lc.InsertItem(1, "快速");
+        EXPECT_TRUE(lc.SetSelectedItem(1));
+        EXPECT_EQ(1, lc.GetSelectedItem());
+        auto* tree = Ctl<QTreeWidget>(d, 1302);
+        EXPECT_EQ(QAbstractItemView::SelectRows, tree->selectionBehavior());
+        tree->itemDoubleClicked(tree->topLevelItem(1), 0);
+        EXPECT_TRUE(d.Noted(1302, NM_DBLCLK));
+
+        // Bitmap static and owner-painted preview.
+        EXPECT_FALSE(Ctl<QLabel>(d, 157)->pixmap().isNull());
+        QImage preview = Ctl<QWidget>(d, 1282)->grab().toImage();
+        EXPECT_GT(d.drawn, 0);
+        EXPECT_EQ(QColor(0, 0, 255), preview.pixelColor(10, 10));
+        d.InvalidateDlgItem(1282);
+
+        // Enable, show, run-time caption, default button.
+        d.EnableDlgItem(1267, false);
+        EXPECT_FALSE(d.IsDlgItemEnabled(1267));
+        d.notes.clear();
+        d.ClickDlgButton(1267);
+        EXPECT_TRUE(d.notes.empty());
+        d.ShowDlgItem(1139, false);
+        EXPECT_FALSE(d.IsDlgItemVisible(1139));
+        d.SetDlgItemText(2, "終了(&Q)");
+        EXPECT_EQ(QString::fromUtf8(u8"終了(&Q)"), Ctl<QAbstractButton>(d, 2)->text());
+        EXPECT_TRUE(d.HasDlgItem(1091));
+        EXPECT_FALSE(d.HasDlgItem(4242));
+        Rect r = d.GetDlgItemRect(1);
+        EXPECT_EQ(570, r.left);  // 380 dialog units
+
+        // The dialog's menu reaches OnCommand.
+        ASSERT_NE(nullptr, d.GetDialogMenu());
+        QMenuBar* bar = WidgetOf(&d)->findChild<QMenuBar*>();
+        ASSERT_NE(nullptr, bar);
+        QAction* item = bar->actions()[0]->menu()->findChild<QAction*>("40372");
+        ASSERT_NE(nullptr, item);
+        item->trigger();
+        EXPECT_TRUE(d.Noted(40372, 0));
+
+        // OK refused by the dialog keeps it open; Enter presses the default button.
+        d.refuseOk = true;
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(WidgetOf(&d), &enter);
+        EXPECT_TRUE(d.Noted(1, BN_CLICKED));
+        EXPECT_TRUE(d.IsWindowVisible());
+        d.refuseOk = false;
+        d.ClickDlgButton(1);
+    });
+    EXPECT_EQ(1, dlg.DoModal());
+    EXPECT_EQ(1, checks);
+    EXPECT_FALSE(dlg.IsWindow());
+}
+
+TEST_F(DialogTest, EscapeAndCloseBoxCancel) {
+    TestDialog dlg;
+    Dialog::SetModalHook([](Dialog& d) {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(WidgetOf(&d), &esc);
+    });
+    EXPECT_EQ(2, dlg.DoModal());
+    TestDialog again;
+    Dialog::SetModalHook([](Dialog& d) { WidgetOf(&d)->close(); });
+    EXPECT_EQ(2, again.DoModal());
+    TestDialog ended;
+    Dialog::SetModalHook([](Dialog& d) { d.EndDialog(7); });
+    EXPECT_EQ(7, ended.DoModal());
+    Dialog missing(4242, nullptr);
+    EXPECT_EQ(-1, missing.DoModal());
+}
+
+TEST_F(DialogTest, OwnerModalBlocksOnlyTheOwner) {
+    struct Frame : FrameWindow {
+        int clicks = 0;
+        void OnLButtonDown(unsigned, Point) override { ++clicks; }
+    };
+    Frame owner, other;
+    ASSERT_TRUE(owner.Create("owner", WS_OVERLAPPEDWINDOW, Rect{0, 0, 200, 200}));
+    ASSERT_TRUE(other.Create("other", WS_OVERLAPPEDWINDOW, Rect{210, 0, 410, 200}, &owner));
+    owner.ShowWindow(SW_SHOW);
+    other.ShowWindow(SW_SHOW);
+    Application::ProcessEvents();
+    auto click = [](Window& w) {
+        QWidget* c = w.Impl()->client;
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), c->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(c, &press);
+    };
+    int timerTicks = 0;
+    struct Ticker : FrameWindow {
+        int* ticks;
+        void OnTimer(unsigned) override { ++*ticks; }
+    } ticker;
+    ticker.ticks = &timerTicks;
+    ASSERT_TRUE(ticker.Create("tick", WS_OVERLAPPEDWINDOW, Rect{0, 0, 50, 50}));
+    ticker.SetTimer(1, 5);
+    TestDialog dlg(&owner);
+    Dialog::SetModalHook([&](Dialog& d) {
+        click(owner);
+        click(other);
+        EXPECT_FALSE(owner.IsWindowEnabled());
+        EXPECT_TRUE(other.IsWindowEnabled());
+        Application::ProcessEventsFor(40);  // the program keeps running meanwhile
+        d.EndDialog(2);
+    });
+    EXPECT_EQ(2, dlg.DoModal());
+    EXPECT_EQ(0, owner.clicks);
+    EXPECT_EQ(1, other.clicks);
+    EXPECT_GT(timerTicks, 0);
+    click(owner);
+    EXPECT_EQ(1, owner.clicks);
+}
+
+TEST_F(DialogTest, ModelessDialogStaysUntilDestroyed) {
+    struct Popup : TestDialog {
+        bool destroyed = false;
+        void OnCancel() override { DestroyWindow(); }
+        void OnDestroy() override { destroyed = true; }
+    };
+    Popup p;
+    ASSERT_TRUE(p.Create());
+    EXPECT_TRUE(p.IsWindowVisible());
+    EXPECT_EQ("ポイント－手動制御", p.GetDlgItemText(1091));
+    p.GetListBox(1266).AddString("警告");
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(WidgetOf(&p), &esc);
+    EXPECT_TRUE(p.destroyed);
+    EXPECT_FALSE(p.IsWindow());
+    EXPECT_EQ("", p.GetDlgItemText(1091));
+    EXPECT_EQ(LB_ERR, p.GetListBox(1266).GetCount());
+}
+
+}  // namespace

@@ -2,7 +2,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "model/dia_type.h"
+#include "model/diagram.h"
+#include "model/map_setting.h"
+#include "model/operation.h"
 #include "model/rail.h"
 #include "model/record_table.h"
 #include "model/station.h"
@@ -358,6 +363,179 @@ int PassOutOfOrder(int pos, int p, int slot) {
         if (pt.requestState[s] == kRequestSet || pt.requestState[s] == kRequestPassing) pt.requestState[s] = kRequestAsked;
     MovePointOrderEntry(p, pos, found);
     return 1;
+}
+
+// ---- passing orders of the diagrams ----
+
+namespace {
+
+bool DiagramInUse(int d) { return g_diagrams && IsDiagramIndex(d) && g_diagrams[d].direction != 0 && g_diagrams[d].events; }
+
+// Entries of d's list before its End (the End itself excluded), never past the allocation.
+int EventsBeforeEnd(const Diagram& dg) {
+    for (int i = 0; i < dg.eventCapacity; ++i)
+        if (dg.events[i].kind == DEV_END) return i;
+    return dg.eventCapacity;
+}
+
+bool IsPointPassage(int kind) { return kind == DEV_POINT_BRANCH || kind == DEV_POINT_PASSAGE; }
+
+// The point whose connection holds the rail, 0 for plain track.
+int PointOfRail(int rail) {
+    if (!ValidRail(rail)) return 0;
+    const int pr = g_rails[rail].pRail;
+    if (!ValidPRail(pr)) return 0;
+    const int p = g_pRails[pr].point;
+    return ValidPoint(p) && p <= g_pointCount ? p : 0;
+}
+
+const char* RailName(int rail) {
+    if (!ValidRail(rail)) return "";
+    return g_rails[rail].displayName ? g_rails[rail].displayName : g_rails[rail].name;
+}
+
+// Index of e in d's list, -1 when e is not one of its entries before the End.
+int EventIndex(const Diagram& dg, const DEvent* e) {
+    if (!e || e < dg.events) return -1;
+    const long i = e - dg.events;
+    return i < EventsBeforeEnd(dg) ? static_cast<int>(i) : -1;
+}
+
+// Visits the events of d from index `from` up to its End.
+template <class F>
+void ForEachEvent(int d, int from, F f) {
+    const Diagram& dg = g_diagrams[d];
+    const int n = EventsBeforeEnd(dg);
+    for (int i = from < 0 ? 0 : from; i < n; ++i) f(dg.events[i]);
+}
+
+// The diagrams a unit runs after d, each as the front diagram of its coupled group.
+template <class F>
+void ForEachFollowingDiagram(int d, F f) {
+    std::vector<char> seen(static_cast<std::size_t>(g_diagramCount) + 1, 0);
+    if (IsDiagramIndex(d)) seen[static_cast<std::size_t>(d)] = 1;
+    for (int n = IsDiagramIndex(d) ? g_diagrams[d].nextDiagram : 0; IsDiagramIndex(n); n = g_diagrams[n].nextDiagram) {
+        if (seen[static_cast<std::size_t>(n)]) break;  // an operation that runs in a circle
+        seen[static_cast<std::size_t>(n)] = 1;
+        const int front = FrontmostCoupledDiagram(n);
+        if (DiagramInUse(front)) f(front);
+    }
+}
+
+}  // namespace
+
+int PointPassTime(int d, const DEvent* e) {
+    if (!e) return 0;
+    if (!DiagramInUse(d)) return e->time;
+    const Diagram& dg = g_diagrams[d];
+    const int at = EventIndex(dg, e);
+    const int yard = ValidRail(e->rail) ? g_rails[e->rail].yardTarget : 0;
+    if (at < 0 || !(g_mapSetting.UseArea && g_mapSetting.AreaOrder) || yard == 0) return e->time;
+    auto atYardPlatform = [yard](const DEvent& ev) { return ValidRail(ev.rail) && g_rails[ev.rail].target == yard; };
+    for (int i = at - 1; i >= 0; --i)
+        if (atYardPlatform(dg.events[i])) return dg.events[i].time;
+    const int n = EventsBeforeEnd(dg);
+    for (int i = at + 1; i < n; ++i) {
+        const DEvent& ev = dg.events[i];
+        if (!atYardPlatform(ev)) continue;
+        if (ev.kind == DEV_DEPARTURE || ev.kind == DEV_OPERATIONAL_STOP)
+            return ev.time - LookupStopTimeFor(g_stopTimes, 0, ev.rail, 0, dg.dType, dg.velocity);
+        return ev.time;
+    }
+    return e->time;
+}
+
+int BuildPointOrders(int p, int d) {
+    if (!ValidPoint(p) || !DiagramInUse(d)) return 1;
+    const Diagram& dg = g_diagrams[d];
+    int ok = 1;
+    ForEachEvent(d, 0, [&](const DEvent& e) {
+        if (!IsPointPassage(e.kind) || PointOfRail(e.rail) != p) return;
+        const int t = PointPassTime(d, &e);
+        if (t == 0) {
+            char text[kMessageTextSize];
+            const char* type = (dg.dType >= 0 && dg.dType < kDTypeSlots) ? g_dTypes[dg.dType].name : "";
+            plat::FormatText(text, sizeof text, "%s（%s %s）のダイヤは%sの通過時間が設定されていません。", dg.trainNumber,
+                             type, dg.destText, RailName(e.rail));
+            if (g_messageList) g_messageList->AddMessage(text);
+            ok = 0;
+            return;
+        }
+        InsertPointOrderEntry(p, d, e.rail, t);
+    });
+    return ok;
+}
+
+namespace {
+
+void AddFrom(int d, int from) {
+    int running = 0;
+    ForEachEvent(d, from, [&](const DEvent& e) {
+        const int t = PointPassTime(d, &e);
+        if (t != 0 && t > running) running = t;
+        if (!IsPointPassage(e.kind)) return;
+        if (const int p = PointOfRail(e.rail)) InsertPointOrderEntry(p, d, e.rail, running);
+    });
+}
+
+void RemoveFrom(int d, int from) {
+    ForEachEvent(d, from, [&](const DEvent& e) {
+        if (!IsPointPassage(e.kind)) return;
+        if (const int p = PointOfRail(e.rail)) RemoveDiagramOrderEntry(p, d);
+    });
+}
+
+// Index of events in d's list; the first entry when it is not one of them.
+int StartIndex(int d, const DEvent* events) {
+    const int i = EventIndex(g_diagrams[d], events);
+    return i < 0 ? 0 : i;
+}
+
+}  // namespace
+
+void AddDiagramToPointOrders(int d, const DEvent* events) {
+    if (DiagramInUse(d)) AddFrom(d, StartIndex(d, events));
+}
+
+void AddTrainToPointOrders(int train) {
+    if (!g_trains || train < 1 || train >= g_trainCapacity) return;
+    const Train& t = g_trains[train];
+    if (!DiagramInUse(t.diagram)) return;
+    AddFrom(t.diagram, StartIndex(t.diagram, t.event));
+    ForEachFollowingDiagram(t.diagram, [](int d) { AddFrom(d, 0); });
+}
+
+void RemoveDiagramFromPointOrders(int d, const DEvent* events) {
+    if (DiagramInUse(d)) RemoveFrom(d, StartIndex(d, events));
+}
+
+void RemoveChainFromPointOrders(int d) {
+    if (!DiagramInUse(d)) return;
+    RemoveFrom(d, 0);
+    ForEachFollowingDiagram(d, [](int n) { RemoveFrom(n, 0); });
+}
+
+void FillPointPassTimes() {
+    for (int d = 1; g_diagrams && d <= g_diagramCount && d < g_diagramCapacity; ++d) {
+        if (!DiagramInUse(d)) continue;
+        Diagram& dg = g_diagrams[d];
+        const DEvent* stop = nullptr;
+        const int n = EventsBeforeEnd(dg);
+        for (int i = 0; i < n; ++i) {
+            DEvent& e = dg.events[i];
+            if (e.kind == DEV_DEPARTURE || e.kind == DEV_OPERATIONAL_STOP) {
+                stop = &e;
+                continue;
+            }
+            const bool timed = e.kind == DEV_PASS || IsPointPassage(e.kind);
+            if (!timed || e.time != 0 || !stop) continue;
+            e.time = stop->time + LookupRequireTime(stop->rail, e.rail, e.kind, dg.velocity);
+        }
+    }
+}
+
+void RebuildAllPointOrderLists() {
+    for (int p = 1; g_points && p <= g_pointCount && p < g_pointCapacity; ++p) CompactPointOrderList(p, g_diagramCount);
 }
 
 // ---- request slots ----

@@ -107,6 +107,22 @@ void RemoveDiagramOrderEntry(int p, int diagram);
 // The slot's diagram goes next: 1 handled (also when refused with a message), 0 not found.
 int PassOutOfOrder(int pos, int p, int slot);
 
+// ---- passing orders of the diagrams ----
+struct DEvent;
+// Time at which diagram d passes the point of its event e (inside a yard with area order: the
+// time at the yard's platform).
+int PointPassTime(int d, const DEvent* e);
+// Inserts every passage of d over point p; 0 when a passage has no time (reported).
+int BuildPointOrders(int p, int d);
+void AddDiagramToPointOrders(int d, const DEvent* events);
+// The train's diagram from its current event, then the rest of its unit's operation.
+void AddTrainToPointOrders(int train);
+void RemoveDiagramFromPointOrders(int d, const DEvent* events);
+void RemoveChainFromPointOrders(int d);
+// Point passages and passes without a time get one from the last stop and the running times.
+void FillPointPassTimes();
+void RebuildAllPointOrderLists();
+
 // ---- request slots ----
 void AddPointRequest(int p, int train, int rail);
 void RemovePointRequest(int p, int slot);

@@ -5,6 +5,7 @@
 #include "model/accident.h"
 #include "model/point.h"
 #include "model/record_table.h"
+#include "model/series.h"
 #include "model/station.h"
 #include "sim/run_state.h"
 
@@ -284,4 +285,13 @@ void DeleteUnitAt(int i) {
     for (int t = 0; g_trains && t < g_trainCapacity; ++t) shift(g_trains[t].firstUnit);
     // Planned vehicle failures name their unit by index and must keep naming it.
     for (int a = 0; g_accidentUnits && a < g_accidentUnitCapacity; ++a) shift(g_accidentUnits[a].unit);
+}
+
+void FreeAllSeriesTables() {
+    for (int i = 0; i < kSeriesMax; ++i) FreeSeriesTables(&g_series[i]);
+    // Trains only borrow the tables; they must not keep pointing at freed ones.
+    for (int t = 0; g_trains && t < g_trainCapacity; ++t) {
+        g_trains[t].accelTable = nullptr;
+        g_trains[t].curveLimitTable = nullptr;
+    }
 }

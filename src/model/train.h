@@ -143,6 +143,9 @@ void CopyUnit(Unit* dst, const Unit* src);
 void InitUnit(Unit* u);
 void DeleteUnitAt(int i);
 
+// Frees the acceleration and curve-limit tables of every series record.
+void FreeAllSeriesTables();
+
 // Unit assignments of the diagrams are rebuilt after a train is deleted; the diagram code sets
 // this (null: nothing to rebuild).
 extern void (*g_recomputeDiagramUnitsHook)();

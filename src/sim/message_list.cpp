@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/accident.h"
+#include "model/diagram.h"
 #include "model/map_setting.h"
 #include "model/rail.h"
 #include "model/train.h"
@@ -39,6 +40,12 @@ const char* LeverRailName(int lever) {
     for (int r = 1; g_rails && r <= g_railCount && r < g_railCapacity; ++r)
         if (g_rails[r].routeLever == lever) return g_rails[r].displayName ? g_rails[r].displayName : g_rails[r].name;
     return "";
+}
+
+// The train stands at the end of the last diagram of its operation.
+bool AtOperationEnd(const Train& t) {
+    if (!g_diagrams || !IsDiagramIndex(t.diagram)) return false;
+    return g_diagrams[t.diagram].nextDiagram == 0 && t.event && t.event->kind == DEV_END;
 }
 
 bool Began(const AccidentSchedule* s, int now) { return s && s->start <= now && now < s->end; }
@@ -220,8 +227,7 @@ void MessageList::BuildTrainStatus(const void* dc) {
         if (g_accidentUnits && ua >= 1 && ua <= g_accidentUnitCount && ua < g_accidentUnitCapacity) {
             const AccidentUnit& a = g_accidentUnits[ua];
             if (a.groupLink == 0 && a.texts && Began(a.schedule, now)) {
-                const bool atEnd = g_hooks.atOperationEnd && g_hooks.atOperationEnd(t);
-                if (a.speedLimit == 0 || tr.diagram <= 0 || !atEnd) {
+                if (a.speedLimit == 0 || tr.diagram <= 0 || !AtOperationEnd(tr)) {
                     AccidentLine(line, sizeof line, a, now, where);
                     AddStatusLine(line, ClampedDiff(now, a.schedule->expected), t);
                 }

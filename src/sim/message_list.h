@@ -24,9 +24,6 @@ struct MessageListHooks {
     void (*trainWhereText)(char* out, std::size_t size, int train);
     // 1 when the train's waiting coupling partner can be reached along free rails.
     int (*couplingPartnerReachable)(int train);
-    // 1 when the train stands at the end of the last diagram of its operation (its diagram has no
-    // next diagram and its current event is the end).
-    int (*atOperationEnd)(int train);
 };
 void SetMessageListHooks(const MessageListHooks& hooks);
 

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "model/dia_type.h"
+#include "model/diagram.h"
+#include "model/map_setting.h"
 #include "model/rail.h"
 #include "model/station.h"
 #include "model/train.h"
@@ -324,6 +327,141 @@ TEST_F(PointTest, DeletingARowMovesLabelRows) {
     EXPECT_EQ(1, g_points[1].labelRow);
     EXPECT_EQ(2, g_points[2].labelRow);
     EXPECT_EQ(2, g_points[3].labelRow);
+}
+
+// Diagrams over point 1. Rails 1..3 lie in the yard of target 7, whose platforms are rails 4
+// and 5; rail 6 is plain track.
+class PointOrderTest : public PointTest {
+protected:
+    void SetUp() override {
+        PointTest::SetUp();
+        for (int r = 1; r <= 3; ++r) {
+            g_pRails[r].point = 1;
+            g_rails[r].yardTarget = 7;
+        }
+        g_rails[4].target = 7;
+        g_rails[5].target = 7;
+        std::strcpy(g_rails[1].name, "1番分岐");
+        AllocDiagramTable(3);
+        g_diagramCount = 3;
+        std::strcpy(g_dTypes[1].name, "普通");
+        g_mapSetting = MapSetting{};
+        AllocPointOrderList(1, 0);
+    }
+    void TearDown() override {
+        FreeDiagramTable();
+        g_diagramCount = 0;
+        g_dTypes[1] = DType{};
+        g_mapSetting = MapSetting{};
+        FreeStopTimes();
+        FreeAllVelocityEntries();
+        PointTest::TearDown();
+    }
+    // Events as {rail, time, kind}; the End follows.
+    static void SetEvents(int d, std::vector<DEvent> events) {
+        Diagram& dg = g_diagrams[d];
+        dg.direction = 1;
+        dg.dType = 1;
+        dg.velocity = 1;
+        std::snprintf(dg.trainNumber, sizeof dg.trainNumber, "%dM", 100 + d);
+        std::strcpy(dg.destText, "東駅");
+        EnsureDEventList(&dg, static_cast<int>(events.size()) + 1);
+        for (std::size_t i = 0; i < events.size(); ++i) dg.events[i] = events[i];
+        dg.events[events.size()] = DEvent{events.back().rail, events.back().time, DEV_END};
+    }
+    static std::vector<std::vector<int>> Order() {
+        std::vector<std::vector<int>> out;
+        const Point& p = g_points[1];
+        for (int i = 0; i + 1 < PointOrderLength(&p); ++i)
+            out.push_back({p.orderList[i].diagram, p.orderList[i].rail, p.orderList[i].time});
+        return out;
+    }
+};
+
+TEST_F(PointOrderTest, BuildInsertsPassagesByTimeAndReportsMissingTimes) {
+    g_messageList = new MessageList;
+    SetEvents(1, {{4, 1000, DEV_DEPARTURE}, {1, 0, DEV_POINT_PASSAGE}, {2, 1060, DEV_POINT_BRANCH}, {5, 1200, DEV_ARRIVAL}});
+    SetEvents(2, {{6, 400, DEV_DEPARTURE}, {1, 500, DEV_POINT_PASSAGE}, {3, 520, DEV_POINT_BRANCH}, {6, 600, DEV_PASS}});
+    EXPECT_EQ(0, BuildPointOrders(1, 1));
+    EXPECT_STREQ("101M（普通 東駅）のダイヤは1番分岐の通過時間が設定されていません。", g_messageList->GetMessage(0));
+    EXPECT_EQ(1, BuildPointOrders(1, 2));
+    EXPECT_EQ(1, BuildPointOrders(2, 2));  // no passage over point 2
+    EXPECT_EQ((std::vector<std::vector<int>>{{2, 1, 500}, {2, 3, 520}, {1, 2, 1060}}), Order());
+}
+
+TEST_F(PointOrderTest, InsideAYardWithAreaOrderThePlatformTimeCounts) {
+    g_stopTimes = SetStopTime(g_stopTimes, &g_stopTimeCapacity, 0, 5, 0, 0, 0, 40);
+    SetEvents(1, {{4, 1000, DEV_DEPARTURE}, {1, 1010, DEV_POINT_PASSAGE}, {5, 1100, DEV_ARRIVAL}});
+    SetEvents(2, {{6, 100, DEV_DEPARTURE}, {1, 150, DEV_POINT_PASSAGE}, {5, 2000, DEV_DEPARTURE}});
+    SetEvents(3, {{6, 100, DEV_DEPARTURE}, {1, 150, DEV_POINT_PASSAGE}, {5, 2000, DEV_ARRIVAL}});
+    struct Case {
+        int useArea, areaOrder, diagram, expected;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 1010}, {1, 0, 1, 1010}, {0, 1, 1, 1010},
+        {1, 1, 1, 1000},  // back to the platform it left
+        {1, 1, 2, 1960},  // on to the platform it departs from, less the stop time there
+        {1, 1, 3, 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.diagram * 100 + c.useArea * 10 + c.areaOrder);
+        g_mapSetting.UseArea = c.useArea;
+        g_mapSetting.AreaOrder = c.areaOrder;
+        EXPECT_EQ(c.expected, PointPassTime(c.diagram, &g_diagrams[c.diagram].events[1]));
+    }
+    g_rails[1].yardTarget = 0;  // outside any yard: its own time
+    EXPECT_EQ(150, PointPassTime(2, &g_diagrams[2].events[1]));
+}
+
+TEST_F(PointOrderTest, TrainsAndChainsAreAddedAndRemovedTogether) {
+    SetEvents(1, {{4, 1000, DEV_DEPARTURE}, {1, 1010, DEV_POINT_PASSAGE}, {2, 0, DEV_POINT_BRANCH}, {5, 1100, DEV_ARRIVAL}});
+    SetEvents(2, {{5, 1300, DEV_DEPARTURE}, {3, 1320, DEV_POINT_PASSAGE}, {6, 1400, DEV_ARRIVAL}});
+    SetEvents(3, {{6, 50, DEV_DEPARTURE}, {1, 60, DEV_POINT_PASSAGE}, {6, 70, DEV_ARRIVAL}});
+    g_diagrams[1].nextDiagram = 2;
+    AllocTrainTable(1);
+    g_trainCount = 1;
+    g_trains[1].diagram = 1;
+    g_trains[1].event = &g_diagrams[1].events[1];
+
+    AddTrainToPointOrders(1);
+    // The passage without a time takes the latest time seen before it on the walk (and, as an
+    // equal time, goes before the entry already there).
+    EXPECT_EQ((std::vector<std::vector<int>>{{1, 2, 1010}, {1, 1, 1010}, {2, 3, 1320}}), Order());
+    RemoveChainFromPointOrders(1);
+    EXPECT_TRUE(Order().empty());
+
+    g_trains[1].event = &g_diagrams[1].events[2];  // past rail 1 already: nothing seen yet
+    AddTrainToPointOrders(1);
+    EXPECT_EQ((std::vector<std::vector<int>>{{1, 2, 0}, {2, 3, 1320}}), Order());
+    AddDiagramToPointOrders(3, g_diagrams[3].events);
+    EXPECT_EQ((std::vector<std::vector<int>>{{1, 2, 0}, {3, 1, 60}, {2, 3, 1320}}), Order());
+    RemoveDiagramFromPointOrders(3, g_diagrams[3].events + 2);  // its passage lies before: kept
+    EXPECT_EQ(3u, Order().size());
+    RemoveDiagramFromPointOrders(3, g_diagrams[3].events);
+    RemoveChainFromPointOrders(1);
+    EXPECT_TRUE(Order().empty());
+
+    g_diagrams[2].nextDiagram = 1;  // an operation in a circle still ends
+    AddTrainToPointOrders(1);
+    EXPECT_EQ(2u, Order().size());
+}
+
+TEST_F(PointOrderTest, MissingPassTimesComeFromTheLastStop) {
+    StoreRequireTime(4, 1, DEV_POINT_PASSAGE, 1, 30);
+    SetEvents(1, {{2, 0, DEV_POINT_PASSAGE}, {4, 1000, DEV_DEPARTURE}, {1, 0, DEV_POINT_PASSAGE}, {2, 0, DEV_PASS},
+                  {3, 700, DEV_POINT_BRANCH}, {5, 0, DEV_ARRIVAL}});
+    FillPointPassTimes();
+    const int expected[6] = {0, 1000, 1030, 1000, 700, 0};  // nothing before the first stop
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(expected[i], g_diagrams[1].events[i].time) << i;
+}
+
+TEST_F(PointOrderTest, RebuildKeepsOnlyPendingEntries) {
+    for (int d = 1; d <= 3; ++d) InsertPointOrderEntry(1, d, 1, d * 10);
+    SetCursor(1, 1);
+    RebuildAllPointOrderLists();
+    EXPECT_EQ((std::vector<std::vector<int>>{{2, 1, 20}, {3, 1, 30}}), Order());
+    EXPECT_EQ(0, PointOrderCursorIndex(&g_points[1]));
+    EXPECT_GE(g_points[1].orderCapacity, g_diagramCount + 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "model/accident.h"
 #include "model/point.h"
+#include "model/series.h"
 #include "model/station.h"
 #include "sim/run_state.h"
 
@@ -277,6 +278,20 @@ TEST_F(TrainTest, UnitsKeepTheirRunRecordsThroughGrowthAndDeletion) {
     EXPECT_EQ(1, g_units[2].prevUnit);
     EXPECT_EQ(2, g_trains[1].firstUnit);
     EXPECT_EQ(2, g_accidentUnits[1].unit);
+}
+
+TEST_F(TrainTest, FreeingSeriesTablesLeavesNoTrainPointingAtThem) {
+    AllocTrainTable(1);
+    g_trainCount = 1;
+    g_series[2].accelerationTable = new SeriesPair[2]{{10, 20}, {0, 0}};
+    g_series[2].curveLimitTable = new SeriesPair[1]{{0, 0}};
+    g_trains[1].accelTable = g_series[2].accelerationTable;
+    g_trains[1].curveLimitTable = g_series[2].curveLimitTable;
+    FreeAllSeriesTables();
+    EXPECT_EQ(nullptr, g_series[2].accelerationTable);
+    EXPECT_EQ(nullptr, g_series[2].curveLimitTable);
+    EXPECT_EQ(nullptr, g_trains[1].accelTable);
+    EXPECT_EQ(nullptr, g_trains[1].curveLimitTable);
 }
 
 }  // namespace

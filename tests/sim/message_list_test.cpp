@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/accident.h"
+#include "model/diagram.h"
 #include "model/map_setting.h"
 #include "model/rail.h"
 #include "model/station.h"
@@ -20,8 +21,6 @@ namespace {
 void WhereHook(char* out, std::size_t size, int train) { std::snprintf(out, size, "T%d", train); }
 int g_reachable = 0;
 int ReachableHook(int) { return g_reachable; }
-int g_atEnd = 0;
-int AtEndHook(int) { return g_atEnd; }
 int g_redraws = 0;
 void RedrawHook(void*) { ++g_redraws; }
 
@@ -40,9 +39,9 @@ protected:
         g_fastSimTarget = 0;
         g_mapSetting = MapSetting{};
         g_mapSetting.RouteWarningDist = 2000;
-        SetMessageListHooks({RedrawHook, WhereHook, ReachableHook, AtEndHook});
+        SetMessageListHooks({RedrawHook, WhereHook, ReachableHook});
         SetMessageMeasure({Width, Height});
-        g_reachable = g_atEnd = g_redraws = g_badDc = 0;
+        g_reachable = g_redraws = g_badDc = 0;
         AllocStationTable(3);
         g_stationCount = 3;
         AllocTrainTable(0);
@@ -54,7 +53,8 @@ protected:
         FreeStationTable();
         FreeAllAccidentLists();
         FreeRailTable();
-        g_trainCount = g_stationCount = g_railCount = 0;
+        FreeDiagramTable();
+        g_trainCount = g_stationCount = g_railCount = g_diagramCount = 0;
         g_accidentRailCount = g_accidentPointCount = g_accidentUnitCount = g_accidentStationCount = 0;
         SetMessageListHooks({});
         SetMessageMeasure({nullptr, nullptr});
@@ -330,26 +330,45 @@ TEST_F(MessageListTest, VehicleFailureNamesItsTrain) {
     const AccidentTexts texts = Texts("<編成情報>が車両故障です。", "12:00の復旧見込です。");
     SetAccidentTexts(&g_accidentUnits[1].texts, &texts);
     *g_accidentUnits[1].schedule = AccidentSchedule{30000, 40000, 43200, 50000};
+    // Diagram 1 ends the operation; diagram 2 is followed by diagram 1.
+    AllocDiagramTable(2);
+    g_diagramCount = 2;
+    for (int d = 1; d <= 2; ++d) {
+        g_diagrams[d].direction = 1;
+        EnsureDEventList(&g_diagrams[d], 3);
+        g_diagrams[d].events[0] = DEvent{1, 100, DEV_ARRIVAL};
+        g_diagrams[d].events[1] = DEvent{1, 100, DEV_END};
+    }
+    g_diagrams[2].nextDiagram = 1;
     AddTrain();
     g_trains[1].unitAccident = 1;
-    g_trains[1].diagram = 2;
 
     struct Case {
-        int speedLimit, atEnd, diagram;
+        int speedLimit, diagram, event;
         bool shown;
     };
-    const Case cases[] = {{0, 1, 2, true}, {30, 0, 2, true}, {30, 1, 2, false}, {30, 1, 0, true}};
+    const Case cases[] = {
+        {0, 1, 1, true},    // must stop: always reported
+        {30, 1, 1, false},  // may run and has reached the end of its work
+        {30, 1, 0, true},   // still running its diagram
+        {30, 2, 1, true},   // another diagram follows
+        {30, 0, -1, true},  // off the timetable
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.speedLimit * 10 + c.atEnd);
+        SCOPED_TRACE(c.speedLimit * 100 + c.diagram * 10 + c.event);
         g_accidentUnits[1].speedLimit = c.speedLimit;
-        g_atEnd = c.atEnd;
         g_trains[1].diagram = c.diagram;
+        g_trains[1].event = c.event < 0 ? nullptr : &g_diagrams[c.diagram].events[c.event];
         Build();
         if (c.shown)
             EXPECT_EQ(std::vector<std::string>{"T1が車両故障です。"}, StatusRows());
         else
             EXPECT_TRUE(StatusRows().empty());
     }
+    g_accidentUnits[1].groupLink = 1;  // a linked record is never listed on its own
+    g_accidentUnits[1].speedLimit = 0;
+    Build();
+    EXPECT_TRUE(StatusRows().empty());
 }
 
 }  // namespace

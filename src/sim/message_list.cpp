@@ -159,7 +159,7 @@ int MessageList::WrapRows(const char (*source)[kMessageTextSize], const int* sou
             n += plat::CharLength(rest + n);
             ends.push_back(n);
         }
-        std::size_t piece = 0;
+        std::size_t cut = 0;
         if (!ends.empty()) {
             // Widths grow with the prefix: the longest prefix that fits, found by halving.
             int lo = 0;
@@ -175,12 +175,12 @@ int MessageList::WrapRows(const char (*source)[kMessageTextSize], const int* sou
                 }
             }
             // A view narrower than one character still shows one per row, so every text appears.
-            piece = ends[best < 0 ? 0 : best];
+            cut = ends[best < 0 ? 0 : best];
         }
-        std::memcpy(rows[row], rest, piece);
-        rows[row][piece] = '\0';
+        std::memcpy(rows[row], rest, cut);
+        rows[row][cut] = '\0';
         if (rowTrains) rowTrains[row] = train;
-        offset += piece;
+        offset += cut;
         produced = row + 1;
     }
     return produced;

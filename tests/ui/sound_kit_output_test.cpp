@@ -23,7 +23,7 @@ protected:
     }
     void TearDown() override { plat::FreeSoundKit(module_); }
 
-    std::string Wave(const std::string& name, WavSpec w, double seconds, double freq,
+    std::string Wave(const std::string& name, WavLayout w, double seconds, double freq,
                      std::vector<double> amps) {
         WriteFile(dir_.File(name), MakeWav(w, Sine(w, seconds, freq, amps)));
         return dir_.ProgramPath(name);
@@ -59,7 +59,7 @@ constexpr int kOut = 22050;  // the program's output: 22050 Hz, 8-bit, mono
 TEST_F(KitOutputTest, WavesComeOutAtTheirPitchLevelAndLength) {
     struct Case {
         const char* what;
-        WavSpec spec;
+        WavLayout layout;
         double freq, amp;
         int playHz;   // 0: the wave's own rate
         int volume;
@@ -77,8 +77,8 @@ TEST_F(KitOutputTest, WavesComeOutAtTheirPitchLevelAndLength) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const double fileSeconds = c.playHz ? c.seconds * c.playHz / c.spec.rate : c.seconds;
-        const std::string path = Wave("w.wav", c.spec, fileSeconds, c.freq, {c.amp});
+        const double fileSeconds = c.playHz ? c.seconds * c.playHz / c.layout.rate : c.seconds;
+        const std::string path = Wave("w.wav", c.layout, fileSeconds, c.freq, {c.amp});
         const auto out = Run(kOut, 8, 1, [&] {
             ASSERT_NE(ezs_.LoadWave(0, path.c_str()), 0);
             if (c.playHz) {

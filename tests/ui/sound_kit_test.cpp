@@ -37,7 +37,7 @@ protected:
     bool Init(int slots = 16) { return ezs_.Init(nullptr, 22050, 8, 1, slots) != 0; }
 
     // Writes a sine wave file; returns its program path.
-    std::string Wave(const std::string& name, WavSpec w, double seconds, double freq = 440,
+    std::string Wave(const std::string& name, WavLayout w, double seconds, double freq = 440,
                      double amp = 0.5) {
         WriteFile(dir_.File(name), MakeWav(w, Sine(w, seconds, freq, {amp})));
         return dir_.ProgramPath(name);
@@ -123,7 +123,7 @@ TEST_F(KitTest, InitFailsCleanlyWithoutADeviceAndOnceOnly) {
 TEST_F(KitTest, DecodesEveryPlainFormat) {
     ASSERT_TRUE(Init());
     struct Case {
-        WavSpec spec;
+        WavLayout layout;
         double seconds;
     } cases[] = {
         {{11025, 8, 1, false}, 0.25},  {{8000, 8, 2, false}, 0.5},   {{22050, 16, 1, false}, 0.2},
@@ -134,12 +134,12 @@ TEST_F(KitTest, DecodesEveryPlainFormat) {
     int slot = 0;
     for (const Case& c : cases) {
         const std::string name = "f" + std::to_string(slot) + ".wav";
-        const std::string path = Wave(name, c.spec, c.seconds);
-        const int frames = int(c.seconds * c.spec.rate);
+        const std::string path = Wave(name, c.layout, c.seconds);
+        const int frames = int(c.seconds * c.layout.rate);
         SCOPED_TRACE(name);
         ASSERT_NE(ezs_.LoadWave(slot, path.c_str()), 0);
-        EXPECT_EQ(ezs_.GetFrequency(slot), c.spec.rate);
-        EXPECT_EQ(ezs_.GetWaveTime(slot), int(int64_t(frames) * 1000 / c.spec.rate));
+        EXPECT_EQ(ezs_.GetFrequency(slot), c.layout.rate);
+        EXPECT_EQ(ezs_.GetWaveTime(slot), int(int64_t(frames) * 1000 / c.layout.rate));
         EXPECT_EQ(ezs_.GetVolume(slot), 0);
         EXPECT_EQ(ezs_.GetPan(slot), 0);
         slot = (slot + 1) % 16;
@@ -148,7 +148,7 @@ TEST_F(KitTest, DecodesEveryPlainFormat) {
 
 TEST_F(KitTest, RefusesBrokenFilesAndEmptiesTheSlot) {
     ASSERT_TRUE(Init());
-    const WavSpec w;
+    const WavLayout w;
     const std::string data = EncodeSamples(w, Sine(w, 0.1, 440, {0.5}));
     auto fmtWith = [&](int tag, int channels, int bits, int align) {
         std::string c = "fmt ";
@@ -202,7 +202,7 @@ TEST_F(KitTest, RefusesBrokenFilesAndEmptiesTheSlot) {
 
 TEST_F(KitTest, ReadsUntidyButUsableFiles) {
     ASSERT_TRUE(Init());
-    const WavSpec w;  // 22050 Hz, 16-bit mono: 1000 frames of data
+    const WavLayout w;  // 22050 Hz, 16-bit mono: 1000 frames of data
     const std::string data = EncodeSamples(w, Sine(w, 1000.0 / 22050, 440, {0.5}));
     std::string list = "LIST";
     Put(list, 3, 4);
@@ -385,7 +385,7 @@ TEST_F(KitTest, FrequencySetsThePlaybackRate) {
 
 TEST_F(KitTest, ProgramPathsAreConvertedAndFoundWithoutCase) {
     ASSERT_TRUE(Init());
-    const WavSpec w{16000, 16, 1, false};
+    const WavLayout w{16000, 16, 1, false};
     // 表 ends in the byte of '\' in CP932: the path must convert before separators are changed.
     WriteFile(dir_.File(u8"表示_Door.wav"), MakeWav(w, Sine(w, 0.25, 440, {0.5})));
     const std::string path = dir_.ProgramPath("") + "表示_door.WAV";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/sound/sound.h"
+#include "platform/sys/message_box.h"
 #include "ui/sound_test_support.h"
 
 using namespace soundtest;
@@ -24,7 +25,7 @@ protected:
         plat::ShutdownPlainSound();
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
-    std::string Wave(const std::string& name, double seconds, double freq, WavSpec w = {}) {
+    std::string Wave(const std::string& name, double seconds, double freq, WavLayout w = {}) {
         WriteFile(dir_.File(name), MakeWav(w, Sine(w, seconds, freq, {0.5})));
         return dir_.ProgramPath(name);
     }
@@ -52,7 +53,7 @@ TEST_F(PlayerTest, PlaysReplacesAndStops) {
                                     SND_ASYNC | SND_NODEFAULT));
 
     // 表 carries the byte of '\' in CP932; the name is found without regard to case.
-    const WavSpec w{11025, 8, 2, false};
+    const WavLayout w{11025, 8, 2, false};
     WriteFile(dir_.File(u8"表示_Bell.wav"), MakeWav(w, Sine(w, 2.0, 440, {0.5})));
     const std::string bell = dir_.ProgramPath("") + "表示_bell.WAV";
     EXPECT_TRUE(plat::sndPlaySound(bell.c_str(), SND_ASYNC | SND_NODEFAULT | SND_LOOP));
@@ -81,12 +82,12 @@ TEST_F(PlayerTest, NoDeviceFailsQuietlyUntilOutputIsReopened) {
     const std::string a = Wave("a.wav", 0.2, 440);
     setenv("SDL_AUDIODRIVER", "nosuchdriver", 1);
     EXPECT_FALSE(plat::sndPlaySound(a.c_str(), SND_ASYNC));
-    EXPECT_FALSE(plat::MessageBeep(0));
+    EXPECT_FALSE(plat::PlayBeep(0));
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     EXPECT_FALSE(plat::sndPlaySound(a.c_str(), SND_ASYNC)) << "not retried on every sound";
     plat::ShutdownPlainSound();
     EXPECT_TRUE(plat::sndPlaySound(a.c_str(), SND_ASYNC));
-    EXPECT_TRUE(plat::MessageBeep(0x30));
+    EXPECT_TRUE(plat::PlayBeep(0x30));
 }
 
 // A RIFF WAVE image as the beeps make it: 22050 Hz, 16-bit mono PCM.
@@ -134,7 +135,7 @@ TEST(SoundBeeps, EveryKindIsAShortCleanDistinctWave) {
     }
     EXPECT_EQ(seen.size(), 6u) << "each kind sounds its own";
     EXPECT_EQ(plat::MakeBeepWave(0x12345), plat::MakeBeepWave(0)) << "others are the default";
-    for (unsigned kind : kinds) EXPECT_TRUE(plat::MessageBeep(kind)) << kind;
+    for (unsigned kind : kinds) EXPECT_TRUE(plat::PlayBeep(kind)) << kind;
     plat::ShutdownPlainSound();
 }
 
@@ -191,7 +192,10 @@ TEST_F(PlayerTest, BeepsPlayBesideTheSound) {
         DiskAudio disk(dir_.File("out.raw"));
         ASSERT_TRUE(plat::sndPlaySound(a.c_str(), SND_ASYNC | SND_LOOP | SND_NODEFAULT));
         SleepMs(300);
-        ASSERT_TRUE(plat::MessageBeep(plat::kBeepSimple));
+        // The program beeps through MessageBeep; the application hands that to the player.
+        auto previous = plat::SetMessageBeepHandler([](unsigned kind) { plat::PlayBeep(kind); });
+        plat::MessageBeep(plat::kBeepSimple);
+        plat::SetMessageBeepHandler(std::move(previous));
         SleepMs(500);
         plat::ShutdownPlainSound();
         x = disk.Channel(16, 2, 0);

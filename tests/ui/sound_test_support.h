@@ -20,7 +20,7 @@ namespace soundtest {
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct WavSpec {
+struct WavLayout {
     int rate = 22050;
     int bits = 16;      // 8, 16, 24, 32 PCM, or 32/64 with isFloat
     int channels = 1;
@@ -31,8 +31,8 @@ inline void Put(std::string& s, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) s += char((v >> (8 * i)) & 0xFF);
 }
 
-// Encodes samples (-1..1, interleaved) in the spec's layout.
-inline std::string EncodeSamples(const WavSpec& w, const std::vector<double>& x) {
+// Encodes samples (-1..1, interleaved) in the layout of w.
+inline std::string EncodeSamples(const WavLayout& w, const std::vector<double>& x) {
     std::string data;
     for (double v : x) {
         v = std::fmax(-1.0, std::fmin(1.0, v));
@@ -56,7 +56,7 @@ inline std::string EncodeSamples(const WavSpec& w, const std::vector<double>& x)
     return data;
 }
 
-inline std::string FmtChunk(const WavSpec& w) {
+inline std::string FmtChunk(const WavLayout& w) {
     std::string c = "fmt ";
     Put(c, 16, 4);
     Put(c, w.isFloat ? 3 : 1, 2);
@@ -80,12 +80,12 @@ inline std::string Riff(const std::string& chunks) {
     return f + "WAVE" + chunks;
 }
 
-inline std::string MakeWav(const WavSpec& w, const std::vector<double>& x) {
+inline std::string MakeWav(const WavLayout& w, const std::vector<double>& x) {
     return Riff(FmtChunk(w) + DataChunk(EncodeSamples(w, x)));
 }
 
 // A sine of the frequency in every channel (channel c gets amplitude amps[c], or amps[0]).
-inline std::vector<double> Sine(const WavSpec& w, double seconds, double freq,
+inline std::vector<double> Sine(const WavLayout& w, double seconds, double freq,
                                 std::vector<double> amps) {
     const size_t frames = size_t(seconds * w.rate);
     std::vector<double> x;

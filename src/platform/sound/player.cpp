@@ -184,7 +184,7 @@ bool sndPlaySound(const char* sound, unsigned flags) {
     return true;
 }
 
-bool MessageBeep(unsigned type) {
+bool PlayBeep(unsigned type) {
     std::lock_guard<std::mutex> api(g.api);
     const std::vector<int16_t>* pcm = BeepPcm(type);
     if (!pcm || !EnsureDevice()) return false;

@@ -27,8 +27,9 @@ bool sndPlaySound(const char* sound, unsigned flags);
 // exclamation, 0x40 asterisk, 0xFFFFFFFF the simple beep. Others play the default beep.
 constexpr unsigned kBeepSimple = 0xFFFFFFFFu;
 
-// Plays the beep of the kind asynchronously.
-bool MessageBeep(unsigned type);
+// Plays the beep of the kind asynchronously. This is the sound behind MessageBeep
+// (platform/sys/message_box.h): the application installs it as the beep handler.
+bool PlayBeep(unsigned type);
 
 // The beep of the kind as a RIFF WAVE file image (22050 Hz, 16-bit, mono), synthesised here.
 std::vector<uint8_t> MakeBeepWave(unsigned type);

@@ -32,66 +32,76 @@ constexpr char kChar[14] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', ',
 }  // namespace
 
 void PackNibbles(const char* text, std::size_t size, std::string& packed) {
-    packed.clear();
-    packed.reserve(size / 2 + size / 8 + 1);
+    // Worst case: every byte escaped, three nibbles each, and the end code.
+    packed.resize(size + size / 2 + 2);
+    auto* out = reinterpret_cast<unsigned char*>(&packed[0]);
+    auto* o = out;
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const auto* end = p + size;
-    int pending = -1;  // high nibble waiting for its partner, -1 when none
     while (p < end) {
+        // Nothing pending here: a pair of table characters is one byte.
         unsigned char c = *p++;
         unsigned char code = kCode[c];
-        if (pending < 0) {
-            if (code != kEscape) {
-                pending = code;
-            } else {
-                packed.push_back(static_cast<char>(0xE0 | (c >> 4)));
-                pending = c & 0x0F;
-            }
-        } else if (code != kEscape) {
-            packed.push_back(static_cast<char>((pending << 4) | code));
-            pending = -1;
+        unsigned pending;
+        if (code != kEscape) {
+            pending = code;
         } else {
-            packed.push_back(static_cast<char>((pending << 4) | kEscape));
-            packed.push_back(static_cast<char>(c));
-            pending = -1;
+            *o++ = static_cast<unsigned char>(0xE0 | (c >> 4));
+            pending = c & 0x0Fu;
+        }
+        if (p == end) {
+            *o++ = static_cast<unsigned char>((pending << 4) | kEnd);
+            packed.resize(static_cast<std::size_t>(o - out));
+            return;
+        }
+        c = *p++;
+        code = kCode[c];
+        if (code != kEscape) {
+            *o++ = static_cast<unsigned char>((pending << 4) | code);
+        } else {
+            *o++ = static_cast<unsigned char>((pending << 4) | kEscape);
+            *o++ = c;
         }
     }
-    packed.push_back(static_cast<char>(pending < 0 ? 0xFF : (pending << 4) | kEnd));
+    *o++ = 0xFF;
+    packed.resize(static_cast<std::size_t>(o - out));
 }
 
 void UnpackNibbles(const unsigned char* packed, std::size_t size, std::string& text) {
-    text.clear();
-    text.reserve(size * 2);
-    const std::size_t nibbles = size * 2;
-    auto nibble = [packed](std::size_t i) -> unsigned char {
-        unsigned char b = packed[i >> 1];
-        return (i & 1) ? (b & 0x0F) : (b >> 4);
-    };
-    std::size_t i = 0;
-    while (i < nibbles) {
-        // Fast path: a whole byte of two plain codes.
-        if (!(i & 1)) {
-            unsigned char b = packed[i >> 1];
-            unsigned char hi = b >> 4, lo = b & 0x0F;
-            if (hi < kEscape && lo < kEscape) {
-                text.push_back(kChar[hi]);
-                text.push_back(kChar[lo]);
-                i += 2;
-                continue;
-            }
+    // Every byte gives at most two characters.
+    text.resize(size * 2);
+    char* const out = size ? &text[0] : nullptr;
+    char* o = out;
+    const unsigned char* p = packed;
+    const unsigned char* const end = packed + size;
+    // Codes are taken a byte at a time while the reader stands at a byte boundary; an escape in
+    // a low nibble puts it back on one, an escape in a high nibble moves it to the next low nibble.
+    while (p < end) {
+        unsigned char b = *p++;
+        unsigned char hi = b >> 4, lo = b & 0x0F;
+        if (hi < kEscape) {
+            *o++ = kChar[hi];
+        } else if (hi == kEscape) {
+            // Literal: this byte's low nibble, then the next byte's high nibble; go on with that
+            // byte's low nibble.
+            if (p == end) break;
+            unsigned char next = *p++;
+            *o++ = static_cast<char>((lo << 4) | (next >> 4));
+            lo = next & 0x0F;
+        } else {
+            break;
         }
-        unsigned char code = nibble(i++);
-        if (code < kEscape) {
-            text.push_back(kChar[code]);
-        } else if (code == kEscape) {
-            if (i + 2 > nibbles) break;  // literal cut off by the end: nothing of it is kept
-            unsigned char hi = nibble(i), lo = nibble(i + 1);
-            text.push_back(static_cast<char>((hi << 4) | lo));
-            i += 2;
+        // The low nibble of the current byte.
+        if (lo < kEscape) {
+            *o++ = kChar[lo];
+        } else if (lo == kEscape) {
+            if (p == end) break;
+            *o++ = static_cast<char>(*p++);
         } else {
             break;
         }
     }
+    text.resize(static_cast<std::size_t>(o - out));
 }
 
 std::string PackNibbles(const std::string& text) {

@@ -90,6 +90,9 @@ bool DecodeFile(const char* programPath, std::vector<int16_t>* pcm) {
 }
 
 const std::vector<int16_t>* BeepPcm(unsigned type) {
+    const bool known = type == 0x10 || type == 0x20 || type == 0x30 || type == 0x40 ||
+                       type == kBeepSimple;
+    if (!known) type = 0;  // every other kind sounds the default; keep one copy of it
     auto it = g.beeps.find(type);
     if (it == g.beeps.end()) {
         const std::vector<uint8_t> wave = MakeBeepWave(type);

@@ -225,7 +225,11 @@ int SplitSectionedFileInto(const char* folder, const char* sourcePath, char* hea
         bool bad = n > 0 && std::fwrite(text.data() + s.begin, 1, n, f) != n;
         if (std::fclose(f) != 0) bad = true;
         if (bad) {
-            Box(parent, plat::Format("書き込みファイル'%s'は閉じられませんでした。\n", path.c_str()), kWriteError);
+            // The box names the file only for the last section, as it always has.
+            if (&s == &scan.sections.back())
+                Box(parent, plat::Format("書き込みファイル'%s'は閉じられませんでした。\n", path.c_str()), kWriteError);
+            else
+                Box(parent, "書き込みファイルは閉じられませんでした。\n", kWriteError);
             return 0;
         }
     }

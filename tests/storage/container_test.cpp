@@ -110,6 +110,25 @@ TEST_F(SplitTest, SectionThatCannotBeCreatedFailsTheSplit) {
     EXPECT_FALSE(Exists("station.csv"));
 }
 
+TEST_F(SplitTest, SectionThatCannotBeWrittenFailsTheSplit) {
+    // A full disk: the written data cannot be flushed when the file is closed.
+    ASSERT_EQ(std::system(("ln -s /dev/full '" + OsPath("full.csv") + "'").c_str()), 0);
+    WriteRaw("s.kqp", Crlf("#temp.kqd\nA\n#full.csv\n1,\n#station.csv\n2,\n"));
+    EXPECT_EQ(Split("s.kqp"), 0);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "書き込みファイルは閉じられませんでした。\n");
+    EXPECT_FALSE(Exists("station.csv"));
+
+    // The last section: the box names it. (A new name: the split removes what the last one wrote.)
+    boxes_.Clear();
+    ASSERT_EQ(std::system(("ln -s /dev/full '" + OsPath("full2.csv") + "'").c_str()), 0);
+    WriteRaw("s.kqp", Crlf("#temp.kqd\nA\n#full2.csv\n1,\n"));
+    EXPECT_EQ(Split("s.kqp"), 0);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].caption, "ファイル書き込みエラー");
+    EXPECT_EQ(Boxes()[0].text, "書き込みファイル'" + Path("full2.csv") + "'は閉じられませんでした。\n");
+}
+
 // Names that would leave the temp folder, or cannot be file names, are refused before anything
 // is written.
 TEST_F(SplitTest, RefusesNamesThatAreNotPlainFileNames) {

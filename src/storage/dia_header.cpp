@@ -503,6 +503,21 @@ StructSizeStatus LookupStructSize(const char* headerPath, const char* key, int* 
     return StructSizeStatus::Ok;
 }
 
+bool StructSizeFor(const char* headerPath, model::Kind k, int* size, std::string* error) {
+    const model::KindInfo& info = model::KindOf(k);
+    if (!info.hasStructSize) {
+        if (error) *error = plat::Format("%sの大きさはヘッダーにありません。\n", info.name);
+        return false;
+    }
+    int value = 0;
+    switch (LookupStructSize(headerPath, info.name, &value, error)) {
+        case StructSizeStatus::Missing: *size = info.fallback; return true;
+        case StructSizeStatus::Ok: *size = value; return true;
+        case StructSizeStatus::Bad: break;
+    }
+    return false;
+}
+
 void ReadWarningSetting(int e, const char* iniPath, int* type, int* delay, char* wavFile, unsigned wavSize,
                         char* name, unsigned nameSize) {
     if (e < 1 || e > 10) return;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "model/kinds.h"
 #include "model/settings.h"
 
 namespace storage {
@@ -105,6 +106,10 @@ constexpr int kMaxStructSize = 262143;  // records a table may be sized to from 
 // Bad for a value that is not a whole number in 0..kMaxStructSize (message in *error).
 StructSizeStatus LookupStructSize(const char* headerPath, const char* key, int* value,
                                   std::string* error = nullptr);
+
+// The size to allocate the table of kind k with: its [StructSize] value, or the kind's fallback
+// when the key is missing. False for a bad value (message in *error) or a kind without a key.
+bool StructSizeFor(const char* headerPath, model::Kind k, int* size, std::string* error = nullptr);
 
 // The warning settings of the ten events WE_ACC_ON .. WE_REPEAT (entries 1..10) from the settings
 // ini, keys type, delay and wav_file, with their fixed display names. W is the warning record

@@ -445,6 +445,22 @@ TEST_F(HeaderTest, StructSizeLookupChecksTheValue) {
     }
 }
 
+TEST_F(HeaderTest, StructSizeForUsesTheKindsFallback) {
+    WriteRaw("s.kqd", Crlf("[StructSize]\nRail=10\nTrain=-3\n"));
+    const std::string path = Path("s.kqd");
+    int size = -1;
+    std::string error;
+    ASSERT_TRUE(storage::StructSizeFor(path.c_str(), model::Kind::Rail, &size, &error));
+    EXPECT_EQ(size, 10);
+    ASSERT_TRUE(storage::StructSizeFor(path.c_str(), model::Kind::Diagram, &size, &error));
+    EXPECT_EQ(size, 8195);
+    ASSERT_TRUE(storage::StructSizeFor(path.c_str(), model::Kind::PRail, &size, &error));
+    EXPECT_EQ(size, 2047);
+    EXPECT_FALSE(storage::StructSizeFor(path.c_str(), model::Kind::Train, &size, &error));
+    EXPECT_NE(error.find("Train=-3"), std::string::npos);
+    EXPECT_FALSE(storage::StructSizeFor(path.c_str(), model::Kind::Series, &size, &error));
+}
+
 struct Warning {
     int type = -1;
     int delay = -1;

@@ -44,7 +44,7 @@ struct StructSizes {
 
 // What the writer asks of the track-panel windows.
 struct DisplayWindowWriter {
-    std::function<bool(int window)> isOpen;                        // null: only window 0 is open
+    std::function<bool(int window)> isOpen;                        // null: every group is closed
     std::function<void(std::FILE* file, int window)> writeViewState;  // null: no view keys
 };
 

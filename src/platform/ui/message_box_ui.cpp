@@ -1,8 +1,100 @@
-// Message boxes and beeps on Qt, installed into the platform's hooks.
+// Message boxes and beeps on Qt, installed into the platform's hooks (platform/sys/message_box.h).
+// The owner given to MessageBox is a plat::Window* (or null).
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <utility>
+#include <vector>
+
+#include "platform/sys/message_box.h"
+#include "platform/ui/application.h"
 #include "platform/ui/ui_private.h"
 
 namespace plat {
 
-void InstallUiHandlers() {}
+// Weak: the handlers are installed when the program links the message box module, and the layer
+// alone does not pull it in (its beep entry clashes with the sound layer's; see InstallUiHandlers).
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) __attribute__((weak));
+MessageBeepHandler SetMessageBeepHandler(MessageBeepHandler handler) __attribute__((weak));
+
+namespace {
+
+std::vector<int> Buttons(unsigned type) {
+    switch (type & MB_TYPEMASK) {
+        case MB_OKCANCEL: return {IDOK, IDCANCEL};
+        case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+        case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+        case MB_YESNO: return {IDYES, IDNO};
+        case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+        default: return {IDOK};
+    }
+}
+
+const char* ButtonText(int id, bool english) {
+    switch (id) {
+        case IDOK: return "OK";
+        case IDCANCEL: return english ? "Cancel" : "キャンセル";
+        case IDABORT: return english ? "&Abort" : "中止(&A)";
+        case IDRETRY: return english ? "&Retry" : "再試行(&R)";
+        case IDIGNORE: return english ? "&Ignore" : "無視(&I)";
+        case IDYES: return english ? "&Yes" : "はい(&Y)";
+        case IDNO: return english ? "&No" : "いいえ(&N)";
+        default: return "?";
+    }
+}
+
+}  // namespace
+
+int ShowMessageBoxQt(void* owner, const char* text, const char* caption, unsigned type) {
+    EnsureApplication();
+    auto* window = static_cast<Window*>(owner);
+    QWidget* parent = TopWidgetOf(window ? window : Application::GetMainWindow());
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (type & MB_ICONMASK) {
+        case MB_ICONHAND: icon = QMessageBox::Critical; break;
+        case MB_ICONQUESTION: icon = QMessageBox::Question; break;
+        case MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
+        case MB_ICONASTERISK: icon = QMessageBox::Information; break;
+        default: break;
+    }
+    QMessageBox box(icon, ToQ(caption ? caption : ""), ToQ(text ? text : ""), QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setObjectName("messagebox");
+    bool english = GetThreadLanguage() == LANG_ID_ENGLISH;
+    std::vector<std::pair<QAbstractButton*, int>> buttons;
+    std::vector<int> ids = Buttons(type);
+    size_t defaultIndex = (type & MB_DEFMASK) >> 8;
+    int defaultId = ids[defaultIndex < ids.size() ? defaultIndex : 0];
+    for (int id : ids) {
+        QMessageBox::ButtonRole role = QMessageBox::ActionRole;
+        if (id == IDOK || id == IDYES || id == IDRETRY) role = QMessageBox::AcceptRole;
+        if (id == IDCANCEL || id == IDNO || id == IDABORT) role = QMessageBox::RejectRole;
+        QPushButton* b = box.addButton(ToQ(ButtonText(id, english)), role);
+        b->setObjectName(QString::number(id));
+        buttons.push_back({b, id});
+        if (id == defaultId) box.setDefaultButton(b);
+    }
+    // Esc and the close box mean Cancel, or OK when OK is the only button.
+    int escapeId = 0;
+    for (auto& b : buttons)
+        if (b.second == IDCANCEL || (ids.size() == 1 && b.second == IDOK)) {
+            box.setEscapeButton(b.first);
+            escapeId = b.second;
+        }
+    RunOwnerModal(&box, parent);
+    QAbstractButton* clicked = box.clickedButton();
+    for (auto& b : buttons)
+        if (b.first == clicked) return b.second;
+    return escapeId ? escapeId : defaultId;
+}
+
+void InstallUiHandlers() {
+    if (SetMessageBoxHandler) SetMessageBoxHandler(ShowMessageBoxQt);
+    // The sound layer's beeps cannot be called from here while it and the message box module
+    // both define MessageBeep; the system's own beep stands in.
+    if (SetMessageBeepHandler) SetMessageBeepHandler([](unsigned) { QApplication::beep(); });
+}
 
 }  // namespace plat

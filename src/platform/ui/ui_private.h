@@ -161,6 +161,9 @@ void DeletePendingWidgets();
 QWidget* WidgetOf(const Window* window);  // the top widget, null when none
 QWidget* TopWidgetOf(const Window* window);  // its top-level window
 
+// The message box handler the layer installs (owner: a plat::Window* or null).
+int ShowMessageBoxQt(void* owner, const char* text, const char* caption, unsigned type);
+
 // ---- drawing ----
 struct FontData {
     int height = 0;

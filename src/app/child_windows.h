@@ -1,0 +1,140 @@
+// The faces that the program's windows show to the view manager and to the core: only the calls
+// made on them from outside their own subsystem. The windows themselves (frame windows of the
+// window layer) implement these; the core never includes them.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "model/record_table.h"  // PtrIntPair
+
+class BoardWindowBase;
+class DiaEditWindowBase;
+class DisplayWindowBase;
+class TrainInfoWindowBase;
+
+constexpr int kDisplayWindowSlots = 16;
+
+// A top-level window known to the shell.
+class ViewWindow {
+public:
+    virtual ~ViewWindow() = default;
+    // The window's handle (window_ops.h): the same value the window gives as a message-box owner
+    // and to the busy lock.
+    virtual void* WindowHandle() = 0;
+};
+
+// The main window's part in the registry: it is told which board and train information windows
+// the manager opened or closed (null: none).
+class MainWindowBase : public ViewWindow {
+public:
+    virtual void SetBoardWindow(BoardWindowBase* window) = 0;
+    virtual void SetTrainInfoWindow(TrainInfoWindowBase* window) = 0;
+};
+
+// The dia-edit controller, as far as the core drives it.
+class DiaEditControllerBase {
+public:
+    virtual ~DiaEditControllerBase() = default;
+    // With undo on: replaces the undo snapshot by a capture of the live tables.
+    virtual void TakeUndoSnapshot() = 0;
+    // Velocity types from the series, then running times of all diagrams measured.
+    virtual void AutoMeasureAllDias(PtrIntPair owner) = 0;
+};
+
+// A track-panel window, numbered 0 to 15.
+class DisplayWindowBase : public ViewWindow {
+public:
+    // Any of the links may be null.
+    virtual void SetLinkedWindows(DiaEditControllerBase* controller, DiaEditWindowBase* diaEdit,
+                                  BoardWindowBase* board, TrainInfoWindowBase* trainInfo) = 0;
+    // Position (unless minimised or maximised), toolbar flag and font to its settings section.
+    virtual void SaveWindowState() = 0;
+    virtual void DestroyView() = 0;  // frees the view before the frame goes
+    virtual void Refresh() = 0;      // cached layout, scroll and caption rebuilt, then redrawn
+    virtual void Redraw() = 0;
+    // Toolbar checks and the Window-menu items for the slots (kDisplayWindowSlots entries).
+    virtual void UpdateToolbarChecks(DisplayWindowBase* const* slots) = 0;
+    virtual std::string GetCaption() = 0;
+    virtual void SetScale(int scaleX, int scaleY) = 0;  // 4096 = 1:1
+    virtual void CentreOn(int x, int y) = 0;
+    virtual void ShowTrain(int train) = 0;          // centred once; following stops
+    virtual void SetFollowedTrain(int train) = 0;   // 0 = none; redraws
+    virtual void ShowStation(int station) = 0;
+    virtual void HighlightStation(int station, int item) = 0;  // station 0 clears
+    // The view keys of the window's group in a dia file header.
+    virtual void LoadViewState(const char* section, const char* iniPath) = 0;
+    virtual void WriteViewState(std::FILE* file) = 0;
+    virtual void ResumeRowEdit() = 0;
+};
+
+class DiaEditWindowBase : public ViewWindow {
+public:
+    virtual void Redraw() = 0;
+    virtual int GetDia() = 0;  // the diagram being edited, 0 = none
+    virtual void AutoMeasureAndSet() = 0;
+    virtual void SwitchPoint(int point) = 0;
+};
+
+class DiagramWindowBase : public ViewWindow {
+public:
+    virtual void Redraw() = 0;
+    virtual void Relayout() = 0;
+    virtual void SelectDia(int dia) = 0;  // 0 = none
+    virtual void FollowCurrentTime(int force) = 0;
+    virtual void OnPlayMode() = 0;
+    virtual void OnEditMode() = 0;
+};
+
+class TimetableWindowBase : public ViewWindow {
+public:
+    virtual void Redraw() = 0;
+    virtual void ApplyDisplayTarget() = 0;
+};
+
+class LogWindowBase : public ViewWindow {
+public:
+    virtual void Redraw() = 0;
+};
+
+class BoardWindowBase : public ViewWindow {
+public:
+    virtual void Redraw() = 0;
+    virtual int GetTrain() = 0;
+    virtual void SetTrain(int train) = 0;
+    virtual void SetDiaEditLinks(DiaEditControllerBase* controller, DiaEditWindowBase* diaEdit) = 0;
+    virtual void SaveSettings() = 0;  // stops its timer, writes its rectangle and flags
+    virtual void DeleteWindowRef() = 0;
+};
+
+class TrainInfoWindowBase : public ViewWindow {
+public:
+    virtual void Redraw() = 0;
+    virtual void AddTrain(int train) = 0;  // to the head of its list
+    virtual void ClearTrains() = 0;
+    virtual void SetBoardWindow(BoardWindowBase* board) = 0;  // null: none
+    virtual void SaveSettings() = 0;
+    virtual void FreeRowMap() = 0;
+};
+
+class RankingWindowBase : public ViewWindow {
+public:
+    virtual void Redraw() = 0;
+    virtual void Refresh() = 0;  // recounts its rows after a load
+};
+
+class PassengerEditWindowBase : public ViewWindow {
+public:
+    virtual void Redraw() = 0;
+};
+
+class PassengerGraphWindowBase : public ViewWindow {
+public:
+    virtual void Redraw() = 0;
+    virtual void CheckStationLinks() = 0;
+};
+
+class MessageWindowBase : public ViewWindow {
+public:
+    virtual void Redraw() = 0;
+};

@@ -932,7 +932,9 @@ bool FrameWindow::CreateToolBar(int toolbarId) {
     w->toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     w->toolBar->setFocusPolicy(Qt::NoFocus);
     w->toolBar->setAutoFillBackground(true);
-    w->toolBar->setStyleSheet("QToolBar { spacing: 1px; padding: 0px; } QToolButton { padding: 1px 3px; }");
+    w->toolBar->setStyleSheet(
+        "QToolBar { background: palette(window); border-bottom: 1px solid palette(mid); spacing: 1px; padding: 0px; }"
+        " QToolButton { padding: 1px 3px; }");
     std::weak_ptr<WindowImpl> weak = impl_;
     for (std::size_t i = 0; i < res->count; ++i) {
         const ToolbarButtonResource& b = res->buttons[i];

@@ -1,0 +1,459 @@
+// The two drivers of the table sections: writing a whole dia text and reading its sections back,
+// with the allocation from [StructSize] and the checks that end every read.
+#include <cstring>
+#include <new>
+
+#include "model/accident.h"
+#include "model/detail.h"
+#include "model/dia_type.h"
+#include "model/diagram.h"
+#include "model/operation.h"
+#include "model/point.h"
+#include "model/rail.h"
+#include "model/route_lever.h"
+#include "model/services.h"
+#include "model/station.h"
+#include "model/target.h"
+#include "model/train.h"
+#include "platform/fs/file.h"
+#include "platform/sys/message_box.h"
+#include "platform/text/cp932.h"
+#include "storage/map_sections.h"
+#include "storage/sections.h"
+
+namespace storage {
+
+DiaTableHooks g_diaTableHooks;
+
+namespace {
+
+const char kReadError[] = "ファイル読み込みエラー";
+const char kWriteError[] = "ファイル書き込みエラー";
+
+const char* Bi(const char* ja, const char* en) { return g_englishUi ? en : ja; }
+
+// Every section family, once. A new family adds its one call here.
+void RegisterSectionFamilies() {
+    RegisterMapSections();
+    RegisterSoundSection();
+}
+
+// The order of the file.
+const int kWriteOrder[] = {
+    kSecRail,        kSecPRail,       kSecPoint1,          kSecPoint2,
+    kSecTarget,      kSecStation,     kSecStationDraw,     kSecPlatform,
+    kSecRow,         kSecJump,        kSecDetail,          kSecSignalSet,
+    kSecSignal,      kSecSeries,      kSlotSeriesAccelerationTables, kSlotSeriesCurveLimitTables,
+    kSecTrain,       kSecUnit,        kSecDiagram,         kSecDEvent,
+    kSecDPattern,    kSecDType,       kSecDMode,           kSecVelocity,
+    kSecRequireTime, kSecStopTime,    kSecPassenger,       kSecRouteLever,
+    kSecRouteButton, kSecAccidentBetween, kSecAccidentRail, kSecAccidentPoint,
+    kSecAccidentUnit, kSecAccidentStation, kSecSound,      kSecCrewMsg,
+    kSecStack,
+};
+
+// The order of reading: the station before the target (targets of old data are built from the
+// stations), the train types before the display targets and patterns, and the read steps.
+const int kReadOrder[] = {
+    kSecRail,        kSecPRail,       kSecPoint1,          kSecPoint2,
+    kSecStation,     kSecTarget,      kSecStationDraw,     kSecPlatform,
+    kSecRow,         kSecJump,        kSecDetail,          kSlotDoorSounds,
+    kSecSignalSet,   kSecSignal,      kSlotRailNames,      kSecSeries,
+    kSlotSeriesAccelerationTables, kSlotSeriesCurveLimitTables, kSecTrain, kSecUnit,
+    kSecDiagram,     kSecDEvent,      kSecDType,           kSecDMode,
+    kSecDPattern,    kSecVelocity,    kSecRequireTime,     kSecStopTime,
+    kSecPassenger,   kSecRouteLever,  kSecRouteButton,     kSecAccidentBetween,
+    kSecAccidentRail, kSecAccidentPoint, kSecAccidentUnit, kSecAccidentStation,
+    kSecCrewMsg,     kSecStack,
+};
+
+Snapshot* g_pendingSnapshot = nullptr;
+
+void DropPendingSnapshot() {
+    if (g_pendingSnapshot && g_diaTableHooks.destroySnapshot) g_diaTableHooks.destroySnapshot(g_pendingSnapshot);
+    g_pendingSnapshot = nullptr;
+}
+
+// Records a table can write: 0..count within the allocation.
+template <class K>
+int Live(const K* base, int count, int capacity) {
+    if (!base || capacity < 1) return 0;
+    return count < capacity ? (count > 0 ? count : 0) : capacity - 1;
+}
+
+TimetableSource ChooseTimetable(bool log) {
+    TimetableSource s;
+    s.trains = g_trains;
+    s.units = g_units;
+    s.patternCount = g_dPatternCount;
+    if (log) {
+        // Row 0 only of the trains and units, and the recorded runs as the diagrams.
+        s.diagrams = g_recordedDiagrams;
+        s.diagramCount = g_recordedDiagrams ? g_recordedDiagramCount : 0;
+        s.patternCount = 0;
+        return s;
+    }
+    s.trainCount = Live(g_trains, g_trainCount, g_trainCapacity);
+    s.unitCount = Live(g_units, g_unitCount, g_unitCapacity);
+    s.diagrams = g_diagrams;
+    s.diagramCount = Live(g_diagrams, g_diagramCount, g_diagramCapacity);
+    // A saved file always holds the timetable as it was before the start.
+    bool started = g_simStartedHook && g_simStartedHook();
+    if (started && g_diaTableHooks.initialTimetable) {
+        TimetableSource initial = s;
+        if (g_diaTableHooks.initialTimetable(&initial)) s = initial;
+    }
+    return s;
+}
+
+StructSizes CountsForHeader(const TimetableSource& t) {
+    StructSizes c;
+    c.Rail = Live(g_rails, g_railCount, g_railCapacity);
+    c.PRail = Live(g_pRails, g_pRailCount, g_pRailCapacity);
+    c.Point = Live(g_points, g_pointCount, g_pointCapacity);
+    c.Target = Live(g_targets, g_targetCount, g_targetCapacity);
+    c.Station = Live(g_stations, g_stationCount, g_stationCapacity);
+    c.StationDraw = Live(g_stationDraws, g_stationDrawCount, g_stationDrawCapacity);
+    c.Row = Live(g_rows, g_rowCount, g_rowCapacity);
+    c.Jump = Live(g_jumps, g_jumpCount, g_jumpCapacity);
+    c.Detail = g_detailTable ? Live(g_detailTable->records, g_detailTable->count, g_detailTable->capacity) : 0;
+    c.RouteLever = Live(g_routeLevers, g_routeLeverCount, g_routeLeverCapacity);
+    c.RouteButton = Live(g_routeButtons, g_routeButtonCount, g_routeButtonCapacity);
+    c.AccidentBetween = Live(g_accidentBetweens, g_accidentBetweenCount, g_accidentBetweenCapacity);
+    c.AccidentRail = Live(g_accidentRails, g_accidentRailCount, g_accidentRailCapacity);
+    c.AccidentPoint = Live(g_accidentPoints, g_accidentPointCount, g_accidentPointCapacity);
+    c.AccidentUnit = Live(g_accidentUnits, g_accidentUnitCount, g_accidentUnitCapacity);
+    c.AccidentStation = Live(g_accidentStations, g_accidentStationCount, g_accidentStationCapacity);
+    c.Diagram = t.diagramCount;
+    c.Train = t.trainCount;
+    c.Unit = t.unitCount;
+    return c;
+}
+
+bool MainWindowCreated() { return g_diaTableHooks.mainWindowCreated && g_diaTableHooks.mainWindowCreated(); }
+
+void Caption(const char* text) {
+    if (MainWindowCreated() && g_diaTableHooks.setCaption) g_diaTableHooks.setCaption(text);
+}
+
+int Ask(void* window, const char* text, const char* caption) {
+    return plat::MessageBox(window, text, caption, plat::MB_YESNO | plat::MB_ICONQUESTION);
+}
+
+void Tell(void* window, const char* text, const char* caption) {
+    plat::MessageBox(window, text, caption, plat::MB_OK | plat::MB_ICONINFORMATION);
+}
+
+template <class F>
+void Call(const std::function<F>& f) {
+    if (f) f();
+}
+
+// A diagram index that names no diagram in use.
+bool IsFreeDiagram(int d) { return !IsDiagramIndex(d) || g_diagrams[d].direction == 0; }
+
+}  // namespace
+
+void EnsureSectionsRegistered() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    RegisterSectionFamilies();
+}
+
+Snapshot* TakeLoadedSnapshot() {
+    Snapshot* s = g_pendingSnapshot;
+    g_pendingSnapshot = nullptr;
+    return s;
+}
+
+// ---- writing ---------------------------------------------------------------------------------
+
+int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapshot, void* window) {
+    EnsureSectionsRegistered();
+    plat::AtomicFile out;
+    std::FILE* f = out.Open(path, true);
+    if (!f) {
+        plat::MessageBox(window, plat::Format("ファイル'%s'は開けませんでした。\n", path).c_str(), kWriteError,
+                         plat::MB_OK);
+        return 0;
+    }
+    WriteContext ctx(f, window, logFlag != 0, snapshot);
+    ctx.timetable = ChooseTimetable(logFlag != 0);
+
+    ctx.Marker(kSecHeader);
+    WriteDiaHeader(f, CountsForHeader(ctx.timetable), snapshot != nullptr, g_diaTableHooks.displayWindows);
+
+    for (int slot : kWriteOrder) {
+        if (slot == kSecStack && !snapshot) continue;
+        const SectionSpec* spec = FindSection(slot);
+        if (spec) {
+            if (spec->write && !spec->write(ctx)) {
+                out.Abort();
+                return 0;
+            }
+        } else if (slot < kSectionCount && !ctx.Written(slot)) {
+            // The header names every section; one no family writes yet is there, empty.
+            ctx.Marker(slot);
+        }
+    }
+
+    if (!out.Commit()) {
+        plat::MessageBox(window, plat::Format("ファイル'%s'は閉じられませんでした。\n", path).c_str(), kWriteError,
+                         plat::MB_OK);
+        return 0;
+    }
+    return 1;
+}
+
+// ---- reading ---------------------------------------------------------------------------------
+
+bool AllocateTablesFromStructSize(const char* headerPath, void* window) {
+    struct Entry {
+        const char* key;
+        void (*alloc)(int n);
+    };
+    static const Entry kEntries[] = {
+        {"AccidentBetween",
+         [](int n) {
+             AllocAccidentSectionList(g_accidentBetweens, g_accidentBetweenCapacity, n);
+             g_accidentBetweenCount = n;
+         }},
+        {"AccidentRail",
+         [](int n) {
+             AllocAccidentSectionList(g_accidentRails, g_accidentRailCapacity, n);
+             g_accidentRailCount = n;
+         }},
+        {"AccidentPoint",
+         [](int n) {
+             AllocAccidentPointList(g_accidentPoints, g_accidentPointCapacity, n);
+             g_accidentPointCount = n;
+         }},
+        {"AccidentUnit",
+         [](int n) {
+             AllocAccidentTargetList(g_accidentUnits, g_accidentUnitCapacity, n);
+             g_accidentUnitCount = n;
+         }},
+        {"AccidentStation",
+         [](int n) {
+             AllocAccidentTargetList(g_accidentStations, g_accidentStationCapacity, n);
+             g_accidentStationCount = n;
+         }},
+        {"Rail", [](int n) { AllocRailTable(n), g_railCount = 0; }},
+        {"PRail", [](int n) { AllocPRailTable(n), g_pRailCount = 0; }},
+        {"Point", [](int n) { AllocPointTable(n), g_pointCount = 0; }},
+        {"Target", [](int n) { AllocTargetTable(n), g_targetCount = 0; }},
+        {"Station", [](int n) { AllocStationTable(n), g_stationCount = 0; }},
+        {"StationDraw", [](int n) { AllocStationDrawTable(n), g_stationDrawCount = 0; }},
+        {"Row", [](int n) { AllocRowTable(n), g_rowCount = 0; }},
+        {"Jump", [](int n) { AllocJumpTable(n), g_jumpCount = 0; }},
+        {"RouteLever", [](int n) { AllocRouteLeverTable(n), g_routeLeverCount = 0; }},
+        {"RouteButton", [](int n) { AllocRouteButtonTable(n), g_routeButtonCount = 0; }},
+        {"Detail", [](int n) { RecreateDetailTable(n); }},
+        {"Train", [](int n) { AllocTrainTable(n), g_trainCount = 0; }},
+        {"Unit", [](int n) { AllocUnitTable(n), g_unitCount = 0; }},
+        {"Diagram", [](int n) { AllocDiagramTable(n), g_diagramCount = 0; }},
+    };
+    // Every value is checked before anything is freed: a bad header leaves the tables as they were.
+    int sizes[sizeof kEntries / sizeof kEntries[0]];
+    for (std::size_t i = 0; i < sizeof kEntries / sizeof kEntries[0]; ++i) {
+        std::string error;
+        int v = 0;
+        switch (LookupStructSize(headerPath, kEntries[i].key, &v, &error)) {
+        case StructSizeStatus::Bad:
+            plat::MessageBox(window, error.c_str(), kReadError, plat::MB_OK);
+            return false;
+        case StructSizeStatus::Missing:
+            v = model::StructSizeFallback(kEntries[i].key);
+            break;
+        case StructSizeStatus::Ok:
+            break;
+        }
+        sizes[i] = v < 0 ? 0 : v;
+    }
+    try {
+        for (std::size_t i = 0; i < sizeof kEntries / sizeof kEntries[0]; ++i) kEntries[i].alloc(sizes[i]);
+    } catch (const std::bad_alloc&) {
+        plat::MessageBox(window,
+                         Bi("ダイヤデータの[StructSize]の大きさのテーブルを確保するメモリがありません。\n",
+                            "There is not enough memory for the tables the [StructSize] of the dia data asks for.\n"),
+                         kReadError, plat::MB_OK);
+        return false;
+    }
+    return true;
+}
+
+void ReportReadProblems(const ReadContext& ctx) {
+    if (ctx.ProblemCount() == 0) return;
+    std::string text = Bi("ダイヤデータに不正な値がありました。範囲外の行は読み込まず、"
+                          "存在しないデータへの参照は0（なし）にしました。\n\n",
+                          "The dia data holds invalid values. Rows out of range were not read, and "
+                          "references to records that do not exist were set to 0 (none).\n\n");
+    for (const std::string& p : ctx.Problems()) text += p + "\n";
+    int more = ctx.ProblemCount() - static_cast<int>(ctx.Problems().size());
+    if (more > 0) text += plat::Format(Bi("ほか%d件\n", "and %d more\n"), more);
+    plat::MessageBox(ctx.window, text.c_str(), Bi("ファイル読み込み警告", "File Read Warning"),
+                     plat::MB_OK | plat::MB_ICONWARNING);
+}
+
+int ReadDiaTables(void* window) {
+    EnsureSectionsRegistered();
+    Call(g_diaTableHooks.destroyInitialData);
+    FreeAllAccidentLists();
+    DropPendingSnapshot();
+
+    if (!AllocateTablesFromStructSize(g_sectionPaths[kSecHeader], window)) return 0;
+
+    ReadContext ctx(window, g_dataVersion);
+    for (int slot : kReadOrder) {
+        if (slot == kSecStack && !g_sectionPaths[kSecStack][0]) continue;
+        const SectionSpec* spec = FindSection(slot);
+        if (OlderReader older = OlderReaderFor(slot, ctx.version)) {
+            if (!older(ctx)) return 0;
+        } else if (spec && spec->read && ctx.version >= spec->readFrom) {
+            if (!spec->read(ctx)) return 0;
+        }
+        RunSectionFixups(ctx, slot);
+    }
+    g_pendingSnapshot = ctx.loadedSnapshot;
+    ctx.loadedSnapshot = nullptr;
+
+    // Every index is checked against its table once all tables are there.
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        if (const SectionSpec* spec = FindSection(slot))
+            if (spec->validate) spec->validate(ctx);
+    ReportReadProblems(ctx);
+
+    RunPostReadChecks(ctx);
+    return 1;
+}
+
+void RunPostReadChecks(ReadContext& ctx) {
+    void* w = ctx.window;
+    const int version = ctx.version;
+    const char* kFixQuestion = "このダイヤデータは不具合があります。\n自動修正を試みますか？";
+    const char* kFixCaption = "修正確認";
+    const int diagramLast = Live(g_diagrams, g_diagramCount, g_diagramCapacity);
+
+    // 1. Units of a 1110 file whose diagram does not start where their train stands.
+    if (version == 1110 && g_units) {
+        int wrong = 0;
+        for (int u = 1; u <= Live(g_units, g_unitCount, g_unitCapacity); ++u) {
+            const Unit& unit = g_units[u];
+            if (!IsDiagramIndex(unit.diagram) || !g_diagrams[unit.diagram].events) continue;
+            const DEvent* first = FirstDEvent(g_diagrams[unit.diagram].events);
+            int rail = unit.train >= 1 && unit.train <= Live(g_trains, g_trainCount, g_trainCapacity)
+                           ? g_trains[unit.train].headRail
+                           : 0;
+            if (first && first->kind != DEV_END && first->rail != rail) ++wrong;
+        }
+        if (wrong > 0 && Ask(w, kFixQuestion, kFixCaption) == plat::IDYES) {
+            for (int u = 1; u <= Live(g_units, g_unitCount, g_unitCapacity); ++u) {
+                int first = IsDiagramIndex(g_units[u].diagram) ? FindFirstDiagramOfChain(g_units[u].diagram) : 0;
+                if (first) g_units[u].diagram = first;
+            }
+            Tell(w, "ダイヤデータを自動修正しました。\nただし、不具合が残っている可能性もあります。", "修正完了");
+        }
+    }
+
+    // 2. Next diagrams that name a free slot.
+    for (int d = 1; d <= diagramLast; ++d) {
+        int next = g_diagrams[d].nextDiagram;
+        if (next != 0 && IsFreeDiagram(next) && Ask(w, kFixQuestion, kFixCaption) == plat::IDYES)
+            g_diagrams[d].nextDiagram = 0;
+    }
+
+    // 3. Patterns whose template diagram is free.
+    for (int p = 1; p <= g_dPatternCount && p < kDPatternSlots;) {
+        int tmpl = g_dPatterns[p].templateDiagram;
+        if (tmpl != 0 && IsFreeDiagram(tmpl) &&
+            Ask(w, "このダイヤパターンデータは不具合があります。\n自動修正を試みますか？", kFixCaption) == plat::IDYES) {
+            DeleteDPatternAt(p);  // the pattern that takes its place is checked next
+            continue;
+        }
+        ++p;
+    }
+
+    // 4. The points' track pieces.
+    LinkPointsToPRails();
+
+    // 5. Repairs of older maps, duplicate series.
+    Caption("マップ自動修正中");
+    if (g_diaTableHooks.repairOldMap) g_diaTableHooks.repairOldMap(w);
+    Caption("重複形式削除中");
+    Call(g_diaTableHooks.mergeDuplicateSeries);
+
+    // 6. Run records, then data initialisation and images in the main window.
+    Call(g_diaTableHooks.initRunRecords);
+    if (g_diaTableHooks.postToMainWindow) {
+        g_diaTableHooks.postToMainWindow(kMsgDataInitialise);
+        g_diaTableHooks.postToMainWindow(kMsgLoadImages);
+    }
+
+    // 7. Series of older versions, consist data.
+    Call(g_diaTableHooks.upgradeSeriesData);
+    Call(g_diaTableHooks.recalcTrainPerformance);
+
+    // 8. Signal aspects of older maps.
+    if (g_wdiaMode == 0 && g_mapSetting.SignalVersion < 1042) {
+        if (g_diaTableHooks.extensionEnabled && g_diaTableHooks.extensionEnabled()) {
+            int answer = Ask(w,
+                             "このマップは、バージョンが古いため、信号の現示などに一部不具合が出る可能性があります。\n"
+                             "信号現示変換処理を行いますか？\n\n"
+                             "信号現示変換処理を実行すると、列車性能に適した信号現示となりますが、運転時分が変わるため"
+                             "ダイヤの作成をし直す必要が発生する場合があります。",
+                             "バージョンエラー");
+            if (answer == plat::IDYES && g_diaTableHooks.convertSignalAspects &&
+                g_diaTableHooks.convertSignalAspects(w))
+                Call(g_diaTableHooks.clearCurrentFilePaths);  // the next save asks for a name
+        } else {
+            plat::MessageBox(w,
+                             "このマップは、バージョンが古いため、信号の現示などに一部不具合が出る可能性があります。\n"
+                             "なお、拡張機能を使用する場合、信号現示変換処理が使用できます。",
+                             "バージョン警告", plat::MB_OK | plat::MB_ICONWARNING);
+        }
+    }
+
+    // 9. Units and coupling by version.
+    if (version >= 1110) {
+        RecomputeDiagramUnits();
+        DeriveCouplingMarks();
+    } else if (version >= 1070) {
+        Call(g_diaTableHooks.syncUnitDiagrams);
+    } else {
+        Call(g_diaTableHooks.syncUnitDiagrams);
+        Tell(w,
+             "このダイヤデータは、バージョンが古いため変換処理を行います。\n処理に時間がかかります。しばらくお待ち下さい。",
+             "ダイヤデータ変換開始");
+        Caption("ダイヤデータ変換中");
+        if (g_diaTableHooks.deleteTemporaryDias) g_diaTableHooks.deleteTemporaryDias(w);
+        Call(g_diaTableHooks.fixDiagramRouteLists);
+        if (g_diaTableHooks.autoMeasureAllDias) g_diaTableHooks.autoMeasureAllDias(w);
+        Tell(w, "変換処理が完了しました。このダイヤデータを保存すれば、次回からは変換処理は行われません。",
+             "ダイヤデータ変換完了");
+    }
+
+    // 10. Jumps of older maps.
+    if (version < 1110) Call(g_diaTableHooks.rebuildJumps);
+
+    // 11. Destination targets of older timetables.
+    if (version < 1150 &&
+        Ask(w,
+            "ダイヤデータの行き先表示を自動設定します。\nよろしいですか？\n\n"
+            "この処理を行うと、行き先表示の文字数切り替えができるようになります。",
+            kFixCaption) == plat::IDYES) {
+        const int targets = Live(g_targets, g_targetCount, g_targetCapacity);
+        for (int d = 1; d <= Live(g_diagrams, g_diagramCount, g_diagramCapacity); ++d) {
+            Diagram& dia = g_diagrams[d];
+            if (dia.direction == 0) continue;
+            for (int t = 1; t <= targets; ++t)
+                if (std::strcmp(g_targets[t].shortName, dia.destText) == 0) dia.destTarget = t;
+        }
+    }
+
+    // 12. Names shown for the trains and the jumps.
+    UpdateAllTrainDisplayNames();
+    Call(g_diaTableHooks.deriveJumpLabels);
+}
+
+}  // namespace storage

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
+
+#include "platform/fs/path.h"
 
 #include "platform/ui/application.h"
 #include "platform/ui/dc.h"
@@ -223,6 +228,33 @@ TEST(FontMapping, JapaneseFacesMapToInstalledIpaFonts) {
     EXPECT_EQ("IPAGothic", f.InstalledFamily());
     EXPECT_EQ("ＭＳ ゴシック", f.FaceName());
     EXPECT_EQ(-14, f.Height());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BitmapFiles, BmpSavedAndLoadedByProgramPath) {
+    plat::EnsureApplication();
+    plat::Bitmap b(7, 5, plat::RGB(0, 0, 255));
+    b.SetPixel(3, 2, plat::RGB(255, 0, 0));
+    char tmpl[] = "/tmp/velmora_bmp_XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    std::string programDir;
+    ASSERT_TRUE(plat::FromOsPath(dir, &programDir));
+    std::string path = plat::JoinPath(programDir, "信号.bmp");
+    ASSERT_TRUE(b.SaveFile(path));
+    plat::Bitmap back;
+    EXPECT_FALSE(back.LoadFile(plat::JoinPath(programDir, "無い.bmp")));
+    // Looked up without regard to case, as on the original platform.
+    std::string upper = plat::JoinPath(programDir, "信号.BMP");
+    ASSERT_TRUE(back.LoadFile(upper));
+    EXPECT_EQ(7, back.Width());
+    EXPECT_EQ(5, back.Height());
+    EXPECT_EQ(plat::RGB(255, 0, 0), back.GetPixel(3, 2));
+    EXPECT_EQ(plat::RGB(0, 0, 255), back.GetPixel(0, 0));
+    std::remove((dir + "/" + u8"信号.bmp").c_str());
+    rmdir(dir.c_str());
 }
 
 }  // namespace

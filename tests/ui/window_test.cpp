@@ -3,7 +3,10 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QDropEvent>
+#include <QUrl>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
@@ -409,6 +412,46 @@ TEST_F(WindowTest, OwnedWindowsGoWithTheirOwner) {
     EXPECT_FALSE(child.IsWindow());
     child.SetWindowText("no window");  // harmless
     EXPECT_EQ("", child.GetWindowText());
+}
+
+TEST_F(WindowTest, DroppedFilesArriveAsProgramPaths) {
+    struct Dropped : FrameWindow {
+        std::vector<std::string> got;
+        void OnDropFiles(const std::vector<std::string>& paths) override { got = paths; }
+    } f;
+    ASSERT_TRUE(f.Create("drop", WS_OVERLAPPEDWINDOW, Rect{0, 0, 100, 100}, nullptr, 0, WS_EX_ACCEPTFILES));
+    f.ShowWindow(SW_SHOW);
+    Application::ProcessEvents();
+    EXPECT_TRUE(WidgetOf(&f)->acceptDrops());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromUtf8(u8"/tmp/路線/池袋線.kqb")), QUrl("https://example.invalid/x")});
+    // Qt delivers drops only after a drag of its own, so the drop goes to the window's handler.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(HandleTopLevelEvent(f.Impl(), WidgetOf(&f), &enter));
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(HandleTopLevelEvent(f.Impl(), WidgetOf(&f), &drop));
+    ASSERT_EQ(1u, f.got.size());
+    EXPECT_EQ("\\tmp\\路線\\池袋線.kqb", f.got[0]);
+}
+
+TEST_F(WindowTest, ActivationReachesOnActivate) {
+    struct Active : FrameWindow {
+        std::vector<unsigned> states;
+        void OnActivate(unsigned state, Window*, bool) override { states.push_back(state); }
+    } a, b;
+    ASSERT_TRUE(a.Create("a", WS_OVERLAPPEDWINDOW, Rect{0, 0, 100, 100}));
+    ASSERT_TRUE(b.Create("b", WS_OVERLAPPEDWINDOW, Rect{100, 0, 200, 100}));
+    a.ShowWindow(SW_SHOWNORMAL);
+    Application::ProcessEvents();
+    b.ShowWindow(SW_SHOWNORMAL);
+    Application::ProcessEvents();
+    a.SetForegroundWindow();
+    Application::ProcessEvents();
+    ASSERT_FALSE(a.states.empty());
+    EXPECT_EQ(WA_ACTIVE, a.states.back());
+    EXPECT_TRUE(a.IsActive());
+    EXPECT_NE(b.states.end(), std::find(b.states.begin(), b.states.end(), WA_INACTIVE));
 }
 
 TEST_F(WindowTest, PlacementAndStates) {

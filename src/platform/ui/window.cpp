@@ -480,8 +480,10 @@ void ClientWidget::focusInEvent(QFocusEvent*) {
     if (!d) return;
     // A frame passes the focus on to its view, as frames of the original class library do.
     if (d.impl()->kind == WindowImpl::kFrame) {
-        for (ClientWidget* c : findChildren<ClientWidget*>()) {
-            if (c != this && c->isVisible() && c->impl) {
+        // (ClientWidget has no meta-object of its own, so findChildren cannot pick it out.)
+        for (QWidget* w : findChildren<QWidget*>()) {
+            auto* c = dynamic_cast<ClientWidget*>(w);
+            if (c && c != this && c->isVisible() && c->impl) {
                 c->setFocus(Qt::OtherFocusReason);
                 return;
             }

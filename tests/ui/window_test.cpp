@@ -414,6 +414,20 @@ TEST_F(WindowTest, OwnedWindowsGoWithTheirOwner) {
     EXPECT_EQ("", child.GetWindowText());
 }
 
+TEST_F(WindowTest, EventLoopEndsWhenTheMainWindowIsDestroyed) {
+    auto* main = new RecordingFrame;
+    ASSERT_TRUE(main->Create("main", WS_OVERLAPPEDWINDOW, Rect{0, 0, 100, 100}));
+    Application::SetMainWindow(main);
+    EXPECT_EQ(main, Application::GetMainWindow());
+    // The close box destroys it (default OnClose), which ends the loop.
+    QTimer::singleShot(10, [main]() { WidgetOf(main)->close(); });
+    QTimer::singleShot(3000, []() { Application::Quit(99); });  // a guard against a hang
+    EXPECT_EQ(0, Application::Run());
+    EXPECT_FALSE(main->IsWindow());
+    EXPECT_EQ(nullptr, Application::GetMainWindow());
+    delete main;
+}
+
 TEST_F(WindowTest, DroppedFilesArriveAsProgramPaths) {
     struct Dropped : FrameWindow {
         std::vector<std::string> got;

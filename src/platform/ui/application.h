@@ -18,7 +18,7 @@ public:
     Application& operator=(const Application&) = delete;
 
     // Runs the event loop until Quit or until the main window is destroyed; returns the exit code.
-    int Run();
+    static int Run();
     static void Quit(int exitCode = 0);
 
     // The loop ends when this window is destroyed.

@@ -14,6 +14,10 @@
 #include "app/busy_lock.h"
 #include "app/child_windows.h"
 
+// Window-menu items of track-panel windows 0 to 15.
+constexpr int kCmdWindowFirst = 40491;
+constexpr int kCmdWindowLast = 40506;
+
 class WarningManager;
 struct LineStyle;
 struct Snapshot;

@@ -386,6 +386,26 @@ void AddSectionFixup(int slot, SectionFixup fixup) {
     if (ValidSlot(slot) && fixup) TheRegistry().conversions[slot].sectionFixups.push_back(fixup);
 }
 
+void RemoveRowFixup(int slot, RowFixup fixup) {
+    if (!ValidSlot(slot)) return;
+    auto& v = TheRegistry().conversions[slot].rowFixups;
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (*it == fixup) {
+            v.erase(it);
+            return;
+        }
+}
+
+void RemoveSectionFixup(int slot, SectionFixup fixup) {
+    if (!ValidSlot(slot)) return;
+    auto& v = TheRegistry().conversions[slot].sectionFixups;
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (*it == fixup) {
+            v.erase(it);
+            return;
+        }
+}
+
 // Used by the read driver: the reader of a slot for a version, and its section fixups.
 OlderReader OlderReaderFor(int slot, int version) {
     if (!ValidSlot(slot)) return nullptr;

@@ -449,6 +449,8 @@ using SectionFixup = void (*)(ReadContext&);
 void SetOlderReader(int slot, int below, OlderReader reader);
 void AddRowFixup(int slot, RowFixup fixup);
 void AddSectionFixup(int slot, SectionFixup fixup);
+void RemoveRowFixup(int slot, RowFixup fixup);
+void RemoveSectionFixup(int slot, SectionFixup fixup);
 // What the read driver asks: the older reader for a version (null: the slot's own reader), and
 // running a slot's section fixups. ReadIndexedTable runs the row fixups of the slot it is given.
 OlderReader OlderReaderFor(int slot, int version);

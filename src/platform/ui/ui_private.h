@@ -149,6 +149,7 @@ public:
 
 private:
     QPointer<QWidget> owner_;
+    QWidget* key_;
 };
 
 // Runs a Qt dialog owner-modally (see OwnerDisable) until it is hidden; returns its result.

@@ -124,20 +124,18 @@ void InstallBlocker() {
 
 }  // namespace
 
-OwnerDisable::OwnerDisable(QWidget* owner) : owner_(owner ? owner->window() : nullptr) {
-    if (!owner_) return;
+OwnerDisable::OwnerDisable(QWidget* owner) : owner_(owner ? owner->window() : nullptr), key_(owner_.data()) {
+    if (!key_) return;
     InstallBlocker();
-    ++BlockedWindows()[owner_.data()];
+    ++BlockedWindows()[key_];
+    // A window that goes while blocked must not leave its address blocked for a later one.
+    QObject::connect(owner_.data(), &QObject::destroyed, qApp, [key = key_]() { BlockedWindows().erase(key); });
 }
 
 OwnerDisable::~OwnerDisable() {
-    // The map key is only compared, so a window deleted meanwhile is harmless.
-    for (auto it = BlockedWindows().begin(); it != BlockedWindows().end(); ++it) {
-        if (owner_ && it->first == owner_.data()) {
-            if (--it->second <= 0) BlockedWindows().erase(it);
-            return;
-        }
-    }
+    if (!key_ || !owner_) return;  // gone: its entry went with it
+    auto it = BlockedWindows().find(key_);
+    if (it != BlockedWindows().end() && --it->second <= 0) BlockedWindows().erase(it);
 }
 
 bool OwnerDisable::IsBlocked(QWidget* window) {
@@ -675,10 +673,12 @@ void Window::EnableWindow(bool enable) {
     if (t->isWindow()) {
         // Only this window: disabling a Qt parent would also disable the windows it owns.
         static std::map<QWidget*, std::unique_ptr<OwnerDisable>> disabled;
-        if (enable)
+        if (enable) {
             disabled.erase(t);
-        else if (!disabled.count(t))
+        } else if (!disabled.count(t)) {
             disabled[t] = std::make_unique<OwnerDisable>(t);
+            QObject::connect(t, &QObject::destroyed, qApp, [t]() { disabled.erase(t); });
+        }
         return;
     }
     t->setEnabled(enable);

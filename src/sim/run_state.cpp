@@ -2,3 +2,4 @@
 
 int g_simTime = 0;
 int g_fastSimTarget = 0;
+int g_timerEnabled = 1;

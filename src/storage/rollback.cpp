@@ -1,0 +1,317 @@
+#include "storage/rollback.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "model/operation.h"
+#include "model/rail.h"
+#include "model/services.h"
+#include "model/target.h"
+#include "model/train.h"
+#include "platform/fs/file.h"
+#include "platform/sys/message_box.h"
+#include "platform/sys/profile.h"
+#include "platform/sys/system.h"
+#include "platform/text/cp932.h"
+#include "sim/message_list.h"
+#include "sim/run_state.h"
+
+RollbackStack* g_rollbackStack = nullptr;
+const char* (*g_backupSettingsFileHook)() = nullptr;
+
+namespace {
+
+constexpr std::uint64_t kMegabyte = 1048576;
+
+void ClearRunTotals() {
+    if (!g_rollbackStack) return;
+    g_rollbackStack->signalStopSeconds = 0;
+    g_rollbackStack->terminalDelaySeconds = 0;
+}
+
+bool ValidEntry(const RollbackStack* stack, int i) { return stack && stack->entries && i >= 0 && i < stack->count; }
+
+void AddMessage(const char* text) {
+    if (g_messageList) g_messageList->AddMessage(text);
+}
+
+void ShowWriteBox(void* owner, const char* format, const char* path) {
+    if (!owner) return;
+    char text[600];
+    plat::FormatText(text, sizeof text, format, path);
+    plat::MessageBox(owner, text, "ファイル書き込みエラー", plat::MB_OK);
+}
+
+// "%s編成 %s到着時": the train's display name and the name of the target under its head.
+void ArrivalLabel(int train, char* out, std::size_t size) {
+    const char* trainName = "";
+    const char* targetName = "";
+    if (g_trains && train >= 1 && train <= g_trainCount && train < g_trainCapacity) {
+        const Train& t = g_trains[train];
+        trainName = t.displayName;
+        const int rail = t.headRail;
+        if (g_rails && rail >= 1 && rail <= g_railCount && rail < g_railCapacity) {
+            const int target = g_rails[rail].target;
+            if (g_targets && target >= 1 && target <= g_targetCount && target < g_targetCapacity)
+                targetName = g_targets[target].name;
+        }
+    }
+    plat::FormatText(out, size, "%s編成 %s到着時", trainName, targetName);
+}
+
+// Steps 3 to 5 of taking a point, on an entry already chosen.
+void TakePoint(RollbackStack* stack, int i, int kind, int subject) {
+    RollbackEntry& e = stack->entries[i];
+    DestroySnapshot(e.snapshot);
+    e.snapshot = NewSnapshot(1);
+    CaptureSnapshot(e.snapshot);
+    e.fileName[0] = '\0';
+    e.kind = kind;
+    e.subject = kind == kRollbackArrival ? subject : 0;
+    e.time = g_simTime;
+    e.rollbacksSince = 0;
+    if (kind == kRollbackManual)
+        plat::CopyText(e.label, "手動ロールバック");
+    else if (kind == kRollbackFastSimulation)
+        plat::CopyText(e.label, "高速シミュレート開始時");
+    else
+        ArrivalLabel(subject, e.label, sizeof e.label);
+    if (stack->RollBackFile) SaveRollbackFile(stack, i, nullptr);
+}
+
+}  // namespace
+
+// ---- the stack ----
+
+void InitRollbackEntry(RollbackEntry* entry) {
+    if (!entry) return;
+    entry->snapshot = nullptr;
+    entry->fileName[0] = '\0';
+    entry->kind = 0;
+    entry->subject = 0;
+    entry->time = g_simTime;
+    entry->rollbacksSince = 0;
+    entry->label[0] = '\0';
+}
+
+void CopyRollbackEntry(RollbackEntry* dst, const RollbackEntry* src) {
+    if (!dst || !src || dst == src) return;
+    *dst = *src;
+}
+
+void InitRollbackStack(RollbackStack* stack) {
+    if (!stack) return;
+    stack->entries = nullptr;
+    stack->count = 0;
+    stack->capacity = 0;
+    stack->RollBackFile = 1;
+    stack->RollBackTrain = 1;
+    stack->RollBackFast = 1;
+    stack->MinAvailPhys = 0;
+    plat::MemoryStatus m;
+    stack->MinAvailPageFile = plat::GetMemoryStatus(&m) ? m.totalPageFile / 10 : 0;
+    stack->signalStopSeconds = 0;
+    stack->terminalDelaySeconds = 0;
+    g_resetRunTotalsHook = ClearRunTotals;
+}
+
+void FreeRollbackStack(RollbackStack* stack) {
+    if (!stack) return;
+    for (int i = 0; stack->entries && i < stack->capacity; ++i) {
+        DestroySnapshot(stack->entries[i].snapshot);
+        stack->entries[i].snapshot = nullptr;
+    }
+    delete[] stack->entries;
+    stack->entries = nullptr;
+    stack->count = 0;
+    stack->capacity = 0;
+}
+
+void ResetRollbackStack(RollbackStack* stack, int n) {
+    if (!stack) return;
+    FreeRollbackStack(stack);
+    if (n < 0) n = 0;
+    stack->entries = new RollbackEntry[static_cast<std::size_t>(n) + 1];
+    stack->capacity = n + 1;
+    for (int i = 0; i < stack->capacity; ++i) InitRollbackEntry(&stack->entries[i]);
+    stack->count = 0;
+}
+
+void GrowRollbackStack(RollbackStack* stack, int n) {
+    if (!stack || n < 0 || (stack->entries && stack->capacity >= n + 1)) return;
+    auto* fresh = new RollbackEntry[static_cast<std::size_t>(n) + 1];
+    for (int i = 0; i <= n; ++i) InitRollbackEntry(&fresh[i]);
+    for (int i = 0; stack->entries && i < stack->capacity; ++i) CopyRollbackEntry(&fresh[i], &stack->entries[i]);
+    delete[] stack->entries;  // the snapshots moved with their entries
+    stack->entries = fresh;
+    stack->capacity = n + 1;
+}
+
+// ---- settings ----
+
+void ReadRollbackSettings(RollbackStack* stack, const char* iniPath) {
+    if (!stack || !iniPath) return;
+    stack->RollBackFile = plat::GetPrivateProfileInt("Setting", "RollBackFile", stack->RollBackFile, iniPath) ? 1 : 0;
+    stack->RollBackTrain = plat::GetPrivateProfileInt("Setting", "RollBackTrain", stack->RollBackTrain, iniPath) ? 1 : 0;
+    stack->RollBackFast = plat::GetPrivateProfileInt("Setting", "RollBackFast", stack->RollBackFast, iniPath) ? 1 : 0;
+    // Minimums are whole megabytes, never below 0; a missing key keeps the current value.
+    const int phys = plat::GetPrivateProfileInt("Setting", "MinAvailPhys", INT_MIN, iniPath);
+    const int page = plat::GetPrivateProfileInt("Setting", "MinAvailPageFile", INT_MIN, iniPath);
+    if (phys != INT_MIN) stack->MinAvailPhys = phys > 0 ? static_cast<std::uint64_t>(phys) * kMegabyte : 0;
+    if (page != INT_MIN) stack->MinAvailPageFile = page > 0 ? static_cast<std::uint64_t>(page) * kMegabyte : 0;
+}
+
+void WriteRollbackSettings(const RollbackStack* stack, const char* iniPath) {
+    if (!stack || !iniPath) return;
+    auto write = [iniPath](const char* key, long long value) {
+        const std::string text = std::to_string(value);
+        plat::WritePrivateProfileString("Setting", key, text.c_str(), iniPath);
+    };
+    write("RollBackFile", stack->RollBackFile ? 1 : 0);
+    write("RollBackTrain", stack->RollBackTrain ? 1 : 0);
+    write("RollBackFast", stack->RollBackFast ? 1 : 0);
+    write("MinAvailPhys", static_cast<long long>(stack->MinAvailPhys / kMegabyte));
+    write("MinAvailPageFile", static_cast<long long>(stack->MinAvailPageFile / kMegabyte));
+}
+
+// ---- entries ----
+
+int HasRollbackMemory(const RollbackStack* stack) {
+    if (!stack) return 0;
+    plat::MemoryStatus m;
+    if (!plat::GetMemoryStatus(&m)) return stack->MinAvailPhys == 0 && stack->MinAvailPageFile == 0;
+    return m.availPhys >= stack->MinAvailPhys && m.availPageFile >= stack->MinAvailPageFile ? 1 : 0;
+}
+
+int AddRollbackEntry(RollbackStack* stack) {
+    if (!stack) return -1;
+    if (!HasRollbackMemory(stack)) {
+        AddMessage("メモリ不足のためロールバックデータは保存されませんでした。");
+        return -1;
+    }
+    const int i = stack->count;
+    GrowRollbackStack(stack, stack->count + 1);
+    stack->count += 1;
+    InitRollbackEntry(&stack->entries[i]);
+    return i;
+}
+
+int ReuseFastSimulationEntry(RollbackStack* stack) {
+    if (!stack) return -1;
+    if (!HasRollbackMemory(stack)) {
+        AddMessage("メモリ不足のためロールバックデータは保存されませんでした。");
+        return -1;
+    }
+    for (int i = 0; stack->entries && i < stack->count; ++i)
+        if (stack->entries[i].kind == kRollbackFastSimulation) return i;
+    return AddRollbackEntry(stack);
+}
+
+int ReuseArrivalEntry(RollbackStack* stack, int train) {
+    if (!stack) return -1;
+    if (!HasRollbackMemory(stack)) {
+        AddMessage("メモリ不足のためロールバックデータは保存されませんでした。");
+        return -1;
+    }
+    for (int i = 0; stack->entries && i < stack->count; ++i)
+        if (stack->entries[i].kind == kRollbackArrival && stack->entries[i].subject == train) return i;
+    return AddRollbackEntry(stack);
+}
+
+int AddManualRollbackPoint(RollbackStack* stack) {
+    const int i = AddRollbackEntry(stack);
+    if (i < 0) return -1;
+    TakePoint(stack, i, kRollbackManual, 0);
+    return i;
+}
+
+int AddFastSimulationRollbackPoint(RollbackStack* stack) {
+    if (!stack || !stack->RollBackFast) return -1;
+    const int i = ReuseFastSimulationEntry(stack);
+    if (i < 0) return -1;
+    TakePoint(stack, i, kRollbackFastSimulation, 0);
+    return i;
+}
+
+int AddArrivalRollbackPoint(RollbackStack* stack, int train) {
+    if (!stack || !stack->RollBackTrain) return -1;
+    const int i = ReuseArrivalEntry(stack, train);
+    if (i < 0) return -1;
+    TakePoint(stack, i, kRollbackArrival, train);
+    return i;
+}
+
+// ---- files ----
+
+int SaveRollbackFile(RollbackStack* stack, int i, void* owner) {
+    if (!ValidEntry(stack, i)) return 0;
+    RollbackEntry& e = stack->entries[i];
+    if (!e.snapshot) return 1;
+    char path[kRollbackTextSize];
+    const std::string wanted = plat::Format("%sroll_back_%d.csv", g_folderTable[kFolderSystemTemp], i);
+    if (wanted.size() >= sizeof path) {
+        ShowWriteBox(owner, "ファイル'%s'は開けませんでした。\n", wanted.c_str());
+        return 0;
+    }
+    plat::CopyText(path, wanted.c_str());
+    plat::AtomicFile file;
+    std::FILE* f = file.Open(path);
+    if (!f) {
+        ShowWriteBox(owner, "ファイル'%s'は開けませんでした。\n", path);
+        return 0;
+    }
+    const int written = WriteSnapshotFile(f, e.snapshot);
+    // Temp data: a crash of the program keeps it, a crash of the system need not, so no sync.
+    if (!written || !file.Commit(false)) {
+        // Nothing is lost: the point stays in memory.
+        ShowWriteBox(owner, "ファイル'%s'は閉じられませんでした。\n", path);
+        return 0;
+    }
+    DestroySnapshot(e.snapshot);
+    e.snapshot = nullptr;
+    plat::CopyText(e.fileName, path);
+    if (g_backupSettingsFileHook) {
+        if (const char* ini = g_backupSettingsFileHook()) plat::WritePrivateProfileString("BackupFile", "stack", path, ini);
+    }
+    return 1;
+}
+
+int LoadRollbackEntry(RollbackStack* stack, int i, void* owner) {
+    if (!ValidEntry(stack, i)) return 0;
+    RollbackEntry& e = stack->entries[i];
+    if (e.fileName[0] == '\0') return 1;
+    DestroySnapshot(e.snapshot);
+    e.snapshot = NewSnapshot(1);
+    if (!ReadSnapshotFile(e.snapshot, e.fileName, owner)) {
+        DestroySnapshot(e.snapshot);
+        e.snapshot = nullptr;
+        return 0;
+    }
+    return 1;
+}
+
+int RollBackToEntry(RollbackStack* stack, int i, void* owner) {
+    if (!ValidEntry(stack, i)) return 0;
+    if (!LoadRollbackEntry(stack, i, owner)) return 0;
+    RollbackEntry& e = stack->entries[i];
+    if (!e.snapshot) return 0;
+    if (!RestoreSnapshot(e.snapshot)) {
+        if (owner)
+            plat::MessageBox(owner, "このロールバックデータは現在のデータのものではないため、復元できませんでした。\n",
+                             "データエラー", plat::MB_OK);
+        return 0;
+    }
+    if (e.fileName[0] != '\0') {
+        DestroySnapshot(e.snapshot);
+        e.snapshot = nullptr;
+    }
+    for (int k = 0; k < stack->count; ++k) stack->entries[k].rollbacksSince += 1;
+    return 1;
+}
+
+void DiscardRunStateOfOldData() {
+    AdvanceSnapshotDataStamp();
+    FreeRollbackStack(g_rollbackStack);
+}

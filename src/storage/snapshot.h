@@ -1,0 +1,157 @@
+// Snapshots: a copy of the running state (clock, run totals, trains, units with their run records,
+// diagrams with their event lists, points with their order lists, route levers and buttons, the
+// stations' passenger data, the run-time words of rails and track sections and the disruption
+// lists). They keep the initial state of a run, the rollback points, the undo copies of the dia
+// editing and the running state of an executed-data file.
+//
+// A snapshot belongs to the data it was taken from: the map tables (rails, stations, points ...)
+// are not grown on restore, so a snapshot of other data is refused instead of being copied over
+// tables it does not fit.
+#pragma once
+
+#include <cstdio>
+
+#include "model/accident.h"
+#include "model/diagram.h"
+#include "model/point.h"
+#include "model/route_lever.h"
+#include "model/settings.h"
+#include "model/station.h"
+#include "model/train.h"
+
+// Run-time words of one rail kept by a snapshot, in the order of the snapshot file.
+struct SnapshotRailWords {
+    int nextRail;
+    int prevRail;
+    int aspect;
+    int accident;
+    int pathMark;
+    int aspectSource;
+    int occupant;
+    int standardStopTime;
+};
+
+struct SnapshotPRailWords {
+    int open;
+    int routeLock;
+};
+
+// Every table holds records 0..count in an array of capacity records (capacity > count once
+// allocated). The run-record buffer of a snapshot unit holds exactly the records it keeps
+// (unitRunCapacity[j] entries); runWrite marks their end.
+struct Snapshot {
+    int withRunRecords;
+    unsigned dataStamp;  // the data generation it was taken from (see CurrentSnapshotDataStamp)
+    int time;
+    int signalStopSeconds;
+    int terminalDelaySeconds;
+
+    Train* trains;
+    int trainCount;
+    int trainCapacity;
+
+    Unit* units;
+    int* unitRunCapacity;
+    int unitCount;
+    int unitCapacity;
+
+    Diagram* diagrams;  // event lists owned, exactly eventCapacity entries
+    int diagramCount;
+    int diagramCapacity;
+
+    Point* points;  // order lists owned
+    int pointCount;
+    int pointCapacity;
+
+    RouteLever* routeLevers;
+    int routeLeverCount;
+    int routeLeverCapacity;
+    RouteButton* routeButtons;
+    int routeButtonCount;
+    int routeButtonCapacity;
+
+    Station* stations;  // only the twelve passenger arrays are allocated, stationSlots entries each
+    int stationCount;
+    int stationCapacity;
+    int stationSlots;
+
+    SnapshotRailWords* rails;
+    int railCount;
+    int railCapacity;
+    SnapshotPRailWords* pRails;
+    int pRailCount;
+    int pRailCapacity;
+
+    AccidentBetween* accidentBetweens;
+    int accidentBetweenCount;
+    int accidentBetweenCapacity;
+    AccidentRail* accidentRails;
+    int accidentRailCount;
+    int accidentRailCapacity;
+    AccidentPoint* accidentPoints;
+    int accidentPointCount;
+    int accidentPointCapacity;
+    AccidentUnit* accidentUnits;
+    int accidentUnitCount;
+    int accidentUnitCapacity;
+    AccidentStation* accidentStations;
+    int accidentStationCount;
+    int accidentStationCapacity;
+};
+
+// An empty snapshot sized for the current tables (counts 0). withRunRecords: 1 keeps the units'
+// run records too (every user but the initial state).
+Snapshot* NewSnapshot(int withRunRecords);
+// Releases everything the snapshot owns and the snapshot; nothing for null.
+void DestroySnapshot(Snapshot* s);
+
+// n + 1 records; the trains get per-station arrays for the live station capacity, the diagrams no
+// event lists. The old records are released first.
+void AllocSnapshotTrains(Snapshot* s, int n);
+void AllocSnapshotDiagrams(Snapshot* s, int n);
+void FreeSnapshotTrains(Snapshot* s);
+void FreeSnapshotDiagrams(Snapshot* s);
+
+// Copies the live state into s (growing its arrays as needed) and marks it with the current data
+// generation. g_timerEnabled is held at 0 meanwhile.
+void CaptureSnapshot(Snapshot* s);
+
+// 1 when s can be restored into the live tables: taken from the data now loaded, and every map
+// table it restores without growing is large enough.
+int SnapshotFitsLiveData(const Snapshot* s);
+
+// Copies s back into the live tables. 1 when restored; 0 for null or a snapshot that does not fit
+// the live data (SnapshotFitsLiveData), in which case nothing is changed.
+int RestoreSnapshot(const Snapshot* s);
+
+// Text form of a snapshot (the rollback files and the stack.csv section of executed data). The
+// stream is in text mode. Returns 0 when the stream reported a write error, else 1; the caller
+// reports open and close failures.
+int WriteSnapshotFile(std::FILE* file, const Snapshot* s);
+
+// Reads the text form into s, which NewSnapshot(1) sized for the loaded map: the unit, point,
+// lever, button, station, rail and PRail counts of the file must fit those sizes. dataVersion
+// selects the row layout: files this program writes itself (the rollback files) always have the
+// current one; the stack section of an executed-data file has its file's version. 1 on success;
+// 0 when the file cannot be opened, is damaged or belongs to other data. With an owner window the
+// failure is shown in a message box. After a failure s holds partial data and is only fit to be
+// destroyed.
+int ReadSnapshotFile(Snapshot* s, const char* path, void* owner,
+                     int dataVersion = kCurrentDataVersion);
+
+// The data generation: starts at 1 and moves on whenever other data is loaded or new data is made
+// (AdvanceSnapshotDataStamp), so that older snapshots are refused by RestoreSnapshot.
+unsigned CurrentSnapshotDataStamp();
+void AdvanceSnapshotDataStamp();
+
+// Recomputes every train's consist data after a restore (the consist code installs it; null:
+// nothing beyond the table pointers RestoreSnapshot sets itself).
+extern void (*g_recalcTrainPerformanceHook)();
+
+namespace storage {
+// Registers the stack section of the dia text (slot kSecStack): written when a save carries a
+// snapshot, read into the read context's loaded snapshot with the file's data version. A stack
+// section that cannot be read is reported and leaves no loaded snapshot; the dia data itself
+// still loads.
+void RegisterStackSection();
+}  // namespace storage

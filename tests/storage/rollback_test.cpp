@@ -1,0 +1,258 @@
+// The rollback stack: taking points (by hand, at a fast-simulation start, at arrivals), the
+// memory test, rollback files, rolling back, and the settings keys.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "model/operation.h"
+#include "platform/sys/profile.h"
+#include "platform/sys/system.h"
+#include "run_state_fixture.h"
+
+namespace {
+
+using snaptest::StateText;
+
+class RollbackTest : public snaptest::RunStateTest {
+protected:
+    void SetUp() override {
+        RunStateTest::SetUp();
+        ResetRollbackStack(&stack_, 3);
+        stack_.RollBackFile = 0;
+    }
+    std::string FileName(int i) const { return "roll_back_" + std::to_string(i) + ".csv"; }
+    std::string Message(int back) const { return messages_.GetMessage(back); }
+};
+
+TEST_F(RollbackTest, ShortMemoryRefusesEveryPointWithTheMessage) {
+    stack_.MinAvailPhys = UINT64_MAX;
+    EXPECT_EQ(0, HasRollbackMemory(&stack_));
+    EXPECT_EQ(-1, AddManualRollbackPoint(&stack_));
+    EXPECT_EQ(-1, AddFastSimulationRollbackPoint(&stack_));
+    EXPECT_EQ(-1, AddArrivalRollbackPoint(&stack_, 1));
+    EXPECT_EQ(0, stack_.count);
+    for (int back = 0; back < 3; ++back)
+        EXPECT_EQ("メモリ不足のためロールバックデータは保存されませんでした。", Message(back)) << back;
+
+    stack_.MinAvailPhys = 0;
+    stack_.MinAvailPageFile = UINT64_MAX;
+    EXPECT_EQ(-1, AddRollbackEntry(&stack_));
+    stack_.MinAvailPageFile = 0;
+    EXPECT_EQ(1, HasRollbackMemory(&stack_));
+}
+
+TEST_F(RollbackTest, FastSimulationPointsShareOneEntry) {
+    EXPECT_EQ(0, AddFastSimulationRollbackPoint(&stack_));  // count 0: index 0
+    EXPECT_EQ(1, AddManualRollbackPoint(&stack_));
+    g_simTime = 30500;
+    EXPECT_EQ(0, AddFastSimulationRollbackPoint(&stack_));
+    EXPECT_EQ(2, stack_.count);
+    const RollbackEntry& e = stack_.entries[0];
+    EXPECT_EQ(kRollbackFastSimulation, e.kind);
+    EXPECT_EQ(30500, e.time);
+    EXPECT_EQ(30500, e.snapshot->time);
+    EXPECT_STREQ("高速シミュレート開始時", e.label);
+    EXPECT_STREQ("手動ロールバック", stack_.entries[1].label);
+
+    stack_.RollBackFast = 0;
+    EXPECT_EQ(-1, AddFastSimulationRollbackPoint(&stack_));
+    EXPECT_EQ(30500, stack_.entries[0].time);
+}
+
+TEST_F(RollbackTest, ArrivalPointsKeepOneEntryPerTrain) {
+    ASSERT_EQ(0, AddArrivalRollbackPoint(&stack_, 1));
+    EXPECT_STREQ("1編成 中町到着時", stack_.entries[0].label);  // head rail 3 lies at 中町
+    EXPECT_EQ(1, stack_.entries[0].subject);
+    g_simTime = 30900;
+    g_trains[1].headRail = 5;
+    stack_.entries[0].rollbacksSince = 2;
+    EXPECT_EQ(0, AddArrivalRollbackPoint(&stack_, 1));
+    EXPECT_EQ(1, AddArrivalRollbackPoint(&stack_, 2));
+    EXPECT_EQ(2, stack_.count);
+    EXPECT_EQ(30900, stack_.entries[0].snapshot->time);
+    EXPECT_EQ(0, stack_.entries[0].rollbacksSince);
+    EXPECT_STREQ("1編成 西町到着時", stack_.entries[0].label);
+    EXPECT_STREQ("2+3編成 西町到着時", stack_.entries[1].label);
+
+    stack_.RollBackTrain = 0;
+    EXPECT_EQ(-1, AddArrivalRollbackPoint(&stack_, 3));
+    EXPECT_EQ(2, stack_.count);
+}
+
+TEST_F(RollbackTest, StackGrowsPastItsFirstSizeKeepingEverySnapshot) {
+    ResetRollbackStack(&stack_, 0);
+    for (int i = 0; i < 5; ++i) {
+        g_simTime = 30000 + i;
+        ASSERT_EQ(i, AddManualRollbackPoint(&stack_));
+    }
+    EXPECT_GE(stack_.capacity, 6);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_NE(nullptr, stack_.entries[i].snapshot);
+        EXPECT_EQ(30000 + i, stack_.entries[i].snapshot->time);
+    }
+}
+
+TEST_F(RollbackTest, PointsGoToFilesAndRecordTheCrashBackup) {
+    static std::string ini;
+    ini = Path("qvex.ini");
+    g_backupSettingsFileHook = [] { return ini.c_str(); };
+    stack_.RollBackFile = 1;
+    ASSERT_EQ(0, AddManualRollbackPoint(&stack_));
+    const RollbackEntry& e = stack_.entries[0];
+    EXPECT_EQ(nullptr, e.snapshot);
+    EXPECT_EQ(Path(FileName(0)), e.fileName);
+    EXPECT_EQ(storage_test::Crlf(StateText()), ReadRaw(FileName(0)));
+    EXPECT_EQ(Path(FileName(0)), plat::ReadProfileString("BackupFile", "stack", "", ini.c_str()));
+    EXPECT_TRUE(Boxes().empty());
+
+    // With the backup option off nothing is recorded.
+    g_backupSettingsFileHook = [] { return static_cast<const char*>(nullptr); };
+    ASSERT_EQ(1, AddManualRollbackPoint(&stack_));
+    EXPECT_EQ(Path(FileName(0)), plat::ReadProfileString("BackupFile", "stack", "", ini.c_str()));
+    EXPECT_TRUE(Exists(FileName(1)));
+}
+
+TEST_F(RollbackTest, AFileThatCannotBeWrittenKeepsThePointInMemory) {
+    plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, (dir_ + "missing\\").c_str());
+    stack_.RollBackFile = 1;
+    ASSERT_EQ(0, AddManualRollbackPoint(&stack_));  // automatic points are silent
+    EXPECT_TRUE(Boxes().empty());
+    RollbackEntry& e = stack_.entries[0];
+    ASSERT_NE(nullptr, e.snapshot);
+    EXPECT_STREQ("", e.fileName);
+
+    EXPECT_EQ(0, SaveRollbackFile(&stack_, 0, this));
+    ASSERT_EQ(1u, Boxes().size());
+    EXPECT_EQ("ファイル'" + dir_ + "missing\\roll_back_0.csv'は開けませんでした。\n", Boxes()[0].text);
+    EXPECT_EQ("ファイル書き込みエラー", Boxes()[0].caption);
+    ASSERT_NE(nullptr, e.snapshot);
+
+    const std::string before = StateText();
+    snaptest::ChangeEverything();
+    EXPECT_EQ(1, RollBackToEntry(&stack_, 0, this));
+    EXPECT_EQ(before, StateText());
+}
+
+TEST_F(RollbackTest, RollingBackRestoresFromTheFileAndCountsInEveryEntry) {
+    stack_.RollBackFile = 1;
+    const std::string before = StateText();
+    ASSERT_EQ(0, AddManualRollbackPoint(&stack_));
+    g_simTime = 30700;
+    ASSERT_EQ(1, AddFastSimulationRollbackPoint(&stack_));
+    snaptest::ChangeEverything();
+
+    ASSERT_EQ(1, RollBackToEntry(&stack_, 0, this));
+    EXPECT_EQ(before, StateText());
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(1, stack_.entries[0].rollbacksSince);
+    EXPECT_EQ(1, stack_.entries[1].rollbacksSince);
+    // Read back for the rollback only: the file keeps it.
+    EXPECT_EQ(nullptr, stack_.entries[0].snapshot);
+    EXPECT_TRUE(Exists(FileName(0)));
+
+    ASSERT_EQ(1, RollBackToEntry(&stack_, 1, this));
+    EXPECT_EQ(30700, g_simTime);
+    EXPECT_EQ(2, stack_.entries[0].rollbacksSince);
+}
+
+TEST_F(RollbackTest, AFileDeletedFromTheTempFolderRestoresNothingAndSaysSo) {
+    stack_.RollBackFile = 1;
+    ASSERT_EQ(0, AddManualRollbackPoint(&stack_));
+    snaptest::ChangeEverything();
+    const std::string changed = StateText();
+    ASSERT_EQ(0, std::remove(OsPath(FileName(0)).c_str()));
+
+    EXPECT_EQ(0, RollBackToEntry(&stack_, 0, this));
+    ASSERT_EQ(1u, Boxes().size());
+    EXPECT_EQ("ファイル'" + Path(FileName(0)) + "'は開けませんでした。\n", Boxes()[0].text);
+    EXPECT_EQ(changed, StateText());
+    EXPECT_EQ(nullptr, stack_.entries[0].snapshot);
+    EXPECT_EQ(0, stack_.entries[0].rollbacksSince);
+
+    // A damaged file the same way, with its own text.
+    WriteRaw(FileName(0), "30000,\r\n\r\n");
+    EXPECT_EQ(0, LoadRollbackEntry(&stack_, 0, this));
+    ASSERT_EQ(2u, Boxes().size());
+    EXPECT_NE(std::string::npos, Boxes()[1].text.find("壊れている"));
+    EXPECT_EQ(changed, StateText());
+    EXPECT_EQ(nullptr, stack_.entries[0].snapshot);
+}
+
+TEST_F(RollbackTest, PointsOfOldDataAreDroppedWhenOtherDataComes) {
+    ASSERT_EQ(0, AddManualRollbackPoint(&stack_));
+    Snapshot* undo = NewSnapshot(1);
+    CaptureSnapshot(undo);
+    DiscardRunStateOfOldData();
+    EXPECT_EQ(0, stack_.count);
+    EXPECT_EQ(nullptr, stack_.entries);
+    EXPECT_EQ(0, RollBackToEntry(&stack_, 0, this));
+
+    // A snapshot kept elsewhere is refused now, and a rollback to it says why.
+    snaptest::ChangeEverything();
+    const std::string changed = StateText();
+    EXPECT_EQ(0, RestoreSnapshot(undo));
+    ResetRollbackStack(&stack_, 1);
+    ASSERT_EQ(0, AddRollbackEntry(&stack_));
+    stack_.entries[0].snapshot = undo;
+    EXPECT_EQ(0, RollBackToEntry(&stack_, 0, this));
+    ASSERT_EQ(1u, Boxes().size());
+    EXPECT_EQ("データエラー", Boxes()[0].caption);
+    EXPECT_EQ(changed, StateText());
+}
+
+TEST_F(RollbackTest, RunTotalsAreClearedByEditsBeforeTheStartOnly) {
+    static int started;
+    started = 0;
+    g_simStartedHook = [] { return started; };
+    stack_.signalStopSeconds = 40;
+    stack_.terminalDelaySeconds = 50;
+    MarkDataModified(0);
+    EXPECT_EQ(0, stack_.signalStopSeconds);
+    EXPECT_EQ(0, stack_.terminalDelaySeconds);
+    started = 1;
+    stack_.signalStopSeconds = 40;
+    MarkDataModified(1);
+    EXPECT_EQ(40, stack_.signalStopSeconds);
+    g_simStartedHook = nullptr;
+}
+
+TEST_F(RollbackTest, SettingsKeysInMegabytes) {
+    const std::string ini = Path("qvex.ini");
+    stack_.MinAvailPageFile = 3 * 1048576ULL;
+    WriteRaw("qvex.ini", "[Setting]\r\nRollBackFile=0\r\nRollBackFast=0\r\nMinAvailPhys=64\r\n");
+    stack_.RollBackFile = 1;
+    ReadRollbackSettings(&stack_, ini.c_str());
+    EXPECT_EQ(0, stack_.RollBackFile);
+    EXPECT_EQ(1, stack_.RollBackTrain);  // missing: kept
+    EXPECT_EQ(0, stack_.RollBackFast);
+    EXPECT_EQ(67108864u, stack_.MinAvailPhys);
+    EXPECT_EQ(3 * 1048576ULL, stack_.MinAvailPageFile);
+
+    // Beyond 32 bits of bytes.
+    stack_.MinAvailPageFile = 6000ULL * 1048576ULL;
+    WriteRollbackSettings(&stack_, ini.c_str());
+    EXPECT_EQ("6000", plat::ReadProfileString("Setting", "MinAvailPageFile", "", ini.c_str()));
+    EXPECT_EQ("64", plat::ReadProfileString("Setting", "MinAvailPhys", "", ini.c_str()));
+    RollbackStack other{};
+    InitRollbackStack(&other);
+    ReadRollbackSettings(&other, ini.c_str());
+    EXPECT_EQ(6000ULL * 1048576ULL, other.MinAvailPageFile);
+    EXPECT_EQ(0, other.RollBackFile);
+    WriteRaw("qvex.ini", "[Setting]\r\nMinAvailPhys=-5\r\n");
+    ReadRollbackSettings(&other, ini.c_str());
+    EXPECT_EQ(0u, other.MinAvailPhys);
+}
+
+TEST_F(RollbackTest, NewStackTakesATenthOfThePageFile) {
+    RollbackStack s{};
+    InitRollbackStack(&s);
+    plat::MemoryStatus m;
+    ASSERT_TRUE(plat::GetMemoryStatus(&m));
+    EXPECT_EQ(m.totalPageFile / 10, s.MinAvailPageFile);
+    EXPECT_EQ(0u, s.MinAvailPhys);
+    EXPECT_EQ(1, s.RollBackFile);
+    EXPECT_EQ(0, s.count);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// WinDIA timetable texts (.dia): the import that turns one into a fresh data set (one station,
+// target, two rails and one PRail per station, one diagram per train, running times measured
+// from the timetable) and the export of the shown diagrams back into the same form.
+//
+// No windows here: what the import needs of the view manager and the windows comes through
+// WinDiaHooks, and the export takes the path the save dialog chose.
+#pragma once
+
+#include <functional>
+
+namespace storage {
+
+// Stations one import accepts. Every station record carries per-station arrays of the station
+// capacity, so the memory grows with the square of this; a larger file is refused.
+constexpr int kWinDiaMaxStations = 1000;
+
+// The train kinds a WinDIA text holds (slots 1..17).
+constexpr int kWinDiaKinds = 17;
+
+// The view manager's and the windows' part of an import. Each may be empty.
+struct WinDiaHooks {
+    // Stops the simulation tick from stepping while the tables are rebuilt (g_simActive and
+    // g_timerEnabled 0); the caller turns it on again after the import.
+    std::function<void()> suspendTimer;
+    // Destroys the initial-state snapshot and zeroes the initial train, unit and diagram counts.
+    std::function<void()> discardInitialState;
+    // The diagram window, when open: select no dia, follow the current time, edit mode, relayout.
+    std::function<void()> resetDiagramWindow;
+    // The timetable window, when open: apply the display target and redraw.
+    std::function<void()> resetTimetableWindow;
+    std::function<void()> redrawAllViews;
+};
+
+// What an import found; filled also when it fails.
+struct WinDiaImportReport {
+    int stations = 0;
+    int trains = 0;
+    int badKinds = 0;       // trains whose kind named no train type: they got type 1
+    int cutTexts = 0;       // names, numbers and remarks cut to their fields
+    bool tooManyStations = false;
+};
+
+// Resets every table to an empty data set with the 17 default train kinds and velocity type 1.
+void CreateDefaultDataSet(const WinDiaHooks& hooks = {});
+
+// Reads the .dia file into a fresh data set in WinDIA time mode (map code 99999). 1 on success;
+// 0 after an error box on window (caption "ファイル読み込みエラー"); a failure leaves the emptied
+// data set.
+int ImportWinDia(const char* path, void* window, const WinDiaHooks& hooks = {},
+                 WinDiaImportReport* report = nullptr);
+
+// Builds the map of the imported stations, measures the running times of velocity type 1 from
+// the timetable, spaces the stations by them and refreshes the windows.
+void ResetViewsAfterImport(const WinDiaHooks& hooks = {});
+
+// What the export takes from the diagram window besides the targets' first view words.
+struct WinDiaExportOptions {
+    bool showPasses = false;  // the window shows passes: a Pass is written with its time
+};
+
+// Writes the diagrams shown in the diagram window (the targets whose first view word is set) as
+// a .dia file, replacing path only when the whole file was written. 1 on success; 0 after an
+// error box on window (caption "ファイル書き込みエラー").
+int WriteWinDiaFile(const char* path, void* window, const WinDiaExportOptions& options = {});
+
+}  // namespace storage

@@ -8,29 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sound/sound.h"
 #include "platform/sys/message_box.h"
 #include "platform/ui/application.h"
 #include "platform/ui/ui_private.h"
 
 namespace plat {
 
-// Weak: the handlers are installed when the program links the message box module, and the layer
-// alone does not pull it in (its beep entry clashes with the sound layer's; see InstallUiHandlers).
-MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) __attribute__((weak));
-MessageBeepHandler SetMessageBeepHandler(MessageBeepHandler handler) __attribute__((weak));
-
 namespace {
-
-std::vector<int> Buttons(unsigned type) {
-    switch (type & MB_TYPEMASK) {
-        case MB_OKCANCEL: return {IDOK, IDCANCEL};
-        case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
-        case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
-        case MB_YESNO: return {IDYES, IDNO};
-        case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
-        default: return {IDOK};
-    }
-}
 
 const char* ButtonText(int id, bool english) {
     switch (id) {
@@ -64,9 +49,8 @@ int ShowMessageBoxQt(void* owner, const char* text, const char* caption, unsigne
     box.setObjectName("messagebox");
     bool english = GetThreadLanguage() == LANG_ID_ENGLISH;
     std::vector<std::pair<QAbstractButton*, int>> buttons;
-    std::vector<int> ids = Buttons(type);
-    size_t defaultIndex = (type & MB_DEFMASK) >> 8;
-    int defaultId = ids[defaultIndex < ids.size() ? defaultIndex : 0];
+    std::vector<int> ids = MessageBoxButtons(type);
+    int defaultId = DefaultMessageBoxResult(type);
     for (int id : ids) {
         QMessageBox::ButtonRole role = QMessageBox::ActionRole;
         if (id == IDOK || id == IDYES || id == IDRETRY) role = QMessageBox::AcceptRole;
@@ -91,10 +75,11 @@ int ShowMessageBoxQt(void* owner, const char* text, const char* caption, unsigne
 }
 
 void InstallUiHandlers() {
-    if (SetMessageBoxHandler) SetMessageBoxHandler(ShowMessageBoxQt);
-    // The sound layer's beeps cannot be called from here while it and the message box module
-    // both define MessageBeep; the system's own beep stands in.
-    if (SetMessageBeepHandler) SetMessageBeepHandler([](unsigned) { QApplication::beep(); });
+    SetMessageBoxHandler(ShowMessageBoxQt);
+    // The project's own beep waves; the system beep when no sound device could be opened.
+    SetMessageBeepHandler([](unsigned kind) {
+        if (!PlayBeep(kind)) QApplication::beep();
+    });
 }
 
 }  // namespace plat

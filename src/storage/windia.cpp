@@ -31,6 +31,7 @@
 #include "platform/fs/file.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
+#include "sim/run_state.h"
 
 namespace storage {
 
@@ -853,7 +854,8 @@ int ImportWinDia(const char* path, void* window, const WinDiaHooks& hooks, WinDi
     WinDiaImportReport local;
     WinDiaImportReport& rep = report ? *report : local;
     rep = WinDiaImportReport{};
-    if (hooks.suspendTimer) hooks.suspendTimer();
+    if (hooks.stopStepping) hooks.stopStepping();
+    g_timerEnabled = 0;
     g_wdiaMode = 1;
     CreateDefaultDataSet(hooks);
     g_mapCode = kImportMapCode;

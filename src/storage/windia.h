@@ -19,9 +19,10 @@ constexpr int kWinDiaKinds = 17;
 
 // The view manager's and the windows' part of an import. Each may be empty.
 struct WinDiaHooks {
-    // Stops the simulation tick from stepping while the tables are rebuilt (g_simActive and
-    // g_timerEnabled 0); the caller turns it on again after the import.
-    std::function<void()> suspendTimer;
+    // Keeps the simulation from stepping while the tables are rebuilt (g_simActive 0, a flag of
+    // the simulation control). The import itself clears g_timerEnabled; the caller sets both
+    // again afterwards.
+    std::function<void()> stopStepping;
     // Destroys the initial-state snapshot and zeroes the initial train, unit and diagram counts.
     std::function<void()> discardInitialState;
     // The diagram window, when open: select no dia, follow the current time, edit mode, relayout.

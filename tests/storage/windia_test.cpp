@@ -19,6 +19,7 @@
 #include "model/station.h"
 #include "model/target.h"
 #include "platform/text/cp932.h"
+#include "sim/run_state.h"
 #include "storage_fixture.h"
 
 namespace {
@@ -377,17 +378,22 @@ TEST_F(WinDiaTest, MissingFileShowsTheOpenErrorAndLeavesTheEmptiedSet) {
 TEST_F(WinDiaTest, HooksRunAroundTheImportInOrder) {
     std::vector<std::string> calls;
     storage::WinDiaHooks hooks;
-    hooks.suspendTimer = [&] { calls.push_back("suspend"); };
-    hooks.discardInitialState = [&] { calls.push_back("discard"); };
+    hooks.stopStepping = [&] { calls.push_back(plat::Format("stop %d", g_timerEnabled)); };
     hooks.resetDiagramWindow = [&] { calls.push_back(plat::Format("diagram %d", g_diagramCount)); };
     hooks.resetTimetableWindow = [&] { calls.push_back("timetable"); };
     hooks.redrawAllViews = [&] { calls.push_back("redraw"); };
+    hooks.discardInitialState = [&] { calls.push_back(plat::Format("discard %d", g_timerEnabled)); };
+    g_timerEnabled = 1;
     ASSERT_EQ(1, Import(kSmallLine, nullptr, hooks));
-    EXPECT_EQ((std::vector<std::string>{"suspend", "discard", "diagram 2", "timetable", "redraw"}), calls);
+    EXPECT_EQ((std::vector<std::string>{"stop 1", "discard 0", "diagram 2", "timetable", "redraw"}), calls);
+    EXPECT_EQ(0, g_timerEnabled);  // the caller turns the timer on again
 
     calls.clear();
+    g_timerEnabled = 1;
     EXPECT_EQ(0, storage::ImportWinDia(Path("none.dia").c_str(), this, hooks));
-    EXPECT_EQ((std::vector<std::string>{"suspend", "discard"}), calls);
+    EXPECT_EQ((std::vector<std::string>{"stop 1", "discard 0"}), calls);
+    EXPECT_EQ(0, g_timerEnabled);
+    g_timerEnabled = 1;
 }
 
 TEST_F(WinDiaTest, RunningTimesAreMeasuredAndStationsSpacedByThem) {

@@ -87,6 +87,11 @@ protected:
         StorageTest::SetUp();
         g_mapName[0] = '\0';
     }
+    void TearDown() override {
+        // Other tests of this program expect the ordinary time mode.
+        g_wdiaMode = 0;
+        StorageTest::TearDown();
+    }
 
     int Import(const std::string& text, storage::WinDiaImportReport* report = nullptr,
                const storage::WinDiaHooks& hooks = {}) {

@@ -1,0 +1,656 @@
+#include "storage/timetable_sections.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "model/dia_type.h"
+#include "model/diagram.h"
+#include "model/dmode.h"
+#include "model/passenger.h"
+#include "model/rail.h"
+#include "model/series.h"
+#include "model/services.h"
+#include "model/station.h"
+#include "model/target.h"
+#include "platform/text/cp932.h"
+#include "storage/map_sections.h"
+
+namespace storage {
+
+namespace {
+
+const char* Bi(const char* ja, const char* en) { return g_englishUi ? en : ja; }
+
+int DiagramLimit() { return g_diagrams ? g_diagramCount : 0; }
+int TargetLimit() { return g_targets ? g_targetCount : 0; }
+int DTypeSlotLimit() { return kDTypeSlots - 1; }
+int DPatternSlotLimit() { return kDPatternSlots - 1; }
+int VelocitySlotLimit() { return kVelocitySlots - 1; }
+int SeriesSlotLimit() { return kSeriesMax - 1; }
+
+}  // namespace
+
+const RefTarget kDiagramRef = {"Diagram", &DiagramLimit, false};
+const RefTarget kDiagramSignedRef = {"Diagram", &DiagramLimit, true};
+
+namespace {
+
+// Negative: an automatic destination whose last search found no stop.
+const RefTarget kDestTargetRef = {"Target", &TargetLimit, true};
+// The fixed arrays: any slot of the array is a record (an unused one is empty).
+const RefTarget kDTypeSlotRef = {"DType", &DTypeSlotLimit, false};
+const RefTarget kDPatternSlotRef = {"DPattern", &DPatternSlotLimit, false};
+const RefTarget kVelocitySlotRef = {"Velocity", &VelocitySlotLimit, false};
+const RefTarget kSeriesSlotRef = {"Series", &SeriesSlotLimit, false};
+
+template <class K>
+int CapacityOf(K* base, int capacity) {
+    return base ? capacity : 0;
+}
+
+// Seconds from hours, minutes and seconds of a row; false when they leave the int range.
+bool ComposeTime(int hours, int minutes, int seconds, int* out) {
+    const int64_t t = static_cast<int64_t>(hours) * 3600 + static_cast<int64_t>(minutes) * 60 + seconds;
+    if (t < INT_MIN || t > INT_MAX) return false;
+    *out = static_cast<int>(t);
+    return true;
+}
+
+std::string TimeProblem() {
+    return Bi("時刻が範囲外です。この行は読み込みません。", "the time is out of range; the row is skipped.");
+}
+
+bool BlankLine(const ReadContext& ctx) { return ctx.Line()[0] == '\0'; }
+
+// ---- diagram ---------------------------------------------------------------------------------
+
+enum { kDiagramOldCrewCol = 6, kDiagramCrewCol = 7 };
+const Column kDiagram[] = {
+    IntCol<&Diagram::direction>("direction", "%d"),
+    IntCol<&Diagram::destTarget>("destTarget", "%2d").Since(1130).Ref(kDestTargetRef),
+    IntCol<&Diagram::reserved2>("reserved2", "%1d").Since(1130),
+    IntCol<&Diagram::reserved3>("reserved3", "%1d").Since(1130),
+    IntCol<&Diagram::serialOrder>("serialOrder", "%3d").Since(1130),
+    IntCol<&Diagram::nextDiagram>("nextDiagram", "%3d").Ref(kDiagramRef),
+    IgnoredCol("oldCrew", "%1d").Until(1010),
+    IntCol<&Diagram::crew>("crew", "%1d").Since(1010, 1),
+    // Before 1010 the type is one lower (the row fixup below).
+    IntCol<&Diagram::dType>("dType", "%2d").Ref(kDTypeSlotRef),
+    IntCol<&Diagram::patternTemplate>("patternTemplate", "%2d").Since(1020).Ref(kDPatternSlotRef),
+    IntCol<&Diagram::appliedPattern>("appliedPattern", "%2d").Since(1020).Ref(kDPatternSlotRef),
+    IntCol<&Diagram::patternChanged>("patternChanged", "%1d").Since(1020, 1),
+    IntCol<&Diagram::velocity>("velocity", "%2d").Since(1070, 1).Ref(kVelocitySlotRef),
+    IntCol<&Diagram::reserved12>("reserved12", "%1d").Since(1120, 1),
+    IntCol<&Diagram::coupledApplyAll>("coupledApplyAll", "%1d").Since(1130, 1),
+    IntCol<&Diagram::frontCoupled>("frontCoupled", "%3d").Since(1110).Ref(kDiagramRef),
+    IntCol<&Diagram::rearCoupled>("rearCoupled", "%3d").Since(1110).Ref(kDiagramRef),
+    IntCol<&Diagram::reserved16>("reserved16", "%3d").Since(1140),
+    IntCol<&Diagram::carNumber>("carNumber", "%3d").Since(1140),
+    TextCol<&Diagram::trainNumber>("trainNumber"),
+    TextCol<&Diagram::destText>("destText"),
+    TextCol<&Diagram::nickname>("nickname").SinceText(1140),
+    TextCol<&Diagram::remarks>("remarks").SinceText(1140),
+};
+
+void GrowDiagrams(int i) {
+    // Rows beyond the [StructSize] count come one by one; grow in steps so that is not quadratic.
+    const int cap = CapacityOf(g_diagrams, g_diagramCapacity);
+    int n = std::max(i, cap + cap / 2);
+    GrowDiagramTable(std::min(n, kMaxStructSize));
+}
+
+void DiagramAfterRow(ReadContext& ctx, int, void* record) {
+    Diagram* d = static_cast<Diagram*>(record);
+    d->unit = d->editLink = d->editMark = d->sourceDiagram = d->editSpare = 0;
+    d->splitFrom = d->splitRear = d->coupleOnto = d->coupleRear = 0;
+    if (ctx.version < 1010) d->dType += 1;
+    AllocDEventList(d);
+}
+
+const IndexedTable kDiagramTable = [] {
+    IndexedTable t{};
+    t.section = kSecDiagram;
+    t.indexFormat = "%3d";
+    t.columns = kDiagram;
+    t.firstWritten = 0;
+    t.skipZero = true;
+    t.count = &g_diagramCount;
+    t.capacity = [] { return CapacityOf(g_diagrams, g_diagramCapacity); };
+    t.record = [](int i) -> void* { return &g_diagrams[i]; };
+    t.grow = &GrowDiagrams;
+    t.growLimit = kMaxStructSize;
+    t.afterRow = &DiagramAfterRow;
+    return t;
+}();
+
+// ---- d_event ---------------------------------------------------------------------------------
+
+struct EventRow {
+    int diagram;
+    int rail;
+    int time;
+    int hours;
+    int minutes;
+    int seconds;
+    int kind;
+};
+
+enum { kEventTimeCol = 3 };
+const Column kDEvent[] = {
+    IntCol<&EventRow::diagram>("diagram", "%2d"),
+    IgnoredCol("oldSpare").Until(1140),
+    IntCol<&EventRow::rail>("rail", "%3d").Ref(kRailRef),
+    IntCol<&EventRow::time>("time", "%05d").Since(1140),
+    IntCol<&EventRow::hours>("hours", "%2d").Until(1140),
+    IntCol<&EventRow::minutes>("minutes", "%02d").Until(1140),
+    IntCol<&EventRow::seconds>("seconds", "%02d").Until(1140),
+    IntCol<&EventRow::kind>("kind", "%d"),
+};
+
+bool HasEventList(int d) {
+    return d >= 1 && d <= g_diagramCount && d < CapacityOf(g_diagrams, g_diagramCapacity) && g_diagrams[d].events;
+}
+
+bool ReadEventRow(ReadContext& ctx, EventRow* row, bool report) {
+    *row = EventRow{};
+    ReadColumns(ctx, kDEvent, row, 0);
+    if (!kDEvent[kEventTimeCol].InRows(ctx.version) &&
+        !ComposeTime(row->hours, row->minutes, row->seconds, &row->time)) {
+        if (report) ctx.RowProblem(TimeProblem());
+        return false;
+    }
+    return true;
+}
+
+bool ReadDEvents(ReadContext& ctx) {
+    // First pass: a diagram that lies before an indexed one and has no rows is a free slot.
+    if (!ctx.Open(kSecDEvent)) return false;
+    int n = 1;
+    while (ctx.Next()) {
+        EventRow row;
+        if (BlankLine(ctx) || !ReadEventRow(ctx, &row, false) || !HasEventList(row.diagram)) continue;
+        for (int j = n; j < row.diagram; ++j)
+            if (g_diagrams[j].direction != 0) g_diagrams[j].direction = 0;
+        n = std::max(n, row.diagram + 1);
+    }
+    if (!ctx.Close()) return false;
+
+    if (!ctx.Open(kSecDEvent)) return false;
+    int current = 0, pos = 0;
+    while (ctx.Next()) {
+        EventRow row;
+        if (BlankLine(ctx) || !ReadEventRow(ctx, &row, true) || row.diagram == 0) continue;
+        if (!HasEventList(row.diagram)) {
+            ctx.RowProblem(plat::Format(Bi("ダイヤ%dはdiagramにありません。この行は読み込みません。",
+                                           "diagram %d is not in the diagram section; the row is skipped."),
+                                        row.diagram));
+            continue;
+        }
+        if (!RefIsValid(kRailRef, row.rail)) {
+            ctx.RowProblem(plat::Format(Bi("レール%dはありません。この行は読み込みません。",
+                                           "rail %d does not exist; the row is skipped."),
+                                        row.rail));
+            continue;
+        }
+        // Rows of a diagram that come again after another diagram's start its list anew.
+        if (row.diagram != current) {
+            current = row.diagram;
+            pos = 0;
+        }
+        Diagram& d = g_diagrams[current];
+        // The entry and the End after it must fit; a list longer than the map's size grows.
+        if (pos + 2 > d.eventCapacity) ReserveDEventList(&d, std::max(pos + 2, d.eventCapacity * 2));
+        d.events[pos] = DEvent{row.rail, row.time, row.kind};
+        ++pos;
+        d.events[pos].kind = DEV_END;
+    }
+    return ctx.Close();
+}
+
+void WriteEventRows(WriteContext& ctx, const Diagram* diagrams, int count) {
+    ctx.Marker(kSecDEvent);
+    if (!diagrams || count <= 0) {
+        ctx.Printf("0,0,0,0,0,0,0,\n");
+        return;
+    }
+    for (int i = 1; i <= count; ++i) {
+        const Diagram& d = diagrams[i];
+        if (!IsWrittenDiagram(d) || !d.events) continue;
+        for (int k = 0; k < d.eventCapacity; ++k) {
+            const DEvent& e = d.events[k];
+            if (e.kind == DEV_HEADER) continue;
+            EventRow row{i, e.rail, e.time, 0, 0, 0, e.kind};
+            WriteColumns(ctx, kDEvent, &row);
+            ctx.EndRow();
+            if (e.kind == DEV_END) break;
+        }
+    }
+}
+
+// ---- d_pattern -------------------------------------------------------------------------------
+
+const Column kDPattern[] = {
+    IntCol<&DPattern::templateDiagram>("templateDiagram", "%3d").Ref(kDiagramRef),
+    IntCol<&DPattern::nextPattern>("nextPattern", "%2d").Ref(kDPatternSlotRef),
+    IntCol<&DPattern::interval>("interval", "%3ld"),
+    IntCol<&DPattern::baseTime>("baseTime", "%3ld"),
+    TextCol<&DPattern::shortName>("shortName"),
+    TextCol<&DPattern::name>("name"),
+};
+
+const IndexedTable kDPatternTable = [] {
+    IndexedTable t{};
+    t.section = kSecDPattern;
+    t.indexFormat = "%2d";
+    t.columns = kDPattern;
+    t.firstWritten = 1;
+    t.skipZero = false;
+    t.count = &g_dPatternCount;
+    t.capacity = [] { return kDPatternSlots; };
+    t.record = [](int i) -> void* { return &g_dPatterns[i]; };
+    t.beforeRead = [](ReadContext&) {
+        for (DPattern& p : g_dPatterns) p = DPattern{};
+    };
+    return t;
+}();
+
+// ---- d_type ----------------------------------------------------------------------------------
+
+template <int Shift>
+int ColourByte(const void* r) {
+    return static_cast<int>((static_cast<const DType*>(r)->lineStyle.colour >> Shift) & 0xFF);
+}
+template <int Shift>
+void SetColourByte(void* r, int v) {
+    std::uint32_t& c = static_cast<DType*>(r)->lineStyle.colour;
+    c = (c & ~(0xFFu << Shift) & 0x00FFFFFFu) | ((static_cast<std::uint32_t>(v) & 0xFFu) << Shift);
+}
+int PenStyle(const void* r) { return static_cast<const DType*>(r)->lineStyle.nPenStyle; }
+void SetPenStyle(void* r, int v) { static_cast<DType*>(r)->lineStyle.nPenStyle = v; }
+int PointWidth(const void* r) { return static_cast<const DType*>(r)->lineStyle.nPointWidth; }
+void SetPointWidth(void* r, int v) { static_cast<DType*>(r)->lineStyle.nPointWidth = v; }
+
+const Column kDType[] = {
+    IntCol<&DType::passengerService>("passengerService", "%1d"),
+    CustomIntCol("nPenStyle", "%3d", &PenStyle, &SetPenStyle).Since(1150, 0),
+    CustomIntCol("nPointWidth", "%3d", &PointWidth, &SetPointWidth).Since(1150, 250),
+    CustomIntCol("red", "%3d", &ColourByte<0>, &SetColourByte<0>),
+    CustomIntCol("green", "%3d", &ColourByte<8>, &SetColourByte<8>),
+    CustomIntCol("blue", "%3d", &ColourByte<16>, &SetColourByte<16>),
+    TextCol<&DType::letterName>("letterName"),
+    TextCol<&DType::shortName>("shortName").SinceText(1150),
+    TextCol<&DType::name>("name"),
+    TextCol<&DType::extraName1>("extraName1").SinceText(1200),
+    TextCol<&DType::extraName2>("extraName2").SinceText(1200),
+};
+
+const IndexedTable kDTypeTable = [] {
+    IndexedTable t{};
+    t.section = kSecDType;
+    t.indexFormat = "%2d";
+    t.columns = kDType;
+    t.firstWritten = 0;
+    t.skipZero = false;
+    t.count = &g_dTypeLast;
+    t.capacity = [] { return kDTypeSlots; };
+    t.record = [](int i) -> void* { return &g_dTypes[i]; };
+    t.beforeRead = [](ReadContext&) {
+        for (DType& d : g_dTypes) d = DType{};
+    };
+    t.afterRow = [](ReadContext& ctx, int, void* record) {
+        DType* d = static_cast<DType*>(record);
+        if (ctx.version < 1150) plat::CopyText(d->shortName, d->letterName);
+    };
+    return t;
+}();
+
+// ---- d_mode ----------------------------------------------------------------------------------
+
+const Column kDMode[] = {
+    IntCol<&DMode::crossSectionTarget>("crossSectionTarget", "%1d").Ref(kTargetRef),
+    IntCol<&DMode::editProtected>("editProtected", "%1d").Since(1020, 1),
+    TextCol<&DMode::name>("name").NoComma(),
+};
+
+const IndexedTable kDModeTable = [] {
+    IndexedTable t{};
+    t.section = kSecDMode;
+    t.indexFormat = "%2d";
+    t.columns = kDMode;
+    t.firstWritten = 1;
+    t.skipZero = false;
+    t.count = &g_dModeCount;
+    t.capacity = [] { return kDModeMax + 1; };
+    t.record = [](int i) -> void* { return &g_dModes[i]; };
+    t.beforeRead = [](ReadContext&) { ResetDModes(); };
+    return t;
+}();
+
+// ---- velocity --------------------------------------------------------------------------------
+
+const Column kVelocity[] = {
+    IntCol<&Velocity::measuringSeries>("measuringSeries", "%2d").Ref(kSeriesSlotRef),
+    IntCol<&Velocity::maxSpeed>("maxSpeed", "%3d"),
+    TextCol<&Velocity::name>("name"),
+    TextCol<&Velocity::shortName>("shortName").NoComma(),
+};
+
+const IndexedTable kVelocityTable = [] {
+    IndexedTable t{};
+    t.section = kSecVelocity;
+    t.indexFormat = "%2d";
+    t.columns = kVelocity;
+    t.firstWritten = 1;
+    t.skipZero = false;
+    t.count = &g_velocityCount;
+    t.capacity = [] { return kVelocitySlots; };
+    t.record = [](int i) -> void* { return &g_velocities[i]; };
+    t.beforeRead = [](ReadContext&) {
+        FreeAllVelocityEntries();
+        for (Velocity& v : g_velocities) v = Velocity{};
+    };
+    t.accept = [](ReadContext&, int i) {
+        InitVelocity(&g_velocities[i]);
+        return true;
+    };
+    return t;
+}();
+
+// ---- require_time ----------------------------------------------------------------------------
+
+struct RequireRow {
+    int velocity;
+    int fromRail;
+    int toRail;
+    int hours;
+    int minutes;
+    int seconds;
+    int kind;
+};
+
+const Column kRequireTime[] = {
+    IntCol<&RequireRow::velocity>("velocity", "%2d").Since(1070, 1),
+    IntCol<&RequireRow::fromRail>("fromRail", "%3d").Ref(kRailRef),
+    IntCol<&RequireRow::toRail>("toRail", "%3d").Ref(kRailRef),
+    IntCol<&RequireRow::hours>("hours", "%2d"),
+    IntCol<&RequireRow::minutes>("minutes", "%02d"),
+    IntCol<&RequireRow::seconds>("seconds", "%02d"),
+    IntCol<&RequireRow::kind>("kind", "%1d").Since(1070, 2),
+};
+
+bool WriteRequireTimes(WriteContext& ctx) {
+    ctx.Marker(kSecRequireTime);
+    const int last = std::min(g_velocityCount, kVelocitySlots - 1);
+    for (int v = 1; v <= last; ++v) {
+        const Velocity& vel = g_velocities[v];
+        if (!vel.requireTimes) continue;
+        for (int k = 0; k < vel.requireTimeCapacity && vel.requireTimes[k].kind != 0; ++k) {
+            const RequireTime& r = vel.requireTimes[k];
+            RequireRow row{v, r.fromRail, r.toRail, r.seconds / 3600, (r.seconds / 60) % 60, r.seconds % 60, r.kind};
+            WriteColumns(ctx, kRequireTime, &row);
+            ctx.EndRow();
+        }
+    }
+    return true;
+}
+
+bool ReadRequireTimes(ReadContext& ctx) {
+    if (!ctx.Open(kSecRequireTime)) return false;
+    while (ctx.Next()) {
+        if (BlankLine(ctx)) continue;
+        RequireRow row{};
+        ReadColumns(ctx, kRequireTime, &row, 0);
+        if (row.fromRail == row.toRail) continue;
+        if (row.velocity < 1 || row.velocity > std::min(g_velocityCount, kVelocitySlots - 1)) {
+            ctx.RowProblem(plat::Format(Bi("速度種別%dはありません。この行は読み込みません。",
+                                           "velocity type %d does not exist; the row is skipped."),
+                                        row.velocity));
+            continue;
+        }
+        if (!RefIsValid(kRailRef, row.fromRail) || !RefIsValid(kRailRef, row.toRail)) {
+            ctx.RowProblem(plat::Format(Bi("レール%dまたは%dはありません。この行は読み込みません。",
+                                           "rail %d or %d does not exist; the row is skipped."),
+                                        row.fromRail, row.toRail));
+            continue;
+        }
+        int seconds = 0;
+        if (!ComposeTime(row.hours, row.minutes, row.seconds, &seconds)) {
+            ctx.RowProblem(TimeProblem());
+            continue;
+        }
+        StoreRequireTime(row.fromRail, row.toRail, row.kind, row.velocity, seconds);
+    }
+    return ctx.Close();
+}
+
+// ---- stop_time -------------------------------------------------------------------------------
+
+const Column kStopTime[] = {
+    IntCol<&StopTime::target>("target", "%3d").Ref(kTargetRef),
+    IntCol<&StopTime::rail>("rail", "%3d").Ref(kRailRef),
+    IntCol<&StopTime::turnaround>("turnaround", "%1d"),
+    IntCol<&StopTime::seconds>("seconds", "%4ld"),
+    IntCol<&StopTime::dType>("dType", "%2d").Since(1200).Ref(kDTypeSlotRef),
+    IntCol<&StopTime::velocity>("velocity", "%2d").Since(1200).Ref(kVelocitySlotRef),
+};
+
+bool WriteStopTimes(WriteContext& ctx) {
+    ctx.Marker(kSecStopTime);
+    if (!g_stopTimes) return true;
+    for (int k = 0; k <= g_stopTimeCapacity; ++k) {
+        const StopTime& s = g_stopTimes[k];
+        if (s.target == 0 && s.rail == 0) break;
+        WriteColumns(ctx, kStopTime, &s);
+        ctx.EndRow();
+    }
+    return true;
+}
+
+// The first ref column of a row that names nothing, or null.
+const Column* BadRef(ColumnList columns, const void* row) {
+    for (int i = 0; i < columns.size; ++i) {
+        const Column& c = columns.data[i];
+        if (c.ref && c.getInt && !RefIsValid(*c.ref, c.getInt(row))) return &c;
+    }
+    return nullptr;
+}
+
+void ReportBadRef(ReadContext& ctx, const Column& c, const void* row) {
+    ctx.RowProblem(plat::Format(Bi("%sの%dに当たる%sがありません。この行は読み込みません。",
+                                   "%s %d names no %s; the row is skipped."),
+                                c.name, c.getInt(row), c.ref->table));
+}
+
+bool ReadStopTimes(ReadContext& ctx) {
+    if (!ctx.Open(kSecStopTime)) return false;
+    std::vector<StopTime> rows;
+    while (ctx.Next()) {
+        if (BlankLine(ctx)) continue;
+        StopTime s{};
+        ReadColumns(ctx, kStopTime, &s, 0);
+        if (s.target == 0 && s.rail == 0) {
+            // Such an entry would end the list and hide every later one.
+            ctx.RowProblem(Bi("ターゲットもレールも0です。この行は読み込みません。",
+                              "neither target nor rail is set; the row is skipped."));
+            continue;
+        }
+        if (const Column* bad = BadRef(kStopTime, &s)) {
+            ReportBadRef(ctx, *bad, &s);
+            continue;
+        }
+        rows.push_back(s);
+    }
+    if (!ctx.Close()) return false;
+    const int n = static_cast<int>(rows.size());
+    auto* list = new StopTime[static_cast<std::size_t>(n) + 1]();
+    std::copy(rows.begin(), rows.end(), list);
+    delete[] g_stopTimes;
+    g_stopTimes = list;
+    g_stopTimeCapacity = n;
+    return true;
+}
+
+// ---- passenger -------------------------------------------------------------------------------
+
+struct PassengerRow {
+    int fromStation;
+    int toStation;
+    int count;
+    int hours;
+    int minutes;
+    int seconds;
+};
+
+const Column kPassenger[] = {
+    IntCol<&PassengerRow::fromStation>("fromStation", "%3d").Ref(kStationRef),
+    IntCol<&PassengerRow::toStation>("toStation", "%3d").Ref(kStationRef),
+    IntCol<&PassengerRow::count>("count", "%4d"),
+    IntCol<&PassengerRow::hours>("hours", "%2d"),
+    IntCol<&PassengerRow::minutes>("minutes", "%02d"),
+    IntCol<&PassengerRow::seconds>("seconds", "%02d").NoComma(),
+};
+
+bool WritePassengers(WriteContext& ctx) {
+    ctx.Marker(kSecPassenger);
+    if (!g_passengerDemands) return true;
+    for (int k = 0; k < g_passengerDemandCount; ++k) {
+        const Passenger& p = g_passengerDemands[k];
+        if (p.fromStation == 0) break;
+        PassengerRow row{p.fromStation, p.toStation, p.count, p.time / 3600, (p.time / 60) % 60, p.time % 60};
+        WriteColumns(ctx, kPassenger, &row);
+        ctx.EndRow();
+    }
+    return true;
+}
+
+bool ReadPassengers(ReadContext& ctx) {
+    if (!ctx.Open(kSecPassenger)) return false;
+    std::vector<Passenger> rows;
+    while (ctx.Next()) {
+        if (BlankLine(ctx)) continue;
+        PassengerRow row{};
+        ReadColumns(ctx, kPassenger, &row, 0);
+        if (row.fromStation == 0) {
+            ctx.RowProblem(Bi("発駅が0です。この行は読み込みません。", "the from-station is 0; the row is skipped."));
+            continue;
+        }
+        if (const Column* bad = BadRef(kPassenger, &row)) {
+            ReportBadRef(ctx, *bad, &row);
+            continue;
+        }
+        Passenger p{row.fromStation, row.toStation, 0, row.count};
+        if (!ComposeTime(row.hours, row.minutes, row.seconds, &p.time)) {
+            ctx.RowProblem(TimeProblem());
+            continue;
+        }
+        rows.push_back(p);
+    }
+    if (!ctx.Close()) return false;
+    auto* list = new Passenger[rows.size() + 1]();
+    std::copy(rows.begin(), rows.end(), list);
+    delete[] g_passengerDemands;
+    g_passengerDemands = list;
+    g_passengerDemandCount = static_cast<int>(rows.size());
+    return true;
+}
+
+// ---- specs -----------------------------------------------------------------------------------
+
+const Diagram* SourceDiagrams(const WriteContext& ctx, int* count) {
+    *count = ctx.timetable.diagrams ? ctx.timetable.diagramCount : 0;
+    return ctx.timetable.diagrams;
+}
+
+bool WriteDiagrams(WriteContext& ctx) {
+    int count = 0;
+    const Diagram* diagrams = SourceDiagrams(ctx, &count);
+    return WriteDiagramSection(ctx, diagrams, count);
+}
+
+bool WritePatterns(WriteContext& ctx) { return WriteDiaPatternSection(ctx, ctx.log ? 0 : ctx.timetable.patternCount); }
+
+template <const IndexedTable& T>
+bool WriteTable(WriteContext& ctx) {
+    return WriteIndexedTable(ctx, T);
+}
+template <const IndexedTable& T, int Slot>
+bool ReadTable(ReadContext& ctx) {
+    return ReadIndexedTable(ctx, T, Slot);
+}
+template <const IndexedTable& T>
+void ValidateTable(ReadContext& ctx) {
+    ValidateIndexedRefs(ctx, T);
+}
+
+SectionSpec Spec(int slot, int readFrom, bool (*write)(WriteContext&), bool (*read)(ReadContext&),
+                 void (*validate)(ReadContext&)) {
+    SectionSpec s;
+    s.slot = slot;
+    s.readFrom = readFrom;
+    s.write = write;
+    s.read = read;
+    s.validate = validate;
+    return s;
+}
+
+}  // namespace
+
+bool IsWrittenDiagram(const Diagram& d) { return d.direction != 0 && !(d.editLink < 0 && d.patternTemplate == 0); }
+
+bool WriteDiagramSection(WriteContext& ctx, const Diagram* diagrams, int count) {
+    ctx.Marker(kSecDiagram);
+    if (!diagrams || count <= 0) {
+        ctx.Printf("0,0,0,0,0,0,0\n");
+    } else {
+        for (int i = 0; i <= count; ++i) {
+            if (!IsWrittenDiagram(diagrams[i])) continue;
+            ctx.Int(kDiagramTable.indexFormat, i);
+            WriteColumns(ctx, kDiagram, &diagrams[i]);
+            ctx.EndRow();
+        }
+    }
+    WriteEventRows(ctx, diagrams, count);
+    return true;
+}
+
+bool WriteDiaPatternSection(WriteContext& ctx, int count) {
+    ctx.Marker(kSecDPattern);
+    count = std::min(count, kDPatternSlots - 1);
+    for (int i = 1; i <= count; ++i) {
+        ctx.Int(kDPatternTable.indexFormat, i);
+        WriteColumns(ctx, kDPattern, &g_dPatterns[i]);
+        ctx.EndRow();
+    }
+    return true;
+}
+
+const ColumnList kDiagramColumns = kDiagram;
+const ColumnList kDEventColumns = kDEvent;
+const ColumnList kDPatternColumns = kDPattern;
+const ColumnList kDTypeColumns = kDType;
+const ColumnList kDModeColumns = kDMode;
+const ColumnList kVelocityColumns = kVelocity;
+const ColumnList kRequireTimeColumns = kRequireTime;
+const ColumnList kStopTimeColumns = kStopTime;
+const ColumnList kPassengerColumns = kPassenger;
+
+void RegisterTimetableSections() {
+    RegisterSection(Spec(kSecDiagram, kAnyVersion, &WriteDiagrams, &ReadTable<kDiagramTable, kSecDiagram>,
+                         &ValidateTable<kDiagramTable>));
+    // The diagram writer writes the events with their diagrams.
+    RegisterSection(Spec(kSecDEvent, kAnyVersion, nullptr, &ReadDEvents, nullptr));
+    RegisterSection(Spec(kSecDPattern, kAnyVersion, &WritePatterns, &ReadTable<kDPatternTable, kSecDPattern>,
+                         &ValidateTable<kDPatternTable>));
+    RegisterSection(Spec(kSecDType, kAnyVersion, &WriteTable<kDTypeTable>, &ReadTable<kDTypeTable, kSecDType>, nullptr));
+    RegisterSection(Spec(kSecDMode, kAnyVersion, &WriteTable<kDModeTable>, &ReadTable<kDModeTable, kSecDMode>,
+                         &ValidateTable<kDModeTable>));
+    RegisterSection(Spec(kSecVelocity, 1070, &WriteTable<kVelocityTable>, &ReadTable<kVelocityTable, kSecVelocity>,
+                         &ValidateTable<kVelocityTable>));
+    RegisterSection(Spec(kSecRequireTime, kAnyVersion, &WriteRequireTimes, &ReadRequireTimes, nullptr));
+    RegisterSection(Spec(kSecStopTime, 41, &WriteStopTimes, &ReadStopTimes, nullptr));
+    RegisterSection(Spec(kSecPassenger, 34, &WritePassengers, &ReadPassengers, nullptr));
+}
+
+}  // namespace storage

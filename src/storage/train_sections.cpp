@@ -1,0 +1,535 @@
+#include "storage/train_sections.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "model/diagram.h"
+#include "model/series.h"
+#include "model/services.h"
+#include "model/signal_set.h"
+#include "model/train.h"
+#include "platform/sys/message_box.h"
+#include "platform/text/cp932.h"
+#include "storage/map_sections.h"
+#include "storage/timetable_sections.h"
+
+namespace storage {
+
+static_assert(kSignalSetSlots == kSignalSetMax, "rails and the signal-set table agree on the sets");
+
+std::function<void()> g_countSeriesUseHook;
+
+namespace {
+
+const char* Bi(const char* ja, const char* en) { return g_englishUi ? en : ja; }
+
+const char kReadWarning[] = "ファイル読み込み警告";
+
+int TrainLimit() { return g_trains ? g_trainCount : 0; }
+int UnitLimit() { return g_units ? g_unitCount : 0; }
+int SeriesLimit() { return std::min(g_seriesCount, kSeriesMax - 1); }
+
+template <class K>
+int CapacityOf(K* base, int capacity) {
+    return base ? capacity : 0;
+}
+
+bool BlankLine(const ReadContext& ctx) { return ctx.Line()[0] == '\0'; }
+
+}  // namespace
+
+const RefTarget kTrainRef = {"Train", &TrainLimit, false};
+const RefTarget kUnitRef = {"Unit", &UnitLimit, false};
+const RefTarget kSeriesRef = {"Series", &SeriesLimit, false};
+
+std::string AccelerationTableName(int series) { return plat::Format("table_acceleration_%d.csv", series); }
+std::string CurveLimitTableName(int series) { return plat::Format("table_curve_limit_%d.csv", series); }
+
+namespace {
+
+// ---- signal_set ------------------------------------------------------------------------------
+
+const Column kSignalSetCols[] = {
+    IntCol<&SignalSet::code>("code", "%3d"),
+    TextCol<&SignalSet::name>("name"),
+    TextCol<&SignalSet::secondName>("secondName").NoComma(),
+};
+
+const IndexedTable kSignalSetTable = [] {
+    IndexedTable t{};
+    t.section = kSecSignalSet;
+    t.indexFormat = "%3d";
+    t.columns = kSignalSetCols;
+    t.firstWritten = 1;
+    t.skipZero = false;
+    t.count = &g_signalSetCount;
+    t.capacity = [] { return kSignalSetMax; };
+    t.record = [](int i) -> void* { return &g_signalSets[i]; };
+    t.beforeRead = [](ReadContext&) { std::memset(g_signalSets, 0, sizeof g_signalSets); };
+    return t;
+}();
+
+// ---- signal ----------------------------------------------------------------------------------
+
+struct SignalRow {
+    int set;
+    int lowest;
+    int behind;
+    int red;
+    int green;
+    int blue;
+    char name[sizeof(SignalImage::name)];
+    char file[sizeof(SignalImage::file)];
+};
+
+enum { kSignalBehindCol = 2 };
+const Column kSignalCols[] = {
+    IntCol<&SignalRow::set>("set", "%3d").Since(1060, 1),
+    IntCol<&SignalRow::lowest>("lowest", "%3d"),
+    // Older rows: the lowest speed of the row before in the same set (see ReadSignals).
+    IntCol<&SignalRow::behind>("aspectBehind", "%4d").Since(1110),
+    IntCol<&SignalRow::red>("red", "%3d"),
+    IntCol<&SignalRow::green>("green", "%3d"),
+    IntCol<&SignalRow::blue>("blue", "%3d"),
+    TextCol<&SignalRow::name>("name").SinceText(1060),
+    TextCol<&SignalRow::file>("file").SinceText(1060).NoComma(),
+};
+
+bool WriteSignals(WriteContext& ctx) {
+    ctx.Marker(kSecSignal);
+    const int last = std::min(g_signalSetCount, kSignalSetMax - 1);
+    for (int k = 1; k <= last; ++k) {
+        ForEachSignalRun(k, [&](const SignalRun& run) {
+            SignalRow row{};
+            row.set = k;
+            row.lowest = run.lowest;
+            row.behind = run.behind;
+            const SignalColour& c = g_signalColours[run.colour];
+            row.red = c.red;
+            row.green = c.green;
+            row.blue = c.blue;
+            plat::CopyText(row.name, g_signalImages[run.image].name);
+            plat::CopyText(row.file, g_signalImages[run.image].file);
+            WriteColumns(ctx, kSignalCols, &row);
+            ctx.EndRow();
+        });
+    }
+    return true;
+}
+
+std::string FillerProblem(SignalSetFiller::Result r, const SignalRow& row) {
+    switch (r) {
+    case SignalSetFiller::kBadSet:
+        return plat::Format(Bi("信号セット%dは範囲外です（1～%d）。この行は読み込みません。",
+                               "signal set %d is out of range (1 to %d); the row is skipped."),
+                            row.set, kSignalSetMax - 1);
+    case SignalSetFiller::kBadSpeed:
+        return plat::Format(Bi("速度%dは範囲外です（0～%d）。この行は読み込みません。",
+                               "speed %d is out of range (0 to %d); the row is skipped."),
+                            row.lowest, kSignalTopSpeed);
+    case SignalSetFiller::kAboveBound:
+        return plat::Format(Bi("速度%dが同じセットの前の行より高いため、この行は読み込みません。",
+                               "speed %d is above the row before in its set; the row is skipped."),
+                            row.lowest);
+    case SignalSetFiller::kNoColourRoom:
+    case SignalSetFiller::kNoImageRoom:
+        return plat::Format(Bi("信号の現示が%d個を超えています。この行は読み込みません。",
+                               "more than %d signal aspects; the row is skipped."),
+                            kSignalColourMax - 1);
+    case SignalSetFiller::kStored:
+        break;
+    }
+    return "";
+}
+
+bool ReadSignals(ReadContext& ctx) {
+    if (!ctx.Open(kSecSignal)) return false;
+    SignalSetFiller filler;
+    filler.Begin();
+    const bool hasBehind = kSignalCols[kSignalBehindCol].InRows(ctx.version);
+    while (ctx.Next()) {
+        if (BlankLine(ctx)) continue;
+        SignalRow row{};
+        ReadColumns(ctx, kSignalCols, &row, 0);
+        if (!hasBehind) row.behind = row.set == filler.CurrentSet() ? filler.PreviousLowest() : kSignalTopSpeed;
+        if (row.behind < 0 || row.behind > kSignalTopSpeed) {
+            // The value is an aspect: the signal pass looks it up in the set again.
+            int held = row.behind < 0 ? 0 : kSignalTopSpeed;
+            ctx.RowProblem(plat::Format(Bi("aspectBehindの値%dは範囲外のため%dにしました（0～%d）。",
+                                           "aspectBehind %d is out of range; set to %d (0 to %d)."),
+                                        row.behind, held, kSignalTopSpeed));
+            row.behind = held;
+        }
+        SignalSetFiller::Result r =
+            filler.Row(row.set, row.lowest, row.behind, row.red, row.green, row.blue, row.name, row.file);
+        if (r != SignalSetFiller::kStored) ctx.RowProblem(FillerProblem(r, row));
+    }
+    // A set record without aspect rows is kept, so the next save loses nothing.
+    g_signalSetCount = std::max(g_signalSetCount, filler.LargestSet());
+    return ctx.Close();
+}
+
+// ---- series ----------------------------------------------------------------------------------
+
+const Column kSeriesCols[] = {
+    IntCol<&Series::dataVersion>("dataVersion", "%4d").Since(1110),
+    IntCol<&Series::cars>("cars", "%2d"),
+    IntCol<&Series::length>("length", "%3d"),
+    IntCol<&Series::doorCount>("doorCount", "%2d"),
+    IntCol<&Series::doorWidth>("doorWidth", "%4d"),
+    IntCol<&Series::capacity>("capacity", "%4d"),
+    IntCol<&Series::maxLoadRate>("maxLoadRate", "%3d"),
+    IntCol<&Series::maxSpeed>("maxSpeed", "%3d"),
+    IntAtCol<&Series::electrification, 0>("NONELEC", "%1d").Since(1110),
+    IntAtCol<&Series::electrification, 1>("DC600V", "%1d").Since(1110),
+    IntAtCol<&Series::electrification, 2>("DC750V", "%1d").Since(1110),
+    IntAtCol<&Series::electrification, 3>("DC1500V", "%1d").Since(1110),
+    IntAtCol<&Series::electrification, 4>("AC20000V", "%1d").Since(1110),
+    IntAtCol<&Series::electrification, 5>("AC25000V", "%1d").Since(1110),
+    IntCol<&Series::gauge>("gauge", "%4d").Since(1110),
+    IntAtCol<&Series::turnaroundTime, 0>("turnaroundTime[0]", "%2d").Since(1110, 30),
+    IntAtCol<&Series::turnaroundTime, 1>("turnaroundTime[1]", "%2d").Since(1110, 60),
+    IntAtCol<&Series::turnaroundTime, 2>("turnaroundTime[2]", "%2d").Since(1110, 75),
+    IntAtCol<&Series::couplingTime, 0>("couplingTime[0]", "%2d").Since(1110, 40),
+    IntAtCol<&Series::couplingTime, 1>("couplingTime[1]", "%2d").Since(1110, 60),
+    IntAtCol<&Series::couplingTime, 2>("couplingTime[2]", "%2d").Since(1110, 80),
+    IntAtCol<&Series::splittingTime, 0>("splittingTime[0]", "%2d").Since(1110, 40),
+    IntAtCol<&Series::splittingTime, 1>("splittingTime[1]", "%2d").Since(1110, 60),
+    IntAtCol<&Series::splittingTime, 2>("splittingTime[2]", "%2d").Since(1110, 80),
+    IntCol<&Series::acceleration>("acceleration", "%4ld"),
+    IntAtCol<&Series::serviceBrake, 0>("serviceBrake[0]", "%4ld"),
+    IntAtCol<&Series::serviceBrake, 1>("serviceBrake[1]", "%4ld"),
+    IntAtCol<&Series::serviceBrake, 2>("serviceBrake[2]", "%4ld"),
+    IntCol<&Series::atcBrake>("atcBrake", "%4ld"),
+    IntCol<&Series::emergencyBrake>("emergencyBrake", "%4ld"),
+    IntCol<&Series::useCharacteristic>("useCharacteristic", "%1d").Since(1150),
+    IntCol<&Series::accelerationCount>("accelerationCount", "%4d").Since(1150),
+    IntCol<&Series::trainMass>("trainMass", "%3d").Since(1150),
+    IntCol<&Series::motorCount>("motorCount", "%3d").Since(1150),
+    DoubleCol<&Series::inertiaFactor>("inertiaFactor", "%5.3lf").SinceDouble(1150, 0.0),
+    DoubleCol<&Series::resistanceA>("resistanceA", "%5.3lf").SinceDouble(1150, 0.0),
+    DoubleCol<&Series::resistanceB>("resistanceB", "%6.4lf").SinceDouble(1150, 0.0),
+    DoubleCol<&Series::resistanceC>("resistanceC", "%6.4lf").SinceDouble(1150, 0.0),
+    DoubleCol<&Series::resistanceD>("resistanceD", "%6.4lf").SinceDouble(1150, 0.0),
+    DoubleCol<&Series::curveResistance>("curveResistance", "%5.1lf").SinceDouble(1150, 0.0),
+    IntCol<&Series::keepCount>("keepCount", "%2d").Since(1070),
+    IntAtCol<&Series::fileTime, 0>("fileTime[0]", "%4d").Since(1070),
+    IntAtCol<&Series::fileTime, 1>("fileTime[1]", "%2d").Since(1070),
+    IntAtCol<&Series::fileTime, 2>("fileTime[2]", "%2d").Since(1070),
+    IntAtCol<&Series::fileTime, 3>("fileTime[3]", "%2d").Since(1070),
+    IntAtCol<&Series::fileTime, 4>("fileTime[4]", "%2d").Since(1070),
+    IntAtCol<&Series::fileTime, 5>("fileTime[5]", "%2d").Since(1070),
+    IntCol<&Series::runningSoundSpeed>("runningSoundSpeed", "%3d").Since(1070, 90),
+    TextCol<&Series::shortName>("shortName"),
+    TextCol<&Series::name>("name"),
+    TextCol<&Series::image>("image"),
+    TextCol<&Series::image16>("image16").SinceText(1040).NoComma(),
+};
+
+using SeriesSound = char (Series::*)[256];
+struct SoundGroup {
+    const char* group;
+    SeriesSound field;
+};
+const SoundGroup kSeriesSounds[] = {
+    {"ドア開", &Series::doorOpenSound}, {"ドア閉", &Series::doorCloseSound}, {"ＡＴＣ", &Series::atcSound},
+    {"ポイント", &Series::pointSound}, {"走行音", &Series::runningSound}, {"ＢＶＥ", &Series::bveSound},
+};
+
+void SeriesAfterRow(ReadContext& ctx, int index, void* record) {
+    Series* s = static_cast<Series*>(record);
+    s->curveLimitCount = 0;
+    if (ctx.version >= 1010) {
+        const std::string key = plat::Format("series_%d", index);
+        for (const SoundGroup& g : kSeriesSounds) ReadSoundEntry(g.group, key.c_str(), "", s->*g.field, 256);
+    } else {
+        // Before the series had sounds of their own they took the defaults.
+        for (const SoundGroup& g : kSeriesSounds) (s->*g.field)[0] = '\0';
+        plat::CopyText(s->doorOpenSound, g_doorOpenSound);
+        plat::CopyText(s->doorCloseSound, g_doorCloseSound);
+    }
+}
+
+const IndexedTable kSeriesTable = [] {
+    IndexedTable t{};
+    t.section = kSecSeries;
+    t.indexFormat = "%2d";
+    t.columns = kSeriesCols;
+    t.firstWritten = 0;
+    t.skipZero = false;
+    t.count = &g_seriesCount;
+    t.capacity = [] { return kSeriesMax; };
+    t.record = [](int i) -> void* { return &g_series[i]; };
+    t.beforeRead = [](ReadContext&) {
+        for (Series& s : g_series) InitSeries(&s);
+    };
+    t.afterRow = &SeriesAfterRow;
+    return t;
+}();
+
+// ---- the tables of every series --------------------------------------------------------------
+
+struct PairTableKind {
+    int slot;
+    std::string (*name)(int series);
+    const char* xFormat;
+    const char* yFormat;
+    SeriesPair* Series::*table;
+    int Series::*count;
+};
+const PairTableKind kAccelerationKind = {kSlotSeriesAccelerationTables, &AccelerationTableName, "%6d", "%3d",
+                                         &Series::accelerationTable, &Series::accelerationCount};
+const PairTableKind kCurveLimitKind = {kSlotSeriesCurveLimitTables, &CurveLimitTableName, "%4d", "%3d",
+                                       &Series::curveLimitTable, &Series::curveLimitCount};
+
+int LiveSeries() { return std::min(g_seriesCount, kSeriesMax - 1); }
+
+bool WritePairTables(WriteContext& ctx, const PairTableKind& kind) {
+    for (int i = 1; i <= LiveSeries(); ++i) {
+        ctx.MarkerName(kind.name(i).c_str());
+        const SeriesPair* t = g_series[i].*kind.table;
+        for (; t && (t->x != 0 || t->y != 0); ++t) {
+            ctx.Int(kind.xFormat, t->x);
+            ctx.Int(kind.yFormat, t->y);
+            ctx.EndRow();
+        }
+    }
+    return true;
+}
+
+// The folder the sections of the file were split into: the header's.
+std::string SectionFolder() {
+    const char* header = g_sectionPaths[kSecHeader];
+    const char* slash = plat::FindLastBackslash(header);
+    return slash ? std::string(header, static_cast<std::size_t>(slash - header) + 1) : std::string();
+}
+
+bool ReadPairTables(ReadContext& ctx, const PairTableKind& kind) {
+    const std::string folder = SectionFolder();
+    for (int i = 1; i <= LiveSeries(); ++i) {
+        Series& s = g_series[i];
+        const std::string name = kind.name(i);
+        const std::string path = folder + name;
+        const int n = CountFileLinesReporting(path.c_str(), nullptr);
+        s.*kind.count = 0;
+        if (n <= 0) continue;
+        if (!ctx.OpenPath(path.c_str(), name.c_str())) return false;
+        std::vector<SeriesPair> pairs;
+        pairs.reserve(static_cast<std::size_t>(n));
+        while (ctx.Next() && static_cast<int>(pairs.size()) < n) {
+            SeriesPair p{ctx.Int(0), ctx.Int(1)};
+            if (p.x == 0 && p.y == 0) {
+                // {0, 0} ends a table: stored, it would hide every later pair.
+                ctx.RowProblem(Bi("値が0,0の行は読み込みません。", "a 0,0 row is skipped."));
+                continue;
+            }
+            pairs.push_back(p);
+        }
+        if (!ctx.Close()) return false;
+        if (pairs.empty()) continue;
+        auto* table = new SeriesPair[pairs.size() + 1];
+        std::copy(pairs.begin(), pairs.end(), table);
+        table[pairs.size()] = SeriesPair{0, 0};
+        s.*kind.table = table;
+        s.*kind.count = static_cast<int>(pairs.size());
+    }
+    return true;
+}
+
+bool WriteAccelerationTables(WriteContext& ctx) { return WritePairTables(ctx, kAccelerationKind); }
+bool WriteCurveLimitTables(WriteContext& ctx) { return WritePairTables(ctx, kCurveLimitKind); }
+bool ReadAccelerationTables(ReadContext& ctx) {
+    FreeAllSeriesTables();
+    return ReadPairTables(ctx, kAccelerationKind);
+}
+bool ReadCurveLimitTables(ReadContext& ctx) { return ReadPairTables(ctx, kCurveLimitKind); }
+
+// ---- train -----------------------------------------------------------------------------------
+
+const Column kTrainCols[] = {
+    IntCol<&Train::diagram>("diagram", "%3d").Ref(kDiagramSignedRef),
+    IntCol<&Train::headRail>("headRail", "%3d").Ref(kRailRef),
+    IntCol<&Train::firstUnit>("firstUnit", "%3d").Since(1070).Ref(kUnitRef),
+    IgnoredCol("oldUnitSeries", "%3d").Since(35).Until(1070),
+    IgnoredCol("old3").Until(35),
+    IgnoredCol("old4").Until(35),
+    IgnoredCol("old5").Until(35),
+    TextCol<&Train::name>("name"),
+};
+static_assert(kTrainOldSeriesColumn == 3, "the old series column of the train rows");
+
+// Rows beyond the [StructSize] count grow the table in steps, not one record at a time.
+template <void (*GrowTo)(int)>
+void GrowInSteps(int i, int capacity) {
+    GrowTo(std::min(std::max(i, capacity + capacity / 2), kMaxStructSize));
+}
+
+const IndexedTable kTrainTable = [] {
+    IndexedTable t{};
+    t.section = kSecTrain;
+    t.indexFormat = "%2d";
+    t.columns = kTrainCols;
+    t.firstWritten = 0;
+    t.skipZero = true;
+    t.count = &g_trainCount;
+    t.capacity = [] { return CapacityOf(g_trains, g_trainCapacity); };
+    t.record = [](int i) -> void* { return &g_trains[i]; };
+    t.grow = [](int i) { GrowInSteps<&GrowTrainTable>(i, CapacityOf(g_trains, g_trainCapacity)); };
+    t.growLimit = kMaxStructSize;
+    t.beforeRead = [](ReadContext&) { g_unitCount = 0; };
+    t.afterRow = [](ReadContext&, int, void* record) {
+        Train* train = static_cast<Train*>(record);
+        // An index without a rail places nothing; the reference check clears it.
+        PlaceTrainOnRail(train, train->headRail);
+    };
+    return t;
+}();
+
+// ---- unit ------------------------------------------------------------------------------------
+
+enum { kUnitSeriesCol = 4 };
+const Column kUnitCols[] = {
+    IntCol<&Unit::diagram>("diagram", "%3d").Since(1110).Ref(kDiagramRef),
+    IntCol<&Unit::train>("train", "%3d").Ref(kTrainRef),
+    IntCol<&Unit::prevUnit>("prevUnit", "%3d").Ref(kUnitRef),
+    IntCol<&Unit::nextUnit>("nextUnit", "%3d").Ref(kUnitRef),
+    // Checked after the section, with the question the user answers.
+    IntCol<&Unit::series>("series", "%3d"),
+    TextCol<&Unit::name>("name"),
+};
+
+// The links among trains, units and rails, checked before anything walks the consists.
+void CheckConsistLinks(ReadContext& ctx) {
+    const ColumnList trainLinks(kTrainCols + 1, 2);  // headRail, firstUnit
+    const ColumnList unitLinks(kUnitCols + 1, 3);    // train, prevUnit, nextUnit
+    for (int i = 1; i <= g_trainCount && i < CapacityOf(g_trains, g_trainCapacity); ++i)
+        ValidateColumnRefs(ctx, "train.csv", i, trainLinks, &g_trains[i]);
+    for (int i = 1; i <= g_unitCount && i < CapacityOf(g_units, g_unitCapacity); ++i)
+        ValidateColumnRefs(ctx, "unit.csv", i, unitLinks, &g_units[i]);
+}
+
+void CheckUnitSeries(ReadContext& ctx) {
+    for (int i = 1; i <= g_unitCount && i < CapacityOf(g_units, g_unitCapacity); ++i) {
+        Unit& u = g_units[i];
+        if (u.series >= 0 && u.series <= g_seriesCount) continue;
+        int answer = plat::MessageBox(
+            ctx.window,
+            plat::Format("編成データが不正です。\n%s編成の形式情報を自動修正します。\nよろしいですか？\n", u.name).c_str(),
+            kReadWarning, plat::MB_YESNO | plat::MB_ICONQUESTION);
+        if (answer == plat::IDYES) {
+            u.series = LiveSeries();
+        } else if (u.series < 0 || u.series >= kSeriesMax) {
+            // Kept as it is, the index would lie outside the series array.
+            ctx.RecordProblem("unit.csv", i,
+                              plat::Format(Bi("形式%dは範囲外のため%dにしました。", "series %d is out of range; set to %d."),
+                                           u.series, LiveSeries()));
+            u.series = LiveSeries();
+        }
+    }
+}
+
+const IndexedTable kUnitTable = [] {
+    IndexedTable t{};
+    t.section = kSecUnit;
+    t.indexFormat = "%2d";
+    t.columns = kUnitCols;
+    t.firstWritten = 0;
+    t.skipZero = true;
+    t.count = &g_unitCount;
+    t.capacity = [] { return CapacityOf(g_units, g_unitCapacity); };
+    t.record = [](int i) -> void* { return &g_units[i]; };
+    t.grow = [](int i) { GrowInSteps<&GrowUnitTable>(i, CapacityOf(g_units, g_unitCapacity)); };
+    t.growLimit = kMaxStructSize;
+    t.afterRead = [](ReadContext& ctx) {
+        CheckConsistLinks(ctx);
+        CheckUnitSeries(ctx);
+        if (g_diaTableHooks.recalcTrainPerformance) g_diaTableHooks.recalcTrainPerformance();
+        if (g_countSeriesUseHook) g_countSeriesUseHook();
+    };
+    return t;
+}();
+
+// Row 0 of a table that is not there.
+const Train& BlankTrain() {
+    static Train t{};
+    return t;
+}
+const Unit& BlankUnit() {
+    static Unit u{};
+    return u;
+}
+
+// ---- specs -----------------------------------------------------------------------------------
+
+template <const IndexedTable& T>
+bool WriteTable(WriteContext& ctx) {
+    return WriteIndexedTable(ctx, T);
+}
+template <const IndexedTable& T, int Slot>
+bool ReadTable(ReadContext& ctx) {
+    return ReadIndexedTable(ctx, T, Slot);
+}
+template <const IndexedTable& T>
+void ValidateTable(ReadContext& ctx) {
+    ValidateIndexedRefs(ctx, T);
+}
+
+SectionSpec Spec(int slot, int readFrom, bool (*write)(WriteContext&), bool (*read)(ReadContext&),
+                 void (*validate)(ReadContext&)) {
+    SectionSpec s;
+    s.slot = slot;
+    s.readFrom = readFrom;
+    s.write = write;
+    s.read = read;
+    s.validate = validate;
+    return s;
+}
+
+bool WriteTrains(WriteContext& ctx) { return WriteTrainSection(ctx, ctx.timetable.trains, ctx.timetable.trainCount); }
+bool WriteUnits(WriteContext& ctx) { return WriteUnitSection(ctx, ctx.timetable.units, ctx.timetable.unitCount); }
+
+template <class R>
+void WriteRows(WriteContext& ctx, int section, const char* indexFormat, ColumnList columns, const R* records,
+               int count, const R& blank) {
+    ctx.Marker(section);
+    if (!records) count = 0;
+    for (int i = 0; i <= count; ++i) {
+        ctx.Int(indexFormat, i);
+        WriteColumns(ctx, columns, records ? &records[i] : &blank);
+        ctx.EndRow();
+    }
+}
+
+}  // namespace
+
+bool WriteTrainSection(WriteContext& ctx, const Train* trains, int count) {
+    WriteRows(ctx, kSecTrain, kTrainTable.indexFormat, kTrainCols, trains, count, BlankTrain());
+    return true;
+}
+
+bool WriteUnitSection(WriteContext& ctx, const Unit* units, int count) {
+    WriteRows(ctx, kSecUnit, kUnitTable.indexFormat, kUnitCols, units, count, BlankUnit());
+    return true;
+}
+
+const ColumnList kSignalSetColumns = kSignalSetCols;
+const ColumnList kSignalColumns = kSignalCols;
+const ColumnList kSeriesColumns = kSeriesCols;
+const ColumnList kTrainColumns = kTrainCols;
+const ColumnList kUnitColumns = kUnitCols;
+
+void RegisterTrainSections() {
+    RegisterSection(Spec(kSecSignalSet, 1060, &WriteTable<kSignalSetTable>, &ReadTable<kSignalSetTable, kSecSignalSet>,
+                         nullptr));
+    RegisterSection(Spec(kSecSignal, kAnyVersion, &WriteSignals, &ReadSignals, nullptr));
+    RegisterSection(
+        Spec(kSecSeries, kAnyVersion, &WriteTable<kSeriesTable>, &ReadTable<kSeriesTable, kSecSeries>, nullptr));
+    RegisterSection(Spec(kSlotSeriesAccelerationTables, 1150, &WriteAccelerationTables, &ReadAccelerationTables, nullptr));
+    RegisterSection(Spec(kSlotSeriesCurveLimitTables, 1150, &WriteCurveLimitTables, &ReadCurveLimitTables, nullptr));
+    RegisterSection(
+        Spec(kSecTrain, kAnyVersion, &WriteTrains, &ReadTable<kTrainTable, kSecTrain>, &ValidateTable<kTrainTable>));
+    RegisterSection(Spec(kSecUnit, 1070, &WriteUnits, &ReadTable<kUnitTable, kSecUnit>, &ValidateTable<kUnitTable>));
+}
+
+}  // namespace storage

@@ -257,12 +257,12 @@ int SaveRollbackFile(RollbackStack* stack, int i, void* owner) {
     }
     plat::CopyText(path, wanted.c_str());
     plat::AtomicFile file;
-    std::FILE* f = file.Open(path);
+    std::FILE* f = file.Open(path, false);
     if (!f) {
         ShowWriteBox(owner, "ファイル'%s'は開けませんでした。\n", path);
         return 0;
     }
-    const int written = WriteSnapshotFile(f, e.snapshot);
+    const int written = WriteSnapshotFile(f, e.snapshot, true);
     // Temp data: a crash of the program keeps it, a crash of the system need not, so no sync.
     if (!written || !file.Commit(false)) {
         // Nothing is lost: the point stays in memory.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -679,58 +680,81 @@ int RestoreSnapshot(const Snapshot* s) {
 
 namespace {
 
-// Rows are built in memory and handed to the stream in large pieces.
+// Rows are built in memory and handed to the stream in large pieces. With crlf the stream is
+// binary and the rows end in CR LF here, which spares the text-mode conversion byte by byte.
 class RowWriter {
 public:
-    explicit RowWriter(std::FILE* f) : file_(f) { buffer_.reserve(kChunk + 4096); }
+    RowWriter(std::FILE* f, bool crlf) : file_(f), crlf_(crlf) {}
     ~RowWriter() { Flush(); }
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
 
     void Int(long v) {
-        char tmp[24];
-        char* end = tmp + sizeof tmp;
-        char* p = end;
+        Room(24);
+        char* out = buffer_ + used_;
         unsigned long m = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+        if (v < 0) *out++ = '-';
+        int digits = 1;
+        for (unsigned long rest = m / 10; rest; rest /= 10) ++digits;
+        // Straight into the buffer, last digit first.
+        char* p = out + digits;
         do {
             *--p = static_cast<char>('0' + m % 10);
             m /= 10;
         } while (m);
-        if (v < 0) *--p = '-';
-        buffer_.append(p, static_cast<std::size_t>(end - p));
-        buffer_ += ',';
+        out += digits;
+        *out++ = ',';
+        used_ = static_cast<std::size_t>(out - buffer_);
     }
     void Double(double v) {
         char tmp[400];
         const int n = std::snprintf(tmp, sizeof tmp, "%lf,", v);
-        if (n > 0 && static_cast<std::size_t>(n) < sizeof tmp) buffer_.append(tmp, static_cast<std::size_t>(n));
-        else buffer_ += "0.000000,";
+        if (n > 0 && static_cast<std::size_t>(n) < sizeof tmp) Append(tmp, static_cast<std::size_t>(n));
+        else Append("0.000000,", 9);
     }
     // A fixed text field, in the safe row form of the dia sections (a ',' or a line break could
     // not end the field otherwise); never past the field, at most what the reader keeps.
     void Text(const char* s, std::size_t size) {
-        buffer_ += storage::SafeFieldText(s, size, size - 1);
-        buffer_ += ',';
+        const std::string safe = storage::SafeFieldText(s, size, size - 1);
+        Append(safe.data(), safe.size());
+        Append(",", 1);
     }
-    void Raw(const char* s) { buffer_ += s; }
+    void Raw(const char* s) { Append(s, std::strlen(s)); }
     void End() {
-        buffer_ += '\n';
-        if (buffer_.size() >= kChunk) Flush();
+        Room(2);
+        if (crlf_) buffer_[used_++] = '\r';
+        buffer_[used_++] = '\n';
     }
     bool Flush() {
-        if (!buffer_.empty()) {
-            if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) ok_ = false;
-            buffer_.clear();
+        if (used_ > 0) {
+            if (std::fwrite(buffer_, 1, used_, file_) != used_) ok_ = false;
+            used_ = 0;
         }
         return ok_;
     }
     bool ok() const { return ok_ && !std::ferror(file_); }
 
 private:
-    static constexpr std::size_t kChunk = 1 << 16;
+    static constexpr std::size_t kSize = 1 << 16;
+    void Room(std::size_t n) {
+        if (used_ + n > kSize) Flush();
+    }
+    void Append(const char* s, std::size_t n) {
+        if (n > kSize) {
+            Flush();
+            if (std::fwrite(s, 1, n, file_) != n) ok_ = false;
+            return;
+        }
+        Room(n);
+        std::memcpy(buffer_ + used_, s, n);
+        used_ += n;
+    }
+
     std::FILE* file_;
-    std::string buffer_;
+    const bool crlf_;
+    std::size_t used_ = 0;
     bool ok_ = true;
+    char buffer_[kSize];
 };
 
 void WriteSectionHead(RowWriter& w, const char* name, int count) {
@@ -944,9 +968,10 @@ void WriteStations(RowWriter& w, const Snapshot* s) {
 
 }  // namespace
 
-int WriteSnapshotFile(std::FILE* file, const Snapshot* s) {
+int WriteSnapshotFile(std::FILE* file, const Snapshot* s, bool crlfEnds) {
     if (!file || !s) return 0;
-    RowWriter w(file);
+    auto holder = std::make_unique<RowWriter>(file, crlfEnds);
+    RowWriter& w = *holder;
     w.Int(s->time);
     w.End();
     w.End();
@@ -1012,7 +1037,9 @@ public:
         if (start < line.size()) fields_.push_back(line.substr(start));
     }
     int Size() const { return static_cast<int>(fields_.size()); }
-    std::string_view Field(int k) const { return k < Size() ? fields_[static_cast<std::size_t>(k)] : std::string_view(); }
+    std::string_view Field(int k) const {
+        return k < Size() ? fields_[static_cast<std::size_t>(k)] : std::string_view("", 0);
+    }
 
     // atoi's reading (blanks, sign, digits), clamped to the int range; 0 for a missing field.
     int Int(int k) const {
@@ -1045,7 +1072,7 @@ class SnapshotReader {
 public:
     SnapshotReader(std::FILE* f, std::uint64_t fileSize, int version)
         : file_(f), fileSize_(fileSize), old_(version < kCurrentDataVersion) {}
-    ~SnapshotReader() { std::free(buffer_); }
+    ~SnapshotReader() = default;
     SnapshotReader(const SnapshotReader&) = delete;
     SnapshotReader& operator=(const SnapshotReader&) = delete;
 
@@ -1055,15 +1082,36 @@ private:
     // The next non-empty line, split. A last line cut off without its newline is no line.
     bool Next() {
         for (;;) {
-            const ssize_t n = getline(&buffer_, &capacity_, file_);
-            if (n <= 0) return false;
-            std::size_t len = static_cast<std::size_t>(n);
-            if (buffer_[len - 1] != '\n') return false;
-            --len;
-            if (len > 0 && buffer_[len - 1] == '\r') --len;
-            if (len == 0) continue;
-            row_.Split(std::string_view(buffer_, len));
+            std::string_view line;
+            if (!NextLine(&line)) return false;
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            if (line.empty()) continue;
+            row_.Split(line);
             return true;
+        }
+    }
+    // Lines are taken from a large buffer in place; the buffer grows for a line longer than it.
+    bool NextLine(std::string_view* line) {
+        for (;;) {
+            if (begin_ < end_) {
+                const char* at = static_cast<const char*>(std::memchr(buffer_.data() + begin_, '\n', end_ - begin_));
+                if (at) {
+                    const std::size_t stop = static_cast<std::size_t>(at - buffer_.data());
+                    *line = std::string_view(buffer_.data() + begin_, stop - begin_);
+                    begin_ = stop + 1;
+                    return true;
+                }
+            }
+            if (eof_) return false;
+            if (begin_ > 0) {
+                std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+                end_ -= begin_;
+                begin_ = 0;
+            }
+            if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+            const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+            if (got == 0) eof_ = true;
+            end_ += got;
         }
     }
     // A section name line (with or without its comma), then its count, which must fit `limit`.
@@ -1096,8 +1144,10 @@ private:
     std::FILE* file_;
     std::uint64_t fileSize_;
     bool old_;  // data older than the current version: some columns are missing
-    char* buffer_ = nullptr;
-    std::size_t capacity_ = 0;
+    std::vector<char> buffer_ = std::vector<char>(1 << 20);
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool eof_ = false;
     Row row_;
 };
 

@@ -125,9 +125,10 @@ int SnapshotFitsLiveData(const Snapshot* s);
 int RestoreSnapshot(const Snapshot* s);
 
 // Text form of a snapshot (the rollback files and the stack.csv section of executed data). The
-// stream is in text mode. Returns 0 when the stream reported a write error, else 1; the caller
-// reports open and close failures.
-int WriteSnapshotFile(std::FILE* file, const Snapshot* s);
+// stream is in text mode; with crlfEnds it is binary and the rows end in CR LF themselves (the
+// same bytes on disk, written faster). Returns 0 when the stream reported a write error, else 1;
+// the caller reports open and close failures.
+int WriteSnapshotFile(std::FILE* file, const Snapshot* s, bool crlfEnds = false);
 
 // Reads the text form into s, which NewSnapshot(1) sized for the loaded map: the unit, point,
 // lever, button, station, rail and PRail counts of the file must fit those sizes. dataVersion

@@ -1,0 +1,444 @@
+#include "model/route_search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "model/dia_type.h"
+#include "model/diagram.h"
+#include "model/operation.h"
+#include "model/rail.h"
+#include "model/settings.h"
+#include "model/target.h"
+#include "model/utility.h"
+#include "platform/text/cp932.h"
+#include "routing_fixture.h"
+
+namespace {
+
+using routetest::FreeAll;
+
+// A line of n stations: rail 2k-1 runs in direction 1, rail 2k in direction 2, both at target k;
+// rail 2n+1 is a rail without target (a point between stations).
+void BuildLine(int n) {
+    FreeAll();
+    DefaultDiaSetting(&g_diaSetting);
+    g_diaSetting.standard = 30;
+    AllocRailTable(2 * n + 1);
+    g_railCount = 2 * n + 1;
+    for (int k = 1; k <= n; ++k) {
+        g_rails[2 * k - 1].direction = 1;
+        g_rails[2 * k].direction = 2;
+        g_rails[2 * k - 1].target = g_rails[2 * k].target = k;
+    }
+    AllocTargetTable(n);
+    g_targetCount = n;
+    for (int k = 1; k <= n; ++k) plat::CopyText(g_targets[k].name, plat::Format("第%d駅", k).c_str());
+    g_dTypes[1].passengerService = 1;
+    g_dTypes[2].passengerService = 0;  // 回送
+    g_dTypeLast = 2;
+}
+
+int RailOf(int station, int dir) { return dir == 1 ? 2 * station - 1 : 2 * station; }
+
+struct Stop {
+    int station;
+    int arrive;  // -1: no Arrival entry
+    int depart;  // -1: none; with kind Pass the passing time
+    int kind = DEV_DEPARTURE;
+};
+
+void AddTrain(int d, int dir, int type, std::initializer_list<Stop> stops) {
+    if (!g_diagrams || d >= g_diagramCapacity) GrowDiagramTable(d + 8);
+    Diagram& dg = g_diagrams[d];
+    EnsureDEventList(&dg, 2 * static_cast<int>(stops.size()) + 4);
+    int k = 0;
+    for (const Stop& s : stops) {
+        int rail = RailOf(s.station, dir);
+        if (s.arrive >= 0) dg.events[k++] = DEvent{rail, s.arrive, DEV_ARRIVAL};
+        if (s.depart >= 0) dg.events[k++] = DEvent{rail, s.depart, s.kind};
+    }
+    dg.events[k] = DEvent{dg.events[k - 1].rail, dg.events[k - 1].time, DEV_END};
+    dg.direction = dir;
+    dg.dType = type;
+    if (d > g_diagramCount) g_diagramCount = d;
+}
+
+int H(int h, int m) { return h * 3600 + m * 60; }
+int Word(int d, int w) { return g_diagrams[d].searchWords[w]; }
+
+// ---- the search as a plain walk over the trains, without an index ----
+
+namespace plain {
+
+bool Usable(int i) {
+    const Diagram& d = g_diagrams[i];
+    return d.direction != 0 && d.events && d.patternTemplate == 0 && g_dTypes[d.dType].passengerService;
+}
+int First(const Diagram& d) { return d.events[0].kind == DEV_HEADER ? 1 : 0; }
+int TargetAt(const DEvent& e) { return (e.rail >= 1 && e.rail <= g_railCount) ? g_rails[e.rail].target : -1; }
+int ArriveAt(const Diagram& d, const DEvent& e) {
+    if (e.kind == DEV_ARRIVAL) return NormalizeDayTime(e.time);
+    if (e.kind != DEV_DEPARTURE) return -1;
+    if (NormalizeDayTime(e.time) == 0) return 0;
+    return NormalizeDayTime(e.time - LookupStopTimeFor(g_stopTimes, 0, e.rail, 0, d.dType, d.velocity));
+}
+
+int Connections(std::vector<int>& legs, std::vector<int>& targets, int next, int from, int at, int earliest,
+                int latest) {
+    int best = 0, start = 0;
+    std::vector<int> bestLegs, bestTargets;
+    for (int o = 1; o <= g_diagramCount; ++o) {
+        const Diagram& d = g_diagrams[o];
+        int mark = d.searchWords[kSearchMark];
+        if (!Usable(o) || o == next || d.direction != g_diagrams[next].direction || mark == 1 || mark == 2) continue;
+        int firstAt = -1;
+        for (int k = First(d); d.events[k].kind != DEV_END; ++k)
+            if (TargetAt(d.events[k]) == at) {
+                firstAt = k;
+                break;
+            }
+        if (firstAt < 0) continue;
+        int a = ArriveAt(d, d.events[firstAt]);
+        if (a < 0 || a >= latest) continue;
+        for (int k = First(d); k < firstAt; ++k) {
+            const DEvent& e = d.events[k];
+            if (e.kind == DEV_DEPARTURE && TargetAt(e) == from && NormalizeDayTime(e.time) > earliest) {
+                earliest = NormalizeDayTime(e.time);
+                best = o;
+                start = from;
+                bestLegs.clear();
+                bestTargets.clear();
+            }
+        }
+        for (int k = First(d); k < firstAt; ++k) {
+            const DEvent& e = d.events[k];
+            int t = TargetAt(e);
+            if (e.kind != DEV_DEPARTURE || t < 0 || t == from || NormalizeDayTime(e.time) <= earliest) continue;
+            std::vector<int> subLegs, subTargets;
+            int r = Connections(subLegs, subTargets, o, from, t, earliest, NormalizeDayTime(e.time));
+            if (r > earliest) {
+                earliest = r;
+                best = o;
+                start = t;
+                bestLegs = subLegs;
+                bestTargets = subTargets;
+            }
+        }
+    }
+    if (!best) return 0;
+    legs = {best};
+    legs.insert(legs.end(), bestLegs.begin(), bestLegs.end());
+    targets = {start};
+    targets.insert(targets.end(), bestTargets.begin(), bestTargets.end());
+    return earliest;
+}
+
+void Search(int from, int to) {
+    auto word = [](int i, int w) -> int& { return g_diagrams[i].searchWords[w]; };
+    for (int i = 1; i <= g_diagramCount; ++i) {
+        for (int w = 1; w <= 5; ++w) word(i, w) = 0;
+        if (!Usable(i)) continue;
+        const Diagram& d = g_diagrams[i];
+        bool arrived = false;  // the place has an Arrival entry
+        for (int k = First(d); d.events[k].kind != DEV_END; ++k) {
+            const DEvent& e = d.events[k];
+            if (k > First(d) && e.rail != d.events[k - 1].rail) arrived = false;
+            if (TargetAt(e) == from && e.kind == DEV_DEPARTURE) word(i, 2) = NormalizeDayTime(e.time);
+            if (TargetAt(e) == to && (e.kind == DEV_ARRIVAL || (e.kind == DEV_DEPARTURE && !arrived)))
+                word(i, 3) = ArriveAt(d, e);
+            if (e.kind == DEV_ARRIVAL) arrived = true;
+        }
+    }
+    int best = 0, previous = 0;
+    for (;;) {
+        int x = 0;
+        for (int i = 1; i <= g_diagramCount; ++i) {
+            int arr = word(i, 3);
+            if (arr != 0 && arr >= word(i, 2) && arr > previous && (x == 0 || arr < word(x, 3))) x = i;
+        }
+        if (!x) return;
+        int dep = word(x, 2), changeAt = 0;
+        std::vector<int> legs, targets;
+        const Diagram& d = g_diagrams[x];
+        for (int k = First(d); d.events[k].kind != DEV_END; ++k) {
+            const DEvent& e = d.events[k];
+            int t = TargetAt(e);
+            if (t == to) break;
+            if (e.kind != DEV_DEPARTURE || t < 0 || t == from || NormalizeDayTime(e.time) <= dep) continue;
+            std::vector<int> l, g;
+            int r = Connections(l, g, x, from, t, std::max(dep, best), NormalizeDayTime(e.time));
+            if (r > dep) {
+                dep = r;
+                changeAt = t;
+                legs = l;
+                targets = g;
+            }
+        }
+        if (changeAt) {
+            word(x, 1) = 2;
+            word(x, 4) = changeAt;
+            word(x, 5) = to;
+            int at = changeAt;
+            for (std::size_t k = 0; k < legs.size(); ++k) {
+                word(legs[k], 1) = 3;
+                word(legs[k], 5) = at;
+                at = targets[k];
+                word(legs[k], 4) = at;
+            }
+            best = std::max(best, dep);
+        } else if (dep > best) {
+            word(x, 1) = 1;
+            word(x, 4) = from;
+            word(x, 5) = to;
+            best = dep;
+        } else if (word(x, 1) != 3) {
+            word(x, 4) = from;
+            word(x, 5) = to;
+        }
+        previous = word(x, 3);
+    }
+}
+
+}  // namespace plain
+
+// ---- cases ----
+
+class RouteSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BuildLine(4);
+        AllocDiagramTable(8);
+        g_diagramCount = 0;
+        captions_.clear();
+        g_routeSearchCaptionHook = [](const char* text) { captions_.push_back(text); };
+    }
+    void TearDown() override {
+        g_routeSearchCaptionHook = nullptr;
+        FreeAll();
+    }
+    static std::vector<std::string> captions_;
+};
+std::vector<std::string> RouteSearchTest::captions_;
+
+TEST_F(RouteSearchTest, FirstArrivalsInOrderOfArrival) {
+    AddTrain(1, 1, 1, {{1, -1, H(10, 0)}, {4, H(10, 30), -1}});
+    AddTrain(2, 1, 1, {{1, -1, H(9, 55)}, {4, H(10, 40), -1}});  // left earlier, arrives later
+    AddTrain(3, 1, 2, {{1, -1, H(10, 5)}, {4, H(10, 25), -1}});  // 回送
+    AddTrain(4, 1, 1, {{1, -1, H(10, 10)}, {4, H(10, 50), -1}});
+    SearchTimetableRoute(1, 4);
+    EXPECT_EQ(Word(1, kSearchMark), kSearchDirect);
+    EXPECT_EQ(Word(1, kSearchDeparture), H(10, 0));
+    EXPECT_EQ(Word(1, kSearchArrival), H(10, 30));
+    EXPECT_EQ(Word(1, kSearchBegin), 1);
+    EXPECT_EQ(Word(1, kSearchEnd), 4);
+    EXPECT_EQ(Word(2, kSearchMark), kSearchUnmarked);
+    EXPECT_EQ(Word(2, kSearchBegin), 1);  // handled, not taken
+    for (int w = kSearchMark; w <= kSearchEnd; ++w) EXPECT_EQ(Word(3, w), 0) << w;
+    EXPECT_EQ(Word(4, kSearchMark), kSearchDirect);
+}
+
+TEST_F(RouteSearchTest, ChangeOntoAFasterTrain) {
+    AddTrain(1, 1, 1, {{1, -1, H(10, 0)}, {2, H(10, 10), H(10, 11)}, {3, H(10, 20), H(10, 21)}, {4, H(10, 40), -1}});
+    AddTrain(2, 1, 1, {{3, -1, H(10, 25)}, {4, H(10, 32), -1}});
+    AddTrain(3, 2, 1, {{4, -1, H(9, 30)}, {3, H(9, 40), H(9, 41)}, {1, H(10, 0), -1}});  // the other way
+    SearchTimetableRoute(1, 4);
+    EXPECT_EQ(Word(2, kSearchMark), kSearchLastLeg);
+    EXPECT_EQ(Word(2, kSearchBegin), 3);
+    EXPECT_EQ(Word(2, kSearchEnd), 4);
+    EXPECT_EQ(Word(1, kSearchMark), kSearchEarlierLeg);
+    EXPECT_EQ(Word(1, kSearchBegin), 1);
+    EXPECT_EQ(Word(1, kSearchEnd), 3);  // kept when its own round finds nothing better
+    EXPECT_EQ(Word(3, kSearchMark), kSearchUnmarked);
+
+    std::vector<int> legs, targets;
+    for (int i = 1; i <= 3; ++i) g_diagrams[i].searchWords[kSearchMark] = 0;
+    EXPECT_EQ(SearchConnections(legs, targets, 2, 1, 3, 0, H(10, 25)), H(10, 0));
+    EXPECT_EQ(legs, std::vector<int>{1});
+    EXPECT_EQ(targets, std::vector<int>{1});
+    EXPECT_EQ(SearchConnections(legs, targets, 2, 1, 3, H(10, 0), H(10, 25)), 0);  // not later than earliest
+    EXPECT_EQ(SearchConnections(legs, targets, 2, 1, 3, 0, H(10, 20)), 0);         // arrives too late
+}
+
+TEST_F(RouteSearchTest, TrainsOfOtherTypesAndDirectionsAreNoLegs) {
+    AddTrain(1, 1, 2, {{1, -1, H(10, 0)}, {3, H(10, 20), -1}});  // 回送 to the change
+    AddTrain(2, 2, 1, {{1, -1, H(10, 0)}, {3, H(10, 15), -1}});  // wrong direction (its rails are direction 2)
+    AddTrain(3, 1, 1, {{3, -1, H(10, 25)}, {4, H(10, 32), -1}});
+    SearchTimetableRoute(1, 4);
+    for (int i = 1; i <= 2; ++i) EXPECT_EQ(Word(i, kSearchMark), kSearchUnmarked) << i;
+    EXPECT_EQ(Word(3, kSearchMark), kSearchUnmarked);
+    EXPECT_EQ(Word(3, kSearchBegin), 1);
+}
+
+TEST_F(RouteSearchTest, ToBeforeFromGetsWordsButNoMark) {
+    AddTrain(1, 2, 1, {{4, -1, H(10, 0)}, {3, H(10, 10), H(10, 11)}, {2, H(10, 20), H(10, 21)}, {1, H(10, 30), -1}});
+    SearchTimetableRoute(2, 3);
+    EXPECT_EQ(Word(1, kSearchDeparture), H(10, 21));
+    EXPECT_EQ(Word(1, kSearchArrival), H(10, 10));
+    EXPECT_EQ(Word(1, kSearchMark), kSearchUnmarked);
+    EXPECT_EQ(Word(1, kSearchBegin), 0);
+}
+
+TEST_F(RouteSearchTest, ArrivalFromADepartureLessItsStop) {
+    AddTrain(1, 1, 1, {{1, -1, H(10, 0)}, {4, -1, H(10, 30)}, {3, H(10, 50), -1}});
+    int dep = 0, arr = 0;
+    EXPECT_EQ(TravelTimesBetween(1, 1, 4, &dep, &arr), 1);
+    EXPECT_EQ(dep, H(10, 0));
+    EXPECT_EQ(arr, H(10, 30) - 30);
+    EXPECT_EQ(TravelTimesBetween(1, 2, 4, &dep, &arr), 0);
+    EXPECT_EQ(dep, 0);
+    EXPECT_EQ(arr, H(10, 30) - 30);
+}
+
+TEST_F(RouteSearchTest, StaleMarksAreClearedAndCaptionsShown) {
+    AddTrain(1, 1, 1, {{1, -1, H(10, 0)}, {4, H(10, 30), -1}});
+    AddTrain(2, 1, 1, {{1, -1, H(10, 5)}, {4, H(10, 35), -1}});
+    g_diagrams[1].searchWords[kSearchMark] = kSearchLastLeg;
+    g_diagrams[2].searchWords[kSearchWork] = 77;
+    SearchTimetableRoute(1, 4);
+    EXPECT_EQ(Word(1, kSearchMark), kSearchDirect);
+    EXPECT_EQ(Word(2, kSearchMark), kSearchDirect);
+    EXPECT_EQ(Word(2, kSearchWork), 77);
+    ASSERT_EQ(captions_.size(), 4u);
+    EXPECT_EQ(captions_[0], "経路探索中　（探索範囲：第1駅発 0:00:00－第4駅着 0:00:00）");
+    EXPECT_EQ(captions_[1], "経路探索中　（探索範囲：第1駅発10:00:00－第4駅着10:30:00）");
+    EXPECT_EQ(captions_[2], "経路探索中　（探索範囲：第1駅発10:05:00－第4駅着10:35:00）");
+    EXPECT_EQ(captions_[3], "探索終了");
+}
+
+// A train marked in an earlier round is no leg later, even where a chain through it would be worth
+// more than the best departure so far (here: boarding it beyond `to`, on a line that comes back).
+TEST_F(RouteSearchTest, MarkedTrainsLeaveTheConnections) {
+    AddTrain(1, 1, 1, {{1, -1, H(10, 0)}, {2, H(10, 10), H(10, 11)}, {3, H(10, 20), H(10, 21)}, {4, H(10, 30), -1}});
+    AddTrain(2, 1, 1, {{1, -1, H(10, 5)}, {3, H(10, 15), -1}});
+    AddTrain(3, 1, 1, {{4, -1, H(10, 40)}, {2, H(10, 50), -1}});
+    SearchTimetableRoute(1, 2);
+    auto words = [] {
+        std::vector<std::vector<int>> v;
+        for (int i = 1; i <= 3; ++i) v.emplace_back(g_diagrams[i].searchWords + 1, g_diagrams[i].searchWords + 6);
+        return v;
+    };
+    std::vector<std::vector<int>> expected = {
+        {kSearchDirect, H(10, 0), H(10, 10), 1, 2}, {0, H(10, 5), 0, 0, 0}, {kSearchUnmarked, 0, H(10, 50), 1, 2}};
+    EXPECT_EQ(words(), expected);
+    plain::Search(1, 2);
+    EXPECT_EQ(words(), expected);
+}
+
+TEST_F(RouteSearchTest, TargetsOutOfTheTable) {
+    AddTrain(1, 1, 1, {{1, -1, H(10, 0)}, {4, H(10, 30), -1}});
+    SearchTimetableRoute(0, 99);
+    for (int w = kSearchMark; w <= kSearchEnd; ++w) EXPECT_EQ(Word(1, w), 0);
+    EXPECT_EQ(captions_.back(), "探索終了");
+}
+
+// ---- against the plain walk, on random timetables ----
+
+int Draw(int n) { return model::RandomDraw() % n; }
+
+// Random trains whose times run forward: in line mode along the stations in order, in network
+// mode visiting stations in any order (again and again), with changes, ties, passes, departures
+// without an arrival entry, unused types and pattern templates.
+void RandomTimetable(int stations, int trains, bool network) {
+    BuildLine(stations);
+    AllocDiagramTable(trains);
+    g_diagramCount = 0;
+    for (int d = 1; d <= trains; ++d) {
+        const int dir = 1 + Draw(2);
+        std::vector<int> route;
+        if (network) {
+            int stops = 2 + Draw(stations + 1);
+            for (int k = 0; k < stops; ++k) {
+                int s = 1 + Draw(stations);
+                if (!route.empty() && route.back() == s) s = s % stations + 1;
+                route.push_back(s);
+            }
+        } else {
+            for (int s = 1; s <= stations; ++s)
+                if (Draw(3) != 0) route.push_back(s);
+            if (route.size() < 2) route = {1, stations};
+            if (dir == 2) std::reverse(route.begin(), route.end());
+        }
+        Diagram& dg = g_diagrams[d];
+        EnsureDEventList(&dg, 3 * static_cast<int>(route.size()) + 4);
+        int k = 0, t = H(10, 0) + 60 * Draw(20);
+        for (std::size_t i = 0; i < route.size(); ++i) {
+            const int rail = RailOf(route[i], dir);
+            const bool last = i + 1 == route.size();
+            if (i > 0) {
+                if (Draw(4) == 0) dg.events[k++] = DEvent{2 * stations + 1, 0, DEV_POINT_PASSAGE};
+                t += 60 * (1 + Draw(4));
+            }
+            // first: departure, maybe after an arrival; middle: stop or pass; last: arrival, or a
+            // departure only
+            const int shape = i == 0 ? 2 * Draw(2) : last ? (Draw(4) == 0 ? 1 : 5) : Draw(10);
+            const bool arrival = shape == 2 || (shape >= 3 && shape <= 5) || shape == 8 || shape == 9;
+            if (arrival) dg.events[k++] = DEvent{rail, t, DEV_ARRIVAL};
+            if (last && arrival) break;
+            if (arrival) t += 60 * Draw(3);
+            const bool pass = shape >= 6;
+            dg.events[k++] = DEvent{rail, t, pass ? DEV_PASS : DEV_DEPARTURE};
+        }
+        dg.events[k] = DEvent{dg.events[k - 1].rail, dg.events[k - 1].time, DEV_END};
+        dg.direction = dir;
+        dg.dType = Draw(8) == 0 ? 2 : 1;
+        dg.patternTemplate = Draw(20) == 0 ? 1 : 0;
+        g_diagramCount = d;
+    }
+}
+
+std::vector<std::vector<int>> Words() {
+    std::vector<std::vector<int>> v;
+    for (int i = 1; i <= g_diagramCount; ++i)
+        v.emplace_back(g_diagrams[i].searchWords + 1, g_diagrams[i].searchWords + 6);
+    return v;
+}
+
+TEST(RouteSearchAgainstPlainWalk, SameMarksOnRandomTimetables) {
+    g_routeSearchCaptionHook = nullptr;
+    model::SeedRandom(20240611);
+    int searches = 0, marked = 0, changes = 0;
+    for (int round = 0; round < 800; ++round) {
+        const bool network = round % 2 == 1;
+        const int stations = 3 + Draw(4);
+        RandomTimetable(stations, 3 + Draw(12), network);
+        for (int from = 1; from <= stations; ++from) {
+            for (int to = 1; to <= stations; ++to) {
+                if (from == to) continue;
+                plain::Search(from, to);
+                auto expected = Words();
+                SearchTimetableRoute(from, to);
+                ASSERT_EQ(Words(), expected) << "round " << round << " from " << from << " to " << to;
+                ++searches;
+                for (auto& w : expected) {
+                    marked += w[0] != 0;
+                    changes += w[0] == kSearchLastLeg;
+                }
+                // The connection search on its own, with the marks the search left.
+                for (int probe = 0; probe < 3; ++probe) {
+                    int next = 1 + Draw(g_diagramCount);
+                    if (!plain::Usable(next)) continue;
+                    int at = 1 + Draw(stations), earliest = H(10, 0) + 60 * Draw(20);
+                    int latest = earliest + 60 * Draw(40);
+                    std::vector<int> legs, targets, plainLegs, plainTargets;
+                    int r = SearchConnections(legs, targets, next, from, at, earliest, latest);
+                    int p = plain::Connections(plainLegs, plainTargets, next, from, at, earliest, latest);
+                    ASSERT_EQ(r, p) << "round " << round;
+                    if (p) {
+                        EXPECT_EQ(legs, plainLegs);
+                        EXPECT_EQ(targets, plainTargets);
+                    }
+                }
+            }
+        }
+    }
+    // The timetables exercise what they are meant to.
+    EXPECT_GT(searches, 10000);
+    EXPECT_GT(marked, 10000);
+    EXPECT_GT(changes, 800);
+    FreeAll();
+}
+
+}  // namespace

@@ -765,15 +765,15 @@ void WriteSectionHead(RowWriter& w, const char* name, int count) {
     w.End();
 }
 
+// The rows of the dia file's disruption sections: a record without a block has five empty
+// texts, the form it reads back as.
 void WriteAccidentTexts(RowWriter& w, const AccidentTexts* t) {
-    bool empty = true;
-    for (int k = 0; t && k < kAccidentTextCount; ++k) empty = empty && t->text[k][0] == '\0';
-    // A record without texts has the short form; an empty block reads back the same.
-    if (empty) {
-        w.Raw(",,,,");
-        return;
+    for (int k = 0; k < kAccidentTextCount; ++k) {
+        if (t)
+            w.Text(t->text[k], kAccidentTextSize);
+        else
+            w.Raw(",");
     }
-    for (int k = 0; k < kAccidentTextCount; ++k) w.Text(t->text[k], kAccidentTextSize);
 }
 
 void WriteSchedule(RowWriter& w, const AccidentSchedule* s) {

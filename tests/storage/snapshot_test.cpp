@@ -9,6 +9,7 @@
 #include "model/dia_type.h"
 #include "platform/fs/file.h"
 #include "run_state_fixture.h"
+#include "storage/accident_sections.h"
 #include "storage/sections.h"
 
 namespace {
@@ -253,10 +254,31 @@ TEST_F(SnapshotTest, TextLayout) {
     // Accident rows: texts of a block; the short form for a record without one.
     const std::size_t rail = SectionStart(lines, "accident_rail,");
     EXPECT_EQ("2,", lines[rail]);
-    EXPECT_EQ("8,0,0,0,0,0,0,0,0,0,,,,,", lines[rail + 2]);  // ten words, then ",,,,"
+    EXPECT_EQ("8,0,0,0,0,0,0,0,0,0,,,,,,", lines[rail + 2]);  // ten words, five empty texts
     const std::size_t between = SectionStart(lines, "accident_between,");
     EXPECT_EQ("1,2,0,25,0,0,30000,30100,31000,31500,速度規制　東町－中町,,運転見合わせです。,,,",
               lines[between + 1]);
+    // The same rows as the disruption sections of the dia file.
+    auto sectionRows = [](auto write) {
+        char* data = nullptr;
+        std::size_t size = 0;
+        std::FILE* f = open_memstream(&data, &size);
+        write(f);
+        std::fclose(f);
+        std::string out(data, size);
+        std::free(data);
+        return out;
+    };
+    EXPECT_EQ(lines[rail + 1] + "\n" + lines[rail + 2] + "\n", sectionRows([](std::FILE* f) {
+                  storage::WriteTrackAccidentList(f, g_accidentRails, g_accidentRailCount);
+              }));
+    EXPECT_EQ(lines[between + 1] + "\n", sectionRows([](std::FILE* f) {
+                  storage::WriteTrackAccidentList(f, g_accidentBetweens, g_accidentBetweenCount);
+              }));
+    const std::size_t station = SectionStart(lines, "accident_station,");
+    EXPECT_EQ(lines[station + 1] + "\n", sectionRows([](std::FILE* f) {
+                  storage::WriteStationAccidentList(f, g_accidentStations, g_accidentStationCount);
+              }));
     DestroySnapshot(s);
 }
 

@@ -11,6 +11,7 @@
 #include "model/diagram.h"
 #include "model/rail.h"
 #include "model/series.h"
+#include "model/signal_set.h"
 #include "model/station.h"
 #include "model/target.h"
 #include "model/utility.h"
@@ -46,10 +47,6 @@ bool StartsWith(const char* name, const char* prefix) {
 template <std::size_t N>
 void Put(char (&dst)[N], const char* src) {
     plat::CopyText(dst, src);
-}
-
-void Put(const TextRef& dst, const char* src) {
-    if (dst.text && dst.size > 0) plat::CopyText(dst.text, dst.size, src);
 }
 
 template <std::size_t A, std::size_t B, std::size_t C>
@@ -131,8 +128,8 @@ std::vector<CsvTableRow> ReadCsvTable(int* rowCount, const char* path, int colum
     return rows;
 }
 
-void TranslateMapNames(void* window, const MapNameSources& sources) {
-    const char* folder = sources.dataFolder ? sources.dataFolder : "";
+void TranslateMapNames(void* window, const char* dataFolder) {
+    const char* folder = dataFolder ? dataFolder : "";
     auto read = [&](const char* name, int columns) {
         std::string path = plat::Format("%s\\%s", folder, name);
         return ReadCsvTable(nullptr, path.c_str(), columns, window);
@@ -148,16 +145,16 @@ void TranslateMapNames(void* window, const MapNameSources& sources) {
         TranslateThree(t.letterName, t.shortName, t.name, typeRows);
     }
 
-    for (const SignalSetNames& set : sources.signalSets) {
-        if (!set.secondName.text) continue;
+    for (int i = 1; i <= g_signalSetCount && i < kSignalSetMax; ++i) {
+        SignalSet& set = g_signalSets[i];
         for (const CsvTableRow& row : setRows) {
-            if (std::strcmp(set.secondName.text, Cell(row, 0)) != 0) continue;
+            if (std::strcmp(set.secondName, Cell(row, 0)) != 0) continue;
             Put(set.name, Cell(row, 1));
             Put(set.secondName, Cell(row, 2));
         }
     }
 
-    for (int i = 1; i <= sources.signalImageCount && i < kSignalImageMax; ++i) {
+    for (int i = 1; i <= g_signalImageCount && i < kSignalImageMax; ++i) {
         SignalImage& img = g_signalImages[i];
         for (const CsvTableRow& row : imageRows)
             if (std::strcmp(img.name, Cell(row, 0)) == 0) Put(img.name, Cell(row, 1));

@@ -2,7 +2,6 @@
 // names from five small CSV tables in the data folder, and the reader of those tables.
 #pragma once
 
-#include <cstddef>
 #include <vector>
 
 namespace storage {
@@ -22,29 +21,13 @@ struct CsvTableRow {
 // (caption "ファイル読み込みエラー"); a close failure shows its box and keeps the rows.
 std::vector<CsvTableRow> ReadCsvTable(int* rowCount, const char* path, int columns, void* window);
 
-// A text field of a record outside the core tables: its buffer and size.
-struct TextRef {
-    char* text = nullptr;
-    std::size_t size = 0;
-};
-
-struct SignalSetNames {
-    TextRef name;
-    TextRef secondName;
-};
-
-// What the command reads besides the record tables.
-struct MapNameSources {
-    const char* dataFolder = "";               // holds the five tables
-    std::vector<SignalSetNames> signalSets;    // sets 1..count, in order
-    int signalImageCount = 0;                  // g_signalImages 1..count
-};
-
 // Train types, signal sets, signal images, rails, targets and stations get the names of the
 // rows whose cell 0 equals their current name; rail names composed from station names and a
 // suffix are composed again from the translated parts (rails go first, so they are matched
 // against the untranslated station names); destination texts taken from a target follow it.
 // A missing table shows its error box and counts as empty.
-void TranslateMapNames(void* window, const MapNameSources& sources);
+// dataFolder holds the five tables ("target.csv", "rail_suffix.csv", "d_type.csv",
+// "signal_set.csv", "signal_bmp.csv").
+void TranslateMapNames(void* window, const char* dataFolder);
 
 }  // namespace storage

@@ -12,6 +12,7 @@
 #include "model/diagram.h"
 #include "model/rail.h"
 #include "model/series.h"
+#include "model/signal_set.h"
 #include "model/station.h"
 #include "model/target.h"
 #include "platform/text/cp932.h"
@@ -117,7 +118,10 @@ protected:
             plat::CopyText(g_diagrams[d].destText, dias[d].text);
         }
         plat::CopyText(g_signalImages[1].name, "停止");
-        plat::CopyText(setSecond_, "第一");
+        g_signalSetCount = 1;
+        g_signalSets[1].name[0] = '\0';
+        plat::CopyText(g_signalSets[1].secondName, "第一");
+        g_signalImageCount = 1;
 
         WriteRaw("target.csv", Crlf("東京,T,Tok,Tokyo\n品川,S,Shn,Shinagawa\n"));
         WriteRaw("rail_suffix.csv", Crlf("駅構内,Yd,Yard\n本線,M,Main\n"));
@@ -127,12 +131,8 @@ protected:
     }
 
     void Translate() {
-        storage::MapNameSources sources;
         folder_ = dir_.substr(0, dir_.size() - 1);
-        sources.dataFolder = folder_.c_str();
-        sources.signalSets.push_back({{setName_, sizeof setName_}, {setSecond_, sizeof setSecond_}});
-        sources.signalImageCount = 1;
-        storage::TranslateMapNames(this, sources);
+        storage::TranslateMapNames(this, folder_.c_str());
     }
 
     std::vector<std::string> State() const {
@@ -145,12 +145,10 @@ protected:
         for (int k = 1; k <= g_dTypeLast; ++k)
             s.push_back(std::string(g_dTypes[k].letterName) + "|" + g_dTypes[k].shortName + "|" + g_dTypes[k].name);
         for (int d = 1; d <= g_diagramCount; ++d) s.push_back(g_diagrams[d].destText);
-        s.push_back(std::string(setName_) + "|" + setSecond_ + "|" + g_signalImages[1].name);
+        s.push_back(std::string(g_signalSets[1].name) + "|" + g_signalSets[1].secondName + "|" + g_signalImages[1].name);
         return s;
     }
 
-    char setName_[21] = "";
-    char setSecond_[259] = "";
     std::string folder_;
 };
 

@@ -1,6 +1,5 @@
 #include "storage/crew_texts.h"
 
-#include <cstring>
 #include <string>
 
 #include "platform/sys/profile.h"
@@ -55,10 +54,11 @@ const CrewMessageKey kCrewKeys[kCrewMessageCount] = {
 
 bool IsIniBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-// The value as it goes on its key line: up to a line break, and quoted when the ini reader would
-// otherwise trim it or take off its own quotes.
+// The value as it goes on its key line: line breaks become blanks (as in every ini value of the
+// dia text), and the value is quoted when the ini reader would otherwise trim it or take off its
+// own quotes.
 std::string IniValue(const char* text) {
-    std::string v(text, std::strcspn(text, "\r\n"));
+    std::string v = SafeFieldText(text, kCrewMessageSize, kCrewMessageSize - 1, true);
     if (v.empty()) return v;
     bool blankEdge = IsIniBlank(v.front()) || IsIniBlank(v.back());
     bool quoted = v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();

@@ -30,9 +30,9 @@ namespace storage {
 void LoadCrewMessages(const char* path, void* parent);
 
 // Writes the table as ini text into the open file: per section "[section]", one "key=text" line
-// per key, then an empty line. A text is cut before a line break (it must stay on its key line);
-// a text that the ini reader would change (surrounding blanks, one pair of surrounding quotes)
-// is put in quotes, which the reader removes again.
+// per key, then an empty line. A line break in a text is written as a blank (the text must stay
+// on its key line); a text that the ini reader would change (surrounding blanks, one pair of
+// surrounding quotes) is put in quotes, which the reader removes again.
 void WriteCrewMessages(std::FILE* file);
 
 }  // namespace storage

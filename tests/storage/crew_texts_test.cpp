@@ -90,7 +90,7 @@ TEST_F(CrewTexts, AnEmptyTableWritesEverySectionAndKey) {
 
 TEST_F(CrewTexts, WrittenTextsReadBackUnchanged) {
     // Texts the ini reader would otherwise change keep their form through the quotes; a line
-    // break cannot stay on the key line, so the text ends before it.
+    // break cannot stay on the key line and becomes a blank.
     Set(0, "次は<次駅>、<次駅>です。");
     Set(1, "  先頭に空白");
     Set(2, "\"引用符\"");
@@ -99,6 +99,7 @@ TEST_F(CrewTexts, WrittenTextsReadBackUnchanged) {
     Set(5, "一行目\r\n二行目");
     Set(6, "表示");  // its trail byte is 0x5C
     Set(51, "=等号=");
+    Set(50, "末尾改行\n");
     WriteTable("a.ini");
     storage::LoadCrewMessages(Path("a.ini").c_str(), nullptr);
     EXPECT_STREQ(g_crewMessages[0], "次は<次駅>、<次駅>です。");
@@ -106,9 +107,10 @@ TEST_F(CrewTexts, WrittenTextsReadBackUnchanged) {
     EXPECT_STREQ(g_crewMessages[2], "\"引用符\"");
     EXPECT_STREQ(g_crewMessages[3], "'一重'");
     EXPECT_STREQ(g_crewMessages[4], "#で始まる");
-    EXPECT_STREQ(g_crewMessages[5], "一行目");
+    EXPECT_STREQ(g_crewMessages[5], "一行目  二行目");
     EXPECT_STREQ(g_crewMessages[6], "表示");
     EXPECT_STREQ(g_crewMessages[51], "=等号=");
+    EXPECT_STREQ(g_crewMessages[50], "末尾改行 ");
     EXPECT_STREQ(g_crewMessages[7], "");
     // And the table written again gives the same bytes.
     EXPECT_EQ(WriteTable("b.ini"), ReadRaw("a.ini"));

@@ -7,7 +7,6 @@
 #include "model/operation.h"
 #include "sim/run_state.h"
 
-int g_autoMeasuring = 0;
 LogEntry g_logEntries[kLogEntrySlots];
 LogEntry* g_logWritePos = nullptr;
 void (*g_runRecordCaptionHook)(const char* text) = nullptr;

@@ -1,4 +1,4 @@
-// The simulation clock shared by the simulation, the loaders and the record tables.
+// The run-state flags and the clock shared by the simulation, the loaders and the commands.
 #pragma once
 
 // Simulated time of day in seconds.
@@ -7,5 +7,15 @@ extern int g_simTime;
 extern int g_fastSimTarget;
 // The tick does nothing while 0: loads, saves and snapshots clear it while they rebuild tables.
 extern int g_timerEnabled;
+// 1 while stepping is enabled; the tick advances the clock only then. File dialogs and file
+// jobs clear it while they run and restore it.
+extern int g_simActive;
+// 1 while the clock runs (Start), 0 after Stop.
+extern int g_simRunning;
+// 1 from the first start after a load or an Initialize State until the next Initialize State.
+extern int g_simStarted;
+// Set while the dia editing measures running times with the train step: no run records,
+// passengers or sounds.
+extern int g_autoMeasuring;
 
 inline bool IsFastSimulating() { return g_simTime < g_fastSimTarget; }

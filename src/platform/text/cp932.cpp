@@ -343,7 +343,7 @@ size_t TruncateLength(std::string_view s, size_t maxBytes) {
 size_t CopyText(char* dst, size_t dstSize, std::string_view src) {
     if (dstSize == 0) return 0;
     size_t n = TruncateLength(src, dstSize - 1);
-    std::memmove(dst, src.data(), n);
+    if (n) std::memmove(dst, src.data(), n);
     dst[n] = '\0';
     return n;
 }

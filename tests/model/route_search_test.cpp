@@ -16,6 +16,9 @@
 #include "platform/text/cp932.h"
 #include "routing_fixture.h"
 
+// The line generator is compiled in: its library is linked into the benchmarks, not these tests.
+#include "../../tools/linegen/linegen.cpp"
+
 namespace {
 
 using routetest::FreeAll;
@@ -441,4 +444,35 @@ TEST(RouteSearchAgainstPlainWalk, SameMarksOnRandomTimetables) {
     FreeAll();
 }
 
+// A generated line: rapids that pass every other station overtake the locals, so connections
+// with a change win at many departures.
+TEST(RouteSearchOnGeneratedLine, SameMarksAsThePlainWalk) {
+    g_routeSearchCaptionHook = nullptr;
+    linegen::LineSpec spec;
+    spec.stations = 7;
+    spec.dias = 80;
+    spec.firstDeparture = H(6, 0);
+    spec.lastDeparture = H(8, 0);
+    spec.rapidEvery = 3;
+    linegen::BuildLine(spec);
+    ASSERT_EQ(g_targetCount, 7);
+    ASSERT_EQ(g_railCount, 4 * 7 - 2);
+    std::vector<DEvent> path{DEvent{linegen::PlatformRail(1, 1), 0, DEV_DEPARTURE}};
+    EXPECT_EQ(SearchRailPath(path, linegen::PlatformRail(2, 1)), 1);
+    EXPECT_EQ(SearchRailPath(path, linegen::PlatformRail(7, 1)), 0);  // the platforms between stop it
+    EXPECT_EQ(g_rails[linegen::LineRail(3, 2)].nextRail, linegen::PlatformRail(3, 2));
+    int changes = 0;
+    for (auto [from, to] : {std::pair{1, 7}, {2, 5}, {6, 1}, {5, 2}, {1, 4}}) {
+        plain::Search(from, to);
+        auto expected = Words();
+        SearchTimetableRoute(from, to);
+        EXPECT_EQ(Words(), expected) << from << " to " << to;
+        for (auto& w : expected) changes += w[0] == kSearchLastLeg;
+    }
+    EXPECT_GT(changes, 10);
+    linegen::FreeLine();
+    EXPECT_EQ(g_diagramCount, 0);
+}
+
 }  // namespace
+

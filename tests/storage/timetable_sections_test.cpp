@@ -279,6 +279,40 @@ TEST_F(Timetable, DiagramRowsBeyondStructSizeGrowTheTable) {
     for (int d = 6; d < 600; ++d) ASSERT_EQ(g_diagrams[d].direction, 0) << d;
 }
 
+// Rows no writer writes (extreme numbers, missing fields, an overlong line) in every section of
+// these families: the read completes and stores nothing outside a table (the sanitizer build
+// runs this too).
+TEST_F(Timetable, HostileRowsInEverySectionAreContained) {
+    const std::string hostile = std::string("2147483647,2147483647,2147483647,2147483647,2147483647,2147483647,"
+                                            "2147483647,2147483647,x,y,z,\n") +
+                                "-2147483648,-2147483648,-2147483648,-2147483648,-2147483648,-2147483648,\n"
+                                "99999999999999,-99999999999999,1e308,\n,\n,,,,,,,,\n-1,\n1,\n" +
+                                std::string(5000, '7') + ",\n" + std::string(300, ',') + "\n";
+    const char* sections[] = {"signal_set.csv", "signal.csv", "series.csv", "table_acceleration_1.csv",
+                              "table_curve_limit_2.csv", "train.csv", "unit.csv", "diagram.csv", "d_event.csv",
+                              "d_pattern.csv", "d_type.csv", "d_mode.csv", "velocity.csv", "require_time.csv",
+                              "stop_time.csv", "passenger.csv", "accident_between.csv", "accident_rail.csv",
+                              "accident_point.csv", "accident_unit.csv", "accident_station.csv"};
+    for (const char* name : sections) {
+        SCOPED_TRACE(name);
+        SectionedText s = Written();
+        s.content[name] = hostile + s.content[name] + hostile;
+        boxes_.Clear();
+        boxes_.SetDefaultAnswer(plat::IDNO);
+        ASSERT_EQ(LoadText(s.Join()), 1);
+        EXPECT_LE(g_signalColourCount, kSignalColourMax - 1);
+        EXPECT_LE(g_seriesCount, kSeriesMax - 1);
+        EXPECT_LT(g_trainCount, g_trainCapacity);
+        EXPECT_LT(g_unitCount, g_unitCapacity);
+        EXPECT_LT(g_diagramCount, g_diagramCapacity);
+        for (int u = 1; u <= g_unitCount; ++u) ASSERT_TRUE(g_units[u].series >= 0 && g_units[u].series < kSeriesMax);
+        // The valid rows after the bad ones are still read.
+        EXPECT_GE(g_diagramCount, 5);
+        FreeTables();
+        ClearTimetable();
+    }
+}
+
 // ---- older data versions ---------------------------------------------------------------------
 
 TEST_F(Timetable, OlderDiagramRowsTakeTheDefaultsOfTheirColumns) {

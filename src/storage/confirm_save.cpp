@@ -1,0 +1,30 @@
+#include <string>
+
+#include "app/busy_lock.h"
+#include "app/texts.h"
+#include "app/view_manager.h"
+#include "model/operation.h"
+#include "platform/sys/message_box.h"
+#include "platform/text/cp932.h"
+#include "storage/load_checks.h"
+
+namespace storage {
+
+int ConfirmSaveIfModified(ViewManager& vm, const char* name, const char* caption, void* window) {
+    while (g_dataModified) {
+        const std::string text = plat::Format(TextDiaChangedSave(), name ? name : "");
+        int answer;
+        {
+            BusyHold hold(g_busyLock, vm.WindowKind(window));
+            answer = plat::MessageBox(window, text.c_str(), caption,
+                                      plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION);
+        }
+        if (answer == plat::IDNO) return 1;
+        // No answer at all keeps the data: only an explicit No discards the edits.
+        if (answer != plat::IDYES) return 0;
+        vm.SaveDiaDataAs(nullptr, window);
+    }
+    return 1;
+}
+
+}  // namespace storage

@@ -1,0 +1,69 @@
+// Ids of the program's menus, toolbars, dialog templates, strings and the controls of the templates
+// held here. Command ids are in command_ids.h.
+#pragma once
+
+// ---- menus ----------------------------------------------------------------------------------
+constexpr int IDR_MAIN_MENU = 101;
+constexpr int IDR_DIAGRAM_MENU = 119;          // Japanese only
+constexpr int IDR_PASSENGER_EDIT_MENU = 120;   // Japanese only
+constexpr int IDR_PASSENGER_GRAPH_MENU = 121;
+constexpr int IDR_BOARD_MENU = 123;
+constexpr int IDR_DIA_EDIT_MENU = 125;
+constexpr int IDR_TRAIN_ORDER_MENU = 132;      // first popup: the train orders of the track panel
+constexpr int IDR_EMPTY_POPUP_MENU = 134;      // one popup with a placeholder item
+constexpr int IDR_TIMETABLE_MENU = 138;        // Japanese only
+constexpr int IDR_POPUP_WARNING_MENU = 178;
+constexpr int IDR_PANEL_MENU = 185;
+constexpr int IDR_BOARD_POPUP_MENU = 189;      // first popup: the train orders of the board window
+
+// ---- toolbars -------------------------------------------------------------------------------
+constexpr int IDR_DIAGRAM_TOOLBAR = 111;
+constexpr int IDR_TIMETABLE_TOOLBAR = 112;
+constexpr int IDR_PANEL_TOOLBAR = 113;
+
+// ---- dialog templates -----------------------------------------------------------------------
+constexpr int IDD_IMPORT_SOUND_KIND = 150;
+constexpr int IDD_IMPORT_IMAGE_KIND = 151;
+constexpr int IDD_STARTUP_MODE = 193;
+
+// Import kind dialogs: one radio button per target sub-folder.
+constexpr int IDC_IMPORT_SOUND_STATION = 1105;  // "station"
+constexpr int IDC_IMPORT_SOUND_OPEN = 1106;     // "open"
+constexpr int IDC_IMPORT_SOUND_CLOSE = 1107;    // "close"
+constexpr int IDC_IMPORT_SOUND_ATC = 1108;      // "atc"
+constexpr int IDC_IMPORT_SOUND_WARNING = 1109;  // "warning"
+constexpr int IDC_IMPORT_IMAGE_PHOTO = 1110;    // "image"
+constexpr int IDC_IMPORT_IMAGE_ICON = 1111;     // "image16"
+
+// Start-up mode dialog.
+constexpr int IDC_STARTUP_MODE_LIST = 1348;
+constexpr int IDC_STARTUP_MODE_DESCRIPTION = 1349;
+
+// Push buttons that the passenger edit window creates on its client area.
+constexpr int IDC_PEDIT_ORIGIN = 101;
+constexpr int IDC_PEDIT_DESTINATION = 102;
+constexpr int IDC_PEDIT_REVERSE = 103;
+constexpr int IDC_PEDIT_DEMAND_UP = 104;
+constexpr int IDC_PEDIT_DEMAND_DOWN = 105;
+constexpr int IDC_PEDIT_DEMAND_INPUT = 213;
+constexpr int IDC_PEDIT_PER_HOUR_UP = 148;
+constexpr int IDC_PEDIT_PER_HOUR_DOWN = 149;
+constexpr int IDC_PEDIT_PER_HOUR_INPUT = 214;
+constexpr int IDC_PEDIT_PER_TRAIN_UP = 150;
+constexpr int IDC_PEDIT_PER_TRAIN_DOWN = 151;
+constexpr int IDC_PEDIT_PER_TRAIN_INPUT = 215;
+
+// ---- string table ---------------------------------------------------------------------------
+constexpr int IDS_MESSAGE_WINDOW = 1;
+constexpr int IDS_TIMETABLE_WINDOW = 2;
+constexpr int IDS_DIAGRAM_WINDOW = 3;
+constexpr int IDS_DIA_EDIT_WINDOW = 4;
+constexpr int IDS_BOARD_WINDOW = 5;
+constexpr int IDS_TRAIN_INFO_WINDOW = 6;
+constexpr int IDS_STATUS_WINDOW = 7;
+constexpr int IDS_PASSENGER_EDIT_WINDOW = 8;
+constexpr int IDS_PASSENGER_GRAPH_WINDOW = 9;
+constexpr int IDS_LOG_WINDOW = 10;
+constexpr int IDS_OPERATION_WINDOW = 11;  // track panel
+constexpr int IDS_PRODUCT_TITLE = 12;
+constexpr int IDS_SHORT_NAME = 16;

@@ -329,7 +329,10 @@ void MakeUnitOfTrain(ReadContext& ctx, int t, void* record) {
     if (t > g_unitCount) g_unitCount = t;
 }
 
-bool FinishOldUnits(ReadContext&) { return true; }
+bool FinishOldUnits(ReadContext& ctx) {
+    FinishUnitSection(ctx);
+    return true;
+}
 
 bool MakeOldVelocities(ReadContext& ctx) {
     FreeAllVelocityEntries();

@@ -429,6 +429,17 @@ void CheckUnitSeries(ReadContext& ctx) {
     }
 }
 
+}  // namespace
+
+void FinishUnitSection(ReadContext& ctx) {
+    CheckConsistLinks(ctx);
+    CheckUnitSeries(ctx);
+    if (g_diaTableHooks.recalcTrainPerformance) g_diaTableHooks.recalcTrainPerformance();
+    if (g_countSeriesUseHook) g_countSeriesUseHook();
+}
+
+namespace {
+
 const IndexedTable kUnitTable = [] {
     IndexedTable t{};
     t.section = kSecUnit;
@@ -441,12 +452,7 @@ const IndexedTable kUnitTable = [] {
     t.record = [](int i) -> void* { return &g_units[i]; };
     t.grow = [](int i) { GrowInSteps<&GrowUnitTable>(i, CapacityOf(g_units, g_unitCapacity)); };
     t.growLimit = kMaxStructSize;
-    t.afterRead = [](ReadContext& ctx) {
-        CheckConsistLinks(ctx);
-        CheckUnitSeries(ctx);
-        if (g_diaTableHooks.recalcTrainPerformance) g_diaTableHooks.recalcTrainPerformance();
-        if (g_countSeriesUseHook) g_countSeriesUseHook();
-    };
+    t.afterRead = &FinishUnitSection;
     return t;
 }();
 

@@ -29,6 +29,11 @@ void RegisterTrainSections();
 // after the unit section (null: left out).
 extern std::function<void()> g_countSeriesUseHook;
 
+// The steps that end the unit section: the links of trains and units checked, the units' series
+// checked (with the question), the consists recomputed and the series use counted. Older data
+// whose units are made from the trains end with them as well.
+void FinishUnitSection(ReadContext& ctx);
+
 // train.csv and unit.csv with their section lines, rows 0..count of the records given. A null
 // table with count 0 writes an empty row 0.
 bool WriteTrainSection(WriteContext& ctx, const Train* trains, int count);

@@ -455,6 +455,23 @@ TEST_F(OldVersions, Before1070EveryTrainIsOneUnitAndEverySeriesAVelocityType) {
     }
 }
 
+TEST_F(OldVersions, UnitsMadeFromTrainsHaveTheirSeriesChecked) {
+    // Train 1 names series 3 of two, train 2 one far outside the series array.
+    boxes_.Answer(plat::IDYES).Answer(plat::IDNO);
+    ASSERT_EQ(LoadOld(1000, {{"rail.csv", kRails1000},
+                             {"series.csv", kSeries1000},
+                             {"train.csv", " 1,  0,  1,  3,上り\n 2,  0,  2,500,下り\n"}}),
+              1);
+    ASSERT_EQ(g_unitCount, 2);
+    EXPECT_EQ(g_units[1].series, 2);  // Yes: the last series
+    EXPECT_EQ(g_units[2].series, 2);  // No, but the index would leave the array
+    int asked = 0;
+    for (const auto& b : Boxes()) asked += b.text.find("編成データが不正です。\n上り編成") == 0 ||
+                                           b.text.find("編成データが不正です。\n下り編成") == 0;
+    EXPECT_EQ(asked, 2);
+    EXPECT_NE(Warning().find("形式500は範囲外のため2にしました。"), std::string::npos) << Warning();
+}
+
 TEST_F(OldVersions, RunningTimesBefore1070BelongToTheFirstVelocityType) {
     // fromRail, toRail, hours, minutes, seconds: velocity 1, kind 2.
     ASSERT_EQ(LoadOld(1060, {{"rail.csv", RailRow(1060, 1, 0, 0, 0, 1, 0) + RailRow(1060, 2, 0, 0, 0, 1, 0)},

@@ -127,7 +127,9 @@ TEST_F(OldVersions, Version1000BuildsTargetsFromStationsAndStoppingRails) {
                              {"station.csv", " 1, 500,東駅\n 2, 300,中駅\n"},
                              // idx, station, x1, x2, y1, y2: no row column yet
                              {"station_draw.csv", " 1, 1,  10,  60,   5,  15\n 2, 2,  70,  90,   5,  15\n"},
-                             {"sound.ini", "[発メロ]\n中駅=naka.wav\n"}}),
+                             {"sound.ini", "[発メロ]\n中駅=naka.wav\n"},
+                             // crossSectionTarget, name: taken from the program's fixed file
+                             {"d_mode.csv", " 1,2,全線\n"}}),
               1);
 
     // Stations of the old layout, with the fixed values of that version.
@@ -199,6 +201,11 @@ TEST_F(OldVersions, Version1000BuildsTargetsFromStationsAndStoppingRails) {
     EXPECT_EQ(g_routeLeverCount, 0);
     EXPECT_EQ(g_routeButtonCount, 0);
     EXPECT_EQ(g_detailTable->count, 0);
+
+    ASSERT_EQ(g_dModeCount, 1);
+    EXPECT_EQ(g_dModes[1].crossSectionTarget, 2);
+    EXPECT_EQ(g_dModes[1].editProtected, 1);
+    EXPECT_EQ(Str(g_dModes[1].name), "全線");
 }
 
 TEST_F(OldVersions, BeforeVersion1000TheStationRowsHoldTheDrawingBoxes) {
@@ -409,17 +416,21 @@ TEST_F(OldVersions, Before1070EveryTrainIsOneUnitAndEverySeriesAVelocityType) {
         int version;
         const char* trains;  // idx, diagram, headRail, [35..1069] unit series / [<35] 3 ignored, name
         int series1, series2;
+        const char* doorOpen;  // of series 1: its own from 1010, the default before
+        const char* doorClose;
+        const char* atc;
     };
     const Case cases[] = {
-        {1000, " 1,  0,  1,  2,1列車\n 3,  0,  2,  1,回送\n", 2, 1},
-        {1069, " 1,  0,  1,  2,1列車\n 3,  0,  2,  1,回送\n", 2, 1},
-        {30, " 1,  0,  1,  2,  2,  2,1列車\n 3,  0,  2,  2,  2,  2,回送\n", 1, 1},
+        {1000, " 1,  0,  1,  2,1列車\n 3,  0,  2,  1,回送\n", 2, 1, "o.wav", "close.wav", ""},
+        {1069, " 1,  0,  1,  2,1列車\n 3,  0,  2,  1,回送\n", 2, 1, "x.wav", "", "atc.wav"},
+        {30, " 1,  0,  1,  2,  2,  2,1列車\n 3,  0,  2,  2,  2,  2,回送\n", 1, 1, "o.wav", "close.wav", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         ASSERT_EQ(LoadOld(c.version, {{"rail.csv", kRails1000},
                                       {"series.csv", kSeries1000},
-                                      {"train.csv", c.trains}}),
+                                      {"train.csv", c.trains},
+                                      {"sound.ini", "[ドア開]\nopen=o.wav\nseries_1=x.wav\n\n[ＡＴＣ]\nseries_1=atc.wav\n"}}),
                   1);
         ASSERT_EQ(g_trainCount, 3);
         ASSERT_EQ(g_unitCount, 3);
@@ -452,6 +463,9 @@ TEST_F(OldVersions, Before1070EveryTrainIsOneUnitAndEverySeriesAVelocityType) {
         EXPECT_EQ(g_series[1].maxSpeed, 110);
         EXPECT_EQ(g_series[1].turnaroundTime[2], 75);
         EXPECT_EQ(g_series[1].runningSoundSpeed, 90);
+        EXPECT_EQ(Str(g_series[1].doorOpenSound), c.doorOpen);
+        EXPECT_EQ(Str(g_series[1].doorCloseSound), c.doorClose);
+        EXPECT_EQ(Str(g_series[1].atcSound), c.atc);
     }
 }
 

@@ -127,14 +127,14 @@ void RailPathSearch::BuildFollowers() {
     followersBuilt_ = true;
     std::size_t n = gen_.size();
     followerStart_.assign(n + 1, 0);
-    for (int k = 1; k < static_cast<int>(n); ++k) {
+    for (int k = 1; k < static_cast<int>(n) && ValidRail(k); ++k) {
         int p = LinkedRail(g_rails[k].prevRail);
         if (p) ++followerStart_[static_cast<std::size_t>(p) + 1];
     }
     for (std::size_t i = 1; i <= n; ++i) followerStart_[i] += followerStart_[i - 1];
     followers_.assign(static_cast<std::size_t>(followerStart_[n]), 0);
     std::vector<int> fill(followerStart_.begin(), followerStart_.end() - 1);
-    for (int k = 1; k < static_cast<int>(n); ++k) {
+    for (int k = 1; k < static_cast<int>(n) && ValidRail(k); ++k) {
         int p = LinkedRail(g_rails[k].prevRail);
         if (p) followers_[static_cast<std::size_t>(fill[p]++)] = k;  // index order kept
     }

@@ -364,6 +364,7 @@ void DirectionIndex::Exclude(int diagram) {
 std::vector<char> MarkedOut() {
     std::vector<char> left(static_cast<std::size_t>(std::max(g_diagramCount, 0)) + 1, 0);
     for (int i = 1; i <= g_diagramCount; ++i) {
+        if (!IsDiagramIndex(i)) break;
         int m = D(i).searchWords[kSearchMark];
         left[static_cast<std::size_t>(i)] = (m == kSearchDirect || m == kSearchLastLeg) ? 1 : 0;
     }
@@ -408,7 +409,7 @@ void SearchTimetableRoute(int from, int to) {
     if (!g_diagrams) return;
     auto word = [](int i, int w) -> int& { return D(i).searchWords[w]; };
     std::vector<int> arrivals;
-    for (int i = 1; i <= g_diagramCount; ++i) {
+    for (int i = 1; i <= g_diagramCount && IsDiagramIndex(i); ++i) {
         for (int w = kSearchMark; w <= kSearchEnd; ++w) word(i, w) = 0;
         if (!Usable(i)) continue;
         TravelTimesBetween(i, from, to, &word(i, kSearchDeparture), &word(i, kSearchArrival));

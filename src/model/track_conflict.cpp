@@ -91,6 +91,7 @@ bool Between(int a, int x, int b) { return a <= x && x <= b; }
 
 // The diagrams that run with d as one train, or join or leave its group, are not its conflicts.
 bool Skipped(int d, int o) {
+    if (!IsDiagramIndex(o)) return true;
     const Diagram& dd = D(d);
     const Diagram& od = D(o);
     if (o == d || od.direction == 0 || !od.events || od.patternTemplate != 0) return true;

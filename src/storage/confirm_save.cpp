@@ -10,12 +10,22 @@
 
 namespace storage {
 
+namespace {
+
+// A window the manager does not know asks for the main window, so that the lock is really held.
+WindowKind KindFor(const ViewManager& vm, void* window) {
+    WindowKind k = vm.WindowKind(window);
+    return k == kKindNone ? kKindMainWindow : k;
+}
+
+}  // namespace
+
 int ConfirmSaveIfModified(ViewManager& vm, const char* name, const char* caption, void* window) {
     while (g_dataModified) {
         const std::string text = plat::Format(TextDiaChangedSave(), name ? name : "");
         int answer;
         {
-            BusyHold hold(g_busyLock, vm.WindowKind(window));
+            BusyHold hold(g_busyLock, KindFor(vm, window));
             answer = plat::MessageBox(window, text.c_str(), caption,
                                       plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION);
         }

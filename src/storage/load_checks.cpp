@@ -263,7 +263,8 @@ void FixRouteList(Diagram& dg) {
         }
         ++k;
     }
-    if (k < length && dg.events[k].kind == DEV_END) dg.events[k].time = 0;
+    const int end = k < length ? k : length - 1;
+    if (dg.events[end].kind == DEV_END) dg.events[end].time = 0;
 }
 
 // ---- jumps -------------------------------------------------------------------------------------

@@ -1,15 +1,7 @@
 #include "app/app_strings.h"
 
-const AppString kAppStrings[] = {
-    {kStringProductTitle, "鉄道運行管理シミュレータ「ヴェルモラ」",
-     "Railway Traffic Control Simulator \"Velmora\""},
-    {kStringShortName, "「ヴェルモラ」", "\"Velmora\""},
-};
-
-const std::size_t kAppStringCount = sizeof kAppStrings / sizeof kAppStrings[0];
+#include "resources/string_table.h"
 
 const char* AppStringText(int id, int english) {
-    for (const AppString& s : kAppStrings)
-        if (s.id == id) return english ? s.english : s.japanese;
-    return "";
+    return res::StringText(id, english ? res::kLanguageEnglish : res::kLanguageJapanese);
 }

@@ -1,20 +1,10 @@
-// The entries of the program's string table that the shell itself loads, in both languages
-// (CP932). The resources register the same table with the window layer.
+// The entries of the program's string table that the shell itself loads.
 #pragma once
 
-#include <cstddef>
+#include "resources/resource_ids.h"
 
-constexpr int kStringProductTitle = 12;
-constexpr int kStringShortName = 16;
-
-struct AppString {
-    int id;
-    const char* japanese;
-    const char* english;
-};
-
-extern const AppString kAppStrings[];
-extern const std::size_t kAppStringCount;
+constexpr int kStringProductTitle = IDS_PRODUCT_TITLE;
+constexpr int kStringShortName = IDS_SHORT_NAME;
 
 // The text of entry id in the language (non-zero = English); "" when there is no such entry.
 const char* AppStringText(int id, int english);

@@ -1,0 +1,637 @@
+// Opening and saving dia data through the view manager: the forms by extension, the current-file
+// state a load or a save leaves, the dialogs, the Retry of the header reader, the running state
+// of executed data, and the failures that must leave files and paths alone.
+#include <gmock/gmock.h>
+
+#include <string>
+
+#include "app/app_fakes.h"
+#include "dia_io_fixture.h"
+#include "storage/container.h"
+#include "storage/packing.h"
+
+namespace {
+
+using diaio_test::DiaIoTest;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+const char kOpened[] = "マップデータ「試験線」を開きました。";
+
+// The text of a packed file, in the program's form.
+std::string Unpacked(const std::string& packedBytes) { return storage::UnpackNibbles(packedBytes); }
+
+// ---- opening ---------------------------------------------------------------------------------
+
+struct OpenCase {
+    const char* saveAs;   // the form written
+    const char* openAs;   // the name it is opened under (a copy)
+    bool diaPath;         // becomes g_diaFilePath
+    bool executedPath;    // becomes g_executedDataPath
+    bool textIsFile;      // g_tempTextPath is the file itself, else temp.kqp of the temp folder
+};
+
+TEST_F(DiaIoTest, EveryFormOpensAndLeavesItsCurrentFileState) {
+    const OpenCase cases[] = {
+        {"a.kqb", "line.kqb", true, false, false},  {"a.kqb", "LINE.KQB", true, false, false},
+        {"a.kqb", "log.kqw", true, false, false},   {"a.kqb", "run.kqe", false, true, false},
+        {"a.kqp", "plain.kqp", false, false, true}, {"a.kqp", "PLAIN.KqP", false, false, true},
+    };
+    FillLine();
+    g_diaSetting.unit = 30;
+    plat::CopyText(g_diaSetting.DiaTitle, "平日ダイヤ");
+    ASSERT_EQ(1, SaveAs("a.kqb"));
+    ASSERT_EQ(1, SaveAs("a.kqp"));
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE(c.openAs);
+        WriteRaw(c.openAs, ReadRaw(c.saveAs));
+        FreeTables();
+        g_diaSetting.unit = 0;
+        g_dataModified = 1;
+        g_simActive = 0, g_simRunning = 1, g_simStarted = 1, g_simTime = 1;
+        plat::CopyText(g_diaFilePath, "old.kqb");
+        plat::CopyText(g_executedDataPath, "old.kqe");
+
+        ASSERT_EQ(1, Open(c.openAs));
+        EXPECT_EQ(8, g_railCount);
+        EXPECT_EQ(2, g_pointCount);
+        EXPECT_EQ(30, g_diaSetting.unit);
+        EXPECT_EQ(c.diaPath ? Path(c.openAs) : "", g_diaFilePath);
+        EXPECT_EQ(c.executedPath ? Path(c.openAs) : "", g_executedDataPath);
+        EXPECT_EQ(c.textIsFile ? Path(c.openAs) : Path("temp.kqp"), g_tempTextPath);
+        EXPECT_EQ(plat::PathStem(c.openAs), g_diaName);
+        EXPECT_EQ(0, g_dataModified);
+        EXPECT_EQ(1, g_simActive);
+        EXPECT_EQ(0, g_simRunning);
+        EXPECT_EQ(0, g_simStarted);
+        EXPECT_EQ(1, g_timerEnabled);
+        EXPECT_EQ(5 * 3600 + 30 * 60, g_simTime);
+        EXPECT_THAT(Messages(), ElementsAre(kOpened, "　"));
+        EXPECT_EQ("試験線", Ini(g_diaName, "map_name"));
+        EXPECT_EQ("平日ダイヤ", Ini(g_diaName, "DiaTitle"));
+    }
+    EXPECT_THAT(Boxes(), IsEmpty());
+}
+
+TEST_F(DiaIoTest, TheOldHeaderFormReadsItsTablesBesideIt) {
+    FillLine();
+    ASSERT_EQ(1, SaveAs("a.kqp"));
+    ASSERT_TRUE(plat::CreateFolders(Path("old\\").c_str()));
+    char header[storage::kPathSize];
+    ASSERT_EQ(1, storage::SplitSectionedFileInto(Path("old\\").c_str(), Path("a.kqp").c_str(), header, "kqd",
+                                                 nullptr));
+    ASSERT_EQ(Path("old\\temp.kqd"), header);
+    FreeTables();
+    plat::CopyText(g_diaFilePath, "old.kqb");
+
+    ASSERT_EQ(1, Open("old\\temp.kqd"));
+    EXPECT_EQ(8, g_railCount);
+    EXPECT_STREQ("", g_diaFilePath);
+    EXPECT_STREQ("", g_executedDataPath);
+    EXPECT_EQ(Path("temp.kqp"), g_tempTextPath);
+    EXPECT_STREQ("temp", g_diaName);
+    EXPECT_EQ(Path("old\\rail.csv"), g_sectionPaths[kSecRail]);
+}
+
+TEST_F(DiaIoTest, TheSafetyDeviceIsRecordedInTheSystemMapFile) {
+    FillLine();
+    for (int atc : {1, 0}) {
+        g_mapSetting.UseATC = atc;
+        const std::string name = atc ? "atc.kqb" : "ats.kqb";
+        ASSERT_EQ(1, SaveAs(name));
+        ASSERT_EQ(1, Open(name));
+        EXPECT_EQ(atc ? "保安装置：ＡＴＣ" : "保安装置：ＡＴＳ", Ini(atc ? "atc" : "ats", "保安装置"));
+    }
+    EXPECT_THAT(plat::ReadProfileSectionNames(g_systemMapIniFile), ElementsAre("atc", "ats"));
+}
+
+TEST_F(DiaIoTest, AMissingFileIsReportedAndEmptiesTheCurrentPaths) {
+    const struct {
+        const char* name;
+        const char* text;  // the box
+    } cases[] = {
+        {"gone.kqb", "読み込みファイル'%s'は開けませんでした。\n"},
+        {"gone.kqe", "読み込みファイル'%s'は開けませんでした。\n"},
+        {"gone.kqp", "読み込みファイル'%s'は開けませんでした。\n"},
+    };
+    FillLine();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes_.Clear();
+        plat::CopyText(g_diaFilePath, "old.kqb");
+        plat::CopyText(g_executedDataPath, "old.kqe");
+        plat::CopyText(g_diaName, "old");
+        EXPECT_EQ(0, Open(c.name));
+        ASSERT_EQ(1u, Boxes().size());
+        EXPECT_EQ(plat::Format(c.text, Path(c.name).c_str()), Boxes()[0].text);
+        EXPECT_EQ("ファイル読み込みエラー", Boxes()[0].caption);
+        EXPECT_STREQ("", g_diaFilePath);
+        EXPECT_STREQ("", g_executedDataPath);
+        EXPECT_STREQ("old", g_diaName);
+        EXPECT_EQ(8, g_railCount);  // the tables are not touched before the file was split
+    }
+}
+
+TEST_F(DiaIoTest, APathTooLongForTheCurrentFileStateIsRefusedBeforeAnythingChanges) {
+    FillLine();
+    plat::CopyText(g_diaFilePath, "old.kqb");
+    g_simActive = 0;
+    const std::string longName = Path(std::string(300, 'x') + ".kqb");
+    EXPECT_EQ(0, vm_.OpenDataFile(longName.c_str(), nullptr, nullptr, &main_));
+    ASSERT_EQ(1u, Boxes().size());
+    EXPECT_EQ("ファイル読み込みエラー", Boxes()[0].caption);
+    EXPECT_STREQ("old.kqb", g_diaFilePath);
+    EXPECT_EQ(0, g_simActive);
+
+    Choose(longName);
+    EXPECT_EQ(0, vm_.SaveDiaDataAs(nullptr, &main_));
+    EXPECT_THAT(Captions(), ElementsAre("ファイル読み込みエラー", "ファイル書き込みエラー"));
+    EXPECT_STREQ("old.kqb", g_diaFilePath);
+}
+
+// ---- the open command and its dialog ---------------------------------------------------------
+
+TEST_F(DiaIoTest, TheOpenDialogOffersTheFormsOfTheCommand) {
+    const struct {
+        int executed;
+        int english;
+        const char* ext;
+        const char* filter;
+    } cases[] = {
+        {0, 0, "kqb", "ダイヤデータ(*.kqb)|*.kqb|旧ダイヤデータ(*.kqp)|*.kqp|旧ダイヤデータ(*.kqd)|*.kqd||"},
+        {0, 1, "kqb", "Dia Data(*.kqb)|*.kqb|Old Dia Data(*.kqp)|*.kqp|Old Dia Data(*.kqd)|*.kqd||"},
+        {1, 0, "kqe", "実行中データ(*.kqe)|*.kqe||"},
+        {1, 1, "kqe", "Executed Data(*.kqe)|*.kqe||"},
+    };
+    for (const auto& c : cases) {
+        requests_.clear();
+        g_englishUi = c.english;
+        EXPECT_EQ(0, vm_.OpenDiaData(c.executed, &main_));
+        ASSERT_EQ(1u, requests_.size());
+        const storage::FileDialogRequest& r = requests_[0].request;
+        EXPECT_TRUE(r.open);
+        EXPECT_EQ(c.ext, r.defaultExtension);
+        EXPECT_EQ(c.filter, r.filter);
+        EXPECT_EQ(Path("dia_data\\"), r.initialFolder);
+        EXPECT_EQ("", r.fileName);
+        EXPECT_TRUE(r.fileMustExist);
+        EXPECT_TRUE(r.hideReadOnly);
+        EXPECT_EQ(&main_, r.owner);
+        EXPECT_EQ(0, requests_[0].simActive);
+        EXPECT_TRUE(requests_[0].busy);
+    }
+    g_englishUi = 0;
+}
+
+TEST_F(DiaIoTest, CancellingTheOpenDialogChangesNothing) {
+    FillLine();
+    ASSERT_EQ(1, SaveAs("line.kqb"));
+    ASSERT_EQ(1, Open("line.kqb"));
+    g_simActive = 1, g_simRunning = 1, g_simTime = 40000;
+    messages_.Clear();
+    requests_.clear();
+
+    EXPECT_EQ(0, vm_.OpenDiaData(0, &main_));
+    EXPECT_EQ(1u, requests_.size());
+    EXPECT_EQ(Path("line.kqb"), g_diaFilePath);
+    EXPECT_STREQ("line", g_diaName);
+    EXPECT_EQ(1, g_simActive);
+    EXPECT_EQ(1, g_simRunning);
+    EXPECT_EQ(40000, g_simTime);
+    EXPECT_EQ(8, g_railCount);
+    EXPECT_THAT(Messages(), IsEmpty());
+    EXPECT_THAT(Boxes(), IsEmpty());
+    EXPECT_FALSE(lock_.IsBusy());
+}
+
+TEST_F(DiaIoTest, ModifiedDataAreOfferedForSavingBeforeTheOpen) {
+    FillLine();
+    g_dataModified = 1;
+    boxes_.Answer(plat::IDCANCEL);
+    EXPECT_EQ(0, vm_.OpenDiaData(0, &main_));
+    ASSERT_EQ(1u, Boxes().size());
+    EXPECT_EQ("読み込み確認", Boxes()[0].caption);
+    EXPECT_THAT(Boxes()[0].text, HasSubstr("ダイヤデータを開きます。"));
+    EXPECT_THAT(requests_, IsEmpty());  // cancelled before the dialog
+
+    // Yes saves under a new name first, then the open goes on.
+    ASSERT_EQ(1, SaveAs("line.kqb"));
+    g_dataModified = 1;
+    boxes_.Answer(plat::IDYES);
+    Choose(Path("saved.kqb"));
+    Choose(Path("line.kqb"));
+    EXPECT_EQ(1, vm_.OpenDiaData(0, &main_));
+    EXPECT_TRUE(Exists("saved.kqb"));
+    EXPECT_EQ(Path("line.kqb"), g_diaFilePath);
+}
+
+TEST_F(DiaIoTest, ABusyWindowRefusesTheOpen) {
+    FillLine();
+    lock_.Begin(kKindTimetableWindow);
+    plat::CopyText(g_diaFilePath, "old.kqb");
+    EXPECT_EQ(0, vm_.OpenDataFile(Path("dia_data\\").c_str(), "kqb", storage::DiaOpenFilter(), &main_));
+    lock_.End();
+    ASSERT_EQ(1u, Boxes().size());
+    EXPECT_EQ("操作エラー", Boxes()[0].caption);
+    EXPECT_THAT(requests_, IsEmpty());
+    EXPECT_STREQ("old.kqb", g_diaFilePath);
+}
+
+// ---- the Retry of the header reader ----------------------------------------------------------
+
+class DiaIoRetryTest : public DiaIoTest {
+protected:
+    void SetUp() override {
+        DiaIoTest::SetUp();
+        FillLine();
+        ASSERT_EQ(1, SaveAs("good.kqb"));
+        std::string text = Unpacked(ReadRaw("good.kqb"));
+        // A file newer than the program, and one whose table sizes cannot be read.
+        std::string newer = text, broken = text;
+        newer.replace(newer.find("version=1230"), 12, "version=9999");
+        broken.replace(broken.find("Rail="), 5, "Rail=-3\nX=");
+        WriteRaw("newer.kqp", storage_test::Crlf(newer));
+        WriteRaw("broken.kqp", storage_test::Crlf(broken));
+        FreeTables();
+        g_diaName[0] = '\0';
+        g_diaFilePath[0] = '\0';
+        boxes_.Clear();
+        requests_.clear();
+    }
+};
+
+TEST_F(DiaIoRetryTest, RetryOpensAgainAfterTheFailedLoadHasEnded) {
+    const struct {
+        const char* name;
+        int boxes;  // the warning with Retry is the last
+    } cases[] = {{"newer.kqp", 1}, {"broken.kqp", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes_.Clear();
+        if (c.boxes == 2) boxes_.Answer(plat::IDOK);
+        boxes_.Answer(plat::IDRETRY);
+        Choose(Path("good.kqb"));
+        EXPECT_EQ(1, Open(c.name));
+        ASSERT_EQ(static_cast<std::size_t>(c.boxes), Boxes().size());
+        EXPECT_EQ("ファイル読み込み警告", Boxes().back().caption);
+        EXPECT_EQ(plat::MB_ABORTRETRYIGNORE, Boxes().back().type & plat::MB_TYPEMASK);
+        // One consistent state: that of the file the Retry opened.
+        EXPECT_EQ(Path("good.kqb"), g_diaFilePath);
+        EXPECT_STREQ("good", g_diaName);
+        EXPECT_EQ(Path("temp.kqp"), g_tempTextPath);
+        EXPECT_EQ(1, g_simActive);
+        EXPECT_EQ(1, g_timerEnabled);
+        EXPECT_EQ(8, g_railCount);
+        EXPECT_THAT(Messages(), ElementsAre(kOpened, "　"));
+    }
+    EXPECT_THAT(plat::ReadProfileSectionNames(g_systemMapIniFile), ElementsAre("good"));
+}
+
+TEST_F(DiaIoRetryTest, RetryWithTheDialogCancelledLeavesNoCurrentFile) {
+    ASSERT_EQ(1, Open("good.kqb"));
+    g_simActive = 0;
+    boxes_.Answer(plat::IDRETRY);
+    Choose("");
+    EXPECT_EQ(0, Open("newer.kqp"));
+    EXPECT_STREQ("", g_diaFilePath);
+    EXPECT_STREQ("", g_executedDataPath);
+    EXPECT_STREQ("good", g_diaName);
+    EXPECT_EQ(8, g_railCount);  // the newer file was refused before its tables were read
+    EXPECT_EQ(1u, requests_.size());
+}
+
+TEST_F(DiaIoRetryTest, AbortAtTheNewerVersionKeepsTheDataAndItsRollbackPoints) {
+    ASSERT_EQ(1, Open("good.kqb"));
+    ASSERT_EQ(0, AddManualRollbackPoint(&stack_));
+    boxes_.Answer(plat::IDABORT);
+    EXPECT_EQ(0, Open("newer.kqp"));
+    EXPECT_EQ(1, stack_.count);
+    EXPECT_EQ(8, g_railCount);
+    EXPECT_THAT(requests_, IsEmpty());
+
+    // Ignore reads the newer file; its load replaces the rollback points of the old data.
+    boxes_.Answer(plat::IDIGNORE);
+    EXPECT_EQ(1, Open("newer.kqp"));
+    EXPECT_EQ(0, stack_.count);
+    EXPECT_STREQ("newer", g_diaName);
+}
+
+// ---- the windows -----------------------------------------------------------------------------
+
+TEST_F(DiaIoTest, ALoadClosesTheEditingWindowsAndResetsEveryOther) {
+    apptest::CallLog log;
+    apptest::RecordingWindowOps ops(&log);
+    apptest::FakeDiaEdit diaEdit(&log);
+    apptest::FakeDiagram diagram(&log);
+    apptest::FakeTimetable timetable(&log);
+    apptest::FakePassengerEdit passengerEdit(&log, "passengerEdit");
+    apptest::FakePassengerGraph passengerGraph(&log);
+    apptest::FakeRanking ranking(&log);
+    apptest::FakeTrainInfo trainInfo(&log);
+    ViewManager::Factories f;
+    f.displayWindow = [&log](void*, ViewManager*, int n, LineStyle*) -> DisplayWindowBase* {
+        return new apptest::FakeDisplay(&log, n);
+    };
+    vm_.SetFactories(f);
+    vm_.SetDiaEditWindow(&diaEdit);
+    vm_.SetDiagramWindow(&diagram);
+    vm_.SetTimetableWindow(&timetable);
+    vm_.SetPassengerEditWindow(&passengerEdit);
+    vm_.SetPassengerGraphWindow(&passengerGraph);
+    vm_.SetRankingWindow(&ranking);
+    std::vector<std::string> hooks;
+    storage::g_diaFileHooks.updateSignals = [&hooks] { hooks.push_back("updateSignals"); };
+    storage::g_diaFileHooks.closeWarningPopup = [&hooks] { hooks.push_back("closeWarningPopup"); };
+    storage::g_diaFileHooks.loadWarningSettings = [&hooks] { hooks.push_back("loadWarningSettings"); };
+
+    FillLine();
+    ASSERT_EQ(1, SaveAs("line.kqb"));
+    ASSERT_NE(nullptr, vm_.OpenDisplayWindow(3));  // the file lists window 3 as closed
+    log.Clear();
+    ops.messages.clear();
+    ASSERT_EQ(1, Open("line.kqb"));
+
+    // The main window is asked to close the dia edit and the passenger graph window.
+    ASSERT_EQ(2u, ops.messages.size());
+    EXPECT_EQ(0x513u, ops.messages[0].message);
+    EXPECT_EQ(0x508u, ops.messages[1].message);
+    EXPECT_EQ(&main_, ops.messages[0].window);
+    EXPECT_THAT(hooks, ElementsAre("closeWarningPopup", "loadWarningSettings", "updateSignals"));
+    EXPECT_EQ(nullptr, vm_.displayWindow(3));
+    ASSERT_NE(nullptr, vm_.displayWindow(0));
+    EXPECT_THAT(log.With("panel0.LoadViewState"), ElementsAre("panel0.LoadViewState(DisplayWindow00)"));
+    EXPECT_THAT(log.With("diagram"), ElementsAre("diagram.SelectDia(0)", "diagram.FollowCurrentTime(1)",
+                                                 "diagram.OnEditMode", "diagram.Relayout"));
+    EXPECT_THAT(log.With("timetable"), ElementsAre("timetable.ApplyDisplayTarget", "timetable.Redraw"));
+    EXPECT_THAT(log.With("passengerEdit"), ElementsAre("passengerEdit.Redraw"));
+    EXPECT_THAT(log.With("passengerGraph"), ElementsAre("passengerGraph.CheckStationLinks", "passengerGraph.Redraw"));
+    EXPECT_THAT(log.With("ranking"), ElementsAre("ranking.Refresh"));
+    EXPECT_THAT(log.With("panel0.ResumeRowEdit"), ElementsAre("panel0.ResumeRowEdit"));
+    vm_.SetDiaEditWindow(nullptr);
+    vm_.SetDiagramWindow(nullptr);
+    vm_.SetTimetableWindow(nullptr);
+    vm_.SetPassengerEditWindow(nullptr);
+    vm_.SetPassengerGraphWindow(nullptr);
+    vm_.SetRankingWindow(nullptr);
+    vm_.CloseAllDisplayWindows();
+}
+
+// ---- series pictures -------------------------------------------------------------------------
+
+TEST_F(DiaIoTest, OnlyTheFirstMissingSeriesPictureIsReported) {
+    const struct {
+        const char* photo1;
+        const char* icon1;
+        const char* photo2;
+        const char* icon2;
+        const char* caption;  // "" for no box
+        const char* text;
+    } cases[] = {
+        {"v10.bmp", "", "v20.bmp", "", "", ""},
+        {"gone1.bmp", "", "gone2.bmp", "", "形式写真エラー",
+         "V10形の形式写真が見つかりません。\n表示させるには、別途用意してインポートする必要があります。"},
+        {"v10.bmp", "gone16.bmp", "gone2.bmp", "", "形式アイコンエラー",
+         "V10形の形式アイコンが見つかりません。\n表示させるには、別途用意してインポートする必要があります。"},
+        {"v10.bmp", "v10_16.bmp", "gone2.bmp", "gone16.bmp", "形式写真エラー",
+         "V20形の形式写真が見つかりません。\n表示させるには、別途用意してインポートする必要があります。"},
+        {"", "", "", "GONE16.bmp", "形式アイコンエラー",
+         "V20形の形式アイコンが見つかりません。\n表示させるには、別途用意してインポートする必要があります。"},
+    };
+    WriteRaw("image/v10.bmp", "BM");
+    WriteRaw("image/v20.bmp", "BM");
+    WriteRaw("image16/v10_16.bmp", "BM");
+    FillLine();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.photo1) + " " + c.icon1 + " " + c.photo2 + " " + c.icon2);
+        plat::CopyText(g_series[1].image, c.photo1);
+        plat::CopyText(g_series[1].image16, c.icon1);
+        plat::CopyText(g_series[2].image, c.photo2);
+        plat::CopyText(g_series[2].image16, c.icon2);
+        ASSERT_EQ(1, SaveAs("line.kqb"));
+        boxes_.Clear();
+        ASSERT_EQ(1, Open("line.kqb"));
+        if (!*c.caption) {
+            EXPECT_THAT(Boxes(), IsEmpty());
+            continue;
+        }
+        ASSERT_EQ(1u, Boxes().size());
+        EXPECT_EQ(c.caption, Boxes()[0].caption);
+        EXPECT_EQ(c.text, Boxes()[0].text);
+        EXPECT_EQ(plat::MB_OK, Boxes()[0].type);
+    }
+}
+
+// ---- saving ----------------------------------------------------------------------------------
+
+TEST_F(DiaIoTest, EveryFormIsWrittenAndBecomesTheCurrentFileOnlyWhereItIsTheDia) {
+    FillLine();
+    Snapshot* running = NewSnapshot(1);
+    CaptureSnapshot(running);
+    const struct {
+        const char* name;
+        bool snapshot;
+        bool packed;
+        const char* dia;  // g_diaFilePath afterwards ("keep": unchanged)
+        const char* executed;
+        bool textIsFile;
+    } cases[] = {
+        {"c.kqp", false, false, "", "", true},          {"a.kqb", false, true, "a.kqb", "", false},
+        {"B.KQB", false, true, "B.KQB", "", false},     {"run.kqe", true, true, "keep", "run.kqe", false},
+        {"run2.kqb", true, true, "run2.kqb", "", false}, {"w.kqw", false, true, "w.kqw", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::CopyText(g_diaFilePath, Path("keep.kqb").c_str());
+        plat::CopyText(g_executedDataPath, Path("keep.kqe").c_str());
+        g_dataModified = 1;
+        messages_.Clear();
+        ASSERT_EQ(1, SaveAs(c.name, c.snapshot ? running : nullptr));
+        const std::string text = c.packed ? Unpacked(ReadRaw(c.name)) : sections_test::Lf(ReadRaw(c.name));
+        EXPECT_EQ(0u, text.find("#temp.kqd\n[Q-VEX]\nversion=1230\n"));
+        EXPECT_EQ(c.snapshot, text.find("\n#stack.csv\n") != std::string::npos);
+        EXPECT_EQ(std::string(c.dia) == "keep" ? Path("keep.kqb") : *c.dia ? Path(c.dia) : "", g_diaFilePath);
+        EXPECT_EQ(*c.executed ? Path(c.executed) : "", g_executedDataPath);
+        EXPECT_EQ(c.textIsFile ? Path(c.name) : Path("temp.kqp"), g_tempTextPath);
+        EXPECT_EQ(plat::PathStem(c.name), g_diaName);
+        EXPECT_EQ(0, g_dataModified);
+        EXPECT_EQ(1230, g_dataVersion);
+        EXPECT_THAT(Messages(), ElementsAre("マップデータ「試験線」を保存しました。", "　"));
+        // A plain text is written to its file directly: no temporary text.
+        if (c.textIsFile) {
+            EXPECT_FALSE(Exists("temp.kqp"));
+        }
+    }
+    DestroySnapshot(running);
+    EXPECT_THAT(Boxes(), IsEmpty());
+}
+
+TEST_F(DiaIoTest, TheSaveDialogOffersTheFormAndTheCurrentFile) {
+    FillLine();
+    Snapshot* running = NewSnapshot(1);
+    CaptureSnapshot(running);
+    const struct {
+        int dia, log;
+        bool snapshot;
+        const char* current;  // current file of the kind
+        const char* ext;
+        const char* filter;
+        const char* folder;  // initial folder when there is no current file
+    } cases[] = {
+        {1, 0, false, "", "kqb", "ダイヤデータ(*.kqb)|*.kqb|旧ダイヤデータ(*.kqp)|*.kqp||", "dia_data\\"},
+        {1, 0, false, "cur.kqb", "kqb", "ダイヤデータ(*.kqb)|*.kqb|旧ダイヤデータ(*.kqp)|*.kqp||", ""},
+        {1, 0, true, "", "kqe", "実行中データ(*.kqe)|*.kqe||", "dia_data\\"},
+        {1, 0, true, "cur.kqe", "kqe", "実行中データ(*.kqe)|*.kqe||", ""},
+        {0, 1, false, "", "kqw", "ダイヤデータ(*.kqw)|*.kqw||", "kqw_data\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.ext) + " " + c.current);
+        requests_.clear();
+        g_diaFilePath[0] = g_executedDataPath[0] = '\0';
+        if (*c.current) plat::CopyText(c.snapshot ? g_executedDataPath : g_diaFilePath, Path(c.current).c_str());
+        g_simActive = 1;
+        EXPECT_EQ(0, vm_.ChooseSaveFile(c.dia, c.log, c.snapshot ? running : nullptr, &main_));
+        ASSERT_EQ(1u, requests_.size());
+        const storage::FileDialogRequest& r = requests_[0].request;
+        EXPECT_FALSE(r.open);
+        EXPECT_TRUE(r.overwritePrompt);
+        EXPECT_TRUE(r.hideReadOnly);
+        EXPECT_EQ(c.ext, r.defaultExtension);
+        EXPECT_EQ(c.filter, r.filter);
+        EXPECT_EQ(*c.current ? Path(c.current) : "", r.fileName);
+        EXPECT_EQ(*c.folder ? Path(c.folder) : "", r.initialFolder);
+        EXPECT_EQ(0, requests_[0].simActive);
+        EXPECT_EQ(0, requests_[0].timerEnabled);
+        EXPECT_TRUE(requests_[0].busy);
+        EXPECT_EQ(1, g_simActive);  // restored after the cancel
+        EXPECT_EQ(1, g_timerEnabled);
+    }
+    DestroySnapshot(running);
+}
+
+TEST_F(DiaIoTest, ALogNeverBecomesTheCurrentFile) {
+    FillLine();
+    ASSERT_EQ(1, SaveAs("line.kqb"));
+    Choose(Path("run.kqw"));
+    EXPECT_EQ(1, vm_.ChooseSaveFile(0, 1, nullptr, &main_));
+    EXPECT_TRUE(Exists("run.kqw"));
+    EXPECT_EQ(0u, Unpacked(ReadRaw("run.kqw")).find("#temp.kqd\n"));
+    // Write User Dia must still go to the dia, not over the recorded runs.
+    EXPECT_EQ(Path("line.kqb"), g_diaFilePath);
+    EXPECT_STREQ("line", g_diaName);
+}
+
+TEST_F(DiaIoTest, AFailedSaveLeavesTheOldFileAndTheCurrentPaths) {
+    FillLine();
+    ASSERT_EQ(1, SaveAs("line.kqb"));
+    ASSERT_EQ(1, SaveAs("plain.kqp"));
+    ASSERT_EQ(1, SaveAs("line.kqb"));
+    const std::string packed = ReadRaw("line.kqb"), plain = ReadRaw("plain.kqp");
+    g_rails[1].length = 12345;  // what a successful save would write
+    boxes_.Clear();
+    messages_.Clear();
+    g_dataModified = 1;
+
+    // Into a folder that does not exist: nothing written, the current file stays.
+    EXPECT_EQ(0, SaveAs("nofolder\\x.kqb"));
+    EXPECT_EQ(Path("line.kqb"), g_diaFilePath);
+    EXPECT_STREQ("line", g_diaName);
+
+    // Without a temp folder the text of a packed save cannot be written: the old file stays.
+    const std::string temp = g_folderTable[kFolderSystemTemp];
+    plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, Path("notemp\\"));
+    EXPECT_EQ(0, SaveAs("line.kqb"));
+    EXPECT_EQ(packed, ReadRaw("line.kqb"));
+    plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, temp);
+
+    // Direct writes through a path that cannot be replaced.
+    ASSERT_TRUE(plat::CreateFolders(Path("dir.kqp\\").c_str()));
+    EXPECT_EQ(0, SaveAs("dir.kqp"));
+    EXPECT_EQ(Path("line.kqb"), g_diaFilePath);
+    EXPECT_EQ(plain, ReadRaw("plain.kqp"));
+    EXPECT_EQ(3u, Boxes().size());
+    for (const auto& b : Boxes()) EXPECT_EQ("ファイル書き込みエラー", b.caption) << b.text;
+    EXPECT_EQ(1, g_dataModified);
+    EXPECT_EQ(1, g_timerEnabled);
+    EXPECT_THAT(Messages(), IsEmpty());
+}
+
+TEST_F(DiaIoTest, SaveDiaDataWritesTheTextAndPacksItOnlyWhenAsked) {
+    FillLine();
+    g_simActive = 1;
+    ASSERT_EQ(1, vm_.SaveDiaData(Path("back.kqp").c_str(), Path("back.kqb").c_str(), 0, nullptr, &main_));
+    EXPECT_EQ(sections_test::Lf(ReadRaw("back.kqp")), Unpacked(ReadRaw("back.kqb")));
+    ASSERT_EQ(1, vm_.SaveDiaData(Path("only.kqp").c_str(), nullptr, 0, nullptr, &main_));
+    EXPECT_TRUE(Exists("only.kqp"));
+    EXPECT_FALSE(Exists("only.kqb"));
+    EXPECT_EQ(Path("temp.kqd"), g_sectionPaths[kSecHeader]);
+    EXPECT_EQ(Path("stack.csv"), g_sectionPaths[kSecStack]);
+    EXPECT_EQ(1, g_simActive);
+    EXPECT_EQ(1, g_timerEnabled);
+    // The current file is the caller's business here.
+    EXPECT_STREQ("", g_diaFilePath);
+    EXPECT_STREQ("", g_diaName);
+}
+
+// ---- executed data ---------------------------------------------------------------------------
+
+TEST_F(DiaIoTest, ExecutedDataOpenAgainWithTheSameRunningState) {
+    std::vector<std::string> calls;
+    storage::g_diaFileHooks.startSimulation = [&calls](void*) { calls.push_back("start"); };
+    storage::g_diaFileHooks.stopSimulation = [&calls](void*) { calls.push_back("stop"); };
+    storage::g_diaFileHooks.searchPassengerRoutes = [&calls] { calls.push_back("routes"); };
+    FillLine();
+    for (const char* name : {"run.kqe", "run.kqb", "run.kqp"}) {
+        SCOPED_TRACE(name);
+        // The middle of a run: the clock, trains on their way, a point thrown.
+        g_simTime = 30500;
+        g_trains[1].speed = 55;
+        g_trains[1].event = g_diagrams[1].events + 2;
+        g_points[2].position = 0;
+        g_rails[3].occupant = 1;
+        const std::string before = snaptest::StateText();
+        Snapshot* running = NewSnapshot(1);
+        CaptureSnapshot(running);
+        ASSERT_EQ(1, SaveAs(name, running));
+        DestroySnapshot(running);
+
+        g_simTime = 0;
+        g_trains[1].speed = 0;
+        g_points[2].position = 1;
+        calls.clear();
+        messages_.Clear();
+        if (std::string(name) == "run.kqe") {
+            Choose(Path(name));
+            ASSERT_EQ(1, vm_.OpenDiaData(1, &main_));
+        } else {
+            ASSERT_EQ(1, Open(name));
+        }
+        EXPECT_EQ(before, snaptest::StateText());
+        EXPECT_EQ(30500, g_simTime);
+        EXPECT_THAT(calls, ElementsAre("start", "stop", "routes"));
+        EXPECT_THAT(Messages(), ElementsAre(kOpened, "　", "ロールバックデータを復元しました。"));
+        // The points of the data before went with them; the applied state is the one point.
+        ASSERT_EQ(1, stack_.count);
+        EXPECT_EQ(kRollbackManual, stack_.entries[0].kind);
+        EXPECT_EQ(nullptr, vm_.pendingSnapshot());
+    }
+    EXPECT_EQ(Path("run.kqp"), g_tempTextPath);
+    EXPECT_THAT(Boxes(), IsEmpty());
+}
+
+TEST_F(DiaIoTest, ARunningStateOfOtherDataIsRefusedAndNotReportedAsRestored) {
+    FillLine();
+    Snapshot* other = NewSnapshot(1);
+    CaptureSnapshot(other);
+    AdvanceSnapshotDataStamp();  // other data were loaded meanwhile
+    vm_.RestoreRollback(other, &main_);
+    ASSERT_EQ(1u, Boxes().size());
+    EXPECT_EQ("データエラー", Boxes()[0].caption);
+    EXPECT_THAT(Messages(), IsEmpty());
+    EXPECT_EQ(0, stack_.count);
+
+    vm_.RestoreRollback(nullptr, &main_);  // nothing to apply
+    EXPECT_EQ(1u, Boxes().size());
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// The dia tool run on small files the test saves: unpack and pack, the headless check with its
+// boxes and messages, and re-saving, which must give back what was saved.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "dia_io_fixture.h"
+#include "storage/packing.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct ToolRun {
+    int status = -1;     // exit status, -1 when the tool did not end normally
+    std::string output;  // stdout and stderr, converted to CP932 like the program's texts
+};
+
+// Runs the tool with an argument list (no shell).
+ToolRun RunTool(const std::vector<std::string>& args) {
+    ToolRun run;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return run;
+    std::vector<char*> argv;
+    std::string tool = VELMORA_DIA_TOOL;
+    argv.push_back(tool.data());
+    std::vector<std::string> copies(args);
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], 1);
+        dup2(pipeFds[1], 2);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    run.output = plat::Utf8ToCp932(out);
+    return run;
+}
+
+class DiaToolTest : public diaio_test::DiaIoTest {
+protected:
+    void SetUp() override {
+        DiaIoTest::SetUp();
+        FillLine();
+        ASSERT_EQ(1, SaveAs("line.kqb"));
+    }
+};
+
+TEST_F(DiaToolTest, UnpackAndPackAreInverse) {
+    const std::string packed = ReadRaw("line.kqb");
+    ToolRun r = RunTool({"unpack", OsPath("line.kqb"), OsPath("line.txt")});
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_EQ(storage::UnpackNibbles(packed), sections_test::Lf(ReadRaw("line.txt")));
+    r = RunTool({"pack", OsPath("line.txt"), OsPath("again.kqb")});
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_EQ(packed, ReadRaw("again.kqb"));
+
+    r = RunTool({"unpack", OsPath("gone.kqb"), OsPath("x.txt")});
+    EXPECT_EQ(1, r.status);
+    EXPECT_THAT(r.output, HasSubstr("box [ファイル読み込みエラー] 読み込みファイル'"));
+    EXPECT_EQ(2, RunTool({"unpack", OsPath("line.kqb")}).status);
+    EXPECT_EQ(2, RunTool({"frobnicate", OsPath("line.kqb")}).status);
+}
+
+TEST_F(DiaToolTest, CheckPrintsTheMessagesAndFailsWithTheLoad) {
+    ToolRun r = RunTool({"check", OsPath("line.kqb")});
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("message マップデータ「試験線」を開きました。\n"));
+    EXPECT_THAT(r.output, HasSubstr("loaded [試験線] version 1230: 8 rails, 2 points, 2 stations"));
+    EXPECT_THAT(r.output, Not(HasSubstr("box ")));
+    EXPECT_FALSE(Exists("system_map.ini"));  // a check records nothing
+
+    r = RunTool({"check", OsPath("gone.kqb")});
+    EXPECT_EQ(1, r.status);
+    EXPECT_THAT(r.output, HasSubstr("box [ファイル読み込みエラー] 読み込みファイル'"));
+    EXPECT_THAT(r.output, HasSubstr("gone.kqb'は開けませんでした。 -> OK"));
+
+    // A newer file: the warning's default Abort fails the load; Ignore reads it.
+    std::string text = storage::UnpackNibbles(ReadRaw("line.kqb"));
+    text.replace(text.find("version=1230"), 12, "version=1300");
+    WriteRaw("newer.kqp", storage_test::Crlf(text));
+    r = RunTool({"check", OsPath("newer.kqp")});
+    EXPECT_EQ(1, r.status);
+    EXPECT_THAT(r.output, HasSubstr("box [ファイル読み込み警告] このデータは、現在お使いの当ソフトウェアよりも新しい"));
+    EXPECT_THAT(r.output, HasSubstr("-> Abort"));
+    r = RunTool({"check", "--ignore", OsPath("newer.kqp")});
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("-> Ignore"));
+    EXPECT_THAT(r.output, HasSubstr("loaded [試験線] version 1300"));
+}
+
+TEST_F(DiaToolTest, CheckReportsMissingPicturesFromTheDataFolder) {
+    plat::CopyText(g_series[2].image, "v20.bmp");
+    ASSERT_EQ(1, SaveAs("pictures.kqb"));
+    ToolRun r = RunTool({"check", "--data", osDir_, OsPath("pictures.kqb")});
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("box [形式写真エラー] V20形の形式写真が見つかりません。"));
+    WriteRaw("image/v20.bmp", "BM");
+    r = RunTool({"check", "--data", osDir_, OsPath("pictures.kqb")});
+    EXPECT_THAT(r.output, Not(HasSubstr("box ")));
+}
+
+TEST_F(DiaToolTest, ResaveWritesWhatWasRead) {
+    ToolRun r = RunTool({"resave", OsPath("line.kqb"), OsPath("out.kqp")});
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_EQ(storage::UnpackNibbles(ReadRaw("line.kqb")), sections_test::Lf(ReadRaw("out.kqp")));
+    r = RunTool({"resave", OsPath("out.kqp"), OsPath("out.kqb")});
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_EQ(ReadRaw("line.kqb"), ReadRaw("out.kqb"));
+}
+
+TEST_F(DiaToolTest, ResaveKeepsTheRunningStateOfExecutedData) {
+    g_simTime = 30500;
+    g_trains[1].speed = 55;
+    g_points[2].position = 0;
+    const std::string before = snaptest::StateText();
+    Snapshot* running = NewSnapshot(1);
+    CaptureSnapshot(running);
+    ASSERT_EQ(1, SaveAs("run.kqe", running));
+    DestroySnapshot(running);
+
+    ToolRun r = RunTool({"resave", OsPath("run.kqe"), OsPath("again.kqe")});
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("with the running state"));
+    // The timetable stays the one before the run; the state is the running one.
+    EXPECT_EQ(storage::UnpackNibbles(ReadRaw("run.kqe")), storage::UnpackNibbles(ReadRaw("again.kqe")));
+    g_simTime = 0;
+    g_trains[1].speed = 0;
+    Choose(Path("again.kqe"));
+    ASSERT_EQ(1, vm_.OpenDiaData(1, &main_));
+    EXPECT_EQ(before, snaptest::StateText());
+}
+
+}  // namespace

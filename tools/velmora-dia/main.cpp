@@ -1,0 +1,289 @@
+// velmora-dia: the dia data file without the program's windows.
+//
+//   velmora-dia unpack IN OUT          packed form (.kqb .kqe .kqw) -> sectioned text
+//   velmora-dia pack IN OUT            sectioned text -> packed form
+//   velmora-dia check [options] FILE   load as the program does, with the load-time checks
+//   velmora-dia resave [options] IN OUT
+//                                      load, then save in the form of OUT's extension
+//                                      (.kqp text, .kqb .kqe .kqw packed)
+// Options of check and resave:
+//   --data DIR    data folder: series, pictures and sounds are looked up there
+//   --ignore      answer Ignore to the Abort/Retry/Ignore warnings (default: Abort, which fails
+//                 the load as the program's default button would)
+//   --no-repairs  answer No to the repair questions (default: their default button)
+//
+// Paths are the system's (UTF-8). Every message box is printed with the answer it got, then the
+// message list; the exit status is 0 on success, 1 when the load or the save failed, 2 for a
+// wrong command line.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/view_manager.h"
+#include "model/diagram.h"
+#include "model/operation.h"
+#include "model/point.h"
+#include "model/rail.h"
+#include "model/services.h"
+#include "model/settings.h"
+#include "model/station.h"
+#include "model/train.h"
+#include "platform/fs/path.h"
+#include "platform/sys/message_box.h"
+#include "platform/text/cp932.h"
+#include "sim/message_list.h"
+#include "sim/run_state.h"
+#include "storage/accident_sections.h"
+#include "storage/crew_texts.h"
+#include "storage/dia_io.h"
+#include "storage/load_checks.h"
+#include "storage/packing.h"
+#include "storage/sections.h"
+#include "storage/snapshot.h"
+#include "storage/timetable_sections.h"
+#include "storage/train_sections.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: velmora-dia unpack IN OUT\n"
+                 "       velmora-dia pack IN OUT\n"
+                 "       velmora-dia check [--data DIR] [--ignore] [--no-repairs] FILE\n"
+                 "       velmora-dia resave [--data DIR] [--ignore] [--no-repairs] IN OUT\n");
+    return 2;
+}
+
+std::string Shown(const char* cp932) { return plat::Cp932ToUtf8(cp932 ? cp932 : ""); }
+
+// A system path in the program's form; false (reported) when CP932 cannot hold it.
+bool Internal(const std::string& os, std::string* internal) {
+    if (plat::FromOsPath(os, internal)) return true;
+    std::fprintf(stderr, "velmora-dia: %s: %s\n", os.c_str(), Shown(plat::LastError().c_str()).c_str());
+    return false;
+}
+
+const char* AnswerName(int id) {
+    switch (id) {
+    case plat::IDOK: return "OK";
+    case plat::IDCANCEL: return "Cancel";
+    case plat::IDABORT: return "Abort";
+    case plat::IDRETRY: return "Retry";
+    case plat::IDIGNORE: return "Ignore";
+    case plat::IDYES: return "Yes";
+    case plat::IDNO: return "No";
+    default: return "-";
+    }
+}
+
+struct Options {
+    std::string dataFolder;  // program form, ends with '\'; empty: none
+    bool ignore = false;
+    bool noRepairs = false;
+    std::vector<std::string> files;  // program form
+};
+
+// Every box printed and answered without a window. Retry is never given: it would ask for
+// another file.
+void AnswerBoxes(const Options& options) {
+    plat::SetMessageBoxHandler([options](void*, const char* text, const char* caption, unsigned type) {
+        int answer = plat::DefaultMessageBoxResult(type);
+        const unsigned buttons = type & plat::MB_TYPEMASK;
+        if (buttons == plat::MB_ABORTRETRYIGNORE) answer = options.ignore ? plat::IDIGNORE : plat::IDABORT;
+        if (buttons == plat::MB_RETRYCANCEL) answer = plat::IDCANCEL;
+        if (buttons == plat::MB_YESNO && options.noRepairs) answer = plat::IDNO;
+        std::string body = Shown(text);
+        while (!body.empty() && body.back() == '\n') body.pop_back();
+        for (std::size_t at = body.find('\n'); at != std::string::npos; at = body.find('\n', at + 1))
+            body.insert(at + 1, "    ");
+        std::printf("box [%s] %s -> %s\n", Shown(caption).c_str(), body.c_str(), AnswerName(answer));
+        return answer;
+    });
+}
+
+// The program's data folder layout under dir.
+void SetDataFolders(const std::string& dir) {
+    const struct {
+        int slot;
+        const char* sub;
+    } kSlots[] = {
+        {kFolderSystemMap, "system_map\\"}, {kFolderDataKqb, "dia_data\\"},     {kFolderDataKqm, "map_data\\"},
+        {kFolderDataKqw, "kqw_data\\"},     {kFolderDataSeries, "series_data\\"}, {kFolderDataLog, "log_data\\"},
+        {kFolderExportWdia, "export_dia\\"}, {kFolderImage, "image\\"},        {kFolderImage16, "image16\\"},
+        {kFolderSignalImage, "signal_image\\"}, {kFolderCrewMsg, "crew_msg\\"}, {kFolderSound, "sound"},
+        {kFolderSoundOpen, "sound\\open\\"}, {kFolderSoundClose, "sound\\close\\"}, {kFolderSoundAtc, "sound\\atc\\"},
+        {kFolderSoundStation, "sound\\station\\"}, {kFolderSoundPoint, "sound\\point\\"},
+        {kFolderSoundWarning, "sound\\warning\\"}, {kFolderTable, "table"},
+        {kFolderAcceleration, "table\\acceleration"}, {kFolderCurveLimit, "table\\curve_limit"},
+        {kFolderExportHtml, "export_html"},
+    };
+    for (const auto& s : kSlots) plat::CopyText(g_folderTable[s.slot], kFolderPathSize, dir + s.sub);
+}
+
+// The sections of every table family, whether or not the table driver lists them yet.
+void RegisterAllSections() {
+    storage::EnsureSectionsRegistered();
+    if (!storage::FindSection(kSecTrain)) storage::RegisterTrainSections();
+    if (!storage::FindSection(kSecDiagram)) storage::RegisterTimetableSections();
+    if (!storage::FindSection(kSecAccidentBetween)) storage::RegisterAccidentSections();
+    if (!storage::FindSection(kSecCrewMsg)) storage::RegisterCrewSection();
+    if (!storage::FindSection(kSecStack)) storage::RegisterStackSection();
+}
+
+// What the simulation control does around an applied running state, as far as a save needs it:
+// the timetable of the file is kept as the initial data, so that a save writes it and not the
+// running copy.
+Snapshot* g_initial = nullptr;
+
+void InstallRunStateHooks() {
+    storage::g_diaFileHooks.startSimulation = [](void*) {
+        if (g_simStarted) return;
+        DestroySnapshot(g_initial);
+        g_initial = NewSnapshot(1);
+        CaptureSnapshot(g_initial);
+        g_simStarted = 1;
+    };
+    g_simStartedHook = [] { return g_simStarted; };
+    storage::g_diaTableHooks.initialTimetable = [](storage::TimetableSource* t) {
+        if (!g_initial) return false;
+        t->trains = g_initial->trains;
+        t->trainCount = g_initial->trainCount;
+        t->units = g_initial->units;
+        t->unitCount = g_initial->unitCount;
+        t->diagrams = g_initial->diagrams;
+        t->diagramCount = g_initial->diagramCount;
+        return true;
+    };
+    storage::g_diaTableHooks.destroyInitialData = [] {
+        DestroySnapshot(g_initial);
+        g_initial = nullptr;
+        g_simStarted = 0;
+    };
+}
+
+void PrintMessages(const MessageList& list) {
+    for (int back = kMessageLines - 1; back >= 0; --back) {
+        const char* m = list.GetMessage(back);
+        if (m && *m && std::strcmp(m, "　") != 0) std::printf("message %s\n", Shown(m).c_str());
+    }
+}
+
+void PrintSummary() {
+    std::printf("loaded [%s] version %d: %d rails, %d points, %d stations, %d diagrams, %d trains, %d units%s\n",
+                Shown(g_mapName).c_str(), g_dataVersion, g_railCount, g_pointCount, g_stationCount, g_diagramCount,
+                g_trainCount, g_unitCount, g_simStarted ? ", running state applied" : "");
+}
+
+// A scratch temp folder for the split sections, removed at the end.
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/velmora-dia-XXXXXX";
+        if (!mkdtemp(pattern)) return;
+        os_ = pattern;
+        if (!plat::FromOsPath(os_ + "/", &internal_)) internal_.clear();
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!os_.empty()) std::filesystem::remove_all(os_, ignored);
+    }
+    const std::string& internal() const { return internal_; }
+
+private:
+    std::string os_, internal_;
+};
+
+int Load(ViewManager& vm, const std::string& file) {
+    const int loaded = vm.OpenDataFile(file.c_str(), nullptr, nullptr, nullptr);
+    if (g_messageList) PrintMessages(*g_messageList);
+    if (loaded) PrintSummary();
+    return loaded;
+}
+
+int Resave(ViewManager& vm, const std::string& in, const std::string& out) {
+    if (!Load(vm, in)) return 0;
+    const std::string ext = plat::PathExtension(out);
+    const bool text = plat::EqualNoCase(ext.c_str(), ".kqp");
+    // The running state goes out again when the file came with one.
+    Snapshot* running = nullptr;
+    if (g_simStarted) {
+        running = NewSnapshot(1);
+        CaptureSnapshot(running);
+    }
+    const std::string textPath = text ? out : std::string(g_folderTable[kFolderSystemTemp]) + "resave.kqp";
+    const int saved = vm.SaveDiaData(textPath.c_str(), text ? nullptr : out.c_str(), 0, running, nullptr);
+    const bool withState = running != nullptr;
+    DestroySnapshot(running);
+    std::string shownOut;
+    if (!plat::ToOsPath(out, &shownOut)) shownOut = Shown(out.c_str());
+    if (saved) std::printf("saved %s%s\n", shownOut.c_str(), withState ? " with the running state" : "");
+    return saved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    const std::string command = argv[1];
+
+    Options options;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--data" && i + 1 < argc) {
+            std::string dir;
+            if (!Internal(argv[++i], &dir)) return 2;
+            if (!plat::EndsWithBackslash(dir)) dir += '\\';
+            options.dataFolder = dir;
+        } else if (a == "--ignore") {
+            options.ignore = true;
+        } else if (a == "--no-repairs") {
+            options.noRepairs = true;
+        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+            return Usage();
+        } else {
+            std::string path;
+            if (!Internal(a, &path)) return 2;
+            options.files.push_back(path);
+        }
+    }
+    const bool packing = command == "unpack" || command == "pack";
+    if ((packing || command == "resave") && options.files.size() != 2) return Usage();
+    if (command == "check" && options.files.size() != 1) return Usage();
+    if (!packing && command != "check" && command != "resave") return Usage();
+    if (packing && (!options.dataFolder.empty() || options.ignore || options.noRepairs)) return Usage();
+
+    AnswerBoxes(options);
+    if (command == "unpack")
+        return storage::UnpackNibbleText(options.files[0].c_str(), options.files[1].c_str(), nullptr) ? 0 : 1;
+    if (command == "pack")
+        return storage::PackNibbleText(options.files[0].c_str(), options.files[1].c_str(), nullptr) ? 0 : 1;
+
+    TempFolder temp;
+    if (temp.internal().empty()) {
+        std::fprintf(stderr, "velmora-dia: no temp folder\n");
+        return 1;
+    }
+    if (!options.dataFolder.empty()) SetDataFolders(options.dataFolder);
+    plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, temp.internal());
+    g_systemMapIniFile[0] = '\0';  // a check records nothing in the data folder
+
+    RegisterAllSections();
+    storage::InstallLoadChecks();
+    storage::g_diaTableHooks.destroySnapshot = [](Snapshot* s) { DestroySnapshot(s); };
+    InstallRunStateHooks();
+
+    MessageList messages;
+    g_messageList = &messages;
+    ViewManager vm(nullptr, nullptr, nullptr);
+    const int ok = command == "check" ? Load(vm, options.files[0]) : Resave(vm, options.files[0], options.files[1]);
+    std::fflush(stdout);
+
+    g_messageList = nullptr;
+    storage::g_diaTableHooks = storage::DiaTableHooks{};
+    DestroySnapshot(g_initial);
+    g_initial = nullptr;
+    return ok ? 0 : 1;
+}

@@ -302,10 +302,11 @@ const IndexedTable kPoint1Table = [] {
     return t;
 }();
 
-// Platforms are allocated from this count: every platform track holds a rail of the map.
+// Platforms are allocated from this count: every platform track holds a rail of the map, and
+// the rails are read before the targets.
 bool TargetAccept(ReadContext& ctx, int) {
     const int n = ColumnInt(ctx, kTarget, kTargetPlatformCountCol);
-    const int top = CapacityOf(g_rails, g_railCapacity) > 0 ? g_railCapacity - 1 : 0;
+    const int top = RailLimit();
     if (n < 0 || n > top) {
         ctx.RowProblem(RangeText("platformCount", n, 0, top));
         return false;
@@ -322,6 +323,18 @@ void TargetAfterRow(ReadContext&, int, void* record) {
     t->platformCount = n;
 }
 
+Platform* NewPlatforms(int n);
+
+// Every target owns as many platform records as it counts, from here on; the platform section
+// fills them, and those no row fills stay cleared.
+void TargetAfterRead(ReadContext&) {
+    const int cap = CapacityOf(g_targets, g_targetCapacity);
+    for (int t = 0; t <= g_targetCount && t < cap; ++t) {
+        Target& tg = g_targets[t];
+        if (!tg.platforms && tg.platformCount > 0) tg.platforms = NewPlatforms(tg.platformCount);
+    }
+}
+
 const IndexedTable kTargetTable = [] {
     IndexedTable t{};
     t.section = kSecTarget;
@@ -334,12 +347,16 @@ const IndexedTable kTargetTable = [] {
     t.record = [](int i) -> void* { return &g_targets[i]; };
     t.accept = &TargetAccept;
     t.afterRow = &TargetAfterRow;
+    t.afterRead = &TargetAfterRead;
     return t;
 }();
 
 void StationAfterRow(ReadContext&, int, void* record) {
     Station* s = static_cast<Station*>(record);
-    ReadSoundEntry("発メロ", s->shortName, "station.wav", s->melodyFile, sizeof s->melodyFile);
+    // Looked up as the writer writes it; a name that cannot be a key has no entry.
+    const std::string key = SoundKey(s->shortName, sizeof s->shortName);
+    if (key.empty()) plat::CopyText(s->melodyFile, sizeof s->melodyFile, "station.wav");
+    else ReadSoundEntry("発メロ", key.c_str(), "station.wav", s->melodyFile, sizeof s->melodyFile);
 }
 
 const IndexedTable kStationTable = [] {
@@ -598,13 +615,7 @@ bool ReadPlatforms(ReadContext& ctx) {
         ReadColumns(ctx, kPlatform, &tg.platforms[i], 2);
         tg.platforms[i].spare = 0;
     }
-    if (!ctx.Close()) return false;
-    // Every target owns as many platform records as it counts; those no row filled stay cleared.
-    for (int t = 0; t <= g_targetCount && t < cap; ++t) {
-        Target& tg = g_targets[t];
-        if (!tg.platforms && tg.platformCount > 0) tg.platforms = NewPlatforms(tg.platformCount);
-    }
-    return true;
+    return ctx.Close();
 }
 
 void ValidatePlatforms(ReadContext& ctx) {

@@ -300,29 +300,39 @@ int ReadDiaTables(void* window) {
     EnsureSectionsRegistered();
     Call(g_diaTableHooks.destroyInitialData);
     FreeAllAccidentLists();
+    // The lists are gone: no count may outlive them if the allocation below is refused.
+    g_accidentBetweenCount = g_accidentRailCount = g_accidentPointCount = 0;
+    g_accidentUnitCount = g_accidentStationCount = 0;
     DropPendingSnapshot();
 
     if (!AllocateTablesFromStructSize(g_sectionPaths[kSecHeader], window)) return 0;
 
     ReadContext ctx(window, g_dataVersion);
+    bool read = true;
     for (int slot : kReadOrder) {
         if (slot == kSecStack && !g_sectionPaths[kSecStack][0]) continue;
         const SectionSpec* spec = FindSection(slot);
         if (OlderReader older = OlderReaderFor(slot, ctx.version)) {
-            if (!older(ctx)) return 0;
+            read = older(ctx);
         } else if (spec && spec->read && ctx.version >= spec->readFrom) {
-            if (!spec->read(ctx)) return 0;
+            read = spec->read(ctx);
         }
+        if (!read) break;
         RunSectionFixups(ctx, slot);
     }
-    g_pendingSnapshot = ctx.loadedSnapshot;
-    ctx.loadedSnapshot = nullptr;
 
-    // Every index is checked against its table once all tables are there.
+    // Every index is checked against its table once the tables are there, also after a failed
+    // read: the user may go on with what was read, and nothing may point past a table.
     for (int slot = 0; slot < kSlotCount; ++slot)
         if (const SectionSpec* spec = FindSection(slot))
             if (spec->validate) spec->validate(ctx);
     ReportReadProblems(ctx);
+    if (!read) {
+        if (ctx.loadedSnapshot && g_diaTableHooks.destroySnapshot) g_diaTableHooks.destroySnapshot(ctx.loadedSnapshot);
+        return 0;
+    }
+    g_pendingSnapshot = ctx.loadedSnapshot;
+    ctx.loadedSnapshot = nullptr;
 
     RunPostReadChecks(ctx);
     return 1;

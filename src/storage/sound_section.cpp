@@ -36,8 +36,19 @@ void ReadSoundEntry(const char* group, const char* key, const char* dflt, char* 
 
 namespace {
 
-// A value stays on its key line.
-std::string Value(const char* text, std::size_t size) { return SafeFieldText(text, size, size - 1, true); }
+bool IsIniBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// A value stays on its key line, and one the ini reader would change (blanks at its ends, or a
+// pair of quotes around it, which the reader trims and removes) is written inside quotes, so it
+// reads back as it was.
+std::string Value(const char* text, std::size_t size) {
+    std::string v = SafeFieldText(text, size, size - 1, true);
+    if (v.empty()) return v;
+    const char a = v.front(), b = v.back();
+    const bool quoted = v.size() >= 2 && (a == '"' || a == '\'') && b == a;
+    if (IsIniBlank(a) || IsIniBlank(b) || quoted) v = '"' + v + '"';
+    return v;
+}
 
 void Entry(WriteContext& ctx, const std::string& key, const char* value, std::size_t size) {
     if (key.empty()) return;  // a name that cannot be a key keeps the default on reading

@@ -354,7 +354,52 @@ TEST_F(MapSections, MissingSectionFileFailsTheRead) {
     ASSERT_GE(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "読み込みファイル'" + Path("station.csv") + "'は開けませんでした。\n");
     EXPECT_EQ(Boxes()[0].caption, "ファイル読み込みエラー");
-    EXPECT_EQ(g_railCount, 8);  // what was read before stays
+    // What was read before stays, and points at nothing that was not read: the user may go on.
+    EXPECT_EQ(g_railCount, 8);
+    EXPECT_EQ(g_rails[1].station, 0);
+    EXPECT_EQ(g_rails[1].target, 0);
+    EXPECT_EQ(g_rails[1].twinRail, 2);
+    EXPECT_EQ(g_points[1].labelRow, 0);
+}
+
+// A read that stops after the targets leaves every target with its platform records.
+TEST_F(MapSections, TargetsOwnTheirPlatformsAsSoonAsTheyAreRead) {
+    SectionedText s = Written();
+    s.Remove("platform.csv");
+    EXPECT_EQ(LoadText(s.Join()), 0);
+    ASSERT_NE(g_targets[1].platforms, nullptr);
+    EXPECT_EQ(g_targets[1].platformCount, 2);
+    EXPECT_EQ(g_targets[1].platforms[1].railA, 0);
+    ASSERT_NE(g_targets[2].platforms, nullptr);
+}
+
+TEST_F(MapSections, ARefusedStructSizeLeavesNoDisruptionCountBehind) {
+    SectionedText s = Written();
+    Replace(s.content["temp.kqd"], "Point=2\n", "Point=x\n");
+    AllocAccidentSectionList(g_accidentRails, g_accidentRailCapacity, 3);
+    g_accidentRailCount = 3;
+    EXPECT_EQ(LoadText(s.Join()), 0);
+    EXPECT_EQ(g_accidentRails, nullptr);
+    EXPECT_EQ(g_accidentRailCount, 0);
+}
+
+// The ini reader trims blanks and removes a pair of quotes: such values are written quoted.
+TEST_F(MapSections, SoundValuesReadBackAsTheyWere) {
+    FillEverySection();
+    SetText(g_stations[1].melodyFile, sizeof g_stations[1].melodyFile, " a.wav ");
+    SetText(g_stations[2].melodyFile, sizeof g_stations[2].melodyFile, "\"q.wav\"");
+    SetText(storage::g_doorOpenSound, sizeof storage::g_doorOpenSound, "'x'");
+    SetText(g_series[1].atcSound, sizeof g_series[1].atcSound, "a\nb");
+    const std::string first = Save("a.kqp");
+    SectionedText s(Lf(first));
+    EXPECT_NE(s.content["sound.ini"].find("東=\" a.wav \"\n中=\"\"q.wav\"\"\n"), std::string::npos)
+        << s.content["sound.ini"];
+    EXPECT_NE(s.content["sound.ini"].find("series_1=a b\n"), std::string::npos);
+    ASSERT_EQ(LoadText(Lf(first)), 1);
+    EXPECT_STREQ(g_stations[1].melodyFile, " a.wav ");
+    EXPECT_STREQ(g_stations[2].melodyFile, "\"q.wav\"");
+    EXPECT_STREQ(storage::g_doorOpenSound, "'x'");
+    EXPECT_EQ(Save("b.kqp"), first);
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// Fuzz target: the table reader. A dia text is split and read (header, table sections, end-of-read
+// checks); every index a file gives must stay inside its table, which the sanitizer build of the
+// replay checks. What was read is written and read back twice: a written text must read without
+// failure, and the second and third texts must be the same bytes.
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fuzz_util.h"
+#include "model/services.h"
+#include "model/settings.h"
+#include "platform/sys/message_box.h"
+#include "storage/container.h"
+#include "storage/dia_header.h"
+#include "storage/sections.h"
+
+namespace {
+
+const char* const kSizeKeys[] = {"Rail", "PRail", "Point", "Target", "Station", "StationDraw", "Row",
+                                 "Jump", "Detail", "RouteLever", "RouteButton", "AccidentBetween",
+                                 "AccidentRail", "AccidentPoint", "AccidentUnit", "AccidentStation",
+                                 "Diagram", "Train", "Unit"};
+
+std::string ReadOs(const std::string& os) {
+    std::string out;
+    std::FILE* f = std::fopen(os.c_str(), "rb");
+    if (!f) std::abort();
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+    return out;
+}
+
+int Load(const std::string& text) {
+    char header[storage::kPathSize] = "";
+    if (!storage::SplitSectionedFile(text.c_str(), header, "kqd", nullptr)) return 0;
+    // Keeps a run within memory: the tables are sized from the header.
+    for (const char* key : kSizeKeys) {
+        int v = 0;
+        if (storage::LookupStructSize(header, key, &v) == storage::StructSizeStatus::Ok && v > 10000) return 0;
+    }
+    std::strcpy(g_sectionPaths[kSecHeader], header);
+    storage::DiaHeaderHooks hooks;
+    hooks.readTables = [] { return storage::ReadDiaTables(nullptr); };
+    return storage::ReadDiaHeader(hooks);
+}
+
+// Texts the profile functions change when read (blanks or quotes at the ends).
+bool Unstable(const char* s) {
+    size_t n = std::strlen(s);
+    if (n == 0) return false;
+    auto edge = [](char c) {
+        return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '"' || c == '\'';
+    };
+    return edge(s[0]) || edge(s[n - 1]);
+}
+
+// Boxes of failed reads and of bad rows since the last reset.
+int g_readTrouble = 0;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool ready = [] {
+        // Ignore failed reads, decline repairs, confirm reports.
+        plat::SetMessageBoxHandler([](void*, const char*, const char* caption, unsigned type) {
+            if (!std::strcmp(caption, "ファイル読み込みエラー") || !std::strcmp(caption, "ファイル読み込み警告"))
+                ++g_readTrouble;
+            switch (type & plat::MB_TYPEMASK) {
+            case plat::MB_ABORTRETRYIGNORE: return plat::IDIGNORE;
+            case plat::MB_YESNO: return plat::IDNO;
+            default: return plat::IDOK;
+            }
+        });
+        std::string split = fuzz::ScratchOs() + "/split";
+        if (mkdir(split.c_str(), 0700) != 0) return false;
+        std::strcpy(g_folderTable[kFolderSystemTemp], (fuzz::Scratch() + "split\\").c_str());
+        return SetSectionPathsForSave(g_folderTable[kFolderSystemTemp]);
+    }();
+    if (!ready) std::abort();
+
+    fuzz::WriteOsFile(fuzz::ScratchOs() + "/in.kqp", data, size);
+    if (!Load(fuzz::Scratch() + "in.kqp")) return 0;
+
+    // Once written, a text is a fixed point: reading and writing it again gives the same bytes.
+    const char* const names[3] = {"w1.kqp", "w2.kqp", "w3.kqp"};
+    std::string texts[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = fuzz::Scratch() + names[i];
+        if (storage::WriteSectionedDiaFile(path.c_str(), 0, nullptr, nullptr) != 1) std::abort();
+        texts[i] = ReadOs(fuzz::ScratchOs() + "/" + names[i]);
+        g_readTrouble = 0;
+        if (i < 2 && (Load(path) != 1 || g_readTrouble)) std::abort();
+    }
+    const bool stable = !Unstable(g_diaSetting.DiaTitle) && !Unstable(g_diaSetting.dia_comment) && !Unstable(g_mapName);
+    if (stable && texts[1] != texts[2]) std::abort();
+    return 0;
+}

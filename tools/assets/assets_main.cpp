@@ -1,0 +1,62 @@
+// velmora_assets FOLDER: writes the program data into FOLDER (the program folder, or data/ of
+// the source tree). velmora_assets --list: prints the files it makes, one a line.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "assets.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool SameContent(const fs::path& p, const std::string& bytes) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return false;
+    const std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return old == bytes;
+}
+
+// Through a temporary file, so that a reader never sees half a file.
+bool WriteFile(const fs::path& p, const std::string& bytes) {
+    std::error_code ec;
+    fs::create_directories(p.parent_path(), ec);
+    if (ec) return false;
+    fs::path tmp = p;
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.good()) return false;
+    }
+    fs::rename(tmp, p, ec);
+    return !ec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: velmora_assets FOLDER | --list\n");
+        return 2;
+    }
+    const std::vector<assets::File> files = assets::BuildAll();
+    if (std::strcmp(argv[1], "--list") == 0) {
+        for (const auto& f : files) std::printf("%s\n", f.path.c_str());
+        return 0;
+    }
+    const fs::path root(argv[1]);
+    int failed = 0;
+    for (const auto& f : files) {
+        const fs::path p = root / f.path;
+        if (SameContent(p, f.bytes)) continue;
+        if (!WriteFile(p, f.bytes)) {
+            std::fprintf(stderr, "velmora_assets: cannot write %s\n", p.string().c_str());
+            ++failed;
+        }
+    }
+    return failed ? 1 : 0;
+}

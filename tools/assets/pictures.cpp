@@ -193,7 +193,7 @@ void AddPictures(std::vector<File>& out) {
         out.push_back({std::string("signal_image/Signal") + code + ".bmp", EncodeBmp(SignalHead(code))});
 
     int count = 0;
-    const SeriesSpec* series = SeriesCatalogue(&count);
+    const SeriesData* series = SeriesCatalogue(&count);
     for (int i = 0; i < count; ++i) {
         Canvas photo(kPhotoWidth, kPhotoHeight, kBlack);
         Photo(photo, series[i].look);

@@ -4,7 +4,7 @@ namespace assets {
 
 namespace {
 
-const SeriesSpec kSeries[] = {
+const SeriesData kSeries[] = {
     {"VM1000", "1000系", "1000系通勤形電車", "通勤・各駅停車", "ロングシート", "VVVFインバータ制御",
      "ヴェルモラ鉄道の主力通勤形電車。片側４扉の２０ｍ車８両編成で、加速と減速に優れる。",
      8, 160, 32, 1300, 1200, 250, 110, 1, 0, 0, 1067, 330, 150, 300, 420, 400, 450,
@@ -28,7 +28,7 @@ const SeriesSpec kSeries[] = {
 
 }  // namespace
 
-const SeriesSpec* SeriesCatalogue(int* count) {
+const SeriesData* SeriesCatalogue(int* count) {
     *count = static_cast<int>(sizeof kSeries / sizeof kSeries[0]);
     return kSeries;
 }

@@ -15,7 +15,7 @@ struct SeriesLook {
     bool windowBand;   // a band of the stripe colour behind the windows
 };
 
-struct SeriesSpec {
+struct SeriesData {
     const char* file;        // stem of every file of the series ("VM1000")
     const char* shortName;   // 略記
     const char* name;        // 形式名
@@ -35,6 +35,6 @@ struct SeriesSpec {
     SeriesLook look;
 };
 
-const SeriesSpec* SeriesCatalogue(int* count);
+const SeriesData* SeriesCatalogue(int* count);
 
 }  // namespace assets

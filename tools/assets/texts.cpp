@@ -26,7 +26,7 @@ private:
     std::string s_;
 };
 
-std::string SeriesFile(const SeriesSpec& s) {
+std::string SeriesFile(const SeriesData& s) {
     const std::string stem = s.file;
     const bool tables = s.characteristic != 0;
     const int anySupply = s.nonElectric;  // a railcar runs under any overhead supply too
@@ -59,7 +59,7 @@ std::string SeriesFile(const SeriesSpec& s) {
 }
 
 // Tractive force per motor (N) in rows of 5 km/h, each row taken at its middle speed.
-std::string AccelerationTable(const SeriesSpec& s) {
+std::string AccelerationTable(const SeriesData& s) {
     Text t;
     for (int bound = 5; bound <= s.maxSpeed + 10; bound += 5) {
         const int64_t mid10 = bound * 10 - 25, s1 = s.speed1 * 10, s2 = s.speed2 * 10;
@@ -272,9 +272,9 @@ std::string Csv(std::initializer_list<std::initializer_list<const char*>> rows) 
 
 void AddTexts(std::vector<File>& out) {
     int count = 0;
-    const SeriesSpec* series = SeriesCatalogue(&count);
+    const SeriesData* series = SeriesCatalogue(&count);
     for (int i = 0; i < count; ++i) {
-        const SeriesSpec& s = series[i];
+        const SeriesData& s = series[i];
         out.push_back({std::string("series_data/") + s.file + ".ini", SeriesFile(s)});
         if (s.characteristic)
             out.push_back({std::string("table/acceleration/") + s.file + ".csv", AccelerationTable(s)});

@@ -351,8 +351,10 @@ const IndexedTable kTargetTable = [] {
     return t;
 }();
 
-void StationAfterRow(ReadContext&, int, void* record) {
+void StationAfterRow(ReadContext& ctx, int, void* record) {
     Station* s = static_cast<Station*>(record);
+    // Rows before 1150 have no short name; the letter name stands in, also as the melody's key.
+    if (ctx.version < 1150) plat::CopyText(s->shortName, sizeof s->shortName, s->letterName);
     // Looked up as the writer writes it; a name that cannot be a key has no entry.
     const std::string key = SoundKey(s->shortName, sizeof s->shortName);
     if (key.empty()) plat::CopyText(s->melodyFile, sizeof s->melodyFile, "station.wav");

@@ -19,6 +19,7 @@
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "storage/map_sections.h"
+#include "storage/old_versions.h"
 #include "storage/sections.h"
 
 namespace storage {
@@ -36,6 +37,7 @@ const char* Bi(const char* ja, const char* en) { return g_englishUi ? en : ja; }
 void RegisterSectionFamilies() {
     RegisterMapSections();
     RegisterSoundSection();
+    RegisterOldVersionConversions();
 }
 
 // The order of the file.

@@ -348,6 +348,37 @@ TEST_F(OldVersions, TargetShortNamesBefore1150AreTheLetterNames) {
     }
 }
 
+TEST_F(OldVersions, StationShortNamesBefore1150AreTheLetterNames) {
+    // passengerBase .. doorCloseMax, [1030] the two passenger figures, letterName, [1150]
+    // shortName, name. The melody is looked up under the short name the station ends up with.
+    const char sound[] = "[発メロ]\n東=east.wav\nE=e.wav\n";
+    struct Case {
+        int version;
+        const char* rows;
+        const char* shortName;
+        const char* melody;
+        int param1;
+    };
+    const Case cases[] = {
+        {1020, " 1, 500, 0, 3,12, 5, 7,15,東,東駅\n", "東", "east.wav", 0},
+        {1149, " 1, 500, 0, 3,12, 5, 7,15, 300,  40,東,東駅\n", "東", "east.wav", 300},
+        {1150, " 1, 500, 0, 3,12, 5, 7,15, 300,  40,E,東,東駅\n", "東", "east.wav", 300},
+        {1150, " 1, 500, 0, 3,12, 5, 7,15, 300,  40,東,E,東駅\n", "E", "e.wav", 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        ASSERT_EQ(LoadOld(c.version, {{"station.csv", c.rows}, {"sound.ini", sound}}), 1);
+        ASSERT_EQ(g_stationCount, 1);
+        const Station& s = g_stations[1];
+        EXPECT_EQ(s.scale, 3);
+        EXPECT_EQ(s.melodyTime, 12);
+        EXPECT_EQ(s.passengerParam1, c.param1);
+        EXPECT_EQ(Str(s.shortName), c.shortName);
+        EXPECT_EQ(Str(s.name), "東駅");
+        EXPECT_EQ(Str(s.melodyFile), c.melody);
+    }
+}
+
 // ---- signals ----------------------------------------------------------------------------------
 
 TEST_F(OldVersions, SignalsBefore1060FormOneSetWithTheFixedAspectImages) {

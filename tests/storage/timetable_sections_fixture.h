@@ -15,6 +15,7 @@
 #include "sections_fixture.h"
 #include "storage/accident_sections.h"
 #include "storage/crew_texts.h"
+#include "storage/old_versions.h"
 #include "storage/timetable_sections.h"
 #include "storage/train_sections.h"
 
@@ -32,6 +33,9 @@ protected:
         storage::RegisterTimetableSections();
         storage::RegisterAccidentSections();
         storage::RegisterCrewSection();
+        // Taking a slot out also takes its older-version conversions; put them back as the
+        // driver attaches them.
+        storage::RegisterOldVersionConversions();
     }
     void TearDown() override {
         for (std::size_t i = 0; i < registeredBefore_.size(); ++i)

@@ -326,7 +326,7 @@ TEST_F(TrainSections, OlderTrainRowsKeepTheirOldColumnsReadable) {
     ASSERT_TRUE(ReadSectionAt(kSecTrain, 1000, "train.csv", " 1,  2,  3,  4,名前,\n"));
     EXPECT_EQ(g_trains[1].diagram, 2);
     EXPECT_EQ(g_trains[1].headRail, 3);
-    EXPECT_EQ(g_trains[1].firstUnit, 0);
+    EXPECT_EQ(g_trains[1].firstUnit, 1);  // older data: the unit made from the train
     EXPECT_STREQ(g_trains[1].name, "名前");
     // Before 35 three columns are ignored and the name is column 6.
     ASSERT_TRUE(ReadSectionAt(kSecTrain, 34, "train.csv", " 1,  2,  3,  7,  8,  9,古い名前,\n"));

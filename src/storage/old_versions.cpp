@@ -60,7 +60,7 @@ void OldRailRow(ReadContext& ctx, int, void* record) {
     Rail* r = static_cast<Rail*>(record);
     // Before the yard target had a column of its own, a rail's yard was its target.
     if (ctx.version >= kTargetSince && ctx.version < kSignalSetSince) r->yardTarget = r->target;
-    // Older maps drew the rails of direction 1 two units lower down the value scale than now.
+    // The rails of direction 1 of older maps have drawing heights 2 more than the current drawing uses.
     if (ctx.version < kRailDrawSince && r->direction == 1) {
         r->drawY1 = Lower(r->drawY1, 2);
         r->drawY2 = Lower(r->drawY2, 2);

@@ -18,9 +18,14 @@
 #include "platform/fs/file.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
+#include "storage/accident_sections.h"
+#include "storage/crew_texts.h"
 #include "storage/map_sections.h"
 #include "storage/old_versions.h"
 #include "storage/sections.h"
+#include "storage/snapshot.h"
+#include "storage/timetable_sections.h"
+#include "storage/train_sections.h"
 
 namespace storage {
 
@@ -36,7 +41,12 @@ const char* Bi(const char* ja, const char* en) { return g_englishUi ? en : ja; }
 // Every section family, once. A new family adds its one call here.
 void RegisterSectionFamilies() {
     RegisterMapSections();
+    RegisterTrainSections();
+    RegisterTimetableSections();
+    RegisterAccidentSections();
     RegisterSoundSection();
+    RegisterCrewSection();
+    RegisterStackSection();
     RegisterOldVersionConversions();
 }
 

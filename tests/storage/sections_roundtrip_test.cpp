@@ -131,6 +131,8 @@ TEST_F(RoundTrip, SectionsComeInFileOrderWithCrLfOnDisk) {
         "temp.kqd",         "rail.csv",          "p_rail.csv",      "point1.csv",       "point2.csv",
         "target.csv",       "station.csv",       "station_draw.csv", "platform.csv",    "row.csv",
         "jump.csv",         "detail.csv",        "signal_set.csv",  "signal.csv",       "series.csv",
+        "table_acceleration_1.csv", "table_acceleration_2.csv", "table_curve_limit_1.csv",
+        "table_curve_limit_2.csv",
         "train.csv",        "unit.csv",          "diagram.csv",     "d_event.csv",      "d_pattern.csv",
         "d_type.csv",       "d_mode.csv",        "velocity.csv",    "require_time.csv", "stop_time.csv",
         "passenger.csv",    "route_lever.csv",   "route_button.csv", "accident_between.csv",

@@ -48,7 +48,7 @@ void WindowTitle::Update(int speedFactor, const char* pointKey) {
 
 std::string WindowTitle::Compose(int speedFactor, const char* pointKey) const {
     const bool english = g_englishUi != 0;
-    const bool started = g_simStartedHook && g_simStartedHook();
+    const bool started = g_simStarted != 0;
     std::string clock;
     if (started) clock = Part(FormatClock(g_simTime, 1) + " / ");
     if (pointKey && *pointKey)

@@ -8,7 +8,7 @@
 
 // Values the caption shows whose owners live elsewhere (the loader, the passenger settings, the
 // rollback stack, the typed-command handler); each owner installs its reader. An unset reader
-// reads 0 or "". Whether a simulation was started comes from g_simStartedHook (model/operation.h).
+// reads 0 or "". Whether a simulation was started comes from g_simStarted (sim/run_state.h).
 struct CaptionSources {
     std::function<const char*()> diaName;     // name of the open dia file
     std::function<int()> passengerModel;      // 0 conventional, else route search

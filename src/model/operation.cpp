@@ -13,11 +13,11 @@
 #include "model/train.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
+#include "sim/run_state.h"
 
 Diagram* g_recordedDiagrams = nullptr;
 int g_recordedDiagramCount = 0;
 int g_dataModified = 0;
-int (*g_simStartedHook)() = nullptr;
 void (*g_resetRunTotalsHook)() = nullptr;
 
 namespace {
@@ -645,7 +645,7 @@ int NormalizeDayTime(int t) {
 }
 
 void MarkDataModified(int always) {
-    bool started = g_simStartedHook && g_simStartedHook();
+    bool started = g_simStarted != 0;
     if (always || !started) g_dataModified = 1;
     if (!started && g_resetRunTotalsHook) g_resetRunTotalsHook();
 }

@@ -50,5 +50,4 @@ int NormalizeDayTime(int t);
 void MarkDataModified(int always);
 // The simulation control and the rollback stack live outside the record tables; their owners set
 // these (null: no simulation started, no totals to clear).
-extern int (*g_simStartedHook)();
 extern void (*g_resetRunTotalsHook)();

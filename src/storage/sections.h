@@ -486,7 +486,6 @@ struct DiaTableHooks {
     std::function<bool(TimetableSource*)> initialTimetable;  // after a start: the initial copy
     // Reading, before the tables are allocated.
     std::function<void()> destroyInitialData;
-    std::function<void(Snapshot*)> destroySnapshot;
     // End-of-read steps of other owners.
     std::function<bool()> mainWindowCreated;
     std::function<bool()> extensionEnabled;

@@ -26,6 +26,7 @@
 #include "storage/snapshot.h"
 #include "storage/timetable_sections.h"
 #include "storage/train_sections.h"
+#include "sim/run_state.h"
 
 namespace storage {
 
@@ -82,7 +83,7 @@ const int kReadOrder[] = {
 Snapshot* g_pendingSnapshot = nullptr;
 
 void DropPendingSnapshot() {
-    if (g_pendingSnapshot && g_diaTableHooks.destroySnapshot) g_diaTableHooks.destroySnapshot(g_pendingSnapshot);
+    if (g_pendingSnapshot) DestroySnapshot(g_pendingSnapshot);
     g_pendingSnapshot = nullptr;
 }
 
@@ -110,7 +111,7 @@ TimetableSource ChooseTimetable(bool log) {
     s.diagrams = g_diagrams;
     s.diagramCount = Live(g_diagrams, g_diagramCount, g_diagramCapacity);
     // A saved file always holds the timetable as it was before the start.
-    bool started = g_simStartedHook && g_simStartedHook();
+    bool started = g_simStarted != 0;
     if (started && g_diaTableHooks.initialTimetable) {
         TimetableSource initial = s;
         if (g_diaTableHooks.initialTimetable(&initial)) s = initial;
@@ -340,7 +341,7 @@ int ReadDiaTables(void* window) {
             if (spec->validate) spec->validate(ctx);
     ReportReadProblems(ctx);
     if (!read) {
-        if (ctx.loadedSnapshot && g_diaTableHooks.destroySnapshot) g_diaTableHooks.destroySnapshot(ctx.loadedSnapshot);
+        if (ctx.loadedSnapshot) DestroySnapshot(ctx.loadedSnapshot);
         return 0;
     }
     g_pendingSnapshot = ctx.loadedSnapshot;

@@ -14,7 +14,6 @@
 
 namespace {
 
-int g_started = 0;
 
 // The state the caption reads, set per case and put back afterwards.
 struct CaptionState {
@@ -35,7 +34,7 @@ class WindowTitleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         savedEnglish_ = g_englishUi;
-        savedStarted_ = g_simStartedHook;
+        savedStarted_ = g_simStarted;
         savedTime_ = g_simTime;
         savedModified_ = g_dataModified;
         savedDevice_ = g_mapSetting.SafetyDevice;
@@ -44,7 +43,7 @@ protected:
     }
     void TearDown() override {
         g_englishUi = savedEnglish_;
-        g_simStartedHook = savedStarted_;
+        g_simStarted = savedStarted_;
         g_simTime = savedTime_;
         g_dataModified = savedModified_;
         g_mapSetting.SafetyDevice = savedDevice_;
@@ -56,8 +55,7 @@ protected:
     void Apply(const CaptionState& s) {
         state_ = s;
         g_englishUi = s.english;
-        g_started = s.started;
-        g_simStartedHook = [] { return g_started; };
+        g_simStarted = s.started;
         g_simTime = s.time;
         g_dataModified = s.modified;
         g_mapSetting.SafetyDevice = s.device;
@@ -72,7 +70,7 @@ protected:
     CaptionState state_;
 
 private:
-    int (*savedStarted_)();
+    int savedStarted_ = 0;
     int savedEnglish_, savedTime_, savedModified_, savedDevice_;
     char savedMap_[sizeof g_mapName];
     CaptionSources savedSources_;

@@ -16,6 +16,7 @@
 #include "model/settings.h"
 #include "model/target.h"
 #include "model/train.h"
+#include "sim/run_state.h"
 
 namespace diatest {
 
@@ -120,7 +121,7 @@ protected:
         DefaultDiaSetting(&g_diaSetting);
         g_diagramLinkFaultCount = 0;
         g_diagramLinkFaultDiagram = 0;
-        g_simStartedHook = nullptr;
+        g_simStarted = 0;
         g_resetRunTotalsHook = nullptr;
         g_dataModified = 0;
     }

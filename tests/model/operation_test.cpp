@@ -6,6 +6,7 @@
 
 #include "dia_fixture.h"
 #include "platform/sys/message_box.h"
+#include "sim/run_state.h"
 
 using namespace diatest;
 
@@ -401,20 +402,19 @@ TEST_F(RecordedRuns, BuildFromRunRecords) {
 }
 
 TEST_F(OperationChain, MarkDataModified) {
-    static int started;
     static int resets;
-    g_simStartedHook = [] { return started; };
     g_resetRunTotalsHook = [] { ++resets; };
     struct Case {
         int started, always, modified, resets;
     };
     const Case cases[] = {{0, 0, 1, 1}, {0, 1, 1, 1}, {1, 0, 0, 0}, {1, 1, 1, 0}};
     for (const Case& c : cases) {
-        started = c.started;
+        g_simStarted = c.started;
         resets = 0;
         g_dataModified = 0;
         MarkDataModified(c.always);
         EXPECT_EQ(c.modified, g_dataModified) << c.started << c.always;
         EXPECT_EQ(c.resets, resets) << c.started << c.always;
     }
+    g_simStarted = 0;
 }

@@ -29,7 +29,6 @@ protected:
         TimetableTest::SetUp();
         stackRegistered_ = storage::FindSection(kSecStack) != nullptr;
         storage::RegisterStackSection();
-        storage::g_diaTableHooks.destroySnapshot = [](Snapshot* s) { DestroySnapshot(s); };
 
         for (int i = 0; i < kFolderSlots; ++i) savedFolders_.push_back(g_folderTable[i]);
         SetFolder(kFolderDataKqb, "dia_data\\");

@@ -9,6 +9,7 @@
 #include "platform/sys/profile.h"
 #include "platform/sys/system.h"
 #include "run_state_fixture.h"
+#include "sim/run_state.h"
 
 namespace {
 
@@ -202,19 +203,17 @@ TEST_F(RollbackTest, PointsOfOldDataAreDroppedWhenOtherDataComes) {
 }
 
 TEST_F(RollbackTest, RunTotalsAreClearedByEditsBeforeTheStartOnly) {
-    static int started;
-    started = 0;
-    g_simStartedHook = [] { return started; };
+    g_simStarted = 0;
     stack_.signalStopSeconds = 40;
     stack_.terminalDelaySeconds = 50;
     MarkDataModified(0);
     EXPECT_EQ(0, stack_.signalStopSeconds);
     EXPECT_EQ(0, stack_.terminalDelaySeconds);
-    started = 1;
+    g_simStarted = 1;
     stack_.signalStopSeconds = 40;
     MarkDataModified(1);
     EXPECT_EQ(40, stack_.signalStopSeconds);
-    g_simStartedHook = nullptr;
+    g_simStarted = 0;
 }
 
 TEST_F(RollbackTest, SettingsKeysInMegabytes) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sections_fixture.h"
+#include "sim/run_state.h"
 
 namespace {
 
@@ -177,14 +178,14 @@ TEST_F(RoundTrip, HeaderCountsFollowTheTimetableSource) {
     EXPECT_EQ(counts(Save("now.kqp")), "Diagram=9\nTrain=4\nUnit=6\n\n");
 
     // After a start the initial copy is what a file holds.
-    int (*oldHook)() = g_simStartedHook;
-    g_simStartedHook = [] { return 1; };
+    const int oldStarted = g_simStarted;
+    g_simStarted = 1;
     storage::g_diaTableHooks.initialTimetable = [](storage::TimetableSource* s) {
         s->trainCount = 2, s->unitCount = 3, s->diagramCount = 5;
         return true;
     };
     EXPECT_EQ(counts(Save("started.kqp")), "Diagram=5\nTrain=2\nUnit=3\n\n");
-    g_simStartedHook = oldHook;
+    g_simStarted = oldStarted;
 
     // A dia-format log: no trains or units, the recorded runs as diagrams.
     Diagram* oldRecorded = g_recordedDiagrams;

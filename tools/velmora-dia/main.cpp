@@ -146,7 +146,6 @@ void InstallRunStateHooks() {
         CaptureSnapshot(g_initial);
         g_simStarted = 1;
     };
-    g_simStartedHook = [] { return g_simStarted; };
     storage::g_diaTableHooks.initialTimetable = [](storage::TimetableSource* t) {
         if (!g_initial) return false;
         t->trains = g_initial->trains;
@@ -272,7 +271,6 @@ int main(int argc, char** argv) {
 
     RegisterAllSections();
     storage::InstallLoadChecks();
-    storage::g_diaTableHooks.destroySnapshot = [](Snapshot* s) { DestroySnapshot(s); };
     InstallRunStateHooks();
 
     MessageList messages;

@@ -18,8 +18,11 @@
 //        };
 //
 //    A column holding the index of a record of another table carries .Ref(kRailRef) (links that
-//    may be negative use a signed RefTarget). Once every section is read, ValidateRefs checks such
-//    values against their table; a value with no record is reported and cleared to 0 (none).
+//    may be negative use a signed RefTarget). Once every section is read (and also when a read
+//    stops at a failed section, since the user may go on with what was read), the driver calls
+//    every spec's validate function; ValidateIndexedRefs / ValidateColumnRefs check the Ref
+//    columns against their tables, and a value with no record is reported and cleared to 0.
+//    All problems of one read are shown in one box ("ファイル読み込み警告").
 // 2. Give the section a SectionSpec: its slot (the SectionId of its file, or one of the extra
 //    slots below), the first data version whose files have it, and its functions. A table
 //    indexed by record number only fills an IndexedTable and uses WriteIndexedTable,
@@ -40,7 +43,9 @@
 // Texts in rows: the row form has no quoting, so the writer never lets a text end its field or
 // its line: a ',' is written as the full-width comma "，", CR and LF as a space, a lead byte
 // without its trail byte is dropped, and the text is cut (never inside a character) to what the
-// reader can store. Writing, reading and writing again therefore gives the same bytes.
+// reader can store. Writing, reading and writing again therefore gives the same bytes. Ini
+// sections (sound.ini) keep commas; their keys and values are made safe by SoundKey and the
+// sound writer.
 //
 // Paths are the program's form (CP932, '\'); texts are CP932.
 #pragma once

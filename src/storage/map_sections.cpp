@@ -684,41 +684,6 @@ bool CompleteRailNames(ReadContext&) {
     return true;
 }
 
-template <const IndexedTable& T>
-bool WriteTable(WriteContext& ctx) {
-    return WriteIndexedTable(ctx, T);
-}
-template <const IndexedTable& T, int Slot>
-bool ReadTable(ReadContext& ctx) {
-    return ReadIndexedTable(ctx, T, Slot);
-}
-template <const IndexedTable& T>
-void ValidateTable(ReadContext& ctx) {
-    ValidateIndexedRefs(ctx, T);
-}
-
-template <const IndexedTable& T, int Slot>
-SectionSpec IndexedSpec(int readFrom) {
-    SectionSpec s;
-    s.slot = Slot;
-    s.readFrom = readFrom;
-    s.write = &WriteTable<T>;
-    s.read = &ReadTable<T, Slot>;
-    s.validate = &ValidateTable<T>;
-    return s;
-}
-
-SectionSpec CustomSpec(int slot, int readFrom, bool (*write)(WriteContext&), bool (*read)(ReadContext&),
-                       void (*validate)(ReadContext&)) {
-    SectionSpec s;
-    s.slot = slot;
-    s.readFrom = readFrom;
-    s.write = write;
-    s.read = read;
-    s.validate = validate;
-    return s;
-}
-
 }  // namespace
 
 const ColumnList kRailColumns = kRail;

@@ -441,6 +441,34 @@ struct SectionSpec {
     void (*validate)(ReadContext&) = nullptr;  // after every section: check the references
 };
 
+// The drivers of an indexed table as section functions, and the two ways to make a spec.
+template <const IndexedTable& T>
+bool WriteTable(WriteContext& ctx) {
+    return WriteIndexedTable(ctx, T);
+}
+template <const IndexedTable& T, int Slot>
+bool ReadTable(ReadContext& ctx) {
+    return ReadIndexedTable(ctx, T, Slot);
+}
+template <const IndexedTable& T>
+void ValidateTable(ReadContext& ctx) {
+    ValidateIndexedRefs(ctx, T);
+}
+inline SectionSpec CustomSpec(int slot, int readFrom, bool (*write)(WriteContext&), bool (*read)(ReadContext&),
+                              void (*validate)(ReadContext&)) {
+    SectionSpec s;
+    s.slot = slot;
+    s.readFrom = readFrom;
+    s.write = write;
+    s.read = read;
+    s.validate = validate;
+    return s;
+}
+template <const IndexedTable& T, int Slot>
+SectionSpec IndexedSpec(int readFrom) {
+    return CustomSpec(Slot, readFrom, &WriteTable<T>, &ReadTable<T, Slot>, &ValidateTable<T>);
+}
+
 // Adds the spec of its slot; true when it replaced an earlier one.
 bool RegisterSection(const SectionSpec& spec);
 const SectionSpec* FindSection(int slot);

@@ -571,30 +571,6 @@ bool WriteDiagrams(WriteContext& ctx) {
 
 bool WritePatterns(WriteContext& ctx) { return WriteDiaPatternSection(ctx, ctx.log ? 0 : ctx.timetable.patternCount); }
 
-template <const IndexedTable& T>
-bool WriteTable(WriteContext& ctx) {
-    return WriteIndexedTable(ctx, T);
-}
-template <const IndexedTable& T, int Slot>
-bool ReadTable(ReadContext& ctx) {
-    return ReadIndexedTable(ctx, T, Slot);
-}
-template <const IndexedTable& T>
-void ValidateTable(ReadContext& ctx) {
-    ValidateIndexedRefs(ctx, T);
-}
-
-SectionSpec Spec(int slot, int readFrom, bool (*write)(WriteContext&), bool (*read)(ReadContext&),
-                 void (*validate)(ReadContext&)) {
-    SectionSpec s;
-    s.slot = slot;
-    s.readFrom = readFrom;
-    s.write = write;
-    s.read = read;
-    s.validate = validate;
-    return s;
-}
-
 }  // namespace
 
 bool IsWrittenDiagram(const Diagram& d) { return d.direction != 0 && !(d.editLink < 0 && d.patternTemplate == 0); }
@@ -637,20 +613,20 @@ const ColumnList kStopTimeColumns = kStopTime;
 const ColumnList kPassengerColumns = kPassenger;
 
 void RegisterTimetableSections() {
-    RegisterSection(Spec(kSecDiagram, kAnyVersion, &WriteDiagrams, &ReadTable<kDiagramTable, kSecDiagram>,
+    RegisterSection(CustomSpec(kSecDiagram, kAnyVersion, &WriteDiagrams, &ReadTable<kDiagramTable, kSecDiagram>,
                          &ValidateTable<kDiagramTable>));
     // The diagram writer writes the events with their diagrams.
-    RegisterSection(Spec(kSecDEvent, kAnyVersion, nullptr, &ReadDEvents, nullptr));
-    RegisterSection(Spec(kSecDPattern, kAnyVersion, &WritePatterns, &ReadTable<kDPatternTable, kSecDPattern>,
+    RegisterSection(CustomSpec(kSecDEvent, kAnyVersion, nullptr, &ReadDEvents, nullptr));
+    RegisterSection(CustomSpec(kSecDPattern, kAnyVersion, &WritePatterns, &ReadTable<kDPatternTable, kSecDPattern>,
                          &ValidateTable<kDPatternTable>));
-    RegisterSection(Spec(kSecDType, kAnyVersion, &WriteTable<kDTypeTable>, &ReadTable<kDTypeTable, kSecDType>, nullptr));
-    RegisterSection(Spec(kSecDMode, kAnyVersion, &WriteTable<kDModeTable>, &ReadTable<kDModeTable, kSecDMode>,
+    RegisterSection(CustomSpec(kSecDType, kAnyVersion, &WriteTable<kDTypeTable>, &ReadTable<kDTypeTable, kSecDType>, nullptr));
+    RegisterSection(CustomSpec(kSecDMode, kAnyVersion, &WriteTable<kDModeTable>, &ReadTable<kDModeTable, kSecDMode>,
                          &ValidateTable<kDModeTable>));
-    RegisterSection(Spec(kSecVelocity, 1070, &WriteTable<kVelocityTable>, &ReadTable<kVelocityTable, kSecVelocity>,
+    RegisterSection(CustomSpec(kSecVelocity, 1070, &WriteTable<kVelocityTable>, &ReadTable<kVelocityTable, kSecVelocity>,
                          &ValidateTable<kVelocityTable>));
-    RegisterSection(Spec(kSecRequireTime, kAnyVersion, &WriteRequireTimes, &ReadRequireTimes, nullptr));
-    RegisterSection(Spec(kSecStopTime, 41, &WriteStopTimes, &ReadStopTimes, nullptr));
-    RegisterSection(Spec(kSecPassenger, 34, &WritePassengers, &ReadPassengers, nullptr));
+    RegisterSection(CustomSpec(kSecRequireTime, kAnyVersion, &WriteRequireTimes, &ReadRequireTimes, nullptr));
+    RegisterSection(CustomSpec(kSecStopTime, 41, &WriteStopTimes, &ReadStopTimes, nullptr));
+    RegisterSection(CustomSpec(kSecPassenger, 34, &WritePassengers, &ReadPassengers, nullptr));
 }
 
 }  // namespace storage

@@ -468,30 +468,6 @@ const Unit& BlankUnit() {
 
 // ---- specs -----------------------------------------------------------------------------------
 
-template <const IndexedTable& T>
-bool WriteTable(WriteContext& ctx) {
-    return WriteIndexedTable(ctx, T);
-}
-template <const IndexedTable& T, int Slot>
-bool ReadTable(ReadContext& ctx) {
-    return ReadIndexedTable(ctx, T, Slot);
-}
-template <const IndexedTable& T>
-void ValidateTable(ReadContext& ctx) {
-    ValidateIndexedRefs(ctx, T);
-}
-
-SectionSpec Spec(int slot, int readFrom, bool (*write)(WriteContext&), bool (*read)(ReadContext&),
-                 void (*validate)(ReadContext&)) {
-    SectionSpec s;
-    s.slot = slot;
-    s.readFrom = readFrom;
-    s.write = write;
-    s.read = read;
-    s.validate = validate;
-    return s;
-}
-
 bool WriteTrains(WriteContext& ctx) { return WriteTrainSection(ctx, ctx.timetable.trains, ctx.timetable.trainCount); }
 bool WriteUnits(WriteContext& ctx) { return WriteUnitSection(ctx, ctx.timetable.units, ctx.timetable.unitCount); }
 
@@ -526,16 +502,16 @@ const ColumnList kTrainColumns = kTrainCols;
 const ColumnList kUnitColumns = kUnitCols;
 
 void RegisterTrainSections() {
-    RegisterSection(Spec(kSecSignalSet, 1060, &WriteTable<kSignalSetTable>, &ReadTable<kSignalSetTable, kSecSignalSet>,
+    RegisterSection(CustomSpec(kSecSignalSet, 1060, &WriteTable<kSignalSetTable>, &ReadTable<kSignalSetTable, kSecSignalSet>,
                          nullptr));
-    RegisterSection(Spec(kSecSignal, kAnyVersion, &WriteSignals, &ReadSignals, nullptr));
+    RegisterSection(CustomSpec(kSecSignal, kAnyVersion, &WriteSignals, &ReadSignals, nullptr));
     RegisterSection(
-        Spec(kSecSeries, kAnyVersion, &WriteTable<kSeriesTable>, &ReadTable<kSeriesTable, kSecSeries>, nullptr));
-    RegisterSection(Spec(kSlotSeriesAccelerationTables, 1150, &WriteAccelerationTables, &ReadAccelerationTables, nullptr));
-    RegisterSection(Spec(kSlotSeriesCurveLimitTables, 1150, &WriteCurveLimitTables, &ReadCurveLimitTables, nullptr));
+        CustomSpec(kSecSeries, kAnyVersion, &WriteTable<kSeriesTable>, &ReadTable<kSeriesTable, kSecSeries>, nullptr));
+    RegisterSection(CustomSpec(kSlotSeriesAccelerationTables, 1150, &WriteAccelerationTables, &ReadAccelerationTables, nullptr));
+    RegisterSection(CustomSpec(kSlotSeriesCurveLimitTables, 1150, &WriteCurveLimitTables, &ReadCurveLimitTables, nullptr));
     RegisterSection(
-        Spec(kSecTrain, kAnyVersion, &WriteTrains, &ReadTable<kTrainTable, kSecTrain>, &ValidateTable<kTrainTable>));
-    RegisterSection(Spec(kSecUnit, 1070, &WriteUnits, &ReadTable<kUnitTable, kSecUnit>, &ValidateTable<kUnitTable>));
+        CustomSpec(kSecTrain, kAnyVersion, &WriteTrains, &ReadTable<kTrainTable, kSecTrain>, &ValidateTable<kTrainTable>));
+    RegisterSection(CustomSpec(kSecUnit, 1070, &WriteUnits, &ReadTable<kUnitTable, kSecUnit>, &ValidateTable<kUnitTable>));
 }
 
 }  // namespace storage

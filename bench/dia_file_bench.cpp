@@ -28,14 +28,10 @@
 #include "platform/text/cp932.h"
 #include "sim/message_list.h"
 #include "sim/run_state.h"
-#include "storage/accident_sections.h"
-#include "storage/crew_texts.h"
 #include "storage/dia_io.h"
 #include "storage/packing.h"
 #include "storage/rollback.h"
 #include "storage/sections.h"
-#include "storage/timetable_sections.h"
-#include "storage/train_sections.h"
 
 namespace {
 
@@ -43,15 +39,6 @@ int Size(model::Kind k) { return model::StructSizeFallback(k); }
 
 constexpr int kUnitsPerTrain = 4;
 constexpr int kSidingLength = 300;
-
-// The section families a whole file needs; the table driver may not register all of them yet.
-void RegisterEverySection() {
-    storage::EnsureSectionsRegistered();
-    if (!storage::FindSection(kSecTrain)) storage::RegisterTrainSections();
-    if (!storage::FindSection(kSecDiagram)) storage::RegisterTimetableSections();
-    if (!storage::FindSection(kSecAccidentBetween)) storage::RegisterAccidentSections();
-    if (!storage::FindSection(kSecCrewMsg)) storage::RegisterCrewSection();
-}
 
 // Pairs of sidings at the stations in turn, up to the default rail count (whole pairs: every rail
 // belongs to a track section).
@@ -195,7 +182,7 @@ private:
         stack.MinAvailPageFile = 0;
         g_rollbackStack = &stack;
         g_simActive = 1, g_timerEnabled = 1;
-        RegisterEverySection();
+        storage::EnsureSectionsRegistered();
 
         BuildLine();
         rails = g_railCount;

@@ -17,7 +17,7 @@
 #include "routing_fixture.h"
 
 // The line generator is compiled in: its library is linked into the benchmarks, not these tests.
-#include "../../tools/linegen/linegen.cpp"
+#include "linegen.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "storage/packing.h"
 
 // The line generator is compiled in: its library is linked into the benchmarks, not these tests.
-#include "../../tools/linegen/linegen.cpp"
+#include "linegen.h"
 
 namespace {
 

@@ -389,3 +389,24 @@ void FreeAllAccidentLists() {
     FreeAccidentTargetList(g_accidentUnits, g_accidentUnitCapacity);
     FreeAccidentTargetList(g_accidentStations, g_accidentStationCapacity);
 }
+
+void AllocAccidentList(AccidentBetween*& list, int& count, int& capacity, int n) {
+    count = n < 0 ? 0 : n;
+    AllocAccidentSectionList(list, capacity, count);
+}
+void AllocAccidentList(AccidentRail*& list, int& count, int& capacity, int n) {
+    count = n < 0 ? 0 : n;
+    AllocAccidentSectionList(list, capacity, count);
+}
+void AllocAccidentList(AccidentPoint*& list, int& count, int& capacity, int n) {
+    count = n < 0 ? 0 : n;
+    AllocAccidentPointList(list, capacity, count);
+}
+void AllocAccidentList(AccidentUnit*& list, int& count, int& capacity, int n) {
+    count = n < 0 ? 0 : n;
+    AllocAccidentTargetList(list, capacity, count);
+}
+void AllocAccidentList(AccidentStation*& list, int& count, int& capacity, int n) {
+    count = n < 0 ? 0 : n;
+    AllocAccidentTargetList(list, capacity, count);
+}

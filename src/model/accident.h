@@ -148,6 +148,13 @@ void GrowAccidentTargetList(AccidentUnit*& list, int& capacity, int n);
 void GrowAccidentTargetList(AccidentStation*& list, int& capacity, int n);
 void CopyAccidentTarget(AccidentUnit* dst, const AccidentUnit* src);
 void CopyAccidentTarget(AccidentStation* dst, const AccidentStation* src);
+
+// Any of the five lists: n + 1 records (n below 0 counts as 0) and the count set to n.
+void AllocAccidentList(AccidentBetween*& list, int& count, int& capacity, int n);
+void AllocAccidentList(AccidentRail*& list, int& count, int& capacity, int n);
+void AllocAccidentList(AccidentPoint*& list, int& count, int& capacity, int n);
+void AllocAccidentList(AccidentUnit*& list, int& count, int& capacity, int n);
+void AllocAccidentList(AccidentStation*& list, int& count, int& capacity, int n);
 void InitAccidentTarget(AccidentUnit* r);
 void InitAccidentTarget(AccidentStation* r);
 void DeleteAccidentUnitAt(int i);

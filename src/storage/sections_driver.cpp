@@ -227,31 +227,11 @@ bool AllocateTablesFromStructSize(const char* headerPath, void* window) {
         void (*alloc)(int n);
     };
     static const Entry kEntries[] = {
-        {"AccidentBetween",
-         [](int n) {
-             AllocAccidentSectionList(g_accidentBetweens, g_accidentBetweenCapacity, n);
-             g_accidentBetweenCount = n;
-         }},
-        {"AccidentRail",
-         [](int n) {
-             AllocAccidentSectionList(g_accidentRails, g_accidentRailCapacity, n);
-             g_accidentRailCount = n;
-         }},
-        {"AccidentPoint",
-         [](int n) {
-             AllocAccidentPointList(g_accidentPoints, g_accidentPointCapacity, n);
-             g_accidentPointCount = n;
-         }},
-        {"AccidentUnit",
-         [](int n) {
-             AllocAccidentTargetList(g_accidentUnits, g_accidentUnitCapacity, n);
-             g_accidentUnitCount = n;
-         }},
-        {"AccidentStation",
-         [](int n) {
-             AllocAccidentTargetList(g_accidentStations, g_accidentStationCapacity, n);
-             g_accidentStationCount = n;
-         }},
+        {"AccidentBetween", [](int n) { AllocAccidentList(g_accidentBetweens, g_accidentBetweenCount, g_accidentBetweenCapacity, n); }},
+        {"AccidentRail", [](int n) { AllocAccidentList(g_accidentRails, g_accidentRailCount, g_accidentRailCapacity, n); }},
+        {"AccidentPoint", [](int n) { AllocAccidentList(g_accidentPoints, g_accidentPointCount, g_accidentPointCapacity, n); }},
+        {"AccidentUnit", [](int n) { AllocAccidentList(g_accidentUnits, g_accidentUnitCount, g_accidentUnitCapacity, n); }},
+        {"AccidentStation", [](int n) { AllocAccidentList(g_accidentStations, g_accidentStationCount, g_accidentStationCapacity, n); }},
         {"Rail", [](int n) { AllocRailTable(n), g_railCount = 0; }},
         {"PRail", [](int n) { AllocPRailTable(n), g_pRailCount = 0; }},
         {"Point", [](int n) { AllocPointTable(n), g_pointCount = 0; }},

@@ -286,27 +286,6 @@ void FreeAccidents(Snapshot* s) {
     s->accidentStationCount = s->accidentStationCapacity = 0;
 }
 
-// Lists of n + 1 records, each with its schedule; count n.
-void AllocAccidents(AccidentBetween*& list, int& count, int& capacity, int n) {
-    AllocAccidentSectionList(list, capacity, n < 0 ? 0 : n);
-    count = n < 0 ? 0 : n;
-}
-void AllocAccidents(AccidentRail*& list, int& count, int& capacity, int n) {
-    AllocAccidentSectionList(list, capacity, n < 0 ? 0 : n);
-    count = n < 0 ? 0 : n;
-}
-void AllocAccidents(AccidentPoint*& list, int& count, int& capacity, int n) {
-    AllocAccidentPointList(list, capacity, n < 0 ? 0 : n);
-    count = n < 0 ? 0 : n;
-}
-void AllocAccidents(AccidentUnit*& list, int& count, int& capacity, int n) {
-    AllocAccidentTargetList(list, capacity, n < 0 ? 0 : n);
-    count = n < 0 ? 0 : n;
-}
-void AllocAccidents(AccidentStation*& list, int& count, int& capacity, int n) {
-    AllocAccidentTargetList(list, capacity, n < 0 ? 0 : n);
-    count = n < 0 ? 0 : n;
-}
 void CopyAccident(AccidentBetween* d, const AccidentBetween* s) { CopyAccidentSection(d, s); }
 void CopyAccident(AccidentRail* d, const AccidentRail* s) { CopyAccidentSection(d, s); }
 void CopyAccident(AccidentPoint* d, const AccidentPoint* s) { CopyAccidentPoint(d, s); }
@@ -317,7 +296,7 @@ void CopyAccident(AccidentStation* d, const AccidentStation* s) { CopyAccidentTa
 template <class K>
 void CopyAccidentList(K*& dst, int& dstCount, int& dstCapacity, const K* src, int srcCount, int srcCapacity) {
     const int n = LiveCount(src, srcCount, srcCapacity);
-    AllocAccidents(dst, dstCount, dstCapacity, n);
+    AllocAccidentList(dst, dstCount, dstCapacity, n);
     if (!src) return;
     for (int j = 0; j <= n; ++j) CopyAccident(&dst[j], &src[j]);
 }
@@ -413,11 +392,11 @@ Snapshot* NewSnapshot(int withRunRecords) {
     AllocStations(s, LiveCount(g_stations, g_stationCount, g_stationCapacity), StationSlots());
     AllocPlain(s->rails, s->railCount, s->railCapacity, LiveCount(g_rails, g_railCount, g_railCapacity));
     AllocPlain(s->pRails, s->pRailCount, s->pRailCapacity, LiveCount(g_pRails, g_pRailCount, g_pRailCapacity));
-    AllocAccidents(s->accidentBetweens, s->accidentBetweenCount, s->accidentBetweenCapacity, 0);
-    AllocAccidents(s->accidentRails, s->accidentRailCount, s->accidentRailCapacity, 0);
-    AllocAccidents(s->accidentPoints, s->accidentPointCount, s->accidentPointCapacity, 0);
-    AllocAccidents(s->accidentUnits, s->accidentUnitCount, s->accidentUnitCapacity, 0);
-    AllocAccidents(s->accidentStations, s->accidentStationCount, s->accidentStationCapacity, 0);
+    AllocAccidentList(s->accidentBetweens, s->accidentBetweenCount, s->accidentBetweenCapacity, 0);
+    AllocAccidentList(s->accidentRails, s->accidentRailCount, s->accidentRailCapacity, 0);
+    AllocAccidentList(s->accidentPoints, s->accidentPointCount, s->accidentPointCapacity, 0);
+    AllocAccidentList(s->accidentUnits, s->accidentUnitCount, s->accidentUnitCapacity, 0);
+    AllocAccidentList(s->accidentStations, s->accidentStationCount, s->accidentStationCapacity, 0);
     return s;
 }
 
@@ -1393,7 +1372,7 @@ template <class K>
 bool SnapshotReader::ReadAccidents(const char* name, K*& list, int& count, int& capacity) {
     int n = 0;
     if (!Section(name, FileLimit(), &n)) return false;
-    AllocAccidents(list, count, capacity, n);
+    AllocAccidentList(list, count, capacity, n);
     for (int j = 1; j <= n; ++j) {
         if (!Next()) return false;
         K& r = list[j];

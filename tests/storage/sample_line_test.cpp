@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/view_manager.h"
+#include "model/detail.h"
 #include "model/dia_check.h"
 #include "model/dia_type.h"
 #include "model/diagram.h"
@@ -63,6 +64,22 @@ std::string ShippedPath(Language language) {
     return DataFolder() + "system_map\\" + sampleline::SampleFileName(language);
 }
 
+std::string BenchmarkPath() { return DataFolder() + "dia_data\\" + sampleline::BenchmarkFileName(); }
+
+// Every shipped line: its file and how it is built.
+struct Shipped {
+    const char* what;
+    std::string (*path)();
+    std::string (*build)(sampleline::Summary*);
+};
+const Shipped kShipped[] = {
+    {"sample (Japanese)", [] { return ShippedPath(Language::Japanese); },
+     [](sampleline::Summary* s) { return sampleline::BuildSampleLine(Language::Japanese, s); }},
+    {"sample (English)", [] { return ShippedPath(Language::English); },
+     [](sampleline::Summary* s) { return sampleline::BuildSampleLine(Language::English, s); }},
+    {"benchmark", BenchmarkPath, sampleline::BuildBenchmarkLine},
+};
+
 class SampleLineTest : public storage_test::StorageTest {
 protected:
     void SetUp() override {
@@ -91,11 +108,9 @@ protected:
     }
 
     // Builds a line and saves it in the scratch folder; returns the file's bytes.
-    std::string BuildAndSave(Language language, const std::string& name, sampleline::Summary* summary = nullptr) {
+    std::string BuildAndSave(const Shipped& line, const std::string& name) {
         sampleline::Summary s;
-        const std::string problem = sampleline::BuildSampleLine(language, &s);
-        EXPECT_EQ(problem, "");
-        if (summary) *summary = s;
+        EXPECT_EQ(line.build(&s), "") << line.what;
         EXPECT_EQ(sampleline::SavePackedDiaFile(Path(name), dir_), "");
         return ReadRaw(name);
     }
@@ -131,22 +146,22 @@ std::string ReadOs(const std::string& internal) {
 // ---- the files -------------------------------------------------------------------------------
 
 TEST_F(SampleLineTest, ShippedFilesAreWhatTheGeneratorMakesEveryTime) {
-    for (Language language : {Language::Japanese, Language::English}) {
-        const std::string first = BuildAndSave(language, "first.kqb");
-        const std::string second = BuildAndSave(language, "second.kqb");
+    for (const Shipped& line : kShipped) {
+        const std::string first = BuildAndSave(line, "first.kqb");
+        const std::string second = BuildAndSave(line, "second.kqb");
         ASSERT_FALSE(first.empty());
-        EXPECT_EQ(first, second) << "two builds differ";
-        EXPECT_TRUE(first == ReadOs(ShippedPath(language)))
-            << plat::Cp932ToUtf8(ShippedPath(language)) << " is not what the generator makes: rebuild velmora_sample_source";
+        EXPECT_EQ(first, second) << line.what << ": two builds differ";
+        EXPECT_TRUE(first == ReadOs(line.path()))
+            << plat::Cp932ToUtf8(line.path()) << " is not what the generator makes: rebuild velmora_sample_source";
     }
     EXPECT_EQ(ReadOs(DataFolder() + "target.csv"), sampleline::TargetTranslationTable());
 }
 
 TEST_F(SampleLineTest, ShippedFilesLoadWithoutAnyQuestionAndSaveBackToTheSameBytes) {
-    for (Language language : {Language::Japanese, Language::English}) {
-        const std::string path = ShippedPath(language);
-        ASSERT_EQ(Open(path), 1);
-        EXPECT_TRUE(Boxes().empty()) << "first box: " << plat::Cp932ToUtf8(Boxes().front().text);
+    for (const Shipped& line : kShipped) {
+        const std::string path = line.path();
+        ASSERT_EQ(Open(path), 1) << line.what;
+        EXPECT_TRUE(Boxes().empty()) << line.what << ", first box: " << plat::Cp932ToUtf8(Boxes().front().text);
         const std::vector<std::string> messages = Messages();
         ASSERT_EQ(messages.size(), 1u) << plat::Cp932ToUtf8(messages.back());
         EXPECT_EQ(messages[0], plat::Format("マップデータ「%s」を開きました。", g_mapName));
@@ -248,8 +263,25 @@ std::vector<std::pair<int, int>> DiagramRails(const Diagram& dg) {
 
 // A route that the timetable takes from a start lever ends at a destination button, the first
 // one after the lever, without passing another lever on the way.
-TEST_F(SampleLineTest, EveryTimetabledMoveThroughAYardRunsFromALeverToAButton) {
-    ASSERT_EQ(Open(ShippedPath(Language::Japanese)), 1);
+// ---- the timetable ---------------------------------------------------------------------------
+
+// The timetable tests run on the Japanese sample (the English one has the same timetable) and on
+// the benchmark line.
+class LoadedLineTest : public SampleLineTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        SampleLineTest::SetUp();
+        ASSERT_EQ(Open(kShipped[GetParam()].path()), 1);
+        ASSERT_TRUE(Boxes().empty());
+    }
+};
+INSTANTIATE_TEST_SUITE_P(ShippedLines, LoadedLineTest, ::testing::Values(0, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return info.param == 0 ? "Sample" : "Benchmark"; });
+
+// A line of the map: ten stations, then its depot (the benchmark holds four).
+constexpr int kLineTargets = 11;
+
+TEST_P(LoadedLineTest, EveryTimetabledMoveThroughAYardRunsFromALeverToAButton) {
     int routes = 0;
     for (int d = 1; d <= g_diagramCount; ++d) {
         const Diagram& dg = g_diagrams[d];
@@ -275,18 +307,8 @@ TEST_F(SampleLineTest, EveryTimetabledMoveThroughAYardRunsFromALeverToAButton) {
     EXPECT_GT(routes, g_diagramCount);
 }
 
-// ---- the timetable ---------------------------------------------------------------------------
 
-class LoadedSampleTest : public SampleLineTest {
-protected:
-    void SetUp() override {
-        SampleLineTest::SetUp();
-        ASSERT_EQ(Open(ShippedPath(Language::Japanese)), 1);
-        ASSERT_TRUE(Boxes().empty());
-    }
-};
-
-TEST_F(LoadedSampleTest, ChecksBeforeTheStartFindNothing) {
+TEST_P(LoadedLineTest, ChecksBeforeTheStartFindNothing) {
     const std::size_t before = Messages().size();
     for (int t = 1; t <= g_trainCount; ++t) EXPECT_EQ(CheckAllUnitLengths(t, nullptr), 1) << t;
     char shortText[256], longText[256];
@@ -311,7 +333,7 @@ TEST_F(LoadedSampleTest, ChecksBeforeTheStartFindNothing) {
     FreeAllPointOrderLists();
 }
 
-TEST_F(LoadedSampleTest, NoTwoTrainsShareAPlatformTrack) {
+TEST_P(LoadedLineTest, NoTwoTrainsShareAPlatformTrack) {
     TrackConflictList* list = TrackConflictList::Init();
     for (int d = 1; d <= g_diagramCount; ++d) {
         EXPECT_EQ(CheckTrackConflicts(d, list), 1) << "diagram " << d << ": " << plat::Cp932ToUtf8(g_checkText);
@@ -322,7 +344,7 @@ TEST_F(LoadedSampleTest, NoTwoTrainsShareAPlatformTrack) {
 
 // The program's automatic timing, from the running and stop times of the velocity types, gives
 // every diagram its times again: the timetable keeps the running times it was made from.
-TEST_F(LoadedSampleTest, AutomaticTimingGivesTheTimetableAgain) {
+TEST_P(LoadedLineTest, AutomaticTimingGivesTheTimetableAgain) {
     int diagramsWithWaits = 0;
     for (int d = 1; d <= g_diagramCount; ++d) {
         Diagram& dg = g_diagrams[d];
@@ -337,44 +359,71 @@ TEST_F(LoadedSampleTest, AutomaticTimingGivesTheTimetableAgain) {
     EXPECT_GT(diagramsWithWaits, 50);
 }
 
-// A lower bound of the time a series needs between two stops, whatever the track: its best
-// acceleration and service braking and its top speed (or the velocity type's) all the way. The
-// timetable never asks less.
-TEST_F(LoadedSampleTest, RunningTimesCanBeKeptBySeries) {
+// The quickest a train of the diagram's series can run from one stop to the next as the train
+// step drives it: its acceleration up to the lowest of the series', the velocity type's, the
+// rail's and the details' limits at its head, service braking (step 3) down to each lower limit
+// ahead (less the limit margin) and to the stop point, no signal ever in the way.
+double QuickestRun(const std::vector<int>& rails, const Series& s, const Velocity& v) {
+    const double accel = s.acceleration / 1024.0, brake = s.serviceBrake[2] / 1024.0;  // km/h/s
+    const double top = std::min(s.maxSpeed, v.maxSpeed);
+    struct Limit {
+        double from, to, speed;
+    };
+    std::vector<Limit> limits;
+    std::vector<double> start{0};
+    for (int r : rails) {
+        const Rail& rail = g_rails[r];
+        limits.push_back({start.back(), start.back() + rail.length,
+                          static_cast<double>(rail.speedLimit ? rail.speedLimit : g_mapSetting.MaxSpeed)});
+        for (int d = g_detailTable->Find(r, 0); d; d = g_detailTable->Find(r, d)) {
+            const Detail& x = *g_detailTable->At(d);
+            if (x.speedLimit) limits.push_back({start.back() + x.start, start.back() + x.end, static_cast<double>(x.speedLimit)});
+        }
+        start.push_back(start.back() + rail.length);
+    }
+    const double stop = start[rails.size() - 1] + RailStartPosition(rails.back());
+    double pos = RailStartPosition(rails.front()), speed = 0, t = 0;
+    const double dt = 0.1;
+    while (stop - pos > 0.5 && t < 7200) {
+        double allowed = top;
+        for (const Limit& l : limits) {
+            if (l.from <= pos && pos < l.to) allowed = std::min(allowed, l.speed);
+            if (l.from > pos)
+                allowed = std::min(allowed, std::sqrt(l.speed * l.speed + 7.2 * brake * std::max(0.0, l.from - pos - g_mapSetting.LimitSpareDist)));
+        }
+        allowed = std::min(allowed, std::max(1.0, std::sqrt(7.2 * brake * (stop - pos))));
+        speed = std::min(speed + accel * dt, allowed);
+        pos += speed / 3.6 * dt;
+        t += dt;
+    }
+    return t;
+}
+
+TEST_P(LoadedLineTest, RunningTimesCanBeKeptBySeries) {
     int runs = 0;
     for (int d = 1; d <= g_diagramCount; ++d) {
         const Diagram& dg = g_diagrams[d];
-        const Velocity& v = g_velocities[dg.velocity];
         const Series& s = g_series[g_units[dg.unit].series];
-        const double top = std::min(v.maxSpeed, s.maxSpeed) / 3.6;
-        const double a = s.acceleration / 1024.0 / 3.6, b = s.serviceBrake[2] / 1024.0 / 3.6;
         const std::vector<std::pair<int, int>> rails = DiagramRails(dg);
+        std::vector<int> run;
         int fromEvent = -1;
-        double metres = 0;
-        for (std::size_t i = 0; i < rails.size(); ++i) {
-            const auto [rail, k] = rails[i];
+        for (const auto& [rail, k] : rails) {
+            run.push_back(rail);
             const DEvent* e = k >= 0 ? &dg.events[k] : nullptr;
             const bool stop = e && (e->kind == DEV_DEPARTURE || e->kind == DEV_ARRIVAL);
-            if (stop && fromEvent >= 0) {
-                const double distance = metres + RailStartPosition(rail);
-                const double ramp = top * top / (2 * a) + top * top / (2 * b);
-                const double least = distance >= ramp ? distance / top + top / (2 * a) + top / (2 * b)
-                                                      : std::sqrt(2 * distance * (1 / a + 1 / b));
-                // The time of the stop's arrival: the departure less the stop, or its arrival event.
-                int arrive = e->time;
-                if (e->kind == DEV_DEPARTURE && !(k > 0 && dg.events[k - 1].rail == rail))
-                    arrive -= LookupStopTimeFor(g_stopTimes, 0, rail, 0, dg.dType, dg.velocity);
-                for (int j = k; j > 0 && dg.events[j - 1].rail == rail; --j)
-                    if (dg.events[j - 1].kind == DEV_ARRIVAL) arrive = dg.events[j - 1].time;
-                EXPECT_GE(arrive - dg.events[fromEvent].time, least) << dg.trainNumber << " to rail " << rail;
+            if (!stop) continue;
+            if (fromEvent >= 0) {
+                // The stop's arrival: its own event, or the departure less the stop time.
+                int arrive = e->time - LookupStopTimeFor(g_stopTimes, 0, rail, 0, dg.dType, dg.velocity);
+                for (int j = k; j >= 0 && dg.events[j].rail == rail; --j)
+                    if (dg.events[j].kind == DEV_ARRIVAL) arrive = dg.events[j].time;
+                if (e->kind == DEV_ARRIVAL) arrive = e->time;
+                EXPECT_GE(arrive - dg.events[fromEvent].time, QuickestRun(run, s, g_velocities[dg.velocity]))
+                    << dg.trainNumber << " to rail " << rail;
                 ++runs;
             }
-            if (stop) {
-                fromEvent = k;
-                metres = g_rails[rail].length - RailStartPosition(rail);
-            } else {
-                metres += g_rails[rail].length;
-            }
+            fromEvent = k;
+            run.assign(1, rail);
         }
     }
     EXPECT_GT(runs, 1000);
@@ -382,7 +431,7 @@ TEST_F(LoadedSampleTest, RunningTimesCanBeKeptBySeries) {
 
 // Trains of one direction leave and reach every station in the same order and at least two
 // minutes apart; only at a passing station may a train leave before one that arrived first.
-TEST_F(LoadedSampleTest, TrainsKeepTheirDistance) {
+TEST_P(LoadedLineTest, TrainsKeepTheirDistance) {
     // Per direction and station: (time it leaves or passes, time it arrives or passes, diagram).
     std::map<std::pair<int, int>, std::vector<std::tuple<int, int, int>>> at;
     for (int d = 1; d <= g_diagramCount; ++d) {
@@ -403,9 +452,10 @@ TEST_F(LoadedSampleTest, TrainsKeepTheirDistance) {
         }
     }
     int pairs = 0;
+    for (int first = 1; first + kLineTargets - 1 <= g_targetCount; first += kLineTargets)
     for (int direction = 1; direction <= 2; ++direction) {
         for (int k = 1; k < 10; ++k) {
-            const int a = direction == 2 ? k : 11 - k, b = direction == 2 ? k + 1 : 10 - k;
+            const int a = first - 1 + (direction == 2 ? k : 11 - k), b = first - 1 + (direction == 2 ? k + 1 : 10 - k);
             std::map<int, int> reach;  // diagram -> arrival at b
             for (const auto& [leave, arrive, d] : at[{direction, b}]) reach[d] = arrive;
             std::vector<std::pair<int, int>> order;  // (leaves a, reaches b)
@@ -425,7 +475,7 @@ TEST_F(LoadedSampleTest, TrainsKeepTheirDistance) {
 // Every trainset runs one chain of diagrams a day: it starts where its train stands, each diagram
 // starts on the track the one before ended on (turning back at the termini, after at least the
 // turnaround time), and its series suits the service.
-TEST_F(LoadedSampleTest, TrainsetsTurnBackWhereTheirDiagramsEnd) {
+TEST_P(LoadedLineTest, TrainsetsTurnBackWhereTheirDiagramsEnd) {
     std::set<int> seen;
     for (int t = 1; t <= g_trainCount; ++t) {
         const Train& train = g_trains[t];
@@ -444,7 +494,9 @@ TEST_F(LoadedSampleTest, TrainsetsTurnBackWhereTheirDiagramsEnd) {
                 const DEvent* first = FirstDEvent(g_diagrams[next].events);
                 EXPECT_EQ(g_rails[last->rail].pRail, g_rails[first->rail].pRail) << d << " -> " << next;
                 const int wait = first->time - last->time;
-                EXPECT_GE(wait, g_diagrams[next].direction == dg.direction ? 60 : 300) << d << " -> " << next;
+                // Turning back takes at least the turnaround time of the station's stop times.
+                const int turn = LookupStopTime(g_stopTimes, g_rails[last->rail].target, 0, 1);
+                EXPECT_GE(wait, g_diagrams[next].direction == dg.direction ? 60 : turn) << d << " -> " << next;
             }
             d = next;
         }
@@ -452,7 +504,8 @@ TEST_F(LoadedSampleTest, TrainsetsTurnBackWhereTheirDiagramsEnd) {
     EXPECT_EQ(static_cast<int>(seen.size()), g_diagramCount);  // every diagram belongs to a set
 }
 
-TEST_F(LoadedSampleTest, TwoServicesRunAllDay) {
+TEST_F(SampleLineTest, TwoServicesRunAllDay) {
+    ASSERT_EQ(Open(ShippedPath(Language::Japanese)), 1);
     int local = 0, rapid = 0, depot = 0, first = 1 << 30, last = 0;
     std::set<int> rapidStops;
     for (int d = 1; d <= g_diagramCount; ++d) {
@@ -475,6 +528,18 @@ TEST_F(LoadedSampleTest, TwoServicesRunAllDay) {
     EXPECT_GT(g_passengerDemandCount, 0);
     EXPECT_EQ(g_seriesCount, 2);
     EXPECT_GT(g_velocities[1].requireTimes[0].kind, 0);
+}
+
+TEST_F(SampleLineTest, BenchmarkLineIsLarge) {
+    ASSERT_EQ(Open(BenchmarkPath()), 1);
+    EXPECT_EQ(g_targetCount, 4 * kLineTargets);
+    EXPECT_GE(g_railCount, 3500);
+    EXPECT_GE(g_diagramCount, 1700);
+    EXPECT_GE(g_trainCount, 50);
+    // Track circuits: most rails of the line carry no signal of their own.
+    int signalled = 0;
+    for (int r = 1; r <= g_railCount; ++r) signalled += g_rails[r].signalSet != 0;
+    EXPECT_LT(signalled, g_railCount / 2);
 }
 
 // ---- the English file -------------------------------------------------------------------------

@@ -74,7 +74,10 @@ private:
     const int lang_;
     Track track_;
     Layout* out_ = nullptr;
-    std::vector<Names> names_;           // by target, the depot last
+    std::vector<Names> names_;           // by target
+    std::vector<const StationDef*> defs_;  // by target
+    std::vector<int> chainage_;          // by target: where the diagrams place it
+    int depot_ = 0;                      // the depot of the line being built
     std::vector<std::vector<int>> platformPieces_;  // by target: the platform tracks in panel order
     std::vector<std::pair<int, int>> boxes_;        // by target: the x range of the station's box
     std::vector<int> boxY_;
@@ -135,8 +138,7 @@ private:
     std::string Key() {
         ++pointNumber_;
         if (line_.benchmark) return plat::Format("%02d%d", stationIndex_, pointNumber_);
-        const bool depot = stationIndex_ > static_cast<int>(line_.stations.size());
-        return plat::Format("%s%d", depot ? line_.depotLetter[1] : line_.stations[stationIndex_ - 1].letter[1], pointNumber_);
+        return plat::Format("%s%d", defs_[stationIndex_]->letter[1], pointNumber_);
     }
     int Point(int labelX, int labelY, std::vector<Turnout> turnouts) {
         PointSpec p;
@@ -153,7 +155,6 @@ private:
     End PassingStation(int t, const End& in, bool crossover);
     void OuterTerminus(int t, const End& in);
     void Depot(int depot, int node, int x, int chainage);
-    std::vector<int> depotChainage_;  // by target: the chainage the diagrams place it at
 
     void Targets();
     void Drawing();
@@ -164,58 +165,68 @@ private:
 std::string LayoutBuilder::Run(Layout* out) {
     out_ = out;
     const int n = static_cast<int>(line_.stations.size());
-    out->stations = n;
-    out->depot = n + 1;
-    out->rails.assign(n + 2, StationRails{});
-    names_.assign(n + 2, Names{});
-    for (int t = 1; t <= n; ++t) {
-        const StationDef& s = line_.stations[t - 1];
-        names_[t] = Names{s.name[lang_], s.shortName[lang_], s.letter[lang_]};
-    }
-    names_[n + 1] = Names{line_.depotName[lang_], line_.depotShort[lang_], line_.depotLetter[lang_]};
-    platformPieces_.assign(n + 2, {});
-    boxes_.assign(n + 2, {0, 0});
-    boxY_.assign(n + 2, 50);
+    const int copies = 1 + static_cast<int>(line_.copies.size());
+    const int targets = copies * (n + 1);
+    out->rails.assign(targets + 1, StationRails{});
+    names_.assign(targets + 1, Names{});
+    defs_.assign(targets + 1, nullptr);
+    chainage_.assign(targets + 1, 0);
+    platformPieces_.assign(targets + 1, {});
+    boxes_.assign(targets + 1, {0, 0});
+    boxY_.assign(targets + 1, 50);
 
-    End end;
-    for (int t = 1; t <= n; ++t) {
-        stationIndex_ = t;
-        pointNumber_ = 0;
-        const StationDef& s = line_.stations[t - 1];
-        if (t > 1) {
-            // The line to this station ends where its yard or platforms begin.
-            int entry = s.chainage;
-            if (s.kind == StationKind::Passing) entry -= s.crossover ? 150 : 80;
-            if (s.kind == StationKind::TerminusRight) entry -= 200;
-            end = Between(end, t - 1, t, entry, kBlockWidth);
+    std::vector<int> cuts;
+    int x0 = 40;
+    for (int copy = 0; copy < copies; ++copy) {
+        const std::vector<StationDef>& defs = copy == 0 ? line_.stations : line_.copies[copy - 1].stations;
+        const StationDef& depotDef = copy == 0 ? line_.depot : line_.copies[copy - 1].depot;
+        LineLayout ll;
+        ll.first = copy * (n + 1) + 1;
+        ll.stations = n;
+        ll.depot = ll.first + n;
+        out->lines.push_back(ll);
+        for (int k = 0; k <= n; ++k) {
+            const StationDef& s = k < n ? defs[k] : depotDef;
+            const int t = ll.first + k;
+            defs_[t] = &s;
+            names_[t] = Names{s.name[lang_], s.shortName[lang_], s.letter[lang_]};
+            chainage_[t] = s.chainage;
         }
-        switch (s.kind) {
-        case StationKind::TerminusLeft: end = CityTerminus(t, 40); break;
-        case StationKind::Simple: end = SimpleStation(t, end); break;
-        case StationKind::Passing: end = PassingStation(t, end, s.crossover); break;
-        case StationKind::TerminusRight: OuterTerminus(t, end); break;
-        }
-    }
+        depot_ = ll.depot;
+        cutCandidates_.clear();
+        if (copy > 0) cuts.push_back(x0 - 150);
 
-    // Two rows, cut at the block joint nearest the middle of the drawing.
-    int right = 0;
-    for (int p = 1; p <= track_.PieceCount(); ++p) right = std::max(right, track_.NodeX(track_.PieceAt(p).right));
-    int cut = 0;
-    for (int x : cutCandidates_)
-        if (!cut || std::abs(x - right / 2) < std::abs(cut - right / 2)) cut = x;
-    if (line_.benchmark) {
-        // Long lines: rows of about 2400 units.
-        std::vector<int> cuts;
-        int next = 2400;
-        for (int x : cutCandidates_)
-            if (x >= next) {
-                cuts.push_back(x);
-                next = x + 2400;
+        End end;
+        for (int k = 0; k < n; ++k) {
+            const int t = ll.first + k;
+            stationIndex_ = t;
+            pointNumber_ = 0;
+            const StationDef& s = *defs_[t];
+            if (k > 0) {
+                // The line to this station ends where its yard or platforms begin.
+                int entry = s.chainage;
+                if (s.kind == StationKind::Passing) entry -= s.crossover ? 150 : 80;
+                if (s.kind == StationKind::TerminusRight) entry -= 200;
+                end = Between(end, t - 1, t, entry, kBlockWidth);
             }
-        track_.SetRows(cuts, 40, 240);
-    } else {
-        track_.SetRows({cut}, 40, 240);
+            switch (s.kind) {
+            case StationKind::TerminusLeft: end = CityTerminus(t, x0); break;
+            case StationKind::Simple: end = SimpleStation(t, end); break;
+            case StationKind::Passing: end = PassingStation(t, end, s.crossover); break;
+            case StationKind::TerminusRight: OuterTerminus(t, end); break;
+            }
+        }
+        // Two rows for the line, cut at the block joint nearest its middle.
+        int right = x0;
+        for (int p = 1; p <= track_.PieceCount(); ++p) right = std::max(right, track_.NodeX(track_.PieceAt(p).right));
+        const int middle = (x0 + right) / 2;
+        int cut = 0;
+        for (int x : cutCandidates_)
+            if (!cut || std::abs(x - middle) < std::abs(cut - middle)) cut = x;
+        if (cut) cuts.push_back(cut);
+        x0 = right + 300;
     }
+    track_.SetRows(cuts, 40, line_.rowHeight);
 
     const std::string problem = track_.Build();
     if (!problem.empty()) return problem;
@@ -227,7 +238,6 @@ std::string LayoutBuilder::Run(Layout* out) {
     BuildRailDirectionNames();
     return "";
 }
-
 
 // Stub platforms 1 to 4 from the top, the two main tracks leaving to the right: two turnouts pair
 // the platforms onto the tracks, then one crossover lets trains from platforms 3 and 4 out onto
@@ -273,24 +283,30 @@ LayoutBuilder::End LayoutBuilder::CityTerminus(int t, int x) {
     return End{f2, f3, x + 420, c0 + 270};
 }
 
-// Block sections of both main tracks, of equal length and at most the line's longest block.
+// Block sections of both main tracks, of equal length and at most the line's longest block, each
+// made of the line's number of track circuits; a block's signal stands at its exit end, so the
+// rightward rails carry it on the block's last circuit and the leftward rails on its first.
 LayoutBuilder::End LayoutBuilder::Between(const End& from, int a, int b, int toChainage, int width) {
     const int length = toChainage - from.chainage;
     const int blocks = std::max(1, (length + line_.maxBlock - 1) / line_.maxBlock);
+    const int circuits = std::max(1, line_.circuits);
+    const int parts = blocks * circuits;
     End end = from;
-    for (int i = 1; i <= blocks; ++i) {
-        const int c = from.chainage + static_cast<int>(static_cast<long long>(length) * i / blocks);
-        const int x = from.x + width * i;
+    for (int i = 1; i <= parts; ++i) {
+        const int c = from.chainage + static_cast<int>(static_cast<long long>(length) * i / parts);
+        const int x = from.x + width * i / circuits;
         const int d = Node(x, kYDown, c), u = Node(x, kYUp, c);
+        const int inBlock = (i - 1) % circuits;
         for (int track = 0; track < 2; ++track) {
             PieceSpec p;
             p.left = track == 0 ? end.down : end.up;
             p.right = track == 0 ? d : u;
-            p.signalLeft = p.signalRight = kSignalLine;
+            p.signalLeft = inBlock == 0 ? kSignalLine : 0;
+            p.signalRight = inBlock == circuits - 1 ? kSignalLine : 0;
             NameBetween(&p, a, b, track == 0 ? kDownMain : kUpMain);
             blockPieces_.push_back(track_.Piece(p));
         }
-        if (i < blocks) cutCandidates_.push_back(x);
+        if (i < parts && inBlock == circuits - 1) cutCandidates_.push_back(x);
         end = End{d, u, x, c};
     }
     return end;
@@ -412,7 +428,7 @@ void LayoutBuilder::OuterTerminus(int t, const End& in) {
     boxes_[t] = {x + 200, x + 320};
     boxY_[t] = 30;
 
-    const int depot = out_->depot;
+    const int depot = depot_;
     stationIndex_ = depot;
     pointNumber_ = 0;
     const int lead = Node(x + 520, kYDown, platformEnd + 480);
@@ -471,31 +487,30 @@ void LayoutBuilder::Depot(int depot, int node, int x, int chainage) {
     }
     boxes_[depot] = {firstX, lastX};
     boxY_[depot] = 50;
-    depotChainage_.assign(1, chainage + 100);
+    chainage_[depot] = chainage + 100;
 }
 
 void LayoutBuilder::Targets() {
-    const int n = out_->stations;
-    const int count = n + 1;
+    const int count = static_cast<int>(defs_.size()) - 1;
     AllocTargetTable(count);
     g_targetCount = count;
     AllocStationTable(count);
     g_stationCount = count;
     for (int t = 1; t <= count; ++t) {
-        const bool depot = t == out_->depot;
-        const StationDef* def = depot ? nullptr : &line_.stations[t - 1];
+        const StationDef& def = *defs_[t];
+        bool depot = false;
+        for (const LineLayout& l : out_->lines) depot = depot || l.depot == t;
         const int tracks = static_cast<int>(platformPieces_[t].size());
-        const int scale = depot ? 1 : def->scale;
-        const int chainage = depot ? depotChainage_[0] : def->chainage;
+        const int scale = depot ? 1 : def.scale;
 
         Target& tg = g_targets[t];
         InitTarget(&tg);
         tg.key = t;
         tg.scale = scale;
-        tg.timeDisplay = depot || (def && (def->kind == StationKind::TerminusLeft || def->kind == StationKind::TerminusRight)) ? 1 : 0;
+        tg.timeDisplay = depot || def.kind == StationKind::TerminusLeft || def.kind == StationKind::TerminusRight ? 1 : 0;
         tg.trackNameDisplay = tracks > 2 ? 1 : 0;
         tg.trackSeparator = tracks > 2 ? 1 : 0;
-        for (int& a : tg.axisPosition) a = chainage / 10;
+        for (int& a : tg.axisPosition) a = chainage_[t] / 10;
         plat::CopyText(tg.letterName, sizeof tg.letterName, N(t).letter);
         plat::CopyText(tg.shortName, sizeof tg.shortName, N(t).shortName);
         plat::CopyText(tg.name, sizeof tg.name, N(t).name);
@@ -524,7 +539,7 @@ void LayoutBuilder::Targets() {
 }
 
 void LayoutBuilder::Drawing() {
-    const int count = out_->stations + 1;
+    const int count = static_cast<int>(defs_.size()) - 1;
     AllocStationDrawTable(count);
     g_stationDrawCount = count;
     for (int t = 1; t <= count; ++t) {

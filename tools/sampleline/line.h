@@ -41,6 +41,8 @@ struct ServiceDef {
     // rapids run.
     int firstLocal, lastLocal;
     int firstRapid, lastRapid;
+    int firstRapidDown = 0;  // the first rapid from the city terminus, when later than firstRapid
+    int lastRapidUp = 0;     // the last rapid to the city terminus, when earlier than lastRapid
     int offPeak, peak;
     int rapidLag;
     // Peak windows per origin (down trains leave the city terminus, up trains the outer one).
@@ -51,13 +53,20 @@ struct ServiceDef {
 
 struct LineDef {
     std::vector<StationDef> stations;
-    const char* depotName[2];
-    const char* depotShort[2];
-    const char* depotLetter[2];
+    StationDef depot;  // names only
     int depotTracks;
     std::vector<Stretch> stretches;
     ServiceDef service;
     int maxBlock;  // longest block section, metres
+    int circuits = 1;  // track circuits (rails) per block section; the signals stand at the block ends
+    // Further lines of the same track and service, one under the other on the panel: their
+    // stations (names; the rest as in `stations`) and their depot's names.
+    struct Copy {
+        std::vector<StationDef> stations;
+        StationDef depot;
+    };
+    std::vector<Copy> copies;
+    int rowHeight = 240;
     const char* mapName[2];
     const char* title[2];
     const char* comment[2];
@@ -75,9 +84,16 @@ struct StationRails {
     std::vector<int> depart;  // rails trains leave from, same order
 };
 
-struct Layout {
-    int stations = 0;  // passenger stations; the depot is target stations + 1
+// One line of the map: its stations are targets first .. first + stations - 1, its depot the
+// target after them.
+struct LineLayout {
+    int first = 0;
+    int stations = 0;
     int depot = 0;
+};
+
+struct Layout {
+    std::vector<LineLayout> lines;
     std::vector<StationRails> rails;  // indexed by target
 };
 

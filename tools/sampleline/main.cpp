@@ -92,6 +92,11 @@ int main(int argc, char** argv) {
         save(language == sampleline::Language::Japanese ? "sample (Japanese)" : "sample (English)", problem, summary, target);
     }
     {
+        sampleline::Summary summary;
+        const std::string problem = sampleline::BuildBenchmarkLine(&summary);
+        save("benchmark", problem, summary, out / "dia_data" / plat::Cp932ToUtf8(sampleline::BenchmarkFileName()));
+    }
+    {
         const fs::path fresh = temp / "target.csv";
         std::ofstream(fresh, std::ios::binary) << sampleline::TargetTranslationTable();
         if (!Publish(fresh, out / "target.csv")) ++failed;

@@ -3,6 +3,7 @@
 #include "sampleline.h"
 
 #include <cstring>
+#include <deque>
 
 #include "line.h"
 #include "model/accident.h"
@@ -54,12 +55,7 @@ LineDef SampleLine() {
         {{"葵原", "Aoihara"}, {"葵原", "Aoihara"}, {"葵", "A"}, 17100, K::Simple, 1, false, false, 0},
         {{"月影台", "Tsukikagedai"}, {"月影台", "Tsukikagedai"}, {"月", "T"}, 19500, K::TerminusRight, 3, true, false, 3},
     };
-    line.depotName[0] = "月影台車両基地";
-    line.depotName[1] = "Tsukikagedai Depot";
-    line.depotShort[0] = "車両基地";
-    line.depotShort[1] = "Depot";
-    line.depotLetter[0] = "基";
-    line.depotLetter[1] = "D";
+    line.depot = {{"月影台車両基地", "Tsukikagedai Depot"}, {"車両基地", "Depot"}, {"基", "D"}, 0, K::TerminusRight, 1, false, false, 0};
     line.depotTracks = 8;
     // Curves and gradients of the line.
     line.stretches = {
@@ -95,6 +91,70 @@ LineDef SampleLine() {
     line.mapCode = 2301;
     line.startTime = 4 * 3600 + 50 * 60;
     line.benchmark = false;
+    return line;
+}
+
+// ---- the benchmark line ----------------------------------------------------------------------
+
+// Four lines of the sample's track, each with its own termini and depot, short track circuits and
+// a dense timetable: locals every eight minutes with a rapid behind each, locals every four
+// minutes in the peaks.
+LineDef BenchmarkLine() {
+    static std::deque<std::string> pool;  // the generated names live as long as the program
+    auto keep = [](std::string s) {
+        pool.push_back(std::move(s));
+        return pool.back().c_str();
+    };
+    LineDef line = SampleLine();
+    const char* lineJp[4] = {"北", "南", "東", "西"};
+    const char* lineEn[4] = {"North", "South", "East", "West"};
+    const char* letterJp[10] = {"Ａ", "Ｂ", "Ｃ", "Ｄ", "Ｅ", "Ｆ", "Ｇ", "Ｈ", "Ｉ", "Ｊ"};
+    const char* letterEn[10] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"};
+    auto stations = [&](int c) {
+        std::vector<StationDef> defs = line.stations;
+        for (int k = 0; k < static_cast<int>(defs.size()); ++k) {
+            StationDef& s = defs[k];
+            s.name[0] = keep(plat::Format("%s線第%d駅", lineJp[c], k + 1));
+            s.name[1] = keep(plat::Format("%s %d", lineEn[c], k + 1));
+            s.shortName[0] = keep(plat::Format("%s%d", lineJp[c], k + 1));
+            s.shortName[1] = s.name[1];
+            s.letter[0] = letterJp[k];
+            s.letter[1] = letterEn[k];
+        }
+        return defs;
+    };
+    auto depot = [&](int c) {
+        StationDef d = line.depot;
+        d.name[0] = keep(plat::Format("%s線車両基地", lineJp[c]));
+        d.name[1] = keep(plat::Format("%s Depot", lineEn[c]));
+        d.shortName[0] = keep(plat::Format("%s基地", lineJp[c]));
+        d.shortName[1] = d.name[1];
+        return d;
+    };
+    line.stations = stations(0);
+    line.depot = depot(0);
+    for (int c = 1; c < 4; ++c) line.copies.push_back(LineDef::Copy{stations(c), depot(c)});
+    line.depotTracks = 12;
+    line.maxBlock = 600;
+    line.circuits = 5;
+    line.rowHeight = 420;
+    ServiceDef& s = line.service;
+    s.offPeak = 10 * 60;
+    s.peak = 10 * 60;
+    s.peaksUp.clear();
+    s.peaksDown.clear();
+    // The first rapids from the city wait for the first sets that come up from the depot.
+    s.firstRapidDown = 6 * 3600 + 30 * 60;
+    // and the last ones to the city turn back once more, so that no rapid stays there overnight.
+    s.lastRapidUp = 22 * 3600;
+    line.mapName[0] = "ヴェルモラ鉄道ベンチマーク線区";
+    line.mapName[1] = "Velmora Railway benchmark lines";
+    line.title[0] = "高密度ダイヤ（性能測定用）";
+    line.title[1] = "Dense timetable (for measurements)";
+    line.comment[0] = "池袋線と同じ線路の４線区。各線区とも終日、各駅停車と快速が１０分間隔。";
+    line.comment[1] = "Four lines of the Ikebukuro Line's track; a local and a rapid every ten minutes all day.";
+    line.mapCode = 2302;
+    line.benchmark = true;
     return line;
 }
 
@@ -264,7 +324,8 @@ std::string BuildLine(const LineDef& line, Language language, Summary* summary) 
     problem = BuildTimetable(line, layout, lang, summary);
     if (!problem.empty()) return "timetable: " + problem;
 
-    summary->stations = layout.stations;
+    summary->stations = 0;
+    for (const LineLayout& l : layout.lines) summary->stations += l.stations;
     summary->rails = g_railCount;
     summary->points = g_pointCount;
     summary->levers = g_routeLeverCount;
@@ -290,7 +351,7 @@ void UseDataFolder(const std::string& folder) {
 
 std::string BuildSampleLine(Language language, Summary* summary) { return BuildLine(SampleLine(), language, summary); }
 
-std::string BuildBenchmarkLine(Summary* summary) { return "not yet"; (void)summary; }
+std::string BuildBenchmarkLine(Summary* summary) { return BuildLine(BenchmarkLine(), Language::Japanese, summary); }
 
 void FreeLine() {
     FreeDiagramTable(), g_diagramCount = 0, g_diagramCapacity = 0;
@@ -354,7 +415,7 @@ std::string TargetTranslationTable() {
         out += std::string(jp) + "," + letter + "," + shortName + "," + name + "\r\n";
     };
     for (const StationDef& s : line.stations) row(s.name[0], s.letter[1], s.shortName[1], s.name[1]);
-    row(line.depotName[0], line.depotLetter[1], line.depotShort[1], line.depotName[1]);
+    row(line.depot.name[0], line.depot.letter[1], line.depot.shortName[1], line.depot.name[1]);
     return out;
 }
 

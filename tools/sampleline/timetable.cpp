@@ -75,6 +75,7 @@ struct Trip {
     Pattern pattern;
     int direction;
     std::vector<Place> places;
+    int line = 0;
     int set = 0;
     int next = -1;  // index of the set's next trip
     int diagram = 0;
@@ -110,8 +111,15 @@ private:
     std::map<std::tuple<int, int, std::vector<int>>, RunInfo> runs_;
     std::string problem_;
 
-    int Terminus(int direction) const { return direction == 2 ? 1 : layout_.stations; }
-    int Depot() const { return layout_.depot; }
+    // The line being built.
+    const LineLayout* cur_ = nullptr;
+    int line_index_ = 0;
+    int Stations() const { return cur_->stations; }
+    int City() const { return cur_->first; }
+    int Outer() const { return cur_->first + cur_->stations - 1; }
+    int Depot() const { return cur_->depot; }
+    const StationDef& Def(int target) const { return line_.stations[target - cur_->first]; }
+    void Merge(std::vector<Trip>* trips, std::vector<SetInfo>* sets);
 
     void Fail(const std::string& p) {
         if (problem_.empty()) problem_ = p;
@@ -270,14 +278,17 @@ void TimetableBuilder::Reference() {
     // Standard stops: the dia's standard at most stations, longer at the main stations and the
     // termini; turnarounds at the termini.
     ResetStopTimes();
-    for (int t = 1; t <= layout_.stations; ++t) {
-        const StationDef& s = line_.stations[t - 1];
-        const bool terminus = s.kind == StationKind::TerminusLeft || s.kind == StationKind::TerminusRight;
-        if (terminus || s.scale >= 3)
-            g_stopTimes = SetStopTime(g_stopTimes, &g_stopTimeCapacity, t, 0, 0, 0, 0, terminus ? 60 : 45);
-        if (terminus) g_stopTimes = SetStopTime(g_stopTimes, &g_stopTimeCapacity, t, 0, 1, 0, 0, line_.service.turnaround);
+    for (const LineLayout& l : layout_.lines) {
+        for (int k = 0; k < l.stations; ++k) {
+            const int t = l.first + k;
+            const StationDef& s = line_.stations[k];
+            const bool terminus = s.kind == StationKind::TerminusLeft || s.kind == StationKind::TerminusRight;
+            if (terminus || s.scale >= 3)
+                g_stopTimes = SetStopTime(g_stopTimes, &g_stopTimeCapacity, t, 0, 0, 0, 0, terminus ? 60 : 45);
+            if (terminus) g_stopTimes = SetStopTime(g_stopTimes, &g_stopTimeCapacity, t, 0, 1, 0, 0, line_.service.turnaround);
+        }
+        g_stopTimes = SetStopTime(g_stopTimes, &g_stopTimeCapacity, l.depot, 0, 0, 0, 0, 60);
     }
-    g_stopTimes = SetStopTime(g_stopTimes, &g_stopTimeCapacity, Depot(), 0, 0, 0, 0, 60);
 }
 
 int TimetableBuilder::StationRail(int target, int direction, Pattern pattern) const {
@@ -288,10 +299,10 @@ int TimetableBuilder::StationRail(int target, int direction, Pattern pattern) co
 // The stations a run of a service meets, in order, with their stops.
 std::vector<Place> TimetableBuilder::Route(Pattern pattern, int direction) const {
     std::vector<Place> places;
-    const int n = layout_.stations;
+    const int n = Stations();
     for (int k = 0; k < n; ++k) {
-        const int t = direction == 2 ? k + 1 : n - k;
-        const StationDef& s = line_.stations[t - 1];
+        const int t = City() + (direction == 2 ? k : n - 1 - k);
+        const StationDef& s = Def(t);
         const bool end = k == 0 || k == n - 1;
         places.push_back(Place{t, end || pattern == kLocal || s.rapidStop});
         if (!end) places.back().rail = StationRail(t, direction, pattern);
@@ -338,6 +349,11 @@ int TimetableBuilder::TimeStops(Trip* trip) {
 // follows waits for it at the first passing station of its way.
 void TimetableBuilder::Services() {
     const ServiceDef& sv = line_.service;
+    // Peak windows begin and end on the off-peak grid, so that the locals after a peak are on it
+    // again and rapids keep following them.
+    for (const auto* peaks : {&sv.peaksDown, &sv.peaksUp})
+        for (const auto& [a, b] : *peaks)
+            if ((a - sv.firstLocal) % sv.offPeak || (b - sv.firstLocal) % sv.offPeak) Fail("a peak window is off the grid");
     for (int direction = 2; direction >= 1; --direction) {
         const auto& peaks = direction == 2 ? sv.peaksDown : sv.peaksUp;
         auto inPeak = [&](int t) {
@@ -350,13 +366,19 @@ void TimetableBuilder::Services() {
             times.push_back(t);
             t += inPeak(t) || inPeak(t + sv.peak) ? sv.peak : sv.offPeak;
         }
-        for (int t : times) {
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            const int t = times[i];
             Trip local{kLocal, direction, Route(kLocal, direction)};
             local.places.front().depart = t;
             TimeStops(&local);
             // Rapids keep the off-peak interval all day: they follow the locals of that grid.
+            // Where the locals run closer (the peaks of a dense timetable) there is no room for
+            // a rapid between two of them.
             const bool onGrid = (t - sv.firstLocal) % sv.offPeak == 0;
-            const bool rapid = onGrid && t + sv.rapidLag >= sv.firstRapid && t + sv.rapidLag <= sv.lastRapid;
+            const bool room = i + 1 == times.size() || times[i + 1] - t >= sv.rapidLag + kHeadway;
+            const int firstRapid = direction == 2 ? std::max(sv.firstRapid, sv.firstRapidDown) : sv.firstRapid;
+            const int lastRapid = direction == 1 && sv.lastRapidUp ? std::min(sv.lastRapid, sv.lastRapidUp) : sv.lastRapid;
+            const bool rapid = onGrid && room && t + sv.rapidLag >= firstRapid && t + sv.rapidLag <= lastRapid;
             if (rapid) {
                 Trip r{kRapid, direction, Route(kRapid, direction)};
                 r.places.front().depart = t + sv.rapidLag;
@@ -364,7 +386,7 @@ void TimetableBuilder::Services() {
                 // The overtaking: the first passing station where the rapid stops.
                 for (std::size_t k = 1; k + 1 < local.places.size(); ++k) {
                     const int target = local.places[k].target;
-                    if (line_.stations[target - 1].kind != StationKind::Passing) continue;
+                    if (Def(target).kind != StationKind::Passing) continue;
                     const Place& rp = r.places[k];
                     const int rapidLeaves = rp.stop ? rp.depart : rp.arrive;
                     const int wait = rapidLeaves + kOvertakeGap - local.places[k].depart;
@@ -387,7 +409,7 @@ void TimetableBuilder::Services() {
 // No train catches up with the one ahead between two stations: consecutive trains leave (or
 // pass) a station and reach (or pass) the next one at least the headway apart.
 bool TimetableBuilder::Headways() {
-    const int n = layout_.stations;
+    const int n = Stations();
     for (int direction = 1; direction <= 2; ++direction) {
         for (int k = 0; k + 1 < n; ++k) {
             std::vector<std::pair<int, int>> at;  // (leaves the first, reaches the second)
@@ -426,7 +448,7 @@ void TimetableBuilder::Chain() {
     struct Waiting {
         int set, trip, ready, arrived;
     };
-    const int outer = layout_.stations;
+    const int outer = Outer();
     std::vector<Waiting> waiting[2][2];  // [terminus: 0 city, 1 outer][service]
     std::vector<std::pair<int, int>> inDepot[2];  // (set, ready) per service
     std::vector<Trip> depotRuns;
@@ -559,7 +581,7 @@ bool TimetableBuilder::AssignTracks() {
         int from = trip.Arrive();
         if (trip.pattern == kIn) from = trip.Depart();
         const int dest = trip.Destination();
-        if (dest == 1 || dest == layout_.stations || dest == Depot()) stays[dest].push_back(Stay{from, to, i, next, trip.set});
+        if (dest == City() || dest == Outer() || dest == Depot()) stays[dest].push_back(Stay{from, to, i, next, trip.set});
     }
     for (int s = 1; s <= static_cast<int>(sets_.size()); ++s) {
         const int first = sets_[s - 1].first;
@@ -610,7 +632,6 @@ bool TimetableBuilder::AssignTracks() {
 }
 
 void TimetableBuilder::Diagrams() {
-    const int outer = layout_.stations;
     // Rails of the termini and depot runs, and the depot runs' times.
     for (Trip& trip : trips_) {
         Place& o = trip.places.front();
@@ -631,11 +652,12 @@ void TimetableBuilder::Diagrams() {
         }
     }
 
-    // Train numbers: per service and direction in order of departure, odd numbers down.
+    // Train numbers: per service and direction in order of departure, odd numbers down; runs to
+    // and from the depot share the 9000s.
     std::vector<int> order(trips_.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
     std::sort(order.begin(), order.end(), [&](int a, int b) { return trips_[a].Depart() < trips_[b].Depart(); });
-    int count[4][3] = {};
+    std::map<std::tuple<int, int, int>, int> count;  // (line, pattern, direction)
     const int base[4] = {1000, 3000, 9000, 9000};
 
     AllocDiagramTable(static_cast<int>(trips_.size()));
@@ -697,8 +719,8 @@ void TimetableBuilder::Diagrams() {
         d.reserved12 = 1;
         d.coupledApplyAll = 1;
         d.destTarget = 1;
-        const int n = ++count[trip.pattern][trip.direction];
-        const int num = base[trip.pattern] + (trip.pattern >= kOut ? 100 * (trip.pattern - kOut) + n : 2 * n - (trip.direction == 2 ? 1 : 0));
+        const int n = ++count[{trip.line, trip.pattern, trip.direction}];
+        const int num = 10000 * trip.line + base[trip.pattern] + 2 * n - (trip.direction == 2 ? 1 : 0);
         std::snprintf(d.trainNumber, sizeof d.trainNumber, "%d", num);
         UpdateDiagramTimeSpan(&d);
     }
@@ -712,7 +734,6 @@ void TimetableBuilder::Diagrams() {
         if (trip.pattern >= kOut) summary_->depotMoves++;
     }
     summary_->revenueTrips = summary_->localTrips + summary_->rapidTrips;
-    (void)outer;
 }
 
 void TimetableBuilder::Trainsets() {
@@ -748,14 +769,39 @@ void TimetableBuilder::Trainsets() {
     UpdateAllTrainDisplayNames();
 }
 
+void TimetableBuilder::Merge(std::vector<Trip>* trips, std::vector<SetInfo>* sets) {
+    const int tripBase = static_cast<int>(trips->size()), setBase = static_cast<int>(sets->size());
+    for (Trip& t : trips_) {
+        if (t.next >= 0) t.next += tripBase;
+        t.set += setBase;
+        t.line = line_index_;
+        trips->push_back(t);
+    }
+    for (SetInfo& s : sets_) {
+        if (s.first >= 0) s.first += tripBase;
+        sets->push_back(s);
+    }
+}
+
 std::string TimetableBuilder::Build() {
     Reference();
-    Services();
-    if (!problem_.empty()) return problem_;
-    if (!Headways()) return problem_;
-    Chain();
-    Dump();
-    if (!AssignTracks()) return problem_;
+    std::vector<Trip> trips;
+    std::vector<SetInfo> sets;
+    for (std::size_t i = 0; i < layout_.lines.size(); ++i) {
+        cur_ = &layout_.lines[i];
+        line_index_ = static_cast<int>(i);
+        trips_.clear();
+        sets_.clear();
+        Services();
+        if (!problem_.empty()) return problem_;
+        if (!Headways()) return problem_;
+        Chain();
+        Dump();
+        if (!AssignTracks()) return problem_;
+        Merge(&trips, &sets);
+    }
+    trips_ = std::move(trips);
+    sets_ = std::move(sets);
     Diagrams();
     if (!problem_.empty()) return problem_;
     Trainsets();

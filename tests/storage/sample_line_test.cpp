@@ -533,9 +533,9 @@ TEST_F(SampleLineTest, TwoServicesRunAllDay) {
 TEST_F(SampleLineTest, BenchmarkLineIsLarge) {
     ASSERT_EQ(Open(BenchmarkPath()), 1);
     EXPECT_EQ(g_targetCount, 4 * kLineTargets);
-    EXPECT_GE(g_railCount, 3500);
-    EXPECT_GE(g_diagramCount, 1700);
-    EXPECT_GE(g_trainCount, 50);
+    EXPECT_GE(g_railCount, 4000);
+    EXPECT_GE(g_diagramCount, 2000);
+    EXPECT_GE(g_trainCount, 70);
     // Track circuits: most rails of the line carry no signal of their own.
     int signalled = 0;
     for (int r = 1; r <= g_railCount; ++r) signalled += g_rails[r].signalSet != 0;

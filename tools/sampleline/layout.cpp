@@ -27,7 +27,6 @@ constexpr int kPlatformLength = 220;
 constexpr int kStopPosition = 200;   // 20 m before the platform's end: a train stops clear of a red exit signal
 constexpr int kDepotTrackLength = 240;
 constexpr int kDepotStop = 215;
-constexpr int kDepotStart = 200;     // where a set stands that leaves the depot track leftwards
 constexpr int kBlockWidth = 120;     // panel units of one block section
 constexpr int kYardSpeed = 45;       // km/h over the points of a yard
 constexpr int kDepotSpeed = 25;
@@ -93,7 +92,7 @@ private:
 
     // A piece inside station t (its yard when yard is set).
     int StationPiece(int t, int left, int right, const Suffix& s, bool yard, int speed) {
-        PieceSpec p;
+        PieceDef p;
         p.left = left;
         p.right = right;
         p.station = t;
@@ -103,7 +102,7 @@ private:
         return track_.Piece(p);
     }
     int Platform(int t, int left, int right, const Suffix& s, bool yard, int signal, int speed = 0) {
-        PieceSpec p;
+        PieceDef p;
         p.left = left;
         p.right = right;
         p.station = t;
@@ -117,7 +116,7 @@ private:
         platformPieces_[t].push_back(piece);
         return piece;
     }
-    void NameInStation(PieceSpec* p, int t, const Suffix& s) const {
+    void NameInStation(PieceDef* p, int t, const Suffix& s) const {
         if (English()) {
             p->name = N(t).shortName + s.enLong;
             p->shortName = N(t).shortName + s.enShort;
@@ -126,7 +125,7 @@ private:
             p->shortName = N(t).shortName + s.jp;
         }
     }
-    void NameBetween(PieceSpec* p, int a, int b, const Suffix& s) const {
+    void NameBetween(PieceDef* p, int a, int b, const Suffix& s) const {
         if (English()) {
             p->name = N(a).shortName + "==" + N(b).shortName + s.enLong;
             p->shortName = N(a).letter + "==" + N(b).letter + s.enShort;
@@ -141,7 +140,7 @@ private:
         return plat::Format("%s%d", defs_[stationIndex_]->letter[1], pointNumber_);
     }
     int Point(int labelX, int labelY, std::vector<Turnout> turnouts) {
-        PointSpec p;
+        PointDef p;
         p.key = Key();
         p.turnouts = std::move(turnouts);
         p.labelX = labelX;
@@ -298,7 +297,7 @@ LayoutBuilder::End LayoutBuilder::Between(const End& from, int a, int b, int toC
         const int d = Node(x, kYDown, c), u = Node(x, kYUp, c);
         const int inBlock = (i - 1) % circuits;
         for (int track = 0; track < 2; ++track) {
-            PieceSpec p;
+            PieceDef p;
             p.left = track == 0 ? end.down : end.up;
             p.right = track == 0 ? d : u;
             p.signalLeft = inBlock == 0 ? kSignalLine : 0;
@@ -432,7 +431,7 @@ void LayoutBuilder::OuterTerminus(int t, const End& in) {
     stationIndex_ = depot;
     pointNumber_ = 0;
     const int lead = Node(x + 520, kYDown, platformEnd + 480);
-    PieceSpec p0;
+    PieceDef p0;
     p0.left = t5;
     p0.right = lead;
     p0.station = depot;
@@ -468,7 +467,7 @@ void LayoutBuilder::Depot(int depot, int node, int x, int chainage) {
             ac += 60;
         }
         const int end = Node(sx + 120, y, sc + kDepotTrackLength);
-        PieceSpec p;
+        PieceDef p;
         p.left = trackStart;
         p.right = end;
         p.station = depot;
@@ -606,7 +605,7 @@ void LayoutBuilder::Details() {
     RecreateDetailTable(0);
     for (const Stretch& s : line_.stretches) {
         for (int piece : blockPieces_) {
-            const PieceSpec& p = track_.PieceAt(piece);
+            const PieceDef& p = track_.PieceAt(piece);
             const int c0 = track_.Chainage(p.left), c1 = track_.Chainage(p.right);
             const int from = std::max(s.from, c0), to = std::min(s.to, c1);
             if (from >= to) continue;

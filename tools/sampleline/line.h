@@ -40,6 +40,8 @@ struct ServiceDef {
     // every peak seconds inside the peak windows; rapids follow a local by rapidLag seconds while
     // rapids run.
     int firstLocal, lastLocal;
+    int firstLocalDown = 0;  // the first local from the city terminus, when later than firstLocal
+    int lastLocalUp = 0;     // the last local to the city terminus, when earlier than lastLocal
     int firstRapid, lastRapid;
     int firstRapidDown = 0;  // the first rapid from the city terminus, when later than firstRapid
     int lastRapidUp = 0;     // the last rapid to the city terminus, when earlier than lastRapid
@@ -64,6 +66,7 @@ struct LineDef {
     struct Copy {
         std::vector<StationDef> stations;
         StationDef depot;
+        ServiceDef service;
     };
     std::vector<Copy> copies;
     int rowHeight = 240;

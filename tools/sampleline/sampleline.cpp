@@ -96,9 +96,10 @@ LineDef SampleLine() {
 
 // ---- the benchmark line ----------------------------------------------------------------------
 
-// Four lines of the sample's track, each with its own termini and depot, short track circuits and
-// a dense timetable: locals every eight minutes with a rapid behind each, locals every four
-// minutes in the peaks.
+// Four lines of the sample's track, each with its own termini and depot, cut into short track
+// circuits, with dense timetables: two lines with a local and a rapid every ten minutes all day,
+// two with locals only, every four minutes and every two and a half in the peaks (the most
+// trains these lines carry with two minutes between them).
 LineDef BenchmarkLine() {
     static std::deque<std::string> pool;  // the generated names live as long as the program
     auto keep = [](std::string s) {
@@ -131,28 +132,43 @@ LineDef BenchmarkLine() {
         d.shortName[1] = d.name[1];
         return d;
     };
+
+    ServiceDef two = line.service;
+    two.offPeak = two.peak = 10 * 60;
+    two.peaksUp.clear();
+    two.peaksDown.clear();
+    // The first rapids from the city wait for the first sets that come up from the depot, and
+    // the last ones to the city turn back once more, so that no rapid stays there overnight.
+    two.firstRapidDown = 6 * 3600 + 30 * 60;
+    two.lastRapidUp = 22 * 3600;
+
+    ServiceDef dense = line.service;
+    dense.offPeak = 4 * 60;
+    dense.peak = 150;
+    dense.firstRapid = dense.lastRapid = 0;
+    // A peak at the city begins a run and a turnaround after the one at the outer end.
+    dense.peaksUp = {{6 * 3600 + 40 * 60, 8 * 3600 + 40 * 60}, {16 * 3600 + 32 * 60, 18 * 3600 + 52 * 60}};
+    dense.peaksDown = {{7 * 3600 + 8 * 60, 9 * 3600 + 8 * 60}, {17 * 3600, 19 * 3600 + 20 * 60}};
+    // The city terminus holds four sets for the night: its first locals leave when the first
+    // sets from the other end are near, its last arrivals are no more than it holds.
+    dense.firstLocalDown = 5 * 3600 + 16 * 60;
+    dense.lastLocalUp = 23 * 3600 + 44 * 60;
+    dense.idleToDepot = 8 * 60;
+
     line.stations = stations(0);
     line.depot = depot(0);
-    for (int c = 1; c < 4; ++c) line.copies.push_back(LineDef::Copy{stations(c), depot(c)});
-    line.depotTracks = 12;
+    line.service = two;
+    for (int c = 1; c < 4; ++c) line.copies.push_back(LineDef::Copy{stations(c), depot(c), c % 2 ? dense : two});
+    line.depotTracks = 24;
     line.maxBlock = 600;
-    line.circuits = 5;
-    line.rowHeight = 420;
-    ServiceDef& s = line.service;
-    s.offPeak = 10 * 60;
-    s.peak = 10 * 60;
-    s.peaksUp.clear();
-    s.peaksDown.clear();
-    // The first rapids from the city wait for the first sets that come up from the depot.
-    s.firstRapidDown = 6 * 3600 + 30 * 60;
-    // and the last ones to the city turn back once more, so that no rapid stays there overnight.
-    s.lastRapidUp = 22 * 3600;
+    line.circuits = 6;
+    line.rowHeight = 640;
     line.mapName[0] = "ヴェルモラ鉄道ベンチマーク線区";
     line.mapName[1] = "Velmora Railway benchmark lines";
     line.title[0] = "高密度ダイヤ（性能測定用）";
-    line.title[1] = "Dense timetable (for measurements)";
-    line.comment[0] = "池袋線と同じ線路の４線区。各線区とも終日、各駅停車と快速が１０分間隔。";
-    line.comment[1] = "Four lines of the Ikebukuro Line's track; a local and a rapid every ten minutes all day.";
+    line.title[1] = "Dense timetables (for measurements)";
+    line.comment[0] = "池袋線と同じ線路の４線区。北線・東線は各駅停車と快速が終日１０分間隔、南線・西線は各駅停車のみ４分間隔（朝夕２分３０秒間隔）。";
+    line.comment[1] = "Four lines of the Ikebukuro Line's track; North and East: a local and a rapid every ten minutes, South and West: locals every four minutes, every two and a half in the peaks.";
     line.mapCode = 2302;
     line.benchmark = true;
     return line;

@@ -40,7 +40,7 @@ constexpr int kHeadway = 120;          // least seconds between two trains on on
 constexpr int kOvertakeGap = 120;      // an overtaken local leaves this long after the rapid
 constexpr int kTrackGap = 60;          // least seconds between two trains on one platform
 constexpr int kOutLead = 300;          // a set from the depot stands this long before its run
-constexpr int kInDelay = 240;          // a set for the depot leaves this long after arriving
+constexpr int kInDelay = 120;          // a set for the depot leaves this long after arriving
 constexpr int kTimeUnit = 15;
 
 std::string FormatTime(int t) { return plat::Format("%d:%02d:%02d", t / 3600, t / 60 % 60, t % 60); }
@@ -119,6 +119,7 @@ private:
     int Outer() const { return cur_->first + cur_->stations - 1; }
     int Depot() const { return cur_->depot; }
     const StationDef& Def(int target) const { return line_.stations[target - cur_->first]; }
+    const ServiceDef& Service() const { return line_index_ == 0 ? line_.service : line_.copies[line_index_ - 1].service; }
     void Merge(std::vector<Trip>* trips, std::vector<SetInfo>* sets);
 
     void Fail(const std::string& p) {
@@ -278,14 +279,16 @@ void TimetableBuilder::Reference() {
     // Standard stops: the dia's standard at most stations, longer at the main stations and the
     // termini; turnarounds at the termini.
     ResetStopTimes();
-    for (const LineLayout& l : layout_.lines) {
+    for (std::size_t li = 0; li < layout_.lines.size(); ++li) {
+        const LineLayout& l = layout_.lines[li];
+        const ServiceDef& service = li == 0 ? line_.service : line_.copies[li - 1].service;
         for (int k = 0; k < l.stations; ++k) {
             const int t = l.first + k;
             const StationDef& s = line_.stations[k];
             const bool terminus = s.kind == StationKind::TerminusLeft || s.kind == StationKind::TerminusRight;
             if (terminus || s.scale >= 3)
                 g_stopTimes = SetStopTime(g_stopTimes, &g_stopTimeCapacity, t, 0, 0, 0, 0, terminus ? 60 : 45);
-            if (terminus) g_stopTimes = SetStopTime(g_stopTimes, &g_stopTimeCapacity, t, 0, 1, 0, 0, line_.service.turnaround);
+            if (terminus) g_stopTimes = SetStopTime(g_stopTimes, &g_stopTimeCapacity, t, 0, 1, 0, 0, service.turnaround);
         }
         g_stopTimes = SetStopTime(g_stopTimes, &g_stopTimeCapacity, l.depot, 0, 0, 0, 0, 60);
     }
@@ -348,7 +351,7 @@ int TimetableBuilder::TimeStops(Trip* trip) {
 // rapidLag seconds behind each local of the off-peak grid while rapids run; the local a rapid
 // follows waits for it at the first passing station of its way.
 void TimetableBuilder::Services() {
-    const ServiceDef& sv = line_.service;
+    const ServiceDef& sv = Service();
     // Peak windows begin and end on the off-peak grid, so that the locals after a peak are on it
     // again and rapids keep following them.
     for (const auto* peaks : {&sv.peaksDown, &sv.peaksUp})
@@ -362,7 +365,9 @@ void TimetableBuilder::Services() {
             return false;
         };
         std::vector<int> times;
-        for (int t = sv.firstLocal; t <= sv.lastLocal;) {
+        const int first = direction == 2 ? std::max(sv.firstLocal, sv.firstLocalDown) : sv.firstLocal;
+        const int last = direction == 1 && sv.lastLocalUp ? std::min(sv.lastLocal, sv.lastLocalUp) : sv.lastLocal;
+        for (int t = first; t <= last;) {
             times.push_back(t);
             t += inPeak(t) || inPeak(t + sv.peak) ? sv.peak : sv.offPeak;
         }
@@ -452,7 +457,7 @@ void TimetableBuilder::Chain() {
     std::vector<Waiting> waiting[2][2];  // [terminus: 0 city, 1 outer][service]
     std::vector<std::pair<int, int>> inDepot[2];  // (set, ready) per service
     std::vector<Trip> depotRuns;
-    const ServiceDef& sv = line_.service;
+    const ServiceDef& sv = Service();
     const int outMax = 240, inMax = 240;  // seconds of a depot run, for the waiting rules
 
     auto toDepot = [&](const Waiting& w, int service) {
@@ -467,6 +472,9 @@ void TimetableBuilder::Chain() {
     };
 
     const int revenue = static_cast<int>(trips_.size());
+    std::vector<int> departures[2];  // from the outer terminus, per service, in time order
+    for (const Trip& trip : trips_)
+        if (trip.Origin() == outer) departures[trip.pattern].push_back(trip.Depart());
     std::vector<int> lastTripOfSet;
     for (int i = 0; i < revenue; ++i) {
         Trip& trip = trips_[i];
@@ -476,7 +484,8 @@ void TimetableBuilder::Chain() {
         for (int s = 0; s < 2; ++s) {
             auto& q = waiting[1][s];
             for (auto it = q.begin(); it != q.end();) {
-                if (it->arrived + sv.idleToDepot <= trip.Depart()) {
+                const int inDepotNow = static_cast<int>(inDepot[0].size() + inDepot[1].size());
+                if (it->arrived + sv.idleToDepot <= trip.Depart() && inDepotNow < line_.depotTracks) {
                     toDepot(*it, s);
                     it = q.erase(it);
                 } else {
@@ -521,8 +530,33 @@ void TimetableBuilder::Chain() {
             set = static_cast<int>(sets_.size());
         }
         trip.set = set;
-        waiting[trip.Destination() == outer ? 1 : 0][service].push_back(
-            Waiting{set, i, trip.Arrive() + sv.turnaround, trip.Arrive()});
+        const Waiting arriving{set, i, trip.Arrive() + sv.turnaround, trip.Arrive()};
+        if (trip.Destination() != outer) {
+            waiting[0][service].push_back(arriving);
+            continue;
+        }
+        // At the outer terminus: the departure this set will get, first come first served after
+        // the sets already there; when that is too far off it goes to the depot at once.
+        std::vector<Waiting> queue = waiting[1][service];
+        std::sort(queue.begin(), queue.end(), [](const Waiting& a, const Waiting& b) { return a.arrived < b.arrived; });
+        queue.push_back(arriving);
+        int wait = sv.idleToDepot + 1;
+        for (int d : departures[service]) {
+            if (d < trip.Depart()) continue;
+            auto taken = std::find_if(queue.begin(), queue.end(), [&](const Waiting& w) { return w.ready <= d; });
+            if (taken == queue.end()) continue;
+            if (taken->set == set) {
+                wait = d - arriving.arrived;
+                break;
+            }
+            queue.erase(taken);
+        }
+        const int inDepotNow = static_cast<int>(inDepot[0].size() + inDepot[1].size());
+        if (wait > sv.idleToDepot && inDepotNow < line_.depotTracks) {
+            toDepot(arriving, service);
+        } else {
+            waiting[1][service].push_back(arriving);
+        }
     }
     // The end of the day.
     int nightInDepot = 0;

@@ -15,13 +15,13 @@ int Track::Node(int x, int y, int chainage) {
     return static_cast<int>(nodes_.size()) - 1;
 }
 
-int Track::Piece(const PieceSpec& spec) {
-    pieces_.push_back(spec);
+int Track::Piece(const PieceDef& def) {
+    pieces_.push_back(def);
     return static_cast<int>(pieces_.size()) - 1;
 }
 
-int Track::Point(const PointSpec& spec) {
-    points_.push_back(spec);
+int Track::Point(const PointDef& def) {
+    points_.push_back(def);
     return static_cast<int>(points_.size()) - 1;
 }
 
@@ -40,12 +40,12 @@ int Track::RowOfX(int x) const {
 }
 
 int Track::PieceRow(int p) const {
-    const PieceSpec& s = pieces_[p];
+    const PieceDef& s = pieces_[p];
     return RowOfX((nodes_[s.left].x + nodes_[s.right].x) / 2);
 }
 
 int Track::PieceLength(int p) const {
-    const PieceSpec& s = pieces_[p];
+    const PieceDef& s = pieces_[p];
     return nodes_[s.right].chainage - nodes_[s.left].chainage;
 }
 
@@ -62,7 +62,7 @@ std::string Track::Check(std::vector<int>* pointOfNode, std::vector<int>* stems)
     const int nodes = static_cast<int>(nodes_.size());
     std::vector<Sides> sides(nodes);
     for (int p = 1; p <= PieceCount(); ++p) {
-        const PieceSpec& s = pieces_[p];
+        const PieceDef& s = pieces_[p];
         if (s.left <= 0 || s.left >= nodes || s.right <= 0 || s.right >= nodes)
             return plat::Format("piece %d: no such node", p);
         if (nodes_[s.left].x >= nodes_[s.right].x) return plat::Format("piece %d runs right to left", p);
@@ -127,7 +127,7 @@ std::string Track::Build() const {
     AllocPRailTable(n);
     g_pRailCount = n;
     for (int p = 1; p <= n; ++p) {
-        const PieceSpec& s = pieces_[p];
+        const PieceDef& s = pieces_[p];
         const NodeRec& a = nodes_[s.left];
         const NodeRec& b = nodes_[s.right];
         for (int dir = 1; dir <= 2; ++dir) {
@@ -174,21 +174,21 @@ std::string Track::Build() const {
     AllocPointTable(points);
     g_pointCount = points;
     for (int q = 1; q <= points; ++q) {
-        const PointSpec& spec = points_[q];
+        const PointDef& def = points_[q];
         ::Point& pt = g_points[q];
         InitPoint(&pt);
-        plat::CopyText(pt.key, sizeof pt.key, spec.key);
+        plat::CopyText(pt.key, sizeof pt.key, def.key);
         pt.positions = 2;
         pt.position = 0;
         pt.normalPosition = 0;
         pt.controlMode = kPointRestore;
         pt.savedMode = kPointRestore;
-        pt.labelRow = RowOfX(spec.labelX);
-        pt.labelX = spec.labelX;
-        pt.labelY = spec.labelY;
+        pt.labelRow = RowOfX(def.labelX);
+        pt.labelX = def.labelX;
+        pt.labelY = def.labelY;
 
         std::vector<int> branches;
-        for (const Turnout& t : spec.turnouts)
+        for (const Turnout& t : def.turnouts)
             for (int b : {t.normal, t.reverse})
                 if (std::find(branches.begin(), branches.end(), b) == branches.end()) branches.push_back(b);
         std::sort(branches.begin(), branches.end());
@@ -200,7 +200,7 @@ std::string Track::Build() const {
             if (other.empty()) return 0;
             const int neighbour = Rail(other[0], dir);
             if (pointOfNode[node] != q) return neighbour;  // a plain joint
-            for (const Turnout& t : spec.turnouts) {
+            for (const Turnout& t : def.turnouts) {
                 if (t.node != node) continue;
                 const int open = pos == 0 ? t.normal : t.reverse;
                 return open == piece ? Rail(stems[node], dir) : -Rail(stems[node], dir);
@@ -208,7 +208,7 @@ std::string Track::Build() const {
             return neighbour;
         };
         auto openIn = [&](int piece, int pos) {
-            for (const Turnout& t : spec.turnouts)
+            for (const Turnout& t : def.turnouts)
                 if ((t.normal == piece || t.reverse == piece) && (pos == 0 ? t.normal : t.reverse) != piece) return 0;
             return 1;
         };

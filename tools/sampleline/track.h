@@ -19,7 +19,7 @@
 
 namespace sampleline {
 
-struct PieceSpec {
+struct PieceDef {
     int left = 0;   // node indices
     int right = 0;
     int speedLimit = 0;   // km/h for both directions, 0 = the map's maximum
@@ -42,7 +42,7 @@ struct Turnout {
     int reverse = 0;  // branch open in position 1
 };
 
-struct PointSpec {
+struct PointDef {
     std::string key;
     std::vector<Turnout> turnouts;
     int labelX = 0;  // label position on the panel (absolute, like the nodes)
@@ -56,8 +56,8 @@ struct PointSpec {
 class Track {
 public:
     int Node(int x, int y, int chainage);
-    int Piece(const PieceSpec& spec);  // length = the chainage between the two nodes
-    int Point(const PointSpec& spec);
+    int Piece(const PieceDef& def);  // length = the chainage between the two nodes
+    int Point(const PointDef& def);
 
     // Rails and the PRail of piece p (1-based, in the order added).
     static int RailLeft(int p) { return 2 * p - 1; }
@@ -74,7 +74,7 @@ public:
     int NodeY(int n) const { return nodes_[n].y; }
     int Chainage(int n) const { return nodes_[n].chainage; }
     int PieceCount() const { return static_cast<int>(pieces_.size()) - 1; }
-    const PieceSpec& PieceAt(int p) const { return pieces_[p]; }
+    const PieceDef& PieceAt(int p) const { return pieces_[p]; }
     int PieceLength(int p) const;
 
     // Writes the rails, PRails, rows and points into the tables (freeing what they held) and sets
@@ -86,8 +86,8 @@ private:
         int x, y, chainage;
     };
     std::vector<NodeRec> nodes_{NodeRec{0, 0, 0}};
-    std::vector<PieceSpec> pieces_{PieceSpec{}};
-    std::vector<PointSpec> points_{PointSpec{}};
+    std::vector<PieceDef> pieces_{PieceDef{}};
+    std::vector<PointDef> points_{PointDef{}};
     std::vector<int> cuts_;
     int margin_ = 40;
     int rowHeight_ = 240;

@@ -235,6 +235,37 @@ TEST_F(SampleLineTest, MapIsTheLineOfTheDescription) {
         EXPECT_EQ(jumps[j - 1], plat::Format("%d %d %d %d %s", g_jumps[j].row1, g_jumps[j].row2, g_jumps[j].x1, g_jumps[j].y1, g_jumps[j].name));
 }
 
+// Every position of every point leaves the track consistent: each open link is answered by the
+// rail it names, the rails of a point that are open in a position are joined up and the others
+// cut off at their turnout.
+TEST_F(SampleLineTest, EveryPointPositionJoinsTheTrackUp) {
+    ASSERT_EQ(Open(ShippedPath(Language::Japanese)), 1);
+    auto consistent = [](int p, int q) {
+        for (int r = 1; r <= g_railCount; ++r) {
+            const Rail& rail = g_rails[r];
+            if (rail.nextRail > 0 && Abs(g_rails[rail.nextRail].prevRail) != r) return plat::Format("rail %d next", r);
+            if (rail.prevRail > 0 && Abs(g_rails[rail.prevRail].nextRail) != r) return plat::Format("rail %d prev", r);
+        }
+        const Point& pt = g_points[p];
+        for (int j = 0; j < pt.railCount; ++j) {
+            const Rail& rail = g_rails[pt.rails[j]];
+            const bool open = pt.passable[j][q] != 0;
+            if (open != (g_pRails[rail.pRail].open != 0)) return plat::Format("rail %d open flag", pt.rails[j]);
+            // An open rail has no cut link; a closed one is cut off where its turnout stands.
+            const bool cut = rail.nextRail < 0 || rail.prevRail < 0;
+            if (cut == open) return plat::Format("rail %d links %d %d", pt.rails[j], rail.nextRail, rail.prevRail);
+        }
+        return std::string();
+    };
+    for (int p = 1; p <= g_pointCount; ++p) {
+        ASSERT_EQ(g_points[p].positions, 2);
+        for (int q : {1, 0}) {
+            SetPointPosition(p, q);
+            EXPECT_EQ(consistent(p, q), "") << "point " << g_points[p].key << " position " << q;
+        }
+    }
+}
+
 // The rails a diagram runs over, in order, with the index of the event at each (-1 for the plain
 // rails between events): a branch event names the rail taken, elsewhere the links lead on.
 std::vector<std::pair<int, int>> DiagramRails(const Diagram& dg) {

@@ -90,8 +90,7 @@ struct Trip {
 
 struct SetInfo {
     int series;
-    int first = -1;      // first trip
-    int startTrack = -1; // where it stands at the start: a track of its first trip's origin
+    int first = -1;  // first trip; the set stands on its first place's track at the start
 };
 
 class TimetableBuilder {
@@ -113,13 +112,13 @@ private:
 
     // The line being built.
     const LineLayout* cur_ = nullptr;
-    int line_index_ = 0;
+    int lineIndex_ = 0;
     int Stations() const { return cur_->stations; }
     int City() const { return cur_->first; }
     int Outer() const { return cur_->first + cur_->stations - 1; }
     int Depot() const { return cur_->depot; }
     const StationDef& Def(int target) const { return line_.stations[target - cur_->first]; }
-    const ServiceDef& Service() const { return line_index_ == 0 ? line_.service : line_.copies[line_index_ - 1].service; }
+    const ServiceDef& Service() const { return lineIndex_ == 0 ? line_.service : line_.copies[lineIndex_ - 1].service; }
     void Merge(std::vector<Trip>* trips, std::vector<SetInfo>* sets);
 
     void Fail(const std::string& p) {
@@ -458,7 +457,16 @@ void TimetableBuilder::Chain() {
     std::vector<std::pair<int, int>> inDepot[2];  // (set, ready) per service
     std::vector<Trip> depotRuns;
     const ServiceDef& sv = Service();
-    const int outMax = 240, inMax = 240;  // seconds of a depot run, for the waiting rules
+    // The longest runs between the depot's tracks and the terminus' platforms: the waiting rules
+    // hold whichever tracks the runs get.
+    int outMax = 0, inMax = 0;
+    const StationRails& platforms = layout_.rails[outer];
+    const StationRails& tracks = layout_.rails[Depot()];
+    for (std::size_t k = 0; k < tracks.depart.size(); ++k)
+        for (std::size_t j = 0; j < platforms.depart.size(); ++j) {
+            outMax = std::max(outMax, DepotRunTime(kOut, tracks.depart[k], platforms.depart[j]));
+            inMax = std::max(inMax, DepotRunTime(kIn, platforms.arrive[j], tracks.arrive[k]));
+        }
 
     auto toDepot = [&](const Waiting& w, int service) {
         Trip run{kIn, 2, {}};
@@ -475,7 +483,6 @@ void TimetableBuilder::Chain() {
     std::vector<int> departures[2];  // from the outer terminus, per service, in time order
     for (const Trip& trip : trips_)
         if (trip.Origin() == outer) departures[trip.pattern].push_back(trip.Depart());
-    std::vector<int> lastTripOfSet;
     for (int i = 0; i < revenue; ++i) {
         Trip& trip = trips_[i];
         const int service = trip.pattern;
@@ -652,7 +659,6 @@ bool TimetableBuilder::AssignTracks() {
                 Trip& l = trips_[st.leaving];
                 (l.pattern == kOut ? l.depotTrack : l.track) = best;
             }
-            if (st.arriving < 0) sets_[st.set - 1].startTrack = best;
         }
     }
     // Depot runs: the platform at the outer terminus is the one of the revenue trip they join.
@@ -808,7 +814,7 @@ void TimetableBuilder::Merge(std::vector<Trip>* trips, std::vector<SetInfo>* set
     for (Trip& t : trips_) {
         if (t.next >= 0) t.next += tripBase;
         t.set += setBase;
-        t.line = line_index_;
+        t.line = lineIndex_;
         trips->push_back(t);
     }
     for (SetInfo& s : sets_) {
@@ -823,7 +829,7 @@ std::string TimetableBuilder::Build() {
     std::vector<SetInfo> sets;
     for (std::size_t i = 0; i < layout_.lines.size(); ++i) {
         cur_ = &layout_.lines[i];
-        line_index_ = static_cast<int>(i);
+        lineIndex_ = static_cast<int>(i);
         trips_.clear();
         sets_.clear();
         Services();

@@ -400,37 +400,35 @@ void ClientWidget::resizeEvent(QResizeEvent*) {
     d->OnSize(type, width(), height());
 }
 
-void ClientWidget::mousePressEvent(QMouseEvent* e) {
+namespace {
+
+using MouseHandler = void (Window::*)(unsigned, Point);
+
+// A press, release or double click of the left or right button goes to its handler.
+void DispatchButton(WindowImpl* impl, QMouseEvent* e, MouseHandler left, MouseHandler right) {
     Dispatch d(impl);
     if (!d) return;
     Point p{static_cast<int>(e->position().x()), static_cast<int>(e->position().y())};
     unsigned f = MouseKeyFlags(e->buttons(), e->modifiers());
+    Window* w = d.operator->();
     if (e->button() == Qt::LeftButton)
-        d->OnLButtonDown(f, p);
+        (w->*left)(f, p);
     else if (e->button() == Qt::RightButton)
-        d->OnRButtonDown(f, p);
+        (w->*right)(f, p);
+}
+
+}  // namespace
+
+void ClientWidget::mousePressEvent(QMouseEvent* e) {
+    DispatchButton(impl, e, &Window::OnLButtonDown, &Window::OnRButtonDown);
 }
 
 void ClientWidget::mouseReleaseEvent(QMouseEvent* e) {
-    Dispatch d(impl);
-    if (!d) return;
-    Point p{static_cast<int>(e->position().x()), static_cast<int>(e->position().y())};
-    unsigned f = MouseKeyFlags(e->buttons(), e->modifiers());
-    if (e->button() == Qt::LeftButton)
-        d->OnLButtonUp(f, p);
-    else if (e->button() == Qt::RightButton)
-        d->OnRButtonUp(f, p);
+    DispatchButton(impl, e, &Window::OnLButtonUp, &Window::OnRButtonUp);
 }
 
 void ClientWidget::mouseDoubleClickEvent(QMouseEvent* e) {
-    Dispatch d(impl);
-    if (!d) return;
-    Point p{static_cast<int>(e->position().x()), static_cast<int>(e->position().y())};
-    unsigned f = MouseKeyFlags(e->buttons(), e->modifiers());
-    if (e->button() == Qt::LeftButton)
-        d->OnLButtonDblClk(f, p);
-    else if (e->button() == Qt::RightButton)
-        d->OnRButtonDblClk(f, p);
+    DispatchButton(impl, e, &Window::OnLButtonDblClk, &Window::OnRButtonDblClk);
 }
 
 void ClientWidget::mouseMoveEvent(QMouseEvent* e) {

@@ -5,6 +5,7 @@
 
 #include "model/rail.h"
 #include "model/record_table.h"
+#include "model/route_lever.h"
 #include "model/services.h"
 #include "model/train.h"
 
@@ -171,6 +172,12 @@ void DeleteRowAt(int i) {
         fix(g_jumps[j].row1);
         fix(g_jumps[j].row2);
     }
+    // The panel draws, hit-tests and saves levers and buttons by their rows as well.
+    for (int l = 1; g_routeLevers && l <= g_routeLeverCount && l < g_routeLeverCapacity; ++l) {
+        fix(g_routeLevers[l].row);
+        fix(g_routeLevers[l].labelRow);
+    }
+    for (int b = 1; g_routeButtons && b <= g_routeButtonCount && b < g_routeButtonCapacity; ++b) fix(g_routeButtons[b].row);
     if (g_renumberPointLabelRowsHook) g_renumberPointLabelRowsHook(i, last);
 }
 

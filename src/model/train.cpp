@@ -285,6 +285,8 @@ void DeleteUnitAt(int i) {
     for (int t = 0; g_trains && t < g_trainCapacity; ++t) shift(g_trains[t].firstUnit);
     // Planned vehicle failures name their unit by index and must keep naming it.
     for (int a = 0; g_accidentUnits && a < g_accidentUnitCapacity; ++a) shift(g_accidentUnits[a].unit);
+    // Diagram.unit names units too; the consist and conflict checks read it.
+    if (g_recomputeDiagramUnitsHook) g_recomputeDiagramUnitsHook();
 }
 
 void FreeAllSeriesTables() {

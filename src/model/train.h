@@ -146,6 +146,6 @@ void DeleteUnitAt(int i);
 // Frees the acceleration and curve-limit tables of every series record.
 void FreeAllSeriesTables();
 
-// Unit assignments of the diagrams are rebuilt after a train is deleted; the diagram code sets
+// Unit assignments of the diagrams are rebuilt after a train or a unit is deleted; the diagram code sets
 // this (null: nothing to rebuild).
 extern void (*g_recomputeDiagramUnitsHook)();

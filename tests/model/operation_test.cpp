@@ -89,6 +89,27 @@ TEST_F(OperationChain, PreviousOperationAndItsMessages) {
     EXPECT_EQ(3u, boxes.shown().size());
 }
 
+// Diagram.unit follows the units when one of them is deleted, as it does for trains.
+TEST_F(OperationChain, DeletingAUnitRenumbersTheDiagramsUnits) {
+    Diagrams(5);
+    Chain({1, 2});
+    Chain({3, 4});
+    MakeUnits(3);
+    g_units[2].diagram = 1;
+    g_units[3].diagram = 3;
+    g_units[1].diagram = 5;
+    RecomputeDiagramUnits();
+    ASSERT_EQ(2, g_diagrams[2].unit);
+    ASSERT_EQ(3, g_diagrams[4].unit);
+
+    DeleteUnitAt(1);
+    ASSERT_EQ(2, g_unitCount);
+    const int unitAfter[6] = {0, 1, 1, 2, 2, 0};  // diagram 5 ran with the deleted unit
+    for (int d = 1; d <= 5; ++d) EXPECT_EQ(unitAfter[d], g_diagrams[d].unit) << d;
+    EXPECT_EQ(1, FindPreviousOperation(2, nullptr));
+    EXPECT_EQ(3, FindPreviousOperation(4, nullptr));
+}
+
 TEST_F(OperationChain, UnitsOnACircularChainTerminate) {
     Diagrams(3);
     Chain({1, 2, 3, 1});

@@ -161,21 +161,9 @@ void ScalePassengerDemand(int from, int to, double factor) {
 }
 
 void SetPassengerDemandTotal(int from, int to, int total) {
+    // Only the pair's own points are scaled: a pair that follows the general curve keeps doing so
+    // and nothing changes.
     int current = PassengerDemandBetween(from, to, 1);
-    if (current == 0) return;  // nothing to scale: the factor cannot be formed
-    if (current == total) return;
-    if (to != 0 && !PairIntegral(from, to).nonZero) {
-        // The pair follows the general curve; scaling it needs a curve of its own, so it takes the
-        // general curve's points, which the rounds below bring to the total.
-        std::vector<Passenger> v;
-        for (const Passenger& p : Entries())
-            if (!Matches(p, from, to)) v.push_back(p);
-        for (const Passenger& p : Entries())
-            if (Matches(p, from, 0)) v.push_back(Passenger{from, to, p.time, p.count});
-        Install(v);
-        RebuildPassengerShares();
-        current = PassengerDemandBetween(from, to, 1);
-    }
     for (int round = 0; round < 10 && current != total && current != 0; ++round) {
         ScalePassengerDemand(from, to, static_cast<double>(total) / current);
         current = PassengerDemandBetween(from, to, 1);

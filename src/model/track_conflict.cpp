@@ -198,9 +198,10 @@ int AutoSetDestination(int d) {
     if (!IsDiagramIndex(d)) return 0;
     Diagram& dg = D(d);
     if (dg.events) {
-        DEvent* first = FirstDEvent(dg.events);
+        // The list's first entry is left out: the Header where there is one, so the first event
+        // after it is examined.
         DEvent* last = LastDEvent(dg.events);
-        for (DEvent* e = last; e > first; --e) {
+        for (DEvent* e = last; e > dg.events; --e) {
             if (e->kind != DEV_DEPARTURE && e->kind != DEV_ARRIVAL) continue;
             if (!ValidRail(e->rail)) continue;
             int s = g_rails[e->rail].station;

@@ -351,8 +351,9 @@ void RunPostReadChecks(ReadContext& ctx) {
             if (first && first->kind != DEV_END && first->rail != rail) ++wrong;
         }
         if (wrong > 0 && Ask(w, kFixQuestion, kFixCaption) == plat::IDYES) {
+            const ChainStarts starts;  // the loop moves units, never chains
             for (int u = 1; u <= Live(g_units, g_unitCount, g_unitCapacity); ++u) {
-                int first = IsDiagramIndex(g_units[u].diagram) ? FindFirstDiagramOfChain(g_units[u].diagram) : 0;
+                int first = IsDiagramIndex(g_units[u].diagram) ? starts.FirstOf(g_units[u].diagram) : 0;
                 if (first) g_units[u].diagram = first;
             }
             Tell(w, "ダイヤデータを自動修正しました。\nただし、不具合が残っている可能性もあります。", "修正完了");

@@ -37,8 +37,6 @@ int LinkOf(int i, int Diagram::*link) {
 }
 int NextOf(int i) { return LinkOf(i, &Diagram::nextDiagram); }
 
-bool IsUnitIndex(int u) { return g_units && u >= 1 && u <= g_unitCount && u < g_unitCapacity; }
-
 // Marks diagrams seen by one walk whose visits have side effects (copies, new links), so a loop is
 // cut at its first repetition rather than after g_diagramCount rounds.
 class Seen {
@@ -85,7 +83,7 @@ int TimeAtTarget(int i, int target) {
         DEvent* e = &d.events[k];
         if (e->kind == DEV_END) break;
         int rail = e->rail;
-        if (!g_rails || rail < 1 || rail > g_railCount || g_rails[rail].target != target) continue;
+        if (!IsRailIndex(rail) || g_rails[rail].target != target) continue;
         int t = 0;
         if (e->kind == DEV_DEPARTURE || e->kind == DEV_OPERATIONAL_STOP || e->kind == DEV_PASS) {
             t = e->time;
@@ -590,7 +588,7 @@ void BuildTrainDisplayName(const Train* train, char* out, int outSize) {
     if (!out || outSize <= 0) return;
     out[0] = '\0';
     int rail = train->headRail;
-    int direction = (g_rails && rail >= 1 && rail <= g_railCount) ? g_rails[rail].direction : 0;
+    int direction = IsRailIndex(rail) ? g_rails[rail].direction : 0;
     if (direction != 1 && direction != 2) return;
     std::vector<int> units;
     std::vector<char> seen(static_cast<std::size_t>(std::max(g_unitCount, 0)) + 1, 0);
@@ -610,8 +608,7 @@ void UpdateTrainDisplayName(Train* train) {
 }
 
 void UpdateAllTrainDisplayNames() {
-    if (!g_trains) return;
-    for (int t = 1; t <= g_trainCount && t < g_trainCapacity; ++t) UpdateTrainDisplayName(&g_trains[t]);
+    for (int t = 1; IsTrainIndex(t); ++t) UpdateTrainDisplayName(&g_trains[t]);
 }
 
 void FreeRecordedDiagrams() { FreeRecordedTable(); }
@@ -621,7 +618,7 @@ void BuildRecordedDiagrams() {
     // One run per change of diagram in a unit's records; the record count of each run sizes its list.
     std::vector<int> runLength;
     int total = 0;
-    for (int u = 1; g_units && u <= g_unitCount && u < g_unitCapacity; ++u) {
+    for (int u = 1; IsUnitIndex(u); ++u) {
         const RunRecord *begin, *end;
         UnitRecords(g_units[u], begin, end);
         int prev = 0;
@@ -645,7 +642,7 @@ void BuildRecordedDiagrams() {
     auto sourceOf = [](int diagram) { return diagram < 0 ? -diagram : diagram; };
     std::vector<int> runOf(static_cast<std::size_t>(std::max(g_diagramCount, 0)) + 1, 0);
     int k = 0;
-    for (int u = 1; g_units && u <= g_unitCount && u < g_unitCapacity; ++u) {
+    for (int u = 1; IsUnitIndex(u); ++u) {
         const RunRecord *begin, *end;
         UnitRecords(g_units[u], begin, end);
         int prev = 0;
@@ -660,7 +657,7 @@ void BuildRecordedDiagrams() {
     }
     auto runOfSource = [&](int diagram) { return IsDiagramIndex(diagram) ? runOf[diagram] : 0; };
     k = 0;
-    for (int u = 1; g_units && u <= g_unitCount && u < g_unitCapacity; ++u) {
+    for (int u = 1; IsUnitIndex(u); ++u) {
         const RunRecord *begin, *end;
         UnitRecords(g_units[u], begin, end);
         int prev = 0;

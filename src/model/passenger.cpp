@@ -63,7 +63,7 @@ Integral PairIntegral(int from, int to) {
 }
 
 int StationShare(int a, int b) {
-    if (!g_stations || a < 0 || a >= g_stationCapacity || b < 0 || b >= g_stationCapacity) return 0;
+    if (!IsStationIndex(a) || !IsStationIndex(b)) return 0;
     const int* share = g_stations[a].share;
     return share ? share[b] : 0;
 }
@@ -208,7 +208,6 @@ int PassengerDemandBetween(int a, int b, int useShare) {
 void RebuildPassengerShares() {
     int n = g_stationCount;
     if (!g_stations || n <= 0) return;
-    if (n >= g_stationCapacity) n = g_stationCapacity - 1;
     int width = n + 1;
     // Own integral of every pair (a, b), b = 0 for the general curve, in one pass over the list.
     std::vector<Integral> pairs(static_cast<std::size_t>(width) * width);

@@ -49,7 +49,6 @@ namespace {
 
 Diagram& D(int i) { return g_diagrams[i]; }
 
-bool ValidRail(int r) { return g_rails && r >= 1 && r <= g_railCount && r < g_railCapacity; }
 
 bool Usable(int i) {
     if (!IsDiagramIndex(i)) return false;
@@ -69,7 +68,7 @@ int PlaceArrival(const Diagram& d, const DEvent& e) {
     return NormalizeDayTime(e.time - LookupStopTimeFor(g_stopTimes, 0, e.rail, 0, d.dType, d.velocity));
 }
 
-const char* TargetName(int t) { return (g_targets && t >= 1 && t <= g_targetCount) ? g_targets[t].name : ""; }
+const char* TargetName(int t) { return IsTargetIndex(t) ? g_targets[t].name : ""; }
 
 class DirectionIndex {
 public:
@@ -175,7 +174,7 @@ DirectionIndex::DirectionIndex(int direction, int from, const std::vector<char>&
         const int len = DEventListLength(&d);
         for (int k = FirstIndex(d); k < len && d.events[k].kind != DEV_END; ++k) {
             const DEvent& e = d.events[k];
-            if (!ValidRail(e.rail)) continue;
+            if (!IsRailIndex(e.rail)) continue;
             const int target = g_rails[e.rail].target;
             auto [it, fresh] = buckets_.emplace(target, static_cast<int>(buckets_.size()));
             const int b = it->second;
@@ -391,7 +390,7 @@ int TravelTimesBetween(int d, int from, int to, int* dep, int* arr) {
         const int len = DEventListLength(&dg);
         for (int k = FirstIndex(dg); k < len && dg.events[k].kind != DEV_END; ++k) {
             const DEvent& e = dg.events[k];
-            if (!ValidRail(e.rail)) continue;
+            if (!IsRailIndex(e.rail)) continue;
             int target = g_rails[e.rail].target;
             if (target == from && e.kind == DEV_DEPARTURE) depTime = NormalizeDayTime(e.time);
             // The last Arrival or Departure there; a Departure after an Arrival counts less its stop.
@@ -456,7 +455,7 @@ void SearchTimetableRoute(int from, int to) {
         const int len = DEventListLength(&dx);
         for (int k = FirstIndex(dx); k < len && dx.events[k].kind != DEV_END; ++k) {
             const DEvent& e = dx.events[k];
-            if (!ValidRail(e.rail)) continue;
+            if (!IsRailIndex(e.rail)) continue;
             const int t = g_rails[e.rail].target;
             if (t == to) break;
             if (e.kind != DEV_DEPARTURE || t == from) continue;

@@ -226,7 +226,7 @@ void FreeTrainTable() { TrainTable::Free(g_trains, g_trainCapacity); }
 void GrowTrainTable(int n) { TrainTable::Grow(g_trains, g_trainCapacity, n); }
 
 void DeleteTrainAt(int i) {
-    if (!g_trains || i < 1 || i > g_trainCount) return;
+    if (!IsTrainIndex(i)) return;
     const int last = g_trainCount;
     TrainTable::DeleteAt(g_trains, g_trainCount, i, [](int, int) {});
     // Net effect of the per-step renumbering: every reference r with i < r <= last becomes r - 1.
@@ -271,7 +271,7 @@ void FreeUnitTable() { UnitTable::Free(g_units, g_unitCapacity); }
 void GrowUnitTable(int n) { UnitTable::Grow(g_units, g_unitCapacity, n); }
 
 void DeleteUnitAt(int i) {
-    if (!g_units || i < 1 || i > g_unitCount) return;
+    if (!IsUnitIndex(i)) return;
     const int last = g_unitCount;
     // The deleted unit's run records go with it; the others move down with their units.
     UnitTable::DeleteAt(g_units, g_unitCount, i);

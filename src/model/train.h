@@ -1,6 +1,7 @@
 // Trains on the line and the units (編成) they are made of.
 #pragma once
 
+#include "model/record_table.h"
 #include "model/station.h"  // kPassengerGroups, PassengerRouteEntry, the station capacity
 
 struct DEvent;
@@ -115,6 +116,9 @@ extern int g_trainCapacity;
 extern Unit* g_units;
 extern int g_unitCount;
 extern int g_unitCapacity;
+
+inline bool IsTrainIndex(int t) { return model::IsLiveIndex(g_trains, g_trainCount, t); }
+inline bool IsUnitIndex(int u) { return model::IsLiveIndex(g_units, g_unitCount, u); }
 
 // ---- trains ----
 void AllocTrainTable(int n);

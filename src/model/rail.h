@@ -64,6 +64,8 @@ extern int g_pRailCapacity;
 
 inline bool IsRailIndex(int r) { return model::IsLiveIndex(g_rails, g_railCount, r); }
 inline bool IsPRailIndex(int p) { return model::IsLiveIndex(g_pRails, g_pRailCount, p); }
+// Rail r when it is live, else null.
+inline Rail* RailAt(int r) { return IsRailIndex(r) ? &g_rails[r] : nullptr; }
 
 void AllocRailTable(int n);
 void FreeRailTable();

@@ -431,23 +431,20 @@ int ScanSeriesFolder(int i, char* outPath, int checkTime, int outSize) {
 }
 
 int CheckConsistFitsTrack(int train, int rail, int series) {
-    auto railAt = [](int r) -> const Rail* {
-        return IsRailIndex(r) ? &g_rails[r] : nullptr;
-    };
     int need = 0;
     if (IsTrainIndex(train))
         need = g_trains[train].consistLength;
     if (series >= 1 && series < kSeriesMax) need += g_series[series].length;
-    const Rail* r = railAt(rail);
+    const Rail* r = RailAt(rail);
     if (!r) return 0;
     int stop = r->stopPosition;
     if (stop == 0)
-        if (const Rail* twin = railAt(r->twinRail)) stop = twin->stopPosition;
+        if (const Rail* twin = RailAt(r->twinRail)) stop = twin->stopPosition;
     int64_t rem = static_cast<int64_t>(need) - stop;
     if (rem < 1) return 1;
     // A loop of rails without length would never use up rem: one pass over the table at most.
     for (int steps = 0; steps < g_railCount; ++steps) {
-        r = railAt(r->prevRail);
+        r = RailAt(r->prevRail);
         if (!r) return 0;
         if (IsPRailIndex(r->pRail) && g_pRails[r->pRail].point != 0)
             return 0;

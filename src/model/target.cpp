@@ -32,14 +32,6 @@ struct TargetOps {
 };
 using TargetTable = model::TableOps<Target, TargetOps>;
 
-Target* TargetAt(int t) {
-    return IsTargetIndex(t) ? &g_targets[t] : nullptr;
-}
-
-Rail* RailAt(int r) {
-    return IsRailIndex(r) ? &g_rails[r] : nullptr;
-}
-
 bool RailStopsAt(int r, int t) {
     const Rail* rail = RailAt(r);
     return rail && rail->target == t && rail->stopPosition != 0;

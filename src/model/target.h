@@ -33,6 +33,8 @@ extern Target* g_targets;
 extern int g_targetCount;
 extern int g_targetCapacity;
 inline bool IsTargetIndex(int t) { return model::IsLiveIndex(g_targets, g_targetCount, t); }
+// Target t when it is live, else null.
+inline Target* TargetAt(int t) { return IsTargetIndex(t) ? &g_targets[t] : nullptr; }
 
 void AllocTargetTable(int n);
 void FreeTargetTable();

@@ -345,9 +345,7 @@ void RunPostReadChecks(ReadContext& ctx) {
             const Unit& unit = g_units[u];
             if (!IsDiagramIndex(unit.diagram) || !g_diagrams[unit.diagram].events) continue;
             const DEvent* first = FirstDEvent(g_diagrams[unit.diagram].events);
-            int rail = unit.train >= 1 && unit.train <= Live(g_trains, g_trainCount, g_trainCapacity)
-                           ? g_trains[unit.train].headRail
-                           : 0;
+            int rail = IsTrainIndex(unit.train) ? g_trains[unit.train].headRail : 0;
             if (first && first->kind != DEV_END && first->rail != rail) ++wrong;
         }
         if (wrong > 0 && Ask(w, kFixQuestion, kFixCaption) == plat::IDYES) {

@@ -173,12 +173,17 @@ TEST_F(Braking, TrainAheadOnTheSameRailAndBehind) {
     EXPECT_EQ(TrainAheadSpeed(3072, 2, 5, 0), kNoSpeedLimit);
     EXPECT_EQ(TrainAheadSpeed(3072, 1, 6, 0), kNoSpeedLimit);
 
-    // A train deleted after the tails were indexed: the lookup falls back to the table.
+    // A train deleted after the tails were indexed is not looked for.
     g_trainCount = 1;
     EXPECT_EQ(TrainAheadSpeed(3072, 1, 5, off), kNoSpeedLimit);
     g_trainCount = 2;
-    g_trains[2].tailRail = 6;  // written outside the step: the old entry no longer counts
+    EXPECT_EQ(TrainAheadSpeed(3072, 1, 5, off), BrakingSpeed(3072, 90 * 1024 + off, 0, 1));
+    // A tail written outside the step: the rail it left no longer counts it, and once told,
+    // the rail it reached does.
+    g_trains[2].tailRail = 6;
     EXPECT_EQ(TrainAheadSpeed(3072, 1, 5, off), kNoSpeedLimit);
+    InvalidateBrakingIndexes();
+    EXPECT_EQ(TrainAheadSpeed(3072, 1, 6, 0), BrakingSpeed(3072, 90 * 1024, 0, 1));
 }
 
 TEST_F(Braking, UnsetLeverRouteStopsAHundredMetresShort) {

@@ -4,15 +4,15 @@
 #include <initializer_list>
 #include <string>
 
-#include "app/busy_lock.h"
-#include "app/texts.h"
-#include "app/view_manager.h"
+#include "services/busy_lock.h"
+#include "services/texts.h"
+#include "services/view_manager.h"
 #include "platform/fs/file.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/sys/profile.h"
 #include "platform/text/cp932.h"
-#include "sim/run_state.h"
+#include "services/run_state.h"
 #include "storage/load_checks.h"
 
 char g_dataFolder[kFolderPathSize] = {};

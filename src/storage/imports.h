@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "model/services.h"  // kFolderPathSize
+#include "services/shell_settings.h"  // kFolderPathSize
 
 class ViewManager;
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/view_manager.h"
-#include "app/window_title.h"
+#include "services/view_manager.h"
+#include "services/window_title.h"
 #include "model/dia_type.h"
 #include "model/diagram.h"
 #include "model/operation.h"

@@ -31,7 +31,7 @@
 #include "platform/fs/file.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
-#include "sim/run_state.h"
+#include "services/run_state.h"
 
 namespace storage {
 

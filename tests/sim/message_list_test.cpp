@@ -1,4 +1,4 @@
-#include "sim/message_list.h"
+#include "services/message_list.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "model/rail.h"
 #include "model/station.h"
 #include "model/train.h"
-#include "sim/run_state.h"
+#include "services/run_state.h"
 
 namespace {
 

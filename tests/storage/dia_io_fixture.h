@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/busy_lock.h"
-#include "app/view_manager.h"
+#include "services/busy_lock.h"
+#include "services/view_manager.h"
 #include "platform/fs/file.h"
 #include "platform/sys/profile.h"
 #include "run_state_fixture.h"
-#include "sim/message_list.h"
-#include "sim/run_state.h"
+#include "services/message_list.h"
+#include "services/run_state.h"
 #include "storage/dia_io.h"
 #include "storage/rollback.h"
 #include "storage/snapshot.h"

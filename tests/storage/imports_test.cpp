@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "app/busy_lock.h"
-#include "app/texts.h"
-#include "app/view_manager.h"
+#include "services/busy_lock.h"
+#include "services/texts.h"
+#include "services/view_manager.h"
 #include "dia_io_fixture.h"
 #include "model/operation.h"
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "platform/fs/file.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
-#include "sim/run_state.h"
+#include "services/run_state.h"
 #include "storage/dia_io.h"
 #include "storage_fixture.h"
 

@@ -11,16 +11,16 @@
 #include <tuple>
 #include <vector>
 
-#include "app/view_manager.h"
-#include "app/window_ops.h"
-#include "app/window_title.h"
+#include "services/view_manager.h"
+#include "services/window_ops.h"
+#include "services/window_title.h"
 #include "model/dia_fixture.h"
 #include "model/dia_type.h"
 #include "model/diagram.h"
 #include "model/map_fixture.h"
 #include "model/point.h"
 #include "model/series.h"
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "model/settings.h"
 #include "model/signal_set.h"
 #include "model/train.h"

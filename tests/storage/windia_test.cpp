@@ -19,7 +19,7 @@
 #include "model/station.h"
 #include "model/target.h"
 #include "platform/text/cp932.h"
-#include "sim/run_state.h"
+#include "services/run_state.h"
 #include "storage_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "model/record_table.h"  // PtrIntPair
+#include "services/ptr_int_pair.h"
 
 class BoardWindowBase;
 class DiaEditWindowBase;

@@ -26,6 +26,7 @@ struct MessageListHooks {
     int (*couplingPartnerReachable)(int train);
 };
 void SetMessageListHooks(const MessageListHooks& hooks);
+const MessageListHooks& GetMessageListHooks();
 
 class MessageList {
 public:
@@ -34,6 +35,7 @@ public:
     void SetWindow(void* window) { window_ = window; }
     void AddMessage(const char* text);
     void Clear();
+    // Composed from the tables by the simulation (sim/train_status.cpp).
     void BuildTrainStatus(const void* dc);
     void SortStatusLines(int count);
     const char* GetStatusLine(int i) const;
@@ -50,6 +52,7 @@ public:
 
 private:
     int AddStatusLine(const char* text, int key, int train);
+    void LayOutRows(const void* dc);
     int WrapRows(const char (*source)[kMessageTextSize], const int* sourceTrains, int sourceCount, bool ringOrder,
                  const void* dc, char (*rows)[kMessageTextSize], int* rowTrains);
 

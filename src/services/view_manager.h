@@ -11,8 +11,8 @@
 
 #include <functional>
 
-#include "app/busy_lock.h"
-#include "app/child_windows.h"
+#include "services/busy_lock.h"
+#include "services/child_windows.h"
 
 // Window-menu items of track-panel windows 0 to 15.
 constexpr int kCmdWindowFirst = 40491;

@@ -1,9 +1,9 @@
-#include "app/view_manager.h"
+#include "services/view_manager.h"
 
 #include <cstdint>
 #include <string>
 
-#include "app/window_ops.h"
+#include "services/window_ops.h"
 #include "platform/text/cp932.h"
 
 ViewManager* g_viewManager = nullptr;

@@ -26,7 +26,7 @@
 #include "model/train.h"
 #include "sim/braking.h"
 #include "sim/consist.h"
-#include "sim/run_state.h"
+#include "services/run_state.h"
 #include "sim/sim_error.h"
 
 namespace linetest {

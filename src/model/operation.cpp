@@ -23,6 +23,7 @@ void (*g_resetRunTotalsHook)() = nullptr;
 namespace {
 
 constexpr int kNotComputed = INT_MAX;
+constexpr int kCircle = -1;  // ChainStarts: the way back runs in a circle
 
 Diagram& D(int i) { return g_diagrams[i]; }
 
@@ -164,10 +165,6 @@ int RecordedKind(int kind) {
     }
 }
 
-}  // namespace
-
-namespace {
-constexpr int kCircle = -1;
 }  // namespace
 
 ChainStarts::ChainStarts() {

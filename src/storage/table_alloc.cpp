@@ -174,7 +174,7 @@ bool TablesFitInMemory(const StructSizes& sizes, std::string* error) {
 }
 
 bool AllocateTables(const StructSizes& sizes, void* window) {
-    // All the old tables go first: the new ones never share memory with them.
+    // All the old tables go first, so what they held is there for the new ones (as weighed).
     for (const Entry& e : kEntries) e.free();
     try {
         for (const Entry& e : kEntries) e.alloc(std::max(sizes.*e.size, 0));

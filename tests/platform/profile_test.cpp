@@ -180,7 +180,7 @@ TEST_F(ProfileTest, Lists) {
 
 // Lines the lookups can get wrong: sections and keys that repeat (in other case too), blanks and
 // tabs, comments, lines that are neither, quotes, names whose trail bytes are '\' (表 ソ 能 十 予),
-// ']' (ゾ) or letters (ア against ャ), a dangling lead byte, a NUL inside a name.
+// ']' (ゾ) or letters (ア 0x83 0x41 against ヂ 0x83 0x61), a dangling lead byte, a NUL inside a name.
 const char kTricky[] =
     "top=before any section\r\n"
     "[Dup]\r\n"
@@ -212,8 +212,8 @@ const char kTricky[] =
     "ソ=the section with a backslash\r\n"
     "[ア]\r\n"
     "k=a\r\n"
-    "[ャ]\r\n"
-    "k=ya\r\n"
+    "[ヂ]\r\n"
+    "k=di\r\n"
     "[ゾ]\r\n"
     "k=zo\r\n"
     "[ゾ\r\n"
@@ -238,7 +238,7 @@ TEST(ProfileFile, AnswersAsTheFileFunctions) {
     const plat::ProfileFile file(path.c_str());
     EXPECT_EQ(plat::ProfileFileReads(), readsBefore + 1);
 
-    const char* sections[] = {"Dup", "dup", " DUP ", "Spaced", "spaced", "表", "表\\", "ア", "ャ", "ゾ",
+    const char* sections[] = {"Dup", "dup", " DUP ", "Spaced", "spaced", "表", "表\\", "ア", "ヂ", "ゾ",
                               "ゾ\r", "\x83", "", "B", "N", "Last", "last", "Missing", "top", nullptr};
     const char* keys[] = {"k",  "K",   "only", "key with spaces", "tab", "empty", "", "noequals", ";k",
                           "q1", "q2",  "q3",   "q4",  "eq",  "num", "big", "ソ",  "予", "x",  "n",
@@ -284,7 +284,7 @@ TEST(ProfileFile, AnswersAsTheFileFunctions) {
         {"表", "ソ", "能\\十"},
         {"表\\", "ソ", "the section with a backslash"},
         {"ア", "k", "a"},
-        {"ャ", "k", "ya"},
+        {"ヂ", "k", "di"},
         {"ゾ", "k", "zo"},  // its trail byte is no closing bracket, "[ゾ" and "[\x83]" no sections
         {"\x83", "k", "dflt"},
         {"", "k", "empty name"},

@@ -194,7 +194,7 @@ int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapsho
     ctx.timetable = ChooseTimetable(logFlag != 0);
 
     ctx.Marker(kSecHeader);
-    WriteDiaHeader(f, CountsForHeader(ctx.timetable), snapshot != nullptr, g_diaTableHooks.displayWindows);
+    WriteDiaHeader(f, CountsForHeader(ctx.timetable), snapshot != nullptr, ViewManagerDisplayWindows());
 
     for (int slot : kWriteOrder) {
         if (slot == kSecStack && !snapshot) continue;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +77,25 @@ TEST_F(DiaToolTest, UnpackAndPackAreInverse) {
     EXPECT_THAT(r.output, HasSubstr("box [ファイル読み込みエラー] 読み込みファイル'"));
     EXPECT_EQ(2, RunTool({"unpack", OsPath("line.kqb")}).status);
     EXPECT_EQ(2, RunTool({"frobnicate", OsPath("line.kqb")}).status);
+}
+
+TEST_F(DiaToolTest, UnpackRefusesToWriteOverItsOwnInput) {
+    const std::string packed = ReadRaw("line.kqb");
+    ASSERT_EQ(0, symlink("line.kqb", OsPath("link.kqb").c_str()));
+    ASSERT_EQ(0, link(OsPath("line.kqb").c_str(), OsPath("hard.kqb").c_str()));
+    ASSERT_EQ(0, mkdir(OsPath("sub").c_str(), 0700));
+    // The same file by its name, through links, another spelling of the path and another case.
+    for (const std::string& out : {OsPath("line.kqb"), OsPath("link.kqb"), OsPath("hard.kqb"),
+                                   OsPath("sub/../line.kqb"), OsPath("LINE.KQB")}) {
+        SCOPED_TRACE(out);
+        const ToolRun r = RunTool({"unpack", OsPath("line.kqb"), out});
+        EXPECT_EQ(2, r.status);
+        EXPECT_THAT(r.output, HasSubstr("the same file"));
+        EXPECT_TRUE(packed == ReadRaw("line.kqb")) << "the input was written over";
+    }
+    // The link as the input names the file too.
+    EXPECT_EQ(2, RunTool({"unpack", OsPath("link.kqb"), OsPath("line.kqb")}).status);
+    EXPECT_TRUE(packed == ReadRaw("line.kqb")) << "the input was written over";
 }
 
 TEST_F(DiaToolTest, CheckPrintsTheMessagesAndFailsWithTheLoad) {

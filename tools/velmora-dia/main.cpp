@@ -1,6 +1,7 @@
 // velmora-dia: the dia data file without the program's windows.
 //
-//   velmora-dia unpack IN OUT          packed form (.kqb .kqe .kqw) -> sectioned text
+//   velmora-dia unpack IN OUT          packed form (.kqb .kqe .kqw) -> sectioned text (OUT must
+//                                      not be IN, by any name)
 //   velmora-dia pack IN OUT            sectioned text -> packed form
 //   velmora-dia check [options] FILE   load as the program does, with the load-time checks
 //   velmora-dia resave [options] IN OUT
@@ -65,6 +66,15 @@ bool Internal(const std::string& os, std::string* internal) {
     if (plat::FromOsPath(os, internal)) return true;
     std::fprintf(stderr, "velmora-dia: %s: %s\n", os.c_str(), Shown(plat::LastError().c_str()).c_str());
     return false;
+}
+
+// Whether OUT names the file IN, however it is spelt: through links (symbolic or hard), another
+// form of the path, or the case-insensitive lookup that opening for writing also uses.
+bool SameFile(const std::string& in, const std::string& out) {
+    std::string osIn, osOut;
+    if (!plat::ResolveExisting(in, &osIn) || !plat::ResolveForWrite(out, &osOut)) return false;
+    std::error_code ec;
+    return std::filesystem::equivalent(osIn, osOut, ec);
 }
 
 const char* AnswerName(int id) {
@@ -255,6 +265,12 @@ int main(int argc, char** argv) {
     if (command == "check" && options.files.size() != 1) return Usage();
     if (!packing && command != "check" && command != "resave") return Usage();
     if (packing && (!options.dataFolder.empty() || options.ignore || options.noRepairs)) return Usage();
+
+    // Unpacking writes its output as it reads: into its own input it would empty it first.
+    if (command == "unpack" && SameFile(options.files[0], options.files[1])) {
+        std::fprintf(stderr, "velmora-dia: unpack: IN and OUT are the same file\n");
+        return 2;
+    }
 
     AnswerBoxes(options);
     if (command == "unpack")

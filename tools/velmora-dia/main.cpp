@@ -35,6 +35,7 @@
 #include "model/train.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
+#include "platform/sys/run_folder.h"
 #include "platform/text/cp932.h"
 #include "services/message_list.h"
 #include "services/run_state.h"
@@ -187,25 +188,6 @@ void PrintSummary() {
                 g_trainCount, g_unitCount, g_simStarted ? ", running state applied" : "");
 }
 
-// A scratch temp folder for the split sections, removed at the end.
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/velmora-dia-XXXXXX";
-        if (!mkdtemp(pattern)) return;
-        os_ = pattern;
-        if (!plat::FromOsPath(os_ + "/", &internal_)) internal_.clear();
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!os_.empty()) std::filesystem::remove_all(os_, ignored);
-    }
-    const std::string& internal() const { return internal_; }
-
-private:
-    std::string os_, internal_;
-};
-
 int Load(ViewManager& vm, const std::string& file) {
     const int loaded = vm.OpenDataFile(file.c_str(), nullptr, nullptr, nullptr);
     if (g_messageList) PrintMessages(*g_messageList);
@@ -278,8 +260,9 @@ int main(int argc, char** argv) {
     if (command == "pack")
         return storage::PackNibbleText(options.files[0].c_str(), options.files[1].c_str(), nullptr) ? 0 : 1;
 
-    TempFolder temp;
-    if (temp.internal().empty()) {
+    // The split sections go to a folder of this run; folders of killed runs are cleared first.
+    plat::RunFolder temp("velmora-dia");
+    if (!temp.ok()) {
         std::fprintf(stderr, "velmora-dia: no temp folder\n");
         return 1;
     }

@@ -428,8 +428,8 @@ int ConvertSignalAspects(void* window) {
     const int64_t handle = ((rate * 5 - 490) * 20) / 1024;
     if (handle < m.HandleATC) m.HandleATC = static_cast<int>(std::max<int64_t>(handle, INT32_MIN));
     m.BreakSpareDist -= 5;
-    const bool confirmed =
-        g_loadCheckHooks.safetyDeviceDialog && g_loadCheckHooks.safetyDeviceDialog(window, &m) == 1;
+    MainWindowBase* shell = ShellWindow();
+    const bool confirmed = shell && shell->SafetyDeviceDialog(window, &m) == 1;
     if (!confirmed) {
         m.HandleATC = savedHandle;
         m.BreakSpareDist = savedSpare;

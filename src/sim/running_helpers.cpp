@@ -12,8 +12,8 @@
 #include "sim/train_state.h"
 #include "storage/rollback.h"
 
-using sim::IsRail;
-using sim::IsTrain;
+using simrail::IsRail;
+using simrail::IsTrain;
 
 namespace {
 
@@ -32,7 +32,7 @@ bool NoYardTarget(int r) { return IsRail(r) && g_rails[r].yardTarget == 0; }
 // Claimed by a train other than t (either sign: reserved ahead of it, or against its direction).
 bool ClaimedByOther(int r, int t) {
     const int c = IsRail(r) ? g_rails[r].claim : 0;
-    return c != 0 && sim::AbsLink(c) != t;
+    return c != 0 && simrail::AbsLink(c) != t;
 }
 
 void PathOffTimetable(int train) {
@@ -44,11 +44,11 @@ void PathOffTimetable(int train) {
     const int stopHere = RailStartPosition(r);
     if (!IsMovingState(t.state)) found = stopHere > t.headPosition + 10;
     else found = r == t.stopRail;
-    d = found ? stopHere - t.headPosition : sim::RailLength(r) - t.headPosition;
+    d = found ? stopHere - t.headPosition : simrail::LengthOf(r) - t.headPosition;
     if (NoYardTarget(r)) t.clearRun = 1;
     sim::RailWalkBound bound;
     while (!found) {
-        r = sim::RailNext(r);
+        r = simrail::NextOf(r);
         if (r < 1 || !IsRail(r) || !bound.Next()) {
             t.stopRail = 0;
             t.stopDistance = 0;
@@ -122,9 +122,9 @@ void PathOnTimetable(int train) {
         if (NoYardTarget(r)) t.clearRun = 1;
         // 2. What keeps the notice from being clear.
         if (device == 0) {
-            if (ClaimedByOther(r, train) || g_rails[r].aspect == 0 || !sim::RailOpen(r)) mark = -1;
+            if (ClaimedByOther(r, train) || g_rails[r].aspect == 0 || !simrail::IsOpen(r)) mark = -1;
         } else if (device == 1) {
-            if (ClaimedByOther(r, train) || !sim::RailOpen(r)) mark = -1;
+            if (ClaimedByOther(r, train) || !simrail::IsOpen(r)) mark = -1;
             if (!stopFound && g_rails[r].aspect == 0) mark = -1;
         }
         if (stopFound) break;
@@ -137,7 +137,7 @@ void PathOnTimetable(int train) {
             break;
         }
         if (next < 0 || !IsRail(next)) break;
-        if (!sim::RailOpen(next) && g_rails[next].nextRail != 0) {
+        if (!simrail::IsOpen(next) && g_rails[next].nextRail != 0) {
             t.clearRun = 1;
             if (device == 0 || device == 1) mark = -1;
             break;
@@ -298,11 +298,11 @@ int RoundToDiaUnit(int seconds, int up) {
 }
 
 int FindDEventAtPoint(int rail, const DEvent* e) {
-    const int n = sim::AbsLink(sim::RailNext(rail));
-    const int point = sim::RailPoint(n);
+    const int n = simrail::AbsLink(simrail::NextOf(rail));
+    const int point = simrail::PointOf(n);
     if (point == 0 || !e || e->kind == DEV_END) return n;
     for (const DEvent* p = e; p->kind != DEV_END; ++p)
-        if (p->kind == DEV_POINT_BRANCH && sim::RailPoint(p->rail) == point) return p->rail;
+        if (p->kind == DEV_POINT_BRANCH && simrail::PointOf(p->rail) == point) return p->rail;
     return n;
 }
 

@@ -133,7 +133,7 @@ bool SeriesInUse(int s) { return g_series[s].useCount != 0 || g_series[s].keepCo
 int CheckTimetable(void* owner) {
     Caption("有効長チェック中");
     bool lengthFailed = false;
-    for (int t = 1; sim::IsTrain(t); ++t)
+    for (int t = 1; simrail::IsTrain(t); ++t)
         if (!CheckAllUnitLengths(t, lengthFailed ? nullptr : owner)) lengthFailed = true;
 
     Caption("電化方式チェック中");
@@ -254,7 +254,7 @@ void ResetRunStatistics() {
         g_hourFigureTotal += s.passengerParam1;
         g_trainFigureTotal += s.passengerParam2;
     }
-    for (int r = 1; sim::IsRail(r); ++r) g_rails[r].previousClaim = 0;
+    for (int r = 1; simrail::IsRail(r); ++r) g_rails[r].previousClaim = 0;
     if (g_rollbackStack)
         ResetRollbackStack(g_rollbackStack, (g_rollbackStack->RollBackTrain ? g_trainCount : 0) +
                                                 (g_rollbackStack->RollBackFast ? 1 : 0));
@@ -277,7 +277,7 @@ void ClearTypedCommand() {
 void ResetRunData() {
     g_fastSimTarget = 0;
     ComputeAverageTravelTimes();
-    for (int i = 1; sim::IsTrain(i); ++i) {
+    for (int i = 1; simrail::IsTrain(i); ++i) {
         Train& t = g_trains[i];
         t.cabSpeed = RailSpeed(t.headRail);
         SetTrainState(i, kStateReady);

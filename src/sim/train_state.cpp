@@ -16,7 +16,7 @@ int Draw(const int (&t)[3]) { return RandomBetween(t[0], t[1], t[2]); }
 }  // namespace
 
 void SetTrainState(int train, int s) {
-    if (!sim::IsTrain(train)) return;
+    if (!simrail::IsTrain(train)) return;
     Train& t = g_trains[train];
     if (s == t.state) return;
     if (s == kStateSignalWait && t.guidance) return;

@@ -25,8 +25,8 @@
 #include "sim/sound_output.h"
 #include "sim/train_state.h"
 
-using sim::IsRail;
-using sim::IsTrain;
+using simrail::IsRail;
+using simrail::IsTrain;
 
 namespace {
 
@@ -170,7 +170,7 @@ void CabSignal(int i) {
     t.prevSpeedFine = t.speedFine;
     switch (g_mapSetting.SafetyDevice) {
     case 0:
-        t.cabSpeed = sim::RailAspect(t.headRail);
+        t.cabSpeed = simrail::AspectOf(t.headRail);
         t.cabSpeedValid = 1;
         break;
     case 1: {
@@ -293,9 +293,9 @@ void DepartureRule(int i, DEvent* e) {
             else if (g_rails[t.headRail].aspectSource != 0) AutoRouteForTrain(i);
         }
         bool clear = t.cabSpeed != 0;
-        const int n = sim::RailNext(t.headRail);
+        const int n = simrail::NextOf(t.headRail);
         if (clear && n > 0) {
-            if (g_mapSetting.SafetyDevice == 0) clear = sim::RailAspect(n) != 0;
+            if (g_mapSetting.SafetyDevice == 0) clear = simrail::AspectOf(n) != 0;
             else if (g_mapSetting.SafetyDevice == 2) clear = PointRunBlocked(n) == 0;
         }
         if (t.guidance) clear = true;
@@ -378,7 +378,7 @@ void SpeedControl(int i) {
 
     // 1. Protection and target speed.
     if (m.SafetyDevice == 1) {
-        const i64 d = std::max<i64>(0, (static_cast<i64>(sim::RailLength(head)) - 10) * 1024 - t.headPositionFine - u);
+        const i64 d = std::max<i64>(0, (static_cast<i64>(simrail::LengthOf(head)) - 10) * 1024 - t.headPositionFine - u);
         P = BrakingCurveSpeed(BrakeRate(), Clamp(d), Clamp(static_cast<i64>(m.MaxSpeed) * 1024));
         if (!t.cabSpeedValid) {
             V = cab;
@@ -406,7 +406,7 @@ void SpeedControl(int i) {
 
     // 4. Look-ahead over the braking distance from V.
     const i64 reach = BrakingReach(Clamp(V >> 10), a);
-    i64 rem = sim::RailLength(head) - (t.headPositionFine >> 10) - (u >> 10);
+    i64 rem = simrail::LengthOf(head) - (t.headPositionFine >> 10) - (u >> 10);
     g_detailIndex.ForEach(head, [&](const Detail& dt) {
         if (t.headPosition >= dt.end) return;
         const i64 dist = t.headPosition >= dt.start ? 0 : static_cast<i64>(dt.start) * 1024 - t.headPositionFine - u;
@@ -416,7 +416,7 @@ void SpeedControl(int i) {
     int r = head;
     sim::RailWalkBound bound;
     while (rem < reach && r > 0 && bound.Next()) {
-        r = sim::RailNext(r);
+        r = simrail::NextOf(r);
         if (r < 1 || !IsRail(r)) {
             V = std::min<i64>(V, BrakingCurveSpeed(a, Clamp(std::max<i64>(0, rem * 1024)), 0));
             break;
@@ -467,12 +467,12 @@ void SpeedControl(int i) {
         delta = -t.serviceBrake[0];
     } else if (V > v) {
         bool allowed = t.state == kStateAccelerating || t.state == kStateRunning;
-        if (V < 4096 && ((sim::RailAspect(head) == 0 && head != t.stopRail) || t.stopRail == 0 || t.speed != 0))
+        if (V < 4096 && ((simrail::AspectOf(head) == 0 && head != t.stopRail) || t.stopRail == 0 || t.speed != 0))
             allowed = false;
         if (characteristic && t.state == kStateRunning && V < static_cast<i64>(m.ReAccelSpeed) * 1024 + v)
             allowed = false;  // coasting until the speed has fallen ReAccelSpeed below the target
-        const bool deadSection = m.ElectriType && IsRail(head) && sim::IsPRail(g_rails[head].pRail) &&
-                                 g_pRails[g_rails[head].pRail].electrification == 6;
+        const PRail* connection = simrail::ConnectionOf(head);
+        const bool deadSection = m.ElectriType && connection && connection->electrification == 6;
         if (allowed && !deadSection) {
             t.state = kStateAccelerating;
             delta = characteristic ? InertiaScale(i, TableAcceleration(i)) : t.acceleration;
@@ -490,7 +490,7 @@ void SpeedControl(int i) {
     if (t.speedFine < 64) {
         t.speedFine = 0;
         if (CouplingPartnerReachable(i)) t.guidance = 1;
-        else if (t.stopRail == 0 || (sim::RailAspect(head) == 0 && head != t.stopRail)) CountStopOutsideSignal(i);
+        else if (t.stopRail == 0 || (simrail::AspectOf(head) == 0 && head != t.stopRail)) CountStopOutsideSignal(i);
     }
     if (t.cabSpeed == 0 && t.speedFine < 1024) t.speedFine = 0;
 }
@@ -507,8 +507,8 @@ bool Move(int i) {
     // Rails without length would be crossed without end: more of them in a row than there are
     // rails means a loop of such rails in the data.
     int emptyCrossings = 0;
-    while (t.headPosition >= sim::RailLength(t.headRail)) {
-        const int length = sim::RailLength(t.headRail);
+    while (t.headPosition >= simrail::LengthOf(t.headRail)) {
+        const int length = simrail::LengthOf(t.headRail);
         if (length <= 0 && ++emptyCrossings > g_railCount) {
             RaiseSimError(i);
             return false;
@@ -517,7 +517,7 @@ bool Move(int i) {
         t.odometer += length;
         t.headPositionFine -= length * 1024;
         t.headPosition = t.headPositionFine >> 10;
-        const int n = sim::RailNext(t.headRail);
+        const int n = simrail::NextOf(t.headRail);
         if (n < 1 || !IsRail(n)) {
             RaiseSimError(i);
             return false;
@@ -539,10 +539,10 @@ bool Move(int i) {
             t.event = e + 1;
             UpdateTrainPath(i);
         } else if (e->kind == DEV_POINT_BRANCH || e->kind == DEV_POINT_PASSAGE) {
-            const int point = sim::RailPoint(n);
+            const int point = simrail::PointOf(n);
             if (point == 0) continue;
             for (DEvent* p = e; p->kind != DEV_END; ++p) {
-                if (sim::RailPoint(p->rail) != point) continue;
+                if (simrail::PointOf(p->rail) != point) continue;
                 MeasureRunningTime(i);
                 t.event = p + 1;
                 UpdateTrainPath(i);
@@ -622,7 +622,7 @@ bool StepTrain(int i, ViewManager* vm) {
     // 9. Adjustment entries, one a second.
     if (sim::TrainDiagram(*t) && t->event && t->event->kind == DEV_ADJUSTMENT) ++t->event;
     // 10.
-    if (g_mapSetting.SafetyDevice == 0 && t->cabSpeed != t->prevCabSpeed && g_soundManager && !g_autoMeasuring)
+    if (g_mapSetting.SafetyDevice == 0 && t->cabSpeed != t->prevCabSpeed && g_soundManager)
         g_soundManager->PlayAtcSound(i);
     // 11.
     RequestsAhead(i);

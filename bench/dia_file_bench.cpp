@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/busy_lock.h"
-#include "app/view_manager.h"
+#include "services/busy_lock.h"
+#include "services/view_manager.h"
 #include "linegen.h"
 #include "model/detail.h"
 #include "model/diagram.h"
@@ -18,7 +18,7 @@
 #include "model/point.h"
 #include "model/rail.h"
 #include "model/route_lever.h"
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "model/settings.h"
 #include "model/station.h"
 #include "model/train.h"
@@ -26,8 +26,8 @@
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
-#include "sim/message_list.h"
-#include "sim/run_state.h"
+#include "services/message_list.h"
+#include "services/run_state.h"
 #include "storage/dia_io.h"
 #include "storage/packing.h"
 #include "storage/rollback.h"
@@ -337,13 +337,23 @@ void BM_SaveAsKqb(benchmark::State& state) {
     Env* env = Ready(state);
     if (!env) return;
     const std::string chosen = env->In("dia_data\\saved.kqb");
-    storage::g_diaFileHooks.fileDialog = [&chosen](const storage::FileDialogRequest&, std::string* path) {
-        *path = chosen;
-        return true;
-    };
+    struct AnsweringShell : MainWindowBase {
+        const std::string* answer = nullptr;
+        void* handle = nullptr;
+        void* WindowHandle() override { return handle; }
+        void SetBoardWindow(BoardWindowBase*) override {}
+        void SetTrainInfoWindow(TrainInfoWindowBase*) override {}
+        bool FileDialog(const FileDialogRequest&, std::string* path) override {
+            *path = *answer;
+            return true;
+        }
+    } shell;
+    shell.answer = &chosen;
+    shell.handle = &env->owner;
+    env->vm.SetMainWindow(&shell);
     for (auto _ : state)
         if (env->vm.SaveDiaDataAs(nullptr, &env->owner) != 1) state.SkipWithError("save failed");
-    storage::g_diaFileHooks.fileDialog = nullptr;
+    env->vm.SetMainWindow(nullptr);
     Report(state, *env);
 }
 BENCHMARK(BM_SaveAsKqb)->Unit(benchmark::kMillisecond);

@@ -29,6 +29,9 @@ function(velmora_test name dir)
   add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/test_env.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main velmora_flags)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  if("velmora_core" IN_LIST T_LIBS OR "velmora_app" IN_LIST T_LIBS)
+    target_compile_definitions(${name} PRIVATE VELMORA_TEST_CORE)
+  endif()
   target_compile_definitions(${name} PRIVATE
     VELMORA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
     VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

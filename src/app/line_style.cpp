@@ -74,15 +74,6 @@ void SaveLineStyles(const char* prefix, const LineStyle* styles, int count, cons
     }
 }
 
-void CopyLineStyle(LineStyle* destination, const LineStyle& source) {
-    if (destination == &source) return;
-    destination->ForLine = source.ForLine;
-    destination->nPenStyle = source.nPenStyle;
-    destination->nPointWidth = source.nPointWidth;
-    destination->colour = source.colour;
-    plat::CopyText(destination->ItemName, source.ItemName);
-}
-
 void LoadFontSpec(const char* section, FontSpec* font, const char* iniFile) {
     FontSpec d = DefaultFontSpec();
     plat::GetPrivateProfileString(section, FaceKey(), d.FaceName, font->FaceName, sizeof font->FaceName, iniFile);

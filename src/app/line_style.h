@@ -5,19 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "model/line_style.h"  // LineStyle, CopyLineStyle
+
 // Nonzero when the system locale is English (set at start-up); the font records then use the
 // key FaceNameEnglish and the face "MS Gothic".
 extern int g_systemEnglish;
-
-// One drawn item's pen.
-struct LineStyle {
-    int32_t id = 0;           // names the item's ini section
-    int32_t ForLine = 0;      // the owner's flag: 1 a line item, 0 a colour area
-    int32_t nPenStyle = 0;    // 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot
-    int32_t nPointWidth = 0;  // 1/1000 point
-    uint32_t colour = 0;      // red in the low byte
-    char ItemName[256] = "";
-};
 
 struct FontSpec {
     int32_t PointSize = 9;
@@ -42,8 +34,6 @@ void LoadLineStyle(const char* section, LineStyle* style, const char* iniFile);
 void LoadLineStyles(const char* prefix, LineStyle* styles, int count, const char* iniFile);
 void SaveLineStyle(const char* section, const LineStyle& style, const char* iniFile);
 void SaveLineStyles(const char* prefix, const LineStyle* styles, int count, const char* iniFile);
-// Everything but the id.
-void CopyLineStyle(LineStyle* destination, const LineStyle& source);
 
 // Reads the seven keys with the defaults of DefaultFontSpec.
 void LoadFontSpec(const char* section, FontSpec* font, const char* iniFile);

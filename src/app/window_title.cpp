@@ -1,13 +1,13 @@
-#include "app/window_title.h"
+#include "services/window_title.h"
 
 #include "app/app_strings.h"
-#include "app/window_ops.h"
+#include "services/window_ops.h"
 #include "model/operation.h"
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "model/settings.h"
 #include "model/utility.h"
 #include "platform/text/cp932.h"
-#include "sim/run_state.h"  // g_simTime
+#include "services/run_state.h"  // g_simTime
 
 CaptionSources g_captionSources;
 WindowTitle* g_windowTitle = nullptr;

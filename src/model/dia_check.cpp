@@ -14,7 +14,7 @@
 #include "model/train.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
-#include "sim/message_list.h"
+#include "services/message_list.h"
 
 char g_checkText[kCheckTextSize] = "";
 

@@ -389,9 +389,3 @@ void MoveRailEvents(int fromA, int toA, int fromB, int toB) {
     }
 }
 
-namespace {
-// The platform-track removal of the target table moves events through this.
-struct RegisterRailEventHook {
-    RegisterRailEventHook() { g_moveRailEventsHook = &MoveRailEvents; }
-} g_registerRailEventHook;
-}  // namespace

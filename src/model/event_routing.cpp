@@ -14,7 +14,7 @@
 #include "model/settings.h"
 #include "model/train.h"
 #include "platform/text/cp932.h"
-#include "sim/message_list.h"
+#include "services/message_list.h"
 
 int g_railLoopFaultCount = 0;
 int g_railLoopFaultRail = 0;

@@ -7,12 +7,12 @@
 #include "platform/text/cp932.h"
 
 struct LineStyle {
-    int id;  // names the item's settings section
-    int ForLine;
-    int nPenStyle;    // 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot
-    int nPointWidth;  // 1/1000 point
-    std::uint32_t colour;  // red in the low byte
-    char ItemName[256];
+    std::int32_t id = 0;           // names the item's settings section
+    std::int32_t ForLine = 0;      // the owner's flag: 1 a line item, 0 a colour area
+    std::int32_t nPenStyle = 0;    // 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot
+    std::int32_t nPointWidth = 0;  // 1/1000 point
+    std::uint32_t colour = 0;      // red in the low byte
+    char ItemName[256] = "";
 };
 
 // Everything but the destination's id.

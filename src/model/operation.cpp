@@ -13,7 +13,7 @@
 #include "model/train.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
-#include "sim/run_state.h"
+#include "services/run_state.h"
 
 Diagram* g_recordedDiagrams = nullptr;
 int g_recordedDiagramCount = 0;
@@ -165,10 +165,6 @@ int RecordedKind(int kind) {
         return DEV_END;  // no conversion: left out
     }
 }
-
-struct RegisterUnitHook {
-    RegisterUnitHook() { g_recomputeDiagramUnitsHook = &RecomputeDiagramUnits; }
-} g_registerUnitHook;
 
 }  // namespace
 

@@ -14,7 +14,7 @@
 #include "model/train.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
-#include "sim/message_list.h"
+#include "services/message_list.h"
 
 Point* g_points = nullptr;
 int g_pointCount = 0;
@@ -35,12 +35,16 @@ int PositionSlots(const Point& pt) {
     return pt.positions < 0 ? 0 : (pt.positions > kPointPositions ? kPointPositions : pt.positions);
 }
 
-void RenumberLabelRows(int deleted, int lastRow) {
+}  // namespace
+
+void RenumberPointLabelRows(int deleted, int lastRow) {
     for (int i = 0; g_points && i < g_pointCapacity; ++i) {
         int& r = g_points[i].labelRow;
         if (r > deleted && r <= lastRow) --r;
     }
 }
+
+namespace {
 
 struct PointOps {
     static void Init(Point& p) {
@@ -158,7 +162,6 @@ void InitPoint(Point* p) {
 
 void AllocPointTable(int n) {
     PointTable::Alloc(g_points, g_pointCapacity, n);
-    g_renumberPointLabelRowsHook = RenumberLabelRows;
 }
 
 void FreePointTable() { PointTable::Free(g_points, g_pointCapacity); }

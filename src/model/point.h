@@ -77,6 +77,8 @@ extern int g_maxPointNameLength;
 
 // ---- table family ----
 void AllocPointTable(int n);
+// Point label rows after row `deleted` of rows ..lastRow move up by one (a panel row was deleted).
+void RenumberPointLabelRows(int deleted, int lastRow);
 void FreePointTable();
 // Copies every field and slot; dst's cursor lands at the same entry offset into dst's own list,
 // whose entries CopyPointOrderList copies.

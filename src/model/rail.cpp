@@ -4,7 +4,7 @@
 
 #include "model/map_setting.h"
 #include "model/record_table.h"
-#include "model/services.h"
+#include "services/shell_settings.h"
 
 Rail* g_rails = nullptr;
 int g_railCount = 0;

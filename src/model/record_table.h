@@ -16,6 +16,8 @@
 // The named functions of each kind (AllocRailTable, GrowRailTable, ...) are thin wrappers.
 #pragma once
 
+#include "services/ptr_int_pair.h"
+
 #include <cstddef>
 #include <type_traits>
 #include <utility>
@@ -118,20 +120,6 @@ struct PlainOps {
     static void Release(K&) {}
 };
 
-// A pair {pointer, int}: an owner reference (window, owner kind), or a table as (records, count).
-// Two plain words, no virtual functions: a table object that starts with the same two words can
-// be read through it.
-struct PtrIntPair {
-    void* first = nullptr;
-    int second = 0;
-    PtrIntPair() = default;
-    PtrIntPair(void* p, int i) : first(p), second(i) {}
-    void* First() const { return first; }
-    int Second() const { return second; }
-};
-static_assert(std::is_standard_layout<PtrIntPair>::value, "PtrIntPair must stay two plain words");
 
 }  // namespace model
 
-// The record types of the data model use the plain name.
-using model::PtrIntPair;

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/window_title.h"
+#include "services/window_title.h"
 #include "model/dia_type.h"
 #include "model/diagram.h"
 #include "model/operation.h"

@@ -9,7 +9,7 @@
 #include "model/dia_type.h"
 #include "model/map_setting.h"
 #include "model/rail.h"
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "model/train.h"
 #include "model/utility.h"
 #include "platform/fs/file.h"

@@ -5,7 +5,7 @@
 
 #include "model/rail.h"
 #include "model/record_table.h"
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "model/train.h"
 
 Station* g_stations = nullptr;

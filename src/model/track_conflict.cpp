@@ -11,7 +11,7 @@
 #include "model/station.h"
 #include "model/target.h"
 #include "platform/text/cp932.h"
-#include "sim/message_list.h"
+#include "services/message_list.h"
 
 int g_useDuplicateCheck = 1;
 

@@ -7,7 +7,7 @@
 #include "model/record_table.h"
 #include "model/series.h"
 #include "model/station.h"
-#include "sim/run_state.h"
+#include "services/run_state.h"
 
 Train* g_trains = nullptr;
 int g_trainCount = 0;

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "model/accident.h"
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "platform/text/cp932.h"
 #include "storage/map_sections.h"
 #include "storage/train_sections.h"

@@ -1,8 +1,8 @@
 #include <string>
 
-#include "app/busy_lock.h"
-#include "app/texts.h"
-#include "app/view_manager.h"
+#include "services/busy_lock.h"
+#include "services/texts.h"
+#include "services/view_manager.h"
 #include "model/operation.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"

@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "platform/fs/file.h"
 #include "platform/text/cp932.h"
 #include "platform/sys/message_box.h"

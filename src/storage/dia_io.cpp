@@ -5,24 +5,24 @@
 
 #include <string>
 
-#include "app/busy_lock.h"
-#include "app/child_windows.h"
-#include "app/texts.h"
-#include "app/view_manager.h"
-#include "app/window_ops.h"
-#include "app/window_title.h"
+#include "services/busy_lock.h"
+#include "services/child_windows.h"
+#include "services/texts.h"
+#include "services/view_manager.h"
+#include "services/window_ops.h"
+#include "services/window_title.h"
 #include "model/operation.h"
 #include "model/passenger.h"
 #include "model/series.h"
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "model/settings.h"
 #include "platform/fs/file.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/sys/profile.h"
 #include "platform/text/cp932.h"
-#include "sim/message_list.h"
-#include "sim/run_state.h"
+#include "services/message_list.h"
+#include "services/run_state.h"
 #include "storage/container.h"
 #include "storage/dia_header.h"
 #include "storage/load_checks.h"
@@ -109,11 +109,12 @@ void AddMessage(const std::string& text) {
 // The file dialog inside the busy lock. False on Cancel, without a dialog, or for a path that
 // does not fit the current-file state (reported).
 bool RunFileDialog(const ViewManager& vm, const FileDialogRequest& request, std::string* path) {
-    if (!g_diaFileHooks.fileDialog) return false;
+    MainWindowBase* shell = vm.mainWindow();
+    if (!shell) return false;
     bool chosen;
     {
         BusyHold hold(g_busyLock, KindFor(vm, request.owner));
-        chosen = g_diaFileHooks.fileDialog(request, path);
+        chosen = shell->FileDialog(request, path);
     }
     if (!chosen || path->empty()) return false;
     if (!FitsPath(*path)) {
@@ -236,7 +237,7 @@ int LoadDataFile(ViewManager& vm, const char* path, const char* defaultExtension
 
     if (vm.diaEditWindow()) SendWindowMessage(vm.owner(), kMsgCloseDiaEditWindow);
     if (vm.passengerGraphWindow()) SendWindowMessage(vm.owner(), kMsgClosePassengerGraphWindow);
-    Call(g_diaFileHooks.closeWarningPopup);
+    if (MainWindowBase* shell = vm.mainWindow()) shell->CloseWarningPopup();
     FreeRecordedDiagrams();
     SetRunFlags(vm, 1, 0);
     g_simStarted = 0;

@@ -4,22 +4,21 @@
 #include <initializer_list>
 #include <string>
 
-#include "app/busy_lock.h"
-#include "app/texts.h"
-#include "app/view_manager.h"
+#include "services/busy_lock.h"
+#include "services/texts.h"
+#include "services/view_manager.h"
 #include "platform/fs/file.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/sys/profile.h"
 #include "platform/text/cp932.h"
-#include "sim/run_state.h"
+#include "services/run_state.h"
 #include "storage/load_checks.h"
 
 char g_dataFolder[kFolderPathSize] = {};
 
 namespace storage {
 
-ImportHooks g_importHooks;
 
 namespace {
 
@@ -56,13 +55,13 @@ bool HasExtension(const std::string& ext, std::initializer_list<const char*> wan
 // that is none of the kind's folders.
 bool ChooseSubfolder(const ViewManager& vm, void* parent, bool sound, std::string* sub) {
     if (!sub->empty()) return true;
-    const auto& dialog = sound ? g_importHooks.chooseSoundKind : g_importHooks.chooseImageKind;
-    if (!dialog) return false;
+    MainWindowBase* shell = vm.mainWindow();
+    if (!shell) return false;
     std::string chosen;
     int ok;
     {
         BusyHold hold(g_busyLock, KindFor(vm, parent));
-        ok = dialog(parent, &chosen);
+        ok = sound ? shell->ChooseSoundKind(parent, &chosen) : shell->ChooseImageKind(parent, &chosen);
     }
     const bool known = sound ? IsOneOf(chosen, {"station", "open", "close", "atc", "warning"})
                              : IsOneOf(chosen, {"image", "image16"});

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/view_manager.h"
-#include "app/window_title.h"
+#include "services/view_manager.h"
+#include "services/window_title.h"
 #include "model/dia_type.h"
 #include "model/diagram.h"
 #include "model/operation.h"
@@ -427,8 +427,8 @@ int ConvertSignalAspects(void* window) {
     const int64_t handle = ((rate * 5 - 490) * 20) / 1024;
     if (handle < m.HandleATC) m.HandleATC = static_cast<int>(std::max<int64_t>(handle, INT32_MIN));
     m.BreakSpareDist -= 5;
-    const bool confirmed =
-        g_loadCheckHooks.safetyDeviceDialog && g_loadCheckHooks.safetyDeviceDialog(window, &m) == 1;
+    MainWindowBase* shell = ShellWindow();
+    const bool confirmed = shell && shell->SafetyDeviceDialog(window, &m) == 1;
     if (!confirmed) {
         m.HandleATC = savedHandle;
         m.BreakSpareDist = savedSpare;

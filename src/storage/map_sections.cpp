@@ -7,7 +7,7 @@
 #include "model/point.h"
 #include "model/rail.h"
 #include "model/route_lever.h"
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "model/station.h"
 #include "model/target.h"
 #include "platform/text/cp932.h"

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/view_manager.h"
+#include "services/view_manager.h"
 #include "model/dia_type.h"
 #include "model/passenger.h"
 #include "model/rail.h"
 #include "model/series.h"
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "model/signal_set.h"
 #include "model/station.h"
 #include "model/target.h"

@@ -7,7 +7,7 @@
 
 #include "model/operation.h"
 #include "model/rail.h"
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "model/target.h"
 #include "model/train.h"
 #include "platform/fs/file.h"
@@ -15,8 +15,8 @@
 #include "platform/sys/profile.h"
 #include "platform/sys/system.h"
 #include "platform/text/cp932.h"
-#include "sim/message_list.h"
-#include "sim/run_state.h"
+#include "services/message_list.h"
+#include "services/run_state.h"
 
 RollbackStack* g_rollbackStack = nullptr;
 const char* (*g_backupSettingsFileHook)() = nullptr;

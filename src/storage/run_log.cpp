@@ -7,14 +7,14 @@
 #include "model/dia_type.h"
 #include "model/diagram.h"
 #include "model/rail.h"
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "model/target.h"
 #include "model/train.h"
 #include "model/utility.h"
 #include "platform/fs/file.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
-#include "sim/run_record.h"
+#include "model/run_record.h"
 
 namespace {
 

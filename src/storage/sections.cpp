@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "platform/fs/file.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"

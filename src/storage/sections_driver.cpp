@@ -11,7 +11,7 @@
 #include "model/point.h"
 #include "model/rail.h"
 #include "model/route_lever.h"
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "model/station.h"
 #include "model/target.h"
 #include "model/train.h"
@@ -26,7 +26,7 @@
 #include "storage/snapshot.h"
 #include "storage/timetable_sections.h"
 #include "storage/train_sections.h"
-#include "sim/run_state.h"
+#include "services/run_state.h"
 
 namespace storage {
 

@@ -18,7 +18,7 @@
 #include "platform/fs/file.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
-#include "sim/run_state.h"
+#include "services/run_state.h"
 #include "storage/rollback.h"
 #include "storage/sections.h"
 

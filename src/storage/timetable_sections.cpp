@@ -11,7 +11,7 @@
 #include "model/passenger.h"
 #include "model/rail.h"
 #include "model/series.h"
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "model/station.h"
 #include "model/target.h"
 #include "platform/text/cp932.h"

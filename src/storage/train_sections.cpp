@@ -6,7 +6,7 @@
 
 #include "model/diagram.h"
 #include "model/series.h"
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "model/signal_set.h"
 #include "model/train.h"
 #include "platform/sys/message_box.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/child_windows.h"
-#include "app/window_ops.h"
+#include "services/child_windows.h"
+#include "services/window_ops.h"
 #include "platform/text/cp932.h"
 
 namespace apptest {

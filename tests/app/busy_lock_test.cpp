@@ -1,4 +1,4 @@
-#include "app/busy_lock.h"
+#include "services/busy_lock.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/busy_lock.h"
+#include "services/busy_lock.h"
 #include "app/window/line_style_ui.h"
 #include "platform/fs/path.h"
 #include "platform/ui/common_dialogs.h"
@@ -111,7 +111,8 @@ TEST_F(LineStyleTest, ColourPartsKeepTheirLowByte) {
 TEST_F(LineStyleTest, CopyKeepsTheDestinationId) {
     LineStyle d;
     d.id = 9;
-    CopyLineStyle(&d, Sample());
+    const LineStyle source = Sample();
+    CopyLineStyle(&d, &source);
     EXPECT_EQ(9, d.id);
     EXPECT_EQ(Sample().colour, d.colour);
     EXPECT_STREQ(Sample().ItemName, d.ItemName);

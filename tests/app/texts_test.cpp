@@ -1,4 +1,4 @@
-#include "app/texts.h"
+#include "services/texts.h"
 
 #include <cstring>
 

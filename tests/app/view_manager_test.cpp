@@ -1,4 +1,4 @@
-#include "app/view_manager.h"
+#include "services/view_manager.h"
 
 #include <climits>
 
@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_fakes.h"
-#include "app/busy_lock.h"
+#include "services/busy_lock.h"
 
 using apptest::CallLog;
 using apptest::FakeBoard;

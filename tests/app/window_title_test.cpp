@@ -1,4 +1,4 @@
-#include "app/window_title.h"
+#include "services/window_title.h"
 
 #include <cstring>
 
@@ -7,10 +7,10 @@
 #include "app/app_fakes.h"
 #include "app/app_strings.h"
 #include "model/operation.h"
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "model/settings.h"
 #include "platform/text/cp932.h"
-#include "sim/run_state.h"
+#include "services/run_state.h"
 
 namespace {
 

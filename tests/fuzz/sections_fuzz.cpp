@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fuzz_util.h"
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "model/settings.h"
 #include "platform/sys/message_box.h"
 #include "storage/container.h"

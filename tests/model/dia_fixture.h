@@ -16,7 +16,7 @@
 #include "model/settings.h"
 #include "model/target.h"
 #include "model/train.h"
-#include "sim/run_state.h"
+#include "services/run_state.h"
 
 namespace diatest {
 

@@ -13,7 +13,7 @@
 
 #include "model/map_setting.h"
 #include "model/rail.h"
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "model/station.h"
 #include "model/target.h"
 #include "platform/text/cp932.h"

@@ -6,7 +6,7 @@
 
 #include "dia_fixture.h"
 #include "platform/sys/message_box.h"
-#include "sim/run_state.h"
+#include "services/run_state.h"
 
 using namespace diatest;
 

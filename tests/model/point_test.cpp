@@ -13,7 +13,7 @@
 #include "model/station.h"
 #include "model/train.h"
 #include "platform/sys/message_box.h"
-#include "sim/message_list.h"
+#include "services/message_list.h"
 
 namespace {
 

@@ -29,8 +29,8 @@
 #include "model/target.h"
 #include "model/train.h"
 #include "platform/text/cp932.h"
-#include "sim/message_list.h"
-#include "sim/run_state.h"
+#include "services/message_list.h"
+#include "services/run_state.h"
 
 namespace routetest {
 

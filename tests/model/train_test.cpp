@@ -8,7 +8,7 @@
 #include "model/point.h"
 #include "model/series.h"
 #include "model/station.h"
-#include "sim/run_state.h"
+#include "services/run_state.h"
 
 namespace {
 

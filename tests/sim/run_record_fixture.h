@@ -10,8 +10,8 @@
 #include "model/dia_fixture.h"
 #include "model/map_fixture.h"
 #include "model/operation.h"
-#include "sim/run_record.h"
-#include "sim/run_state.h"
+#include "model/run_record.h"
+#include "services/run_state.h"
 
 namespace runtest {
 

@@ -1,4 +1,4 @@
-#include "sim/run_record.h"
+#include "model/run_record.h"
 
 #include <gtest/gtest.h>
 

@@ -340,9 +340,8 @@ TEST_F(DiaIoTest, ALoadClosesTheEditingWindowsAndResetsEveryOther) {
     vm_.SetPassengerEditWindow(&passengerEdit);
     vm_.SetPassengerGraphWindow(&passengerGraph);
     vm_.SetRankingWindow(&ranking);
-    std::vector<std::string> hooks;
+    std::vector<std::string>& hooks = shellCalls_;  // the main window's and the hooks' calls in order
     storage::g_diaFileHooks.updateSignals = [&hooks] { hooks.push_back("updateSignals"); };
-    storage::g_diaFileHooks.closeWarningPopup = [&hooks] { hooks.push_back("closeWarningPopup"); };
     storage::g_diaFileHooks.loadWarningSettings = [&hooks] { hooks.push_back("loadWarningSettings"); };
 
     FillLine();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/view_manager.h"
+#include "services/view_manager.h"
 #include "model/dia_type.h"
 #include "model/passenger.h"
 #include "model/signal_set.h"

@@ -9,7 +9,7 @@
 #include "platform/sys/profile.h"
 #include "platform/sys/system.h"
 #include "run_state_fixture.h"
-#include "sim/run_state.h"
+#include "services/run_state.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "model/temp_folder.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/view_manager.h"
+#include "services/view_manager.h"
 #include "model/detail.h"
 #include "model/dia_check.h"
 #include "model/dia_type.h"
@@ -27,7 +27,7 @@
 #include "model/rail.h"
 #include "model/route_lever.h"
 #include "model/series.h"
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "model/settings.h"
 #include "model/signal_set.h"
 #include "model/station.h"
@@ -38,7 +38,7 @@
 #include "platform/fs/path.h"
 #include "platform/text/cp932.h"
 #include "sampleline.h"
-#include "sim/message_list.h"
+#include "services/message_list.h"
 #include "storage/accident_sections.h"
 #include "storage/crew_texts.h"
 #include "storage/dia_io.h"

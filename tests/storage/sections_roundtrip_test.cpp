@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sections_fixture.h"
-#include "sim/run_state.h"
+#include "services/run_state.h"
 
 namespace {
 

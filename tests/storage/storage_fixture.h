@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "platform/fs/path.h"
 #include "platform/text/cp932.h"
 #include "platform/sys/message_box.h"

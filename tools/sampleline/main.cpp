@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/core_init.h"
 #include "platform/fs/file.h"
 #include "platform/fs/path.h"
 #include "platform/text/cp932.h"
@@ -51,6 +52,7 @@ void Report(const char* what, const sampleline::Summary& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    InitCore();
     if (argc != 3) {
         std::fprintf(stderr, "usage: velmora_sampleline DATA OUT\n");
         return 2;

@@ -16,7 +16,7 @@
 #include "model/rail.h"
 #include "model/route_lever.h"
 #include "model/series.h"
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "model/settings.h"
 #include "model/signal_set.h"
 #include "model/station.h"

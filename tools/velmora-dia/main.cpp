@@ -22,20 +22,21 @@
 #include <string>
 #include <vector>
 
-#include "app/view_manager.h"
+#include "app/core_init.h"
+#include "services/view_manager.h"
 #include "model/diagram.h"
 #include "model/operation.h"
 #include "model/point.h"
 #include "model/rail.h"
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "model/settings.h"
 #include "model/station.h"
 #include "model/train.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
-#include "sim/message_list.h"
-#include "sim/run_state.h"
+#include "services/message_list.h"
+#include "services/run_state.h"
 #include "storage/accident_sections.h"
 #include "storage/crew_texts.h"
 #include "storage/dia_io.h"
@@ -225,6 +226,7 @@ int Resave(ViewManager& vm, const std::string& in, const std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    InitCore();
     if (argc < 2) return Usage();
     const std::string command = argv[1];
 

@@ -1,6 +1,6 @@
 // Fonts of FontSpec records: creating the drawing font and the font dialog.
 #pragma once
-#include "app/busy_lock.h"
+#include "services/busy_lock.h"
 #include "app/line_style.h"
 
 namespace plat {

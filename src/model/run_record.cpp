@@ -1,11 +1,11 @@
-#include "sim/run_record.h"
+#include "model/run_record.h"
 
 #include <new>
 #include <vector>
 
 #include "model/diagram.h"
 #include "model/operation.h"
-#include "sim/run_state.h"
+#include "services/run_state.h"
 
 LogEntry g_logEntries[kLogEntrySlots];
 LogEntry* g_logWritePos = nullptr;

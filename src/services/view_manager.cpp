@@ -1,9 +1,9 @@
-#include "app/view_manager.h"
+#include "services/view_manager.h"
 
 #include <cstdint>
 #include <string>
 
-#include "app/window_ops.h"
+#include "services/window_ops.h"
 #include "platform/text/cp932.h"
 
 ViewManager* g_viewManager = nullptr;
@@ -319,3 +319,5 @@ void ClampWindowToScreen(int& left, int& top, int& right, int& bottom) {
     int w = 0, h = 0;
     if (ScreenSize(&w, &h)) ClampWindowToScreen(left, top, right, bottom, w, h);
 }
+
+MainWindowBase* ShellWindow() { return g_viewManager ? g_viewManager->mainWindow() : nullptr; }

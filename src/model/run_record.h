@@ -7,7 +7,7 @@
 
 // Set while the dia editing measures running times by driving the train step: such runs are not
 // real operation, so nothing is recorded.
-#include "sim/run_state.h"  // g_autoMeasuring
+#include "services/run_state.h"  // g_autoMeasuring
 
 // What RecordTrainEvent records.
 enum RecordHow : int {

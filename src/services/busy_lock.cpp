@@ -1,6 +1,6 @@
-#include "app/busy_lock.h"
+#include "services/busy_lock.h"
 
-#include "app/window_ops.h"
+#include "services/window_ops.h"
 #include "platform/sys/message_box.h"
 
 BusyLock* g_busyLock = nullptr;

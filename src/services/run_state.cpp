@@ -1,4 +1,4 @@
-#include "sim/run_state.h"
+#include "services/run_state.h"
 
 int g_simTime = 0;
 int g_fastSimTarget = 0;

@@ -1,4 +1,4 @@
-#include "app/window_ops.h"
+#include "services/window_ops.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "model/services.h"
+#include "services/shell_settings.h"
 
 int g_englishUi = 0;
 char g_folderTable[kFolderSlots][kFolderPathSize] = {};

@@ -11,8 +11,8 @@
 
 #include <functional>
 
-#include "app/busy_lock.h"
-#include "app/child_windows.h"
+#include "services/busy_lock.h"
+#include "services/child_windows.h"
 
 // Window-menu items of track-panel windows 0 to 15.
 constexpr int kCmdWindowFirst = 40491;
@@ -198,6 +198,9 @@ private:
 
 // The program's one manager, set by the main window; null while there is none.
 extern ViewManager* g_viewManager;
+
+// The main window of the program's manager; null while there is none (headless).
+MainWindowBase* ShellWindow();
 
 // Moves a window rectangle read from the settings so that at least its top-left 100 x 100
 // pixels lie on the screen; the size is kept and negative positions are left alone.

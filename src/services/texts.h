@@ -1,9 +1,9 @@
-// The texts the program composes itself, in the language of g_englishUi (model/services.h):
+// The texts the program composes itself, in the language of g_englishUi (services/shell_settings.h):
 // English when it is non-zero, Japanese otherwise. Each returns a constant string (CP932).
 // The English state texts are padded with blanks to six characters for tables.
 #pragma once
 
-#include "model/services.h"  // g_englishUi
+#include "services/shell_settings.h"  // g_englishUi
 
 const char* TextDiaChangedSave();  // format: the file or object name
 const char* TextQuit();

@@ -92,7 +92,8 @@ void ForEachCoveringDetail(const Train& t, Visit visit) {
 
 // ---- trains by tail rail ----
 // Built with the tails at the start of the train step; valid while the train table is the one
-// it was built from. Every entry is checked again when read.
+// it was built from. Every entry is checked again when read, so a tail moved off a rail is not
+// counted there; a tail moved onto one needs InvalidateBrakingIndexes.
 struct TailIndex {
     const Train* base = nullptr;
     int trains = -1;
@@ -126,14 +127,11 @@ TailIndex g_tailIndex;
 template <class Visit>
 void ForEachTrainWithTailOn(int rail, Visit visit) {
     if (!IsRail(rail)) return;
-    if (g_tailIndex.Fresh()) {
-        for (int u = g_tailIndex.first[static_cast<std::size_t>(rail)]; u != 0;
-             u = g_tailIndex.next[static_cast<std::size_t>(u)])
-            if (IsTrain(u) && g_trains[u].tailRail == rail) visit(u);
-        return;
-    }
-    for (int u = 1; IsTrain(u); ++u)
-        if (g_trains[u].tailRail == rail) visit(u);
+    // A train table that changed within the step (a train deleted) is indexed again from the
+    // tails as they stand.
+    if (!g_tailIndex.Fresh()) g_tailIndex.Build();
+    for (int u = g_tailIndex.first[static_cast<std::size_t>(rail)]; u != 0; u = g_tailIndex.next[static_cast<std::size_t>(u)])
+        if (IsTrain(u) && g_trains[u].tailRail == rail) visit(u);
 }
 
 // The (a x 7200) >> 10 of the braking formulas; a value below 1 brakes as 1.

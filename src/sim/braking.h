@@ -85,6 +85,7 @@ int RunningResistance(int train);
 // found reads as aspect 0.
 int AtsSignalAhead(int train, int* distFine);
 
-// Drop the by-rail indexes after the Detail table or the trains' tails changed outside the
-// train step (they are rebuilt at the next UpdateTrainTails; until then lookups scan).
+// Drops the by-rail indexes after Details were edited in place or trains' tails were written
+// outside the train step; the next lookup indexes the tables again. Added or removed Details and
+// trains are noticed without it.
 void InvalidateBrakingIndexes();

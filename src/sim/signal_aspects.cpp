@@ -17,7 +17,7 @@
 #include "model/train.h"
 #include "sim/braking.h"
 #include "sim/rail_access.h"
-#include "sim/run_state.h"
+#include "services/run_state.h"
 #include "sim/sim_error.h"
 
 using namespace simrail;

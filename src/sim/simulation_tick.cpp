@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/busy_lock.h"
-#include "app/view_manager.h"
-#include "app/window_title.h"
+#include "services/busy_lock.h"
+#include "services/view_manager.h"
+#include "services/window_title.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "sim/auto_route.h"
@@ -12,7 +12,7 @@
 #include "sim/passenger_flow.h"
 #include "sim/point_control.h"
 #include "sim/route_requests.h"
-#include "sim/run_state.h"
+#include "services/run_state.h"
 #include "sim/signal_aspects.h"
 #include "sim/sim_error.h"
 #include "sim/sim_records.h"

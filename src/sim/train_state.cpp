@@ -2,7 +2,7 @@
 
 #include "model/utility.h"
 #include "sim/passenger_routes.h"
-#include "sim/run_state.h"
+#include "services/run_state.h"
 #include "sim/sim_records.h"
 #include "sim/sound_output.h"
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "model/services.h"
+#include "services/shell_settings.h"
 #include "model/utility.h"
 #include "platform/fs/file.h"
-#include "sim/run_state.h"
+#include "services/run_state.h"
 
 // Not built yet: no popup, no check.
 void WarningManager::Close() {}

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/app_fakes.h"
-#include "app/busy_lock.h"
-#include "app/view_manager.h"
-#include "app/window_ops.h"
-#include "app/window_title.h"
+#include "services/busy_lock.h"
+#include "services/view_manager.h"
+#include "services/window_ops.h"
+#include "services/window_title.h"
 #include "model/temp_folder.h"
 #include "platform/fs/file.h"
 #include "platform/sys/message_box.h"

@@ -450,15 +450,7 @@ void DestroyInitialData() {
 
 }  // namespace
 
-void InstallHeadlessSimulationHooks(ViewManager& vm) {
-    ViewManager* manager = &vm;
-    storage::g_diaFileHooks.startSimulation = [manager](void* owner) { manager->StartSimulation(owner); };
-    storage::g_diaFileHooks.stopSimulation = [manager](void* owner) { manager->StopSimulation(owner); };
-    storage::g_diaFileHooks.updateSignals = [] { UpdateSignals(); };
-    storage::g_diaFileHooks.searchPassengerRoutes = [manager] {
-        SearchCurrentPassengerRoutes(manager);
-        SearchInitialPassengerRoutes();
-    };
+void InstallInitialDataHooks() {
     storage::g_diaTableHooks.initialTimetable = [](storage::TimetableSource* t) {
         if (!g_initialData) return false;
         t->trains = g_initialTrains;
@@ -470,6 +462,18 @@ void InstallHeadlessSimulationHooks(ViewManager& vm) {
         return true;
     };
     storage::g_diaTableHooks.destroyInitialData = DestroyInitialData;
+}
+
+void InstallHeadlessSimulationHooks(ViewManager& vm) {
+    InstallInitialDataHooks();
+    ViewManager* manager = &vm;
+    storage::g_diaFileHooks.startSimulation = [manager](void* owner) { manager->StartSimulation(owner); };
+    storage::g_diaFileHooks.stopSimulation = [manager](void* owner) { manager->StopSimulation(owner); };
+    storage::g_diaFileHooks.updateSignals = [] { UpdateSignals(); };
+    storage::g_diaFileHooks.searchPassengerRoutes = [manager] {
+        SearchCurrentPassengerRoutes(manager);
+        SearchInitialPassengerRoutes();
+    };
     storage::g_diaTableHooks.initRunRecords = [] { InitRunRecords(); };
     storage::g_diaTableHooks.recalcTrainPerformance = [] { RecalcTrainPerformance(); };
     storage::g_diaTableHooks.mergeDuplicateSeries = [] { MergeDuplicateSeries(); };

@@ -71,10 +71,13 @@ void ResetRunData();
 // The re-initialisation as the simulation control asks for it: the hook, or ResetRunData.
 void InitialiseRunData();
 
-// Wires the storage layer's hooks (simulation start and stop around an applied running state,
-// the signals and passenger routes after a load, the initial timetable a save writes, the run
-// records, the consist data and the data re-initialisation after reading the tables) to the
-// simulation, for a program without the main window: tools, benchmarks and tests.
+// The storage hooks through which a save writes the timetable of the initial data (not the
+// running copy) and a load drops the initial data of the old data.
+void InstallInitialDataHooks();
+// Wires the storage layer's hooks to the simulation, for a program without the main window
+// (tools, benchmarks, tests): those of InstallInitialDataHooks, the simulation start and stop
+// around an applied running state, the signals and passenger routes after a load, the run
+// records, the consist data and the data re-initialisation after reading the tables.
 void InstallHeadlessSimulationHooks(ViewManager& vm);
 // Frees the initial data and empties the storage hooks InstallHeadlessSimulationHooks set.
 void RemoveHeadlessSimulationHooks();

@@ -203,9 +203,10 @@ int CheckDecelerationMargin(void* owner) {
         const int answer = plat::MessageBox(owner, text.c_str(), "設定値確認", plat::MB_ABORTRETRYIGNORE);
         if (answer == plat::IDABORT) return 0;
         if (answer == plat::IDIGNORE) break;
-        if (answer == plat::IDRETRY &&
-            !(g_simControlHooks.safetyDeviceDialog && g_simControlHooks.safetyDeviceDialog(owner)))
-            return 0;
+        if (answer == plat::IDRETRY) {
+            MainWindowBase* shell = ShellWindow();
+            if (!shell || shell->SafetyDeviceDialog(owner, &g_mapSetting) != 1) return 0;
+        }
     }
     return 1;
 }
@@ -381,8 +382,7 @@ void ViewManager::StartFastSimulation(void* owner) {
     bool chosen;
     {
         BusyHold hold(g_busyLock, KindFor(*this, owner));
-        chosen = g_simControlHooks.timeDialog &&
-                 g_simControlHooks.timeDialog(owner, "目標時刻入力", g_simTime + 3600, &target);
+        chosen = mainWindow_ && mainWindow_->TimeDialog(owner, "目標時刻入力", g_simTime + 3600, &target) == 1;
     }
     g_simActive = active;
     if (!chosen) return;

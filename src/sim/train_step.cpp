@@ -102,35 +102,7 @@ private:
     int count_ = -1;
 };
 
-// Details by rail, rebuilt once a second: the look-ahead asks for the stretches of every rail it
-// passes.
-class DetailIndex {
-public:
-    void Rebuild() {
-        first_.assign(static_cast<std::size_t>(std::max(g_railCapacity, 1)), 0);
-        const DetailTable* table = g_detailTable;
-        const int n = table && table->records ? std::min(table->count, table->capacity - 1) : 0;
-        next_.assign(static_cast<std::size_t>(std::max(n + 1, 1)), 0);
-        for (int k = n; k >= 1; --k) {
-            const int rail = table->records[k].rail;
-            if (!IsRail(rail)) continue;
-            next_[k] = first_[rail];
-            first_[rail] = k;
-        }
-    }
-
-    template <class F>
-    void ForEach(int rail, F f) const {
-        if (!IsRail(rail) || rail >= static_cast<int>(first_.size()) || !g_detailTable) return;
-        for (int k = first_[rail]; k != 0; k = next_[k]) f(g_detailTable->records[k]);
-    }
-
-private:
-    std::vector<int> first_, next_;
-};
-
 HeadRailIndex g_headIndex;
-DetailIndex g_detailIndex;
 
 bool AtPlace(const Train& t, const DEvent& e) {
     const int station = sim::RailStation(t.headRail);
@@ -407,7 +379,7 @@ void SpeedControl(int i) {
     // 4. Look-ahead over the braking distance from V.
     const i64 reach = BrakingReach(Clamp(V >> 10), a);
     i64 rem = simrail::LengthOf(head) - (t.headPositionFine >> 10) - (u >> 10);
-    g_detailIndex.ForEach(head, [&](const Detail& dt) {
+    ForEachDetailOnRail(head, [&](const Detail& dt) {
         if (t.headPosition >= dt.end) return;
         const i64 dist = t.headPosition >= dt.start ? 0 : static_cast<i64>(dt.start) * 1024 - t.headPositionFine - u;
         const int limit = DetailSpeedLimit(i, dt);
@@ -425,7 +397,7 @@ void SpeedControl(int i) {
         if (const AccidentRail* ar = RailDisruption(r))
             if (ar->stopFlag == 0) S = std::min(S, DisruptedRailSpeed(*ar, i));
         V = std::min<i64>(V, BrakingSpeed(a, Clamp(rem * 1024), S * 1024, 0));
-        g_detailIndex.ForEach(r, [&](const Detail& dt) {
+        ForEachDetailOnRail(r, [&](const Detail& dt) {
             const int limit = DetailSpeedLimit(i, dt);
             if (limit != 0) V = std::min<i64>(V, BrakingSpeed(a, Clamp((dt.start + rem) * 1024), limit * 1024, 0));
         });
@@ -644,7 +616,6 @@ void StepTrains(ViewManager* vm) {
     CoupleWaitingTrains();
     UpdateTrainTails();
     g_headIndex.Rebuild();
-    g_detailIndex.Rebuild();
     for (int i = 1; IsTrain(i); ++i)
         if (!StepTrain(i, vm)) return;
 }

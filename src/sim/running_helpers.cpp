@@ -199,7 +199,7 @@ void HandleStopTarget(int train) {
     }
     if (!sim::TrainDiagram(t) || !t.event) return;
     for (const DEvent* e = t.event; e->kind != DEV_END; ++e) {
-        const bool stop = e->kind == DEV_DEPARTURE || e->kind == DEV_OPERATIONAL_STOP || e[1].kind == DEV_END;
+        const bool stop = e->kind == DEV_DEPARTURE || e->kind == DEV_OPERATIONAL_STOP || IsAtLastPlace(e);
         if (stop && sim::RailTarget(e->rail) == t.suspendTarget) return;
     }
     t.suspendTarget = 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "services/view_manager.h"
 #include "platform/fs/file.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
@@ -287,6 +288,15 @@ bool ReadSectionPaths(const HeaderFile& h, const std::string& folder, int versio
 }
 
 }  // namespace
+
+DisplayWindowWriter ViewManagerDisplayWindows() {
+    DisplayWindowWriter w;
+    w.isOpen = [](int i) { return g_viewManager && g_viewManager->displayWindow(i); };
+    w.writeViewState = [](std::FILE* f, int i) {
+        if (DisplayWindowBase* d = g_viewManager ? g_viewManager->displayWindow(i) : nullptr) d->WriteViewState(f);
+    };
+    return w;
+}
 
 void WriteDiaHeader(std::FILE* f, const StructSizes& c, bool snapshot, const DisplayWindowWriter& windows) {
     g_dataVersion = kCurrentDataVersion;

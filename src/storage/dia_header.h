@@ -48,6 +48,8 @@ struct DisplayWindowWriter {
     std::function<bool(int window)> isOpen;                        // null: every group is closed
     std::function<void(std::FILE* file, int window)> writeViewState;  // null: no view keys
 };
+// The track-panel windows of the program's view manager (none without one).
+DisplayWindowWriter ViewManagerDisplayWindows();
 
 // Writes the header into the open dia text (the caller has written its section line). Sets
 // g_dataVersion to the current version first. Texts holding a line break are cut before it, so a

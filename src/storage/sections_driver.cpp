@@ -194,7 +194,7 @@ int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapsho
     ctx.timetable = ChooseTimetable(logFlag != 0);
 
     ctx.Marker(kSecHeader);
-    WriteDiaHeader(f, CountsForHeader(ctx.timetable), snapshot != nullptr, g_diaTableHooks.displayWindows);
+    WriteDiaHeader(f, CountsForHeader(ctx.timetable), snapshot != nullptr, ViewManagerDisplayWindows());
 
     for (int slot : kWriteOrder) {
         if (slot == kSecStack && !snapshot) continue;
@@ -289,14 +289,13 @@ void RunPostReadChecks(ReadContext& ctx) {
             const Unit& unit = g_units[u];
             if (!IsDiagramIndex(unit.diagram) || !g_diagrams[unit.diagram].events) continue;
             const DEvent* first = FirstDEvent(g_diagrams[unit.diagram].events);
-            int rail = unit.train >= 1 && unit.train <= Live(g_trains, g_trainCount, g_trainCapacity)
-                           ? g_trains[unit.train].headRail
-                           : 0;
+            int rail = IsTrainIndex(unit.train) ? g_trains[unit.train].headRail : 0;
             if (first && first->kind != DEV_END && first->rail != rail) ++wrong;
         }
         if (wrong > 0 && Ask(w, kFixQuestion, kFixCaption) == plat::IDYES) {
+            const ChainStarts starts;  // the loop moves units, never chains
             for (int u = 1; u <= Live(g_units, g_unitCount, g_unitCapacity); ++u) {
-                int first = IsDiagramIndex(g_units[u].diagram) ? FindFirstDiagramOfChain(g_units[u].diagram) : 0;
+                int first = IsDiagramIndex(g_units[u].diagram) ? starts.FirstOf(g_units[u].diagram) : 0;
                 if (first) g_units[u].diagram = first;
             }
             Tell(w, "ダイヤデータを自動修正しました。\nただし、不具合が残っている可能性もあります。", "修正完了");

@@ -1,5 +1,6 @@
 // The signal pass and the digital ATC cab signals of one simulated second on generated lines:
-// the cost must grow with the line and its trains, not with their product.
+// the cost must grow with the line and its trains, not with their product, both when nothing
+// moves (the stops are kept from the last second) and when the claims change every second.
 #include <benchmark/benchmark.h>
 
 #include "linegen.h"
@@ -74,6 +75,20 @@ void BM_BlockSignalPass(benchmark::State& state) {
     Free();
 }
 BENCHMARK(BM_BlockSignalPass)->RangeMultiplier(4)->Range(16, 1024)->Complexity(benchmark::oN);
+
+// The same with the first train stopping and starting in turn, so that its claims change and
+// every second the stops behind the claims are worked out anew.
+void BM_BlockSignalPassTrainsMoving(benchmark::State& state) {
+    Build(static_cast<int>(state.range(0)), 0);
+    for (auto _ : state) {
+        g_trains[1].speed = g_trains[1].speed ? 0 : 80;
+        UpdateSignals();
+    }
+    state.SetComplexityN(state.range(0));
+    state.counters["rails"] = g_railCount;
+    Free();
+}
+BENCHMARK(BM_BlockSignalPassTrainsMoving)->RangeMultiplier(4)->Range(16, 1024)->Complexity(benchmark::oN);
 
 void BM_DigitalAtcSecond(benchmark::State& state) {
     Build(static_cast<int>(state.range(0)), 2);

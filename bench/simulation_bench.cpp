@@ -108,7 +108,7 @@ void BM_SampleLineDay(benchmark::State& state) {
 void BM_BenchmarkLineDay(benchmark::State& state) { RunLine(state, "data/dia_data/VelmoraBenchmarkLine.kqb"); }
 
 // The train step alone on the benchmark line after its start: one simulated second of the 78
-// trains each iteration, without the other phases (the signal pass above dominates a day).
+// trains each iteration, without the other phases.
 void BM_BenchmarkLineTrainStep(benchmark::State& state) {
     Env& env = Env::Get();
     if (!env.error.empty() || !env.Load("data/dia_data/VelmoraBenchmarkLine.kqb")) {

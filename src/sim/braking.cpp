@@ -30,10 +30,27 @@ struct DetailIndex {
     bool built = false;
     std::vector<int> start;  // rails + 2 entries: the run of rail r is items[start[r] .. start[r + 1])
     std::vector<int> items;
+    std::vector<int> itemRail;  // the rail each item was on
 
     bool Fresh() const {
         return built && table == g_detailTable && table && records == table->records && count == table->count &&
                capacity == table->capacity && rails == g_railCount;
+    }
+
+    int Last() const { return std::min(count, capacity - 1); }
+    bool OnTable(int r) const { return r >= 1 && r <= rails; }
+
+    // Fresh, and no record moved to another rail since the build: every indexed record is still
+    // on its rail and no other record came onto one.
+    bool Current() const {
+        if (!Fresh()) return false;
+        int onRails = 0;
+        for (int i = 1; i <= Last(); ++i)
+            if (OnTable(records[i].rail)) ++onRails;
+        if (onRails != static_cast<int>(items.size())) return false;
+        for (std::size_t k = 0; k < items.size(); ++k)
+            if (records[items[k]].rail != itemRail[k]) return false;
+        return true;
     }
 
     void Build() {
@@ -45,18 +62,22 @@ struct DetailIndex {
         capacity = table->capacity;
         rails = g_railCount > 0 ? g_railCount : 0;
         start.assign(static_cast<std::size_t>(rails) + 2, 0);
-        const int last = std::min(count, capacity - 1);
+        const int last = Last();
         for (int i = 1; i <= last; ++i) {
             int r = records[i].rail;
-            if (r >= 1 && r <= rails) ++start[static_cast<std::size_t>(r) + 1];
+            if (OnTable(r)) ++start[static_cast<std::size_t>(r) + 1];
         }
         for (int r = 1; r <= rails + 1; ++r) start[static_cast<std::size_t>(r)] += start[static_cast<std::size_t>(r) - 1];
         items.assign(static_cast<std::size_t>(start[static_cast<std::size_t>(rails) + 1]), 0);
+        itemRail.assign(items.size(), 0);
         std::vector<int>& fill = fill_;
         fill.assign(start.begin(), start.end());
         for (int i = 1; i <= last; ++i) {
             int r = records[i].rail;
-            if (r >= 1 && r <= rails) items[static_cast<std::size_t>(fill[static_cast<std::size_t>(r)]++)] = i;
+            if (!OnTable(r)) continue;
+            const std::size_t k = static_cast<std::size_t>(fill[static_cast<std::size_t>(r)]++);
+            items[k] = i;
+            itemRail[k] = r;
         }
         built = true;
     }
@@ -101,20 +122,28 @@ struct TailIndex {
     bool built = false;
     std::vector<int> first;  // per rail: first train, 0 = none
     std::vector<int> next;   // per train: next train on the same tail rail
+    std::vector<int> used;   // the rails with a first train, cleared at the next build
 
     bool Fresh() const { return built && base == g_trains && trains == g_trainCount && rails == g_railCount; }
 
     void Build() {
         base = g_trains;
         trains = g_trainCount > 0 ? g_trainCount : 0;
-        rails = g_railCount > 0 ? g_railCount : 0;
-        first.assign(static_cast<std::size_t>(rails) + 1, 0);
+        const int n = g_railCount > 0 ? g_railCount : 0;
+        if (n != rails || first.size() != static_cast<std::size_t>(n) + 1) {
+            first.assign(static_cast<std::size_t>(n) + 1, 0);
+        } else {
+            for (int r : used) first[static_cast<std::size_t>(r)] = 0;
+        }
+        rails = n;
+        used.clear();
         next.assign(static_cast<std::size_t>(trains) + 1, 0);
         // Filled backwards so each list runs in train order.
         for (int u = trains; u >= 1; --u) {
             if (!IsTrainIndex(u)) continue;
             int r = g_trains[u].tailRail;
             if (r < 1 || r > rails) continue;
+            if (first[static_cast<std::size_t>(r)] == 0) used.push_back(r);
             next[static_cast<std::size_t>(u)] = first[static_cast<std::size_t>(r)];
             first[static_cast<std::size_t>(r)] = u;
         }
@@ -269,7 +298,7 @@ void UpdateTrainTails() {
         t.tailPosition = ClampToInt(pos);
     }
     g_tailIndex.Build();
-    g_detailIndex.Build();
+    if (!g_detailIndex.Current()) g_detailIndex.Build();
 }
 
 int TrainAheadSpeed(int decel, int train, int rail, int offsetFine) {

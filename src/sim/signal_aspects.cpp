@@ -128,10 +128,15 @@ struct RailIndex {
     // PrevOf of rail_access.h for any index: 0 outside the table.
     int Prev(int r) const { return Valid(r) ? At(r).prev : 0; }
 
-    // Reads the rails and their state as they stand.
-    void Build();
-    // Writes back the state of every rail that changed.
+    // How a pass starts from the rails: from their state as it stands (a step called on its
+    // own), or afresh with no claims and occupants and the aspects a pass starts from.
+    enum Start { kAsTheyStand, kBlockSignals, kDigitalAtc };
+    // Reads the rails and their state.
+    void Build(Start start);
+    // Writes back the state of every rail that changed; with keepClaims this pass's claims
+    // become the previous claims (the pass ran to its end).
     void Store();
+    bool keepClaims = false;
 
 private:
     void Derive();
@@ -184,7 +189,7 @@ void ResolveChains(int rails, std::vector<std::uint8_t>& state, std::vector<int>
     }
 }
 
-void RailIndex::Build() {
+void RailIndex::Build(Start start) {
     const int n = g_rails && g_railCount > 0 ? g_railCount : 0;
     const std::size_t size = static_cast<std::size_t>(n) + 1;
     bool same = derived && n == rails;  // the links the indexes come from
@@ -199,7 +204,11 @@ void RailIndex::Build() {
         stored.assign(size, RailState{});
         same = false;
     }
-    constexpr int kAheadOfUse = 8;  // rails read ahead of their turn: the records are far apart
+    const bool fresh = start != kAsTheyStand;
+    const int maxSpeed = g_mapSetting.MaxSpeed;
+    const PRail* const connections = g_pRails;
+    const unsigned connectionCount = g_pRails && g_pRailCount > 0 ? static_cast<unsigned>(g_pRailCount) : 0u;
+    constexpr int kAheadOfUse = 16;  // rails read ahead of their turn: the records are far apart
     for (int r = 1; r <= n; ++r) {
         if (r + kAheadOfUse <= n) {
             const char* next = reinterpret_cast<const char*>(&g_rails[r + kAheadOfUse]);
@@ -209,13 +218,13 @@ void RailIndex::Build() {
         }
         const Rail& x = g_rails[r];
         const std::size_t i = static_cast<std::size_t>(r);
-        const PRail* c = IsPRailIndex(x.pRail) ? &g_pRails[x.pRail] : nullptr;
+        const PRail* c = static_cast<unsigned>(x.pRail) - 1u < connectionCount ? &connections[x.pRail] : nullptr;
         const LinkFields f{x.nextRail, x.prevRail, x.signalSet, x.routeLever, c ? c->point : 0, x.length};
         if (!(links[i] == f)) {
             links[i] = f;
             same = false;
         }
-        const int v = x.speedLimit == 0 ? g_mapSetting.MaxSpeed : x.speedLimit;
+        const int v = x.speedLimit == 0 ? maxSpeed : x.speedLimit;
         if (speed[i] != v) {
             speed[i] = v;
             changed = true;
@@ -236,9 +245,12 @@ void RailIndex::Build() {
             flags[i] = fl;
             changed = true;
         }
-        stored[i] = RailState{x.aspect, x.aspectSource, x.claim, x.previousClaim, x.occupant};
+        const RailState was{x.aspect, x.aspectSource, x.claim, x.previousClaim, x.occupant};
+        stored[i] = was;
+        // A new pass starts with every rail at its speed (ATS: see below), no source, no claim
+        // and no occupant.
+        state[i] = fresh ? RailState{v, 0, 0, was.previousClaim, 0} : was;
     }
-    std::copy(stored.begin(), stored.end(), state.begin());
     const bool settingsChanged = version != g_mapSetting.SignalVersion || device != g_mapSetting.SafetyDevice ||
                                  spare != g_mapSetting.BreakSpareDist || brakeRate != BrakeRate() ||
                                  interlocking != (g_mapSetting.UseInterlocking != 0) ||
@@ -253,12 +265,21 @@ void RailIndex::Build() {
     if (!same) Derive();
     const bool setsChanged = SetsChanged();
     if (!same || changed || settingsChanged || setsChanged) ++inputs;
+    // Under ATS block signalling a rail starts at the clear aspect of its own set, or of the
+    // first set ahead.
+    if (start == kBlockSignals && device == kAts)
+        for (int r = 1; r <= n; ++r) {
+            const int found = ahead[static_cast<std::size_t>(r)];
+            state[static_cast<std::size_t>(r)].aspect = ClearOf(found ? At(found).set : 0);
+        }
+    keepClaims = false;
 }
 
 void RailIndex::Store() {
     for (int r = 1; r <= rails; ++r) {
         const std::size_t i = static_cast<std::size_t>(r);
-        const RailState& v = state[i];
+        RailState& v = state[i];
+        if (keepClaims) v.previousClaim = v.claim;
         const RailState& was = stored[i];
         if (v == was) continue;
         Rail& x = g_rails[r];
@@ -602,12 +623,11 @@ int g_passDepth = 0;
 
 class PassScope {
 public:
-    // BlockSignalPass starts its walk log itself: it may go back to the one a former pass kept.
-    enum WalkLogStart { kFreshLog, kLogLater };
-    explicit PassScope(WalkLogStart log = kFreshLog) : outer_(g_passDepth++ == 0) {
+    explicit PassScope(RailIndex::Start start = RailIndex::kAsTheyStand) : outer_(g_passDepth++ == 0) {
         if (!outer_) return;
-        g_index.Build();
-        if (log == kFreshLog) g_walks.BeginPass(g_index.rails);
+        g_index.Build(start);
+        // Block signalling starts its walk log itself: it may go back to one a former pass kept.
+        if (start != RailIndex::kBlockSignals) g_walks.BeginPass(g_index.rails);
     }
     ~PassScope() {
         --g_passDepth;
@@ -963,30 +983,6 @@ int Occupy() {
     return 1;
 }
 
-// The aspects a pass starts from; claims and occupants start empty.
-void ResetRails(bool blockSignals) {
-    RailIndex& x = g_index;
-    const bool ats = blockSignals && x.device == kAts;
-    for (int r = 1; r <= x.rails; ++r) {
-        RailState& st = x.St(r);
-        if (ats) {
-            const int found = x.ahead[static_cast<std::size_t>(r)];
-            st.aspect = x.ClearOf(found ? x.At(found).set : 0);
-        } else {
-            st.aspect = x.speed[static_cast<std::size_t>(r)];
-        }
-        st.source = 0;
-        st.claim = 0;
-        st.occupant = 0;
-    }
-}
-
-// The end of a pass that ran to its end: this pass's claims are the next one's previous claims.
-void KeepClaims() {
-    RailIndex& x = g_index;
-    for (int r = 1; r <= x.rails; ++r) x.St(r).previousClaim = x.St(r).claim;
-}
-
 // The stop is carried back over the rails without a signal, up to and including the first
 // signal rail; returns that rail, 0 when the chain ends first.
 int StopBackToSignal(int from, int* source) {
@@ -1315,9 +1311,8 @@ int NoticeControlStop(int rail, int point) {
 }
 
 void DigitalAtcPass() {
-    PassScope scope;
+    PassScope scope(RailIndex::kDigitalAtc);
     RailIndex& x = g_index;
-    ResetRails(false);
     Occupy();
     for (int k = 1; k <= x.rails; ++k) {
         bool stopped = !x.Is(k, kOpen) || x.Is(k, kDisrupted);
@@ -1327,13 +1322,12 @@ void DigitalAtcPass() {
         }
         if (stopped) Stop(k, k);
     }
-    KeepClaims();
+    x.keepClaims = true;
 }
 
 void BlockSignalPass() {
-    PassScope scope(PassScope::kLogLater);
-    const RailIndex& x = g_index;
-    ResetRails(true);
+    PassScope scope(RailIndex::kBlockSignals);
+    RailIndex& x = g_index;
     Occupy();
     g_stops.Run();
     if (!StopBehindTrains()) return;
@@ -1341,7 +1335,7 @@ void BlockSignalPass() {
         StopOpposingUpToLever();
     else if (x.version > 39)
         ApplyPointAndYardStops();
-    KeepClaims();
+    x.keepClaims = true;
 }
 
 void UpdateSignals() {

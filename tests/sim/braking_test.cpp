@@ -143,11 +143,21 @@ TEST_F(Braking, LimitsGradientAndCurveOverTheCoveringDetails) {
         EXPECT_EQ(GradientAt(1), c.gradient) << c.position;
         EXPECT_EQ(CurveAt(1), c.curve) << c.position;
     }
-    // A Detail moved to another rail in place is not read on its old rail.
+    // A Detail moved to another rail in place is not read on its old rail, and is read on its
+    // new one from the next start of the train step.
     UpdateTrainTails();
-    g_detailTable->records[1].rail = 4;
+    g_detailTable->records[1].rail = 5;
     Place(1, 3, 150);
     EXPECT_EQ(SpeedLimitAt(1), 100);
+    UpdateTrainTails();
+    Place(1, 5, 150);
+    EXPECT_EQ(SpeedLimitAt(1), 70);
+    g_detailTable->records[1].rail = 0;  // off every rail
+    UpdateTrainTails();
+    EXPECT_EQ(SpeedLimitAt(1), 100);
+    g_detailTable->records[1].rail = 5;  // and back
+    UpdateTrainTails();
+    EXPECT_EQ(SpeedLimitAt(1), 70);
 }
 
 TEST_F(Braking, TailsReachBackOverShortRails) {
@@ -172,6 +182,14 @@ TEST_F(Braking, TrainAheadOnTheSameRailAndBehind) {
     // Train 1 seen from train 2: its tail + body (100) is not beyond train 2's head (290).
     EXPECT_EQ(TrainAheadSpeed(3072, 2, 5, 0), kNoSpeedLimit);
     EXPECT_EQ(TrainAheadSpeed(3072, 1, 6, 0), kNoSpeedLimit);
+
+    // Once the tail moves on, the next start of the train step finds it on its new rail only.
+    Place(2, 7, 290);
+    UpdateTrainTails();
+    EXPECT_EQ(TrainAheadSpeed(3072, 1, 5, off), kNoSpeedLimit);
+    EXPECT_EQ(TrainAheadSpeed(3072, 1, 7, off), BrakingSpeed(3072, 90 * 1024 + off, 0, 1));
+    Place(2, 5, 290);
+    UpdateTrainTails();
 
     // A train deleted after the tails were indexed is not looked for.
     g_trainCount = 1;

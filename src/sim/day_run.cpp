@@ -35,10 +35,10 @@ int StandingSince(const Train& t, int movedAt) {
 bool HasTimetableWork(const Train& t) { return sim::TrainDiagram(t) && t.event && t.event->kind != DEV_END; }
 
 std::string PlaceOf(int rail) {
-    if (!simrail::IsRail(rail)) return "-";
+    if (!IsRailIndex(rail)) return "-";
     const Rail& r = g_rails[rail];
     std::string place = r.displayName && r.displayName[0] ? r.displayName : r.name;
-    if (sim::IsStation(r.station)) place += std::string(" (") + g_stations[r.station].name + ")";
+    if (IsStationIndex(r.station)) place += std::string(" (") + g_stations[r.station].name + ")";
     return place;
 }
 
@@ -49,7 +49,7 @@ public:
     void Second() {
         if (seen_.size() != static_cast<std::size_t>(g_trainCount) + 1) seen_.resize(static_cast<std::size_t>(g_trainCount) + 1, Seen{0, 0, 0, g_simTime});
         if (finished_.size() < static_cast<std::size_t>(g_diagramCapacity)) finished_.resize(static_cast<std::size_t>(g_diagramCapacity), 0);
-        for (int i = 1; simrail::IsTrain(i); ++i) {
+        for (int i = 1; IsTrainIndex(i); ++i) {
             const Train& t = g_trains[i];
             Seen& s = seen_[static_cast<std::size_t>(i)];
             if (s.rail != t.headRail || s.position != t.headPositionFine || s.odometer != t.odometer) {
@@ -67,7 +67,7 @@ public:
             ++result_->dias;
             if (static_cast<std::size_t>(d) < finished_.size() && finished_[static_cast<std::size_t>(d)]) ++result_->finishedDias;
         }
-        for (int i = 1; simrail::IsTrain(i) && static_cast<std::size_t>(i) < seen_.size(); ++i) {
+        for (int i = 1; IsTrainIndex(i) && static_cast<std::size_t>(i) < seen_.size(); ++i) {
             const Train& t = g_trains[i];
             if (!HasTimetableWork(t)) continue;
             const int since = StandingSince(t, seen_[static_cast<std::size_t>(i)].movedAt);

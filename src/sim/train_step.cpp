@@ -25,9 +25,6 @@
 #include "sim/sound_output.h"
 #include "sim/train_state.h"
 
-using simrail::IsRail;
-using simrail::IsTrain;
-
 namespace {
 
 using i64 = std::int64_t;
@@ -48,7 +45,7 @@ public:
         at_.assign(trains, 0);
         trains_ = g_trains;
         count_ = g_trainCount;
-        for (int i = 1; IsTrain(i); ++i) Insert(i, g_trains[i].headRail);
+        for (int i = 1; IsTrainIndex(i); ++i) Insert(i, g_trains[i].headRail);
     }
 
     // After work that may have added, removed or turned trains: whole again when the table
@@ -58,7 +55,7 @@ public:
             Rebuild();
             return;
         }
-        if (IsTrain(i) && at_[i] != g_trains[i].headRail) Move(i, g_trains[i].headRail);
+        if (IsTrainIndex(i) && at_[i] != g_trains[i].headRail) Move(i, g_trains[i].headRail);
     }
 
     void Move(int i, int rail) {
@@ -68,13 +65,13 @@ public:
 
     template <class F>
     void ForEachOnRail(int rail, F f) const {
-        if (!IsRail(rail) || rail >= static_cast<int>(first_.size())) return;
+        if (!IsRailIndex(rail) || rail >= static_cast<int>(first_.size())) return;
         for (int j = first_[rail]; j != 0; j = next_[j]) f(j);
     }
 
 private:
     void Insert(int i, int rail) {
-        if (!IsRail(rail) || rail >= static_cast<int>(first_.size())) {
+        if (!IsRailIndex(rail) || rail >= static_cast<int>(first_.size())) {
             at_[i] = 0;
             return;
         }
@@ -111,11 +108,11 @@ bool AtPlace(const Train& t, const DEvent& e) {
 }
 
 const AccidentUnit* UnitFailure(const Train& t) {
-    return sim::IsAccidentUnit(t.unitAccident) ? &g_accidentUnits[t.unitAccident] : nullptr;
+    return IsAccidentUnitIndex(t.unitAccident) ? &g_accidentUnits[t.unitAccident] : nullptr;
 }
 const AccidentRail* RailDisruption(int rail) {
-    const int a = IsRail(rail) ? g_rails[rail].accident : 0;
-    return sim::IsAccidentRail(a) ? &g_accidentRails[a] : nullptr;
+    const int a = IsRailIndex(rail) ? g_rails[rail].accident : 0;
+    return IsAccidentRailIndex(a) ? &g_accidentRails[a] : nullptr;
 }
 bool RunningForbidden(const Train& t) {
     const AccidentUnit* f = UnitFailure(t);
@@ -228,7 +225,7 @@ void DepartureRule(int i, DEvent* e) {
     const int now = g_simTime;
     int soonMargin = 20, bellMargin = 0;
     const int station = sim::RailStation(t.headRail);
-    if (station != 0 && station == sim::RailStation(e->rail) && sim::IsStation(station)) {
+    if (station != 0 && station == sim::RailStation(e->rail) && IsStationIndex(station)) {
         const int x = g_stations[station].melodyTime + g_stations[station].doorCloseMid;
         soonMargin = x + 20;
         bellMargin = x + 3;
@@ -334,7 +331,7 @@ void StepEvent(int i, ViewManager* vm) {
     default:
         break;
     }
-    if (IsTrain(i)) UpdateTrainDelay(i);
+    if (IsTrainIndex(i)) UpdateTrainDelay(i);
 }
 
 // 7. Acceleration or braking against the most restrictive speed ahead (fine units).
@@ -389,7 +386,7 @@ void SpeedControl(int i) {
     sim::RailWalkBound bound;
     while (rem < reach && r > 0 && bound.Next()) {
         r = simrail::NextOf(r);
-        if (r < 1 || !IsRail(r)) {
+        if (r < 1 || !IsRailIndex(r)) {
             V = std::min<i64>(V, BrakingCurveSpeed(a, Clamp(std::max<i64>(0, rem * 1024)), 0));
             break;
         }
@@ -490,7 +487,7 @@ bool Move(int i) {
         t.headPositionFine -= length * 1024;
         t.headPosition = t.headPositionFine >> 10;
         const int n = simrail::NextOf(t.headRail);
-        if (n < 1 || !IsRail(n)) {
+        if (n < 1 || !IsRailIndex(n)) {
             RaiseSimError(i);
             return false;
         }
@@ -498,9 +495,9 @@ bool Move(int i) {
         t.headRail = n;
         g_headIndex.Move(i, n);
         const int button = g_rails[n].routeButton;
-        if (sim::IsButton(button)) {
+        if (IsRouteButtonIndex(button)) {
             const int lever = g_routeButtons[button].lever;
-            if (sim::IsLever(lever) && g_routeLevers[lever].controlMode != 0) RequestLeverRoute(lever);
+            if (IsRouteLeverIndex(lever) && g_routeLevers[lever].controlMode != 0) RequestLeverRoute(lever);
         }
         if (!sim::TrainDiagram(t) || !t.event) continue;
         DEvent* e = t.event;
@@ -532,7 +529,7 @@ void RequestsAhead(int i) {
     const MapSetting& m = g_mapSetting;
     const bool moving = IsMovingState(t.state);
     const bool waiting = t.state == kStateSignalWait || t.state == kStateRouteWait || t.state == kStateNoticeWait;
-    const bool restricted = IsRail(t.headRail) && g_rails[t.headRail].aspectSource != 0;
+    const bool restricted = IsRailIndex(t.headRail) && g_rails[t.headRail].aspectSource != 0;
     if (!m.UseInterlocking) {
         if (waiting) {
             ClaimPointsAhead(i);
@@ -555,7 +552,7 @@ bool StepTrain(int i, ViewManager* vm) {
     const bool onDiagram = sim::TrainDiagram(*t) && t->event;
     if (!onDiagram) StepOffTimetable(i);
     else StepEvent(i, vm);
-    if (!IsTrain(i)) return true;
+    if (!IsTrainIndex(i)) return true;
     t = &g_trains[i];
 
     // 4. Passengers.
@@ -616,6 +613,6 @@ void StepTrains(ViewManager* vm) {
     CoupleWaitingTrains();
     UpdateTrainTails();
     g_headIndex.Rebuild();
-    for (int i = 1; IsTrain(i); ++i)
+    for (int i = 1; IsTrainIndex(i); ++i)
         if (!StepTrain(i, vm)) return;
 }

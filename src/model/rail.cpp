@@ -70,8 +70,8 @@ void FreeRailDisplayNames() {
 
 void BuildRailDirectionNames() {
     if (!g_rails) return;
-    const char* up = g_englishUi ? "(Up)" : "（上り）";
-    const char* down = g_englishUi ? "(Dn)" : "（下り）";
+    const char* up = Bi("（上り）", "(Up)");
+    const char* down = Bi("（下り）", "(Dn)");
     int last = g_railCount < g_railCapacity ? g_railCount : g_railCapacity - 1;
     for (int i = 1; i <= last; ++i) {
         Rail& r = g_rails[i];

@@ -19,7 +19,6 @@ char g_dataFolder[kFolderPathSize] = {};
 
 namespace storage {
 
-ImportHooks g_importHooks;
 
 namespace {
 
@@ -54,13 +53,13 @@ bool HasExtension(const std::string& ext, std::initializer_list<const char*> wan
 // that is none of the kind's folders.
 bool ChooseSubfolder(const ViewManager& vm, void* parent, bool sound, std::string* sub) {
     if (!sub->empty()) return true;
-    const auto& dialog = sound ? g_importHooks.chooseSoundKind : g_importHooks.chooseImageKind;
-    if (!dialog) return false;
+    MainWindowBase* shell = vm.mainWindow();
+    if (!shell) return false;
     std::string chosen;
     int ok;
     {
         BusyHold hold(g_busyLock, KindFor(vm, parent));
-        ok = dialog(parent, &chosen);
+        ok = sound ? shell->ChooseSoundKind(parent, &chosen) : shell->ChooseImageKind(parent, &chosen);
     }
     const bool known = sound ? IsOneOf(chosen, {"station", "open", "close", "atc", "warning"})
                              : IsOneOf(chosen, {"image", "image16"});

@@ -21,15 +21,7 @@ extern char g_dataFolder[kFolderPathSize];
 
 namespace storage {
 
-// The two kind dialogs of a drop; the dialogs' code installs them, tests script them. Each gives
-// 1 for OK with the chosen sub-folder; empty: the drop ends as on Cancel.
-struct ImportHooks {
-    // "station", "open", "close", "atc" or "warning" (of the sound folder).
-    std::function<int(void* parent, std::string* subfolder)> chooseSoundKind;
-    // "image" or "image16" (of the data folder).
-    std::function<int(void* parent, std::string* subfolder)> chooseImageKind;
-};
-extern ImportHooks g_importHooks;
+// The kind dialogs of a drop are the main window's (services/child_windows.h).
 
 // One drop: the files in drop order (program paths). Import lists run after a question, wave and
 // bitmap files are copied into the sub-folder chosen once per kind, a dia data file is opened

@@ -43,19 +43,19 @@ protected:
         plat::CopyText(g_dataFolder, Path("data").c_str());
         plat::CopyText(g_folderTable[kFolderSound], kFolderPathSize, Path("data\\sound"));
         g_busyLock = &lock_;
-        storage::g_importHooks.chooseSoundKind = [this](void*, std::string* sub) {
+        vm_.SetMainWindow(&shell_);
+        shell_.chooseSoundKind = [this](void*, std::string* sub) {
             ++soundAsked_;
             *sub = soundAnswer_;
             return soundOk_;
         };
-        storage::g_importHooks.chooseImageKind = [this](void*, std::string* sub) {
+        shell_.chooseImageKind = [this](void*, std::string* sub) {
             ++imageAsked_;
             *sub = imageAnswer_;
             return imageOk_;
         };
     }
     void TearDown() override {
-        storage::g_importHooks = {};
         g_busyLock = nullptr;
         plat::CopyText(g_dataFolder, savedData_.c_str());
         plat::CopyText(g_folderTable[kFolderSound], kFolderPathSize, savedSound_);
@@ -93,6 +93,7 @@ protected:
     int main_ = 0;
     BusyLock lock_{&main_};
     ViewManager vm_{&main_, nullptr, nullptr};
+    ScriptedShell shell_{&main_};
     int soundAsked_ = 0, imageAsked_ = 0;
     int soundOk_ = 1, imageOk_ = 1;
     std::string soundAnswer_ = "station", imageAnswer_ = "image";
@@ -285,7 +286,7 @@ TEST_F(ImportTest, CancelledKindEndsTheDropAndKeepsWhatWasCopied) {
     EXPECT_TRUE(Boxes().empty());
 
     // Without a dialog the drop ends as on Cancel.
-    storage::g_importHooks.chooseSoundKind = nullptr;
+    shell_.chooseSoundKind = nullptr;
     Drop({"b.wav"});
     EXPECT_FALSE(plat::IsFile(Path("data\\sound\\station\\b.wav").c_str()));
 }
@@ -383,7 +384,7 @@ class DiaDropTest : public diaio_test::DiaIoTest {
 protected:
     void SetUp() override {
         DiaIoTest::SetUp();
-        storage::g_importHooks.chooseSoundKind = [this](void*, std::string* sub) {
+        shell_.chooseSoundKind = [this](void*, std::string* sub) {
             ++soundAsked_;
             *sub = "station";
             return 1;
@@ -395,7 +396,6 @@ protected:
         WriteRaw("a.wav", "RIFF-a");
     }
     void TearDown() override {
-        storage::g_importHooks = {};
         DiaIoTest::TearDown();
     }
     void Drop(const std::vector<std::string>& names) {

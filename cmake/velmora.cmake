@@ -19,6 +19,25 @@ function(velmora_glob var)
   set(${var} ${files} PARENT_SCOPE)
 endfunction()
 
+# What every test program's own code is built with: GoogleTest, the tests' include folder, the
+# source folder's paths (in a generated header, so that no command line holds a path of this
+# clone and ccache finds the same commands in every clone), and no optimisation: the code under
+# test keeps the build's, while the tests' long bodies of assertions compile several times
+# faster without it (ten times in the sanitizer build).
+function(velmora_test_flags)
+  set(dir ${CMAKE_BINARY_DIR}/test_paths)
+  file(CONFIGURE OUTPUT ${dir}/velmora_test_paths.h CONTENT
+"// Made by CMake: where the tests find the source tree's files.
+#pragma once
+#define VELMORA_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\"
+#define VELMORA_TEST_DATA \"${CMAKE_SOURCE_DIR}/tests/data\"
+")
+  add_library(velmora_test_flags INTERFACE)
+  target_link_libraries(velmora_test_flags INTERFACE GTest::gmock GTest::gtest_main velmora_flags)
+  target_include_directories(velmora_test_flags INTERFACE ${CMAKE_SOURCE_DIR}/tests ${dir})
+  target_compile_options(velmora_test_flags INTERFACE -O0)
+endfunction()
+
 # velmora_test(<name> <dir> LIBS ...): one GoogleTest program from every *_test.cpp in <dir>.
 function(velmora_test name dir)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
@@ -27,14 +46,10 @@ function(velmora_test name dir)
     return()
   endif()
   add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/test_env.cpp)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main velmora_flags)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} velmora_test_flags)
   if("velmora_core" IN_LIST T_LIBS OR "velmora_app" IN_LIST T_LIBS)
     target_compile_definitions(${name} PRIVATE VELMORA_TEST_CORE)
   endif()
-  target_compile_definitions(${name} PRIVATE
-    VELMORA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
-    VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)

@@ -20,21 +20,14 @@ function(velmora_glob var)
 endfunction()
 
 # What every test program's own code is built with: GoogleTest, the tests' include folder, the
-# source folder's paths (in a generated header, so that no command line holds a path of this
-# clone and ccache finds the same commands in every clone), and no optimisation: the code under
-# test keeps the build's, while the tests' long bodies of assertions compile several times
-# faster without it (ten times in the sanitizer build).
+# source tree's paths (velmora_source_paths) and no optimisation: the code under test keeps the
+# build's, while the tests' long bodies of assertions compile several times faster without it
+# (six times in the sanitizer build).
 function(velmora_test_flags)
-  set(dir ${CMAKE_BINARY_DIR}/test_paths)
-  file(CONFIGURE OUTPUT ${dir}/velmora_test_paths.h CONTENT
-"// Made by CMake: where the tests find the source tree's files.
-#pragma once
-#define VELMORA_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\"
-#define VELMORA_TEST_DATA \"${CMAKE_SOURCE_DIR}/tests/data\"
-")
   add_library(velmora_test_flags INTERFACE)
-  target_link_libraries(velmora_test_flags INTERFACE GTest::gmock GTest::gtest_main velmora_flags)
-  target_include_directories(velmora_test_flags INTERFACE ${CMAKE_SOURCE_DIR}/tests ${dir})
+  target_link_libraries(velmora_test_flags INTERFACE GTest::gmock GTest::gtest_main velmora_flags
+                        velmora_source_paths)
+  target_include_directories(velmora_test_flags INTERFACE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(velmora_test_flags INTERFACE -O0)
 endfunction()
 

@@ -18,7 +18,7 @@
 #include "model/signal_set.h"
 #include "storage/crew_texts.h"
 #include "storage/packing.h"
-#include "velmora_test_paths.h"
+#include "velmora_source_paths.h"
 
 namespace {
 

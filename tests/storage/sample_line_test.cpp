@@ -49,7 +49,7 @@
 #include "storage/timetable_sections.h"
 #include "storage/train_sections.h"
 #include "storage_fixture.h"
-#include "velmora_test_paths.h"
+#include "velmora_source_paths.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "sim/sound_fixture.h"
 #include "sim/train_sound_file.h"
-#include "velmora_test_paths.h"
+#include "velmora_source_paths.h"
 
 // Found by the vector comparisons through the row's own namespace.
 static bool operator==(const MotorRow& a, const MotorRow& b) {

@@ -89,7 +89,7 @@ void HandleDiagramEnd(int train, ViewManager* vm) {
         return;
     }
     AddArrivalRollbackPoint(g_rollbackStack, train);
-    if (d->coupleOnto != 0 || d->coupleRear != 0) {
+    if (CoupledGroupMark(t.diagram, &Diagram::coupleOnto) || CoupledGroupMark(t.diagram, &Diagram::coupleRear)) {
         SetTrainState(train, kStateCoupleWait);
         return;
     }
@@ -189,6 +189,15 @@ int Checked(int t) { return IsTrainIndex(t) ? t : 0; }
 FollowedTrains::FollowedTrains(ViewManager* vm) : vm_(vm) {
     if (BoardWindowBase* board = vm ? vm->boardWindow() : nullptr) board_ = Checked(board->GetTrain());
     if (g_soundManager) sound_ = Checked(g_soundManager->FollowedTrain());
+}
+
+int CoupledGroupMark(int d, int Diagram::*mark) {
+    int found = 0;
+    WalkDiagramLinks(FrontmostCoupledDiagram(d), &Diagram::rearCoupled, [&](int i) {
+        found = g_diagrams[i].*mark;
+        return found == 0;
+    });
+    return found;
 }
 
 void FollowedTrains::Restore(int deleted, int keeper) const {

@@ -9,6 +9,7 @@
 #pragma once
 
 class ViewManager;
+struct Diagram;
 
 // The train has finished its diagram: it stays for good (no next diagram), waits for its
 // coupling partner (state 1), starts its next diagram, or splits into one train per split-off
@@ -48,6 +49,9 @@ int CouplingPartnerReachable(int train);
 // partner.
 int FrontCoupledHasSplit(int d);
 int RearCoupledHasSplit(int d);
+// The first of d's coupled group (front to rear) whose `mark` (Diagram::coupleRear, coupleOnto)
+// is set, and that mark; 0 when none is. The unit that meets the partner need not lead.
+int CoupledGroupMark(int d, int Diagram::*mark);
 
 // The followed train of the board window and of the sound output, taken before trains are
 // added or deleted and put right afterwards: it follows its units into the keeping train, the

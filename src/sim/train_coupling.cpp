@@ -37,16 +37,14 @@ bool LeverRequested(int r) {
 
 void CoupleWaitingTrains() {
     for (int i = 1; IsTrainIndex(i); ++i) {
-        const Diagram* d = sim::TrainDiagram(g_trains[i]);
-        if (g_trains[i].state != kStateCoupleWait || !d || d->coupleRear == 0) continue;
-        for (int j = 1; IsTrainIndex(j); ++j) {
-            if (j == i || g_trains[j].state != kStateCoupleWait) continue;
-            if (!OnSameSection(g_trains[i], g_trains[j]) || !AreCouplingPartners(i, j)) continue;
-            CoupleTrains(g_trains[j].firstUnit, j, i);
-            // j has gone: the trains behind it moved down one place, the keeping one too.
-            if (i > j) --i;
-            break;
-        }
+        if (g_trains[i].state != kStateCoupleWait || !sim::TrainDiagram(g_trains[i])) continue;
+        // Only the train whose unit runs the rear coupling partner joins, whichever of its
+        // units that is.
+        const int j = WaitingTrainOf(CoupledGroupMark(g_trains[i].diagram, &Diagram::coupleRear));
+        if (j == 0 || j == i || !OnSameSection(g_trains[i], g_trains[j])) continue;
+        CoupleTrains(g_trains[j].firstUnit, j, i);
+        // j has gone: the trains behind it moved down one place, the keeping one too.
+        if (i > j) --i;
     }
 }
 

@@ -182,6 +182,31 @@ TEST_F(Coupling, AJoinedTrainThatTurnsLeadsFromTheOtherEnd) {
     ExpectConsistentChains();
 }
 
+// The same with a joining train of two units led from its far end: the unit next to the keeping
+// train runs the partner diagram, and after the turn the joining units lead from that one.
+TEST_F(Coupling, ATurnedJoiningTrainOfTwoUnitsJoinsWhole) {
+    const int a = Dia(1, 3), b = Dia(2, Twin(3));
+    const int p1 = Dia(1, 3), p2 = Dia(1, 3), r1 = Dia(2, Twin(3)), r2 = Dia(2, Twin(3));
+    Next(a, b);
+    Next(p1, r1);
+    Next(p2, r2);
+    Coupled({p1, p2});
+    Coupled({b, r2, r1});
+    const int ku = NewUnit(1, a), j1 = NewUnit(2, p1), j2 = NewUnit(3, p2);
+    const int k = NewTrain({ku}, 3, 260);
+    const int j = NewTrain({j1, j2}, 3, 400);
+    Settle();
+    ASSERT_EQ(p2, g_diagrams[a].coupleRear);
+    EndBoth(Pair{k, j, a, b, ku, {j1, j2}});
+    CoupleWaitingTrains();
+    ASSERT_EQ(1, g_trainCount);
+    EXPECT_EQ((std::vector<int>{ku, j2, j1}), Chain(1));
+    EXPECT_EQ(b, g_trains[1].diagram);
+    EXPECT_EQ((std::vector<int>{b, r2, r1}),
+              (std::vector<int>{g_units[ku].diagram, g_units[j2].diagram, g_units[j1].diagram}));
+    ExpectConsistentChains();
+}
+
 // The per-second work: at the end of their diagrams both trains wait, and at the start of the
 // next second they are one train.
 TEST_F(Coupling, TheTrainStepCouplesAWaitingPairInTheFollowingSecond) {

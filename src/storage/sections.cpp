@@ -72,24 +72,66 @@ void WriteContext::MarkerName(const char* name) {
         if (plat::EqualNoCase(name, kSectionFileNames[i])) written_[i] = true;
 }
 
+namespace {
+
+// The int conversions of the column tables ("%d", "%3d", "%05d", "%4ld") as printf writes them,
+// without printf's parsing of the format on every field. False for any other conversion.
+bool FormatInt(const char* format, long value, char* out, std::size_t* length) {
+    const char* p = format;
+    if (*p++ != '%') return false;
+    const bool zeros = *p == '0';
+    if (zeros) ++p;
+    int width = 0;
+    for (int digits = 0; *p >= '0' && *p <= '9'; ++p)
+        if (++digits > 2) return false;
+        else width = width * 10 + (*p - '0');
+    if (*p == 'l') ++p;
+    if (*p++ != 'd' || *p != '\0') return false;
+    char digits[24];
+    int n = 0;
+    unsigned long u = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u);
+    const int used = n + (value < 0 ? 1 : 0);
+    const int pad = width > used ? width - used : 0;
+    char* o = out;
+    if (!zeros)
+        for (int i = 0; i < pad; ++i) *o++ = ' ';
+    if (value < 0) *o++ = '-';
+    if (zeros)
+        for (int i = 0; i < pad; ++i) *o++ = '0';
+    while (n > 0) *o++ = digits[--n];
+    *length = static_cast<std::size_t>(o - out);
+    return true;
+}
+
+// The writers are the only users of their stream: no locking per field.
+void Put(std::FILE* file, const char* text, std::size_t size) { fwrite_unlocked(text, 1, size, file); }
+
+}  // namespace
+
 void WriteContext::Int(const char* format, int value, bool comma) {
-    // "%4ld" and the like take a long.
-    if (std::strchr(format, 'l')) std::fprintf(file, format, static_cast<long>(value));
+    char text[128];  // a width of two digits at most
+    std::size_t n = 0;
+    if (FormatInt(format, value, text, &n)) Put(file, text, n);
+    else if (std::strchr(format, 'l')) std::fprintf(file, format, static_cast<long>(value));  // "%4ld" takes a long
     else std::fprintf(file, format, value);
-    if (comma) std::fputc(',', file);
+    if (comma) putc_unlocked(',', file);
 }
 
 void WriteContext::Double(const char* format, double value, bool comma) {
     std::fprintf(file, format, value);
-    if (comma) std::fputc(',', file);
+    if (comma) putc_unlocked(',', file);
 }
 
 void WriteContext::Text(const char* text, unsigned size, bool comma) {
     std::size_t keep = (size < static_cast<unsigned>(kCsvFieldSize) ? size : kCsvFieldSize) - 1;
     if (size == 0) keep = 0;
-    std::string safe = SafeFieldText(text, size, keep);
-    std::fputs(safe.c_str(), file);
-    if (comma) std::fputc(',', file);
+    const std::string safe = SafeFieldText(text, size, keep);
+    Put(file, safe.data(), safe.size());
+    if (comma) putc_unlocked(',', file);
 }
 
 void WriteContext::Printf(const char* format, ...) {
@@ -121,20 +163,19 @@ void WriteColumns(WriteContext& ctx, ColumnList columns, const void* record) {
 // ---- reading ---------------------------------------------------------------------------------
 
 struct ReadContext::Buffers {
-    char line[kCsvLineSize];
-    int ints[kCsvMaxFields];
-    double doubles[kCsvMaxFields];
+    // Field k of the current line: line[start[k], start[k] + length[k]), as SplitCsvLine keeps
+    // it. Fields are found when first asked for: known of them so far, the next one at scan.
+    int start[kCsvMaxFields];
+    int length[kCsvMaxFields];
+    int known = 0;
+    const char* scan = nullptr;
     char texts[kCsvMaxFields][kCsvFieldSize];
 };
 
 ReadContext::ReadContext(void* window, int version)
-    : window(window), version(version), buf_(new Buffers) {
-    buf_->line[0] = '\0';
-}
+    : window(window), version(version), buf_(new Buffers) {}
 
-ReadContext::~ReadContext() {
-    if (file_) std::fclose(file_);
-}
+ReadContext::~ReadContext() = default;
 
 bool ReadContext::Open(int sectionId) {
     if (sectionId < 0 || sectionId >= kSectionCount) return false;
@@ -142,27 +183,40 @@ bool ReadContext::Open(int sectionId) {
     return OpenPath(path, path[0] ? NameOfPath(path).c_str() : kSectionFileNames[sectionId]);
 }
 
+void ReadContext::ClearLine() {
+    line_ = "";
+    buf_->known = 0;
+    buf_->scan = nullptr;
+}
+
 bool ReadContext::OpenPath(const char* path, const char* shownName) {
-    if (file_) Close();
+    if (open_) Close();
     section_ = shownName ? shownName : NameOfPath(path);
     path_ = path;
     lineNumber_ = 0;
-    fields_ = 0;
-    buf_->line[0] = '\0';
-    file_ = path[0] ? plat::FOpen(path, "r") : nullptr;
-    if (!file_) {
+    ClearLine();
+    // Read whole at once: a section is at most the size of the dia file, and its lines are then
+    // found with memchr and cut in place instead of being read a byte at a time.
+    const plat::TextFileResult read = path[0] ? plat::ReadTextFile(path, &text_) : plat::kTextNotOpened;
+    next_ = 0;
+    if (read == plat::kTextNotOpened) {
+        text_.clear();
         plat::MessageBox(window, plat::Format("読み込みファイル'%s'は開けませんでした。\n", path).c_str(), kReadError,
                          plat::MB_OK);
         return false;
     }
+    open_ = true;
+    readFailed_ = read != plat::kTextRead;
     return true;
 }
 
 bool ReadContext::Close() {
-    if (!file_) return true;
-    int rc = std::fclose(file_);
-    file_ = nullptr;
-    if (rc != 0) {
+    if (!open_) return true;
+    open_ = false;
+    text_.clear();  // keeps its room for the next section
+    next_ = 0;
+    ClearLine();
+    if (readFailed_) {
         plat::MessageBox(window, plat::Format("ファイル'%s'は閉じられませんでした。\n", path_.c_str()).c_str(),
                          kReadError, plat::MB_OK);
         return false;
@@ -171,23 +225,71 @@ bool ReadContext::Close() {
 }
 
 bool ReadContext::Next() {
-    fields_ = 0;
-    if (!file_) return false;
-    int commas = 0;
-    if (!ReadCsvLine(file_, buf_->line, &commas, kCsvLineSize)) return false;
+    ClearLine();
+    if (!open_ || next_ >= text_.size()) return false;
+    char* const p = &text_[next_];
+    const std::size_t rest = text_.size() - next_;
+    char* const nl = static_cast<char*>(std::memchr(p, '\n', rest));
+    if (!nl) {
+        next_ = text_.size();  // a last line without a newline is not read
+        return false;
+    }
+    bool cut = false;
+    const std::size_t n = static_cast<std::size_t>(nl - p);
+    // The line is cut where ReadCsvLine would cut it, in the text itself: nothing after it on
+    // its line is read again.
+    p[CsvLineKept(p, n, true, kCsvLineSize - 1, &cut)] = '\0';
+    next_ += n + 1;
+    line_ = p;
+    buf_->scan = p;
     ++lineNumber_;
-    SplitCsvLine(buf_->line, buf_->ints, buf_->doubles, buf_->texts, kCsvMaxFields);
-    fields_ = commas + 1 < kCsvMaxFields ? commas + 1 : kCsvMaxFields;
+    if (cut)
+        RowProblem(plat::Format(Bi("行が%dバイトを超えています。超えた部分は読み込みません。",
+                                   "the line is longer than %d bytes; the rest of it is not read."),
+                                kCsvLineSize - 1));
     return true;
 }
 
-const char* ReadContext::Line() const { return buf_->line; }
+bool ReadContext::FindField(int k) const {
+    Buffers& b = *buf_;
+    while (b.known <= k && b.scan) {
+        const char* p = b.scan;
+        const char* e = p;
+        while (*e && *e != ',') ++e;
+        std::size_t len = static_cast<std::size_t>(e - p);
+        if (*e != ',' && len > 0 && p[len - 1] == '\r') --len;
+        b.start[b.known] = static_cast<int>(p - line_);
+        b.length[b.known] = static_cast<int>(CsvFieldLength(p, len));
+        ++b.known;
+        b.scan = *e == ',' && b.known < kCsvMaxFields ? e + 1 : nullptr;
+    }
+    return k >= 0 && k < b.known;
+}
 
-int ReadContext::Int(int k) const { return k >= 0 && k < fields_ ? buf_->ints[k] : 0; }
+int ReadContext::Fields() const {
+    FindField(kCsvMaxFields);
+    return buf_->known;
+}
 
-double ReadContext::Double(int k) const { return k >= 0 && k < fields_ ? buf_->doubles[k] : 0.0; }
+const char* ReadContext::Line() const { return line_; }
 
-const char* ReadContext::Text(int k) const { return k >= 0 && k < fields_ ? buf_->texts[k] : ""; }
+int ReadContext::Int(int k) const {
+    if (!FindField(k)) return 0;
+    return CsvFieldInt(line_ + buf_->start[k], static_cast<std::size_t>(buf_->length[k]));
+}
+
+double ReadContext::Double(int k) const {
+    if (!FindField(k)) return 0.0;
+    return CsvFieldDouble(line_ + buf_->start[k], static_cast<std::size_t>(buf_->length[k]));
+}
+
+const char* ReadContext::Text(int k) const {
+    if (!FindField(k)) return "";
+    char* out = buf_->texts[k];
+    std::memcpy(out, line_ + buf_->start[k], static_cast<std::size_t>(buf_->length[k]));
+    out[buf_->length[k]] = '\0';
+    return out;
+}
 
 void ReadContext::AddProblem(std::string text) {
     if (problemCount_ < kProblemsKept) problems_.push_back(std::move(text));

@@ -309,7 +309,7 @@ public:
     // A text field, made safe for the row form (see the top of this file); size is the field's
     // size in the record (the reader keeps at most size - 1 bytes).
     void Text(const char* text, unsigned size, bool comma = true);
-    void EndRow() { std::fputc('\n', file); }
+    void EndRow() { putc_unlocked('\n', file); }
     void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 private:
@@ -336,24 +336,30 @@ public:
     void* const window;
     const int version;  // g_dataVersion of the file
 
-    // Opens the section file g_sectionPaths[sectionId] (text mode); a failure is shown
-    // ("読み込みファイル'%s'は開けませんでした。\n", "ファイル読み込みエラー") and gives false.
+    // Opens the section file g_sectionPaths[sectionId] (text mode) and reads it whole; a failure
+    // to open is shown ("読み込みファイル'%s'は開けませんでした。\n", "ファイル読み込みエラー") and
+    // gives false.
     bool Open(int sectionId);
     bool OpenPath(const char* path, const char* shownName);
-    // Closes the open section; a failure is shown and gives false.
+    // Closes the open section; a failure to read or close its file is shown and gives false.
     bool Close();
-    bool IsOpen() const { return file_ != nullptr; }
-    std::FILE* File() { return file_; }
+    bool IsOpen() const { return open_; }
+    // The text of the open section (line breaks as '\n'), for a reader of its own that does not
+    // use Next (Next cuts the lines it reads in place).
+    const std::string& Content() const { return text_; }
 
     // The next complete line, split into fields; false at the end of the section (a last line
-    // without a newline is not read). Empty lines are returned like any other.
+    // without a newline is not read). Empty lines are returned like any other. A line longer than
+    // 4095 bytes keeps its first 4095 (whole characters) and is reported as a row problem.
     bool Next();
     const char* Line() const;
     int LineNumber() const { return lineNumber_; }
     // Counts the lines of a character reader that does not use Next.
     void SetLineNumber(int n) { lineNumber_ = n; }
-    // Fields of the current line; a field past the last one reads as 0, 0.0 and "".
-    int Fields() const { return fields_; }
+    // Fields of the current line, as SplitCsvLine cuts them (at most 1024; a NUL byte ends the
+    // line); a field past the last one reads as 0, 0.0 and "". Fields and their values are taken
+    // from the line when asked for.
+    int Fields() const;
     int Int(int k) const;
     double Double(int k) const;
     const char* Text(int k) const;
@@ -375,11 +381,17 @@ public:
 private:
     void AddProblem(std::string text);
 
-    std::FILE* file_ = nullptr;
+    void ClearLine();
+    bool FindField(int k) const;  // whether the current line has field k (found on the way)
+
+    bool open_ = false;
+    bool readFailed_ = false;  // reading or closing the file failed: reported by Close
+    std::string text_;         // the open section
+    std::size_t next_ = 0;     // where its next line starts
+    const char* line_ = "";    // the current line, terminated in text_
     std::string path_;
     std::string section_;
     int lineNumber_ = 0;
-    int fields_ = 0;
     struct Buffers;
     std::unique_ptr<Buffers> buf_;
     std::vector<std::string> problems_;  // the first ones, as shown

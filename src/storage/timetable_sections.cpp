@@ -168,9 +168,14 @@ bool ReadDEvents(ReadContext& ctx) {
     // First pass: a diagram that lies before an indexed one and has no rows is a free slot.
     if (!ctx.Open(kSecDEvent)) return false;
     int n = 1;
+    const bool timeAlwaysRead = kDEvent[kEventTimeCol].InRows(ctx.version);
     while (ctx.Next()) {
+        if (BlankLine(ctx)) continue;
+        // Only the diagram counts here; rows of older versions whose time is out of range are
+        // not rows at all.
         EventRow row;
-        if (BlankLine(ctx) || !ReadEventRow(ctx, &row, false) || !HasEventList(row.diagram)) continue;
+        row.diagram = ColumnInt(ctx, kDEvent, 0, 0);
+        if ((!timeAlwaysRead && !ReadEventRow(ctx, &row, false)) || !HasEventList(row.diagram)) continue;
         for (int j = n; j < row.diagram; ++j)
             if (g_diagrams[j].direction != 0) g_diagrams[j].direction = 0;
         n = std::max(n, row.diagram + 1);

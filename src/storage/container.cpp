@@ -16,6 +16,8 @@ namespace {
 CaptionHook g_captionHook = nullptr;
 
 const char kReadError[] = "ファイル読み込みエラー";
+
+const char* Bi(const char* ja, const char* en) { return g_englishUi ? en : ja; }
 const char kWriteError[] = "ファイル書き込みエラー";
 
 void Box(void* parent, const std::string& text, const char* caption) {
@@ -87,19 +89,6 @@ void RemoveStaleSections(const std::string& folder, const std::string& kind, con
         if (plat::ResolveExisting(path, &os) && os == source) continue;
         plat::DeleteFile(path.c_str());
     }
-}
-
-// Reads a whole file as text (CR LF arrives as LF). 0 ok, 1 cannot open, 2 cannot read/close.
-int ReadTextFile(const char* path, std::string& text) {
-    std::FILE* f = plat::FOpen(path, "r");
-    if (!f) return 1;
-    text.clear();
-    char buf[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    bool bad = std::ferror(f) != 0;
-    if (std::fclose(f) != 0) bad = true;
-    return bad ? 2 : 0;
 }
 
 }  // namespace
@@ -180,31 +169,57 @@ int SplitSectionedFile(const char* sourcePath, char* headerPath, const char* hea
 int SplitSectionedFileInto(const char* folder, const char* sourcePath, char* headerPath,
                            const char* headerExt, void* parent) {
     headerPath[0] = '\0';
-    const std::string ext = headerExt ? headerExt : "";
     std::string text;
-    int rc = ReadTextFile(sourcePath, text);
-    if (rc == 1) {
+    switch (plat::ReadTextFile(sourcePath, &text)) {
+    case plat::kTextNotOpened:
         Box(parent, plat::Format("読み込みファイル'%s'は開けませんでした。\n", sourcePath), kReadError);
         return 0;
-    }
-    if (rc == 2) {
+    case plat::kTextNotRead:
         Box(parent, plat::Format("読み込みファイル'%s'は閉じられませんでした。\n", sourcePath), kReadError);
         return 0;
+    case plat::kTextRead:
+        break;
     }
+    return SplitSectionedTextInto(folder, std::move(text), sourcePath, headerPath, headerExt, parent);
+}
 
+int SplitSectionedText(std::string text, const char* sourcePath, char* headerPath, const char* headerExt,
+                       void* parent) {
+    return SplitSectionedTextInto(g_folderTable[kFolderSystemTemp], std::move(text), sourcePath, headerPath,
+                                  headerExt, parent);
+}
+
+int SplitSectionedTextInto(const char* folder, std::string text, const char* sourcePath, char* headerPath,
+                           const char* headerExt, void* parent) {
+    headerPath[0] = '\0';
+    const std::string ext = headerExt ? headerExt : "";
     SectionScan scan;
     ScanSections(text.data(), text.size(), scan);
     const std::string dir = folder;
     // Every name is checked before anything is written, so a refused file changes nothing.
-    for (const auto& s : scan.sections) {
+    for (std::size_t i = 0; i < scan.sections.size(); ++i) {
+        const std::string& name = scan.sections[i].name;
         const char* why = nullptr;
-        if (!IsPlainSectionName(s.name, dir.size(), &why)) {
-            std::string msg = "セクション名'" + ShownName(s.name) + "'はファイル名として使えません（" + why + "）。\n";
+        if (!IsPlainSectionName(name, dir.size(), &why)) {
+            std::string msg = "セクション名'" + ShownName(name) + "'はファイル名として使えません（" + why + "）。\n";
             Box(parent, msg, kReadError);
             return 0;
         }
+        // Files are found without regard to case: a second section of the same name would
+        // overwrite the first one's file, and the first one's rows would be lost unseen.
+        for (std::size_t j = 0; j < i; ++j) {
+            const std::string& earlier = scan.sections[j].name;
+            if (!plat::EqualNoCase(name.c_str(), earlier.c_str())) continue;
+            Box(parent,
+                plat::Format(Bi("読み込みファイル'%s'には、同じファイル名になるセクション'%s'と'%s'があります。\n"
+                                "大文字と小文字の違いだけのセクション名は使えません。\n",
+                                "The file '%s' has two sections with the same file name, '%s' and '%s'.\n"
+                                "Section names must differ by more than the case of their letters.\n"),
+                             sourcePath, ShownName(earlier).c_str(), ShownName(name).c_str()),
+                kReadError);
+            return 0;
+        }
     }
-
     RemoveStaleSections(dir, ext, sourcePath);
     auto& written = LastSplitNames()[ext];
     written.clear();
@@ -234,11 +249,41 @@ int SplitSectionedFileInto(const char* folder, const char* sourcePath, char* hea
         }
     }
     if (header.empty() && !ext.empty()) {
-        Box(parent, plat::Format("書き込みファイル'%s'は開けませんでした。\n", sourcePath), kWriteError);
+        // A read failure: the file is not what a dia file is, whatever was written of it.
+        Box(parent,
+            plat::Format(Bi("読み込みファイル'%s'には、ヘッダー（拡張子が%sのセクション）がありません。\n",
+                            "The file '%s' has no header section (extension %s).\n"),
+                         sourcePath, ext.c_str()),
+            kReadError);
         return 0;
     }
     plat::CopyText(headerPath, kPathSize, header);
+    if (KeptSections* kept = KeptSections::current_) kept->Keep(dir, std::move(text), scan);
     return 1;
+}
+
+// ---- sections kept for the readers -----------------------------------------------------------
+
+KeptSections* KeptSections::current_ = nullptr;
+
+KeptSections::KeptSections() : previous_(current_) { current_ = this; }
+
+KeptSections::~KeptSections() { current_ = previous_; }
+
+void KeptSections::Keep(const std::string& folder, std::string text, const SectionScan& scan) {
+    text_ = std::move(text);
+    sections_.clear();
+    for (const auto& s : scan.sections) sections_.push_back({folder + s.name, s.begin, s.end});
+}
+
+bool KeptSections::Find(const char* path, std::string_view* text) {
+    if (!current_ || !path) return false;
+    for (const Entry& e : current_->sections_) {
+        if (!plat::EqualNoCase(e.path.c_str(), path)) continue;
+        *text = std::string_view(current_->text_).substr(e.begin, e.end - e.begin);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace storage

@@ -1,5 +1,7 @@
 #include "storage/packing.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -132,6 +134,8 @@ void Report(void* parent, const char* format, const char* path, const char* capt
 // Reads the whole stream; false on a read error.
 bool ReadAll(std::FILE* f, std::string& out) {
     out.clear();
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[1 << 16];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
@@ -140,7 +144,7 @@ bool ReadAll(std::FILE* f, std::string& out) {
 
 }  // namespace
 
-int UnpackNibbleText(const char* packedPath, const char* textPath, void* parent) {
+int UnpackNibbleText(const char* packedPath, const char* textPath, void* parent, std::string* keptText) {
     std::FILE* in = plat::FOpen(packedPath, "rb");
     if (!in) {
         Report(parent, "読み込みファイル'%s'は開けませんでした。\n", packedPath, kReadError);
@@ -165,39 +169,41 @@ int UnpackNibbleText(const char* packedPath, const char* textPath, void* parent)
         Report(parent, "書き込みファイル'%s'は閉じられませんでした。\n", textPath, kWriteError);
         result = 0;
     }
+    if (keptText) *keptText = result ? std::move(text) : std::string();
     return result;
 }
 
-int PackNibbleText(const char* textPath, const char* packedPath, void* parent) {
-    std::FILE* in = plat::FOpen(textPath, "r");
-    if (!in) {
-        Report(parent, "読み込みファイル'%s'は開けませんでした。\n", textPath, kReadError);
-        return 0;
+int PackNibbleText(const char* textPath, const char* packedPath, void* parent, const std::string* text) {
+    std::string read;
+    if (!text) {
+        switch (plat::ReadTextFile(textPath, &read)) {
+        case plat::kTextNotOpened:
+            Report(parent, "読み込みファイル'%s'は開けませんでした。\n", textPath, kReadError);
+            return 0;
+        case plat::kTextNotRead:
+            // A text that could not be read whole must not replace the packed file.
+            Report(parent, "読み込みファイル'%s'は閉じられませんでした。\n", textPath, kReadError);
+            return 0;
+        case plat::kTextRead:
+            break;
+        }
+        text = &read;
     }
     // The packed file replaces the old one only once it is complete.
     plat::AtomicFile out;
     if (!out.Open(packedPath, false)) {
-        std::fclose(in);
         Report(parent, "書き込みファイル'%s'は開けませんでした。\n", packedPath, kWriteError);
         return 0;
     }
-    std::string text, packed;
-    bool readOk = ReadAll(in, text);
-    PackNibbles(text.data(), text.size(), packed);
+    std::string packed;
+    PackNibbles(text->data(), text->size(), packed);
     bool writeOk = std::fwrite(packed.data(), 1, packed.size(), out.file()) == packed.size();
-    if (std::fclose(in) != 0 || !readOk) {
-        // A text that could not be read whole must not replace the packed file.
-        out.Abort();
-        Report(parent, "読み込みファイル'%s'は閉じられませんでした。\n", textPath, kReadError);
-        return 0;
-    }
-    int result = 1;
     if (!writeOk || !out.Commit()) {
         out.Abort();
         Report(parent, "書き込みファイル'%s'は閉じられませんでした。\n", packedPath, kWriteError);
-        result = 0;
+        return 0;
     }
-    return result;
+    return 1;
 }
 
 }  // namespace storage

@@ -163,6 +163,7 @@ void WriteColumns(WriteContext& ctx, ColumnList columns, const void* record) {
 // ---- reading ---------------------------------------------------------------------------------
 
 struct ReadContext::Buffers {
+    char line[kCsvLineSize];
     // Field k of the current line: line[start[k], start[k] + length[k]), as SplitCsvLine keeps
     // it. Fields are found when first asked for: known of them so far, the next one at scan.
     int start[kCsvMaxFields];
@@ -173,7 +174,9 @@ struct ReadContext::Buffers {
 };
 
 ReadContext::ReadContext(void* window, int version)
-    : window(window), version(version), buf_(new Buffers) {}
+    : window(window), version(version), buf_(new Buffers) {
+    ClearLine();
+}
 
 ReadContext::~ReadContext() = default;
 
@@ -184,7 +187,7 @@ bool ReadContext::Open(int sectionId) {
 }
 
 void ReadContext::ClearLine() {
-    line_ = "";
+    buf_->line[0] = '\0';
     buf_->known = 0;
     buf_->scan = nullptr;
 }
@@ -195,12 +198,16 @@ bool ReadContext::OpenPath(const char* path, const char* shownName) {
     path_ = path;
     lineNumber_ = 0;
     ClearLine();
-    // Read whole at once: a section is at most the size of the dia file, and its lines are then
-    // found with memchr and cut in place instead of being read a byte at a time.
-    const plat::TextFileResult read = path[0] ? plat::ReadTextFile(path, &text_) : plat::kTextNotOpened;
     next_ = 0;
+    // A section the split of this load wrote is taken as it was written; any other file is read
+    // whole at once. Lines are then found with memchr instead of being read a byte at a time.
+    plat::TextFileResult read = plat::kTextRead;
+    if (!path[0] || !KeptSections::Find(path, &content_)) {
+        read = path[0] ? plat::ReadTextFile(path, &text_) : plat::kTextNotOpened;
+        content_ = text_;
+    }
     if (read == plat::kTextNotOpened) {
-        text_.clear();
+        content_ = {};
         plat::MessageBox(window, plat::Format("読み込みファイル'%s'は開けませんでした。\n", path).c_str(), kReadError,
                          plat::MB_OK);
         return false;
@@ -213,6 +220,7 @@ bool ReadContext::OpenPath(const char* path, const char* shownName) {
 bool ReadContext::Close() {
     if (!open_) return true;
     open_ = false;
+    content_ = {};
     text_.clear();  // keeps its room for the next section
     next_ = 0;
     ClearLine();
@@ -226,22 +234,21 @@ bool ReadContext::Close() {
 
 bool ReadContext::Next() {
     ClearLine();
-    if (!open_ || next_ >= text_.size()) return false;
-    char* const p = &text_[next_];
-    const std::size_t rest = text_.size() - next_;
-    char* const nl = static_cast<char*>(std::memchr(p, '\n', rest));
+    if (!open_ || next_ >= content_.size()) return false;
+    const char* const p = content_.data() + next_;
+    const std::size_t rest = content_.size() - next_;
+    const char* const nl = static_cast<const char*>(std::memchr(p, '\n', rest));
     if (!nl) {
-        next_ = text_.size();  // a last line without a newline is not read
+        next_ = content_.size();  // a last line without a newline is not read
         return false;
     }
     bool cut = false;
     const std::size_t n = static_cast<std::size_t>(nl - p);
-    // The line is cut where ReadCsvLine would cut it, in the text itself: nothing after it on
-    // its line is read again.
-    p[CsvLineKept(p, n, true, kCsvLineSize - 1, &cut)] = '\0';
+    const std::size_t kept = CsvLineKept(p, n, true, kCsvLineSize - 1, &cut);
+    std::memcpy(buf_->line, p, kept);
+    buf_->line[kept] = '\0';
+    buf_->scan = buf_->line;
     next_ += n + 1;
-    line_ = p;
-    buf_->scan = p;
     ++lineNumber_;
     if (cut)
         RowProblem(plat::Format(Bi("行が%dバイトを超えています。超えた部分は読み込みません。",
@@ -258,7 +265,7 @@ bool ReadContext::FindField(int k) const {
         while (*e && *e != ',') ++e;
         std::size_t len = static_cast<std::size_t>(e - p);
         if (*e != ',' && len > 0 && p[len - 1] == '\r') --len;
-        b.start[b.known] = static_cast<int>(p - line_);
+        b.start[b.known] = static_cast<int>(p - b.line);
         b.length[b.known] = static_cast<int>(CsvFieldLength(p, len));
         ++b.known;
         b.scan = *e == ',' && b.known < kCsvMaxFields ? e + 1 : nullptr;
@@ -271,22 +278,22 @@ int ReadContext::Fields() const {
     return buf_->known;
 }
 
-const char* ReadContext::Line() const { return line_; }
+const char* ReadContext::Line() const { return buf_->line; }
 
 int ReadContext::Int(int k) const {
     if (!FindField(k)) return 0;
-    return CsvFieldInt(line_ + buf_->start[k], static_cast<std::size_t>(buf_->length[k]));
+    return CsvFieldInt(buf_->line + buf_->start[k], static_cast<std::size_t>(buf_->length[k]));
 }
 
 double ReadContext::Double(int k) const {
     if (!FindField(k)) return 0.0;
-    return CsvFieldDouble(line_ + buf_->start[k], static_cast<std::size_t>(buf_->length[k]));
+    return CsvFieldDouble(buf_->line + buf_->start[k], static_cast<std::size_t>(buf_->length[k]));
 }
 
 const char* ReadContext::Text(int k) const {
     if (!FindField(k)) return "";
     char* out = buf_->texts[k];
-    std::memcpy(out, line_ + buf_->start[k], static_cast<std::size_t>(buf_->length[k]));
+    std::memcpy(out, buf_->line + buf_->start[k], static_cast<std::size_t>(buf_->length[k]));
     out[buf_->length[k]] = '\0';
     return out;
 }

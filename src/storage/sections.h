@@ -56,6 +56,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -345,8 +346,8 @@ public:
     bool Close();
     bool IsOpen() const { return open_; }
     // The text of the open section (line breaks as '\n'), for a reader of its own that does not
-    // use Next (Next cuts the lines it reads in place).
-    const std::string& Content() const { return text_; }
+    // use Next.
+    std::string_view Content() const { return content_; }
 
     // The next complete line, split into fields; false at the end of the section (a last line
     // without a newline is not read). Empty lines are returned like any other. A line longer than
@@ -385,10 +386,10 @@ private:
     bool FindField(int k) const;  // whether the current line has field k (found on the way)
 
     bool open_ = false;
-    bool readFailed_ = false;  // reading or closing the file failed: reported by Close
-    std::string text_;         // the open section
-    std::size_t next_ = 0;     // where its next line starts
-    const char* line_ = "";    // the current line, terminated in text_
+    bool readFailed_ = false;     // reading or closing the file failed: reported by Close
+    std::string text_;            // the open section as read from its file
+    std::string_view content_;    // the open section: text_, or as the split kept it
+    std::size_t next_ = 0;        // where its next line starts
     std::string path_;
     std::string section_;
     int lineNumber_ = 0;
@@ -558,6 +559,10 @@ constexpr unsigned kMsgLoadImages = 0x529;
 // Writes the whole dia text to path (text mode, through a temporary file): header, every
 // section in file order, the stack section with a snapshot. 1 success, 0 failure (reported).
 int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapshot, void* window);
+// The same, leaving the text written in *keptText (when not null) for the packing; durable false
+// leaves out flushing the file to the disk (a temporary text that is packed at once).
+int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapshot, void* window,
+                          std::string* keptText, bool durable);
 
 // Reads every table section named by the header already read (g_dataVersion, g_sectionPaths),
 // allocating the tables from [StructSize], then runs the end-of-read checks. 1 success, 0

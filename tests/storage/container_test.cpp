@@ -76,8 +76,8 @@ TEST_F(SplitTest, HeaderExtensionIsMatchedExactly) {
     EXPECT_EQ(Split("s.kqp"), 0);
     EXPECT_STREQ(header_, "");
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].caption, "ファイル書き込みエラー");
-    EXPECT_EQ(Boxes()[0].text, "書き込みファイル'" + Path("s.kqp") + "'は開けませんでした。\n");
+    EXPECT_EQ(Boxes()[0].caption, "ファイル読み込みエラー");
+    EXPECT_EQ(Boxes()[0].text, "読み込みファイル'" + Path("s.kqp") + "'には、ヘッダー（拡張子がkqdのセクション）がありません。\n");
 }
 
 TEST_F(SplitTest, EmptyExtensionNeedsNoHeader) {

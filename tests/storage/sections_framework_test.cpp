@@ -295,13 +295,16 @@ TEST_F(Framework, ASectionPlugsInWithOneRegistration) {
 }
 
 TEST_F(Framework, VersionGatesChooseTheReader) {
-    StandIn keep(kSecSignalSet);
+    StandIn keep(kSecSignalSet), keepSignal(kSecSignal);
     storage::SectionSpec spec;
     spec.slot = kSecSignalSet;
     spec.write = &WritePlugged;
     spec.read = &ReadPlugged;
     spec.readFrom = 2000;  // files of this version do not have it
     storage::RegisterSection(spec);
+    storage::SectionSpec signal;  // written by the signal-set writer: a second one would be refused
+    signal.slot = kSecSignal;
+    storage::RegisterSection(signal);
 
     FillEverySection();
     Save("a.kqp");

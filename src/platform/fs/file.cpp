@@ -490,6 +490,15 @@ void LineReader::Close() {
     capacity_ = 0;
 }
 
+FILE* OpenStringWriter(std::string* text) {
+    cookie_io_functions_t io{};
+    io.write = [](void* c, const char* data, size_t size) -> ssize_t {
+        static_cast<std::string*>(c)->append(data, size);
+        return static_cast<ssize_t>(size);
+    };
+    return fopencookie(text, "w", io);
+}
+
 bool ReadFileBytes(const char* path, std::string* bytes) {
     FILE* f = FOpen(path, "rb");
     if (!f) return false;

@@ -40,6 +40,10 @@ private:
     size_t capacity_ = 0;
 };
 
+// A stream that appends everything written to it to *text (bytes as they are: no line-break
+// change). *text must outlive the stream; fclose ends it.
+FILE* OpenStringWriter(std::string* text);
+
 bool ReadFileBytes(const char* path, std::string* bytes);
 // The whole file as a text-mode stream reads it (CR LF -> LF). Failures: kTextNotOpened when the
 // file cannot be opened, kTextNotRead when reading or closing it failed (text then holds what was

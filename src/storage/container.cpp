@@ -161,42 +161,19 @@ int WriteSectionMarker(std::FILE* file, const char* sectionPath) {
     return 1;
 }
 
-int SplitSectionedFile(const char* sourcePath, char* headerPath, const char* headerExt, void* parent) {
-    return SplitSectionedFileInto(g_folderTable[kFolderSystemTemp], sourcePath, headerPath, headerExt,
-                                  parent);
-}
+namespace {
 
-int SplitSectionedFileInto(const char* folder, const char* sourcePath, char* headerPath,
-                           const char* headerExt, void* parent) {
-    headerPath[0] = '\0';
-    std::string text;
-    switch (plat::ReadTextFile(sourcePath, &text)) {
-    case plat::kTextNotOpened:
-        Box(parent, plat::Format("読み込みファイル'%s'は開けませんでした。\n", sourcePath), kReadError);
-        return 0;
-    case plat::kTextNotRead:
-        Box(parent, plat::Format("読み込みファイル'%s'は閉じられませんでした。\n", sourcePath), kReadError);
-        return 0;
-    case plat::kTextRead:
-        break;
-    }
-    return SplitSectionedTextInto(folder, std::move(text), sourcePath, headerPath, headerExt, parent);
-}
-
-int SplitSectionedText(std::string text, const char* sourcePath, char* headerPath, const char* headerExt,
-                       void* parent) {
-    return SplitSectionedTextInto(g_folderTable[kFolderSystemTemp], std::move(text), sourcePath, headerPath,
-                                  headerExt, parent);
-}
-
-int SplitSectionedTextInto(const char* folder, std::string text, const char* sourcePath, char* headerPath,
-                           const char* headerExt, void* parent) {
+// The split of a text in memory that was read from, or written to, textPath (never removed as a
+// stale section); the messages name shownPath.
+int SplitText(const char* folder, std::string text, const char* textPath, const char* shownPath, char* headerPath,
+              const char* headerExt, void* parent) {
     headerPath[0] = '\0';
     const std::string ext = headerExt ? headerExt : "";
     SectionScan scan;
     ScanSections(text.data(), text.size(), scan);
     const std::string dir = folder;
     // Every name is checked before anything is written, so a refused file changes nothing.
+    std::map<std::string, std::size_t> names;  // ASCII lower case -> first section of that name
     for (std::size_t i = 0; i < scan.sections.size(); ++i) {
         const std::string& name = scan.sections[i].name;
         const char* why = nullptr;
@@ -207,20 +184,22 @@ int SplitSectionedTextInto(const char* folder, std::string text, const char* sou
         }
         // Files are found without regard to case: a second section of the same name would
         // overwrite the first one's file, and the first one's rows would be lost unseen.
-        for (std::size_t j = 0; j < i; ++j) {
-            const std::string& earlier = scan.sections[j].name;
-            if (!plat::EqualNoCase(name.c_str(), earlier.c_str())) continue;
+        std::string lower = name;
+        plat::ToLowerAscii(lower);
+        const auto seen = names.emplace(std::move(lower), i);
+        if (!seen.second) {
+            const std::string& earlier = scan.sections[seen.first->second].name;
             Box(parent,
                 plat::Format(Bi("読み込みファイル'%s'には、同じファイル名になるセクション'%s'と'%s'があります。\n"
-                                "大文字と小文字の違いだけのセクション名は使えません。\n",
+                                "セクション名は、大文字と小文字を区別せずに、互いに違っていなければなりません。\n",
                                 "The file '%s' has two sections with the same file name, '%s' and '%s'.\n"
-                                "Section names must differ by more than the case of their letters.\n"),
-                             sourcePath, ShownName(earlier).c_str(), ShownName(name).c_str()),
+                                "Section names must differ from each other, letter case aside.\n"),
+                             shownPath, ShownName(earlier).c_str(), ShownName(name).c_str()),
                 kReadError);
             return 0;
         }
     }
-    RemoveStaleSections(dir, ext, sourcePath);
+    RemoveStaleSections(dir, ext, textPath);
     auto& written = LastSplitNames()[ext];
     written.clear();
 
@@ -253,13 +232,43 @@ int SplitSectionedTextInto(const char* folder, std::string text, const char* sou
         Box(parent,
             plat::Format(Bi("読み込みファイル'%s'には、ヘッダー（拡張子が%sのセクション）がありません。\n",
                             "The file '%s' has no header section (extension %s).\n"),
-                         sourcePath, ext.c_str()),
+                         shownPath, ext.c_str()),
             kReadError);
         return 0;
     }
     plat::CopyText(headerPath, kPathSize, header);
-    if (KeptSections* kept = KeptSections::current_) kept->Keep(dir, std::move(text), scan);
+    KeptSections::Keep(dir, std::move(text), scan);
     return 1;
+}
+
+}  // namespace
+
+int SplitSectionedFile(const char* sourcePath, char* headerPath, const char* headerExt, void* parent) {
+    return SplitSectionedFileInto(g_folderTable[kFolderSystemTemp], sourcePath, headerPath, headerExt,
+                                  parent);
+}
+
+int SplitSectionedFileInto(const char* folder, const char* sourcePath, char* headerPath,
+                           const char* headerExt, void* parent) {
+    headerPath[0] = '\0';
+    std::string text;
+    switch (plat::ReadTextFile(sourcePath, &text)) {
+    case plat::kTextNotOpened:
+        Box(parent, plat::Format("読み込みファイル'%s'は開けませんでした。\n", sourcePath), kReadError);
+        return 0;
+    case plat::kTextNotRead:
+        Box(parent, plat::Format("読み込みファイル'%s'は閉じられませんでした。\n", sourcePath), kReadError);
+        return 0;
+    case plat::kTextRead:
+        break;
+    }
+    return SplitText(folder, std::move(text), sourcePath, sourcePath, headerPath, headerExt, parent);
+}
+
+int SplitSectionedText(std::string text, const char* textPath, const char* shownPath, char* headerPath,
+                       const char* headerExt, void* parent) {
+    return SplitText(g_folderTable[kFolderSystemTemp], std::move(text), textPath, shownPath, headerPath, headerExt,
+                     parent);
 }
 
 // ---- sections kept for the readers -----------------------------------------------------------
@@ -271,9 +280,11 @@ KeptSections::KeptSections() : previous_(current_) { current_ = this; }
 KeptSections::~KeptSections() { current_ = previous_; }
 
 void KeptSections::Keep(const std::string& folder, std::string text, const SectionScan& scan) {
-    text_ = std::move(text);
-    sections_.clear();
-    for (const auto& s : scan.sections) sections_.push_back({folder + s.name, s.begin, s.end});
+    KeptSections* kept = current_;
+    if (!kept) return;
+    kept->text_ = std::move(text);
+    kept->sections_.clear();
+    for (const auto& s : scan.sections) kept->sections_.push_back({folder + s.name, s.begin, s.end});
 }
 
 bool KeptSections::Find(const char* path, std::string_view* text) {

@@ -65,12 +65,11 @@ int SplitSectionedFile(const char* sourcePath, char* headerPath, const char* hea
 int SplitSectionedFileInto(const char* folder, const char* sourcePath, char* headerPath,
                            const char* headerExt, void* parent);
 
-// The same for a sectioned text already in memory ('\n' line breaks) that was read from, or
-// written to, sourcePath (named in the messages; never removed as a stale section).
-int SplitSectionedText(std::string text, const char* sourcePath, char* headerPath, const char* headerExt,
-                       void* parent);
-int SplitSectionedTextInto(const char* folder, std::string text, const char* sourcePath, char* headerPath,
-                           const char* headerExt, void* parent);
+// The same into the temp folder for a sectioned text already in memory ('\n' line breaks) that
+// was just written to textPath (never removed as a stale section); the messages name shownPath,
+// the file the user opened.
+int SplitSectionedText(std::string text, const char* textPath, const char* shownPath, char* headerPath,
+                       const char* headerExt, void* parent);
 
 // While one of these lives, every split keeps the text of the sections it wrote (the last
 // split's), and Find gives a section file's text as it was written: a load's readers take their
@@ -87,10 +86,11 @@ public:
     // when no split kept one there.
     static bool Find(const char* path, std::string_view* text);
 
-private:
-    friend int SplitSectionedTextInto(const char*, std::string, const char*, char*, const char*, void*);
-    void Keep(const std::string& folder, std::string text, const SectionScan& scan);
+    // What a split gives the one in use (none: nothing is kept): its text and where the
+    // sections of folder lie in it.
+    static void Keep(const std::string& folder, std::string text, const SectionScan& scan);
 
+private:
     struct Entry {
         std::string path;
         std::size_t begin, end;

@@ -253,7 +253,7 @@ int LoadDataFile(ViewManager& vm, const char* path, const char* defaultExtension
         textPath = TempText();
         std::string text;
         unpacked = storage::UnpackNibbleText(file.c_str(), textPath.c_str(), parent, &text) &&
-                   storage::SplitSectionedText(std::move(text), textPath.c_str(), header, "kqd", parent);
+                   storage::SplitSectionedText(std::move(text), textPath.c_str(), file.c_str(), header, "kqd", parent);
     } else if (ExtensionIs(file, ".kqp")) {
         textPath = file;
         unpacked = storage::SplitSectionedFile(textPath.c_str(), header, "kqd", parent) != 0;

@@ -151,6 +151,36 @@ TEST_F(SplitTest, RefusesNamesThatAreNotPlainFileNames) {
     EXPECT_FALSE(Exists("sub"));
 }
 
+// Files are found without regard to ASCII case: two sections that would be one file are refused
+// before anything is written; names that only look alike in their trail bytes are two files.
+TEST_F(SplitTest, RefusesTwoSectionsThatAreOneFile) {
+    const struct {
+        std::string first, second;
+        bool refused;
+    } cases[] = {
+        {"rail.csv", "RAIL.CSV", true},
+        {"rail.csv", "rail.csv", true},
+        {"\x95\x5c.csv", "\x95\x5c.CSV", true},  // 表.csv
+        {"\x83\x41.csv", "\x83\x61.csv", false},  // ア and ャ differ in a trail byte only
+        {"rail.csv", "rail.csv2", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        boxes_.Clear();
+        ASSERT_EQ(0, std::system(("rm -f '" + OsPath("") + "'*.csv* '" + OsPath("temp.kqd") + "'").c_str()));
+        WriteRaw("s.kqp", Crlf("#temp.kqd\nA\n#" + c.first + "\n1,\n2,\n#" + c.second + "\n3,\n"));
+        EXPECT_EQ(Split("s.kqp"), c.refused ? 0 : 1);
+        if (c.refused) {
+            ASSERT_EQ(Boxes().size(), 1u);
+            EXPECT_EQ(Boxes()[0].caption, "ファイル読み込みエラー");
+            EXPECT_NE(Boxes()[0].text.find("'" + c.first + "'と'" + c.second + "'"), std::string::npos);
+            EXPECT_FALSE(Exists("temp.kqd"));
+        } else {
+            EXPECT_TRUE(Boxes().empty());
+        }
+    }
+}
+
 TEST_F(SplitTest, AcceptsDoubleByteNamesWithBackslashTrailBytes) {
     // 表 is 95 5C in CP932: the trail byte is not a separator.
     const std::string name = "\x95\x5c.csv";

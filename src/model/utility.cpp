@@ -105,13 +105,17 @@ int CsvFieldInt(const char* s, std::size_t n) {
     std::size_t i = static_cast<std::size_t>(start);
     bool negative = false;
     if (i < n && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    // Past 2^31 the value is clamped whatever follows, as strtoll's own clamp and then the int's.
+    // Eighteen digits always fit; past 2^31 the value is clamped whatever follows, as strtoll's
+    // own clamp and then the int's.
     constexpr unsigned long long kLimit = 2147483648ULL;
     unsigned long long v = 0;
-    for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i) {
-        v = v * 10 + static_cast<unsigned>(s[i] - '0');
-        if (v > kLimit) v = kLimit + 1;
-    }
+    const std::size_t quick = n - i > 18 ? i + 18 : n;
+    for (unsigned d; i < quick && (d = static_cast<unsigned char>(s[i]) - 48u) <= 9; ++i) v = v * 10 + d;
+    if (i == quick)
+        for (unsigned d; i < n && (d = static_cast<unsigned char>(s[i]) - 48u) <= 9; ++i) {
+            v = v * 10 + d;
+            if (v > kLimit) v = kLimit + 1;
+        }
     if (negative) return v >= kLimit ? INT_MIN : -static_cast<int>(v);
     return v > static_cast<unsigned long long>(INT_MAX) ? INT_MAX : static_cast<int>(v);
 }

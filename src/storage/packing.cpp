@@ -33,14 +33,23 @@ constexpr char kChar[14] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', ',
 
 }  // namespace
 
-void PackNibbles(const char* text, std::size_t size, std::string& packed) {
-    // Worst case: every byte escaped, three nibbles each, and the end code.
-    packed.resize(size + size / 2 + 2);
-    auto* out = reinterpret_cast<unsigned char*>(&packed[0]);
-    auto* o = out;
+namespace {
+
+// Packs text into pieces of at most kPieceSize bytes handed to put, the stream's end code last.
+constexpr std::size_t kPieceSize = 1 << 16;
+
+template <class Put>
+void PackInPieces(const char* text, std::size_t size, Put put) {
+    unsigned char piece[kPieceSize + 4];
+    unsigned char* o = piece;
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const auto* end = p + size;
     while (p < end) {
+        // At most three bytes per pair of characters.
+        if (o > piece + kPieceSize) {
+            put(piece, static_cast<std::size_t>(o - piece));
+            o = piece;
+        }
         // Nothing pending here: a pair of table characters is one byte.
         unsigned char c = *p++;
         unsigned char code = kCode[c];
@@ -53,7 +62,7 @@ void PackNibbles(const char* text, std::size_t size, std::string& packed) {
         }
         if (p == end) {
             *o++ = static_cast<unsigned char>((pending << 4) | kEnd);
-            packed.resize(static_cast<std::size_t>(o - out));
+            put(piece, static_cast<std::size_t>(o - piece));
             return;
         }
         c = *p++;
@@ -66,7 +75,17 @@ void PackNibbles(const char* text, std::size_t size, std::string& packed) {
         }
     }
     *o++ = 0xFF;
-    packed.resize(static_cast<std::size_t>(o - out));
+    put(piece, static_cast<std::size_t>(o - piece));
+}
+
+}  // namespace
+
+void PackNibbles(const char* text, std::size_t size, std::string& packed) {
+    packed.clear();
+    packed.reserve(size / 2 + size / 8 + 16);  // CSV rows pack to about half
+    PackInPieces(text, size, [&packed](const unsigned char* piece, std::size_t n) {
+        packed.append(reinterpret_cast<const char*>(piece), n);
+    });
 }
 
 void UnpackNibbles(const unsigned char* packed, std::size_t size, std::string& text) {
@@ -195,9 +214,10 @@ int PackNibbleText(const char* textPath, const char* packedPath, void* parent, c
         Report(parent, "書き込みファイル'%s'は開けませんでした。\n", packedPath, kWriteError);
         return 0;
     }
-    std::string packed;
-    PackNibbles(text->data(), text->size(), packed);
-    bool writeOk = std::fwrite(packed.data(), 1, packed.size(), out.file()) == packed.size();
+    bool writeOk = true;
+    PackInPieces(text->data(), text->size(), [&](const unsigned char* piece, std::size_t n) {
+        writeOk = writeOk && std::fwrite(piece, 1, n, out.file()) == n;
+    });
     if (!writeOk || !out.Commit()) {
         out.Abort();
         Report(parent, "書き込みファイル'%s'は閉じられませんでした。\n", packedPath, kWriteError);

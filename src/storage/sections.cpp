@@ -1,6 +1,7 @@
 #include "storage/sections.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 
 #include "services/shell_settings.h"
@@ -67,26 +68,33 @@ void WriteContext::Marker(int sectionId) {
 }
 
 void WriteContext::MarkerName(const char* name) {
+    Flush();
     WriteSectionMarker(file, name);
     for (int i = 0; i < kSectionCount; ++i)
         if (plat::EqualNoCase(name, kSectionFileNames[i])) written_[i] = true;
 }
 
+void WriteContext::Flush() {
+    if (used_ > 0) std::fwrite(buf_, 1, used_, file);
+    used_ = 0;
+}
+
 namespace {
 
 // The int conversions of the column tables ("%d", "%3d", "%05d", "%4ld") as printf writes them,
-// without printf's parsing of the format on every field. False for any other conversion.
-bool FormatInt(const char* format, long value, char* out, std::size_t* length) {
+// without printf's parsing of the format on every field. At most 121 bytes (a width of two
+// digits); 0 for any other conversion.
+std::size_t FormatInt(const char* format, long value, char* out) {
     const char* p = format;
-    if (*p++ != '%') return false;
+    if (*p++ != '%') return 0;
     const bool zeros = *p == '0';
     if (zeros) ++p;
     int width = 0;
     for (int digits = 0; *p >= '0' && *p <= '9'; ++p)
-        if (++digits > 2) return false;
+        if (++digits > 2) return 0;
         else width = width * 10 + (*p - '0');
     if (*p == 'l') ++p;
-    if (*p++ != 'd' || *p != '\0') return false;
+    if (*p++ != 'd' || *p != '\0') return 0;
     char digits[24];
     int n = 0;
     unsigned long u = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
@@ -103,38 +111,40 @@ bool FormatInt(const char* format, long value, char* out, std::size_t* length) {
     if (zeros)
         for (int i = 0; i < pad; ++i) *o++ = '0';
     while (n > 0) *o++ = digits[--n];
-    *length = static_cast<std::size_t>(o - out);
-    return true;
+    return static_cast<std::size_t>(o - out);
 }
-
-// The writers are the only users of their stream: no locking per field.
-void Put(std::FILE* file, const char* text, std::size_t size) { fwrite_unlocked(text, 1, size, file); }
 
 }  // namespace
 
 void WriteContext::Int(const char* format, int value, bool comma) {
-    char text[128];  // a width of two digits at most
-    std::size_t n = 0;
-    if (FormatInt(format, value, text, &n)) Put(file, text, n);
-    else if (std::strchr(format, 'l')) std::fprintf(file, format, static_cast<long>(value));  // "%4ld" takes a long
-    else std::fprintf(file, format, value);
-    if (comma) putc_unlocked(',', file);
+    char* out = Room(128);
+    if (std::size_t n = FormatInt(format, value, out)) {
+        used_ += n;
+    } else {
+        Flush();
+        if (std::strchr(format, 'l')) std::fprintf(file, format, static_cast<long>(value));  // "%4ld" takes a long
+        else std::fprintf(file, format, value);
+    }
+    if (comma) Put(',');
 }
 
 void WriteContext::Double(const char* format, double value, bool comma) {
+    Flush();
     std::fprintf(file, format, value);
-    if (comma) putc_unlocked(',', file);
+    if (comma) Put(',');
 }
 
 void WriteContext::Text(const char* text, unsigned size, bool comma) {
     std::size_t keep = (size < static_cast<unsigned>(kCsvFieldSize) ? size : kCsvFieldSize) - 1;
     if (size == 0) keep = 0;
     const std::string safe = SafeFieldText(text, size, keep);
-    Put(file, safe.data(), safe.size());
-    if (comma) putc_unlocked(',', file);
+    std::memcpy(Room(safe.size()), safe.data(), safe.size());
+    used_ += safe.size();
+    if (comma) Put(',');
 }
 
 void WriteContext::Printf(const char* format, ...) {
+    Flush();
     va_list args;
     va_start(args, format);
     std::vfprintf(file, format, args);
@@ -163,7 +173,8 @@ void WriteColumns(WriteContext& ctx, ColumnList columns, const void* record) {
 // ---- reading ---------------------------------------------------------------------------------
 
 struct ReadContext::Buffers {
-    char line[kCsvLineSize];
+    // Eight bytes more than a line: field ends are looked for eight bytes at a time.
+    char line[kCsvLineSize + 8];
     // Field k of the current line: line[start[k], start[k] + length[k]), as SplitCsvLine keeps
     // it. Fields are found when first asked for: known of them so far, the next one at scan.
     int start[kCsvMaxFields];
@@ -174,7 +185,7 @@ struct ReadContext::Buffers {
 };
 
 ReadContext::ReadContext(void* window, int version)
-    : window(window), version(version), buf_(new Buffers) {
+    : window(window), version(version), buf_(new Buffers()) {
     ClearLine();
 }
 
@@ -257,12 +268,30 @@ bool ReadContext::Next() {
     return true;
 }
 
+namespace {
+
+// The first ',' or NUL at or after p, found eight bytes at a time: the line buffer holds eight
+// bytes past its terminator, and no match lies beyond the first one.
+const char* FieldEnd(const char* p) {
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the lowest match is the first byte");
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+    constexpr std::uint64_t kCommas = 0x2C2C2C2C2C2C2C2CULL;
+    for (;; p += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p, sizeof x);
+        const std::uint64_t c = x ^ kCommas;
+        const std::uint64_t found = ((x - kOnes) & ~x & kHighs) | ((c - kOnes) & ~c & kHighs);
+        if (found) return p + (__builtin_ctzll(found) >> 3);
+    }
+}
+
+}  // namespace
+
 bool ReadContext::FindField(int k) const {
     Buffers& b = *buf_;
     while (b.known <= k && b.scan) {
         const char* p = b.scan;
-        const char* e = p;
-        while (*e && *e != ',') ++e;
+        const char* e = FieldEnd(p);
         std::size_t len = static_cast<std::size_t>(e - p);
         if (*e != ',' && len > 0 && p[len - 1] == '\r') --len;
         b.start[b.known] = static_cast<int>(p - b.line);

@@ -287,7 +287,12 @@ class WriteContext {
 public:
     WriteContext(std::FILE* file, void* window, bool log, const Snapshot* snapshot)
         : file(file), window(window), log(log), snapshot(snapshot) {}
+    ~WriteContext() { Flush(); }
+    WriteContext(const WriteContext&) = delete;
+    WriteContext& operator=(const WriteContext&) = delete;
 
+    // The fields of a row are gathered here and reach the file in pieces: a writer that writes to
+    // file itself does so right after Marker (which hands on what was gathered) or calls Flush.
     std::FILE* const file;
     void* const window;          // owner of message boxes
     const bool log;              // dia-format log: the recorded runs are the timetable
@@ -310,11 +315,23 @@ public:
     // A text field, made safe for the row form (see the top of this file); size is the field's
     // size in the record (the reader keeps at most size - 1 bytes).
     void Text(const char* text, unsigned size, bool comma = true);
-    void EndRow() { putc_unlocked('\n', file); }
+    void EndRow() { Put('\n'); }
     void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Hands what was gathered on to file.
+    void Flush();
 
 private:
+    static constexpr std::size_t kGathered = 1 << 16;
+    // Room for n more bytes (n at most a text field and its comma).
+    char* Room(std::size_t n) {
+        if (used_ + n > kGathered) Flush();
+        return buf_ + used_;
+    }
+    void Put(char c) { *Room(1) = c, ++used_; }
+
     bool written_[kSectionCount] = {};
+    std::size_t used_ = 0;
+    char buf_[kGathered];
 };
 
 // The text a row field carries: ',' -> "，", CR/LF -> ' ', lone lead bytes dropped, cut to

@@ -197,7 +197,10 @@ int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapsho
         return 0;
     }
     // The text is made in memory and written in one piece; the caller may pack it from there.
+    // Room for about as much as the last save wrote, so that a large text is not copied as it grows.
+    static std::size_t lastSize = 0;
     std::string text;
+    text.reserve(lastSize + lastSize / 8);
     std::FILE* f = plat::OpenStringWriter(&text);
     if (!f) {
         plat::MessageBox(window, plat::Format("ファイル'%s'は開けませんでした。\n", path).c_str(), kWriteError,
@@ -227,6 +230,7 @@ int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapsho
         }
     }
     std::fclose(f);  // appending to a string does not fail
+    lastSize = text.size();
     if (!written) {
         out.Abort();
         return 0;

@@ -369,7 +369,8 @@ public:
                       {kFolderCrewMsg, "crew_msg\\"},       {kFolderTable, "table"},
                       {kFolderAcceleration, "table\\acceleration"}, {kFolderCurveLimit, "table\\curve_limit"}};
         for (const auto& s : kSlots) plat::CopyText(g_folderTable[s.slot], kFolderPathSize, (data + s.sub).c_str());
-        path = data + "dia_data\\VelmoraBenchmarkLine.kqb";
+        const auto found = plat::FindFiles((data + "dia_data\\*Benchmark*.kqb").c_str());
+        if (!found.empty()) path = data + "dia_data\\" + found.front().name;
         storage::InstallLoadChecks();
     }
     ~ShippedLine() {
@@ -377,7 +378,7 @@ public:
         for (int i = 0; i < kFolderSlots; ++i) plat::CopyText(g_folderTable[i], kFolderPathSize, saved_[i].c_str());
         // The generated line's benchmarks rebuild it (Ready).
     }
-    bool Open() { return env_.vm.OpenDataFile(path.c_str(), nullptr, nullptr, &env_.owner) == 1; }
+    bool Open() { return !path.empty() && env_.vm.OpenDataFile(path.c_str(), nullptr, nullptr, &env_.owner) == 1; }
 
     std::string path;
 

@@ -185,6 +185,9 @@ private:
 // The program's one manager, set by the main window; null while there is none.
 extern ViewManager* g_viewManager;
 
+// The main window of the program's manager; null while there is none (headless).
+MainWindowBase* ShellWindow();
+
 // Moves a window rectangle read from the settings so that at least its top-left 100 x 100
 // pixels lie on the screen; the size is kept and negative positions are left alone.
 void ClampWindowToScreen(int& left, int& top, int& right, int& bottom, int screenWidth,

@@ -109,11 +109,12 @@ void AddMessage(const std::string& text) {
 // The file dialog inside the busy lock. False on Cancel, without a dialog, or for a path that
 // does not fit the current-file state (reported).
 bool RunFileDialog(const ViewManager& vm, const FileDialogRequest& request, std::string* path) {
-    if (!g_diaFileHooks.fileDialog) return false;
+    MainWindowBase* shell = vm.mainWindow();
+    if (!shell) return false;
     bool chosen;
     {
         BusyHold hold(g_busyLock, KindFor(vm, request.owner));
-        chosen = g_diaFileHooks.fileDialog(request, path);
+        chosen = shell->FileDialog(request, path);
     }
     if (!chosen || path->empty()) return false;
     if (!FitsPath(*path)) {
@@ -236,7 +237,7 @@ int LoadDataFile(ViewManager& vm, const char* path, const char* defaultExtension
 
     if (vm.diaEditWindow()) SendWindowMessage(vm.owner(), kMsgCloseDiaEditWindow);
     if (vm.passengerGraphWindow()) SendWindowMessage(vm.owner(), kMsgClosePassengerGraphWindow);
-    Call(g_diaFileHooks.closeWarningPopup);
+    if (MainWindowBase* shell = vm.mainWindow()) shell->CloseWarningPopup();
     FreeRecordedDiagrams();
     SetRunFlags(vm, 1, 0);
     g_simStarted = 0;

@@ -199,6 +199,8 @@ int SplitText(const char* folder, std::string text, const char* textPath, const 
             return 0;
         }
     }
+    // The files change from here: what a split kept before is no longer what they hold.
+    KeptSections::Keep(dir, std::string(), SectionScan());
     RemoveStaleSections(dir, ext, textPath);
     auto& written = LastSplitNames()[ext];
     written.clear();

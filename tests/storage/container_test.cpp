@@ -292,3 +292,39 @@ TEST(SectionScan, MatchesTheCharacterByCharacterRules) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Kept(const std::string& path) {
+    std::string_view text;
+    return storage::KeptSections::Find(path.c_str(), &text) ? std::string(text) : "<none>";
+}
+
+}  // namespace
+
+// While a load holds them, the split's sections are there in memory as in their files.
+TEST_F(SplitTest, KeptSectionsAreTheFilesAsWritten) {
+    WriteRaw("s.kqp", Crlf("#temp.kqd\nA\n#rail.csv\n1,\n2,\r\n#empty.csv\n"));
+    EXPECT_EQ(Kept(Path("rail.csv")), "<none>");
+    {
+        storage::KeptSections kept;
+        ASSERT_EQ(Split("s.kqp"), 1);
+        EXPECT_EQ(Crlf(Kept(Path("rail.csv"))), ReadRaw("rail.csv"));
+        EXPECT_EQ(Kept(Path("rail.csv")), "1,\n2,\r\n");
+        EXPECT_EQ(Kept(Path("RAIL.CSV")), "1,\n2,\r\n");  // found as the file is found
+        EXPECT_EQ(Kept(Path("empty.csv")), "");
+        EXPECT_EQ(Kept(Path("station.csv")), "<none>");
+        EXPECT_EQ(Kept("rail.csv"), "<none>");  // another folder
+        {
+            storage::KeptSections inner;  // hides the outer one
+            EXPECT_EQ(Kept(Path("rail.csv")), "<none>");
+        }
+        EXPECT_EQ(Kept(Path("rail.csv")), "1,\n2,\r\n");
+        // A split that fails after it changed the files keeps none: they are not what was kept.
+        WriteRaw("bad.kqp", Crlf("#rail.csv\n9,\n"));
+        EXPECT_EQ(Split("bad.kqp"), 0);
+        EXPECT_EQ(Kept(Path("rail.csv")), "<none>");
+        EXPECT_EQ(Kept(Path("temp.kqd")), "<none>");
+    }
+    EXPECT_EQ(Kept(Path("rail.csv")), "<none>");
+}

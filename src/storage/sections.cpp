@@ -173,14 +173,12 @@ void WriteColumns(WriteContext& ctx, ColumnList columns, const void* record) {
 // ---- reading ---------------------------------------------------------------------------------
 
 struct ReadContext::Buffers {
-    // Eight bytes more than a line: field ends are looked for eight bytes at a time.
+    // Eight bytes more than a line: its fields are found eight bytes at a time.
     char line[kCsvLineSize + 8];
-    // Field k of the current line: line[start[k], start[k] + length[k]), as SplitCsvLine keeps
-    // it. Fields are found when first asked for: known of them so far, the next one at scan.
+    // Field k of the current line: line[start[k], start[k] + length[k]), as SplitCsvLine keeps it.
     int start[kCsvMaxFields];
     int length[kCsvMaxFields];
-    int known = 0;
-    const char* scan = nullptr;
+    int fields = 0;
     char texts[kCsvMaxFields][kCsvFieldSize];
 };
 
@@ -199,8 +197,7 @@ bool ReadContext::Open(int sectionId) {
 
 void ReadContext::ClearLine() {
     buf_->line[0] = '\0';
-    buf_->known = 0;
-    buf_->scan = nullptr;
+    buf_->fields = 0;
 }
 
 bool ReadContext::OpenPath(const char* path, const char* shownName) {
@@ -258,7 +255,7 @@ bool ReadContext::Next() {
     const std::size_t kept = CsvLineKept(p, n, true, kCsvLineSize - 1, &cut);
     std::memcpy(buf_->line, p, kept);
     buf_->line[kept] = '\0';
-    buf_->scan = buf_->line;
+    FindFields();
     next_ += n + 1;
     ++lineNumber_;
     if (cut)
@@ -270,57 +267,68 @@ bool ReadContext::Next() {
 
 namespace {
 
-// The first ',' or NUL at or after p, found eight bytes at a time: the line buffer holds eight
-// bytes past its terminator, and no match lies beyond the first one.
-const char* FieldEnd(const char* p) {
-    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the lowest match is the first byte");
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
-    constexpr std::uint64_t kCommas = 0x2C2C2C2C2C2C2C2CULL;
-    for (;; p += 8) {
-        std::uint64_t x;
-        std::memcpy(&x, p, sizeof x);
-        const std::uint64_t c = x ^ kCommas;
-        const std::uint64_t found = ((x - kOnes) & ~x & kHighs) | ((c - kOnes) & ~c & kHighs);
-        if (found) return p + (__builtin_ctzll(found) >> 3);
-    }
+// A high bit in every byte of v that is 0, and in no other (no borrow runs between the bytes).
+std::uint64_t ZeroBytes(std::uint64_t v) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    return ~(((v & kLow7) + kLow7) | v | kLow7);
 }
 
 }  // namespace
 
-bool ReadContext::FindField(int k) const {
+void ReadContext::FindFields() {
+    // The line buffer holds eight bytes past its terminator: the line is looked at eight bytes at
+    // a time, its commas and its end (the first NUL: where SplitCsvLine stops) all at once.
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the lowest bytes come first");
+    constexpr std::uint64_t kCommas = 0x2C2C2C2C2C2C2C2CULL;
     Buffers& b = *buf_;
-    while (b.known <= k && b.scan) {
-        const char* p = b.scan;
-        const char* e = FieldEnd(p);
-        std::size_t len = static_cast<std::size_t>(e - p);
-        if (*e != ',' && len > 0 && p[len - 1] == '\r') --len;
-        b.start[b.known] = static_cast<int>(p - b.line);
-        b.length[b.known] = static_cast<int>(CsvFieldLength(p, len));
-        ++b.known;
-        b.scan = *e == ',' && b.known < kCsvMaxFields ? e + 1 : nullptr;
+    const char* const line = b.line;
+    int k = 0, start = 0;
+    auto close = [&](int end, bool last) {
+        std::size_t len = static_cast<std::size_t>(end - start);
+        if (last && len > 0 && line[end - 1] == '\r') --len;
+        b.start[k] = start;
+        // A field is cut only past 255 bytes.
+        b.length[k] = static_cast<int>(len < kCsvFieldSize ? len : CsvFieldLength(line + start, len));
+        ++k;
+        start = end + 1;
+    };
+    for (int w = 0;; w += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, line + w, sizeof x);
+        const std::uint64_t zeros = ZeroBytes(x);
+        std::uint64_t commas = ZeroBytes(x ^ kCommas);
+        if (zeros) commas &= (zeros & (0 - zeros)) - 1;  // only the commas before the end
+        for (; commas; commas &= commas - 1) {
+            close(w + (__builtin_ctzll(commas) >> 3), false);
+            if (k == kCsvMaxFields) {
+                b.fields = k;
+                return;
+            }
+        }
+        if (zeros) {
+            close(w + (__builtin_ctzll(zeros) >> 3), true);
+            b.fields = k;
+            return;
+        }
     }
-    return k >= 0 && k < b.known;
 }
 
-int ReadContext::Fields() const {
-    FindField(kCsvMaxFields);
-    return buf_->known;
-}
+int ReadContext::Fields() const { return buf_->fields; }
 
 const char* ReadContext::Line() const { return buf_->line; }
 
 int ReadContext::Int(int k) const {
-    if (!FindField(k)) return 0;
+    if (k < 0 || k >= buf_->fields) return 0;
     return CsvFieldInt(buf_->line + buf_->start[k], static_cast<std::size_t>(buf_->length[k]));
 }
 
 double ReadContext::Double(int k) const {
-    if (!FindField(k)) return 0.0;
+    if (k < 0 || k >= buf_->fields) return 0.0;
     return CsvFieldDouble(buf_->line + buf_->start[k], static_cast<std::size_t>(buf_->length[k]));
 }
 
 const char* ReadContext::Text(int k) const {
-    if (!FindField(k)) return "";
+    if (k < 0 || k >= buf_->fields) return "";
     char* out = buf_->texts[k];
     std::memcpy(out, buf_->line + buf_->start[k], static_cast<std::size_t>(buf_->length[k]));
     out[buf_->length[k]] = '\0';

@@ -375,8 +375,8 @@ public:
     // Counts the lines of a character reader that does not use Next.
     void SetLineNumber(int n) { lineNumber_ = n; }
     // Fields of the current line, as SplitCsvLine cuts them (at most 1024; a NUL byte ends the
-    // line); a field past the last one reads as 0, 0.0 and "". Fields and their values are taken
-    // from the line when asked for.
+    // line); a field past the last one reads as 0, 0.0 and "". Values are taken from the line
+    // when asked for.
     int Fields() const;
     int Int(int k) const;
     double Double(int k) const;
@@ -400,7 +400,7 @@ private:
     void AddProblem(std::string text);
 
     void ClearLine();
-    bool FindField(int k) const;  // whether the current line has field k (found on the way)
+    void FindFields();  // where the fields of the current line lie
 
     bool open_ = false;
     bool readFailed_ = false;     // reading or closing the file failed: reported by Close

@@ -436,3 +436,7 @@ void InvalidateBrakingIndexes() {
     g_detailIndex.built = false;
     g_tailIndex.built = false;
 }
+
+void ForEachDetailOnRail(int rail, const std::function<void(const Detail&)>& visit) {
+    ForEachDetail(rail, [&](const Detail& d) { visit(d); });
+}

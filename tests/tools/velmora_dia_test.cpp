@@ -157,6 +157,19 @@ TEST_F(DiaToolTest, CheckPrintsTheMessagesAndFailsWithTheLoad) {
     EXPECT_THAT(r.output, HasSubstr("loaded [試験線] version 1300"));
 }
 
+TEST_F(DiaToolTest, CheckFailsOnASectionThatWouldOverwriteAnEarlierOne) {
+    // A second rail section under another letter case once took the place of the first one's
+    // file: the check loaded one rail of eight and succeeded.
+    std::string text = storage::UnpackNibbles(ReadRaw("line.kqb"));
+    text += "#RAIL.CSV\n  1,\n";
+    WriteRaw("twice.kqb", storage::PackNibbles(text));
+    ToolRun r = RunTool({"check", OsPath("twice.kqb")});
+    EXPECT_EQ(1, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("box [ファイル読み込みエラー] 読み込みファイル'"));
+    EXPECT_THAT(r.output, HasSubstr("同じファイル名になるセクション'rail.csv'と'RAIL.CSV'があります。"));
+    EXPECT_THAT(r.output, Not(HasSubstr("loaded ")));
+}
+
 TEST_F(DiaToolTest, CheckReportsMissingPicturesFromTheDataFolder) {
     plat::CopyText(g_series[2].image, "v20.bmp");
     ASSERT_EQ(1, SaveAs("pictures.kqb"));

@@ -34,6 +34,7 @@
 #include "storage/packing.h"
 #include "storage/rollback.h"
 #include "storage/sections.h"
+#include "velmora_source_paths.h"
 
 namespace {
 

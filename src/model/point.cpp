@@ -118,15 +118,6 @@ void ClampCursor(Point& pt) {
     if (CursorIndex(pt) > last) pt.orderCursor = pt.orderList + last;
 }
 
-// Claimant of a point: the first positive claim among its rails.
-int ClaimantOf(const Point& pt) {
-    for (int j = 0; j < RailSlots(pt); ++j) {
-        const int r = pt.rails[j];
-        if (ValidRail(r) && g_rails[r].claim > 0) return g_rails[r].claim;
-    }
-    return 0;
-}
-
 // ---- keys ----
 
 std::string Folded(const char* s, std::size_t n) {
@@ -347,7 +338,7 @@ int PassOutOfOrder(int pos, int p, int slot) {
     if (!ValidPoint(p) || slot < 0 || slot >= kPointRequestSlots) return 1;
     Point& pt = g_points[p];
     if (pt.requestState[slot] != kRequestAsked) return 1;
-    if (ClaimantOf(pt)) {
+    if (PointClaimant(p)) {
         plat::MessageBeep(plat::MB_OK);
         if (g_messageList) g_messageList->AddMessage("指定されたポイントは鎖錠中です。");
         return 1;
@@ -539,6 +530,16 @@ void FillPointPassTimes() {
 
 void RebuildAllPointOrderLists() {
     for (int p = 1; g_points && p <= g_pointCount && p < g_pointCapacity; ++p) CompactPointOrderList(p, g_diagramCount);
+}
+
+int PointClaimant(int p) {
+    if (!ValidPoint(p)) return 0;
+    const Point& pt = g_points[p];
+    for (int j = 0; j < RailSlots(pt); ++j) {
+        const int r = pt.rails[j];
+        if (ValidRail(r) && g_rails[r].claim > 0) return g_rails[r].claim;
+    }
+    return 0;
 }
 
 // ---- request slots ----

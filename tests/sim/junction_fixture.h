@@ -209,6 +209,7 @@ protected:
         BuildJunction();
         UpdateSignals();
         boxes_.Clear();
+        messages_.Clear();
     }
 
     // The newest line of the message list ("" when there is none).

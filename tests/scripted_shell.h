@@ -15,6 +15,7 @@ public:
     std::function<int(void*, std::string*)> chooseSoundKind;
     std::function<int(void*, std::string*)> chooseImageKind;
     std::function<void()> closeWarningPopup;
+    std::function<int(void*, const char*, int, int*)> timeDialog;
 
     void* WindowHandle() override { return handle_; }
     void SetBoardWindow(BoardWindowBase*) override {}
@@ -33,6 +34,9 @@ public:
     }
     void CloseWarningPopup() override {
         if (closeWarningPopup) closeWarningPopup();
+    }
+    int TimeDialog(void* parent, const char* caption, int proposed, int* chosen) override {
+        return timeDialog ? timeDialog(parent, caption, proposed, chosen) : 0;
     }
 
 private:

@@ -59,6 +59,9 @@ public:
     virtual int ChooseImageKind(void* /*parent*/, std::string* /*subfolder*/) { return 0; }
     // Closes the popup warning window if it is open.
     virtual void CloseWarningPopup() {}
+    // The time dialog with its caption and a proposed time of day (seconds): 1 for OK with the
+    // chosen time in *chosen.
+    virtual int TimeDialog(void* /*parent*/, const char* /*caption*/, int /*proposed*/, int* /*chosen*/) { return 0; }
 };
 
 // The dia-edit controller, as far as the core drives it.

@@ -10,8 +10,6 @@
 #include "sim/timetable_walk.h"
 #include "sim/train_state.h"
 
-using simrail::IsRail;
-using simrail::IsTrain;
 
 namespace {
 
@@ -25,12 +23,12 @@ bool CheckDue(Train& t) {
     return true;
 }
 
-int LeverOf(int r) { return IsRail(r) && sim::IsLever(g_rails[r].routeLever) ? g_rails[r].routeLever : 0; }
+int LeverOf(int r) { return IsRailIndex(r) && IsRouteLeverIndex(g_rails[r].routeLever) ? g_rails[r].routeLever : 0; }
 bool LeverHasRoute(int r) {
     const int l = LeverOf(r);
     return l && g_routeLevers[l].setButton != 0;
 }
-bool HasButton(int r) { return IsRail(r) && sim::IsButton(g_rails[r].routeButton); }
+bool HasButton(int r) { return IsRailIndex(r) && IsRouteButtonIndex(g_rails[r].routeButton); }
 bool IsPlain(int r) { return simrail::SectionKindOf(r) == 0; }
 
 bool ClaimedByOther(int r, int train) {
@@ -48,10 +46,10 @@ bool AreCouplingPartners(int a, int b) {
 // Another train stands on the rail or its twin, unless it waits to couple with this one.
 bool TakenByOtherTrain(int train, int r) {
     for (int x : {r, simrail::TwinOf(r)}) {
-        if (!IsRail(x)) continue;
+        if (!IsRailIndex(x)) continue;
         const int o = g_rails[x].occupant;
         if (o == 0 || o == train) continue;
-        if (IsTrain(o) && g_trains[o].state == kStateCoupleWait && AreCouplingPartners(train, o)) continue;
+        if (IsTrainIndex(o) && g_trains[o].state == kStateCoupleWait && AreCouplingPartners(train, o)) continue;
         return true;
     }
     return false;
@@ -76,9 +74,9 @@ int ClaimTargetRail(const DEvent* from) {
 }
 
 void ClaimPoints(int train, ClaimWalk how) {
-    if (!IsTrain(train)) return;
+    if (!IsTrainIndex(train)) return;
     Train& t = g_trains[train];
-    if (!IsRail(t.headRail) || !CheckDue(t)) return;
+    if (!IsRailIndex(t.headRail) || !CheckDue(t)) return;
     const MapSetting& m = g_mapSetting;
     const DEvent* from = sim::TrainDiagram(t) ? t.event : nullptr;
     if (how.warning && from && from->kind != DEV_END && !IsMovingState(t.state) &&
@@ -93,10 +91,10 @@ void ClaimPoints(int train, ClaimWalk how) {
     sim::RailWalkBound bound;
     while (bound.Next()) {
         r = cursor.Branch(r);
-        if (!IsRail(r)) return;
+        if (!IsRailIndex(r)) return;
         if (how.warning && ClaimedByOther(r, train)) return;
         const int point = simrail::PointOf(r);
-        if (sim::IsPoint(point)) {
+        if (IsPointIndex(point)) {
             Point& pt = g_points[point];
             if (pt.holder == 0 && pt.turnTrain != train) {
                 pt.holder = pt.holderCopy = train;
@@ -126,9 +124,9 @@ void ClaimPoints(int train, ClaimWalk how) {
 }  // namespace
 
 void AutoRouteForTrain(int train) {
-    if (!g_mapSetting.UseInterlocking || !IsTrain(train)) return;
+    if (!g_mapSetting.UseInterlocking || !IsTrainIndex(train)) return;
     Train& t = g_trains[train];
-    if (!IsRail(t.headRail) || !CheckDue(t)) return;
+    if (!IsRailIndex(t.headRail) || !CheckDue(t)) return;
     int s = g_rails[t.headRail].aspectSource;  // the rail that restricts the train
     std::vector<int> path;
     int lastLever = 0, startRail = 0;
@@ -136,12 +134,12 @@ void AutoRouteForTrain(int train) {
     TimetableCursor cursor(t);
     int r = t.headRail;
     sim::RailWalkBound bound;
-    while (IsRail(r) && bound.Next()) {
+    while (IsRailIndex(r) && bound.Next()) {
         const int branch = cursor.Branch(r);
         if (branch != r) {
             // The timetable takes the other branch of a point: a route set as wanted that leads
             // the other way is given up, while no train is inside it.
-            const RouteLever* last = sim::IsLever(lastLever) ? &g_routeLevers[lastLever] : nullptr;
+            const RouteLever* last = IsRouteLeverIndex(lastLever) ? &g_routeLevers[lastLever] : nullptr;
             if (!passed && last && last->setButton != 0 && last->setButton == last->targetButton) {
                 if (TrainInRoute(lastLever) == 0) {
                     ReleaseRoute(lastLever);
@@ -150,7 +148,7 @@ void AutoRouteForTrain(int train) {
                 return;
             }
             r = branch;
-            if (!IsRail(r)) return;
+            if (!IsRailIndex(r)) return;
         }
         if (passed) path.push_back(r);
         if (r != t.headRail && TakenByOtherTrain(train, r)) return;
@@ -200,18 +198,18 @@ void AutoRouteForTrain(int train) {
 }
 
 void PointRequestsAhead(int train) {
-    if (!IsTrain(train)) return;
+    if (!IsTrainIndex(train)) return;
     Train& t = g_trains[train];
-    if (!IsRail(t.headRail) || !CheckDue(t)) return;
+    if (!IsRailIndex(t.headRail) || !CheckDue(t)) return;
     const int source = g_rails[t.headRail].aspectSource;
     TimetableCursor cursor(t);
     int r = t.headRail;
     sim::RailWalkBound bound;
     while (bound.Next()) {
         r = cursor.Branch(simrail::NextAbs(r));
-        if (!IsRail(r) || ClaimedByOther(r, train)) return;
+        if (!IsRailIndex(r) || ClaimedByOther(r, train)) return;
         const int point = simrail::PointOf(r);
-        if (sim::IsPoint(point)) AddPointRequest(point, train, r);
+        if (IsPointIndex(point)) AddPointRequest(point, train, r);
         if (r == source || (g_rails[r].signalSet != 0 && g_rails[r].aspectSource == 0)) return;
         cursor.Pass(r);
         if (cursor.Ended()) return;

@@ -70,7 +70,7 @@ DetailIndex g_detailIndex;
 template <class Visit>
 void ForEachDetail(int rail, Visit visit) {
     const DetailTable* t = g_detailTable;
-    if (!t || !t->records || !IsRail(rail)) return;
+    if (!t || !t->records || !IsRailIndex(rail)) return;
     if (!g_detailIndex.Fresh()) g_detailIndex.Build();
     if (!g_detailIndex.built) return;
     const int from = g_detailIndex.start[static_cast<std::size_t>(rail)];
@@ -112,7 +112,7 @@ struct TailIndex {
         next.assign(static_cast<std::size_t>(trains) + 1, 0);
         // Filled backwards so each list runs in train order.
         for (int u = trains; u >= 1; --u) {
-            if (!IsTrain(u)) continue;
+            if (!IsTrainIndex(u)) continue;
             int r = g_trains[u].tailRail;
             if (r < 1 || r > rails) continue;
             next[static_cast<std::size_t>(u)] = first[static_cast<std::size_t>(r)];
@@ -126,12 +126,12 @@ TailIndex g_tailIndex;
 
 template <class Visit>
 void ForEachTrainWithTailOn(int rail, Visit visit) {
-    if (!IsRail(rail)) return;
+    if (!IsRailIndex(rail)) return;
     // A train table that changed within the step (a train deleted) is indexed again from the
     // tails as they stand.
     if (!g_tailIndex.Fresh()) g_tailIndex.Build();
     for (int u = g_tailIndex.first[static_cast<std::size_t>(rail)]; u != 0; u = g_tailIndex.next[static_cast<std::size_t>(u)])
-        if (IsTrain(u) && g_trains[u].tailRail == rail) visit(u);
+        if (IsTrainIndex(u) && g_trains[u].tailRail == rail) visit(u);
 }
 
 // The (a x 7200) >> 10 of the braking formulas; a value below 1 brakes as 1.
@@ -162,7 +162,7 @@ int AtcDeceleration(const Train& t) { return t.atcBrake; }
 bool HasUnsetLeverRoute(int rail) {
     int lever = g_rails[rail].routeLever;
     if (lever == 0) return false;
-    if (!g_routeLevers || lever < 1 || lever > g_routeLeverCount || lever >= g_routeLeverCapacity) return false;
+    if (!IsRouteLeverIndex(lever)) return false;
     return g_routeLevers[lever].setButton == 0;
 }
 
@@ -180,7 +180,7 @@ int BrakingReach(int speedKmh, int decel) {
 }
 
 int BrakingDistance(int train) {
-    if (!IsTrain(train)) return 0;
+    if (!IsTrainIndex(train)) return 0;
     const int v = g_trains[train].speed;
     std::int64_t d = static_cast<std::int64_t>(BrakingReach(v, BrakeRate())) + 2;
     if (v > 0) d += g_mapSetting.BreakSpareDist;
@@ -199,12 +199,12 @@ int BrakingSpeed(int decel, int distFine, int targetFine, int marginKind) {
 }
 
 int RailSpeed(int rail) {
-    if (!IsRail(rail) || g_rails[rail].speedLimit == 0) return g_mapSetting.MaxSpeed;
+    if (!IsRailIndex(rail) || g_rails[rail].speedLimit == 0) return g_mapSetting.MaxSpeed;
     return g_rails[rail].speedLimit;
 }
 
 int CurveSpeedLimit(int train, int radius) {
-    if (radius == 0 || g_mapSetting.UseCharacteristic == 0 || !IsTrain(train)) return 0;
+    if (radius == 0 || g_mapSetting.UseCharacteristic == 0 || !IsTrainIndex(train)) return 0;
     const SeriesPair* p = g_trains[train].curveLimitTable;
     if (!p) return 0;
     const std::int64_t r = Abs64(radius);
@@ -225,7 +225,7 @@ int DetailSpeedLimit(int train, const Detail& detail) {
 }
 
 int SpeedLimitAt(int train) {
-    if (!IsTrain(train)) return 0;
+    if (!IsTrainIndex(train)) return 0;
     const Train& t = g_trains[train];
     int v = RailSpeed(t.headRail);
     ForEachCoveringDetail(t, [&](const Detail& d) {
@@ -236,9 +236,9 @@ int SpeedLimitAt(int train) {
 }
 
 int GradientAt(int train) {
-    if (!IsTrain(train)) return 0;
+    if (!IsTrainIndex(train)) return 0;
     const Train& t = g_trains[train];
-    int g = IsRail(t.headRail) ? g_rails[t.headRail].gradient : 0;
+    int g = IsRailIndex(t.headRail) ? g_rails[t.headRail].gradient : 0;
     ForEachCoveringDetail(t, [&](const Detail& d) {
         if (Abs64(d.gradient) > Abs64(g)) g = d.gradient;
     });
@@ -246,9 +246,9 @@ int GradientAt(int train) {
 }
 
 int CurveAt(int train) {
-    if (!IsTrain(train)) return 0;
+    if (!IsTrainIndex(train)) return 0;
     const Train& t = g_trains[train];
-    int c = IsRail(t.headRail) ? g_rails[t.headRail].curveRadius : 0;
+    int c = IsRailIndex(t.headRail) ? g_rails[t.headRail].curveRadius : 0;
     ForEachCoveringDetail(t, [&](const Detail& d) {
         if (d.curveRadius != 0 && (c == 0 || Abs64(c) > Abs64(d.curveRadius))) c = d.curveRadius;
     });
@@ -256,13 +256,13 @@ int CurveAt(int train) {
 }
 
 void UpdateTrainTails() {
-    for (int i = 1; IsTrain(i); ++i) {
+    for (int i = 1; IsTrainIndex(i); ++i) {
         Train& t = g_trains[i];
         t.tailRail = t.headRail;
         std::int64_t pos = static_cast<std::int64_t>(t.headPosition) - TrainBodyLength(i);
         for (int steps = 0; pos < 0 && steps < WalkLimit(); ++steps) {
             int p = PrevOf(t.tailRail);
-            if (!IsRail(p)) break;
+            if (!IsRailIndex(p)) break;
             t.tailRail = p;
             pos += LengthOf(p);
         }
@@ -274,7 +274,7 @@ void UpdateTrainTails() {
 
 int TrainAheadSpeed(int decel, int train, int rail, int offsetFine) {
     int best = kNoSpeedLimit;
-    if (!IsTrain(train)) return best;
+    if (!IsTrainIndex(train)) return best;
     const Train& t = g_trains[train];
     ForEachTrainWithTailOn(rail, [&](int u) {
         if (u == train) return;
@@ -288,13 +288,13 @@ int TrainAheadSpeed(int decel, int train, int rail, int offsetFine) {
 }
 
 int UnsetRouteSpeed(int decel, int rail, int offsetFine) {
-    if (!IsRail(rail) || !HasUnsetLeverRoute(rail)) return kNoSpeedLimit;
+    if (!IsRailIndex(rail) || !HasUnsetLeverRoute(rail)) return kNoSpeedLimit;
     std::int64_t d = (static_cast<std::int64_t>(g_rails[rail].length) - 100) * 1024 + offsetFine;
     return BrakingSpeedAt(decel, d, 0, 1);
 }
 
 int PointRunBlocked(int rail) {
-    if (!IsRail(rail)) return 0;
+    if (!IsRailIndex(rail)) return 0;
     if (!g_mapSetting.UseArea) {
         if (PointOf(rail) == 0) return 0;
         int r = rail;
@@ -302,7 +302,7 @@ int PointRunBlocked(int rail) {
             if (PointOf(r) == 0) return 0;
             if (AspectOf(r) == 0) return 1;
             r = NextOf(r);
-            if (!IsRail(r)) return 1;
+            if (!IsRailIndex(r)) return 1;
         }
         return 1;  // a ring of point rails never reaches plain track
     }
@@ -312,7 +312,7 @@ int PointRunBlocked(int rail) {
         if (AspectOf(r) == 0) return 1;
         if (g_rails[r].target != 0) return 0;
         int n = NextOf(r);
-        if (!IsRail(n)) return 1;
+        if (!IsRailIndex(n)) return 1;
         if (g_rails[n].yardTarget == 0) return 0;
         r = n;
     }
@@ -320,11 +320,11 @@ int PointRunBlocked(int rail) {
 }
 
 void PermittedSpeed(int train) {
-    if (!IsTrain(train)) return;
+    if (!IsTrainIndex(train)) return;
     Train& t = g_trains[train];
     const int a = AtcDeceleration(t);
     int h = t.headRail;
-    if (!IsRail(h)) {
+    if (!IsRailIndex(h)) {
         t.cabSpeed = 0;
         t.cabSpeedValid = 1;
         return;
@@ -348,7 +348,7 @@ void PermittedSpeed(int train) {
     std::int64_t rem = static_cast<std::int64_t>(LengthOf(h)) - (head >> 10) - (s >> 10);
     for (int steps = 0; h > 0 && steps <= WalkLimit(); ++steps) {
         const int n = NextOf(h);
-        const bool ahead = IsRail(n);
+        const bool ahead = IsRailIndex(n);
         bool blocked = false;
         const std::int64_t remFine = rem * 1024;
         if (ahead) {
@@ -375,14 +375,14 @@ void PermittedSpeed(int train) {
 }
 
 int InertiaScale(int train, int value) {
-    if (!IsTrain(train)) return 0;
+    if (!IsTrainIndex(train)) return 0;
     std::int64_t k = TruncToInt((1.0 + g_trains[train].inertia) * 1000.0);
     if (k < 1) k = 1;
     return ClampToInt(static_cast<std::int64_t>(value) * 3600 / k);
 }
 
 int TableAcceleration(int train) {
-    if (g_mapSetting.UseCharacteristic == 0 || !IsTrain(train)) return 0;
+    if (g_mapSetting.UseCharacteristic == 0 || !IsTrainIndex(train)) return 0;
     const Train& t = g_trains[train];
     const SeriesPair* p = t.accelTable;
     if (!p) return 0;
@@ -396,7 +396,7 @@ int TableAcceleration(int train) {
 }
 
 int RunningResistance(int train) {
-    if (!IsTrain(train)) return 0;
+    if (!IsTrainIndex(train)) return 0;
     const Train& t = g_trains[train];
     const double v = t.speed;
     const double mass = t.accelScaleDenominator < 1 ? 1.0 : t.accelScaleDenominator;
@@ -410,16 +410,16 @@ int RunningResistance(int train) {
 int AtsSignalAhead(int train, int* distFine) {
     std::int64_t d = 0;
     int aspect = 0;
-    if (IsTrain(train)) {
+    if (IsTrainIndex(train)) {
         const Train& t = g_trains[train];
         int r = t.headRail;
         d = static_cast<std::int64_t>(LengthOf(r)) * 1024 - t.headPositionFine;
-        if (IsRail(r) && SignalSetOf(r) != 0) {
+        if (IsRailIndex(r) && SignalSetOf(r) != 0) {
             aspect = AspectOf(r);
         } else {
-            for (int steps = 0; IsRail(r) && steps < WalkLimit(); ++steps) {
+            for (int steps = 0; IsRailIndex(r) && steps < WalkLimit(); ++steps) {
                 r = NextAbs(r);
-                if (!IsRail(r)) break;  // end of track: nothing to pass, stop there
+                if (!IsRailIndex(r)) break;  // end of track: nothing to pass, stop there
                 if (PointOf(r) == 0) d += static_cast<std::int64_t>(LengthOf(r)) * 1024;
                 if (SignalSetOf(r) != 0) {
                     aspect = AspectOf(r);
@@ -435,4 +435,8 @@ int AtsSignalAhead(int train, int* distFine) {
 void InvalidateBrakingIndexes() {
     g_detailIndex.built = false;
     g_tailIndex.built = false;
+}
+
+void ForEachDetailOnRail(int rail, const std::function<void(const Detail&)>& visit) {
+    ForEachDetail(rail, [&](const Detail& d) { visit(d); });
 }

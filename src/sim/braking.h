@@ -8,6 +8,8 @@
 // evaluated in double and truncated toward zero.
 #pragma once
 
+#include <functional>
+
 struct Detail;
 
 // Largest int: a speed without a limit.
@@ -44,6 +46,9 @@ int RailSpeed(int rail);
 int CurveSpeedLimit(int train, int radius);
 // The smaller non-zero of the Detail's limit and its curve's limit; 0 = no limit.
 int DetailSpeedLimit(int train, const Detail& detail);
+// Every Detail of the rail, in table order, through the by-rail index (the train step's
+// look-ahead asks for the rails it passes).
+void ForEachDetailOnRail(int rail, const std::function<void(const Detail&)>& visit);
 
 // Over the Details of the head rail that cover the head position: the lowest limit (km/h), the
 // gradient of largest absolute value (per mille, + uphill), the sharpest non-zero curve radius.

@@ -18,20 +18,19 @@ int g_defaultBrakeRate = 0;
 
 namespace {
 
-bool IsUnit(int u) { return g_units && u >= 1 && u <= g_unitCount && u < g_unitCapacity; }
 bool IsSeries(int s) { return s >= 0 && s < kSeriesMax; }
 
 // Puts a first unit whose links were stored the wrong way round right, then returns the head
 // of its chain. Walks are bounded by the unit count, so a looped chain cannot hang.
 int NormalisedFirstUnit(int first) {
-    if (!IsUnit(first)) return first;
+    if (!IsUnitIndex(first)) return first;
     Unit& f = g_units[first];
-    if (IsUnit(f.nextUnit) && g_units[f.nextUnit].nextUnit == first)
+    if (IsUnitIndex(f.nextUnit) && g_units[f.nextUnit].nextUnit == first)
         std::swap(f.prevUnit, f.nextUnit);
-    else if (IsUnit(f.prevUnit) && g_units[f.prevUnit].prevUnit == first)
+    else if (IsUnitIndex(f.prevUnit) && g_units[f.prevUnit].prevUnit == first)
         std::swap(f.prevUnit, f.nextUnit);
     int head = first;
-    for (int steps = 0; IsUnit(g_units[head].prevUnit) && steps < g_unitCount; ++steps) head = g_units[head].prevUnit;
+    for (int steps = 0; IsUnitIndex(g_units[head].prevUnit) && steps < g_unitCount; ++steps) head = g_units[head].prevUnit;
     return head;
 }
 
@@ -56,7 +55,7 @@ void RecalcTrain(Train& t) {
     std::int64_t widthSum = 0;
     std::int64_t loadSum = 0;
     int u = t.firstUnit;
-    for (int steps = 0; IsUnit(u) && steps < g_unitCount; ++steps, u = g_units[u].nextUnit) {
+    for (int steps = 0; IsUnitIndex(u) && steps < g_unitCount; ++steps, u = g_units[u].nextUnit) {
         const int si = g_units[u].series;
         if (!IsSeries(si)) continue;
         const Series& s = g_series[si];
@@ -109,7 +108,7 @@ int TrackAccepts(int train, const DEvent* e) {
     if (next->kind == DEV_END) return 1;
     int r = NextAbs(e->rail);
     for (int steps = 0; steps <= WalkLimit(); ++steps) {
-        if (!IsRail(r)) return 1;
+        if (!IsRailIndex(r)) return 1;
         const int point = PointOf(r);
         if (point != 0 && point == PointOf(next->rail)) r = next->rail;
         if (!RailAcceptsSeries(train, r)) return 0;
@@ -127,17 +126,17 @@ int TrackAccepts(int train, const DEvent* e) {
 
 void RecalcTrainPerformance() {
     if (!g_trains) return;
-    for (int i = 1; IsTrain(i); ++i) RecalcTrain(g_trains[i]);
-    if (g_trainCount >= 1 && IsTrain(1)) {
+    for (int i = 1; IsTrainIndex(i); ++i) RecalcTrain(g_trains[i]);
+    if (g_trainCount >= 1 && IsTrainIndex(1)) {
         int low = INT_MAX;
-        for (int i = 1; IsTrain(i); ++i) low = std::min(low, g_trains[i].atcBrake);
+        for (int i = 1; IsTrainIndex(i); ++i) low = std::min(low, g_trains[i].atcBrake);
         g_defaultBrakeRate = low;
     }
 }
 
 void CountSeriesUse() {
     for (Series& s : g_series) s.useCount = 0;
-    for (int u = 1; IsUnit(u); ++u)
+    for (int u = 1; IsUnitIndex(u); ++u)
         if (IsSeries(g_units[u].series)) ++g_series[g_units[u].series].useCount;
     for (int i = 1; i <= g_seriesCount && i < kSeriesMax;) {
         if (g_series[i].useCount == 0 && g_series[i].keepCount == 0)
@@ -156,7 +155,7 @@ void MergeSeries(int a, int b) {
             if (g_diagrams[d].velocity == vb) g_diagrams[d].velocity = va;
         DeleteVelocityAt(vb);
     }
-    for (int u = 1; IsUnit(u); ++u)
+    for (int u = 1; IsUnitIndex(u); ++u)
         if (g_units[u].series == b) g_units[u].series = a;
     g_series[a].keepCount += g_series[b].keepCount;
     DeleteSeriesAt(b);

@@ -4,7 +4,7 @@
 
 // Not built yet: the train stays for good.
 void HandleDiagramEnd(int train, ViewManager*) {
-    if (!simrail::IsTrain(train)) return;
+    if (!IsTrainIndex(train)) return;
     g_trains[train].delay = 0;
     g_trains[train].stopRail = 0;
 }
@@ -14,7 +14,7 @@ void CoupleWaitingTrains() {}
 int CouplingPartnerReachable(int) { return 0; }
 
 void ResetTrainEventPointer(int train, int diagram) {
-    if (!simrail::IsTrain(train)) return;
+    if (!IsTrainIndex(train)) return;
     Train& t = g_trains[train];
     t.event = diagram > 0 && IsDiagramIndex(diagram) ? FirstDEvent(g_diagrams[diagram].events) : nullptr;
 }

@@ -11,8 +11,6 @@
 #include "sim/timetable_walk.h"
 #include "sim/train_state.h"
 
-using simrail::IsRail;
-using simrail::IsTrain;
 
 namespace {
 
@@ -39,10 +37,10 @@ bool NeverTogether(const Point& pt, int a, int b) {
         if (Passable(pt, a, q) && Passable(pt, b, q)) return false;
     return true;
 }
-bool SamePRail(int a, int b) { return IsRail(a) && IsRail(b) && g_rails[a].pRail == g_rails[b].pRail; }
+bool SamePRail(int a, int b) { return IsRailIndex(a) && IsRailIndex(b) && g_rails[a].pRail == g_rails[b].pRail; }
 
 const char* RailName(int r) {
-    if (!IsRail(r)) return "";
+    if (!IsRailIndex(r)) return "";
     return g_rails[r].displayName ? g_rails[r].displayName : g_rails[r].name;
 }
 
@@ -56,7 +54,7 @@ bool g_refreshPending = false;
 
 void RefreshAfterThrow() {
     UpdateSignals();
-    for (int i = 1; IsTrain(i); ++i) UpdateTrainPath(i);
+    for (int i = 1; IsTrainIndex(i); ++i) UpdateTrainPath(i);
 }
 
 // ---- the consist-length warning ----
@@ -93,7 +91,7 @@ void WalkToNextStop(int train, Visit visit) {
     const int stopRail = stop ? stop->rail : 0;
     int r = t.headRail;
     sim::RailWalkBound bound;
-    while (IsRail(r) && bound.Next()) {
+    while (IsRailIndex(r) && bound.Next()) {
         if (!visit(r) || r == stopRail) return;
         r = cursor.Branch(simrail::NextAbs(r));
     }
@@ -108,13 +106,13 @@ bool ClaimedByOther(int r, int train) {
 bool TurnPassesTo(int p, int T, int H) {
     const Point& pt = g_points[p];
     if (pt.controlMode == kPointNotice && pt.heldByNotice) return true;
-    if (!IsTrain(T)) return true;
+    if (!IsTrainIndex(T)) return true;
     bool blocked = false;
     WalkToNextStop(T, [&](int r) {
         const int q = simrail::PointOf(r);
         if (q == p) return false;
         if (simrail::AbsLink(g_rails[r].claim) == H ||
-            (r != g_trains[T].headRail && sim::IsPoint(q) && g_points[q].turnTrain != T))
+            (r != g_trains[T].headRail && IsPointIndex(q) && g_points[q].turnTrain != T))
             blocked = true;
         return !blocked;
     });
@@ -134,7 +132,7 @@ bool TurnPassesTo(int p, int T, int H) {
 void ServeHolder(int p) {
     Point& pt = g_points[p];
     const int H = pt.holder;
-    if (!ServesRequestOrNotice(pt.controlMode) || H == 0 || !IsTrain(H)) return;
+    if (!ServesRequestOrNotice(pt.controlMode) || H == 0 || !IsTrainIndex(H)) return;
     if (pt.claimant != 0 && pt.claimant != H) return;
     if (pt.turnTrain == 0) pt.turnTrain = H;
     if (pt.turnTrain != H) {
@@ -147,12 +145,12 @@ void ServeHolder(int p) {
 // Combined control: the train runs, its events up to the next stop pass this point and no
 // other train's claim lies on their rails.
 bool RunsThroughFreely(int p, int train) {
-    if (!IsTrain(train)) return false;
+    if (!IsTrainIndex(train)) return false;
     const Train& t = g_trains[train];
     if (!IsMovingState(t.state) || !sim::TrainDiagram(t) || !t.event) return false;
     bool passes = false;
     for (const DEvent* e = t.event; e->kind != DEV_END; ++e) {
-        if (IsRail(e->rail) && ClaimedByOther(e->rail, train)) return false;
+        if (IsRailIndex(e->rail) && ClaimedByOther(e->rail, train)) return false;
         if (simrail::PointOf(e->rail) == p) passes = true;
         if (e->kind == DEV_DEPARTURE || e->kind == DEV_OPERATIONAL_STOP || e->kind == DEV_PASS) break;
     }
@@ -180,7 +178,7 @@ bool OrderGrants(int p, int k) {
 int GrantedRail(int p, int k) {
     const Point& pt = g_points[p];
     const int train = pt.requestTrain[k];
-    if (IsTrain(train) && sim::TrainDiagram(g_trains[train]) && g_trains[train].event)
+    if (IsTrainIndex(train) && sim::TrainDiagram(g_trains[train]) && g_trains[train].event)
         for (const DEvent* e = g_trains[train].event; e->kind != DEV_END; ++e)
             if ((e->kind == DEV_POINT_BRANCH || e->kind == DEV_POINT_PASSAGE) && simrail::PointOf(e->rail) == p)
                 return e->rail;
@@ -234,17 +232,17 @@ void MarkOccupied(int p, int train, bool head) {
 }
 
 void MarkTrainsOnPoints() {
-    for (int i = 1; IsTrain(i); ++i) {
+    for (int i = 1; IsTrainIndex(i); ++i) {
         const Train& t = g_trains[i];
         int r = t.headRail;
-        if (!IsRail(r)) continue;
-        if (sim::IsPoint(simrail::PointOf(r))) MarkOccupied(simrail::PointOf(r), i, true);
+        if (!IsRailIndex(r)) continue;
+        if (IsPointIndex(simrail::PointOf(r))) MarkOccupied(simrail::PointOf(r), i, true);
         int rem = t.consistLength - t.headPosition;
         sim::RailWalkBound bound;
         while (rem > 0 && bound.Next()) {
             r = simrail::PrevOf(r);
-            if (!IsRail(r)) break;
-            if (sim::IsPoint(simrail::PointOf(r))) MarkOccupied(simrail::PointOf(r), i, false);
+            if (!IsRailIndex(r)) break;
+            if (IsPointIndex(simrail::PointOf(r))) MarkOccupied(simrail::PointOf(r), i, false);
             rem -= g_rails[r].length;
         }
     }
@@ -261,7 +259,7 @@ PointThrowBatch::~PointThrowBatch() {
 }
 
 int OperatePoint(int p, int step, int silent, int targetRail) {
-    if (!sim::IsPoint(p)) return 0;
+    if (!IsPointIndex(p)) return 0;
     Point& pt = g_points[p];
     const int positions = Positions(pt);
     if (positions < 1) return 0;
@@ -284,13 +282,13 @@ int OperatePoint(int p, int step, int silent, int targetRail) {
     }
     for (int j = 0; j < RailSlots(pt); ++j) {
         const int r = pt.rails[j];
-        if (!IsRail(r)) continue;
+        if (!IsRailIndex(r)) continue;
         const Rail& rail = g_rails[r];
         const PRail* connection = simrail::ConnectionOf(r);
         const bool locked = rail.claim > 0 || rail.occupant != 0 || (connection && connection->routeLock != 0);
         if (!locked || (pt.holder != 0 && rail.claim == pt.holder)) continue;
         if (!silent) ReportRefusal(plat::Format("ポイント%sは鎖錠中です。", pt.key).c_str());
-        if (rail.claim > 0 && IsTrain(rail.claim) && g_trains[rail.claim].state <= kStateDoorsClosing)
+        if (rail.claim > 0 && IsTrainIndex(rail.claim) && g_trains[rail.claim].state <= kStateDoorsClosing)
             WarnConsistLength(p, rail.claim, r, silent);
         return 0;
     }
@@ -309,7 +307,7 @@ int OperatePoint(int p, int step, int silent, int targetRail) {
 }
 
 void ReturnPointToNormal(int p) {
-    if (!sim::IsPoint(p)) return;
+    if (!IsPointIndex(p)) return;
     const Point& pt = g_points[p];
     if (ServesOrder(pt.controlMode))
         for (int k = 0; k < kPointRequestSlots; ++k)
@@ -319,17 +317,17 @@ void ReturnPointToNormal(int p) {
 }
 
 void PointControlTick() {
-    for (int p = 1; sim::IsPoint(p); ++p) {
+    for (int p = 1; IsPointIndex(p); ++p) {
         Point& pt = g_points[p];
         pt.claimant = pt.occupant = 0;
         for (int& seen : pt.slotSeen) seen = 0;
     }
     MarkTrainsOnPoints();
-    for (int r = 1; IsRail(r); ++r) {
+    for (int r = 1; IsRailIndex(r); ++r) {
         const int p = simrail::PointOf(r);
-        if (g_rails[r].claim != 0 && sim::IsPoint(p)) g_points[p].claimant = simrail::AbsLink(g_rails[r].claim);
+        if (g_rails[r].claim != 0 && IsPointIndex(p)) g_points[p].claimant = simrail::AbsLink(g_rails[r].claim);
     }
-    for (int p = 1; sim::IsPoint(p); ++p) {
+    for (int p = 1; IsPointIndex(p); ++p) {
         Point& pt = g_points[p];
         if (pt.occupant1 == 0 && pt.occupant2 != 0) {
             pt.turnTrain = pt.holder = pt.holderCopy = 0;
@@ -348,7 +346,7 @@ void PointControlTick() {
         ServeHolder(p);
         ServeOrder(p);
     }
-    for (int p = 1; sim::IsPoint(p); ++p) {
+    for (int p = 1; IsPointIndex(p); ++p) {
         Point& pt = g_points[p];
         pt.occupant2 = pt.occupant1;
         pt.occupant1 = pt.occupant;

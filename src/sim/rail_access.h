@@ -12,18 +12,14 @@
 
 namespace simrail {
 
-inline bool IsRail(int r) { return g_rails && r >= 1 && r <= g_railCount && r < g_railCapacity; }
-inline bool IsTrain(int t) { return g_trains && t >= 1 && t <= g_trainCount && t < g_trainCapacity; }
-
 // Steps any walk along rail links may take: every rail once, then the walk is cut.
 inline int WalkLimit() { return g_railCount > 0 ? g_railCount : 0; }
 
 // The rail's connection record, null when it has none in the table.
 inline PRail* ConnectionOf(int r) {
-    if (!IsRail(r) || !g_pRails) return nullptr;
+    if (!IsRailIndex(r)) return nullptr;
     int p = g_rails[r].pRail;
-    if (p < 1 || p > g_pRailCount || p >= g_pRailCapacity) return nullptr;
-    return &g_pRails[p];
+    return IsPRailIndex(p) ? &g_pRails[p] : nullptr;
 }
 
 inline int PointOf(int r) {
@@ -37,20 +33,20 @@ inline int SectionKindOf(int r) {
 // A rail outside every connection record is plain track that is always passable.
 inline bool IsOpen(int r) {
     const PRail* p = ConnectionOf(r);
-    return p ? p->open != 0 : IsRail(r);
+    return p ? p->open != 0 : IsRailIndex(r);
 }
 
 // Signed links as stored; 0 for a rail outside the table.
-inline int NextOf(int r) { return IsRail(r) ? g_rails[r].nextRail : 0; }
-inline int PrevOf(int r) { return IsRail(r) ? g_rails[r].prevRail : 0; }
+inline int NextOf(int r) { return IsRailIndex(r) ? g_rails[r].nextRail : 0; }
+inline int PrevOf(int r) { return IsRailIndex(r) ? g_rails[r].prevRail : 0; }
 // The link regardless of the points (a closed connection keeps its rail as a negative number).
 inline int AbsLink(int n) { return n == std::numeric_limits<int>::min() ? 0 : (n < 0 ? -n : n); }
 inline int NextAbs(int r) { return AbsLink(NextOf(r)); }
 inline int PrevAbs(int r) { return AbsLink(PrevOf(r)); }
-inline int TwinOf(int r) { return IsRail(r) && IsRail(g_rails[r].twinRail) ? g_rails[r].twinRail : 0; }
-inline int LengthOf(int r) { return IsRail(r) ? g_rails[r].length : 0; }
-inline int AspectOf(int r) { return IsRail(r) ? g_rails[r].aspect : 0; }
-inline int SignalSetOf(int r) { return IsRail(r) ? g_rails[r].signalSet : 0; }
+inline int TwinOf(int r) { return IsRailIndex(r) && IsRailIndex(g_rails[r].twinRail) ? g_rails[r].twinRail : 0; }
+inline int LengthOf(int r) { return IsRailIndex(r) ? g_rails[r].length : 0; }
+inline int AspectOf(int r) { return IsRailIndex(r) ? g_rails[r].aspect : 0; }
+inline int SignalSetOf(int r) { return IsRailIndex(r) ? g_rails[r].signalSet : 0; }
 
 // Saturating conversions: values from files can make products leave the int range.
 inline int ClampToInt(std::int64_t v) {

@@ -11,19 +11,17 @@
 #include "sim/sim_records.h"
 #include "sim/train_state.h"
 
-using simrail::IsRail;
-using simrail::IsTrain;
 
 namespace {
 
 const char* RailName(int r) {
-    if (!IsRail(r)) return "";
+    if (!IsRailIndex(r)) return "";
     return g_rails[r].displayName ? g_rails[r].displayName : g_rails[r].name;
 }
 const char* LeverRailName(int lever) { return RailName(FindRailOfRouteLever(lever)); }
 
-int LeverOf(int r) { return IsRail(r) && sim::IsLever(g_rails[r].routeLever) ? g_rails[r].routeLever : 0; }
-int ButtonOf(int r) { return IsRail(r) && sim::IsButton(g_rails[r].routeButton) ? g_rails[r].routeButton : 0; }
+int LeverOf(int r) { return IsRailIndex(r) && IsRouteLeverIndex(g_rails[r].routeLever) ? g_rails[r].routeLever : 0; }
+int ButtonOf(int r) { return IsRailIndex(r) && IsRouteButtonIndex(g_rails[r].routeButton) ? g_rails[r].routeButton : 0; }
 // The lever whose set route ends at the rail's button; 0 when none.
 int ButtonLever(int r) {
     const int b = ButtonOf(r);
@@ -34,8 +32,8 @@ bool LeverHasRoute(int r) {
     return l && g_routeLevers[l].setButton != 0;
 }
 bool OccupiedByRunningTrain(int r) {
-    const int t = IsRail(r) ? g_rails[r].occupant : 0;
-    return t != 0 && !(IsTrain(t) && g_trains[t].state == kStateCoupleWait);
+    const int t = IsRailIndex(r) ? g_rails[r].occupant : 0;
+    return t != 0 && !(IsTrainIndex(t) && g_trains[t].state == kStateCoupleWait);
 }
 
 // ---- path search ----
@@ -51,7 +49,7 @@ struct Branch {
 // position first (search 0), or closed now first (search 1); each group in rail order.
 void CollectBranches(std::vector<int>& out, int point, int prev, int search) {
     for (int pass = 0; pass < 2; ++pass)
-        for (int r = 1; IsRail(r); ++r) {
+        for (int r = 1; IsRailIndex(r); ++r) {
             if (simrail::PrevAbs(r) != prev) continue;
             const bool first = search == 0 ? PointPositionEntrySet(point, r) != 0 : !simrail::IsOpen(r);
             if (first == (pass == 0)) out.push_back(r);
@@ -78,14 +76,14 @@ bool Pending(const RouteLever& l) { return l.retryTime != 0 && l.setButton != l.
 
 int FindRailOfRouteLever(int lever) {
     if (lever == 0) return 0;
-    for (int r = 1; IsRail(r); ++r)
+    for (int r = 1; IsRailIndex(r); ++r)
         if (g_rails[r].routeLever == lever) return r;
     return 0;
 }
 
 int FindRailOfRouteButton(int button) {
     if (button == 0) return 0;
-    for (int r = 1; IsRail(r); ++r)
+    for (int r = 1; IsRailIndex(r); ++r)
         if (g_rails[r].routeButton == button) return r;
     return 0;
 }
@@ -93,7 +91,7 @@ int FindRailOfRouteButton(int button) {
 int FindRoutePath(int* path, int leverRail, int buttonRail, int search) {
     if (!path) return 0;
     path[0] = 0;
-    if (!IsRail(leverRail) || !IsRail(buttonRail)) return 0;
+    if (!IsRailIndex(leverRail) || !IsRailIndex(buttonRail)) return 0;
     // Every rail is entered once: a ring of rails without a button ends the search instead of
     // going round it, and no path holds more rails than there are.
     std::vector<char> visited(static_cast<std::size_t>(g_railCount) + 1, 0);
@@ -106,7 +104,7 @@ int FindRoutePath(int* path, int leverRail, int buttonRail, int search) {
     int cur = simrail::NextAbs(leverRail);
     for (;;) {
         // Along the rails up to a dead end, another route's end, or a point that branches here.
-        while (IsRail(cur) && !seen(cur)) {
+        while (IsRailIndex(cur) && !seen(cur)) {
             if (cur == buttonRail) {
                 path[length++] = cur;
                 path[length] = 0;
@@ -195,7 +193,7 @@ int RequestRoute(int start, int end, const int* givenPath, int search, int repor
     std::string refusal;
     for (std::size_t k = 0; path[k] != 0; ++k) {
         const int e = path[k];
-        if (!IsRail(e)) return refuse("指定された着点までの進路がありません。");
+        if (!IsRailIndex(e)) return refuse("指定された着点までの進路がありません。");
         const int twin = simrail::TwinOf(e);
         if (OccupiedByRunningTrain(e)) refusal = "指定された区間に先行列車が在線します。";
         if (ButtonLever(e)) refusal = "指定された区間に競合する別進路が設定されています。";
@@ -212,13 +210,13 @@ int RequestRoute(int start, int end, const int* givenPath, int search, int repor
             const int e = path[k];
             const int point = simrail::PointOf(e);
             if (point != 0 && !OperatePoint(point, 1, 1, e))
-                return refuse(plat::Format("ポイント%sが鎖錠中です。", sim::IsPoint(point) ? g_points[point].key : ""));
+                return refuse(plat::Format("ポイント%sが鎖錠中です。", IsPointIndex(point) ? g_points[point].key : ""));
             if (e == end) break;
         }
     }
     g_routeLevers[lever].setButton = button;
     g_routeButtons[button].lever = lever;
-    for (int i = 1; IsTrain(i); ++i)
+    for (int i = 1; IsTrainIndex(i); ++i)
         if (g_trains[i].neededLever == lever) g_trains[i].neededLever = 0;
 
     // 6. The route locks.
@@ -230,18 +228,18 @@ int RequestRoute(int start, int end, const int* givenPath, int search, int repor
 }
 
 int ReleaseRoute(int lever) {
-    if (!sim::IsLever(lever)) return 1;
+    if (!IsRouteLeverIndex(lever)) return 1;
     RouteLever& l = g_routeLevers[lever];
     const int b = l.setButton;
     l.setButton = 0;
-    if (sim::IsButton(b)) g_routeButtons[b].lever = 0;
-    for (int p = 1; sim::IsPRail(p); ++p)
+    if (IsRouteButtonIndex(b)) g_routeButtons[b].lever = 0;
+    for (int p = 1; IsPRailIndex(p); ++p)
         if (g_pRails[p].routeLock == lever) g_pRails[p].routeLock = 0;
     return 1;
 }
 
 void RequestLeverRoute(int lever) {
-    if (!sim::IsLever(lever)) return;
+    if (!IsRouteLeverIndex(lever)) return;
     RouteLever& l = g_routeLevers[lever];
     if (l.setButton == l.targetButton) return;
     ReleaseRoute(lever);
@@ -259,7 +257,7 @@ void RetryPendingRoutes() {
     w.lastTime = g_simTime;
     if (!w.maybePending) return;
     bool pending = false;
-    for (int i = 1; sim::IsLever(i); ++i) {
+    for (int i = 1; IsRouteLeverIndex(i); ++i) {
         RouteLever& l = g_routeLevers[i];
         if (!Pending(l)) continue;
         if ((l.retryTime - g_simTime) % 60 == 0 &&
@@ -272,7 +270,7 @@ void RetryPendingRoutes() {
 
 int TrainInRoute(int lever) {
     if (lever == 0) return 0;
-    for (int r = 1; IsRail(r); ++r) {
+    for (int r = 1; IsRailIndex(r); ++r) {
         const PRail* c = simrail::ConnectionOf(r);
         if (c && c->routeLock == lever && g_rails[r].occupant != 0) return g_rails[r].occupant;
     }

@@ -12,9 +12,6 @@
 #include "sim/train_state.h"
 #include "storage/rollback.h"
 
-using simrail::IsRail;
-using simrail::IsTrain;
-
 namespace {
 
 const DType* TypeOf(const Diagram* d) {
@@ -27,11 +24,11 @@ void SetStopDistance(Train& t, int d) {
     if (!(t.stopDistanceFine <= 10240 && d <= 10)) t.stopDistanceFine = d * 1024;
 }
 
-bool NoYardTarget(int r) { return IsRail(r) && g_rails[r].yardTarget == 0; }
+bool NoYardTarget(int r) { return IsRailIndex(r) && g_rails[r].yardTarget == 0; }
 
 // Claimed by a train other than t (either sign: reserved ahead of it, or against its direction).
 bool ClaimedByOther(int r, int t) {
-    const int c = IsRail(r) ? g_rails[r].claim : 0;
+    const int c = IsRailIndex(r) ? g_rails[r].claim : 0;
     return c != 0 && simrail::AbsLink(c) != t;
 }
 
@@ -49,7 +46,7 @@ void PathOffTimetable(int train) {
     sim::RailWalkBound bound;
     while (!found) {
         r = simrail::NextOf(r);
-        if (r < 1 || !IsRail(r) || !bound.Next()) {
+        if (r < 1 || !IsRailIndex(r) || !bound.Next()) {
             t.stopRail = 0;
             t.stopDistance = 0;
             t.stopDistanceFine = 0;
@@ -97,7 +94,7 @@ void PathOnTimetable(int train) {
     bool timed = false;
     bool stopFound = false;
     sim::RailWalkBound bound;
-    while (IsRail(r)) {
+    while (IsRailIndex(r)) {
         const bool head = r == t.headRail;
         const int length = g_rails[r].length;
         // 1. The timetable's next stop on r, or a reversal onto r's twin side.
@@ -113,7 +110,7 @@ void PathOnTimetable(int train) {
                 }
                 break;  // the search looks no further than the next stop
             }
-            if (IsRail(e->rail) && g_rails[e->rail].prevRail == -r) {
+            if (IsRailIndex(e->rail) && g_rails[e->rail].prevRail == -r) {
                 d = head ? length - t.headPosition - 10 : d + length - 10;
                 stopFound = true;
                 break;
@@ -136,7 +133,7 @@ void PathOnTimetable(int train) {
             d = 0;
             break;
         }
-        if (next < 0 || !IsRail(next)) break;
+        if (next < 0 || !IsRailIndex(next)) break;
         if (!simrail::IsOpen(next) && g_rails[next].nextRail != 0) {
             t.clearRun = 1;
             if (device == 0 || device == 1) mark = -1;
@@ -161,13 +158,13 @@ void PathOnTimetable(int train) {
 }  // namespace
 
 int IsPassengerTrain(int train) {
-    if (!IsTrain(train)) return 0;
+    if (!IsTrainIndex(train)) return 0;
     const DType* type = TypeOf(sim::TrainDiagram(g_trains[train]));
     return type && type->passengerService ? 1 : 0;
 }
 
 void UpdateTrainPath(int train) {
-    if (!IsTrain(train)) return;
+    if (!IsTrainIndex(train)) return;
     Train& t = g_trains[train];
     t.clearRun = 0;
     if (t.diagram <= 0 || !sim::TrainDiagram(t)) PathOffTimetable(train);
@@ -176,7 +173,7 @@ void UpdateTrainPath(int train) {
 }
 
 void ToggleSuspendAt(int train, int target) {
-    if (!IsTrain(train)) return;
+    if (!IsTrainIndex(train)) return;
     Train& t = g_trains[train];
     if (t.order == kOrderSuspend && t.suspendTarget == target) {
         t.order = kOrderNormal;
@@ -190,7 +187,7 @@ void ToggleSuspendAt(int train, int target) {
 }
 
 void HandleStopTarget(int train) {
-    if (!IsTrain(train)) return;
+    if (!IsTrainIndex(train)) return;
     Train& t = g_trains[train];
     if (t.suspendTarget == 0) return;
     if (t.suspendTarget == sim::RailTarget(t.headRail)) {
@@ -199,14 +196,14 @@ void HandleStopTarget(int train) {
     }
     if (!sim::TrainDiagram(t) || !t.event) return;
     for (const DEvent* e = t.event; e->kind != DEV_END; ++e) {
-        const bool stop = e->kind == DEV_DEPARTURE || e->kind == DEV_OPERATIONAL_STOP || e[1].kind == DEV_END;
+        const bool stop = e->kind == DEV_DEPARTURE || e->kind == DEV_OPERATIONAL_STOP || IsAtLastPlace(e);
         if (stop && sim::RailTarget(e->rail) == t.suspendTarget) return;
     }
     t.suspendTarget = 0;
 }
 
 void ReportTerminalArrival(int train) {
-    if (!IsTrain(train)) return;
+    if (!IsTrainIndex(train)) return;
     Train& t = g_trains[train];
     const Diagram* d = sim::TrainDiagram(t);
     if (IsPassengerTrain(train) && g_rollbackStack) g_rollbackStack->terminalDelaySeconds += (t.delay / 60) * 60;
@@ -226,7 +223,7 @@ void ReportTerminalArrival(int train) {
 }
 
 void CountStopOutsideSignal(int train) {
-    if (!IsTrain(train) || g_trains[train].diagram <= 0 || !IsPassengerTrain(train)) return;
+    if (!IsTrainIndex(train) || g_trains[train].diagram <= 0 || !IsPassengerTrain(train)) return;
     if (g_rollbackStack) ++g_rollbackStack->signalStopSeconds;
 }
 
@@ -234,7 +231,7 @@ int SignalStopSeconds() { return g_rollbackStack ? g_rollbackStack->signalStopSe
 int TerminalDelaySeconds() { return g_rollbackStack ? g_rollbackStack->terminalDelaySeconds : 0; }
 
 void UpdateTrainDelay(int train) {
-    if (!IsTrain(train)) return;
+    if (!IsTrainIndex(train)) return;
     Train& t = g_trains[train];
     if (!sim::TrainDiagram(t) || !t.event) return;
     const DEvent* e = t.event;
@@ -255,7 +252,7 @@ void UpdateTrainDelay(int train) {
 }
 
 void ManualStopTrain(int train) {
-    if (!IsTrain(train)) return;
+    if (!IsTrainIndex(train)) return;
     Train& t = g_trains[train];
     if (t.diagram > 0) {
         RemoveChainFromPointOrders(t.diagram);
@@ -265,7 +262,7 @@ void ManualStopTrain(int train) {
 }
 
 void MeasureRunningTime(int train) {
-    if (!IsTrain(train)) return;
+    if (!IsTrainIndex(train)) return;
     Train& t = g_trains[train];
     const Diagram* d = sim::TrainDiagram(t);
     const DEvent* e = t.event;
@@ -307,15 +304,15 @@ int FindDEventAtPoint(int rail, const DEvent* e) {
 }
 
 int StopPointInHeadTarget(int train) {
-    if (!IsTrain(train)) return 0;
+    if (!IsTrainIndex(train)) return 0;
     const Train& t = g_trains[train];
     const int target = sim::RailTarget(t.stopRail);
-    if (target == 0 || !IsRail(t.headRail)) return 0;
+    if (target == 0 || !IsRailIndex(t.headRail)) return 0;
     return target == g_rails[t.headRail].target || target == g_rails[t.headRail].yardTarget ? 1 : 0;
 }
 
 int DisruptionEndsInTarget(int train) {
-    if (!IsTrain(train)) return 0;
+    if (!IsTrainIndex(train)) return 0;
     const Train& t = g_trains[train];
     const int target = sim::RailTarget(t.headRail);
     const DEvent* e = sim::TrainDiagram(t) ? t.event : nullptr;
@@ -323,7 +320,7 @@ int DisruptionEndsInTarget(int train) {
     sim::RailWalkBound bound;
     while (bound.Next()) {
         r = FindDEventAtPoint(r, e);
-        if (!IsRail(r)) return 0;
+        if (!IsRailIndex(r)) return 0;
         if (g_rails[r].accident == 0) return 1;
         if (g_rails[r].target != target && g_rails[r].yardTarget != target) return 0;
     }
@@ -341,7 +338,7 @@ int IsStopEvent(const DEvent* e) {
 }
 
 int IsPassengerStop(int train) {
-    if (!IsTrain(train)) return 0;
+    if (!IsTrainIndex(train)) return 0;
     const Train& t = g_trains[train];
     const int station = sim::RailStation(t.headRail);
     if (station == 0 || !t.event || !sim::TrainDiagram(t)) return 0;

@@ -36,16 +36,15 @@ int EntryAspect(int set, int speed) { return Bounded(SignalAspect(set, speed)); 
 int EntryBehind(int set, int speed) { return Bounded(SignalAspectBehind(set, speed)); }
 int ClearAspectOf(int set) { return Bounded(SignalClearAspect(set)); }
 
-bool IsPoint(int p) { return g_points && p >= 1 && p <= g_pointCount && p < g_pointCapacity; }
-bool HasLever(int r) { return IsRail(r) && g_rails[r].routeLever != 0; }
+bool HasLever(int r) { return IsRailIndex(r) && g_rails[r].routeLever != 0; }
 bool HasSignal(int r) { return SignalSetOf(r) != 0; }
-int TargetOf(int r) { return IsRail(r) ? g_rails[r].target : 0; }
-int YardTargetOf(int r) { return IsRail(r) ? g_rails[r].yardTarget : 0; }
+int TargetOf(int r) { return IsRailIndex(r) ? g_rails[r].target : 0; }
+int YardTargetOf(int r) { return IsRailIndex(r) ? g_rails[r].yardTarget : 0; }
 
 // 1 when the rail's lever exists and has no route set.
 bool LeverRouteUnset(int r) {
     int lever = g_rails[r].routeLever;
-    if (!g_routeLevers || lever < 1 || lever > g_routeLeverCount || lever >= g_routeLeverCapacity) return false;
+    if (!IsRouteLeverIndex(lever)) return false;
     return g_routeLevers[lever].setButton == 0;
 }
 
@@ -81,7 +80,7 @@ int SetAhead(int r) {
     int found = 0;
     int x = r;
     for (int steps = 0; steps <= WalkLimit(); ++steps) {
-        if (!IsRail(x)) break;
+        if (!IsRailIndex(x)) break;
         if (HasSignal(x)) {
             found = SignalSetOf(x);
             break;
@@ -102,7 +101,7 @@ int SetAhead(int r) {
 void ResetRails(bool blockSignals) {
     const bool ats = blockSignals && Device() == kAts;
     if (ats) g_buffers.setAhead.assign(static_cast<std::size_t>(g_railCount > 0 ? g_railCount : 0) + 1, -1);
-    for (int r = 1; IsRail(r); ++r) {
+    for (int r = 1; IsRailIndex(r); ++r) {
         Rail& x = g_rails[r];
         if (ats)
             x.aspect = ClearAspectOf(HasSignal(r) ? x.signalSet : SetAhead(r));
@@ -115,7 +114,7 @@ void ResetRails(bool blockSignals) {
 }
 
 void KeepClaims() {
-    for (int r = 1; IsRail(r); ++r) g_rails[r].previousClaim = g_rails[r].claim;
+    for (int r = 1; IsRailIndex(r); ++r) g_rails[r].previousClaim = g_rails[r].claim;
 }
 
 // Trains listed by the connection of their head rail, for the same-track test of the claims.
@@ -124,7 +123,7 @@ void IndexTrainsByConnection() {
     g_buffers.firstOnConnection.assign(static_cast<std::size_t>(connections) + 1, 0);
     g_buffers.nextOnConnection.assign(static_cast<std::size_t>(g_trainCount > 0 ? g_trainCount : 0) + 1, 0);
     for (int j = g_trainCount; j >= 1; --j) {
-        if (!IsTrain(j) || !ConnectionOf(g_trains[j].headRail)) continue;
+        if (!IsTrainIndex(j) || !ConnectionOf(g_trains[j].headRail)) continue;
         int p = g_rails[g_trains[j].headRail].pRail;
         g_buffers.nextOnConnection[static_cast<std::size_t>(j)] = g_buffers.firstOnConnection[static_cast<std::size_t>(p)];
         g_buffers.firstOnConnection[static_cast<std::size_t>(p)] = j;
@@ -156,9 +155,8 @@ bool StandingTrainLeavesSoon(const Train& t) {
         }
     if (!dep) return true;
     int margin = 20;
-    const int st = IsRail(t.headRail) ? g_rails[t.headRail].station : 0;
-    if (st != 0 && IsRail(t.event->rail) && g_rails[t.event->rail].station == st && g_stations && st >= 1 &&
-        st <= g_stationCount && st < g_stationCapacity)
+    const int st = IsRailIndex(t.headRail) ? g_rails[t.headRail].station : 0;
+    if (st != 0 && IsRailIndex(t.event->rail) && g_rails[t.event->rail].station == st && IsStationIndex(st))
         margin += g_stations[st].melodyTime + g_stations[st].doorCloseMid;
     return dep->time <= g_simTime + margin;
 }
@@ -173,7 +171,7 @@ int CoverBody(int i, bool claims, bool* onHeadOnly) {
     *onHeadOnly = rem <= 0;
     for (int steps = 0; rem > 0; ++steps) {
         int p = PrevOf(r);
-        if (!IsRail(p) || steps >= WalkLimit()) {
+        if (!IsRailIndex(p) || steps >= WalkLimit()) {
             RaiseSimError(i);
             return 0;
         }
@@ -199,25 +197,25 @@ bool OccupyWithoutInterlocking(int i) {
     if (!conflict) ClaimTwin(h, n);
 
     int r = NextOf(h);
-    for (int steps = 0; IsRail(r) && d > 0 && steps < WalkLimit(); ++steps) {
+    for (int steps = 0; IsRailIndex(r) && d > 0 && steps < WalkLimit(); ++steps) {
         d -= g_rails[r].length;
         if (g_rails[r].claim >= 0) g_rails[r].claim = i;
         ClaimTwin(r, n);
         r = NextOf(r);
     }
 
-    if (IsRail(r) && TwinOf(r) && IsOpen(r) && PointOf(r) == 0) {
+    if (IsRailIndex(r) && TwinOf(r) && IsOpen(r) && PointOf(r) == 0) {
         const bool standing = t.state <= 12;
         if (!standing || Version() < 1126 || StandingTrainLeavesSoon(t)) ClaimTwin(r, n);
     }
 
     // A single-track section is claimed against the other direction as a whole.
     int x = SectionKindOf(h) != 0 ? h : r;
-    for (int steps = 0; IsRail(x) && steps < WalkLimit(); ++steps) {
+    for (int steps = 0; IsRailIndex(x) && steps < WalkLimit(); ++steps) {
         if (SectionKindOf(x) == 0 || !FreeOrOwnBoth(x, i)) break;
         ClaimTwin(x, n);
         int y = NextOf(x);
-        if (!IsRail(y) || !FreeOrOwnBoth(y, i)) break;
+        if (!IsRailIndex(y) || !FreeOrOwnBoth(y, i)) break;
         if (PointOf(y) != 0) ClaimTwin(y, n);
         x = y;
     }
@@ -228,11 +226,11 @@ bool OccupyWithoutInterlocking(int i) {
 
     // Sections of kind 2 stay held behind the train.
     x = onHeadOnly ? PrevOf(h) : tail;
-    for (int steps = 0; IsRail(x) && steps < WalkLimit(); ++steps) {
+    for (int steps = 0; IsRailIndex(x) && steps < WalkLimit(); ++steps) {
         if (SectionKindOf(x) != 2 || !FreeOrOwnBoth(x, i)) break;
         g_rails[x].claim = n;
         int y = PrevOf(x);
-        if (!IsRail(y) || !FreeOrOwnBoth(y, i)) break;
+        if (!IsRailIndex(y) || !FreeOrOwnBoth(y, i)) break;
         if (PointOf(y) != 0) g_rails[y].claim = n;
         x = y;
     }
@@ -245,7 +243,7 @@ bool StartsRestrictedRun(int r) {
     if (!g_mapSetting.UseArea) return PointOf(r) != 0;
     if (Device() == kAtc) {
         int p = PrevOf(r);
-        return YardTargetOf(r) != 0 && IsRail(p) && TargetOf(p) == 0;
+        return YardTargetOf(r) != 0 && IsRailIndex(p) && TargetOf(p) == 0;
     }
     if (Device() == kAts) return YardTargetOf(r) != 0 && TargetOf(r) == 0;
     return false;
@@ -255,7 +253,7 @@ bool StartsRestrictedRun(int r) {
 // signal rail; returns that rail, 0 when the chain ends first.
 int StopBackToSignal(int from, int* source) {
     int x = from;
-    for (int steps = 0; IsRail(x) && steps <= WalkLimit(); ++steps) {
+    for (int steps = 0; IsRailIndex(x) && steps <= WalkLimit(); ++steps) {
         if (g_mapSetting.UseInterlocking && HasLever(x)) *source = x;
         Stop(x, *source);
         if (HasSignal(x)) return x;
@@ -285,7 +283,7 @@ void StopRailsBehind(int k) {
             start = StopBackToSignal(p, &s);
         } else {
             start = 0;
-            if (IsRail(p)) {
+            if (IsRailIndex(p)) {
                 if (g_mapSetting.UseInterlocking && HasLever(p)) s = p;
                 Stop(p, s);
                 start = p;
@@ -297,19 +295,19 @@ void StopRailsBehind(int k) {
 
 // Every train: the signal behind its tail shows stop, and the signals behind that follow.
 bool StopBehindTrains() {
-    for (int i = 1; IsTrain(i); ++i) {
+    for (int i = 1; IsTrainIndex(i); ++i) {
         const Train& t = g_trains[i];
-        if (!IsRail(t.headRail)) continue;
+        if (!IsRailIndex(t.headRail)) continue;
         int r = t.headRail;
         std::int64_t rem = static_cast<std::int64_t>(TrainBodyLength(i)) - t.headPosition;
         for (int steps = 0; rem > 0; ++steps) {
             r = PrevOf(r);
-            if (!IsRail(r) || steps >= WalkLimit()) return false;
+            if (!IsRailIndex(r) || steps >= WalkLimit()) return false;
             rem -= g_rails[r].length;
         }
         int x = PrevOf(r);
         int signal = 0;
-        for (int steps = 0; IsRail(x) && steps <= WalkLimit(); ++steps) {
+        for (int steps = 0; IsRailIndex(x) && steps <= WalkLimit(); ++steps) {
             Stop(x, t.headRail);
             if (HasSignal(x)) {
                 signal = x;
@@ -323,10 +321,10 @@ bool StopBehindTrains() {
 }
 
 void StopOpposingUpToLever() {
-    for (int i = 1; IsTrain(i); ++i) {
+    for (int i = 1; IsTrainIndex(i); ++i) {
         const int twin = TwinOf(g_trains[i].headRail);
         int x = twin;
-        for (int steps = 0; IsRail(x) && !HasLever(x) && steps <= WalkLimit(); ++steps) {
+        for (int steps = 0; IsRailIndex(x) && !HasLever(x) && steps <= WalkLimit(); ++steps) {
             Stop(x, twin);
             x = PrevOf(x);
         }
@@ -335,7 +333,7 @@ void StopOpposingUpToLever() {
 
 void ApplyPointAndYardStops() {
     const int device = Device();
-    for (int k = 1; IsRail(k); ++k) {
+    for (int k = 1; IsRailIndex(k); ++k) {
         if (!IsOpen(k)) continue;
         int s = k;
         bool stopped = false;
@@ -345,11 +343,11 @@ void ApplyPointAndYardStops() {
             if (AspectOf(k) == 0) {
                 stopped = true;
                 s = g_rails[k].aspectSource;
-            } else if (IsRail(n) && device == kAtc && AspectOf(n) == 0) {
+            } else if (IsRailIndex(n) && device == kAtc && AspectOf(n) == 0) {
                 s = g_rails[n].aspectSource;
                 Stop(k, s);
                 stopped = true;
-            } else if (IsPoint(point)) {
+            } else if (IsPointIndex(point)) {
                 const int mode = g_points[point].controlMode;
                 if (mode == kPointNotice)
                     stopped = NoticeControlStop(k, point) != 0;
@@ -363,7 +361,7 @@ void ApplyPointAndYardStops() {
             if (!g_mapSetting.UseArea)
                 restricted = device == kAtc && PointOf(p) != 0;
             else if (device == kAtc)
-                restricted = YardTargetOf(k) != 0 && IsRail(p) && TargetOf(p) == 0;
+                restricted = YardTargetOf(k) != 0 && IsRailIndex(p) && TargetOf(p) == 0;
             else if (device == kAts)
                 restricted = YardTargetOf(k) != 0 && TargetOf(k) == 0;
             if (restricted) {
@@ -373,11 +371,11 @@ void ApplyPointAndYardStops() {
         }
         if (!stopped) continue;
         const int p = PrevOf(k);
-        if (!IsRail(p)) continue;
+        if (!IsRailIndex(p)) continue;
         Stop(p, s);
         if (Version() == 1121) {
             int x = PrevOf(p);
-            for (int steps = 0; IsRail(x) && !HasSignal(x) && steps <= WalkLimit(); ++steps) {
+            for (int steps = 0; IsRailIndex(x) && !HasSignal(x) && steps <= WalkLimit(); ++steps) {
                 Stop(x, s);
                 x = PrevOf(x);
             }
@@ -390,7 +388,7 @@ void ApplyPointAndYardStops() {
 // rail belongs to that point; 0 when none does.
 int TimetabledRailAt(const DEvent* from, int point) {
     for (const DEvent* e = from; e && e->kind != DEV_END; ++e)
-        if (IsRail(e->rail) && PointOf(e->rail) == point) return e->rail;
+        if (IsRailIndex(e->rail) && PointOf(e->rail) == point) return e->rail;
     return 0;
 }
 
@@ -402,7 +400,7 @@ int NoticeTargetRail(const Train& t, int point) {
     if (t.state <= 12 && e->kind != DEV_END) ++e;
     bool beyond = false;
     for (; e->kind != DEV_END; ++e) {
-        if (IsRail(e->rail) && PointOf(e->rail) == point) {
+        if (IsRailIndex(e->rail) && PointOf(e->rail) == point) {
             beyond = true;
             continue;
         }
@@ -417,25 +415,25 @@ int NoticeTargetRail(const Train& t, int point) {
 }  // namespace
 
 int TrainBodyLength(int train) {
-    if (!IsTrain(train)) return 0;
+    if (!IsTrainIndex(train)) return 0;
     const int u = g_trains[train].firstUnit;
-    if (!g_units || u < 1 || u > g_unitCount || u >= g_unitCapacity) return 0;
+    if (!IsUnitIndex(u)) return 0;
     const int s = g_units[u].series;
     if (s < 0 || s >= kSeriesMax) return 0;
     return g_series[s].length;
 }
 
 int RailStopDisruption(int rail) {
-    if (!IsRail(rail)) return 0;
+    if (!IsRailIndex(rail)) return 0;
     const int a = g_rails[rail].accident;
-    if (a == 0 || !g_accidentRails || a < 1 || a > g_accidentRailCount || a >= g_accidentRailCapacity) return 0;
+    if (!IsAccidentRailIndex(a)) return 0;
     return g_accidentRails[a].stopFlag != 0 ? 1 : 0;
 }
 
 int PropagateOccupancy() {
     if (!g_mapSetting.UseInterlocking) IndexTrainsByConnection();
-    for (int i = 1; IsTrain(i); ++i) {
-        if (!IsRail(g_trains[i].headRail)) continue;
+    for (int i = 1; IsTrainIndex(i); ++i) {
+        if (!IsRailIndex(g_trains[i].headRail)) continue;
         if (g_mapSetting.UseInterlocking) {
             bool onHeadOnly = false;
             if (!CoverBody(i, false, &onHeadOnly)) return 0;
@@ -447,10 +445,10 @@ int PropagateOccupancy() {
 }
 
 int ComputeSignalAspect(int aspectAhead, int rail) {
-    if (!IsRail(rail)) return 0;
+    if (!IsRailIndex(rail)) return 0;
     std::int64_t len = g_rails[rail].length;
     const int p = PrevOf(rail);
-    if (!IsRail(p)) return 0;
+    if (!IsRailIndex(p)) return 0;
     int set = SignalSetOf(p);
     const int speed = RailSpeed(p);
     if (set == 0) {
@@ -460,7 +458,7 @@ int ComputeSignalAspect(int aspectAhead, int rail) {
         int found = 0;
         for (int steps = 0; steps <= WalkLimit(); ++steps) {
             c = NextAbs(c);
-            if (!IsRail(c)) return 0;
+            if (!IsRailIndex(c)) return 0;
             if (PointOf(c) != 0) pastPoint = true;
             if (HasSignal(c)) {
                 found = c;
@@ -473,7 +471,7 @@ int ComputeSignalAspect(int aspectAhead, int rail) {
     }
     if (!HasSignal(rail)) {
         int x = NextOf(rail);
-        for (int steps = 0; IsRail(x) && !HasSignal(x) && steps < WalkLimit(); ++steps) {
+        for (int steps = 0; IsRailIndex(x) && !HasSignal(x) && steps < WalkLimit(); ++steps) {
             len += g_rails[x].length;
             x = NextOf(x);
         }
@@ -511,7 +509,7 @@ void PropagateAspectsBack(int rail, int aspect, int source, int mode) {
     int r = rail;
     int a = aspect;
     int s = source;
-    for (int steps = 0; IsRail(r) && steps <= WalkLimit(); ++steps) {
+    for (int steps = 0; IsRailIndex(r) && steps <= WalkLimit(); ++steps) {
         if (mode == 1 && StartsRestrictedRun(r)) {
             a = 0;
             s = g_rails[r].aspectSource;
@@ -522,16 +520,16 @@ void PropagateAspectsBack(int rail, int aspect, int source, int mode) {
             // The stop covers every rail back to the signal behind, which keeps its aspect; the
             // walk goes on from that signal.
             int x = r;
-            for (int inner = 0; IsRail(x) && !HasSignal(x) && inner <= WalkLimit(); ++inner) {
+            for (int inner = 0; IsRailIndex(x) && !HasSignal(x) && inner <= WalkLimit(); ++inner) {
                 Stop(x, s);
                 x = PrevOf(x);
             }
-            if (!IsRail(x) || !HasSignal(x)) return;
+            if (!IsRailIndex(x) || !HasSignal(x)) return;
             r = x;
             continue;
         }
         r = PrevOf(r);
-        if (!IsRail(r)) return;
+        if (!IsRailIndex(r)) return;
         if (g_mapSetting.UseInterlocking && a == 0 && HasLever(r)) s = r;
         if (!HasSignal(r)) {
             g_rails[r].aspectSource = s;
@@ -546,7 +544,7 @@ void PropagateAspectsBack(int rail, int aspect, int source, int mode) {
 
 void LeverStopCheck(int rail, int* stop, int* source) {
     int x = rail;
-    for (int steps = 0; IsRail(x) && steps <= WalkLimit(); ++steps) {
+    for (int steps = 0; IsRailIndex(x) && steps <= WalkLimit(); ++steps) {
         if (HasLever(x)) {
             if (LeverRouteUnset(x)) {
                 if (stop) *stop = 1;
@@ -560,7 +558,7 @@ void LeverStopCheck(int rail, int* stop, int* source) {
 }
 
 int OrderControlStop(int rail, int point) {
-    if (!IsRail(rail) || !IsPoint(point)) return 0;
+    if (!IsRailIndex(rail) || !IsPointIndex(point)) return 0;
     const Point& p = g_points[point];
     for (int i = 0; i < kPointRequestSlots; ++i)
         if ((p.requestState[i] == kRequestSet || p.requestState[i] == kRequestPassing) && p.requestRail[i] == rail)
@@ -570,16 +568,16 @@ int OrderControlStop(int rail, int point) {
 }
 
 int NoticeControlStop(int rail, int point) {
-    if (!IsRail(rail) || !IsPoint(point)) return 0;
+    if (!IsRailIndex(rail) || !IsPointIndex(point)) return 0;
     Point& p = g_points[point];
     const int turn = p.turnTrain;
-    if (!IsTrain(turn)) {
+    if (!IsTrainIndex(turn)) {
         p.heldByNotice = 0;
         return 0;
     }
     const Train& t = g_trains[turn];
     const int target = NoticeTargetRail(t, point);
-    if (!IsRail(target) || !IsRail(t.headRail)) return 0;
+    if (!IsRailIndex(target) || !IsRailIndex(t.headRail)) return 0;
 
     bool obstructed = false;
     bool onWay = false;
@@ -590,11 +588,11 @@ int NoticeControlStop(int rail, int point) {
             obstructed = true;
         if (x == target) break;
         int n = NextAbs(x);
-        if (!IsRail(n)) break;
+        if (!IsRailIndex(n)) break;
         const int pt = PointOf(n);
         if (pt != 0) {
             const int timetabled = TimetabledRailAt(t.event, pt);
-            if (IsRail(timetabled) && timetabled != n) {
+            if (IsRailIndex(timetabled) && timetabled != n) {
                 obstructed = true;
                 n = timetabled;
             }
@@ -617,11 +615,11 @@ int NoticeControlStop(int rail, int point) {
 void DigitalAtcPass() {
     ResetRails(false);
     PropagateOccupancy();
-    for (int k = 1; IsRail(k); ++k) {
+    for (int k = 1; IsRailIndex(k); ++k) {
         bool stopped = !IsOpen(k) || RailStopDisruption(k);
         if (!g_mapSetting.UseInterlocking) {
             const int n = NextOf(k);
-            stopped = stopped || g_rails[k].claim < 0 || (PointOf(k) != 0 && IsRail(n) && g_rails[n].claim < 0);
+            stopped = stopped || g_rails[k].claim < 0 || (PointOf(k) != 0 && IsRailIndex(n) && g_rails[n].claim < 0);
         }
         if (stopped) Stop(k, k);
     }
@@ -631,7 +629,7 @@ void DigitalAtcPass() {
 void BlockSignalPass() {
     ResetRails(true);
     PropagateOccupancy();
-    for (int k = 1; IsRail(k); ++k) StopRailsBehind(k);
+    for (int k = 1; IsRailIndex(k); ++k) StopRailsBehind(k);
     if (!StopBehindTrains()) return;
     if (g_mapSetting.UseInterlocking)
         StopOpposingUpToLever();

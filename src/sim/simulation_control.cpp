@@ -133,12 +133,12 @@ bool SeriesInUse(int s) { return g_series[s].useCount != 0 || g_series[s].keepCo
 int CheckTimetable(void* owner) {
     Caption("有効長チェック中");
     bool lengthFailed = false;
-    for (int t = 1; simrail::IsTrain(t); ++t)
+    for (int t = 1; IsTrainIndex(t); ++t)
         if (!CheckAllUnitLengths(t, lengthFailed ? nullptr : owner)) lengthFailed = true;
 
     Caption("電化方式チェック中");
     bool electricFailed = false;
-    for (int u = 1; sim::IsUnit(u); ++u) {
+    for (int u = 1; IsUnitIndex(u); ++u) {
         WalkDiagramLinks(g_units[u].diagram, &Diagram::nextDiagram, [&](int d) {
             char line[256], box[256];
             if (CheckDiagramElectrification(d, line, box, sizeof line)) return true;
@@ -170,9 +170,9 @@ int BuildPassingOrders(void* owner) {
     CheckAllOperationLinks();
     FillPointPassTimes();
     FreeAllPointOrderLists();
-    if (!sim::IsPoint(1)) return 1;
+    if (!IsPointIndex(1)) return 1;
     bool built = true;
-    for (int p = 1; sim::IsPoint(p); ++p) {
+    for (int p = 1; IsPointIndex(p); ++p) {
         Caption(plat::Format("順序データ生成中　ポイント：%s", g_points[p].key).c_str());
         AllocPointOrderList(p, g_diagramCount);
         for (int d = 1; IsDiagramIndex(d) && built; ++d) {
@@ -203,9 +203,10 @@ int CheckDecelerationMargin(void* owner) {
         const int answer = plat::MessageBox(owner, text.c_str(), "設定値確認", plat::MB_ABORTRETRYIGNORE);
         if (answer == plat::IDABORT) return 0;
         if (answer == plat::IDIGNORE) break;
-        if (answer == plat::IDRETRY &&
-            !(g_simControlHooks.safetyDeviceDialog && g_simControlHooks.safetyDeviceDialog(owner)))
-            return 0;
+        if (answer == plat::IDRETRY) {
+            MainWindowBase* shell = ShellWindow();
+            if (!shell || shell->SafetyDeviceDialog(owner, &g_mapSetting) != 1) return 0;
+        }
     }
     return 1;
 }
@@ -241,7 +242,7 @@ void RestoreInitialData() {
 void ResetRunStatistics() {
     g_hourFigureTotal = 0;
     g_trainFigureTotal = 0;
-    for (int i = 1; sim::IsStation(i); ++i) {
+    for (int i = 1; IsStationIndex(i); ++i) {
         Station& s = g_stations[i];
         for (int j = 0; j < g_stationCapacity; ++j) {
             if (s.waiting) s.waiting[j] = 0;
@@ -254,7 +255,7 @@ void ResetRunStatistics() {
         g_hourFigureTotal += s.passengerParam1;
         g_trainFigureTotal += s.passengerParam2;
     }
-    for (int r = 1; simrail::IsRail(r); ++r) g_rails[r].previousClaim = 0;
+    for (int r = 1; IsRailIndex(r); ++r) g_rails[r].previousClaim = 0;
     if (g_rollbackStack)
         ResetRollbackStack(g_rollbackStack, (g_rollbackStack->RollBackTrain ? g_trainCount : 0) +
                                                 (g_rollbackStack->RollBackFast ? 1 : 0));
@@ -277,7 +278,7 @@ void ClearTypedCommand() {
 void ResetRunData() {
     g_fastSimTarget = 0;
     ComputeAverageTravelTimes();
-    for (int i = 1; simrail::IsTrain(i); ++i) {
+    for (int i = 1; IsTrainIndex(i); ++i) {
         Train& t = g_trains[i];
         t.cabSpeed = RailSpeed(t.headRail);
         SetTrainState(i, kStateReady);
@@ -293,9 +294,9 @@ void ResetRunData() {
                 if (t.groupPassengers[g]) t.groupPassengers[g][s] = 0;
         }
     }
-    for (int p = 1; sim::IsPRail(p); ++p) g_pRails[p].routeLock = 0;
+    for (int p = 1; IsPRailIndex(p); ++p) g_pRails[p].routeLock = 0;
     g_maxPointNameLength = 0;
-    for (int p = 1; sim::IsPoint(p); ++p) {
+    for (int p = 1; IsPointIndex(p); ++p) {
         Point& pt = g_points[p];
         pt.occupant1 = pt.occupant2 = 0;
         pt.holder = pt.holderCopy = pt.holderRail = pt.turnTrain = 0;
@@ -308,7 +309,7 @@ void ResetRunData() {
         if (!g_autoMeasuring) SetPointPosition(p, pt.normalPosition);
     }
     if (!g_autoMeasuring)
-        for (int l = 1; sim::IsLever(l); ++l) RequestLeverRoute(l);
+        for (int l = 1; IsRouteLeverIndex(l); ++l) RequestLeverRoute(l);
     RebuildPassengerShares();
 }
 
@@ -381,8 +382,7 @@ void ViewManager::StartFastSimulation(void* owner) {
     bool chosen;
     {
         BusyHold hold(g_busyLock, KindFor(*this, owner));
-        chosen = g_simControlHooks.timeDialog &&
-                 g_simControlHooks.timeDialog(owner, "目標時刻入力", g_simTime + 3600, &target);
+        chosen = mainWindow_ && mainWindow_->TimeDialog(owner, "目標時刻入力", g_simTime + 3600, &target) == 1;
     }
     g_simActive = active;
     if (!chosen) return;
@@ -450,15 +450,7 @@ void DestroyInitialData() {
 
 }  // namespace
 
-void InstallHeadlessSimulationHooks(ViewManager& vm) {
-    ViewManager* manager = &vm;
-    storage::g_diaFileHooks.startSimulation = [manager](void* owner) { manager->StartSimulation(owner); };
-    storage::g_diaFileHooks.stopSimulation = [manager](void* owner) { manager->StopSimulation(owner); };
-    storage::g_diaFileHooks.updateSignals = [] { UpdateSignals(); };
-    storage::g_diaFileHooks.searchPassengerRoutes = [manager] {
-        SearchCurrentPassengerRoutes(manager);
-        SearchInitialPassengerRoutes();
-    };
+void InstallInitialDataHooks() {
     storage::g_diaTableHooks.initialTimetable = [](storage::TimetableSource* t) {
         if (!g_initialData) return false;
         t->trains = g_initialTrains;
@@ -470,6 +462,18 @@ void InstallHeadlessSimulationHooks(ViewManager& vm) {
         return true;
     };
     storage::g_diaTableHooks.destroyInitialData = DestroyInitialData;
+}
+
+void InstallHeadlessSimulationHooks(ViewManager& vm) {
+    InstallInitialDataHooks();
+    ViewManager* manager = &vm;
+    storage::g_diaFileHooks.startSimulation = [manager](void* owner) { manager->StartSimulation(owner); };
+    storage::g_diaFileHooks.stopSimulation = [manager](void* owner) { manager->StopSimulation(owner); };
+    storage::g_diaFileHooks.updateSignals = [] { UpdateSignals(); };
+    storage::g_diaFileHooks.searchPassengerRoutes = [manager] {
+        SearchCurrentPassengerRoutes(manager);
+        SearchInitialPassengerRoutes();
+    };
     storage::g_diaTableHooks.initRunRecords = [] { InitRunRecords(); };
     storage::g_diaTableHooks.recalcTrainPerformance = [] { RecalcTrainPerformance(); };
     storage::g_diaTableHooks.mergeDuplicateSeries = [] { MergeDuplicateSeries(); };

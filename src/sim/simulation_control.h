@@ -5,7 +5,8 @@
 // The operations are members of the view manager (app/view_manager.h: StartSimulation,
 // StopSimulation, StartFastSimulation, FinishFastSimulation, ResetToInitialState, SetRunFlags),
 // defined here. Every box goes through the layer's message box, parented to the window the
-// command came from; the dialogs they open go through the hooks below.
+// command came from; the dialogs they open are the main window's (services/child_windows.h),
+// answered as Cancel without one.
 #pragma once
 
 #include <functional>
@@ -30,14 +31,9 @@ extern int g_initialDiagramCount;
 constexpr int kCommandBufferSize = 256;
 extern char g_commandBuffer[kCommandBufferSize];
 
-// What the simulation control needs of parts outside the core. Every member may be empty.
+// What the simulation control needs of parts outside the core besides the main window's dialogs
+// (the time dialog, the safety device dialog). Every member may be empty.
 struct SimulationControlHooks {
-    // The time dialog of a fast simulation (caption "目標時刻入力"): true with the chosen time of
-    // day in seconds; empty or false: cancelled.
-    std::function<bool(void* owner, const char* caption, int proposed, int* chosen)> timeDialog;
-    // The safety device dialog on the map settings (the Retry of the deceleration check): true
-    // when confirmed; empty or false: cancelled.
-    std::function<bool(void* owner)> safetyDeviceDialog;
     // The main window's data re-initialisation (its private message 0x533), which runs
     // ResetRunData among its window work; empty: ResetRunData alone.
     std::function<void()> dataInit;
@@ -71,10 +67,13 @@ void ResetRunData();
 // The re-initialisation as the simulation control asks for it: the hook, or ResetRunData.
 void InitialiseRunData();
 
-// Wires the storage layer's hooks (simulation start and stop around an applied running state,
-// the signals and passenger routes after a load, the initial timetable a save writes, the run
-// records, the consist data and the data re-initialisation after reading the tables) to the
-// simulation, for a program without the main window: tools, benchmarks and tests.
+// The storage hooks through which a save writes the timetable of the initial data (not the
+// running copy) and a load drops the initial data of the old data.
+void InstallInitialDataHooks();
+// Wires the storage layer's hooks to the simulation, for a program without the main window
+// (tools, benchmarks, tests): those of InstallInitialDataHooks, the simulation start and stop
+// around an applied running state, the signals and passenger routes after a load, the run
+// records, the consist data and the data re-initialisation after reading the tables.
 void InstallHeadlessSimulationHooks(ViewManager& vm);
 // Frees the initial data and empties the storage hooks InstallHeadlessSimulationHooks set.
 void RemoveHeadlessSimulationHooks();

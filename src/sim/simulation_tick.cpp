@@ -39,7 +39,7 @@ void* MainWindowOf(ViewManager& vm) {
 
 // The train a simulation error names: the train number of its diagram, else its name.
 std::string ErrorTrainText() {
-    if (!simrail::IsTrain(g_errorTrain)) return "";
+    if (!IsTrainIndex(g_errorTrain)) return "";
     const Train& t = g_trains[g_errorTrain];
     if (const Diagram* d = sim::TrainDiagram(t)) return d->trainNumber;
     return t.displayName[0] ? t.displayName : t.name;

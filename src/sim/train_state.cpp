@@ -16,13 +16,13 @@ int Draw(const int (&t)[3]) { return RandomBetween(t[0], t[1], t[2]); }
 }  // namespace
 
 void SetTrainState(int train, int s) {
-    if (!simrail::IsTrain(train)) return;
+    if (!IsTrainIndex(train)) return;
     Train& t = g_trains[train];
     if (s == t.state) return;
     if (s == kStateSignalWait && t.guidance) return;
     if (s == kStateUnused || s > kStateAccelerating || s < 0) return;
     const int st = sim::RailStation(t.headRail);
-    const Station* station = sim::IsStation(st) ? &g_stations[st] : nullptr;
+    const Station* station = IsStationIndex(st) ? &g_stations[st] : nullptr;
     const int now = g_simTime;
     switch (s) {
     case kStateBoarding:

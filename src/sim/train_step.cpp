@@ -25,9 +25,6 @@
 #include "sim/sound_output.h"
 #include "sim/train_state.h"
 
-using simrail::IsRail;
-using simrail::IsTrain;
-
 namespace {
 
 using i64 = std::int64_t;
@@ -48,7 +45,7 @@ public:
         at_.assign(trains, 0);
         trains_ = g_trains;
         count_ = g_trainCount;
-        for (int i = 1; IsTrain(i); ++i) Insert(i, g_trains[i].headRail);
+        for (int i = 1; IsTrainIndex(i); ++i) Insert(i, g_trains[i].headRail);
     }
 
     // After work that may have added, removed or turned trains: whole again when the table
@@ -58,7 +55,7 @@ public:
             Rebuild();
             return;
         }
-        if (IsTrain(i) && at_[i] != g_trains[i].headRail) Move(i, g_trains[i].headRail);
+        if (IsTrainIndex(i) && at_[i] != g_trains[i].headRail) Move(i, g_trains[i].headRail);
     }
 
     void Move(int i, int rail) {
@@ -68,13 +65,13 @@ public:
 
     template <class F>
     void ForEachOnRail(int rail, F f) const {
-        if (!IsRail(rail) || rail >= static_cast<int>(first_.size())) return;
+        if (!IsRailIndex(rail) || rail >= static_cast<int>(first_.size())) return;
         for (int j = first_[rail]; j != 0; j = next_[j]) f(j);
     }
 
 private:
     void Insert(int i, int rail) {
-        if (!IsRail(rail) || rail >= static_cast<int>(first_.size())) {
+        if (!IsRailIndex(rail) || rail >= static_cast<int>(first_.size())) {
             at_[i] = 0;
             return;
         }
@@ -102,35 +99,7 @@ private:
     int count_ = -1;
 };
 
-// Details by rail, rebuilt once a second: the look-ahead asks for the stretches of every rail it
-// passes.
-class DetailIndex {
-public:
-    void Rebuild() {
-        first_.assign(static_cast<std::size_t>(std::max(g_railCapacity, 1)), 0);
-        const DetailTable* table = g_detailTable;
-        const int n = table && table->records ? std::min(table->count, table->capacity - 1) : 0;
-        next_.assign(static_cast<std::size_t>(std::max(n + 1, 1)), 0);
-        for (int k = n; k >= 1; --k) {
-            const int rail = table->records[k].rail;
-            if (!IsRail(rail)) continue;
-            next_[k] = first_[rail];
-            first_[rail] = k;
-        }
-    }
-
-    template <class F>
-    void ForEach(int rail, F f) const {
-        if (!IsRail(rail) || rail >= static_cast<int>(first_.size()) || !g_detailTable) return;
-        for (int k = first_[rail]; k != 0; k = next_[k]) f(g_detailTable->records[k]);
-    }
-
-private:
-    std::vector<int> first_, next_;
-};
-
 HeadRailIndex g_headIndex;
-DetailIndex g_detailIndex;
 
 bool AtPlace(const Train& t, const DEvent& e) {
     const int station = sim::RailStation(t.headRail);
@@ -139,11 +108,11 @@ bool AtPlace(const Train& t, const DEvent& e) {
 }
 
 const AccidentUnit* UnitFailure(const Train& t) {
-    return sim::IsAccidentUnit(t.unitAccident) ? &g_accidentUnits[t.unitAccident] : nullptr;
+    return IsAccidentUnitIndex(t.unitAccident) ? &g_accidentUnits[t.unitAccident] : nullptr;
 }
 const AccidentRail* RailDisruption(int rail) {
-    const int a = IsRail(rail) ? g_rails[rail].accident : 0;
-    return sim::IsAccidentRail(a) ? &g_accidentRails[a] : nullptr;
+    const int a = IsRailIndex(rail) ? g_rails[rail].accident : 0;
+    return IsAccidentRailIndex(a) ? &g_accidentRails[a] : nullptr;
 }
 bool RunningForbidden(const Train& t) {
     const AccidentUnit* f = UnitFailure(t);
@@ -256,7 +225,7 @@ void DepartureRule(int i, DEvent* e) {
     const int now = g_simTime;
     int soonMargin = 20, bellMargin = 0;
     const int station = sim::RailStation(t.headRail);
-    if (station != 0 && station == sim::RailStation(e->rail) && sim::IsStation(station)) {
+    if (station != 0 && station == sim::RailStation(e->rail) && IsStationIndex(station)) {
         const int x = g_stations[station].melodyTime + g_stations[station].doorCloseMid;
         soonMargin = x + 20;
         bellMargin = x + 3;
@@ -362,7 +331,7 @@ void StepEvent(int i, ViewManager* vm) {
     default:
         break;
     }
-    if (IsTrain(i)) UpdateTrainDelay(i);
+    if (IsTrainIndex(i)) UpdateTrainDelay(i);
 }
 
 // 7. Acceleration or braking against the most restrictive speed ahead (fine units).
@@ -407,7 +376,7 @@ void SpeedControl(int i) {
     // 4. Look-ahead over the braking distance from V.
     const i64 reach = BrakingReach(Clamp(V >> 10), a);
     i64 rem = simrail::LengthOf(head) - (t.headPositionFine >> 10) - (u >> 10);
-    g_detailIndex.ForEach(head, [&](const Detail& dt) {
+    ForEachDetailOnRail(head, [&](const Detail& dt) {
         if (t.headPosition >= dt.end) return;
         const i64 dist = t.headPosition >= dt.start ? 0 : static_cast<i64>(dt.start) * 1024 - t.headPositionFine - u;
         const int limit = DetailSpeedLimit(i, dt);
@@ -417,7 +386,7 @@ void SpeedControl(int i) {
     sim::RailWalkBound bound;
     while (rem < reach && r > 0 && bound.Next()) {
         r = simrail::NextOf(r);
-        if (r < 1 || !IsRail(r)) {
+        if (r < 1 || !IsRailIndex(r)) {
             V = std::min<i64>(V, BrakingCurveSpeed(a, Clamp(std::max<i64>(0, rem * 1024)), 0));
             break;
         }
@@ -425,7 +394,7 @@ void SpeedControl(int i) {
         if (const AccidentRail* ar = RailDisruption(r))
             if (ar->stopFlag == 0) S = std::min(S, DisruptedRailSpeed(*ar, i));
         V = std::min<i64>(V, BrakingSpeed(a, Clamp(rem * 1024), S * 1024, 0));
-        g_detailIndex.ForEach(r, [&](const Detail& dt) {
+        ForEachDetailOnRail(r, [&](const Detail& dt) {
             const int limit = DetailSpeedLimit(i, dt);
             if (limit != 0) V = std::min<i64>(V, BrakingSpeed(a, Clamp((dt.start + rem) * 1024), limit * 1024, 0));
         });
@@ -518,7 +487,7 @@ bool Move(int i) {
         t.headPositionFine -= length * 1024;
         t.headPosition = t.headPositionFine >> 10;
         const int n = simrail::NextOf(t.headRail);
-        if (n < 1 || !IsRail(n)) {
+        if (n < 1 || !IsRailIndex(n)) {
             RaiseSimError(i);
             return false;
         }
@@ -526,9 +495,9 @@ bool Move(int i) {
         t.headRail = n;
         g_headIndex.Move(i, n);
         const int button = g_rails[n].routeButton;
-        if (sim::IsButton(button)) {
+        if (IsRouteButtonIndex(button)) {
             const int lever = g_routeButtons[button].lever;
-            if (sim::IsLever(lever) && g_routeLevers[lever].controlMode != 0) RequestLeverRoute(lever);
+            if (IsRouteLeverIndex(lever) && g_routeLevers[lever].controlMode != 0) RequestLeverRoute(lever);
         }
         if (!sim::TrainDiagram(t) || !t.event) continue;
         DEvent* e = t.event;
@@ -560,7 +529,7 @@ void RequestsAhead(int i) {
     const MapSetting& m = g_mapSetting;
     const bool moving = IsMovingState(t.state);
     const bool waiting = t.state == kStateSignalWait || t.state == kStateRouteWait || t.state == kStateNoticeWait;
-    const bool restricted = IsRail(t.headRail) && g_rails[t.headRail].aspectSource != 0;
+    const bool restricted = IsRailIndex(t.headRail) && g_rails[t.headRail].aspectSource != 0;
     if (!m.UseInterlocking) {
         if (waiting) {
             ClaimPointsAhead(i);
@@ -583,7 +552,7 @@ bool StepTrain(int i, ViewManager* vm) {
     const bool onDiagram = sim::TrainDiagram(*t) && t->event;
     if (!onDiagram) StepOffTimetable(i);
     else StepEvent(i, vm);
-    if (!IsTrain(i)) return true;
+    if (!IsTrainIndex(i)) return true;
     t = &g_trains[i];
 
     // 4. Passengers.
@@ -644,7 +613,6 @@ void StepTrains(ViewManager* vm) {
     CoupleWaitingTrains();
     UpdateTrainTails();
     g_headIndex.Rebuild();
-    g_detailIndex.Rebuild();
-    for (int i = 1; IsTrain(i); ++i)
+    for (int i = 1; IsTrainIndex(i); ++i)
         if (!StepTrain(i, vm)) return;
 }

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "services/view_manager.h"
 #include "platform/fs/file.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/sys/profile.h"
 #include "platform/text/cp932.h"
 #include "storage/container.h"
+#include "storage/table_alloc.h"
 
 namespace storage {
 
@@ -140,12 +142,10 @@ int Bit(int v) { return v ? 1 : 0; }
 
 class HeaderFile {
 public:
-    explicit HeaderFile(const char* path) : path_(path) {}
-    int Int(const char* group, const char* key, int dflt) const {
-        return plat::GetPrivateProfileInt(group, key, dflt, path_);
-    }
+    explicit HeaderFile(const plat::ProfileFile& file) : file_(file) {}
+    int Int(const char* group, const char* key, int dflt) const { return file_.GetInt(group, key, dflt); }
     void Text(const char* group, const char* key, const char* dflt, char* out, unsigned size) const {
-        plat::GetPrivateProfileString(group, key, dflt, out, size, path_);
+        file_.GetString(group, key, dflt, out, size);
     }
     std::string Text(const char* group, const char* key) const {
         char buf[kSettingTextSize];
@@ -154,8 +154,73 @@ public:
     }
 
 private:
-    const char* path_;
+    const plat::ProfileFile& file_;
 };
+
+// The [StructSize] keys in the order they are written, with the count each carries.
+struct SizeField {
+    const char* key;
+    int StructSizes::*count;
+};
+const SizeField kSizeFields[] = {
+    {"Rail", &StructSizes::Rail},
+    {"PRail", &StructSizes::PRail},
+    {"Point", &StructSizes::Point},
+    {"Target", &StructSizes::Target},
+    {"Station", &StructSizes::Station},
+    {"StationDraw", &StructSizes::StationDraw},
+    {"Row", &StructSizes::Row},
+    {"Jump", &StructSizes::Jump},
+    {"Detail", &StructSizes::Detail},
+    {"RouteLever", &StructSizes::RouteLever},
+    {"RouteButton", &StructSizes::RouteButton},
+    {"AccidentBetween", &StructSizes::AccidentBetween},
+    {"AccidentRail", &StructSizes::AccidentRail},
+    {"AccidentPoint", &StructSizes::AccidentPoint},
+    {"AccidentUnit", &StructSizes::AccidentUnit},
+    {"AccidentStation", &StructSizes::AccidentStation},
+    {"Diagram", &StructSizes::Diagram},
+    {"Train", &StructSizes::Train},
+    {"Unit", &StructSizes::Unit},
+};
+
+bool ReadTableSizes(const plat::ProfileFile& header, StructSizes* sizes, std::string* error) {
+    for (const SizeField& f : kSizeFields) {
+        int v = 0;
+        switch (LookupStructSize(header, f.key, &v, error)) {
+        case StructSizeStatus::Bad: return false;
+        case StructSizeStatus::Missing: v = model::StructSizeFallback(f.key); break;
+        case StructSizeStatus::Ok: break;
+        }
+        sizes->*f.count = v;
+    }
+    return true;
+}
+
+// The header ReadDiaHeader is reading, for the table reader it runs: the sizes are asked for by
+// path and come from what was read.
+class HeaderInRead {
+public:
+    HeaderInRead(const char* path, const DiaHeaderData& data) : path_(path), data_(data), outer_(current_) {
+        current_ = this;
+    }
+    ~HeaderInRead() { current_ = outer_; }
+    HeaderInRead(const HeaderInRead&) = delete;
+    HeaderInRead& operator=(const HeaderInRead&) = delete;
+
+    static const DiaHeaderData* Find(const char* path) {
+        for (const HeaderInRead* h = current_; h; h = h->outer_)
+            if (std::strcmp(h->path_, path) == 0) return &h->data_;
+        return nullptr;
+    }
+
+private:
+    static const HeaderInRead* current_;
+    const char* path_;
+    const DiaHeaderData& data_;
+    const HeaderInRead* outer_;
+};
+const HeaderInRead* HeaderInRead::current_ = nullptr;
 
 std::string DisplaySection(int i) { return plat::Format("DisplayWindow%02d", i); }
 
@@ -223,6 +288,15 @@ bool ReadSectionPaths(const HeaderFile& h, const std::string& folder, int versio
 }
 
 }  // namespace
+
+DisplayWindowWriter ViewManagerDisplayWindows() {
+    DisplayWindowWriter w;
+    w.isOpen = [](int i) { return g_viewManager && g_viewManager->displayWindow(i); };
+    w.writeViewState = [](std::FILE* f, int i) {
+        if (DisplayWindowBase* d = g_viewManager ? g_viewManager->displayWindow(i) : nullptr) d->WriteViewState(f);
+    };
+    return w;
+}
 
 void WriteDiaHeader(std::FILE* f, const StructSizes& c, bool snapshot, const DisplayWindowWriter& windows) {
     g_dataVersion = kCurrentDataVersion;
@@ -310,34 +384,18 @@ void WriteDiaHeader(std::FILE* f, const StructSizes& c, bool snapshot, const Dis
     std::fprintf(f, "\n");
 
     std::fprintf(f, "[%s]\n", kGroupStructSize);
-    const std::pair<const char*, int> sizes[] = {
-        {"Rail", c.Rail},
-        {"PRail", c.PRail},
-        {"Point", c.Point},
-        {"Target", c.Target},
-        {"Station", c.Station},
-        {"StationDraw", c.StationDraw},
-        {"Row", c.Row},
-        {"Jump", c.Jump},
-        {"Detail", c.Detail},
-        {"RouteLever", c.RouteLever},
-        {"RouteButton", c.RouteButton},
-        {"AccidentBetween", c.AccidentBetween},
-        {"AccidentRail", c.AccidentRail},
-        {"AccidentPoint", c.AccidentPoint},
-        {"AccidentUnit", c.AccidentUnit},
-        {"AccidentStation", c.AccidentStation},
-        {"Diagram", c.Diagram},
-        {"Train", c.Train},
-        {"Unit", c.Unit},
-    };
-    for (const auto& s : sizes) std::fprintf(f, "%s=%d\n", s.first, s.second);
+    for (const SizeField& s : kSizeFields) std::fprintf(f, "%s=%d\n", s.key, c.*s.count);
     std::fprintf(f, "\n");
 }
 
 bool ParseDiaHeader(const char* headerPath, DiaHeaderData* d, std::string* error) {
+    return ParseDiaHeader(plat::ProfileFile(headerPath), headerPath, d, error);
+}
+
+bool ParseDiaHeader(const plat::ProfileFile& header, const char* headerPath, DiaHeaderData* d,
+                    std::string* error) {
     *d = DiaHeaderData{};
-    HeaderFile h(headerPath);
+    HeaderFile h(header);
 
     d->version = h.Int(kGroupVersion, "version", 0);
     d->wdiaMode = h.Int(kGroupVersion, "WdiaMode", 0);
@@ -401,6 +459,7 @@ bool ParseDiaHeader(const char* headerPath, DiaHeaderData* d, std::string* error
     d->spHour = Bit(h.Int(kGroupPassenger, "SPHour", 0));
     d->spTrain = Bit(h.Int(kGroupPassenger, "SPTrain", 0));
 
+    ReadTableSizes(header, &d->tableSizes, &d->tableSizesError);
     return ReadSectionPaths(h, plat::PathFolder(headerPath), d->version, d, error);
 }
 
@@ -429,7 +488,8 @@ int ReadDiaHeader(const DiaHeaderHooks& hooks) {
         return 0;
     }
 
-    int version = plat::GetPrivateProfileInt(kGroupVersion, "version", 0, headerPath);
+    const plat::ProfileFile header(headerPath);
+    int version = header.GetInt(kGroupVersion, "version", 0);
     if (version > kCurrentDataVersion) {
         int answer = plat::MessageBox(
             hooks.parent,
@@ -446,7 +506,9 @@ int ReadDiaHeader(const DiaHeaderHooks& hooks) {
 
     DiaHeaderData data;
     std::string error;
-    if (!ParseDiaHeader(headerPath, &data, &error)) {
+    // Tables that cannot be had are refused while the data loaded before is still whole.
+    if (!ParseDiaHeader(header, headerPath, &data, &error) ||
+        (data.tableSizesError.empty() && !TablesFitInMemory(data.tableSizes, &error))) {
         ErrorBox(hooks.parent, error);
         return 0;
     }
@@ -460,7 +522,11 @@ int ReadDiaHeader(const DiaHeaderHooks& hooks) {
         if (hooks.setTimerEnabled) hooks.setTimerEnabled(on);
     };
     timer(false);
-    int tables = hooks.readTables ? hooks.readTables() : 1;
+    int tables = 1;
+    if (hooks.readTables) {
+        const HeaderInRead inRead(headerPath, data);
+        tables = hooks.readTables();
+    }
     if (!tables) {
         timer(true);
         int answer = plat::MessageBox(hooks.parent,
@@ -481,8 +547,13 @@ int ReadDiaHeader(const DiaHeaderHooks& hooks) {
 }
 
 StructSizeStatus LookupStructSize(const char* headerPath, const char* key, int* value, std::string* error) {
+    return LookupStructSize(plat::ProfileFile(headerPath), key, value, error);
+}
+
+StructSizeStatus LookupStructSize(const plat::ProfileFile& header, const char* key, int* value,
+                                  std::string* error) {
     char buf[64];
-    plat::GetPrivateProfileString(kGroupStructSize, key, "", buf, sizeof buf, headerPath);
+    header.GetString(kGroupStructSize, key, "", buf, sizeof buf);
     if (!buf[0]) return StructSizeStatus::Missing;
     const char* p = buf;
     if (*p == '+') ++p;
@@ -501,6 +572,16 @@ StructSizeStatus LookupStructSize(const char* headerPath, const char* key, int* 
     }
     *value = static_cast<int>(n);
     return StructSizeStatus::Ok;
+}
+
+bool HeaderTableSizes(const char* headerPath, StructSizes* sizes, std::string* error) {
+    if (const DiaHeaderData* d = HeaderInRead::Find(headerPath)) {
+        *sizes = d->tableSizes;
+        if (d->tableSizesError.empty()) return true;
+        *error = d->tableSizesError;
+        return false;
+    }
+    return ReadTableSizes(plat::ProfileFile(headerPath), sizes, error);
 }
 
 bool StructSizeFor(const char* headerPath, model::Kind k, int* size, std::string* error) {

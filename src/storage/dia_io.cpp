@@ -84,12 +84,6 @@ WindowKind KindFor(const ViewManager& vm, void* parent) {
     return k == kKindNone ? kKindMainWindow : k;
 }
 
-void SetRunFlags(ViewManager& vm, int active, int running) {
-    g_simActive = active;
-    g_simRunning = running;
-    vm.RedrawDisplayWindows();
-}
-
 std::string TempText() { return std::string(g_folderTable[kFolderSystemTemp]) + "temp.kqp"; }
 
 bool FitsPath(const std::string& path) { return path.size() < static_cast<std::size_t>(kDiaPathSize); }
@@ -239,7 +233,7 @@ int LoadDataFile(ViewManager& vm, const char* path, const char* defaultExtension
     if (vm.passengerGraphWindow()) SendWindowMessage(vm.owner(), kMsgClosePassengerGraphWindow);
     if (MainWindowBase* shell = vm.mainWindow()) shell->CloseWarningPopup();
     FreeRecordedDiagrams();
-    SetRunFlags(vm, 1, 0);
+    vm.SetRunFlags(1, 0);
     g_simStarted = 0;
 
     // The state the load ends in; nothing of it is in force before the load succeeded.

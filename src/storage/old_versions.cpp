@@ -169,10 +169,6 @@ bool ReadOldStations(ReadContext& ctx) {
 
 // ---- targets -----------------------------------------------------------------------------------
 
-Rail* RailAt(int r) {
-    return r >= 1 && r <= g_railCount && r < CapacityOf(g_rails, g_railCapacity) ? &g_rails[r] : nullptr;
-}
-
 // Before the target section: the stations' targets (made with the stations) take their stopping
 // rails, and every other stopping place of the map gets a target of its own.
 bool BuildOldTargets(ReadContext& ctx) {

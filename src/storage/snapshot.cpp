@@ -311,7 +311,7 @@ void SetTrainSeriesTables() {
         tr.curveLimitTable = nullptr;
         int u = tr.firstUnit;
         int last = 0;
-        for (int steps = 0; g_units && u >= 1 && u <= g_unitCount && u < g_unitCapacity && steps <= g_unitCount; ++steps) {
+        for (int steps = 0; IsUnitIndex(u) && steps <= g_unitCount; ++steps) {
             last = u;
             u = g_units[u].nextUnit;
         }
@@ -1345,7 +1345,7 @@ bool SnapshotReader::ReadRails(Snapshot* s) {
         r = SnapshotRailWords{row_.Int(0), row_.Int(1), row_.Int(2), row_.Int(3),
                               row_.Int(4), row_.Int(5), row_.Int(6), row_.Int(7)};
         if (old_) {
-            const bool stops = g_rails && j >= 1 && j <= g_railCount && j < g_railCapacity && g_rails[j].target;
+            const bool stops = IsRailIndex(j) && g_rails[j].target;
             r.standardStopTime = stops ? LookupStopTime(g_stopTimes, 0, j, 0) : 0;
         }
     }

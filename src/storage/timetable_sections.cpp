@@ -150,7 +150,7 @@ const Column kDEvent[] = {
 };
 
 bool HasEventList(int d) {
-    return d >= 1 && d <= g_diagramCount && d < CapacityOf(g_diagrams, g_diagramCapacity) && g_diagrams[d].events;
+    return IsDiagramIndex(d) && g_diagrams[d].events;
 }
 
 bool ReadEventRow(ReadContext& ctx, EventRow* row, bool report) {

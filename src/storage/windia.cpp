@@ -625,7 +625,7 @@ std::string LineText(const char* s) {
 std::string HourMinute(int hour, int t) { return plat::Format("%d%02d", hour, (t / 60) % 60); }
 
 int TargetOfRail(int rail) {
-    if (!g_rails || rail < 1 || rail > g_railCount || rail >= g_railCapacity) return 0;
+    if (!IsRailIndex(rail)) return 0;
     return g_rails[rail].target;
 }
 

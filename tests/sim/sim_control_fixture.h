@@ -1,6 +1,7 @@
 // The simulation control's surroundings for tests: the small line, a scratch data folder with
 // its temp and log folders and a settings file, the busy lock, the rollback stack, the caption, a
-// view manager whose main window and private messages are recorded, and scripted boxes.
+// view manager whose main window answers the dialogs as the test says and whose private messages
+// are recorded, and scripted boxes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "platform/fs/file.h"
 #include "platform/sys/message_box.h"
 #include "platform/sys/profile.h"
+#include "scripted_shell.h"
 #include "sim/sim_line_fixture.h"
 #include "storage/dia_io.h"
 #include "storage/rollback.h"
@@ -44,7 +46,8 @@ protected:
         g_rollbackStack = &stack_;
         g_busyLock = &lock_;
         g_windowTitle = &title_;
-        vm_.SetMainWindow(&main_);
+        vm_.SetMainWindow(&shell_);
+        g_viewManager = &vm_;
         WindowOps ops;
         ops.sendMessage = [this](void* w, unsigned m, std::uintptr_t, std::intptr_t) -> std::intptr_t {
             posted_.push_back(plat::Format("%s 0x%x", log_.NameOf(w).c_str(), m));
@@ -52,13 +55,14 @@ protected:
         };
         savedOps_ = SetWindowOps(ops);
         log_.names[&owner_] = "owner";
+        log_.names[&shellHandle_] = "main";
         InstallHeadlessSimulationHooks(vm_);
-        g_simControlHooks.timeDialog = [this](void*, const char* caption, int proposed, int* chosen) {
+        shell_.timeDialog = [this](void*, const char* caption, int proposed, int* chosen) {
             dialogCaption_ = caption;
             proposedTime_ = proposed;
-            if (targetTime_ <= 0) return false;
+            if (targetTime_ <= 0) return 0;
             *chosen = targetTime_;
-            return true;
+            return 1;
         };
 
         BuildLine();
@@ -73,6 +77,7 @@ protected:
 
     void TearDown() override {
         SetWindowOps(savedOps_);
+        g_viewManager = nullptr;
         g_backupSettingsFileHook = nullptr;
         g_windowTitle = nullptr;
         g_busyLock = nullptr;
@@ -129,12 +134,13 @@ protected:
     TempFolder temp_;
     std::string ini_;
     apptest::CallLog log_;
-    apptest::FakeMain main_{&log_};
+    int shellHandle_ = 0;
+    ScriptedShell shell_{&shellHandle_};
     int owner_ = 0;
-    BusyLock lock_{&main_};
+    BusyLock lock_{&shellHandle_};
     RollbackStack stack_{};
     WindowTitle title_{nullptr};
-    ViewManager vm_{&main_, nullptr, nullptr};
+    ViewManager vm_{&shellHandle_, nullptr, nullptr};
     plat::ScriptedMessageBoxes boxes_;
     std::vector<std::string> posted_;
     std::string dialogCaption_;

@@ -116,9 +116,10 @@ TEST_F(SimulationControl, TheDecelerationCheckAsksAboutAWeakSeries) {
         boxes_.Clear();
         g_series[1].atcBrake = 2900;  // HandleATC 2.80 km/h/s is 2867, less than 98 below it
         int dialogs = 0;
-        g_simControlHooks.safetyDeviceDialog = [&](void*) {
+        shell_.safetyDeviceDialog = [&](void*, MapSetting* m) {
             ++dialogs;
-            return c.dialogConfirms;
+            EXPECT_EQ(&g_mapSetting, m);
+            return c.dialogConfirms ? 1 : 0;
         };
         boxes_.Answer(c.answer);
         vm_.StartSimulation(&owner_);

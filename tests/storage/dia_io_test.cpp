@@ -376,6 +376,26 @@ TEST_F(DiaIoTest, ALoadClosesTheEditingWindowsAndResetsEveryOther) {
     vm_.CloseAllDisplayWindows();
 }
 
+TEST_F(DiaIoTest, ASaveWritesTheViewStateOfEveryOpenTrackPanel) {
+    apptest::CallLog log;
+    ViewManager::Factories f;
+    f.displayWindow = [&log](void*, ViewManager*, int n, LineStyle*) -> DisplayWindowBase* {
+        return new apptest::FakeDisplay(&log, n);
+    };
+    vm_.SetFactories(f);
+    g_viewManager = &vm_;
+    ASSERT_NE(nullptr, vm_.OpenDisplayWindow(0));
+    ASSERT_NE(nullptr, vm_.OpenDisplayWindow(2));
+    FillLine();
+    log.Clear();
+    EXPECT_EQ(1, SaveAs("panels.kqp"));
+    g_viewManager = nullptr;
+    EXPECT_THAT(log.With("panel0.Write"), ElementsAre("panel0.WriteViewState"));
+    EXPECT_THAT(log.With("panel1"), ElementsAre());
+    EXPECT_THAT(log.With("panel2.Write"), ElementsAre("panel2.WriteViewState"));
+    vm_.CloseAllDisplayWindows();
+}
+
 // ---- series pictures -------------------------------------------------------------------------
 
 TEST_F(DiaIoTest, OnlyTheFirstMissingSeriesPictureIsReported) {

@@ -148,3 +148,72 @@ TEST_F(DiaToolTest, ResaveKeepsTheRunningStateOfExecutedData) {
 }
 
 }  // namespace
+
+// ---- run -------------------------------------------------------------------------------------
+
+#include "sim/sim_control_fixture.h"
+
+namespace {
+
+class DiaToolRun : public simtest::ControlTest {
+protected:
+    // Saves the line as it stands (the clock at its start time) and runs the tool on it.
+    ToolRun RunLine(std::vector<std::string> args) {
+        g_startTime = simtest::kDeparture - 600;
+        g_simTime = g_startTime;
+        EXPECT_EQ(1, vm_.SaveDiaData(temp_.In("line.kqp").c_str(), nullptr, 0, nullptr, &owner_));
+        args.insert(args.begin(), "run");
+        args.push_back(temp_.Os() + "/line.kqp");
+        return RunTool(args);
+    }
+};
+
+TEST_F(DiaToolRun, RunsTheDayAndSummarisesIt) {
+    ToolRun r = RunLine({"--norand", "--until", "6:20:00"});
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("run from  5:50:00 to  6:20:00\n"));
+    EXPECT_THAT(r.output, HasSubstr("simulated seconds: 1800\n"));
+    EXPECT_THAT(r.output, HasSubstr("trains: 1\n"));
+    EXPECT_THAT(r.output, HasSubstr("stuck trains: 0\n"));
+    EXPECT_THAT(r.output, HasSubstr("finished dias: 1/1\n"));
+    EXPECT_THAT(r.output, HasSubstr("max delay: 0 s\n"));
+    EXPECT_THAT(r.output, HasSubstr("wall time: "));
+    EXPECT_THAT(r.output, HasSubstr("train updates per second: "));
+    // By default it runs to the end of the operating day.
+    r = RunLine({"--norand"});
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("simulated seconds: 76200\n"));
+}
+
+TEST_F(DiaToolRun, ATrainHeldAtASignalIsStuckAndFailsTheRun) {
+    // A route lever at the start: without its route (not set by anyone yet) the signal stays at
+    // stop and the train never leaves.
+    g_mapSetting.UseInterlocking = 1;
+    AllocRouteLeverTable(1);
+    g_routeLeverCount = 1;
+    g_rails[simtest::PlatformRail(1)].routeLever = 1;
+    ToolRun r = RunLine({"--norand", "--until", "6:40:00"});
+    EXPECT_EQ(1, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("stuck trains: 1\n"));
+    EXPECT_THAT(r.output, HasSubstr("  stuck 101 at 線路1（上り） (第1駅), 信号待 since  6:00:00\n"));
+    EXPECT_THAT(r.output, HasSubstr("finished dias: 0/1\n"));
+    EXPECT_THAT(r.output, HasSubstr("max delay: 2400 s\n"));
+}
+
+TEST_F(DiaToolRun, ASimulationErrorStopsTheRunAndFailsIt) {
+    // Placed at its stop 100 m into the first rail, the 160 m train hangs off the line's start.
+    g_rails[simtest::PlatformRail(1)].stopPosition = 100;
+    ToolRun r = RunLine({"--norand"});
+    EXPECT_EQ(1, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("box [シミュレーションエラー発生] 101が進入不能線路に進入しました。"));
+    EXPECT_THAT(r.output, HasSubstr(", stopped by a simulation error\n"));
+}
+
+TEST_F(DiaToolRun, WrongRunOptionsAreRefused) {
+    EXPECT_EQ(2, RunLine({"--until", "6:61:00"}).status);
+    EXPECT_EQ(2, RunLine({"--until", "six"}).status);
+    EXPECT_EQ(2, RunTool({"check", "--norand", temp_.Os() + "/line.kqp"}).status);
+    EXPECT_EQ(2, RunTool({"run"}).status);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "model/map_setting.h"
 #include "model/utility.h"
 #include "services/run_state.h"
+#include "sim/diagram_end.h"
 #include "sim/route_requests.h"
 #include "sim/sim_records.h"
 #include "sim/timetable_walk.h"
@@ -34,13 +35,6 @@ bool IsPlain(int r) { return simrail::SectionKindOf(r) == 0; }
 bool ClaimedByOther(int r, int train) {
     const int c = simrail::AbsLink(g_rails[r].claim);
     return c != 0 && c != train;
-}
-
-// Either diagram names the other as the partner it couples onto.
-bool AreCouplingPartners(int a, int b) {
-    const int da = g_trains[a].diagram, db = g_trains[b].diagram;
-    if (!IsDiagramIndex(da) || !IsDiagramIndex(db)) return false;
-    return g_diagrams[da].coupleOnto == db || g_diagrams[db].coupleOnto == da;
 }
 
 // Another train stands on the rail or its twin, unless it waits to couple with this one.
@@ -129,7 +123,8 @@ void AutoRouteForTrain(int train) {
     if (!IsRailIndex(t.headRail) || !CheckDue(t)) return;
     int s = g_rails[t.headRail].aspectSource;  // the rail that restricts the train
     std::vector<int> path;
-    int lastLever = 0, startRail = 0;
+    std::vector<int> sinceLever;  // the rails walked since the last lever rail
+    int lastLever = 0, lastLeverRail = 0, startRail = 0;
     bool passed = false, afterLever = false, stopSeen = false, plainAfterStop = false, protectedSeen = false;
     TimetableCursor cursor(t);
     int r = t.headRail;
@@ -149,8 +144,18 @@ void AutoRouteForTrain(int train) {
             }
             r = branch;
             if (!IsRailIndex(r)) return;
+            // What restricts the train lay on the branch it does not take (a train standing
+            // beyond the point as it lies): its own restriction is the lever passed last, whose
+            // route is not set. Without this the route from that lever is never asked for.
+            if (!passed && last && last->setButton == 0) {
+                if (last->stationStop && stopSeen) return;
+                passed = afterLever = true;
+                startRail = lastLeverRail;
+                path = sinceLever;
+            }
         }
         if (passed) path.push_back(r);
+        else sinceLever.push_back(r);
         if (r != t.headRail && TakenByOtherTrain(train, r)) return;
         const bool plain = IsPlain(r);
         if (!plain)
@@ -191,7 +196,11 @@ void AutoRouteForTrain(int train) {
                 }
             }
         }
-        if (LeverOf(r)) lastLever = LeverOf(r);
+        if (LeverOf(r)) {
+            lastLever = LeverOf(r);
+            lastLeverRail = r;
+            sinceLever.clear();
+        }
         if (cursor.Ended()) return;
         r = simrail::NextAbs(r);
     }

@@ -111,6 +111,19 @@ TEST_F(AutoRoute, ARouteSetForTheOtherBranchIsGivenUpOnlyWhileNoTrainIsInside) {
     EXPECT_EQ(B2, g_routeLevers[L1].setButton);
 }
 
+// A train stands on platform A and the point lies for it; the next train is timetabled into
+// platform B. The lever's signal shows stop because of the train on A (the restriction lies on
+// the branch the timetable leaves), not because of the lever: its route is still asked for.
+TEST_F(AutoRoute, ALeverHeldAtStopByATrainOnTheOtherBranchStillGetsItsRoute) {
+    StandingTrain(kPlatformA);
+    const int t = Arrival(kPlatformB);
+    RunSeconds(1);
+    ASSERT_EQ(kPlatformA, g_rails[kApproach].aspectSource);
+    ASSERT_EQ(0, g_routeLevers[L1].setButton);
+    EXPECT_TRUE(RunUntil([&] { return ArrivedAt(t, kPlatformB); }, 400));
+    EXPECT_EQ(0, g_simError);
+}
+
 TEST_F(AutoRoute, AStationStopBeforeALeverWithTheStopFlagWithholdsItsRoute) {
     for (int flag : {1, 0}) {
         SCOPED_TRACE(flag);

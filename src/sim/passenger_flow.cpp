@@ -24,6 +24,9 @@
 
 int g_hourFigureTotal = 0;
 int g_trainFigureTotal = 0;
+PassengerCounts g_passengerCounts;
+
+void ResetPassengerCounts() { g_passengerCounts = PassengerCounts{}; }
 
 namespace {
 
@@ -277,6 +280,10 @@ void PassengerTick() {
         }
         if (g_spTrain) TrainDemand(i, routed);
     }
+    int64_t present = 0;
+    for (int i = 1; i <= stations; ++i) present += g_stations[i].waitingTotal;
+    for (int t = 1; IsTrainIndex(t); ++t) present += g_trains[t].onBoard;
+    g_passengerCounts.passengerSeconds += present;
 }
 
 int ExchangePassengers(int train) {
@@ -354,6 +361,7 @@ int ExchangePassengers(int train) {
                 st.waitingTotal -= b;
                 t.stationPassengers[j] += b;
                 t.onBoard += b;
+                g_passengerCounts.boarded += b;
                 if (st.waiting[j] > 10 && closing) complete = false;
             } else {
                 int left = 0;
@@ -372,6 +380,7 @@ int ExchangePassengers(int train) {
                     st.waitingTotal -= b;
                     t.groupPassengers[g][j] += b;
                     t.onBoard += b;
+                    g_passengerCounts.boarded += b;
                     left += st.groupWaiting[g][j];
                     taken = true;
                 }

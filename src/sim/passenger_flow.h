@@ -11,6 +11,15 @@
 extern int g_hourFigureTotal;
 extern int g_trainFigureTotal;
 
+// Run totals since the last reset: passengers boarded, and passenger-seconds spent waiting or
+// riding (summed each simulated second), for the run summaries.
+struct PassengerCounts {
+    long long boarded = 0;
+    long long passengerSeconds = 0;
+};
+extern PassengerCounts g_passengerCounts;
+void ResetPassengerCounts();
+
 // Passengers a day from every other station, to it, and both (the demand list with shares).
 int PassengerDemandFrom(int station);
 int PassengerDemandTo(int station);

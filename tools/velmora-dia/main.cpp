@@ -10,7 +10,8 @@
 //   velmora-dia run [options] [--until H:MM:SS] [--norand] [--seed N] FILE
 //                                      load, start the simulation and run its seconds back to
 //                                      back up to the time (default: the end of the operating
-//                                      day, 27:00:00); then a summary of the run
+//                                      day, 27:00:00); then a summary of the run, with the
+//                                      passenger totals when passengers are on
 // Options of check, resave and run:
 //   --data DIR    data folder: series, pictures and sounds are looked up there
 //   --ignore      answer Ignore to the Abort/Retry/Ignore warnings (default: Abort, which fails
@@ -48,6 +49,7 @@
 #include "services/shell_settings.h"
 #include "services/view_manager.h"
 #include "sim/day_run.h"
+#include "sim/passenger_flow.h"
 #include "sim/simulation_control.h"
 #include "storage/accident_sections.h"
 #include "storage/crew_texts.h"
@@ -219,12 +221,27 @@ const char* StateName(int state) {
     return state >= 0 && state <= 18 ? kNames[state] : "-";
 }
 
+// Passengers of the run: appeared at the stations, boarded a train, arrived, and the mean time
+// from appearing to arriving (waiting and riding seconds over the passengers that appeared).
+void PrintPassengerTotals() {
+    long long generated = 0, arrived = 0;
+    for (int s = 1; IsStationIndex(s); ++s) {
+        generated += g_stations[s].generatedTotal;
+        arrived += g_stations[s].alightedTotal;
+    }
+    std::printf("passengers generated: %lld\n", generated);
+    std::printf("passengers carried: %lld\n", g_passengerCounts.boarded);
+    std::printf("passengers arrived: %lld\n", arrived);
+    std::printf("mean travel time: %lld s\n", generated ? g_passengerCounts.passengerSeconds / generated : 0LL);
+}
+
 // Loads the file, runs its day and prints the summary. 1 when the run reached its time with no
 // train stuck.
 int Run(ViewManager& vm, const Options& options) {
     if (!Load(vm, options.files[0])) return 0;
     const int target = options.until >= 0 ? options.until : kEndOfOperatingDay;
     const auto began = std::chrono::steady_clock::now();
+    ResetPassengerCounts();
     const DayRunResult r = RunDay(vm, target);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
     std::printf("run from %s to %s%s\n", Shown(FormatClock(r.startTime, 1).c_str()).c_str(),
@@ -238,6 +255,7 @@ int Run(ViewManager& vm, const Options& options) {
                     Shown(StateName(s.state)).c_str(), Shown(FormatClock(s.since, 1).c_str()).c_str());
     std::printf("finished dias: %d/%d\n", r.finishedDias, r.dias);
     std::printf("max delay: %d s\n", r.maxDelay);
+    if (!g_passengerOff) PrintPassengerTotals();
     std::printf("wall time: %lld ms\n", static_cast<long long>(ms));
     const double seconds = ms > 0 ? ms / 1000.0 : 0.001;
     std::printf("train updates per second: %lld\n", static_cast<long long>(static_cast<double>(r.trainUpdates) / seconds));

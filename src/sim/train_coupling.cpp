@@ -1,6 +1,7 @@
 // Coupling of two waiting trains and the reach of a waiting partner (the diagram end's other
 // half, sim/diagram_end.h).
 #include "model/operation.h"
+#include "model/point.h"
 #include "services/view_manager.h"
 #include "sim/consist.h"
 #include "sim/diagram_end.h"
@@ -74,6 +75,8 @@ void CoupleTrains(int u, int j, int k) {
     AdvanceUnitsToNextDiagram(g_trains[k].firstUnit);
 
     const FollowedTrains followed(g_viewManager);
+    // Its point requests and holds go with it, before the numbers move.
+    RemoveTrainFromPoints(j);
     DeleteTrainAt(j);
     followed.Restore(j, k);
     if (k > j) --k;

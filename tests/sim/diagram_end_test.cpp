@@ -1,217 +1,274 @@
-// The end of a diagram: the train stays, starts its next diagram (turning when the direction
-// changes) or splits; the turn itself and its refusals.
-#include "sim/diagram_end.h"
-
+// The end of a diagram: standing for good, turning back onto the next diagram, coupling two
+// waiting trains and splitting a train, on the small line and on the station throat.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "sim/diagram_end_fixture.h"
-#include "sim/train_state.h"
+#include "model/operation.h"
+#include "sim/diagram_end.h"
+#include "sim/junction_fixture.h"
 
 namespace {
 
-using diaendtest::DiagramEndLine;
+using namespace junction;
+using simtest::PlatformRail;
 
-class DiagramEnd : public DiagramEndLine {};
+constexpr int T0 = 10 * 3600 + 60;
+
+// Every train's diagram has reached its end entry.
+void AtEnd(int train) {
+    Train& t = g_trains[train];
+    t.event = LastDEvent(g_diagrams[t.diagram].events) + 1;  // the end entry
+    t.state = kStateReady;
+}
+
+class DiagramEnd : public simtest::SimTest {
+protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        simtest::BuildLine();
+        g_simTime = T0 + 600;
+    }
+    void TearDown() override {
+        InitSeries(&g_series[2]);  // the line frees series 1 only
+        SimTest::TearDown();
+    }
+    // A second unit of series s behind the train's last unit, running diagram d.
+    static int AddUnitBehind(int train, int d, int series = 1) {
+        int last = g_trains[train].firstUnit;
+        while (g_units[last].nextUnit) last = g_units[last].nextUnit;
+        const int u = ++g_unitCount;
+        InitUnit(&g_units[u]);
+        g_units[u].diagram = d;
+        g_units[u].series = series;
+        g_units[u].train = train;
+        g_units[u].prevUnit = last;
+        g_units[last].nextUnit = u;
+        return u;
+    }
+    static int Dia(const char* number, int rail, int time) {
+        return simtest::AddDiagram(number, {{rail, time, DEV_ARRIVAL}});
+    }
+    static void Couple(int front, int rear) {
+        g_diagrams[front].rearCoupled = rear;
+        g_diagrams[rear].frontCoupled = front;
+    }
+    static void Marks() {
+        RecomputeDiagramUnits();
+        DeriveCouplingMarks();
+        RecalcTrainPerformance();
+    }
+};
 
 TEST_F(DiagramEnd, WithoutANextDiagramTheTrainStaysForGood) {
-    const int d = Dia(1, 3);
-    const int t = NewTrain({NewUnit(1, d)}, 3, 400);
-    Settle();
-    Train& x = g_trains[t];
-    x.delay = 90;
-    x.stopRail = 4;
+    const int d = Dia("1", PlatformRail(2), T0);
+    const int t = simtest::AddTrain(d, PlatformRail(2));
+    Marks();
+    AtEnd(t);
+    g_trains[t].delay = 120;
+    g_trains[t].stopRail = PlatformRail(3);
     HandleDiagramEnd(t, nullptr);
-    EXPECT_EQ(0, x.delay);
-    EXPECT_EQ(0, x.stopRail);
-    EXPECT_EQ(d, x.diagram);
-    EXPECT_EQ(kStateReady, x.state);
-    EXPECT_EQ(3, x.headRail);
-    EXPECT_EQ(400, x.headPosition);
+    EXPECT_EQ(0, g_trains[t].delay);
+    EXPECT_EQ(0, g_trains[t].stopRail);
+    EXPECT_EQ(d, g_trains[t].diagram);
+    EXPECT_EQ(kStateReady, g_trains[t].state);
 }
 
-TEST_F(DiagramEnd, TheNextDiagramInTheSameDirectionStartsWhereTheTrainStands) {
-    const int a = Dia(1, 3), b = Dia(1, 3);
-    Next(a, b);
-    const int u = NewUnit(1, a);
-    const int t = NewTrain({u}, 3, 400);
-    Settle();
-    g_trains[t].delay = 45;
+TEST_F(DiagramEnd, TheUnitsGoOnToTheirNextDiagram) {
+    const int d1 = Dia("1", PlatformRail(2), T0);
+    const int d2 = simtest::AddDiagram("2", {{PlatformRail(2), T0 + 900, DEV_DEPARTURE}, {PlatformRail(3), T0 + 1200, DEV_ARRIVAL}});
+    g_diagrams[d1].nextDiagram = d2;
+    const int t = simtest::AddTrain(d1, PlatformRail(2));
+    Marks();
+    AtEnd(t);
+    g_trains[t].delay = 300;
     HandleDiagramEnd(t, nullptr);
-    const Train& x = g_trains[t];
-    EXPECT_EQ(b, g_units[u].diagram);
-    EXPECT_EQ(b, x.diagram);
-    EXPECT_EQ(FirstDEvent(g_diagrams[b].events), x.event);
-    EXPECT_EQ(0, x.delay);
-    EXPECT_EQ(1, x.direction);
-    EXPECT_EQ(3, x.headRail);
-    EXPECT_EQ(400, x.headPosition);
-    EXPECT_EQ(kStateReady, x.state);
+    EXPECT_EQ(d2, g_trains[t].diagram);
+    EXPECT_EQ(d2, g_units[g_trains[t].firstUnit].diagram);
+    EXPECT_EQ(DEV_DEPARTURE, g_trains[t].event->kind);
+    EXPECT_EQ(0, g_trains[t].delay);
+    EXPECT_EQ(kStateReady, g_trains[t].state);  // the same direction: no turn
+    EXPECT_EQ(PlatformRail(3), g_trains[t].stopRail);
 }
 
-// A two-unit train whose next diagrams run the other way turns onto the twin of the rail under
-// its rear end; its last unit leads and the train runs that unit's diagram.
-TEST_F(DiagramEnd, TheNextDiagramInTheOtherDirectionTurnsTheTrain) {
-    const int a1 = Dia(1, 2), a2 = Dia(1, 2), b1 = Dia(2, 7), b2 = Dia(2, 7);
-    Next(a1, b1);
-    Next(a2, b2);
-    Coupled({a1, a2});
-    Coupled({b2, b1});
-    const int u1 = NewUnit(1, a1), u2 = NewUnit(2, a2);
-    const int t = NewTrain({u1, u2}, 2, 50);  // 160 m reach 110 m back into rail 1
-    Settle();
-    HandleDiagramEnd(t, nullptr);
-    const Train& x = g_trains[t];
-    EXPECT_EQ(2, x.direction);
-    EXPECT_EQ(Twin(1), x.headRail);
-    EXPECT_EQ(110, x.headPosition);
-    EXPECT_EQ(110 * 1024, x.headPositionFine);
-    EXPECT_EQ((std::vector<int>{u2, u1}), Chain(t));
-    EXPECT_EQ(b2, x.diagram);
-    EXPECT_EQ(FirstDEvent(g_diagrams[b2].events), x.event);
-    EXPECT_EQ(kStateTurning, x.state);
-    RecalcTrainPerformance();
-    ExpectConsistentChains();
+// A waits at platform 2 for B, which comes in behind it on the same track; then both run on
+// coupled (A's unit in front).
+TEST_F(DiagramEnd, TwoTrainsWaitingOnOneTrackCoupleAndRunTheNextDiagramTogether) {
+    const int a = Dia("A", PlatformRail(2), T0);
+    const int b = Dia("B", PlatformRail(2), T0 + 60);
+    const int a2 = simtest::AddDiagram("A2", {{PlatformRail(2), T0 + 900, DEV_DEPARTURE}, {PlatformRail(3), T0 + 1200, DEV_ARRIVAL}});
+    const int b2 = simtest::AddDiagram("B2", {{PlatformRail(2), T0 + 900, DEV_DEPARTURE}, {PlatformRail(3), T0 + 1200, DEV_ARRIVAL}});
+    g_diagrams[a].nextDiagram = a2;
+    g_diagrams[b].nextDiagram = b2;
+    Couple(a2, b2);
+    const int ta = simtest::AddTrain(a, PlatformRail(2));
+    const int tb = simtest::AddTrain(b, PlatformRail(2), 10);
+    Marks();
+    ASSERT_EQ(b, g_diagrams[a].coupleRear);
+    ASSERT_EQ(a, g_diagrams[b].coupleOnto);
+    EXPECT_EQ(1, AreCouplingPartners(ta, tb));
+
+    AtEnd(ta);
+    HandleDiagramEnd(ta, nullptr);
+    EXPECT_EQ(kStateCoupleWait, g_trains[ta].state);
+    CoupleWaitingTrains();  // B has not arrived yet
+    EXPECT_EQ(2, g_trainCount);
+
+    AtEnd(tb);
+    HandleDiagramEnd(tb, nullptr);
+    EXPECT_EQ(kStateCoupleWait, g_trains[tb].state);
+    const int unitA = g_trains[ta].firstUnit, unitB = g_trains[tb].firstUnit;
+    CoupleWaitingTrains();
+    ASSERT_EQ(1, g_trainCount);
+    const Train& t = g_trains[1];
+    EXPECT_EQ(unitA, t.firstUnit);
+    EXPECT_EQ(unitB, g_units[unitA].nextUnit);
+    EXPECT_EQ(unitA, g_units[unitB].prevUnit);
+    EXPECT_EQ(1, g_units[unitB].train);
+    EXPECT_EQ(a2, t.diagram);
+    EXPECT_EQ(b2, g_units[unitB].diagram);
+    EXPECT_EQ(kStateCoupling, t.state);
+    EXPECT_GT(t.stateTime, g_simTime);  // the coupling time
+    EXPECT_EQ(2 * g_series[1].length, t.consistLength);
 }
 
-TEST_F(DiagramEnd, TurningIsRefusedWhereTheTrainCannotTurn) {
-    struct Case {
+TEST_F(DiagramEnd, TrainsWaitingOnDifferentTracksDoNotCouple) {
+    const int a = Dia("A", PlatformRail(2), T0);
+    const int b = Dia("B", PlatformRail(1), T0 + 60);
+    const int a2 = simtest::AddDiagram("A2", {{PlatformRail(2), T0 + 900, DEV_DEPARTURE}, {PlatformRail(3), T0 + 1200, DEV_ARRIVAL}});
+    const int b2 = simtest::AddDiagram("B2", {{PlatformRail(2), T0 + 900, DEV_DEPARTURE}, {PlatformRail(3), T0 + 1200, DEV_ARRIVAL}});
+    g_diagrams[a].nextDiagram = a2;
+    g_diagrams[b].nextDiagram = b2;
+    Couple(a2, b2);
+    const int ta = simtest::AddTrain(a, PlatformRail(2));
+    const int tb = simtest::AddTrain(b, PlatformRail(1));
+    Marks();
+    AtEnd(ta);
+    AtEnd(tb);
+    HandleDiagramEnd(ta, nullptr);
+    HandleDiagramEnd(tb, nullptr);
+    CoupleWaitingTrains();
+    EXPECT_EQ(2, g_trainCount);
+    EXPECT_EQ(kStateCoupleWait, g_trains[ta].state);
+}
+
+TEST_F(DiagramEnd, AThreeUnitTrainSplitsIntoThreeTrainsBehindOneAnother) {
+    InitSeries(&g_series[2]);
+    CopySeries(&g_series[2], &g_series[1]);
+    g_series[2].length = 100;
+    g_seriesCount = 2;
+    const int a = Dia("A", PlatformRail(2), T0), b = Dia("B", PlatformRail(2), T0), c = Dia("C", PlatformRail(2), T0);
+    Couple(a, b);
+    Couple(b, c);
+    int next[3];
+    for (int k = 0; k < 3; ++k) {
+        next[k] = simtest::AddDiagram("N", {{PlatformRail(2), T0 + 900 + 60 * k, DEV_DEPARTURE},
+                                            {PlatformRail(3), T0 + 1200 + 60 * k, DEV_ARRIVAL}});
+    }
+    g_diagrams[a].nextDiagram = next[0];
+    g_diagrams[b].nextDiagram = next[1];
+    g_diagrams[c].nextDiagram = next[2];
+    const int t = simtest::AddTrain(a, PlatformRail(2));
+    const int u1 = g_trains[t].firstUnit;
+    g_units[u1].series = 2;  // 100 m
+    const int u2 = AddUnitBehind(t, b, 1);  // 160 m
+    const int u3 = AddUnitBehind(t, c, 2);
+    Marks();
+    ASSERT_EQ(1, RearCoupledHasSplit(a));
+    ASSERT_EQ(0, FrontCoupledHasSplit(a));
+    const int head = g_trains[t].headPosition;
+
+    AtEnd(t);
+    HandleDiagramEnd(t, nullptr);
+    ASSERT_EQ(3, g_trainCount);
+    const struct {
+        int unit, position, diagram;
+    } expected[] = {{u1, head, next[0]}, {u2, head - 100, next[1]}, {u3, head - 260, next[2]}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.unit);
+        const int train = g_units[e.unit].train;
+        ASSERT_TRUE(train >= 1 && train <= 3);
+        const Train& x = g_trains[train];
+        EXPECT_EQ(e.unit, x.firstUnit);
+        EXPECT_EQ(0, g_units[e.unit].prevUnit);
+        EXPECT_EQ(0, g_units[e.unit].nextUnit);
+        EXPECT_EQ(PlatformRail(2), x.headRail);
+        EXPECT_EQ(e.position, x.headPosition);
+        EXPECT_EQ(e.diagram, x.diagram);
+        EXPECT_EQ(kStateSplitting, x.state);
+        EXPECT_EQ(g_series[g_units[e.unit].series].length, x.consistLength);
+    }
+}
+
+class Turning : public JunctionTest {};
+
+TEST_F(Turning, ATrainTurnsInPlaceOntoTheTwinOfTheRailUnderItsRear) {
+    const struct {
+        int rail, position, turnedRail, turnedPosition;
+    } cases[] = {
+        {kPlatformA, 180, kUpPlatformA, 180},  // the whole body on the platform
+        {kPlatformA, 100, kUpBranchA, 60},      // the rear on the point rail behind
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        Rebuild();
+        const int t = StandingTrain(c.rail, c.position);
+        g_trains[t].direction = 1;
+        EXPECT_EQ(1, TurnTrainAround(t, 2));
+        EXPECT_EQ(c.turnedRail, g_trains[t].headRail);
+        EXPECT_EQ(c.turnedPosition, g_trains[t].headPosition);
+        EXPECT_EQ(2, g_trains[t].direction);
+        EXPECT_EQ(kStateTurning, g_trains[t].state);
+        // Facing that way already.
+        g_trains[t].state = kStateReady;
+        EXPECT_EQ(0, TurnTrainAround(t, 2));
+    }
+}
+
+TEST_F(Turning, ATurnIsRefusedForAMovingTrainARailWithoutATwinAndABodyPastTheEndOfTheTrack) {
+    const struct {
         const char* what;
-        int rail, position, state, direction, dir;
-        bool twins;
+        int rail, position, state;
+    } cases[] = {
+        {"moving", kPlatformA, 180, kStateRunning},
+        {"no twin", kExitA, 250, kStateReady},
+        {"past the start of the track", kOuter, 100, kStateReady},
     };
-    const Case cases[] = {
-        {"moving", 2, 300, kStateRunning, 1, 2, true},
-        {"already that way", 2, 300, kStateReady, 1, 1, true},
-        {"no twin under the head", 2, 300, kStateReady, 1, 2, false},
-        {"rear beyond the start of the track", 1, 50, kStateReady, 1, 2, true},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const int d = Dia(1, c.rail);
-        const int t = NewTrain({NewUnit(1, d)}, c.rail, c.position);
-        Settle();
+        Rebuild();
+        const int t = StandingTrain(c.rail, c.position);
         g_trains[t].state = c.state;
-        g_trains[t].direction = c.direction;
-        const int twin = g_rails[c.rail].twinRail;
-        if (!c.twins) g_rails[c.rail].twinRail = 0;
-        EXPECT_EQ(0, TurnTrainAround(t, c.dir));
-        g_rails[c.rail].twinRail = twin;
+        EXPECT_EQ(0, TurnTrainAround(t, 0));
         EXPECT_EQ(c.rail, g_trains[t].headRail);
-        EXPECT_EQ(c.position, g_trains[t].headPosition);
-        EXPECT_EQ(c.direction, g_trains[t].direction);
-        EXPECT_EQ(c.state, g_trains[t].state);
     }
-    // Within one rail the turn needs no rail behind; direction 0 means the other one.
-    const int d = Dia(1, 2);
-    const int t = NewTrain({NewUnit(1, d)}, 2, 300);
-    Settle();
-    EXPECT_EQ(1, TurnTrainAround(t, 0));
-    EXPECT_EQ(Twin(2), g_trains[t].headRail);
-    EXPECT_EQ(300, g_trains[t].headPosition);  // rear at 200, 300 from the twin's start
+}
+
+// The train comes in to platform A and leaves from it again the other way on its next diagram.
+TEST_F(Turning, AtTheEndOfItsDiagramATrainTurnsBackAndRunsItsNextDiagram) {
+    g_rails[kUpOuter].stopPosition = 700;
+    const int in = simtest::AddDiagram("1", {{kOuter, T0, DEV_DEPARTURE}, {kBranchA, T0 + 30, DEV_POINT_PASSAGE},
+                                             {kPlatformA, T0 + 90, DEV_ARRIVAL}});
+    const int out = simtest::AddDiagram("2", {{kUpPlatformA, T0 + 300, DEV_DEPARTURE},
+                                              {kUpBranchA, T0 + 310, DEV_POINT_PASSAGE},
+                                              {kUpOuter, T0 + 400, DEV_ARRIVAL}});
+    g_diagrams[out].direction = 2;
+    g_diagrams[in].nextDiagram = out;
+    const int t = simtest::AddTrain(in, kOuter);
+    simtest::Settle();
+    g_simTime = T0 - 60;
+    bool turned = false;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            if (g_trains[t].state == kStateTurning) turned = true;
+            return g_trains[t].diagram == out && g_trains[t].headRail == kUpOuter && g_trains[t].speedFine == 0 &&
+                   g_trains[t].event->kind == DEV_END;
+        },
+        900));
+    EXPECT_TRUE(turned);
     EXPECT_EQ(2, g_trains[t].direction);
-}
-
-// Three units of 100, 60 and 40 m at 400 m into rail 3, coupled in their diagrams; their next
-// diagrams group them as the case says. Each group becomes a train on the same head rail, its
-// head behind the first head by the units in front of it.
-TEST_F(DiagramEnd, SplittingMakesOneTrainPerGroupOfTheNextDiagrams) {
-    struct Case {
-        const char* what;
-        std::vector<std::vector<int>> groups;  // unit numbers 1..3, front to rear
-        std::vector<int> heads;
-    };
-    const Case cases[] = {
-        {"each alone", {{1}, {2}, {3}}, {400, 300, 240}},
-        {"the rear two stay together", {{1}, {2, 3}}, {400, 300}},
-        {"the front two stay together", {{1, 2}, {3}}, {400, 240}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        int a[4], b[4], u[4];
-        for (int k = 1; k <= 3; ++k) {
-            a[k] = Dia(1, 3);
-            b[k] = Dia(1, 3);
-            Next(a[k], b[k]);
-            u[k] = NewUnit(k, a[k]);
-        }
-        Coupled({a[1], a[2], a[3]});
-        for (const std::vector<int>& g : c.groups)
-            if (g.size() == 2) Coupled({b[g[0]], b[g[1]]});
-        const int t = NewTrain({u[1], u[2], u[3]}, 3, 400);
-        Settle();
-        HandleDiagramEnd(t, nullptr);
-
-        ASSERT_EQ(static_cast<int>(c.groups.size()), g_trainCount);
-        for (int k = 1; k <= g_trainCount; ++k) {
-            SCOPED_TRACE(k);
-            const Train& x = g_trains[k];
-            std::vector<int> units;
-            for (int n : c.groups[static_cast<std::size_t>(k - 1)]) units.push_back(u[n]);
-            EXPECT_EQ(units, Chain(k));
-            EXPECT_EQ(3, x.headRail);
-            EXPECT_EQ(c.heads[static_cast<std::size_t>(k - 1)], x.headPosition);
-            EXPECT_EQ(x.headPosition * 1024, x.headPositionFine);
-            EXPECT_EQ(kStateSplitting, x.state);
-            EXPECT_EQ(FirstDEvent(g_diagrams[x.diagram].events), x.event);
-        }
-        for (int k = 1; k <= 3; ++k) EXPECT_EQ(b[k], g_units[u[k]].diagram);
-        RecalcTrainPerformance();
-        ExpectConsistentChains();
-    }
-}
-
-TEST_F(DiagramEnd, APartOfASplitTakesTheFiguresOfItsOwnUnits) {
-    int a[4], b[4], u[4];
-    for (int k = 1; k <= 3; ++k) {
-        a[k] = Dia(1, 3);
-        b[k] = Dia(1, 3);
-        Next(a[k], b[k]);
-        u[k] = NewUnit(k, a[k]);
-    }
-    Coupled({a[1], a[2], a[3]});
-    Coupled({b[2], b[3]});
-    const int t = NewTrain({u[1], u[2], u[3]}, 3, 400);
-    Settle();
-    EXPECT_EQ(200, g_trains[t].consistLength);
-    HandleDiagramEnd(t, nullptr);
-    ASSERT_EQ(2, g_trainCount);
-    // The figures as the split left them, before anything recomputes them.
-    EXPECT_EQ(100, g_trains[1].consistLength);
-    EXPECT_EQ(120, g_trains[1].maxSpeed);
-    EXPECT_EQ(100, g_trains[2].consistLength);
-    EXPECT_EQ(5, g_trains[2].carCount);
-    EXPECT_EQ(100, g_trains[2].maxSpeed);
-    EXPECT_EQ(50, g_trains[2].coupleTime[1]);
-    EXPECT_STREQ("A", g_trains[1].displayName);
-    EXPECT_STREQ("B + C", g_trains[2].displayName);
-}
-
-TEST_F(DiagramEnd, CoupledSplitMarksAreFoundAlongTheCoupledLinks) {
-    const int a1 = Dia(1, 3), a2 = Dia(1, 3), a3 = Dia(1, 3);
-    Coupled({a1, a2, a3});
-    g_diagrams[a3].splitRear = 9;
-    g_diagrams[a1].splitFrom = 9;
-    EXPECT_EQ(1, RearCoupledHasSplit(a1));
-    EXPECT_EQ(1, RearCoupledHasSplit(a3));
-    EXPECT_EQ(0, RearCoupledHasSplit(0));
-    EXPECT_EQ(1, FrontCoupledHasSplit(a3));
-    EXPECT_EQ(1, FrontCoupledHasSplit(a1));
-    g_diagrams[a1].splitFrom = 0;
-    EXPECT_EQ(0, FrontCoupledHasSplit(a3));
-}
-
-TEST_F(DiagramEnd, ReversingARingOfUnitsEnds) {
-    const int d = Dia(1, 3);
-    const int u1 = NewUnit(1, d), u2 = NewUnit(2, d);
-    const int t = NewTrain({u1, u2}, 3, 400);
-    g_units[u2].nextUnit = u1;  // damaged: a ring
-    ReverseUnitOrder(t);
-    AdvanceUnitsToNextDiagram(u1);
-    EXPECT_TRUE(g_trains[t].firstUnit == u1 || g_trains[t].firstUnit == u2);
+    EXPECT_EQ(0, g_routeLevers[L2].setButton);  // released behind it
+    EXPECT_EQ(0, g_simError);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 //   velmora-dia resave [options] IN OUT
 //                                      load, then save in the form of OUT's extension
 //                                      (.kqp text, .kqb .kqe .kqw packed)
-//   velmora-dia run [options] [--until H:MM:SS] [--norand] FILE
+//   velmora-dia run [options] [--until H:MM:SS] [--norand] [--seed N] FILE
 //                                      load, start the simulation and run its seconds back to
 //                                      back up to the time (default: the end of the operating
 //                                      day, 27:00:00); then a summary of the run
@@ -17,6 +17,7 @@
 //                 the load as the program's default button would)
 //   --no-repairs  answer No to the repair questions (default: their default button)
 //   --norand      (run) no randomness: two runs of a file give the same records
+//   --seed N      (run) the random helpers start from seed N, so a run with randomness repeats
 //
 // Paths are the system's (UTF-8). Every message box is printed with the answer it got, then the
 // message list; the exit status is 0 on success, 1 when the load or the save failed (or a run
@@ -67,7 +68,7 @@ int Usage() {
                  "       velmora-dia pack IN OUT\n"
                  "       velmora-dia check [--data DIR] [--ignore] [--no-repairs] FILE\n"
                  "       velmora-dia resave [--data DIR] [--ignore] [--no-repairs] IN OUT\n"
-                 "       velmora-dia run [--data DIR] [--ignore] [--no-repairs] [--until H:MM:SS] [--norand] FILE\n");
+                 "       velmora-dia run [--data DIR] [--ignore] [--no-repairs] [--until H:MM:SS] [--norand] [--seed N] FILE\n");
     return 2;
 }
 
@@ -108,6 +109,7 @@ struct Options {
     bool noRepairs = false;
     int until = -1;  // run: the target time, -1 = the end of the operating day
     bool noRandom = false;
+    long long seed = -1;  // run: the random helpers' seed; -1 = from the clock
     std::vector<std::string> files;  // program form
 };
 
@@ -266,6 +268,10 @@ int main(int argc, char** argv) {
             if (options.until < 0) return Usage();
         } else if (a == "--norand") {
             options.noRandom = true;
+        } else if (a == "--seed" && i + 1 < argc) {
+            char* end = nullptr;
+            options.seed = std::strtoll(argv[++i], &end, 10);
+            if (!end || *end || options.seed < 0 || options.seed > 0xFFFFFFFFLL) return Usage();
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
             return Usage();
         } else {
@@ -279,8 +285,9 @@ int main(int argc, char** argv) {
     if ((command == "check" || command == "run") && options.files.size() != 1) return Usage();
     if (!packing && command != "check" && command != "resave" && command != "run") return Usage();
     if (packing && (!options.dataFolder.empty() || options.ignore || options.noRepairs)) return Usage();
-    if (command != "run" && (options.until >= 0 || options.noRandom)) return Usage();
+    if (command != "run" && (options.until >= 0 || options.noRandom || options.seed >= 0)) return Usage();
     if (options.noRandom) g_useRandom = 0;
+    if (options.seed >= 0) model::SeedRandom(static_cast<unsigned>(options.seed));
 
     // Unpacking writes its output as it reads: into its own input it would empty it first.
     if (command == "unpack" && SameFile(options.files[0], options.files[1])) {

@@ -17,7 +17,6 @@ namespace {
 
 const char kReadError[] = "ファイル読み込みエラー";
 
-const char* Bi(const char* ja, const char* en) { return g_englishUi ? en : ja; }
 const char kWriteError[] = "ファイル書き込みエラー";
 
 void Box(void* parent, const std::string& text, const char* caption) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "services/window_title.h"
 #include "services/shell_settings.h"
 #include "platform/fs/file.h"
 #include "platform/text/cp932.h"
@@ -13,11 +14,9 @@ namespace storage {
 
 namespace {
 
-CaptionHook g_captionHook = nullptr;
 
 const char kReadError[] = "ファイル読み込みエラー";
 
-const char* Bi(const char* ja, const char* en) { return g_englishUi ? en : ja; }
 const char kWriteError[] = "ファイル書き込みエラー";
 
 void Box(void* parent, const std::string& text, const char* caption) {
@@ -93,7 +92,6 @@ void RemoveStaleSections(const std::string& folder, const std::string& kind, con
 
 }  // namespace
 
-void SetSectionCaptionHook(CaptionHook hook) { g_captionHook = hook; }
 
 void ScanSections(const char* text, std::size_t size, SectionScan& out) {
     out.sections.clear();
@@ -157,7 +155,7 @@ int WriteSectionMarker(std::FILE* file, const char* sectionPath) {
     const char* slash = plat::FindLastBackslash(sectionPath);
     const char* name = slash ? slash + 1 : sectionPath;
     std::fprintf(file, "#%s\n", name);
-    if (g_captionHook) g_captionHook(name);
+    if (g_windowTitle) g_windowTitle->SetCaption(name);
     return 1;
 }
 

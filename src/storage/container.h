@@ -42,10 +42,6 @@ bool IsPlainSectionName(const std::string& name, std::size_t folderLength, const
 // and shows the name as progress in the main window caption. Returns 1.
 int WriteSectionMarker(std::FILE* file, const char* sectionPath);
 
-// Progress caption shown by WriteSectionMarker; the application sets it (null: nothing shown).
-using CaptionHook = void (*)(const char* text);
-void SetSectionCaptionHook(CaptionHook hook);
-
 // Writes every section of the sectioned text file sourcePath into its own file of the temp
 // folder (overwriting), and stores in headerPath[kPathSize] the path of the section whose name
 // has the extension headerExt (compared exactly; the last one wins).

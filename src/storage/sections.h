@@ -549,9 +549,7 @@ struct DiaTableHooks {
     // Reading, before the tables are allocated.
     std::function<void()> destroyInitialData;
     // End-of-read steps of other owners.
-    std::function<bool()> mainWindowCreated;
     std::function<bool()> extensionEnabled;
-    std::function<void(const char*)> setCaption;
     std::function<void(void* window)> repairOldMap;
     std::function<void()> mergeDuplicateSeries;
     std::function<void()> initRunRecords;

@@ -10,6 +10,7 @@
 #include "model/point.h"
 #include "model/rail.h"
 #include "model/route_lever.h"
+#include "services/window_title.h"
 #include "services/shell_settings.h"
 #include "model/station.h"
 #include "model/target.h"
@@ -141,10 +142,9 @@ StructSizes CountsForHeader(const TimetableSource& t) {
     return c;
 }
 
-bool MainWindowCreated() { return g_diaTableHooks.mainWindowCreated && g_diaTableHooks.mainWindowCreated(); }
 
 void Caption(const char* text) {
-    if (MainWindowCreated() && g_diaTableHooks.setCaption) g_diaTableHooks.setCaption(text);
+    if (g_windowTitle) g_windowTitle->SetCaption(text);  // there is a caption once the main window exists
 }
 
 int Ask(void* window, const char* text, const char* caption) {

@@ -1,6 +1,8 @@
 // Splitting a sectioned text into the temp folder, and the section line of the writers.
 #include <gtest/gtest.h>
 
+#include "caption_recorder.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -238,11 +240,8 @@ TEST_F(SplitTest, SourceInTheTempFolderIsNotRemoved) {
     EXPECT_EQ(ReadRaw("temp.kqd"), Crlf("A\n"));
 }
 
-std::string g_caption;
-void RecordCaption(const char* text) { g_caption = text; }
-
 TEST(SectionMarker, WritesTheNameAfterTheLastSeparator) {
-    storage::SetSectionCaptionHook(RecordCaption);
+    CaptionRecorder recorder;
     struct Case {
         std::string path, line;
     } cases[] = {
@@ -258,9 +257,9 @@ TEST(SectionMarker, WritesTheNameAfterTheLastSeparator) {
         EXPECT_EQ(storage::WriteSectionMarker(f, c.path.c_str()), 1);
         std::fclose(f);
         EXPECT_EQ(std::string(buf), c.line) << c.path;
-        EXPECT_EQ(g_caption, c.line.substr(1, c.line.size() - 2));
+        ASSERT_FALSE(recorder.captions.empty());
+        EXPECT_EQ(recorder.captions.back(), c.line.substr(1, c.line.size() - 2));
     }
-    storage::SetSectionCaptionHook(nullptr);
 }
 
 TEST(SectionScan, MatchesTheCharacterByCharacterRules) {

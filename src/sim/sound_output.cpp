@@ -8,5 +8,6 @@ void SoundManager::PlayDoorCloseSound(int) {}
 void SoundManager::PlayDepartureMelody(int) {}
 void SoundManager::StopTrainSound(int) {}
 void SoundManager::PlayAtcSound(int) {}
+void SoundManager::PlayWaveFile(const char*) {}
 void SoundManager::StopAll() {}
 void SoundManager::UpdateRunningSound() {}

@@ -13,6 +13,7 @@ public:
     void PlayDepartureMelody(int train);
     void StopTrainSound(int train);
     void PlayAtcSound(int train);
+    void PlayWaveFile(const char* path);  // a warning's wave file
     void StopAll();
     void UpdateRunningSound();
     // Sixteen timer firings per simulated second while set; never set yet.

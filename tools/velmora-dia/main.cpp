@@ -6,7 +6,7 @@
 //   velmora-dia resave [options] IN OUT
 //                                      load, then save in the form of OUT's extension
 //                                      (.kqp text, .kqb .kqe .kqw packed)
-//   velmora-dia run [options] [--until H:MM:SS] [--norand] FILE
+//   velmora-dia run [options] [--until H:MM:SS] [--norand] [--accidents LEVEL] FILE
 //                                      load, start the simulation and run its seconds back to
 //                                      back up to the time (default: the end of the operating
 //                                      day, 27:00:00); then a summary of the run
@@ -16,6 +16,8 @@
 //                 the load as the program's default button would)
 //   --no-repairs  answer No to the repair questions (default: their default button)
 //   --norand      (run) no randomness: two runs of a file give the same records
+//   --accidents LEVEL
+//                 (run) random disruptions: 0 none (default), 1 low, 2 middle, 3 high frequency
 //
 // Paths are the system's (UTF-8). Every message box is printed with the answer it got, then the
 // message list; the exit status is 0 on success, 1 when the load or the save failed (or a run
@@ -45,6 +47,7 @@
 #include "services/shell_settings.h"
 #include "services/view_manager.h"
 #include "sim/day_run.h"
+#include "sim/disruption_generation.h"
 #include "sim/simulation_control.h"
 #include "storage/accident_sections.h"
 #include "storage/crew_texts.h"
@@ -65,7 +68,8 @@ int Usage() {
                  "       velmora-dia pack IN OUT\n"
                  "       velmora-dia check [--data DIR] [--ignore] [--no-repairs] FILE\n"
                  "       velmora-dia resave [--data DIR] [--ignore] [--no-repairs] IN OUT\n"
-                 "       velmora-dia run [--data DIR] [--ignore] [--no-repairs] [--until H:MM:SS] [--norand] FILE\n");
+                 "       velmora-dia run [--data DIR] [--ignore] [--no-repairs] [--until H:MM:SS] [--norand]\n"
+                 "                       [--accidents 0-3] FILE\n");
     return 2;
 }
 
@@ -97,6 +101,7 @@ struct Options {
     bool noRepairs = false;
     int until = -1;  // run: the target time, -1 = the end of the operating day
     bool noRandom = false;
+    int accidents = -1;  // run: the random disruption level, -1 = none given
     std::vector<std::string> files;  // program form
 };
 
@@ -244,6 +249,8 @@ int Run(ViewManager& vm, const Options& options) {
                     Shown(StateName(s.state)).c_str(), Shown(FormatClock(s.since, 1).c_str()).c_str());
     std::printf("finished dias: %d/%d\n", r.finishedDias, r.dias);
     std::printf("max delay: %d s\n", r.maxDelay);
+    std::printf("disruptions started: %lld\n", r.accidentsStarted);
+    std::printf("disruptions ended: %lld\n", r.accidentsEnded);
     std::printf("wall time: %lld ms\n", static_cast<long long>(ms));
     const double seconds = ms > 0 ? ms / 1000.0 : 0.001;
     std::printf("train updates per second: %lld\n", static_cast<long long>(static_cast<double>(r.trainUpdates) / seconds));
@@ -274,6 +281,10 @@ int main(int argc, char** argv) {
             if (options.until < 0) return Usage();
         } else if (a == "--norand") {
             options.noRandom = true;
+        } else if (a == "--accidents" && i + 1 < argc) {
+            const std::string level = argv[++i];
+            if (level.size() != 1 || level[0] < '0' || level[0] > '3') return Usage();
+            options.accidents = level[0] - '0';
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
             return Usage();
         } else {
@@ -287,8 +298,9 @@ int main(int argc, char** argv) {
     if ((command == "check" || command == "run") && options.files.size() != 1) return Usage();
     if (!packing && command != "check" && command != "resave" && command != "run") return Usage();
     if (packing && (!options.dataFolder.empty() || options.ignore || options.noRepairs)) return Usage();
-    if (command != "run" && (options.until >= 0 || options.noRandom)) return Usage();
+    if (command != "run" && (options.until >= 0 || options.noRandom || options.accidents >= 0)) return Usage();
     if (options.noRandom) g_useRandom = 0;
+    if (options.accidents >= 0) g_accidentFrequencyLevel = options.accidents;
 
     AnswerBoxes(options);
     if (command == "unpack")
@@ -310,6 +322,7 @@ int main(int argc, char** argv) {
 
     MessageList messages;
     g_messageList = &messages;
+    BuildAccidentTemplates();
     RollbackStack stack;
     InitRollbackStack(&stack);
     g_rollbackStack = &stack;
@@ -329,6 +342,7 @@ int main(int argc, char** argv) {
     RemoveHeadlessSimulationHooks();
     storage::g_diaTableHooks = storage::DiaTableHooks{};
     g_messageList = nullptr;
+    FreeAccidentTemplates();
     g_rollbackStack = nullptr;
     FreeRollbackStack(&stack);
     return ok ? 0 : 1;

@@ -69,8 +69,8 @@ void FreeRailDisplayNames() {
 }
 
 const char* RailDirectionSuffix(int direction) {
-    if (IsUpDirection(direction)) return g_englishUi ? "(Up)" : "（上り）";
-    if (IsDownDirection(direction)) return g_englishUi ? "(Dn)" : "（下り）";
+    if (IsUpDirection(direction)) return Bi("（上り）", "(Up)");
+    if (IsDownDirection(direction)) return Bi("（下り）", "(Dn)");
     return "";
 }
 

@@ -5,14 +5,13 @@
 #include "model/accident.h"
 #include "services/shell_settings.h"
 #include "platform/text/cp932.h"
+#include "storage/data_versions.h"
 #include "storage/map_sections.h"
 #include "storage/train_sections.h"
 
 namespace storage {
 
 namespace {
-
-const char* Bi(const char* ja, const char* en) { return g_englishUi ? en : ja; }
 
 // ---- columns ---------------------------------------------------------------------------------
 
@@ -292,7 +291,7 @@ template <class R>
 SectionSpec Spec() {
     SectionSpec s;
     s.slot = ListOf<R>::kSection;
-    s.readFrom = 1210;
+    s.readFrom = kVersionDisruptions;
     s.write = &WriteSection<R>;
     s.read = &ReadSection<R>;
     s.validate = &ValidateList<R>;

@@ -3,8 +3,10 @@
 // names the files to copy by keys "00" to "99".
 //
 // Nothing is ever written outside the data folder: a name from a list must be a plain relative
-// path (no root, drive, "." or ".." part), a dropped file keeps only its own name, and the chosen
-// sub-folders are the fixed ones of the kind dialogs. Folders are never created.
+// path (no root, drive, "." or ".." part) of at most 255 characters, a dropped file keeps only its
+// own name, the chosen sub-folders are the fixed ones of the kind dialogs, and no symbolic link
+// that leads out of the destination folder is written through. Folders are never created. Only
+// plain files are read: a pipe or device would hold the import for ever.
 #pragma once
 
 #include <functional>

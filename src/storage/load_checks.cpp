@@ -22,6 +22,7 @@
 #include "platform/sys/message_box.h"
 #include "platform/sys/profile.h"
 #include "platform/text/cp932.h"
+#include "storage/data_versions.h"
 #include "storage/sections.h"
 #include "storage/snapshot.h"
 
@@ -378,7 +379,7 @@ void UpgradeSeriesData() {
     bool shown = false;
     for (int i = 1; i <= SeriesLast(); ++i) {
         Series& s = g_series[i];
-        if (s.dataVersion >= 1110) continue;
+        if (s.dataVersion >= kVersionCoupling) continue;
         if (!shown) Progress("形式データバージョンアップ中");
         shown = true;
         char path[256];

@@ -19,6 +19,7 @@
 #include "platform/text/cp932.h"
 #include "storage/accident_sections.h"
 #include "storage/crew_texts.h"
+#include "storage/data_versions.h"
 #include "storage/map_sections.h"
 #include "storage/old_versions.h"
 #include "storage/sections.h"
@@ -35,8 +36,6 @@ namespace {
 
 const char kReadError[] = "ファイル読み込みエラー";
 const char kWriteError[] = "ファイル書き込みエラー";
-
-const char* Bi(const char* ja, const char* en) { return g_englishUi ? en : ja; }
 
 // Every section family, once. A new family adds its one call here.
 void RegisterSectionFamilies() {
@@ -283,7 +282,7 @@ void RunPostReadChecks(ReadContext& ctx) {
     const int diagramLast = Live(g_diagrams, g_diagramCount, g_diagramCapacity);
 
     // 1. Units of a 1110 file whose diagram does not start where their train stands.
-    if (version == 1110 && g_units) {
+    if (version == kVersionCoupling && g_units) {
         int wrong = 0;
         for (int u = 1; u <= Live(g_units, g_unitCount, g_unitCapacity); ++u) {
             const Unit& unit = g_units[u];
@@ -361,10 +360,10 @@ void RunPostReadChecks(ReadContext& ctx) {
     }
 
     // 9. Units and coupling by version.
-    if (version >= 1110) {
+    if (version >= kVersionCoupling) {
         RecomputeDiagramUnits();
         DeriveCouplingMarks();
-    } else if (version >= 1070) {
+    } else if (version >= kVersionUnits) {
         Call(g_diaTableHooks.syncUnitDiagrams);
     } else {
         Call(g_diaTableHooks.syncUnitDiagrams);
@@ -380,10 +379,10 @@ void RunPostReadChecks(ReadContext& ctx) {
     }
 
     // 10. Jumps of older maps.
-    if (version < 1110) Call(g_diaTableHooks.rebuildJumps);
+    if (version < kVersionCoupling) Call(g_diaTableHooks.rebuildJumps);
 
     // 11. Destination targets of older timetables.
-    if (version < 1150 &&
+    if (version < kVersionShortNames &&
         Ask(w,
             "ダイヤデータの行き先表示を自動設定します。\nよろしいですか？\n\n"
             "この処理を行うと、行き先表示の文字数切り替えができるようになります。",

@@ -3,13 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dia_io_fixture.h"
+#include "platform/sys/run_folder.h"
 #include "storage/packing.h"
 
 namespace {
@@ -76,6 +81,53 @@ TEST_F(DiaToolTest, UnpackAndPackAreInverse) {
     EXPECT_THAT(r.output, HasSubstr("box [ファイル読み込みエラー] 読み込みファイル'"));
     EXPECT_EQ(2, RunTool({"unpack", OsPath("line.kqb")}).status);
     EXPECT_EQ(2, RunTool({"frobnicate", OsPath("line.kqb")}).status);
+}
+
+TEST_F(DiaToolTest, UnpackRefusesToWriteOverItsOwnInput) {
+    const std::string packed = ReadRaw("line.kqb");
+    ASSERT_EQ(0, symlink("line.kqb", OsPath("link.kqb").c_str()));
+    ASSERT_EQ(0, link(OsPath("line.kqb").c_str(), OsPath("hard.kqb").c_str()));
+    ASSERT_EQ(0, mkdir(OsPath("sub").c_str(), 0700));
+    // The same file by its name, through links, another spelling of the path and another case.
+    for (const std::string& out : {OsPath("line.kqb"), OsPath("link.kqb"), OsPath("hard.kqb"),
+                                   OsPath("sub/../line.kqb"), OsPath("LINE.KQB")}) {
+        SCOPED_TRACE(out);
+        const ToolRun r = RunTool({"unpack", OsPath("line.kqb"), out});
+        EXPECT_EQ(2, r.status);
+        EXPECT_THAT(r.output, HasSubstr("the same file"));
+        EXPECT_TRUE(packed == ReadRaw("line.kqb")) << "the input was written over";
+    }
+    // The link as the input names the file too.
+    EXPECT_EQ(2, RunTool({"unpack", OsPath("link.kqb"), OsPath("line.kqb")}).status);
+    EXPECT_TRUE(packed == ReadRaw("line.kqb")) << "the input was written over";
+}
+
+TEST_F(DiaToolTest, ARunClearsTheFoldersOfKilledRunsAndRemovesItsOwn) {
+    const std::string tmp = OsPath("tmp");
+    ASSERT_EQ(0, mkdir(tmp.c_str(), 0700));
+    // Another run is still going; one that was killed left its folder with a lock nobody holds.
+    const plat::RunFolder running("velmora-dia", tmp);
+    ASSERT_TRUE(running.ok());
+    ASSERT_EQ(0, mkdir((tmp + "/velmora-dia-Killed").c_str(), 0700));
+    WriteRaw("tmp/velmora-dia-Killed/.lock", "");
+    WriteRaw("tmp/velmora-dia-Killed/temp.kqd", "[Q-VEX]\r\n");
+    ASSERT_EQ(0, mkdir((tmp + "/velmora-dia-notours").c_str(), 0700));
+
+    const char* saved = std::getenv("TMPDIR");
+    const std::string restore = saved ? saved : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    const ToolRun r = RunTool({"check", OsPath("line.kqb")});
+    if (saved) setenv("TMPDIR", restore.c_str(), 1);
+    else unsetenv("TMPDIR");
+    ASSERT_EQ(0, r.status) << r.output;
+
+    EXPECT_FALSE(Exists("tmp/velmora-dia-Killed/temp.kqd"));
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(tmp)) left.push_back(e.path().filename().string());
+    std::vector<std::string> expected = {running.os().substr(tmp.size() + 1), "velmora-dia-notours"};
+    std::sort(left.begin(), left.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, left);
 }
 
 TEST_F(DiaToolTest, CheckPrintsTheMessagesAndFailsWithTheLoad) {

@@ -1,6 +1,7 @@
 // velmora-dia: the dia data file without the program's windows.
 //
-//   velmora-dia unpack IN OUT          packed form (.kqb .kqe .kqw) -> sectioned text
+//   velmora-dia unpack IN OUT          packed form (.kqb .kqe .kqw) -> sectioned text (OUT must
+//                                      not be IN, by any name)
 //   velmora-dia pack IN OUT            sectioned text -> packed form
 //   velmora-dia check [options] FILE   load as the program does, with the load-time checks
 //   velmora-dia resave [options] IN OUT
@@ -41,6 +42,7 @@
 #include "model/utility.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
+#include "platform/sys/run_folder.h"
 #include "platform/text/cp932.h"
 #include "services/message_list.h"
 #include "services/run_state.h"
@@ -80,6 +82,15 @@ bool Internal(const std::string& os, std::string* internal) {
     if (plat::FromOsPath(os, internal)) return true;
     std::fprintf(stderr, "velmora-dia: %s: %s\n", os.c_str(), Shown(plat::LastError().c_str()).c_str());
     return false;
+}
+
+// Whether OUT names the file IN, however it is spelt: through links (symbolic or hard), another
+// form of the path, or the case-insensitive lookup that opening for writing also uses.
+bool SameFile(const std::string& in, const std::string& out) {
+    std::string osIn, osOut;
+    if (!plat::ResolveExisting(in, &osIn) || !plat::ResolveForWrite(out, &osOut)) return false;
+    std::error_code ec;
+    return std::filesystem::equivalent(osIn, osOut, ec);
 }
 
 const char* AnswerName(int id) {
@@ -176,25 +187,6 @@ void PrintSummary() {
                 Shown(g_mapName).c_str(), g_dataVersion, g_railCount, g_pointCount, g_stationCount, g_diagramCount,
                 g_trainCount, g_unitCount, g_simStarted ? ", running state applied" : "");
 }
-
-// A scratch temp folder for the split sections, removed at the end.
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/velmora-dia-XXXXXX";
-        if (!mkdtemp(pattern)) return;
-        os_ = pattern;
-        if (!plat::FromOsPath(os_ + "/", &internal_)) internal_.clear();
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!os_.empty()) std::filesystem::remove_all(os_, ignored);
-    }
-    const std::string& internal() const { return internal_; }
-
-private:
-    std::string os_, internal_;
-};
 
 int Load(ViewManager& vm, const std::string& file) {
     const int loaded = vm.OpenDataFile(file.c_str(), nullptr, nullptr, nullptr);
@@ -302,14 +294,21 @@ int main(int argc, char** argv) {
     if (options.noRandom) g_useRandom = 0;
     if (options.accidents >= 0) g_accidentFrequencyLevel = options.accidents;
 
+    // Unpacking writes its output as it reads: into its own input it would empty it first.
+    if (command == "unpack" && SameFile(options.files[0], options.files[1])) {
+        std::fprintf(stderr, "velmora-dia: unpack: IN and OUT are the same file\n");
+        return 2;
+    }
+
     AnswerBoxes(options);
     if (command == "unpack")
         return storage::UnpackNibbleText(options.files[0].c_str(), options.files[1].c_str(), nullptr) ? 0 : 1;
     if (command == "pack")
         return storage::PackNibbleText(options.files[0].c_str(), options.files[1].c_str(), nullptr) ? 0 : 1;
 
-    TempFolder temp;
-    if (temp.internal().empty()) {
+    // The split sections go to a folder of this run; folders of killed runs are cleared first.
+    plat::RunFolder temp("velmora-dia");
+    if (!temp.ok()) {
         std::fprintf(stderr, "velmora-dia: no temp folder\n");
         return 1;
     }

@@ -7,6 +7,7 @@
 
 #include "model/route_lever.h"
 #include "sim/disruption_fixture.h"
+#include "sim/sound_fixture.h"
 #include "sim/train_state.h"
 #include "sim/train_texts.h"
 
@@ -210,6 +211,20 @@ TEST_F(WarningsTest, EachOutputTypeBeepsPlaysOrStaysSilent) {
         EXPECT_EQ(c.message, Messages() == std::vector<std::string>{"警告です。"});
     }
     EXPECT_TRUE(popups_.empty());
+}
+
+TEST_F(WarningsTest, AWaveWarningPlaysItsFileThroughTheSoundOutput) {
+    soundsim::FakeSoundPlatform platform;
+    SoundManager sound;
+    sound.SetSound(1);
+    messages_.Clear();
+    g_soundManager = &sound;
+    warnings_.Raise(WarningSetting{kWarnWave, 0, "\\data\\sound\\warning\\bell.wav", ""}, "警告です。");
+    g_soundManager = nullptr;
+    ASSERT_EQ(1u, soundsim::g_kit.plain.size());
+    EXPECT_EQ("\\data\\sound\\warning\\bell.wav", soundsim::g_kit.plain[0].first);
+    EXPECT_THAT(Messages(), ElementsAre("警告です。"));
+    EXPECT_THAT(boxes_.beeps(), IsEmpty());
 }
 
 TEST_F(WarningsTest, ThePopupComesBackWhereItWasClosed) {

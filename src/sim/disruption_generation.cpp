@@ -185,10 +185,11 @@ bool DifferentLimit(int previous, int percent, int allowZero, int* limit) {
 
 class RailCollector {
 public:
-    explicit RailCollector(std::vector<int>* list)
+    // starts: the searches to come; every one may walk the whole line once more.
+    RailCollector(std::vector<int>* list, int starts)
         : marks_(static_cast<std::size_t>(std::max(g_railCount, 0)) + 1, 0),
           onPath_(marks_.size(), 0),
-          budget_(64LL * static_cast<long long>(marks_.size()) + 64),
+          budget_(8LL * static_cast<long long>(marks_.size()) * (std::max(starts, 0) + 1)),
           list_(list) {}
 
     // From start along next links (forward) or previous links until a rail of the goal target.
@@ -268,7 +269,7 @@ private:
 
     std::vector<char> marks_;
     std::vector<char> onPath_;
-    long long budget_;  // rails stepped over by all searches; a maze of points cannot run away
+    long long budget_;  // rails stepped over by all searches: a bound for damaged data, never reached on a line
     std::vector<int>* list_;
 };
 
@@ -301,7 +302,10 @@ int RandomLimitSpeed(int percent, int allowZero) {
 int CollectRailsBetween(int targetA, int targetB, std::vector<int>* list) {
     if (!list) return 0;
     list->clear();
-    RailCollector collector(list);
+    int starts = 0;
+    for (int r = 1; IsRailIndex(r); ++r)
+        if (g_rails[r].target == targetA || g_rails[r].target == targetB) starts += 2;
+    RailCollector collector(list, starts);
     const int pairs[2][2] = {{targetA, targetB}, {targetB, targetA}};
     for (const auto& pair : pairs) {
         for (int r = 1; IsRailIndex(r); ++r) {

@@ -243,6 +243,7 @@ TEST_F(DiaToolRun, RunsTheDayAndSummarisesIt) {
     EXPECT_THAT(r.output, HasSubstr("stuck trains: 0\n"));
     EXPECT_THAT(r.output, HasSubstr("finished dias: 1/1\n"));
     EXPECT_THAT(r.output, HasSubstr("max delay: 0 s\n"));
+    EXPECT_THAT(r.output, HasSubstr("disruptions started: 0\ndisruptions ended: 0\n"));
     EXPECT_THAT(r.output, HasSubstr("wall time: "));
     EXPECT_THAT(r.output, HasSubstr("train updates per second: "));
     // By default it runs to the end of the operating day.
@@ -275,7 +276,35 @@ TEST_F(DiaToolRun, ASimulationErrorStopsTheRunAndFailsIt) {
     EXPECT_THAT(r.output, HasSubstr(", stopped by a simulation error\n"));
 }
 
+TEST_F(DiaToolRun, PlannedDisruptionsStartAndEndInTheSummary) {
+    // A signal failure on the block after the first platform from 5:55 to 6:05, and one that
+    // would begin only after the run.
+    const AccidentSchedule during{simtest::kDeparture - 300, simtest::kDeparture, simtest::kDeparture + 900,
+                                  simtest::kDeparture + 300};
+    const AccidentSchedule after{simtest::kDeparture + 7200, simtest::kDeparture + 7200, simtest::kDeparture + 7800,
+                                 simtest::kDeparture + 7800};
+    for (const AccidentSchedule* s : {&during, &after}) {
+        GrowAccidentSectionList(g_accidentRails, g_accidentRailCapacity, g_accidentRailCount + 1);
+        AccidentRail& r = g_accidentRails[++g_accidentRailCount];
+        r.rail = simtest::PlatformRail(1) + 1;
+        r.stopFlag = 1;
+        r.origin = kAccidentPlanned;
+        CopyAccidentSchedule(r.schedule, s);
+    }
+    ToolRun r = RunLine({"--norand", "--until", "6:30:00"});
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("disruptions started: 1\ndisruptions ended: 1\n"));
+    // Held at its platform until the failure ended at 6:05, five minutes after its time.
+    EXPECT_THAT(r.output, ::testing::ContainsRegex("max delay: 3[0-9][0-9] s\n"));
+    FreeAllAccidentLists();
+    g_accidentRailCount = g_accidentRailCapacity = 0;
+}
+
 TEST_F(DiaToolRun, WrongRunOptionsAreRefused) {
+    EXPECT_EQ(2, RunLine({"--accidents", "4"}).status);
+    EXPECT_EQ(2, RunLine({"--accidents", "x"}).status);
+    EXPECT_EQ(2, RunTool({"check", "--accidents", "1", temp_.Os() + "/line.kqp"}).status);
+    EXPECT_EQ(0, RunLine({"--norand", "--accidents", "3", "--until", "6:20:00"}).status);
     EXPECT_EQ(2, RunLine({"--until", "6:61:00"}).status);
     EXPECT_EQ(2, RunLine({"--until", "six"}).status);
     EXPECT_EQ(2, RunTool({"check", "--norand", temp_.Os() + "/line.kqp"}).status);

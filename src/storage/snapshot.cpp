@@ -18,6 +18,7 @@
 #include "platform/fs/file.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
+#include "services/message_list.h"
 #include "services/run_state.h"
 #include "storage/rollback.h"
 #include "storage/sections.h"
@@ -1418,22 +1419,19 @@ bool SnapshotReader::Read(Snapshot* s) {
            ReadAccidents("accident_station", s->accidentStations, s->accidentStationCount, s->accidentStationCapacity);
 }
 
-void ShowFileBox(void* owner, const char* format, const char* path) {
-    if (!owner) return;
-    char text[600];
-    plat::FormatText(text, sizeof text, format, path);
-    plat::MessageBox(owner, text, "ファイル読み込みエラー", plat::MB_OK);
-}
-
 }  // namespace
 
-int ReadSnapshotFile(Snapshot* s, const char* path, void* owner, int dataVersion) {
+int ReadSnapshotFile(Snapshot* s, const char* path, void* owner, int dataVersion, std::string* failure) {
     if (!s || !path) return 0;
-    std::FILE* f = plat::FOpen(path, "rb");
-    if (!f) {
-        ShowFileBox(owner, "ファイル'%s'は開けませんでした。\n", path);
+    // Shown on the owner window; the caller gets the text as one line.
+    auto fail = [owner, path, failure](const char* format) {
+        const std::string text = plat::Format(format, path);
+        if (owner) plat::MessageBox(owner, text.c_str(), "ファイル読み込みエラー", plat::MB_OK);
+        if (failure) *failure = text.substr(0, text.find('\n'));
         return 0;
-    }
+    };
+    std::FILE* f = plat::FOpen(path, "rb");
+    if (!f) return fail("ファイル'%s'は開けませんでした。\n");
     plat::FileEntry entry;
     const std::uint64_t size = plat::GetFileEntry(path, &entry) ? entry.size : UINT64_MAX;
     bool ok = false;
@@ -1443,14 +1441,8 @@ int ReadSnapshotFile(Snapshot* s, const char* path, void* owner, int dataVersion
     } catch (const std::bad_alloc&) {
         ok = false;
     }
-    if (std::fclose(f) != 0) {
-        ShowFileBox(owner, "ファイル'%s'は閉じられませんでした。\n", path);
-        return 0;
-    }
-    if (!ok) {
-        ShowFileBox(owner, "ファイル'%s'は、壊れているか、現在のデータのものではないため、読み込めませんでした。\n", path);
-        return 0;
-    }
+    if (std::fclose(f) != 0) return fail("ファイル'%s'は閉じられませんでした。\n");
+    if (!ok) return fail("ファイル'%s'は、壊れているか、現在のデータのものではないため、読み込めませんでした。\n");
     s->dataStamp = g_dataStamp;
     return 1;
 }
@@ -1471,9 +1463,13 @@ bool ReadStackSection(ReadContext& ctx) {
     const char* path = g_sectionPaths[kSecStack];
     if (!path[0]) return true;
     Snapshot* s = NewSnapshot(1);
-    if (!ReadSnapshotFile(s, path, ctx.window, ctx.version)) {
+    std::string failure;
+    if (!ReadSnapshotFile(s, path, ctx.window, ctx.version, &failure)) {
+        // A damaged section fails the read like any other; the message list keeps why, also when
+        // no window saw a box.
         DestroySnapshot(s);
-        return true;
+        if (g_messageList) g_messageList->AddMessage(failure.c_str());
+        return false;
     }
     DestroySnapshot(ctx.loadedSnapshot);
     ctx.loadedSnapshot = s;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "model/accident.h"
 #include "model/diagram.h"
@@ -135,10 +136,10 @@ int WriteSnapshotFile(std::FILE* file, const Snapshot* s, bool crlfEnds = false)
 // selects the row layout: files this program writes itself (the rollback files) always have the
 // current one; the stack section of an executed-data file has its file's version. 1 on success;
 // 0 when the file cannot be opened, is damaged or belongs to other data. With an owner window the
-// failure is shown in a message box. After a failure s holds partial data and is only fit to be
-// destroyed.
-int ReadSnapshotFile(Snapshot* s, const char* path, void* owner,
-                     int dataVersion = kCurrentDataVersion);
+// failure is shown in a message box; failure (may be null) gets its text as one line either way.
+// After a failure s holds partial data and is only fit to be destroyed.
+int ReadSnapshotFile(Snapshot* s, const char* path, void* owner, int dataVersion = kCurrentDataVersion,
+                     std::string* failure = nullptr);
 
 // The data generation: starts at 1 and moves on whenever other data is loaded or new data is made
 // (AdvanceSnapshotDataStamp), so that older snapshots are refused by RestoreSnapshot.
@@ -152,7 +153,7 @@ extern void (*g_recalcTrainPerformanceHook)();
 namespace storage {
 // Registers the stack section of the dia text (slot kSecStack): written when a save carries a
 // snapshot, read into the read context's loaded snapshot with the file's data version. A stack
-// section that cannot be read is reported and leaves no loaded snapshot; the dia data itself
-// still loads.
+// section that cannot be read fails the read as a damaged section does (the opener then asks
+// whether to go on without it); why is added to the message list as well.
 void RegisterStackSection();
 }  // namespace storage

@@ -223,4 +223,39 @@ TEST_F(SnapshotColumns, EveryColumnIsWrittenInItsPlaceAndReadBackIntoItsField) {
     DestroySnapshot(read);
 }
 
+// Numbers are read as atoi reads them, clamped to the int range, wherever they stand in a row.
+TEST_F(SnapshotColumns, NumbersReadAsAtoiReadsThemWithinTheIntRange) {
+    const std::string text = snaptest::StateText();
+    const std::string delay = "\n1,3,1,列車1,4,11,0,";  // train 1's row up to its delay of 11
+    const std::string stop = "\n2,0,1,0,101,10,0,21,\n";  // rail 1's words, its stop time last
+    ASSERT_NE(std::string::npos, text.find(delay));
+    ASSERT_NE(std::string::npos, text.find(stop));
+    struct Case {
+        const char* field;
+        int value;
+    };
+    const Case cases[] = {
+        {"11", 11},         {" 12", 12},           {"+7", 7},
+        {"-8", -8},         {"12abc", 12},         {"", 0},
+        {"-", 0},           {"1234567890", 1234567890}, {"0000000000012", 12},
+        {"2147483647", INT_MAX}, {"2147483648", INT_MAX}, {"-2147483648", INT_MIN},
+        {"99999999999", INT_MAX}, {"-99999999999", INT_MIN}, {"-00000000000000000000000005", -5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::string t = text;
+        t.replace(t.find(delay), delay.size(), "\n1,3,1,列車1,4," + std::string(c.field) + ",0,");
+        // The last field of a line, with no comma after it.
+        t.replace(t.find(stop), stop.size(), "\n2,0,1,0,101,10,0," + std::string(c.field) + "\n");
+        WriteRaw("numbers.csv", t);
+        Snapshot* s = NewSnapshot(1);
+        ASSERT_EQ(1, ReadSnapshotFile(s, Path("numbers.csv").c_str(), nullptr));
+        EXPECT_EQ(c.value, s->trains[1].delay);
+        EXPECT_EQ(0, s->trains[1].startRail);  // the field after it is still its own
+        EXPECT_EQ(c.value, s->rails[1].standardStopTime);
+        EXPECT_EQ(3, s->rails[2].nextRail);  // and the next line is read as before
+        DestroySnapshot(s);
+    }
+}
+
 }  // namespace

@@ -2,7 +2,9 @@
 // fails the read like any damaged section and says so even when no window owns the open.
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "dia_io_fixture.h"
 
@@ -78,6 +80,44 @@ TEST_F(ExecutedDataOpen, DamagedRunningStateWithAnOwnerWindowShowsBothBoxes) {
     EXPECT_EQ("ファイル読み込みエラー", Boxes()[0].caption);
     EXPECT_EQ("ファイル読み込み警告", Boxes()[1].caption);
     EXPECT_TRUE(Reported());
+}
+
+// The rail check of the open saw the map's links; the running state's links and every other index
+// of it are checked once it is applied.
+TEST_F(ExecutedDataOpen, IndicesOfTheRunningStateOutsideTheirTablesNeverGoLive) {
+    FillLine();
+    Snapshot* s = NewSnapshot(1);
+    CaptureSnapshot(s);
+    // The map and the timetable are sound; only the running state is not.
+    s->trains[1].headRail = 999;
+    s->rails[3].nextRail = -500;
+    ASSERT_EQ(1, SaveAs("run.kqp", s));
+    DestroySnapshot(s);
+    FreeTables();
+    boxes_.Clear();
+
+    ASSERT_EQ(1, Open("run.kqp"));
+    EXPECT_EQ(0, g_trains[1].headRail);
+    EXPECT_EQ(0, g_rails[3].nextRail);
+    ASSERT_EQ(1u, Boxes().size());
+    EXPECT_EQ("ファイル読み込み警告", Boxes()[0].caption);
+    // Each problem names the line of the section that holds the value.
+    const std::string& text = Boxes()[0].text;
+    const std::string stack = ReadRaw("stack.csv");
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, nl; (nl = stack.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(stack.substr(start, nl - start));
+    int found = 0;
+    for (std::size_t at = text.find("stack.csv "); at != std::string::npos; at = text.find("stack.csv ", at + 1)) {
+        const int line = std::atoi(text.c_str() + at + 10);
+        ASSERT_GT(line, 0);
+        ASSERT_LE(line, static_cast<int>(lines.size()));
+        const std::string& row = lines[line - 1];
+        EXPECT_TRUE(row.find(",999,") != std::string::npos || row.rfind("-500,", 0) == 0) << row;
+        ++found;
+    }
+    EXPECT_EQ(2, found) << text;
+    EXPECT_THAT(Messages(), Contains("ロールバックデータを復元しました。"));
 }
 
 }  // namespace

@@ -337,13 +337,23 @@ void BM_SaveAsKqb(benchmark::State& state) {
     Env* env = Ready(state);
     if (!env) return;
     const std::string chosen = env->In("dia_data\\saved.kqb");
-    storage::g_diaFileHooks.fileDialog = [&chosen](const storage::FileDialogRequest&, std::string* path) {
-        *path = chosen;
-        return true;
-    };
+    struct AnsweringShell : MainWindowBase {
+        const std::string* answer = nullptr;
+        void* handle = nullptr;
+        void* WindowHandle() override { return handle; }
+        void SetBoardWindow(BoardWindowBase*) override {}
+        void SetTrainInfoWindow(TrainInfoWindowBase*) override {}
+        bool FileDialog(const FileDialogRequest&, std::string* path) override {
+            *path = *answer;
+            return true;
+        }
+    } shell;
+    shell.answer = &chosen;
+    shell.handle = &env->owner;
+    env->vm.SetMainWindow(&shell);
     for (auto _ : state)
         if (env->vm.SaveDiaDataAs(nullptr, &env->owner) != 1) state.SkipWithError("save failed");
-    storage::g_diaFileHooks.fileDialog = nullptr;
+    env->vm.SetMainWindow(nullptr);
     Report(state, *env);
 }
 BENCHMARK(BM_SaveAsKqb)->Unit(benchmark::kMillisecond);

@@ -13,7 +13,6 @@ void Build(int dias, int stations) {
     spec.dias = dias;
     spec.stations = stations;
     linegen::BuildLine(spec);
-    g_routeSearchCaptionHook = nullptr;
 }
 
 int Marked() {

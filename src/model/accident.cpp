@@ -299,7 +299,7 @@ void InitAccidentSection(AccidentRail* r) {
 }
 
 void DeleteAccidentBetweenAt(int i) {
-    if (!g_accidentBetweens || i < 1 || i > g_accidentBetweenCount) return;
+    if (!IsAccidentBetweenIndex(i)) return;
     // Rails of the deleted disruption would otherwise name whichever record moves into slot i.
     for (int r = 0; g_accidentRails && r < g_accidentRailCapacity; ++r)
         if (g_accidentRails[r].betweenLink == i) g_accidentRails[r].betweenLink = 0;
@@ -312,7 +312,7 @@ void DeleteAccidentBetweenAt(int i) {
 }
 
 void DeleteAccidentRailAt(int i) {
-    if (!g_accidentRails || i < 1 || i > g_accidentRailCount) return;
+    if (!IsAccidentRailIndex(i)) return;
     const int between = g_accidentRails[i].betweenLink;
     if (between > 0) DeleteAccidentBetweenAt(between);
     AccidentTable<AccidentRail>::DeleteAt(g_accidentRails, g_accidentRailCount, i, [](int from, int to) {
@@ -334,7 +334,7 @@ void InitAccidentPoint(AccidentPoint* r) {
 }
 
 void DeleteAccidentPointAt(int i) {
-    if (!g_accidentPoints || i < 1 || i > g_accidentPointCount) return;
+    if (!IsAccidentPointIndex(i)) return;
     AccidentTable<AccidentPoint>::DeleteAt(g_accidentPoints, g_accidentPointCount, i, [](int from, int to) {
         for (int r = 1; r <= g_accidentPointCount; ++r)
             if (g_accidentPoints[r].groupLink == from) g_accidentPoints[r].groupLink = to;
@@ -367,7 +367,7 @@ void InitAccidentTarget(AccidentStation* r) {
 }
 
 void DeleteAccidentUnitAt(int i) {
-    if (!g_accidentUnits || i < 1 || i > g_accidentUnitCount) return;
+    if (!IsAccidentUnitIndex(i)) return;
     AccidentTable<AccidentUnit>::DeleteAt(g_accidentUnits, g_accidentUnitCount, i, [](int from, int to) {
         for (int r = 1; r <= g_accidentUnitCount; ++r)
             if (g_accidentUnits[r].groupLink == from) g_accidentUnits[r].groupLink = to;
@@ -375,7 +375,7 @@ void DeleteAccidentUnitAt(int i) {
 }
 
 void DeleteAccidentStationAt(int i) {
-    if (!g_accidentStations || i < 1 || i > g_accidentStationCount) return;
+    if (!IsAccidentStationIndex(i)) return;
     AccidentTable<AccidentStation>::DeleteAt(g_accidentStations, g_accidentStationCount, i, [](int from, int to) {
         for (int r = 1; r <= g_accidentStationCount; ++r)
             if (g_accidentStations[r].groupLink == from) g_accidentStations[r].groupLink = to;

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "model/record_table.h"
+
 // Four words, the same shape as a Row. Active while start <= now < end.
 struct AccidentSchedule {
     int start;
@@ -94,6 +96,12 @@ extern int g_accidentUnitCapacity;
 extern AccidentStation* g_accidentStations;
 extern int g_accidentStationCount;
 extern int g_accidentStationCapacity;
+
+inline bool IsAccidentBetweenIndex(int a) { return model::IsLiveIndex(g_accidentBetweens, g_accidentBetweenCount, a); }
+inline bool IsAccidentRailIndex(int a) { return model::IsLiveIndex(g_accidentRails, g_accidentRailCount, a); }
+inline bool IsAccidentPointIndex(int a) { return model::IsLiveIndex(g_accidentPoints, g_accidentPointCount, a); }
+inline bool IsAccidentUnitIndex(int a) { return model::IsLiveIndex(g_accidentUnits, g_accidentUnitCount, a); }
+inline bool IsAccidentStationIndex(int a) { return model::IsLiveIndex(g_accidentStations, g_accidentStationCount, a); }
 
 // How many disruptions may be active at once (settings: AccidentSize).
 extern int g_accidentMax;

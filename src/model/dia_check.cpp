@@ -23,23 +23,20 @@ namespace {
 constexpr int kLengthMargin = 5;  // metres kept free in front of the stop position
 
 Diagram& D(int i) { return g_diagrams[i]; }
-bool ValidRail(int r) { return g_rails && r >= 1 && r <= g_railCount && r < g_railCapacity; }
 bool InUse(int i) { return IsDiagramIndex(i) && D(i).direction != 0 && D(i).events; }
-bool ValidUnit(int u) { return g_units && u >= 1 && u <= g_unitCount && u < g_unitCapacity; }
 bool ValidSeries(int s) { return s >= 0 && s < kSeriesMax; }
-bool ValidTrain(int t) { return g_trains && t >= 1 && t <= g_trainCount && t < g_trainCapacity; }
 
 bool OnPoint(int rail) {
     int p = g_rails[rail].pRail;
-    return g_pRails && p >= 1 && p <= g_pRailCount && p < g_pRailCapacity && g_pRails[p].point != 0;
+    return IsPRailIndex(p) && g_pRails[p].point != 0;
 }
 
 const char* DisplayName(int rail) {
-    if (!ValidRail(rail)) return "";
+    if (!IsRailIndex(rail)) return "";
     return g_rails[rail].displayName ? g_rails[rail].displayName : g_rails[rail].name;
 }
 
-int UnitOf(int d) { return ValidUnit(D(d).unit) ? D(d).unit : 0; }
+int UnitOf(int d) { return IsUnitIndex(D(d).unit) ? D(d).unit : 0; }
 
 void Report(void* window, const char* text) {
     if (window) plat::MessageBox(window, text, "編成長エラー", plat::MB_OK);
@@ -57,7 +54,7 @@ const char* kPointText = "%sの有効長が足りません。\n%sの編成長が
 // The stop position and the part of the consist standing behind it; false when it fits at once.
 bool Overhang(const DEvent* e, int d, int& rail, int64_t& excess) {
     rail = e->rail;
-    if (!ValidRail(rail)) return false;
+    if (!IsRailIndex(rail)) return false;
     int s = g_rails[rail].stopPosition;
     int64_t length = ConsistLength(d);
     if (s == 0 || length + kLengthMargin < s) return false;
@@ -95,7 +92,7 @@ int CheckUnitLengthAtEvent(const DEvent* e, int d, void* window) {
     bool atPoint = false;
     for (int cur = r, steps = 0;; cur = g_rails[cur].prevRail) {
         int prev = g_rails[cur].prevRail;
-        if (prev < 1 || !ValidRail(prev)) break;
+        if (!IsRailIndex(prev)) break;
         if (OnPoint(prev)) {
             atPoint = true;
             break;
@@ -124,7 +121,7 @@ int CheckUnitLengthAtTurnaround(const DEvent* e, int d, void* window) {
     const int t = g_rails[r].target;
     for (int cur = r, steps = 0;; cur = g_rails[cur].prevRail) {
         int prev = g_rails[cur].prevRail;
-        if (prev < 1 || !ValidRail(prev) || ++steps > g_railCount) {
+        if (!IsRailIndex(prev) || ++steps > g_railCount) {
             if (steps > g_railCount) NoteRailLoopFault(r);
             Report(window, "編成長が長すぎます。");
             return 0;
@@ -159,7 +156,7 @@ int CheckDiagramUnitLengths(int d, void* window) {
 }
 
 int CheckAllUnitLengths(int train, void* window) {
-    if (!ValidTrain(train) || g_trains[train].diagram <= 0) return 1;
+    if (!IsTrainIndex(train) || g_trains[train].diagram <= 0) return 1;
     int result = 1;
     WalkDiagramLinks(g_trains[train].diagram, &Diagram::nextDiagram, [&](int i) {
         result = CheckDiagramUnitLengths(i, window);
@@ -172,9 +169,9 @@ namespace {
 
 // The electrification kind a rail runs under; -1 when the rail or its PRail is unknown.
 int KindOf(int rail) {
-    if (!ValidRail(rail)) return -1;
+    if (!IsRailIndex(rail)) return -1;
     int p = g_rails[rail].pRail;
-    if (!g_pRails || p < 1 || p > g_pRailCount || p >= g_pRailCapacity) return -1;
+    if (!IsPRailIndex(p)) return -1;
     return g_pRails[p].electrification;
 }
 
@@ -188,7 +185,7 @@ int SeriesFitsElectrification(int series, int rail) {
 
 int RailAcceptsSeries(int train, int rail) {
     int k = KindOf(rail);
-    if (k < 0 || k > 5 || !ValidTrain(train)) return 1;
+    if (k < 0 || k > 5 || !IsTrainIndex(train)) return 1;
     return g_trains[train].electrification[k] != 0;
 }
 
@@ -224,9 +221,9 @@ int CheckDiagramPassesTwice(int d, int showBox, void* owner) {
     for (int k = 0; k < len && dg.events[k].kind != DEV_END; ++k) {
         int rail = dg.events[k].rail;
         if (k > 0 && rail == dg.events[k - 1].rail) continue;
-        if (!ValidRail(rail)) continue;
+        if (!IsRailIndex(rail)) continue;
         int t = g_rails[rail].target;
-        if (t < 1 || static_cast<std::size_t>(t) >= seen.size() || t >= g_targetCapacity) continue;
+        if (!IsTargetIndex(t)) continue;
         if (seen[static_cast<std::size_t>(t)] == 0) {
             seen[static_cast<std::size_t>(t)] = rail;
             continue;

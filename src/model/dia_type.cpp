@@ -47,7 +47,7 @@ List* FindStopTimeBy(List* list, bool byTarget, int key, int turnaround, int dTy
     return nullptr;
 }
 
-int RailTarget(int rail) { return (g_rails && rail >= 1 && rail <= g_railCount) ? g_rails[rail].target : 0; }
+int RailTarget(int rail) { return IsRailIndex(rail) ? g_rails[rail].target : 0; }
 
 int DefaultStopTime(int turnaround) { return turnaround ? g_diaSetting.reverse : g_diaSetting.standard; }
 
@@ -84,7 +84,7 @@ void DeleteDPatternAt(int p) {
     for (int q = p; q < g_dPatternCount; ++q) {
         CopyDPattern(&g_dPatterns[q], &g_dPatterns[q + 1]);
         if (g_diagrams) {
-            for (int i = 0; i <= g_diagramCount && i < g_diagramCapacity; ++i) {
+            for (int i = 0; i <= g_diagramCount; ++i) {
                 Diagram& d = g_diagrams[i];
                 if (d.patternTemplate == q + 1) d.patternTemplate = q;
                 if (d.appliedPattern == q + 1) d.appliedPattern = q;
@@ -183,7 +183,7 @@ void DeleteVelocityAt(int v) {
         InitVelocity(&g_velocities[q]);
         CopyVelocity(&g_velocities[q], &g_velocities[q + 1]);
         if (g_diagrams) {
-            for (int i = 0; i <= g_diagramCount && i < g_diagramCapacity; ++i)
+            for (int i = 0; i <= g_diagramCount; ++i)
                 if (g_diagrams[i].velocity == q + 1) g_diagrams[i].velocity = q;
         }
         if (g_stopTimes) {
@@ -351,6 +351,6 @@ int LookupStopTimeFor(const StopTime* list, int target, int rail, int turnaround
 
 void AssignRailStopTimes() {
     if (!g_rails) return;
-    for (int r = 1; r <= g_railCount && r < g_railCapacity; ++r)
+    for (int r = 1; IsRailIndex(r); ++r)
         g_rails[r].standardStopTime = g_rails[r].target ? LookupStopTime(g_stopTimes, 0, r, 0) : 0;
 }

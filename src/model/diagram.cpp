@@ -64,7 +64,7 @@ void MoveDEventList(Diagram* d, int capacity, int keep) {
         if (g_trains) {
             std::less_equal<const DEvent*> le;
             std::less<const DEvent*> lt;
-            for (int t = 0; t < g_trainCapacity && t <= g_trainCount; ++t) {
+            for (int t = 0; t <= g_trainCount; ++t) {
                 DEvent* e = g_trains[t].event;
                 if (e && le(old, e) && lt(e, old + oldCapacity)) {
                     long off = e - old;
@@ -85,7 +85,6 @@ int ListLength(const DEvent* list, int capacity) {
     return capacity;
 }
 
-bool ValidRail(int r) { return g_rails && r >= 1 && r <= g_railCount; }
 
 }  // namespace
 
@@ -94,8 +93,6 @@ void NoteDiagramLinkFault(int diagram) {
     g_diagramLinkFaultDiagram = diagram;
     if (g_diagramLinkFaultHook) g_diagramLinkFaultHook(diagram);
 }
-
-bool IsDiagramIndex(int d) { return g_diagrams && d >= 1 && d <= g_diagramCount && d < g_diagramCapacity; }
 
 // ---- table family ----
 
@@ -121,11 +118,10 @@ void CopyDiagram(Diagram* dst, const Diagram* src) {
 void InitDiagram(Diagram* d) { ClearFields(d); }
 
 int AllocDiagramSlot() {
-    int capacity = g_diagrams ? g_diagramCapacity : 0;
-    int i = 1;
-    for (; i <= g_diagramCount && i < capacity; ++i)
+    for (int i = 1; IsDiagramIndex(i); ++i)
         if (g_diagrams[i].direction == 0) return i;
-    i = std::max(g_diagramCount + 1, 1);
+    const int capacity = g_diagrams ? g_diagramCapacity : 0;
+    const int i = std::max(g_diagramCount + 1, 1);
     if (i >= capacity) GrowDiagramTable(std::max((capacity / 16 + 1) * 16, i));
     return i;
 }
@@ -134,7 +130,7 @@ void ClearDiagram(int d) {
     if (!g_diagrams || d < 0 || d >= g_diagramCapacity) return;
     FreeDEventList(&g_diagrams[d]);
     if (d == 0) return;
-    for (int i = 0; i <= g_diagramCount && i < g_diagramCapacity; ++i)
+    for (int i = 0; i <= g_diagramCount; ++i)
         if (g_diagrams[i].nextDiagram == d) g_diagrams[i].nextDiagram = 0;
 }
 
@@ -177,7 +173,7 @@ DEvent* AllocDEventList(Diagram* d) { return EnsureDEventList(d, CurrentDEventLi
 void FreeDEventList(Diagram* d) {
     if (!d->events) return;
     if (g_trains) {
-        for (int t = 0; t < g_trainCapacity && t <= g_trainCount; ++t) {
+        for (int t = 0; t <= g_trainCount; ++t) {
             DEvent* e = g_trains[t].event;
             if (e && std::less_equal<const DEvent*>()(d->events, e) &&
                 std::less<const DEvent*>()(e, d->events + d->eventCapacity))
@@ -327,7 +323,7 @@ DEvent* FindArrivalEvent(DEvent* e, const Diagram* d) {
 
 DEvent* FindFirstEventOfRailGroup(DEvent* e, const Diagram* d) {
     if (!e || !d->events) return e;
-    auto group = [](int rail) { return ValidRail(rail) ? g_rails[rail].yardTarget : -1; };
+    auto group = [](int rail) { return IsRailIndex(rail) ? g_rails[rail].yardTarget : -1; };
     int g = group(e->rail);
     DEvent* p = e;
     while (p - 1 > d->events && group(p[-1].rail) == g) --p;
@@ -361,23 +357,23 @@ void UpdateDiagramTimeSpan(Diagram* d) {
 }
 
 int RailStartPosition(int rail) {
-    if (!ValidRail(rail)) return 0;
+    if (!IsRailIndex(rail)) return 0;
     int pos = g_rails[rail].stopPosition;
-    if (pos == 0 && ValidRail(g_rails[rail].twinRail)) pos = g_rails[g_rails[rail].twinRail].stopPosition;
+    if (pos == 0 && IsRailIndex(g_rails[rail].twinRail)) pos = g_rails[g_rails[rail].twinRail].stopPosition;
     return pos;
 }
 
 void PlaceTrainOnRail(Train* train, int rail) {
     train->headRail = rail;
     train->startRail = rail;
-    train->direction = ValidRail(rail) ? g_rails[rail].direction : 0;
+    train->direction = IsRailIndex(rail) ? g_rails[rail].direction : 0;
     train->headPosition = RailStartPosition(rail);
     train->headPositionFine = train->headPosition * 1024;
 }
 
 void MoveRailEvents(int fromA, int toA, int fromB, int toB) {
     if (!g_diagrams) return;
-    for (int i = 1; i <= g_diagramCount && i < g_diagramCapacity; ++i) {
+    for (int i = 1; IsDiagramIndex(i); ++i) {
         Diagram& d = g_diagrams[i];
         if (d.direction == 0 || !d.events) continue;
         int n = DEventListLength(&d);

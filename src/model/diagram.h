@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "model/record_table.h"
+
 // Kinds of an event-list entry.
 enum DEventKind : int {
     DEV_END = 0,
@@ -80,8 +82,7 @@ int AllocDiagramSlot();
 void ClearDiagram(int d);
 void ClearDiagramChain(int d);
 
-// A live diagram index: 1..g_diagramCount within the table.
-bool IsDiagramIndex(int d);
+inline bool IsDiagramIndex(int d) { return model::IsLiveIndex(g_diagrams, g_diagramCount, d); }
 
 // Walks over next-operation and coupled links are bounded: a loop read from a file (A -> B -> A)
 // or a link out of the table ends the walk and is counted here, so the checks can name the

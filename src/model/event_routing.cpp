@@ -22,20 +22,18 @@ void (*g_railLoopFaultHook)(int rail) = nullptr;
 
 namespace {
 
-bool ValidRail(int r) { return g_rails && r >= 1 && r <= g_railCount && r < g_railCapacity; }
-
 // The rail a signed link names, 0 for none or a link out of the table.
 int LinkedRail(int link) {
     if (link == INT_MIN) return 0;
     int r = link < 0 ? -link : link;
-    return ValidRail(r) ? r : 0;
+    return IsRailIndex(r) ? r : 0;
 }
 
 int PointOfRail(int rail) {
     int p = g_rails[rail].pRail;
-    if (!g_pRails || p < 1 || p > g_pRailCount || p >= g_pRailCapacity) return 0;
+    if (!IsPRailIndex(p)) return 0;
     int point = g_pRails[p].point;
-    return (g_points && point >= 1 && point <= g_pointCount && point < g_pointCapacity) ? point : 0;
+    return IsPointIndex(point) ? point : 0;
 }
 
 // Whether the rail that follows cur depends on the position of the point.
@@ -52,7 +50,7 @@ bool BranchesBehind(int point, int cur) {
     return open && closed;
 }
 
-int PRailOf(int rail) { return ValidRail(rail) ? g_rails[rail].pRail : 0; }
+int PRailOf(int rail) { return IsRailIndex(rail) ? g_rails[rail].pRail : 0; }
 
 void Post(const char* text) {
     if (g_messageList) g_messageList->AddMessage(text);
@@ -127,14 +125,14 @@ void RailPathSearch::BuildFollowers() {
     followersBuilt_ = true;
     std::size_t n = gen_.size();
     followerStart_.assign(n + 1, 0);
-    for (int k = 1; k < static_cast<int>(n) && ValidRail(k); ++k) {
+    for (int k = 1; k < static_cast<int>(n) && IsRailIndex(k); ++k) {
         int p = LinkedRail(g_rails[k].prevRail);
         if (p) ++followerStart_[static_cast<std::size_t>(p) + 1];
     }
     for (std::size_t i = 1; i <= n; ++i) followerStart_[i] += followerStart_[i - 1];
     followers_.assign(static_cast<std::size_t>(followerStart_[n]), 0);
     std::vector<int> fill(followerStart_.begin(), followerStart_.end() - 1);
-    for (int k = 1; k < static_cast<int>(n) && ValidRail(k); ++k) {
+    for (int k = 1; k < static_cast<int>(n) && IsRailIndex(k); ++k) {
         int p = LinkedRail(g_rails[k].prevRail);
         if (p) followers_[static_cast<std::size_t>(fill[p]++)] = k;  // index order kept
     }
@@ -144,7 +142,7 @@ bool RailPathSearch::Find(std::vector<DEvent>& path, int target) {
     if (path.empty()) return false;
     path.resize(1);
     int start = path[0].rail;
-    if (!ValidRail(start)) return false;
+    if (!IsRailIndex(start)) return false;
     ++stamp_;
     ringNoted_ = false;
     trail_.clear();
@@ -285,7 +283,7 @@ int RouteEvents(int d, DEvent* e, int fromRail, RailPathSearch& search) {
     // they were, the tail moves by delta, a dropped passage gives the next place.
     std::vector<std::pair<Train*, long>> riders;
     if (g_trains) {
-        for (int t = 0; t <= g_trainCount && t < g_trainCapacity; ++t) {
+        for (int t = 0; t <= g_trainCount; ++t) {
             DEvent* te = g_trains[t].event;
             if (te && std::less_equal<const DEvent*>()(ev, te) && std::less<const DEvent*>()(te, ev + len))
                 riders.emplace_back(&g_trains[t], te - ev);
@@ -310,11 +308,11 @@ int CheckNextRoute(int d, RailPathSearch& search) {
     }
     DEvent* last = LastDEvent(D(d).events);
     int r = last->rail;
-    int t = ValidRail(r) ? g_rails[r].target : 0;
+    int t = IsRailIndex(r) ? g_rails[r].target : 0;
     DEvent* f = D(n).events;
     if (t != 0) {
         int fr = f->rail;
-        if (!ValidRail(fr) || g_rails[fr].target != t) {
+        if (!IsRailIndex(fr) || g_rails[fr].target != t) {
             D(d).nextDiagram = 0;
         } else if (PRailOf(r) != PRailOf(fr)) {
             if (g_rails[r].direction != g_rails[fr].direction) r = LinkedRail(g_rails[r].twinRail);
@@ -334,9 +332,9 @@ int CheckLink(int d, RailPathSearch& search) {
     }
     int r = LastDEvent(D(d).events)->rail;
     DEvent* f = D(n).events;
-    if (PRailOf(r) == PRailOf(f->rail) && ValidRail(r)) return 1;
-    if (ValidRail(r) && D(d).direction != D(n).direction) r = LinkedRail(g_rails[r].twinRail);
-    if (!ValidRail(r) || !RouteEvents(n, f, r, search)) {
+    if (PRailOf(r) == PRailOf(f->rail) && IsRailIndex(r)) return 1;
+    if (IsRailIndex(r) && D(d).direction != D(n).direction) r = LinkedRail(g_rails[r].twinRail);
+    if (!IsRailIndex(r) || !RouteEvents(n, f, r, search)) {
         D(d).nextDiagram = 0;
         return 0;
     }
@@ -352,7 +350,7 @@ void NoteRailLoopFault(int rail) {
     ++g_railLoopFaultCount;
     bool repeated = rail == g_railLoopFaultRail;
     g_railLoopFaultRail = rail;
-    if (!repeated && ValidRail(rail)) {
+    if (!repeated && IsRailIndex(rail)) {
         char text[kMessageTextSize];
         plat::FormatText(text, sizeof text, "%sを含む線路が停止位置のない環状につながっています。", g_rails[rail].name);
         Post(text);

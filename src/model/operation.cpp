@@ -23,6 +23,7 @@ void (*g_resetRunTotalsHook)() = nullptr;
 namespace {
 
 constexpr int kNotComputed = INT_MAX;
+constexpr int kCircle = -1;  // ChainStarts: the way back runs in a circle
 
 Diagram& D(int i) { return g_diagrams[i]; }
 
@@ -36,8 +37,6 @@ int LinkOf(int i, int Diagram::*link) {
     return 0;
 }
 int NextOf(int i) { return LinkOf(i, &Diagram::nextDiagram); }
-
-bool IsUnitIndex(int u) { return g_units && u >= 1 && u <= g_unitCount && u < g_unitCapacity; }
 
 // Marks diagrams seen by one walk whose visits have side effects (copies, new links), so a loop is
 // cut at its first repetition rather than after g_diagramCount rounds.
@@ -85,7 +84,7 @@ int TimeAtTarget(int i, int target) {
         DEvent* e = &d.events[k];
         if (e->kind == DEV_END) break;
         int rail = e->rail;
-        if (!g_rails || rail < 1 || rail > g_railCount || g_rails[rail].target != target) continue;
+        if (!IsRailIndex(rail) || g_rails[rail].target != target) continue;
         int t = 0;
         if (e->kind == DEV_DEPARTURE || e->kind == DEV_OPERATIONAL_STOP || e->kind == DEV_PASS) {
             t = e->time;
@@ -168,26 +167,94 @@ int RecordedKind(int kind) {
 
 }  // namespace
 
-int FindFirstDiagramOfChain(int d) {
-    if (!IsDiagramIndex(d)) return 0;
-    int first = 0;
-    int cur = d;
-    for (int steps = 0;; ++steps) {
-        int prev = 0;
-        for (int i = 1; i <= g_diagramCount; ++i) {
-            if (InUse(i) && D(i).patternTemplate == 0 && D(i).nextDiagram == cur) {
-                prev = i;
+ChainStarts::ChainStarts() {
+    const int n = g_diagrams ? std::max(g_diagramCount, 0) : 0;
+    // The first diagram leading to each one; the one before it in its chain as the search sees it.
+    std::vector<int> before(static_cast<std::size_t>(n) + 1, 0);
+    for (int i = n; i >= 1; --i) {
+        if (!InUse(i) || D(i).patternTemplate != 0) continue;
+        const int next = D(i).nextDiagram;
+        if (next >= 1 && next <= n) before[static_cast<std::size_t>(next)] = i;
+    }
+    // Following those back from every diagram, each once: where the way back ends, or a circle.
+    constexpr int kUnknown = -2, kOnPath = -3;
+    first_.assign(static_cast<std::size_t>(n) + 1, kUnknown);
+    std::vector<int> path;
+    for (int d = 1; d <= n; ++d) {
+        path.clear();
+        int end = 0;
+        for (int i = d;; i = before[static_cast<std::size_t>(i)]) {
+            int& state = first_[static_cast<std::size_t>(i)];
+            if (state == kOnPath) {
+                end = kCircle;
+                break;
+            }
+            if (state != kUnknown) {
+                end = state;
+                break;
+            }
+            state = kOnPath;
+            path.push_back(i);
+            if (before[static_cast<std::size_t>(i)] == 0) {
+                end = i;
                 break;
             }
         }
-        if (prev == 0) return first;
-        if (steps >= g_diagramCount || prev == d) {
-            NoteDiagramLinkFault(d);  // the chain runs in a circle: it has no first diagram
-            return 0;
-        }
-        first = prev;
-        cur = prev;
+        for (int i : path) first_[static_cast<std::size_t>(i)] = end;
     }
+    // A diagram nothing leads to is the first itself, and has none before it.
+    for (int d = 1; d <= n; ++d)
+        if (before[static_cast<std::size_t>(d)] == 0) first_[static_cast<std::size_t>(d)] = 0;
+}
+
+int ChainStarts::FirstOf(int d) const {
+    if (!IsDiagramIndex(d) || static_cast<std::size_t>(d) >= first_.size()) return 0;
+    const int first = first_[static_cast<std::size_t>(d)];
+    if (first == kCircle) {
+        NoteDiagramLinkFault(d);  // the chain runs in a circle: it has no first diagram
+        return 0;
+    }
+    return first;
+}
+
+UnitChains::UnitChains() {
+    const int n = g_diagrams ? std::max(g_diagramCount, 0) : 0;
+    unit_.assign(static_cast<std::size_t>(n) + 1, 0);
+    previous_.assign(static_cast<std::size_t>(n) + 1, 0);
+    if (!g_units) return;
+    // Later units win a diagram, so they walk first; a walk that meets a diagram already taken
+    // stops there, as everything after it belongs to the unit that took it.
+    for (int u = g_unitCount; u >= 1; --u) {
+        const int start = g_units[u].diagram;
+        int before = 0, i = start;
+        for (; IsDiagramIndex(i) && unit_[static_cast<std::size_t>(i)] == 0; i = D(i).nextDiagram) {
+            unit_[static_cast<std::size_t>(i)] = u;
+            previous_[static_cast<std::size_t>(i)] = before;
+            before = i;
+        }
+        if (i != 0 && (!IsDiagramIndex(i) || unit_[static_cast<std::size_t>(i)] == u)) cut_.push_back(start);
+    }
+}
+
+int UnitChains::UnitOf(int d) const {
+    return d >= 0 && static_cast<std::size_t>(d) < unit_.size() ? unit_[static_cast<std::size_t>(d)] : 0;
+}
+
+int UnitChains::PreviousOf(int d) const {
+    if (!IsDiagramIndex(d)) return 0;
+    const int u = D(d).unit;
+    if (!IsUnitIndex(u) || g_units[u].diagram == d) return 0;
+    if (UnitOf(d) == u) return previous_[static_cast<std::size_t>(d)];
+    return FindPreviousOperation(d, nullptr);  // a unit the chains do not give it: its own walk
+}
+
+void UnitChains::NoteCutChains() const {
+    for (int start : cut_) NoteDiagramLinkFault(start);
+}
+
+int FindFirstDiagramOfChain(int d) {
+    if (!IsDiagramIndex(d)) return 0;
+    return ChainStarts().FirstOf(d);
 }
 
 int FindPreviousOperation(int d, void* window) {
@@ -232,14 +299,9 @@ int RearmostCoupledDiagram(int d) {
 
 void RecomputeDiagramUnits() {
     if (!g_diagrams) return;
-    for (int i = 0; i <= g_diagramCount && i < g_diagramCapacity; ++i) D(i).unit = 0;
-    if (!g_units) return;
-    for (int u = 1; u <= g_unitCount && u < g_unitCapacity; ++u) {
-        WalkDiagramLinks(g_units[u].diagram, &Diagram::nextDiagram, [&](int i) {
-            D(i).unit = u;
-            return true;
-        });
-    }
+    const UnitChains chains;
+    for (int i = 0; i <= g_diagramCount; ++i) D(i).unit = chains.UnitOf(i);
+    chains.NoteCutChains();
 }
 
 int DuplicateDiagram(int d) {
@@ -392,30 +454,26 @@ void DeriveCouplingMarks() {
     for (int i = 1; i <= g_diagramCount; ++i) {
         D(i).splitFrom = D(i).splitRear = D(i).coupleOnto = D(i).coupleRear = 0;
     }
-    if (g_units) {
-        for (int u = 1; u <= g_unitCount && u < g_unitCapacity; ++u) {
-            int a = g_units[u].diagram;
-            if (!IsDiagramIndex(a)) continue;
-            for (int b = NextOf(a), steps = 0; b != 0; a = b, b = NextOf(b), ++steps) {
-                if (steps >= g_diagramCount) {
-                    NoteDiagramLinkFault(g_units[u].diagram);
-                    break;
-                }
-                Diagram& da = D(a);
-                const Diagram& db = D(b);
-                if (da.direction == db.direction) {
-                    if (da.rearCoupled == 0 && db.rearCoupled != 0)
-                        da.coupleRear = FindPreviousOperation(db.rearCoupled, nullptr);
-                    else if (da.rearCoupled != 0 && db.rearCoupled == 0)
-                        da.splitRear = da.rearCoupled;
-                } else {
-                    if (da.frontCoupled == 0 && db.rearCoupled != 0)
-                        da.coupleRear = FindPreviousOperation(db.rearCoupled, nullptr);
-                    if (da.rearCoupled != 0 && db.frontCoupled == 0) da.splitRear = da.rearCoupled;
-                }
-            }
+    // Each step of a unit's chain, from a to the next diagram b, sets marks of a from a and b
+    // alone, so every diagram on some chain is taken once however many units run through it.
+    const UnitChains chains;
+    for (int a = 1; a <= g_diagramCount; ++a) {
+        if (!chains.Reached(a)) continue;
+        const int b = D(a).nextDiagram;
+        if (!IsDiagramIndex(b)) continue;
+        Diagram& da = D(a);
+        const Diagram& db = D(b);
+        if (da.direction == db.direction) {
+            if (da.rearCoupled == 0 && db.rearCoupled != 0)
+                da.coupleRear = chains.PreviousOf(db.rearCoupled);
+            else if (da.rearCoupled != 0 && db.rearCoupled == 0)
+                da.splitRear = da.rearCoupled;
+        } else {
+            if (da.frontCoupled == 0 && db.rearCoupled != 0) da.coupleRear = chains.PreviousOf(db.rearCoupled);
+            if (da.rearCoupled != 0 && db.frontCoupled == 0) da.splitRear = da.rearCoupled;
         }
     }
+    chains.NoteCutChains();
     for (int i = 1; i <= g_diagramCount; ++i) {
         Diagram& di = D(i);
         if (IsDiagramIndex(di.coupleOnto)) D(di.coupleOnto).coupleRear = i;
@@ -523,7 +581,7 @@ void BuildTrainDisplayName(const Train* train, char* out, int outSize) {
     if (!out || outSize <= 0) return;
     out[0] = '\0';
     int rail = train->headRail;
-    int direction = (g_rails && rail >= 1 && rail <= g_railCount) ? g_rails[rail].direction : 0;
+    int direction = IsRailIndex(rail) ? g_rails[rail].direction : 0;
     if (direction != 1 && direction != 2) return;
     std::vector<int> units;
     std::vector<char> seen(static_cast<std::size_t>(std::max(g_unitCount, 0)) + 1, 0);
@@ -543,8 +601,7 @@ void UpdateTrainDisplayName(Train* train) {
 }
 
 void UpdateAllTrainDisplayNames() {
-    if (!g_trains) return;
-    for (int t = 1; t <= g_trainCount && t < g_trainCapacity; ++t) UpdateTrainDisplayName(&g_trains[t]);
+    for (int t = 1; IsTrainIndex(t); ++t) UpdateTrainDisplayName(&g_trains[t]);
 }
 
 void FreeRecordedDiagrams() { FreeRecordedTable(); }
@@ -554,7 +611,7 @@ void BuildRecordedDiagrams() {
     // One run per change of diagram in a unit's records; the record count of each run sizes its list.
     std::vector<int> runLength;
     int total = 0;
-    for (int u = 1; g_units && u <= g_unitCount && u < g_unitCapacity; ++u) {
+    for (int u = 1; IsUnitIndex(u); ++u) {
         const RunRecord *begin, *end;
         UnitRecords(g_units[u], begin, end);
         int prev = 0;
@@ -578,7 +635,7 @@ void BuildRecordedDiagrams() {
     auto sourceOf = [](int diagram) { return diagram < 0 ? -diagram : diagram; };
     std::vector<int> runOf(static_cast<std::size_t>(std::max(g_diagramCount, 0)) + 1, 0);
     int k = 0;
-    for (int u = 1; g_units && u <= g_unitCount && u < g_unitCapacity; ++u) {
+    for (int u = 1; IsUnitIndex(u); ++u) {
         const RunRecord *begin, *end;
         UnitRecords(g_units[u], begin, end);
         int prev = 0;
@@ -593,7 +650,7 @@ void BuildRecordedDiagrams() {
     }
     auto runOfSource = [&](int diagram) { return IsDiagramIndex(diagram) ? runOf[diagram] : 0; };
     k = 0;
-    for (int u = 1; g_units && u <= g_unitCount && u < g_unitCapacity; ++u) {
+    for (int u = 1; IsUnitIndex(u); ++u) {
         const RunRecord *begin, *end;
         UnitRecords(g_units[u], begin, end);
         int prev = 0;

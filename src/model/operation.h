@@ -19,6 +19,38 @@ extern int g_dataModified;
 int FindFirstDiagramOfChain(int d);
 // window: the owner of the message boxes; null shows none.
 int FindPreviousOperation(int d, void* window);
+
+// The chains indexed once for the passes that ask of every diagram where its chain begins or what
+// ran before it: each answer is the one the walk for that diagram gives, the whole index is built
+// in time linear in the diagrams and units. It reads the chains, the units' diagrams and
+// Diagram.unit as they are when it is made; a change to them makes it stale.
+class ChainStarts {
+public:
+    ChainStarts();
+    // FindFirstDiagramOfChain(d).
+    int FirstOf(int d) const;
+
+private:
+    std::vector<int> first_;  // by diagram: the first of its chain, 0 none, kCircle on a circle
+};
+
+class UnitChains {
+public:
+    UnitChains();
+    // The unit RecomputeDiagramUnits gives d: the last unit whose chain reaches it, 0 none.
+    int UnitOf(int d) const;
+    // FindPreviousOperation(d, none).
+    int PreviousOf(int d) const;
+    // Whether d is on some unit's chain.
+    bool Reached(int d) const { return UnitOf(d) != 0; }
+    // Notes the chains that ran in a circle or out of the table (NoteDiagramLinkFault).
+    void NoteCutChains() const;
+
+private:
+    std::vector<int> unit_;      // by diagram
+    std::vector<int> previous_;  // by diagram: the one before it on its unit's chain
+    std::vector<int> cut_;       // first diagrams of the units whose chains were cut
+};
 int FrontmostCoupledDiagram(int d);
 int RearmostCoupledDiagram(int d);
 void RecomputeDiagramUnits();

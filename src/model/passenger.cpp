@@ -63,7 +63,7 @@ Integral PairIntegral(int from, int to) {
 }
 
 int StationShare(int a, int b) {
-    if (!g_stations || a < 0 || a >= g_stationCapacity || b < 0 || b >= g_stationCapacity) return 0;
+    if (!IsStationIndex(a) || !IsStationIndex(b)) return 0;
     const int* share = g_stations[a].share;
     return share ? share[b] : 0;
 }
@@ -161,21 +161,9 @@ void ScalePassengerDemand(int from, int to, double factor) {
 }
 
 void SetPassengerDemandTotal(int from, int to, int total) {
+    // Only the pair's own points are scaled: a pair that follows the general curve keeps doing so
+    // and nothing changes.
     int current = PassengerDemandBetween(from, to, 1);
-    if (current == 0) return;  // nothing to scale: the factor cannot be formed
-    if (current == total) return;
-    if (to != 0 && !PairIntegral(from, to).nonZero) {
-        // The pair follows the general curve; scaling it needs a curve of its own, so it takes the
-        // general curve's points, which the rounds below bring to the total.
-        std::vector<Passenger> v;
-        for (const Passenger& p : Entries())
-            if (!Matches(p, from, to)) v.push_back(p);
-        for (const Passenger& p : Entries())
-            if (Matches(p, from, 0)) v.push_back(Passenger{from, to, p.time, p.count});
-        Install(v);
-        RebuildPassengerShares();
-        current = PassengerDemandBetween(from, to, 1);
-    }
     for (int round = 0; round < 10 && current != total && current != 0; ++round) {
         ScalePassengerDemand(from, to, static_cast<double>(total) / current);
         current = PassengerDemandBetween(from, to, 1);
@@ -220,7 +208,6 @@ int PassengerDemandBetween(int a, int b, int useShare) {
 void RebuildPassengerShares() {
     int n = g_stationCount;
     if (!g_stations || n <= 0) return;
-    if (n >= g_stationCapacity) n = g_stationCapacity - 1;
     int width = n + 1;
     // Own integral of every pair (a, b), b = 0 for the general curve, in one pass over the list.
     std::vector<Integral> pairs(static_cast<std::size_t>(width) * width);

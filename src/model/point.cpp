@@ -23,9 +23,6 @@ int g_maxPointNameLength = 0;
 
 namespace {
 
-bool ValidPoint(int p) { return g_points && p >= 1 && p < g_pointCapacity; }
-bool ValidRail(int r) { return g_rails && r >= 1 && r <= g_railCount && r < g_railCapacity; }
-bool ValidPRail(int r) { return g_pRails && r >= 1 && r <= g_pRailCount && r < g_pRailCapacity; }
 int Abs(int v) { return v < 0 ? -v : v; }
 
 int RailSlots(const Point& pt) {
@@ -122,7 +119,7 @@ void ClampCursor(Point& pt) {
 int ClaimantOf(const Point& pt) {
     for (int j = 0; j < RailSlots(pt); ++j) {
         const int r = pt.rails[j];
-        if (ValidRail(r) && g_rails[r].claim > 0) return g_rails[r].claim;
+        if (IsRailIndex(r) && g_rails[r].claim > 0) return g_rails[r].claim;
     }
     return 0;
 }
@@ -189,7 +186,7 @@ int CheckPointKeyUnique(int p, const char* key, const void* window) {
     // An existing key that the new one starts with would swallow the new key when typed.
     for (std::size_t i = 1; i <= keyChars && !other; ++i) {
         const std::string prefix = Folded(key, PrefixBytes(key, i));
-        for (int q = 1; q <= g_pointCount && q < g_pointCapacity; ++q) {
+        for (int q = 1; IsPointIndex(q); ++q) {
             if (q == p || g_points[q].key[0] == '\0') continue;
             if (Folded(g_points[q].key, std::strlen(g_points[q].key)) == prefix) {
                 other = q;
@@ -199,7 +196,7 @@ int CheckPointKeyUnique(int p, const char* key, const void* window) {
         }
     }
     // An existing key that starts with the new one could never be typed in full.
-    for (int q = 1; !other && q <= g_pointCount && q < g_pointCapacity; ++q) {
+    for (int q = 1; !other && IsPointIndex(q); ++q) {
         if (q == p || g_points[q].key[0] == '\0') continue;
         const char* k = g_points[q].key;
         if (Folded(k, PrefixBytes(k, keyChars)) == foldedKey) other = q;
@@ -219,7 +216,7 @@ int CheckPointKeyUnique(int p, const char* key, const void* window) {
 
 void UpdateMaxPointNameLength() {
     int longest = 0;
-    for (int q = 1; g_points && q <= g_pointCount && q < g_pointCapacity; ++q) {
+    for (int q = 1; IsPointIndex(q); ++q) {
         const int n = static_cast<int>(std::strlen(g_points[q].key));
         if (n > longest) longest = n;
     }
@@ -229,7 +226,7 @@ void UpdateMaxPointNameLength() {
 // ---- order lists ----
 
 PointOrder* AllocPointOrderList(int p, int n) {
-    if (!ValidPoint(p)) return nullptr;
+    if (!IsPointIndex(p)) return nullptr;
     Point& pt = g_points[p];
     if (!pt.orderList) Reserve(pt, n + 1);
     pt.orderList[0] = PointOrder{};
@@ -247,7 +244,7 @@ void FreeAllPointOrderLists() {
 }
 
 void CompactPointOrderList(int p, int n) {
-    if (!ValidPoint(p)) return;
+    if (!IsPointIndex(p)) return;
     Point& pt = g_points[p];
     const int cursor = CursorIndex(pt);
     const int pending = pt.orderList ? Length(pt) - cursor : 1;  // terminator included
@@ -285,7 +282,7 @@ int PointOrderLength(const Point* p) { return p ? Length(*p) : 0; }
 int PointOrderCursorIndex(const Point* p) { return p ? CursorIndex(*p) : 0; }
 
 void OpenPointOrderSlot(int p, int pos) {
-    if (!ValidPoint(p)) return;
+    if (!IsPointIndex(p)) return;
     Point& pt = g_points[p];
     EnsureList(pt);
     const int n = Length(pt);
@@ -295,7 +292,7 @@ void OpenPointOrderSlot(int p, int pos) {
 }
 
 void RemovePointOrderAt(int p, int pos) {
-    if (!ValidPoint(p)) return;
+    if (!IsPointIndex(p)) return;
     Point& pt = g_points[p];
     if (!pt.orderList) return;
     const int n = Length(pt);
@@ -305,7 +302,7 @@ void RemovePointOrderAt(int p, int pos) {
 }
 
 void MovePointOrderEntry(int p, int to, int from) {
-    if (!ValidPoint(p)) return;
+    if (!IsPointIndex(p)) return;
     Point& pt = g_points[p];
     if (!pt.orderList) return;
     const int last = Length(pt) - 1;  // terminator
@@ -319,7 +316,7 @@ void MovePointOrderEntry(int p, int to, int from) {
 }
 
 void InsertPointOrderEntry(int p, int diagram, int rail, int time) {
-    if (!ValidPoint(p) || diagram == 0) return;
+    if (!IsPointIndex(p) || diagram == 0) return;
     Point& pt = g_points[p];
     EnsureList(pt);
     const int last = Length(pt) - 1;
@@ -330,7 +327,7 @@ void InsertPointOrderEntry(int p, int diagram, int rail, int time) {
 }
 
 void RemoveDiagramOrderEntry(int p, int diagram) {
-    if (!ValidPoint(p)) return;
+    if (!IsPointIndex(p)) return;
     Point& pt = g_points[p];
     if (!pt.orderList) return;
     const int last = Length(pt) - 1;
@@ -344,7 +341,7 @@ void RemoveDiagramOrderEntry(int p, int diagram) {
 }
 
 int PassOutOfOrder(int pos, int p, int slot) {
-    if (!ValidPoint(p) || slot < 0 || slot >= kPointRequestSlots) return 1;
+    if (!IsPointIndex(p) || slot < 0 || slot >= kPointRequestSlots) return 1;
     Point& pt = g_points[p];
     if (pt.requestState[slot] != kRequestAsked) return 1;
     if (ClaimantOf(pt)) {
@@ -372,7 +369,7 @@ int PassOutOfOrder(int pos, int p, int slot) {
 
 namespace {
 
-bool DiagramInUse(int d) { return g_diagrams && IsDiagramIndex(d) && g_diagrams[d].direction != 0 && g_diagrams[d].events; }
+bool DiagramInUse(int d) { return IsDiagramIndex(d) && g_diagrams[d].direction != 0 && g_diagrams[d].events; }
 
 // Entries of d's list before its End (the End itself excluded), never past the allocation.
 int EventsBeforeEnd(const Diagram& dg) {
@@ -385,15 +382,15 @@ bool IsPointPassage(int kind) { return kind == DEV_POINT_BRANCH || kind == DEV_P
 
 // The point whose connection holds the rail, 0 for plain track.
 int PointOfRail(int rail) {
-    if (!ValidRail(rail)) return 0;
+    if (!IsRailIndex(rail)) return 0;
     const int pr = g_rails[rail].pRail;
-    if (!ValidPRail(pr)) return 0;
+    if (!IsPRailIndex(pr)) return 0;
     const int p = g_pRails[pr].point;
-    return ValidPoint(p) && p <= g_pointCount ? p : 0;
+    return IsPointIndex(p) ? p : 0;
 }
 
 const char* RailName(int rail) {
-    if (!ValidRail(rail)) return "";
+    if (!IsRailIndex(rail)) return "";
     return g_rails[rail].displayName ? g_rails[rail].displayName : g_rails[rail].name;
 }
 
@@ -432,9 +429,9 @@ int PointPassTime(int d, const DEvent* e) {
     if (!DiagramInUse(d)) return e->time;
     const Diagram& dg = g_diagrams[d];
     const int at = EventIndex(dg, e);
-    const int yard = ValidRail(e->rail) ? g_rails[e->rail].yardTarget : 0;
+    const int yard = IsRailIndex(e->rail) ? g_rails[e->rail].yardTarget : 0;
     if (at < 0 || !(g_mapSetting.UseArea && g_mapSetting.AreaOrder) || yard == 0) return e->time;
-    auto atYardPlatform = [yard](const DEvent& ev) { return ValidRail(ev.rail) && g_rails[ev.rail].target == yard; };
+    auto atYardPlatform = [yard](const DEvent& ev) { return IsRailIndex(ev.rail) && g_rails[ev.rail].target == yard; };
     for (int i = at - 1; i >= 0; --i)
         if (atYardPlatform(dg.events[i])) return dg.events[i].time;
     const int n = EventsBeforeEnd(dg);
@@ -449,7 +446,7 @@ int PointPassTime(int d, const DEvent* e) {
 }
 
 int BuildPointOrders(int p, int d) {
-    if (!ValidPoint(p) || !DiagramInUse(d)) return 1;
+    if (!IsPointIndex(p) || !DiagramInUse(d)) return 1;
     const Diagram& dg = g_diagrams[d];
     int ok = 1;
     ForEachEvent(d, 0, [&](const DEvent& e) {
@@ -501,7 +498,7 @@ void AddDiagramToPointOrders(int d, const DEvent* events) {
 }
 
 void AddTrainToPointOrders(int train) {
-    if (!g_trains || train < 1 || train >= g_trainCapacity) return;
+    if (!IsTrainIndex(train)) return;
     const Train& t = g_trains[train];
     if (!DiagramInUse(t.diagram)) return;
     AddFrom(t.diagram, StartIndex(t.diagram, t.event));
@@ -519,7 +516,7 @@ void RemoveChainFromPointOrders(int d) {
 }
 
 void FillPointPassTimes() {
-    for (int d = 1; g_diagrams && d <= g_diagramCount && d < g_diagramCapacity; ++d) {
+    for (int d = 1; IsDiagramIndex(d); ++d) {
         if (!DiagramInUse(d)) continue;
         Diagram& dg = g_diagrams[d];
         const DEvent* stop = nullptr;
@@ -538,19 +535,19 @@ void FillPointPassTimes() {
 }
 
 void RebuildAllPointOrderLists() {
-    for (int p = 1; g_points && p <= g_pointCount && p < g_pointCapacity; ++p) CompactPointOrderList(p, g_diagramCount);
+    for (int p = 1; IsPointIndex(p); ++p) CompactPointOrderList(p, g_diagramCount);
 }
 
 // ---- request slots ----
 
 void AddPointRequest(int p, int train, int rail) {
-    if (!ValidPoint(p)) return;
+    if (!IsPointIndex(p)) return;
     Point& pt = g_points[p];
     for (int s = 0; s < kPointRequestSlots; ++s)
         if (pt.requestState[s] != kRequestFree && pt.requestTrain[s] == train) return;
     for (int s = 0; s < kPointRequestSlots; ++s) {
         if (pt.requestState[s] != kRequestFree) continue;
-        const bool known = g_trains && train >= 1 && train < g_trainCapacity;
+        const bool known = IsTrainIndex(train);
         pt.requestDiagram[s] = known ? g_trains[train].diagram : 0;
         pt.requestTrain[s] = train;
         pt.requestRail[s] = rail;
@@ -560,7 +557,7 @@ void AddPointRequest(int p, int train, int rail) {
 }
 
 void RemovePointRequest(int p, int slot) {
-    if (!ValidPoint(p) || slot < 0 || slot >= kPointRequestSlots) return;
+    if (!IsPointIndex(p) || slot < 0 || slot >= kPointRequestSlots) return;
     Point& pt = g_points[p];
     // The seen marks move with their slots, so a slot looked at again keeps its own mark.
     for (int s = slot; s + 1 < kPointRequestSlots; ++s) {
@@ -580,7 +577,7 @@ void RemovePointRequest(int p, int slot) {
 
 void RemoveTrainFromPoints(int train) {
     if (train == 0) return;
-    for (int p = 1; g_points && p <= g_pointCount && p < g_pointCapacity; ++p) {
+    for (int p = 1; IsPointIndex(p); ++p) {
         Point& pt = g_points[p];
         if (pt.turnTrain == train) pt.turnTrain = 0;
         if (pt.holder == train) {
@@ -600,24 +597,24 @@ void RemoveTrainFromPoints(int train) {
 // ---- positions ----
 
 void SetPointPosition(int p, int position) {
-    if (!ValidPoint(p) || position < 0 || position >= kPointPositions) return;
+    if (!IsPointIndex(p) || position < 0 || position >= kPointPositions) return;
     Point& pt = g_points[p];
     pt.position = position;
     for (int j = 0; j < RailSlots(pt); ++j) {
         const int r = pt.rails[j];
-        if (!ValidRail(r)) continue;
+        if (!IsRailIndex(r)) continue;
         Rail& rail = g_rails[r];
-        if (ValidPRail(rail.pRail)) g_pRails[rail.pRail].open = pt.passable[j][position];
+        if (IsPRailIndex(rail.pRail)) g_pRails[rail.pRail].open = pt.passable[j][position];
         rail.nextRail = pt.nextLinks[j][position];
         rail.prevRail = pt.prevLinks[j][position];
         // The rails met now point back, so the links agree in both directions.
-        if (rail.nextRail > 0 && ValidRail(rail.nextRail)) g_rails[rail.nextRail].prevRail = r;
-        if (rail.prevRail > 0 && ValidRail(rail.prevRail)) g_rails[rail.prevRail].nextRail = r;
+        if (IsRailIndex(rail.nextRail)) g_rails[rail.nextRail].prevRail = r;
+        if (IsRailIndex(rail.prevRail)) g_rails[rail.prevRail].nextRail = r;
     }
 }
 
 int PointSwitchesRail(int p, int rail) {
-    if (!ValidPoint(p)) return 0;
+    if (!IsPointIndex(p)) return 0;
     const Point& pt = g_points[p];
     bool any = false;
     int first = 0;
@@ -636,7 +633,7 @@ int PointSwitchesRail(int p, int rail) {
 }
 
 int PointPositionEntrySet(int p, int rail) {
-    if (!ValidPoint(p)) return 0;
+    if (!IsPointIndex(p)) return 0;
     const Point& pt = g_points[p];
     const int q = pt.normalPosition;
     if (q < 0 || q >= kPointPositions) return 0;

@@ -2,6 +2,8 @@
 // request slots through which trains ask for them.
 #pragma once
 
+#include "model/record_table.h"
+
 constexpr int kPointRails = 20;         // rail slots of a point
 constexpr int kPointPositions = 20;     // positions of a point
 constexpr int kPointRequestSlots = 5;
@@ -73,6 +75,7 @@ struct Point {
 extern Point* g_points;
 extern int g_pointCount;
 extern int g_pointCapacity;
+inline bool IsPointIndex(int p) { return model::IsLiveIndex(g_points, g_pointCount, p); }
 extern int g_maxPointNameLength;
 
 // ---- table family ----

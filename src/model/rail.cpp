@@ -72,8 +72,7 @@ void BuildRailDirectionNames() {
     if (!g_rails) return;
     const char* up = g_englishUi ? "(Up)" : "（上り）";
     const char* down = g_englishUi ? "(Dn)" : "（下り）";
-    int last = g_railCount < g_railCapacity ? g_railCount : g_railCapacity - 1;
-    for (int i = 1; i <= last; ++i) {
+    for (int i = 1; IsRailIndex(i); ++i) {
         Rail& r = g_rails[i];
         // A name left from an earlier build would otherwise be lost.
         ReleaseDisplayName(r);

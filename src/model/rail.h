@@ -2,6 +2,8 @@
 // holding the two directional rails), with the direction codes and the per-rail display names.
 #pragma once
 
+#include "model/record_table.h"
+
 struct Rail {
     int direction;  // 1 or 2; which one is up depends on MapSetting RightDown
     int station;
@@ -59,6 +61,11 @@ extern int g_railCapacity;
 extern PRail* g_pRails;
 extern int g_pRailCount;
 extern int g_pRailCapacity;
+
+inline bool IsRailIndex(int r) { return model::IsLiveIndex(g_rails, g_railCount, r); }
+inline bool IsPRailIndex(int p) { return model::IsLiveIndex(g_pRails, g_pRailCount, p); }
+// Rail r when it is live, else null.
+inline Rail* RailAt(int r) { return IsRailIndex(r) ? &g_rails[r] : nullptr; }
 
 void AllocRailTable(int n);
 void FreeRailTable();

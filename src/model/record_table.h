@@ -2,6 +2,12 @@
 // Record 0 is a scratch record, 0 as a reference means none, live records are 1..count,
 // count < capacity, capacity = requested size + 1.
 //
+// count < capacity holds for every table: allocation and growth make room past the index they
+// are asked for, whoever sets a count sets it to an index it has room for (the loaders refuse a
+// row at or above the capacity, a snapshot grows a table before it sets its count, appending
+// grows first), and deletion only lowers it. So the count alone bounds an index: IsLiveIndex is
+// the one check of a table, and each kind names it for its own (IsRailIndex, IsUnitIndex, ...).
+//
 // One template serves every heap table. A kind supplies its record operations through a traits
 // type with three static functions:
 //   static void Init(K& r);                 // set one record to its empty state (allocating owned arrays if the kind has them)
@@ -111,6 +117,12 @@ private:
         }
     }
 };
+
+// Whether i names a live record of a table: 1..count of an allocated one.
+template <class K>
+constexpr bool IsLiveIndex(const K* base, int count, int i) {
+    return base != nullptr && i >= 1 && i <= count;
+}
 
 // Traits for plain records without owned data: value-initialise, assign, nothing to release.
 template <class K>

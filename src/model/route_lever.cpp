@@ -35,11 +35,10 @@ struct ButtonOps {
 };
 using ButtonTable = model::TableOps<RouteButton, ButtonOps>;
 
-bool ValidRail(int r) { return g_rails && r >= 1 && r <= g_railCount && r < g_railCapacity; }
 
 template <class F>
 void ForEachRail(F f) {
-    for (int r = 1; g_rails && r <= g_railCount && r < g_railCapacity; ++r) f(g_rails[r]);
+    for (int r = 1; IsRailIndex(r); ++r) f(g_rails[r]);
 }
 
 }  // namespace
@@ -69,7 +68,7 @@ void FreeRouteLeverTable() { LeverTable::Free(g_routeLevers, g_routeLeverCapacit
 void GrowRouteLeverTable(int n) { LeverTable::Grow(g_routeLevers, g_routeLeverCapacity, n); }
 
 int AddRouteLever(int rail, int kind) {
-    if (!ValidRail(rail)) return 0;
+    if (!IsRailIndex(rail)) return 0;
     const int n = g_routeLeverCount + 1;
     GrowRouteLeverTable(n);
     const Rail& r = g_rails[rail];
@@ -93,17 +92,17 @@ int AddRouteLever(int rail, int kind) {
 }
 
 void DeleteRouteLeverAt(int i) {
-    if (!g_routeLevers || i < 1 || i > g_routeLeverCount) return;
+    if (!IsRouteLeverIndex(i)) return;
     ForEachRail([i](Rail& r) {
         if (r.routeLever == i) r.routeLever = 0;
     });
-    for (int b = 1; g_routeButtons && b <= g_routeButtonCount && b < g_routeButtonCapacity; ++b)
+    for (int b = 1; IsRouteButtonIndex(b); ++b)
         if (g_routeButtons[b].lever == i) g_routeButtons[b].lever = 0;
     LeverTable::DeleteAt(g_routeLevers, g_routeLeverCount, i, [](int from, int to) {
         ForEachRail([from, to](Rail& r) {
             if (r.routeLever == from) r.routeLever = to;
         });
-        for (int b = 1; g_routeButtons && b <= g_routeButtonCount && b < g_routeButtonCapacity; ++b)
+        for (int b = 1; IsRouteButtonIndex(b); ++b)
             if (g_routeButtons[b].lever == from) g_routeButtons[b].lever = to;
     });
 }
@@ -123,7 +122,7 @@ void FreeRouteButtonTable() { ButtonTable::Free(g_routeButtons, g_routeButtonCap
 void GrowRouteButtonTable(int n) { ButtonTable::Grow(g_routeButtons, g_routeButtonCapacity, n); }
 
 int AddRouteButton(int rail, int kind) {
-    if (!ValidRail(rail) || g_rails[rail].routeButton != 0) return 0;
+    if (!IsRailIndex(rail) || g_rails[rail].routeButton != 0) return 0;
     const int n = g_routeButtonCount + 1;
     GrowRouteButtonTable(n);
     const Rail& r = g_rails[rail];
@@ -141,11 +140,11 @@ int AddRouteButton(int rail, int kind) {
 }
 
 void DeleteRouteButtonAt(int i) {
-    if (!g_routeButtons || i < 1 || i > g_routeButtonCount) return;
+    if (!IsRouteButtonIndex(i)) return;
     ForEachRail([i](Rail& r) {
         if (r.routeButton == i) r.routeButton = 0;
     });
-    for (int l = 1; g_routeLevers && l <= g_routeLeverCount && l < g_routeLeverCapacity; ++l) {
+    for (int l = 1; IsRouteLeverIndex(l); ++l) {
         if (g_routeLevers[l].setButton == i) g_routeLevers[l].setButton = 0;
         if (g_routeLevers[l].targetButton == i) g_routeLevers[l].targetButton = 0;
     }
@@ -153,7 +152,7 @@ void DeleteRouteButtonAt(int i) {
         ForEachRail([from, to](Rail& r) {
             if (r.routeButton == from) r.routeButton = to;
         });
-        for (int l = 1; g_routeLevers && l <= g_routeLeverCount && l < g_routeLeverCapacity; ++l) {
+        for (int l = 1; IsRouteLeverIndex(l); ++l) {
             if (g_routeLevers[l].setButton == from) g_routeLevers[l].setButton = to;
             if (g_routeLevers[l].targetButton == from) g_routeLevers[l].targetButton = to;
         }

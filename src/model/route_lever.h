@@ -2,6 +2,8 @@
 // drawn on the track panel beside their rails.
 #pragma once
 
+#include "model/record_table.h"
+
 struct RouteLever {
     int controlMode;  // 0 manual, 1 restore, 2 request
     int targetButton;
@@ -42,6 +44,9 @@ extern int g_routeLeverCapacity;
 extern RouteButton* g_routeButtons;
 extern int g_routeButtonCount;
 extern int g_routeButtonCapacity;
+
+inline bool IsRouteLeverIndex(int l) { return model::IsLiveIndex(g_routeLevers, g_routeLeverCount, l); }
+inline bool IsRouteButtonIndex(int b) { return model::IsLiveIndex(g_routeButtons, g_routeButtonCount, b); }
 
 void AllocRouteLeverTable(int n);
 void FreeRouteLeverTable();

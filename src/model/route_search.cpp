@@ -16,15 +16,6 @@
 #include "model/utility.h"
 #include "platform/text/cp932.h"
 
-namespace {
-
-void CaptionToMainWindow(const char* text) {
-    if (g_windowTitle) g_windowTitle->SetCaption(text);
-}
-
-}  // namespace
-
-void (*g_routeSearchCaptionHook)(const char* text) = &CaptionToMainWindow;
 
 // How the search is indexed. A train's value at one of its stops is the latest departure from
 // `from` that can still be on it there: its own departures from `from` before the stop, or a
@@ -32,8 +23,14 @@ void (*g_routeSearchCaptionHook)(const char* text) = &CaptionToMainWindow;
 // search answers each "best train arriving at target t before time L" from a tree per target over
 // the trains' arrivals there, filled in time order, instead of walking every train again for
 // every departure of every train. Where several trains give the best value the one a walk in
-// index order meets first is kept, so the marks are those of that walk on every timetable whose
-// trains arrive at a stop no earlier than they left the stops before it.
+// index order meets first is kept, so the marks are those of that walk.
+//
+// A leg is ridden forwards only: a departure of it, at `from` or at a change, counts at a stop
+// only when it is not later than the train's time at that stop. Folded times of a train that runs
+// across 3:00 go backwards (2:50 counts as 26:50, 3:05 as 3:05); without the rule a change could
+// lead to a search no narrower than the one before it, and the walk would not end there. With it
+// every change narrows the window, a value at a stop is earlier than the stop's time, and a value
+// depends only on arrivals before the departures it uses: settled in time order, each is final.
 //
 // Trains marked direct or last leg leave the search. A marked train can only matter later when
 // some chain through it is worth more than the best departure found so far; only then is it
@@ -43,7 +40,6 @@ namespace {
 
 Diagram& D(int i) { return g_diagrams[i]; }
 
-bool ValidRail(int r) { return g_rails && r >= 1 && r <= g_railCount && r < g_railCapacity; }
 
 bool Usable(int i) {
     if (!IsDiagramIndex(i)) return false;
@@ -63,7 +59,7 @@ int PlaceArrival(const Diagram& d, const DEvent& e) {
     return NormalizeDayTime(e.time - LookupStopTimeFor(g_stopTimes, 0, e.rail, 0, d.dType, d.velocity));
 }
 
-const char* TargetName(int t) { return (g_targets && t >= 1 && t <= g_targetCount) ? g_targets[t].name : ""; }
+const char* TargetName(int t) { return IsTargetIndex(t) ? g_targets[t].name : ""; }
 
 class DirectionIndex {
 public:
@@ -85,17 +81,15 @@ private:
         bool atFrom;
         int value = 0;
         int arg = -1;    // entry the value came from
-        int order = -1;  // processing step at which it was found, -1 = not yet
+        int order = -1;  // processing step at which it was found
     };
     struct Entry {
         int train;
         int index;   // first event at the target
         int bucket;
         int arrive;
-        int key;     // when the value is settled
         int value = 0;
         int leaf = 0;
-        int order = 0;
         bool removed = false;
     };
     struct Train {
@@ -141,7 +135,10 @@ private:
         auto it = buckets_.find(target);
         return it == buckets_.end() ? -1 : it->second;
     }
-    int ValueAt(const Train& t, int index) const;
+    // The departures of t that count at entry e: before it in the list, not later than its time.
+    template <class Visit>
+    static void ForEachDepOf(const Train& t, const Entry& e, Visit visit);
+    int ValueAt(const Train& t, const Entry& e) const;
     void Settle(int train, std::size_t dep, int order);
 
     int from_;
@@ -166,10 +163,9 @@ DirectionIndex::DirectionIndex(int direction, int from, const std::vector<char>&
         const int train = static_cast<int>(trains_.size());
         ++stamp;
         const int len = DEventListLength(&d);
-        int lastDeparture = 0;
         for (int k = FirstIndex(d); k < len && d.events[k].kind != DEV_END; ++k) {
             const DEvent& e = d.events[k];
-            if (!ValidRail(e.rail)) continue;
+            if (!IsRailIndex(e.rail)) continue;
             const int target = g_rails[e.rail].target;
             auto [it, fresh] = buckets_.emplace(target, static_cast<int>(buckets_.size()));
             const int b = it->second;
@@ -179,14 +175,10 @@ DirectionIndex::DirectionIndex(int direction, int from, const std::vector<char>&
                 int arrive = PlaceArrival(d, e);
                 if (arrive >= 0) {
                     t.entries.push_back(static_cast<int>(entries_.size()));
-                    entries_.push_back(Entry{train, k, b, arrive, std::max(arrive, lastDeparture)});
+                    entries_.push_back(Entry{train, k, b, arrive});
                 }
             }
-            if (e.kind == DEV_DEPARTURE) {
-                int time = NormalizeDayTime(e.time);
-                t.deps.push_back(Dep{k, target, time, target == from});
-                lastDeparture = std::max(lastDeparture, time);
-            }
+            if (e.kind == DEV_DEPARTURE) t.deps.push_back(Dep{k, target, NormalizeDayTime(e.time), target == from});
         }
         trainOf_[static_cast<std::size_t>(i)] = train;
         trains_.push_back(std::move(t));
@@ -212,23 +204,34 @@ DirectionIndex::DirectionIndex(int direction, int from, const std::vector<char>&
     }
     dependents_.resize(entries_.size());
 
-    // Settle the values in time order: a value needs the arrivals before the departures it uses.
-    std::vector<int> order(entries_.size());
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
-    std::sort(order.begin(), order.end(), [&](int x, int y) {
-        const Entry& ex = entries_[static_cast<std::size_t>(x)];
-        const Entry& ey = entries_[static_cast<std::size_t>(y)];
-        if (ex.key != ey.key) return ex.key < ey.key;
-        return x < y;  // entries are made train by train, in list order
+    // Settle in time order: a change at time T asks for the arrivals before T, a stop at time A
+    // for the departures up to A, so at one second the departures go first.
+    struct Step {
+        int time;
+        int phase;  // 0 a change departure, 1 an arrival
+        int train;
+        int ref;    // the departure within the train, or the entry
+    };
+    std::vector<Step> steps;
+    steps.reserve(entries_.size());
+    for (std::size_t t = 0; t < trains_.size(); ++t)
+        for (std::size_t j = 0; j < trains_[t].deps.size(); ++j)
+            if (!trains_[t].deps[j].atFrom)
+                steps.push_back(Step{trains_[t].deps[j].time, 0, static_cast<int>(t), static_cast<int>(j)});
+    for (std::size_t id = 0; id < entries_.size(); ++id)
+        steps.push_back(Step{entries_[id].arrive, 1, entries_[id].train, static_cast<int>(id)});
+    std::stable_sort(steps.begin(), steps.end(), [](const Step& x, const Step& y) {
+        return x.time != y.time ? x.time < y.time : x.phase < y.phase;
     });
-    for (std::size_t step = 0; step < order.size(); ++step) {
-        Entry& e = entries_[static_cast<std::size_t>(order[step])];
-        e.order = static_cast<int>(step);
-        Train& t = trains_[static_cast<std::size_t>(e.train)];
-        for (std::size_t j = 0; j < t.deps.size() && t.deps[j].index < e.index; ++j)
-            if (!t.deps[j].atFrom && t.deps[j].order < 0) Settle(e.train, j, e.order);
-        e.value = ValueAt(t, e.index);
-        SetLeaf(order[step], true);
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const Step& st = steps[k];
+        if (st.phase == 0) {
+            Settle(st.train, static_cast<std::size_t>(st.ref), static_cast<int>(k));
+        } else {
+            Entry& e = entries_[static_cast<std::size_t>(st.ref)];
+            e.value = ValueAt(trains_[static_cast<std::size_t>(st.train)], e);
+            SetLeaf(st.ref, true);
+        }
     }
 }
 
@@ -242,12 +245,17 @@ void DirectionIndex::Settle(int train, std::size_t j, int order) {
     if (arg >= 0) dependents_[static_cast<std::size_t>(arg)].emplace_back(train, static_cast<int>(j));
 }
 
-int DirectionIndex::ValueAt(const Train& t, int index) const {
-    int v = 0;
+template <class Visit>
+void DirectionIndex::ForEachDepOf(const Train& t, const Entry& e, Visit visit) {
     for (const Dep& dep : t.deps) {
-        if (dep.index >= index) break;
-        v = std::max(v, dep.atFrom ? dep.time : dep.value);
+        if (dep.index >= e.index) break;
+        if (dep.time <= e.arrive) visit(dep);
     }
+}
+
+int DirectionIndex::ValueAt(const Train& t, const Entry& e) const {
+    int v = 0;
+    ForEachDepOf(t, e, [&v](const Dep& dep) { v = std::max(v, dep.atFrom ? dep.time : dep.value); });
     return v;
 }
 
@@ -287,20 +295,13 @@ void DirectionIndex::Reconstruct(int entry, int value, std::vector<int>& legs, s
         legs.push_back(t.diagram);
         const Dep* change = nullptr;
         bool boarded = false;
-        for (const Dep& dep : t.deps) {
-            if (dep.index >= e.index) break;
+        ForEachDepOf(t, e, [&](const Dep& dep) {
             if (dep.atFrom && dep.time == value) boarded = true;
-        }
+            else if (!dep.atFrom && dep.value == value && !change) change = &dep;
+        });
         if (boarded) {
             targets.push_back(from_);
             return;
-        }
-        for (const Dep& dep : t.deps) {
-            if (dep.index >= e.index) break;
-            if (!dep.atFrom && dep.value == value) {
-                change = &dep;
-                break;
-            }
         }
         if (!change) {
             targets.push_back(from_);
@@ -352,7 +353,7 @@ void DirectionIndex::Exclude(int diagram) {
         for (int id : o.entries) {
             Entry& e = entries_[static_cast<std::size_t>(id)];
             if (e.index <= dep.index) continue;
-            int v = ValueAt(o, e.index);
+            int v = ValueAt(o, e);
             if (v == e.value) continue;
             e.value = v;
             SetLeaf(id, true);
@@ -378,16 +379,13 @@ int TravelTimesBetween(int d, int from, int to, int* dep, int* arr) {
     if (IsDiagramIndex(d) && D(d).events) {
         const Diagram& dg = D(d);
         const int len = DEventListLength(&dg);
-        bool arrived = false;  // the current place has an Arrival entry, whose time counts
         for (int k = FirstIndex(dg); k < len && dg.events[k].kind != DEV_END; ++k) {
             const DEvent& e = dg.events[k];
-            if (k > FirstIndex(dg) && e.rail != dg.events[k - 1].rail) arrived = false;
-            if (e.kind == DEV_ARRIVAL) arrived = true;
-            if (!ValidRail(e.rail)) continue;
+            if (!IsRailIndex(e.rail)) continue;
             int target = g_rails[e.rail].target;
             if (target == from && e.kind == DEV_DEPARTURE) depTime = NormalizeDayTime(e.time);
-            if (target == to && (e.kind == DEV_ARRIVAL || (e.kind == DEV_DEPARTURE && !arrived)))
-                arrTime = PlaceArrival(dg, e);
+            // The last Arrival or Departure there; a Departure after an Arrival counts less its stop.
+            if (target == to && (e.kind == DEV_ARRIVAL || e.kind == DEV_DEPARTURE)) arrTime = PlaceArrival(dg, e);
         }
     }
     if (dep) *dep = depTime;
@@ -424,10 +422,10 @@ void SearchTimetableRoute(int from, int to) {
     std::size_t next = 0;
     std::vector<int> legs, targets;
     for (;;) {
-        if (g_routeSearchCaptionHook) {
+        if (g_windowTitle) {
             std::string text = plat::Format("経路探索中　（探索範囲：%s発%s－%s着%s）", TargetName(from),
                                             FormatClock(best, 1).c_str(), TargetName(to), FormatClock(previous, 1).c_str());
-            g_routeSearchCaptionHook(text.c_str());
+            g_windowTitle->SetCaption(text.c_str());
         }
         int x = 0;
         while (next < arrivals.size()) {
@@ -448,7 +446,7 @@ void SearchTimetableRoute(int from, int to) {
         const int len = DEventListLength(&dx);
         for (int k = FirstIndex(dx); k < len && dx.events[k].kind != DEV_END; ++k) {
             const DEvent& e = dx.events[k];
-            if (!ValidRail(e.rail)) continue;
+            if (!IsRailIndex(e.rail)) continue;
             const int t = g_rails[e.rail].target;
             if (t == to) break;
             if (e.kind != DEV_DEPARTURE || t == from) continue;
@@ -487,5 +485,5 @@ void SearchTimetableRoute(int from, int to) {
         int mark = word(x, kSearchMark);
         if ((mark == kSearchDirect || mark == kSearchLastLeg) && index->MaxValue(x) > best) index->Exclude(x);
     }
-    if (g_routeSearchCaptionHook) g_routeSearchCaptionHook("探索終了");
+    if (g_windowTitle) g_windowTitle->SetCaption("探索終了");
 }

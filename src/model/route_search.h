@@ -22,14 +22,17 @@ enum SearchMark {
     kSearchEarlierLeg = 3,   // ridden before such a last leg
 };
 
-// dep = the last departure of d at target from, arr = the arrival at target to of its last stop
-// there (an arrival, or a departure less its stop time); both day-folded. 1 when both are nonzero.
+// dep = the last departure of d at target from, arr = the time of its last event at target to (an
+// arrival's time, or a departure's time less its stop time); both day-folded. 1 when both are
+// nonzero.
 int TravelTimesBetween(int d, int from, int to, int* dep, int* arr);
 
 // The latest departure from `from`, later than `earliest`, of a train or chain of trains of next's
 // direction (next excluded as the last one, trains marked direct or last leg left out) that
 // reaches target `at` before `latest`; 0 when there is none. legs receives the trains from the one
-// reaching `at` backwards, targets the target where each of them is boarded.
+// reaching `at` backwards, targets the target where each of them is boarded. A train is boarded
+// only at a departure not later than its time where it is left, so every change narrows the
+// window, also for trains whose folded times go backwards across 3:00.
 int SearchConnections(std::vector<int>& legs, std::vector<int>& targets, int next, int from, int at, int earliest,
                       int latest);
 
@@ -38,5 +41,4 @@ int SearchConnections(std::vector<int>& legs, std::vector<int>& targets, int nex
 // factor: the connections are found on an index of every train's stops, built once per search.
 void SearchTimetableRoute(int from, int to);
 
-// Progress texts of the search; by default the main window caption (g_windowTitle). Null: none.
-extern void (*g_routeSearchCaptionHook)(const char* text);
+

@@ -13,8 +13,6 @@ void (*g_runRecordCaptionHook)(const char* text) = nullptr;
 
 namespace {
 
-bool IsLiveUnit(int u) { return g_units && u >= 1 && u <= g_unitCount && u < g_unitCapacity; }
-
 // A write pointer that does not point into the buffer (or at its end) cannot be trusted.
 bool WriteInBuffer(const Unit& u) {
     return u.runBuffer && u.runWrite && u.runWrite >= u.runBuffer &&
@@ -53,11 +51,11 @@ void InitRunRecords() {
     if (g_resetRunTotalsHook) g_resetRunTotalsHook();
     for (LogEntry& e : g_logEntries) e = LogEntry{};
     g_logWritePos = g_logEntries;
-    for (int u = 1; IsLiveUnit(u); ++u) ResetUnitRunRecords(&g_units[u]);
+    for (int u = 1; IsUnitIndex(u); ++u) ResetUnitRunRecords(&g_units[u]);
 }
 
 void RecordTrainEvent(Train* train, int how) {
-    if (g_autoMeasuring || !train || !IsLiveUnit(train->firstUnit)) return;
+    if (g_autoMeasuring || !train || !IsUnitIndex(train->firstUnit)) return;
     RunRecord r{};
     switch (how) {
     case kRecordArrivalAtDeparture:
@@ -85,7 +83,7 @@ void RecordTrainEvent(Train* train, int how) {
     // The consist chain comes from data that may be damaged: a link out of the table ends it and
     // a unit met twice (a loop) is not written twice.
     std::vector<int> written;
-    for (int u = train->firstUnit; IsLiveUnit(u); u = g_units[u].nextUnit) {
+    for (int u = train->firstUnit; IsUnitIndex(u); u = g_units[u].nextUnit) {
         bool seen = false;
         for (int w : written) seen = seen || w == u;
         if (seen) break;

@@ -286,7 +286,7 @@ void DeleteSeriesAt(int i) {
         return;
     }
     for (int j = i; j < g_seriesCount; ++j) {
-        for (int u = 1; g_units && u <= g_unitCount && u < g_unitCapacity; ++u)
+        for (int u = 1; IsUnitIndex(u); ++u)
             if (g_units[u].series == j + 1) g_units[u].series = j;
         for (int v = 1; v <= g_velocityCount && v < kVelocitySlots; ++v)
             if (g_velocities[v].measuringSeries == j + 1) g_velocities[v].measuringSeries = j;
@@ -431,25 +431,22 @@ int ScanSeriesFolder(int i, char* outPath, int checkTime, int outSize) {
 }
 
 int CheckConsistFitsTrack(int train, int rail, int series) {
-    auto railAt = [](int r) -> const Rail* {
-        return g_rails && r >= 1 && r <= g_railCount && r < g_railCapacity ? &g_rails[r] : nullptr;
-    };
     int need = 0;
-    if (train >= 1 && g_trains && train <= g_trainCount && train < g_trainCapacity)
+    if (IsTrainIndex(train))
         need = g_trains[train].consistLength;
     if (series >= 1 && series < kSeriesMax) need += g_series[series].length;
-    const Rail* r = railAt(rail);
+    const Rail* r = RailAt(rail);
     if (!r) return 0;
     int stop = r->stopPosition;
     if (stop == 0)
-        if (const Rail* twin = railAt(r->twinRail)) stop = twin->stopPosition;
+        if (const Rail* twin = RailAt(r->twinRail)) stop = twin->stopPosition;
     int64_t rem = static_cast<int64_t>(need) - stop;
     if (rem < 1) return 1;
     // A loop of rails without length would never use up rem: one pass over the table at most.
     for (int steps = 0; steps < g_railCount; ++steps) {
-        r = railAt(r->prevRail);
+        r = RailAt(r->prevRail);
         if (!r) return 0;
-        if (g_pRails && r->pRail >= 1 && r->pRail < g_pRailCapacity && g_pRails[r->pRail].point != 0)
+        if (IsPRailIndex(r->pRail) && g_pRails[r->pRail].point != 0)
             return 0;
         rem -= r->length;
         if (rem < 1) return 1;

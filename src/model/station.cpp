@@ -5,6 +5,7 @@
 
 #include "model/rail.h"
 #include "model/record_table.h"
+#include "model/route_lever.h"
 #include "services/shell_settings.h"
 #include "model/train.h"
 
@@ -165,12 +166,18 @@ void DeleteRowAt(int i) {
     auto fix = [&](int& row) {
         if (row > i && row <= last) --row;
     };
-    for (int r = 1; g_rails && r <= g_railCount && r < g_railCapacity; ++r) fix(g_rails[r].row);
-    for (int d = 1; g_stationDraws && d <= g_stationDrawCount && d < g_stationDrawCapacity; ++d) fix(g_stationDraws[d].row);
-    for (int j = 1; g_jumps && j <= g_jumpCount && j < g_jumpCapacity; ++j) {
+    for (int r = 1; IsRailIndex(r); ++r) fix(g_rails[r].row);
+    for (int d = 1; IsStationDrawIndex(d); ++d) fix(g_stationDraws[d].row);
+    for (int j = 1; IsJumpIndex(j); ++j) {
         fix(g_jumps[j].row1);
         fix(g_jumps[j].row2);
     }
+    // The panel draws, hit-tests and saves levers and buttons by their rows as well.
+    for (int l = 1; IsRouteLeverIndex(l); ++l) {
+        fix(g_routeLevers[l].row);
+        fix(g_routeLevers[l].labelRow);
+    }
+    for (int b = 1; IsRouteButtonIndex(b); ++b) fix(g_routeButtons[b].row);
     if (g_renumberPointLabelRowsHook) g_renumberPointLabelRowsHook(i, last);
 }
 
@@ -187,11 +194,11 @@ void FreeJumpTable() { JumpTable::Free(g_jumps, g_jumpCapacity); }
 void GrowJumpTable(int n) { JumpTable::Grow(g_jumps, g_jumpCapacity, n); }
 
 int RowOffsetX(int row) {
-    if (row < 1 || g_panelMode == 1 || !g_rows || row >= g_rowCapacity) return 0;
+    if (g_panelMode == 1 || !IsRowIndex(row)) return 0;
     return g_rows[row].originX + g_rows[row].shiftX;
 }
 
 int RowOffsetY(int row) {
-    if (row < 1 || g_panelMode == 1 || !g_rows || row >= g_rowCapacity) return 0;
+    if (g_panelMode == 1 || !IsRowIndex(row)) return 0;
     return g_rows[row].originY + g_rows[row].shiftY;
 }

@@ -2,6 +2,8 @@
 // StationDraw label boxes, Rows that shift groups of elements, Jump connector marks.
 #pragma once
 
+#include "model/record_table.h"
+
 constexpr int kPassengerGroups = 4;
 
 // One entry of a passenger route table (one per destination station).
@@ -100,6 +102,11 @@ extern int g_rowCapacity;
 extern Jump* g_jumps;
 extern int g_jumpCount;
 extern int g_jumpCapacity;
+
+inline bool IsStationIndex(int s) { return model::IsLiveIndex(g_stations, g_stationCount, s); }
+inline bool IsStationDrawIndex(int d) { return model::IsLiveIndex(g_stationDraws, g_stationDrawCount, d); }
+inline bool IsRowIndex(int r) { return model::IsLiveIndex(g_rows, g_rowCount, r); }
+inline bool IsJumpIndex(int j) { return model::IsLiveIndex(g_jumps, g_jumpCount, j); }
 
 void AllocStationTable(int n);
 void FreeStationTable();

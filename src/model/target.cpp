@@ -32,16 +32,6 @@ struct TargetOps {
 };
 using TargetTable = model::TableOps<Target, TargetOps>;
 
-Target* TargetAt(int t) {
-    if (!g_targets || t < 1 || t > g_targetCount || t >= g_targetCapacity) return nullptr;
-    return &g_targets[t];
-}
-
-Rail* RailAt(int r) {
-    if (!g_rails || r < 1 || r > g_railCount || r >= g_railCapacity) return nullptr;
-    return &g_rails[r];
-}
-
 bool RailStopsAt(int r, int t) {
     const Rail* rail = RailAt(r);
     return rail && rail->target == t && rail->stopPosition != 0;
@@ -106,7 +96,7 @@ void FreeTargetTable() {
 
 int FindTargetByKey(int key) {
     if (!g_targets) return 0;
-    for (int i = 1; i <= g_targetCount && i < g_targetCapacity; ++i)
+    for (int i = 1; IsTargetIndex(i); ++i)
         if (g_targets[i].key == key) return i;
     return 0;
 }
@@ -196,14 +186,14 @@ void BuildPlatforms(int target) {
         return RailStopsAt(p.railB, target) || RailStopsAt(p.railA, target);
     };
     int n = 0;
-    for (int i = 1; g_pRails && i <= g_pRailCount && i < g_pRailCapacity; ++i)
+    for (int i = 1; IsPRailIndex(i); ++i)
         if (qualifies(g_pRails[i])) ++n;
     if (n == 0) return;
     t->platforms = new Platform[static_cast<std::size_t>(n)];
     t->platformCount = n;
     for (int k = 0; k < n; ++k) InitPlatform(&t->platforms[k]);
     int k = 0;
-    for (int i = 1; i <= g_pRailCount && i < g_pRailCapacity; ++i)
+    for (int i = 1; IsPRailIndex(i); ++i)
         if (qualifies(g_pRails[i])) FillPlatform(target, k++, g_pRails[i].railA, g_pRails[i].railB);
 }
 

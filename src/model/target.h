@@ -1,6 +1,8 @@
 // Targets (a station as the timetable sees it) and the Platform tracks each one owns.
 #pragma once
 
+#include "model/record_table.h"
+
 struct Platform {
     int railA;
     int railB;  // twin of railA, 0 = none
@@ -30,6 +32,9 @@ struct Target {
 extern Target* g_targets;
 extern int g_targetCount;
 extern int g_targetCapacity;
+inline bool IsTargetIndex(int t) { return model::IsLiveIndex(g_targets, g_targetCount, t); }
+// Target t when it is live, else null.
+inline Target* TargetAt(int t) { return IsTargetIndex(t) ? &g_targets[t] : nullptr; }
 
 void AllocTargetTable(int n);
 void FreeTargetTable();

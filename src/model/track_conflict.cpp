@@ -20,9 +20,7 @@ namespace {
 constexpr int kEndOfDay = 100800;  // 28:00, the end of the operating day
 
 Diagram& D(int i) { return g_diagrams[i]; }
-bool ValidRail(int r) { return g_rails && r >= 1 && r <= g_railCount && r < g_railCapacity; }
 bool InUse(int i) { return IsDiagramIndex(i) && D(i).direction != 0 && D(i).events; }
-bool ValidTarget(int t) { return g_targets && t >= 1 && t <= g_targetCount && t < g_targetCapacity; }
 
 const DType* TypeOf(const Diagram& d) { return d.dType >= 0 && d.dType < kDTypeSlots ? &g_dTypes[d.dType] : nullptr; }
 
@@ -49,7 +47,7 @@ public:
         const int len = DEventListLength(&dx);
         for (int k = 0; k < len && dx.events[k].kind != DEV_END; ++k) {
             const DEvent& e = dx.events[k];
-            if (!ValidRail(e.rail)) continue;
+            if (!IsRailIndex(e.rail)) continue;
             int t = g_rails[e.rail].target;
             if (t < 1 || static_cast<std::size_t>(t) >= slots_.size()) continue;
             Slot& s = slots_[static_cast<std::size_t>(t)];
@@ -161,7 +159,7 @@ int CheckTrackConflicts(int d, TrackConflictList* list) {
         for (int t : other.Targets()) {
             const auto& b = other.At(t);
             const auto& a = own.At(t);
-            if (b.rail == 0 || a.rail == 0 || !ValidRail(a.rail) || !ValidRail(b.rail)) continue;
+            if (!IsRailIndex(a.rail) || !IsRailIndex(b.rail)) continue;
             if (g_rails[a.rail].pRail != g_rails[b.rail].pRail) continue;
             if (!(Between(a.from, b.from, a.to) || Between(a.from, b.to, a.to) || Between(b.from, a.from, b.to) ||
                   Between(b.from, a.to, b.to)))
@@ -198,13 +196,14 @@ int AutoSetDestination(int d) {
     if (!IsDiagramIndex(d)) return 0;
     Diagram& dg = D(d);
     if (dg.events) {
-        DEvent* first = FirstDEvent(dg.events);
+        // The list's first entry is left out: the Header where there is one, so the first event
+        // after it is examined.
         DEvent* last = LastDEvent(dg.events);
-        for (DEvent* e = last; e > first; --e) {
+        for (DEvent* e = last; e > dg.events; --e) {
             if (e->kind != DEV_DEPARTURE && e->kind != DEV_ARRIVAL) continue;
-            if (!ValidRail(e->rail)) continue;
+            if (!IsRailIndex(e->rail)) continue;
             int s = g_rails[e->rail].station;
-            if (s == 0 || !g_stations || s < 1 || s > g_stationCount || s >= g_stationCapacity) continue;
+            if (!IsStationIndex(s)) continue;
             dg.destTarget = g_rails[e->rail].target;
             plat::CopyText(dg.destText, g_stations[s].shortName);
             return 1;
@@ -243,7 +242,7 @@ void FormatDestinationName(char* out, int outSize, int d, int mode, int blank) {
     const Diagram& dg = D(d);
     const char* suffix = blank ? " " : "";
     int t = dg.destTarget;
-    if (ValidTarget(t) && std::strcmp(dg.destText, g_targets[t].shortName) == 0) {
+    if (IsTargetIndex(t) && std::strcmp(dg.destText, g_targets[t].shortName) == 0) {
         const Target& tg = g_targets[t];
         const char* name = mode == 1 ? tg.letterName : mode == 2 ? tg.shortName : mode == 3 ? tg.name : nullptr;
         if (name) plat::FormatText(out, static_cast<std::size_t>(outSize), "%s%s", name, suffix);

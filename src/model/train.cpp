@@ -226,7 +226,7 @@ void FreeTrainTable() { TrainTable::Free(g_trains, g_trainCapacity); }
 void GrowTrainTable(int n) { TrainTable::Grow(g_trains, g_trainCapacity, n); }
 
 void DeleteTrainAt(int i) {
-    if (!g_trains || i < 1 || i > g_trainCount) return;
+    if (!IsTrainIndex(i)) return;
     const int last = g_trainCount;
     TrainTable::DeleteAt(g_trains, g_trainCount, i, [](int, int) {});
     // Net effect of the per-step renumbering: every reference r with i < r <= last becomes r - 1.
@@ -271,7 +271,7 @@ void FreeUnitTable() { UnitTable::Free(g_units, g_unitCapacity); }
 void GrowUnitTable(int n) { UnitTable::Grow(g_units, g_unitCapacity, n); }
 
 void DeleteUnitAt(int i) {
-    if (!g_units || i < 1 || i > g_unitCount) return;
+    if (!IsUnitIndex(i)) return;
     const int last = g_unitCount;
     // The deleted unit's run records go with it; the others move down with their units.
     UnitTable::DeleteAt(g_units, g_unitCount, i);
@@ -285,6 +285,8 @@ void DeleteUnitAt(int i) {
     for (int t = 0; g_trains && t < g_trainCapacity; ++t) shift(g_trains[t].firstUnit);
     // Planned vehicle failures name their unit by index and must keep naming it.
     for (int a = 0; g_accidentUnits && a < g_accidentUnitCapacity; ++a) shift(g_accidentUnits[a].unit);
+    // Diagram.unit names units too; the consist and conflict checks read it.
+    if (g_recomputeDiagramUnitsHook) g_recomputeDiagramUnitsHook();
 }
 
 void FreeAllSeriesTables() {

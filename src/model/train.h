@@ -1,6 +1,7 @@
 // Trains on the line and the units (編成) they are made of.
 #pragma once
 
+#include "model/record_table.h"
 #include "model/station.h"  // kPassengerGroups, PassengerRouteEntry, the station capacity
 
 struct DEvent;
@@ -116,6 +117,9 @@ extern Unit* g_units;
 extern int g_unitCount;
 extern int g_unitCapacity;
 
+inline bool IsTrainIndex(int t) { return model::IsLiveIndex(g_trains, g_trainCount, t); }
+inline bool IsUnitIndex(int u) { return model::IsLiveIndex(g_units, g_unitCount, u); }
+
 // ---- trains ----
 void AllocTrainTable(int n);
 void FreeTrainTable();
@@ -146,6 +150,6 @@ void DeleteUnitAt(int i);
 // Frees the acceleration and curve-limit tables of every series record.
 void FreeAllSeriesTables();
 
-// Unit assignments of the diagrams are rebuilt after a train is deleted; the diagram code sets
+// Unit assignments of the diagrams are rebuilt after a train or a unit is deleted; the diagram code sets
 // this (null: nothing to rebuild).
 extern void (*g_recomputeDiagramUnitsHook)();

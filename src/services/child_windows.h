@@ -8,6 +8,8 @@
 
 #include "services/ptr_int_pair.h"
 
+struct MapSetting;
+
 class BoardWindowBase;
 class DiaEditWindowBase;
 class DisplayWindowBase;
@@ -24,12 +26,42 @@ public:
     virtual void* WindowHandle() = 0;
 };
 
+// One file dialog as the core asks for it; the main window turns it into the window layer's
+// dialog, tests answer it.
+struct FileDialogRequest {
+    bool open = true;              // open or save
+    std::string defaultExtension;  // without the dot
+    std::string fileName;          // initial file (full path); may be empty
+    std::string initialFolder;     // shown when fileName is empty
+    std::string filter;            // "text|*.kqb|text|*.kqp||"
+    bool fileMustExist = false;
+    bool overwritePrompt = false;
+    bool hideReadOnly = true;
+    void* owner = nullptr;
+};
+
 // The main window's part in the registry: it is told which board and train information windows
-// the manager opened or closed (null: none).
+// the manager opened or closed (null: none). It is also the shell's one face to the core: the
+// dialogs the core asks for are shown through it. Without a main window (headless) every such
+// question is answered as if the user cancelled; the defaults below answer so as well.
 class MainWindowBase : public ViewWindow {
 public:
     virtual void SetBoardWindow(BoardWindowBase* window) = 0;
     virtual void SetTrainInfoWindow(TrainInfoWindowBase* window) = 0;
+
+    // True with the chosen path (program form) when the user chose a file.
+    virtual bool FileDialog(const FileDialogRequest& /*request*/, std::string* /*path*/) { return false; }
+    // The safety device dialog on a loaded map's settings: 1 for OK (the setting edited in place).
+    virtual int SafetyDeviceDialog(void* /*parent*/, MapSetting* /*setting*/) { return 0; }
+    // The kind dialogs of a drop: 1 for OK with the chosen sub-folder ("station", "open", "close",
+    // "atc" or "warning" of the sound folder; "image" or "image16" of the data folder).
+    virtual int ChooseSoundKind(void* /*parent*/, std::string* /*subfolder*/) { return 0; }
+    virtual int ChooseImageKind(void* /*parent*/, std::string* /*subfolder*/) { return 0; }
+    // Closes the popup warning window if it is open.
+    virtual void CloseWarningPopup() {}
+    // The time dialog with its caption and a proposed time of day (seconds): 1 for OK with the
+    // chosen time in *chosen.
+    virtual int TimeDialog(void* /*parent*/, const char* /*caption*/, int /*proposed*/, int* /*chosen*/) { return 0; }
 };
 
 // The dia-edit controller, as far as the core drives it.

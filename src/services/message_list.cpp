@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/text/cp932.h"
+#include "services/child_windows.h"
 #include "services/run_state.h"
 
 MessageList* g_messageList = nullptr;
@@ -52,7 +53,7 @@ void MessageList::AddMessage(const char* text) {
     if (IsFastSimulating()) return;
     head_ = (head_ + 1) % kMessageLines;
     plat::CopyText(ring_[head_], kMessageTextSize, (text && *text) ? text : kBlankRow);
-    if (window_ && g_hooks.redrawWindow) g_hooks.redrawWindow(window_);
+    if (window_) window_->Redraw();
 }
 
 void MessageList::Clear() {

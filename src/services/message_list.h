@@ -16,10 +16,11 @@ struct MessageMeasure {
 void SetMessageMeasure(const MessageMeasure& measure);
 const MessageMeasure& GetMessageMeasure();
 
-// What the status block needs from the rest of the program. Each hook may be left null.
+class MessageWindowBase;
+
+// What the status block needs of the simulation's train texts and coupling checks, until those
+// are built beside it. Each hook may be left null.
 struct MessageListHooks {
-    // The message window's redraw (the window given to SetWindow).
-    void (*redrawWindow)(void* window);
     // "%s停車中の%s（%s %s）" and its kin; without it the train's display name + "編成".
     void (*trainWhereText)(char* out, std::size_t size, int train);
     // 1 when the train's waiting coupling partner can be reached along free rails.
@@ -32,7 +33,8 @@ class MessageList {
 public:
     MessageList();
 
-    void SetWindow(void* window) { window_ = window; }
+    // The message window, redrawn at every new message; null: none.
+    void SetWindow(MessageWindowBase* window) { window_ = window; }
     void AddMessage(const char* text);
     void Clear();
     // Composed from the tables by the simulation (sim/train_status.cpp).
@@ -56,7 +58,7 @@ private:
     int WrapRows(const char (*source)[kMessageTextSize], const int* sourceTrains, int sourceCount, bool ringOrder,
                  const void* dc, char (*rows)[kMessageTextSize], int* rowTrains);
 
-    void* window_;
+    MessageWindowBase* window_;
     char statusText_[kMessageLines][kMessageTextSize];
     int statusKey_[kMessageLines];
     int statusTrain_[kMessageLines];

@@ -319,3 +319,5 @@ void ClampWindowToScreen(int& left, int& top, int& right, int& bottom) {
     int w = 0, h = 0;
     if (ScreenSize(&w, &h)) ClampWindowToScreen(left, top, right, bottom, w, h);
 }
+
+MainWindowBase* ShellWindow() { return g_viewManager ? g_viewManager->mainWindow() : nullptr; }

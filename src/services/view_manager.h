@@ -140,6 +140,20 @@ public:
     void OnDisplayWindowActivate(bool active, int i, void* window);
     void SetCompactTitleBar(bool on);
 
+    // ---- simulation control (sim/simulation_control) ----
+    // Starts or resumes the clock; the first start after a load or a reset does the one-time
+    // work first. Start during a fast simulation only ends it.
+    void StartSimulation(void* owner);
+    void StopSimulation(void* owner);
+    // Asks a target time and runs the clock there back to back; again while one runs ends it.
+    void StartFastSimulation(void* owner);
+    // Ends a fast simulation: its target was reached, or it was interrupted.
+    void FinishFastSimulation(void* owner);
+    // Initialize State: back to the data of the first start, the clock stopped.
+    void ResetToInitialState(void* owner);
+    // g_simActive and g_simRunning, then the track panels redrawn.
+    void SetRunFlags(int active, int running);
+
     // ---- opening and saving dia data (storage/dia_file) ----
     // executed: 0 dia data, 1 executed data. Result of the open, 0 when cancelled.
     int OpenDiaData(int executed, void* parent);
@@ -184,6 +198,9 @@ private:
 
 // The program's one manager, set by the main window; null while there is none.
 extern ViewManager* g_viewManager;
+
+// The main window of the program's manager; null while there is none (headless).
+MainWindowBase* ShellWindow();
 
 // Moves a window rectangle read from the settings so that at least its top-left 100 x 100
 // pixels lie on the screen; the size is kept and negative positions are left alone.

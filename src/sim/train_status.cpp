@@ -96,7 +96,7 @@ void MessageList::BuildTrainStatus(const void* dc) {
         WhereText(where, sizeof where, t);
 
         const int ua = tr.unitAccident;
-        if (g_accidentUnits && ua >= 1 && ua <= g_accidentUnitCount && ua < g_accidentUnitCapacity) {
+        if (IsAccidentUnitIndex(ua)) {
             const AccidentUnit& a = g_accidentUnits[ua];
             if (a.groupLink == 0 && a.texts && Began(a.schedule, now)) {
                 if (a.speedLimit == 0 || tr.diagram <= 0 || !AtOperationEnd(tr)) {

@@ -5,6 +5,7 @@
 #include "model/accident.h"
 #include "services/shell_settings.h"
 #include "platform/text/cp932.h"
+#include "storage/data_versions.h"
 #include "storage/map_sections.h"
 #include "storage/train_sections.h"
 
@@ -297,7 +298,7 @@ template <class R>
 SectionSpec Spec() {
     SectionSpec s;
     s.slot = ListOf<R>::kSection;
-    s.readFrom = 1210;
+    s.readFrom = kVersionDisruptions;
     s.write = &WriteSection<R>;
     s.read = &ReadSection<R>;
     s.validate = &ValidateList<R>;

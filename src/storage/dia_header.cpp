@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "services/view_manager.h"
 #include "platform/fs/file.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/sys/profile.h"
 #include "platform/text/cp932.h"
 #include "storage/container.h"
+#include "storage/data_versions.h"
+#include "storage/table_alloc.h"
 
 namespace storage {
 
@@ -82,40 +85,40 @@ struct SectionRule {
     int readFrom;
 };
 const SectionRule kSectionRules[] = {
-    {kSecRail, "rail", 35, nullptr, 0, "rail.csv", 0},
-    {kSecPRail, "p_rail", 35, nullptr, 0, "p_rail.csv", 0},
-    {kSecPoint1, "point1", 35, nullptr, 0, "point1.csv", 0},
-    {kSecPoint2, "point2", 35, nullptr, 0, "point2.csv", 0},
-    {kSecStation, "station", 35, nullptr, 0, "station.csv", 0},
-    {kSecSignal, "signal", 35, nullptr, 0, "signal.csv", 0},
-    {kSecSound, "sound", 35, nullptr, 0, "sound.ini", 0},
-    {kSecSeries, "series", 1000, "train_type", 35, "train_type.csv", 0},
-    {kSecDetail, "detail", 1150, nullptr, 0, nullptr, 1150},
-    {kSecTarget, "target", 1010, nullptr, 0, nullptr, 1010},
-    {kSecRow, "row", 1010, nullptr, 0, nullptr, 1010},
-    {kSecStationDraw, "station_draw", 1000, nullptr, 0, nullptr, 1000},
-    {kSecPlatform, "platform", 1230, nullptr, 0, nullptr, 1230},
-    {kSecJump, "jump", 1110, nullptr, 0, nullptr, 1110},
-    {kSecSignalSet, "signal_set", 1060, nullptr, 0, nullptr, 1060},
+    {kSecRail, "rail", kVersionTableKeys, nullptr, 0, "rail.csv", 0},
+    {kSecPRail, "p_rail", kVersionTableKeys, nullptr, 0, "p_rail.csv", 0},
+    {kSecPoint1, "point1", kVersionTableKeys, nullptr, 0, "point1.csv", 0},
+    {kSecPoint2, "point2", kVersionTableKeys, nullptr, 0, "point2.csv", 0},
+    {kSecStation, "station", kVersionTableKeys, nullptr, 0, "station.csv", 0},
+    {kSecSignal, "signal", kVersionTableKeys, nullptr, 0, "signal.csv", 0},
+    {kSecSound, "sound", kVersionTableKeys, nullptr, 0, "sound.ini", 0},
+    {kSecSeries, "series", kVersionStationDraw, "train_type", kVersionTableKeys, "train_type.csv", 0},
+    {kSecDetail, "detail", kVersionShortNames, nullptr, 0, nullptr, kVersionShortNames},
+    {kSecTarget, "target", kVersionTargets, nullptr, 0, nullptr, kVersionTargets},
+    {kSecRow, "row", kVersionTargets, nullptr, 0, nullptr, kVersionTargets},
+    {kSecStationDraw, "station_draw", kVersionStationDraw, nullptr, 0, nullptr, kVersionStationDraw},
+    {kSecPlatform, "platform", kVersionPlatforms, nullptr, 0, nullptr, kVersionPlatforms},
+    {kSecJump, "jump", kVersionCoupling, nullptr, 0, nullptr, kVersionCoupling},
+    {kSecSignalSet, "signal_set", kVersionSignalSets, nullptr, 0, nullptr, kVersionSignalSets},
     {kSecTrain, "train", INT_MIN, nullptr, 0, nullptr, INT_MIN},
-    {kSecUnit, "unit", INT_MIN, nullptr, 0, nullptr, 1070},
+    {kSecUnit, "unit", INT_MIN, nullptr, 0, nullptr, kVersionUnits},
     {kSecDiagram, "diagram", INT_MIN, nullptr, 0, nullptr, INT_MIN},
     {kSecDEvent, "d_event", INT_MIN, nullptr, 0, nullptr, INT_MIN},
-    {kSecVelocity, "velocity", INT_MIN, nullptr, 0, nullptr, 1070},
-    {kSecStopTime, "stop_time", INT_MIN, nullptr, 0, nullptr, 41},
-    {kSecPassenger, "passenger", INT_MIN, nullptr, 0, nullptr, 34},
-    {kSecRouteLever, "route_lever", INT_MIN, nullptr, 0, nullptr, 1130},
-    {kSecRouteButton, "route_button", INT_MIN, nullptr, 0, nullptr, 1130},
-    {kSecAccidentBetween, "accident_between", INT_MIN, nullptr, 0, nullptr, 1210},
-    {kSecAccidentRail, "accident_rail", INT_MIN, nullptr, 0, nullptr, 1210},
-    {kSecAccidentPoint, "accident_point", INT_MIN, nullptr, 0, nullptr, 1210},
-    {kSecAccidentUnit, "accident_unit", INT_MIN, nullptr, 0, nullptr, 1210},
-    {kSecAccidentStation, "accident_station", INT_MIN, nullptr, 0, nullptr, 1210},
-    {kSecRequireTime, "require_time", 1000, "s_time", INT_MIN, nullptr, INT_MIN},
-    {kSecDType, "d_type", 1010, nullptr, 0, "d_type.csv", INT_MIN},
-    {kSecDMode, "d_mode", 1010, nullptr, 0, "d_mode.csv", INT_MIN},
-    {kSecDPattern, "d_pattern", 1020, nullptr, 0, "d_pattern.csv", INT_MIN},
-    {kSecCrewMsg, "crew_msg", 1010, nullptr, 0, "crew_msg.ini", INT_MIN},
+    {kSecVelocity, "velocity", INT_MIN, nullptr, 0, nullptr, kVersionUnits},
+    {kSecStopTime, "stop_time", INT_MIN, nullptr, 0, nullptr, kVersionStopTimes},
+    {kSecPassenger, "passenger", INT_MIN, nullptr, 0, nullptr, kVersionPassengers},
+    {kSecRouteLever, "route_lever", INT_MIN, nullptr, 0, nullptr, kVersionRouteLevers},
+    {kSecRouteButton, "route_button", INT_MIN, nullptr, 0, nullptr, kVersionRouteLevers},
+    {kSecAccidentBetween, "accident_between", INT_MIN, nullptr, 0, nullptr, kVersionDisruptions},
+    {kSecAccidentRail, "accident_rail", INT_MIN, nullptr, 0, nullptr, kVersionDisruptions},
+    {kSecAccidentPoint, "accident_point", INT_MIN, nullptr, 0, nullptr, kVersionDisruptions},
+    {kSecAccidentUnit, "accident_unit", INT_MIN, nullptr, 0, nullptr, kVersionDisruptions},
+    {kSecAccidentStation, "accident_station", INT_MIN, nullptr, 0, nullptr, kVersionDisruptions},
+    {kSecRequireTime, "require_time", kVersionStationDraw, "s_time", INT_MIN, nullptr, INT_MIN},
+    {kSecDType, "d_type", kVersionTargets, nullptr, 0, "d_type.csv", INT_MIN},
+    {kSecDMode, "d_mode", kVersionTargets, nullptr, 0, "d_mode.csv", INT_MIN},
+    {kSecDPattern, "d_pattern", kVersionPatterns, nullptr, 0, "d_pattern.csv", INT_MIN},
+    {kSecCrewMsg, "crew_msg", kVersionTargets, nullptr, 0, "crew_msg.ini", INT_MIN},
 };
 
 // Map codes whose direction rule is fixed whatever the file says.
@@ -140,12 +143,10 @@ int Bit(int v) { return v ? 1 : 0; }
 
 class HeaderFile {
 public:
-    explicit HeaderFile(const char* path) : path_(path) {}
-    int Int(const char* group, const char* key, int dflt) const {
-        return plat::GetPrivateProfileInt(group, key, dflt, path_);
-    }
+    explicit HeaderFile(const plat::ProfileFile& file) : file_(file) {}
+    int Int(const char* group, const char* key, int dflt) const { return file_.GetInt(group, key, dflt); }
     void Text(const char* group, const char* key, const char* dflt, char* out, unsigned size) const {
-        plat::GetPrivateProfileString(group, key, dflt, out, size, path_);
+        file_.GetString(group, key, dflt, out, size);
     }
     std::string Text(const char* group, const char* key) const {
         char buf[kSettingTextSize];
@@ -154,8 +155,73 @@ public:
     }
 
 private:
-    const char* path_;
+    const plat::ProfileFile& file_;
 };
+
+// The [StructSize] keys in the order they are written, with the count each carries.
+struct SizeField {
+    const char* key;
+    int StructSizes::*count;
+};
+const SizeField kSizeFields[] = {
+    {"Rail", &StructSizes::Rail},
+    {"PRail", &StructSizes::PRail},
+    {"Point", &StructSizes::Point},
+    {"Target", &StructSizes::Target},
+    {"Station", &StructSizes::Station},
+    {"StationDraw", &StructSizes::StationDraw},
+    {"Row", &StructSizes::Row},
+    {"Jump", &StructSizes::Jump},
+    {"Detail", &StructSizes::Detail},
+    {"RouteLever", &StructSizes::RouteLever},
+    {"RouteButton", &StructSizes::RouteButton},
+    {"AccidentBetween", &StructSizes::AccidentBetween},
+    {"AccidentRail", &StructSizes::AccidentRail},
+    {"AccidentPoint", &StructSizes::AccidentPoint},
+    {"AccidentUnit", &StructSizes::AccidentUnit},
+    {"AccidentStation", &StructSizes::AccidentStation},
+    {"Diagram", &StructSizes::Diagram},
+    {"Train", &StructSizes::Train},
+    {"Unit", &StructSizes::Unit},
+};
+
+bool ReadTableSizes(const plat::ProfileFile& header, StructSizes* sizes, std::string* error) {
+    for (const SizeField& f : kSizeFields) {
+        int v = 0;
+        switch (LookupStructSize(header, f.key, &v, error)) {
+        case StructSizeStatus::Bad: return false;
+        case StructSizeStatus::Missing: v = model::StructSizeFallback(f.key); break;
+        case StructSizeStatus::Ok: break;
+        }
+        sizes->*f.count = v;
+    }
+    return true;
+}
+
+// The header ReadDiaHeader is reading, for the table reader it runs: the sizes are asked for by
+// path and come from what was read.
+class HeaderInRead {
+public:
+    HeaderInRead(const char* path, const DiaHeaderData& data) : path_(path), data_(data), outer_(current_) {
+        current_ = this;
+    }
+    ~HeaderInRead() { current_ = outer_; }
+    HeaderInRead(const HeaderInRead&) = delete;
+    HeaderInRead& operator=(const HeaderInRead&) = delete;
+
+    static const DiaHeaderData* Find(const char* path) {
+        for (const HeaderInRead* h = current_; h; h = h->outer_)
+            if (std::strcmp(h->path_, path) == 0) return &h->data_;
+        return nullptr;
+    }
+
+private:
+    static const HeaderInRead* current_;
+    const char* path_;
+    const DiaHeaderData& data_;
+    const HeaderInRead* outer_;
+};
+const HeaderInRead* HeaderInRead::current_ = nullptr;
 
 std::string DisplaySection(int i) { return plat::Format("DisplayWindow%02d", i); }
 
@@ -223,6 +289,15 @@ bool ReadSectionPaths(const HeaderFile& h, const std::string& folder, int versio
 }
 
 }  // namespace
+
+DisplayWindowWriter ViewManagerDisplayWindows() {
+    DisplayWindowWriter w;
+    w.isOpen = [](int i) { return g_viewManager && g_viewManager->displayWindow(i); };
+    w.writeViewState = [](std::FILE* f, int i) {
+        if (DisplayWindowBase* d = g_viewManager ? g_viewManager->displayWindow(i) : nullptr) d->WriteViewState(f);
+    };
+    return w;
+}
 
 void WriteDiaHeader(std::FILE* f, const StructSizes& c, bool snapshot, const DisplayWindowWriter& windows) {
     g_dataVersion = kCurrentDataVersion;
@@ -310,34 +385,18 @@ void WriteDiaHeader(std::FILE* f, const StructSizes& c, bool snapshot, const Dis
     std::fprintf(f, "\n");
 
     std::fprintf(f, "[%s]\n", kGroupStructSize);
-    const std::pair<const char*, int> sizes[] = {
-        {"Rail", c.Rail},
-        {"PRail", c.PRail},
-        {"Point", c.Point},
-        {"Target", c.Target},
-        {"Station", c.Station},
-        {"StationDraw", c.StationDraw},
-        {"Row", c.Row},
-        {"Jump", c.Jump},
-        {"Detail", c.Detail},
-        {"RouteLever", c.RouteLever},
-        {"RouteButton", c.RouteButton},
-        {"AccidentBetween", c.AccidentBetween},
-        {"AccidentRail", c.AccidentRail},
-        {"AccidentPoint", c.AccidentPoint},
-        {"AccidentUnit", c.AccidentUnit},
-        {"AccidentStation", c.AccidentStation},
-        {"Diagram", c.Diagram},
-        {"Train", c.Train},
-        {"Unit", c.Unit},
-    };
-    for (const auto& s : sizes) std::fprintf(f, "%s=%d\n", s.first, s.second);
+    for (const SizeField& s : kSizeFields) std::fprintf(f, "%s=%d\n", s.key, c.*s.count);
     std::fprintf(f, "\n");
 }
 
 bool ParseDiaHeader(const char* headerPath, DiaHeaderData* d, std::string* error) {
+    return ParseDiaHeader(plat::ProfileFile(headerPath), headerPath, d, error);
+}
+
+bool ParseDiaHeader(const plat::ProfileFile& header, const char* headerPath, DiaHeaderData* d,
+                    std::string* error) {
     *d = DiaHeaderData{};
-    HeaderFile h(headerPath);
+    HeaderFile h(header);
 
     d->version = h.Int(kGroupVersion, "version", 0);
     d->wdiaMode = h.Int(kGroupVersion, "WdiaMode", 0);
@@ -401,6 +460,7 @@ bool ParseDiaHeader(const char* headerPath, DiaHeaderData* d, std::string* error
     d->spHour = Bit(h.Int(kGroupPassenger, "SPHour", 0));
     d->spTrain = Bit(h.Int(kGroupPassenger, "SPTrain", 0));
 
+    ReadTableSizes(header, &d->tableSizes, &d->tableSizesError);
     return ReadSectionPaths(h, plat::PathFolder(headerPath), d->version, d, error);
 }
 
@@ -429,7 +489,8 @@ int ReadDiaHeader(const DiaHeaderHooks& hooks) {
         return 0;
     }
 
-    int version = plat::GetPrivateProfileInt(kGroupVersion, "version", 0, headerPath);
+    const plat::ProfileFile header(headerPath);
+    int version = header.GetInt(kGroupVersion, "version", 0);
     if (version > kCurrentDataVersion) {
         int answer = plat::MessageBox(
             hooks.parent,
@@ -446,7 +507,9 @@ int ReadDiaHeader(const DiaHeaderHooks& hooks) {
 
     DiaHeaderData data;
     std::string error;
-    if (!ParseDiaHeader(headerPath, &data, &error)) {
+    // Tables that cannot be had are refused while the data loaded before is still whole.
+    if (!ParseDiaHeader(header, headerPath, &data, &error) ||
+        (data.tableSizesError.empty() && !TablesFitInMemory(data.tableSizes, &error))) {
         ErrorBox(hooks.parent, error);
         return 0;
     }
@@ -460,7 +523,11 @@ int ReadDiaHeader(const DiaHeaderHooks& hooks) {
         if (hooks.setTimerEnabled) hooks.setTimerEnabled(on);
     };
     timer(false);
-    int tables = hooks.readTables ? hooks.readTables() : 1;
+    int tables = 1;
+    if (hooks.readTables) {
+        const HeaderInRead inRead(headerPath, data);
+        tables = hooks.readTables();
+    }
     if (!tables) {
         timer(true);
         int answer = plat::MessageBox(hooks.parent,
@@ -481,8 +548,13 @@ int ReadDiaHeader(const DiaHeaderHooks& hooks) {
 }
 
 StructSizeStatus LookupStructSize(const char* headerPath, const char* key, int* value, std::string* error) {
+    return LookupStructSize(plat::ProfileFile(headerPath), key, value, error);
+}
+
+StructSizeStatus LookupStructSize(const plat::ProfileFile& header, const char* key, int* value,
+                                  std::string* error) {
     char buf[64];
-    plat::GetPrivateProfileString(kGroupStructSize, key, "", buf, sizeof buf, headerPath);
+    header.GetString(kGroupStructSize, key, "", buf, sizeof buf);
     if (!buf[0]) return StructSizeStatus::Missing;
     const char* p = buf;
     if (*p == '+') ++p;
@@ -501,6 +573,16 @@ StructSizeStatus LookupStructSize(const char* headerPath, const char* key, int* 
     }
     *value = static_cast<int>(n);
     return StructSizeStatus::Ok;
+}
+
+bool HeaderTableSizes(const char* headerPath, StructSizes* sizes, std::string* error) {
+    if (const DiaHeaderData* d = HeaderInRead::Find(headerPath)) {
+        *sizes = d->tableSizes;
+        if (d->tableSizesError.empty()) return true;
+        *error = d->tableSizesError;
+        return false;
+    }
+    return ReadTableSizes(plat::ProfileFile(headerPath), sizes, error);
 }
 
 bool StructSizeFor(const char* headerPath, model::Kind k, int* size, std::string* error) {

@@ -14,6 +14,7 @@
 
 #include "model/kinds.h"
 #include "model/settings.h"
+#include "platform/sys/profile.h"
 
 namespace storage {
 
@@ -47,6 +48,8 @@ struct DisplayWindowWriter {
     std::function<bool(int window)> isOpen;                        // null: every group is closed
     std::function<void(std::FILE* file, int window)> writeViewState;  // null: no view keys
 };
+// The track-panel windows of the program's view manager (none without one).
+DisplayWindowWriter ViewManagerDisplayWindows();
 
 // Writes the header into the open dia text (the caller has written its section line). Sets
 // g_dataVersion to the current version first. Texts holding a line break are cut before it, so a
@@ -69,6 +72,10 @@ struct DiaHeaderData {
     // Section paths named for the file's version; the others keep their old path.
     bool sectionNamed[kSectionCount] = {};
     char sectionPaths[kSectionCount][kSettingTextSize] = {};
+    // The sizes the tables are allocated with: [StructSize], the kind's fallback where a key is
+    // missing. A value that is not a size is the table reader's to report: its message.
+    StructSizes tableSizes;
+    std::string tableSizesError;
 };
 
 // Reads the header at headerPath into *data. Every section name must be a plain file name that
@@ -76,6 +83,9 @@ struct DiaHeaderData {
 // must be named, and the fixed table files of the oldest versions must be there. False with a
 // message for the user in *error (nothing is applied then).
 bool ParseDiaHeader(const char* headerPath, DiaHeaderData* data, std::string* error);
+// The same on the header file as already read (headerPath names its folder).
+bool ParseDiaHeader(const plat::ProfileFile& header, const char* headerPath, DiaHeaderData* data,
+                    std::string* error);
 
 // Stores the parsed values in the settings records and globals (g_dataVersion too).
 void ApplyDiaHeader(const DiaHeaderData& data);
@@ -95,7 +105,9 @@ struct DiaHeaderHooks {
 };
 
 // Reads the header whose path is g_sectionPaths[kSecHeader] and drives the rest of the load:
-// newer-version question, values, windows, tables, warning settings, rail check.
+// newer-version question, values, windows, tables, warning settings, rail check. The file is read
+// once. A header whose tables do not fit in memory (TablesFitInMemory) is refused before
+// anything is applied or freed, so the data already loaded stays as it was.
 // 1 success, 0 failure.
 int ReadDiaHeader(const DiaHeaderHooks& hooks);
 
@@ -106,6 +118,13 @@ constexpr int kMaxStructSize = 262143;  // records a table may be sized to from 
 // Bad for a value that is not a whole number in 0..kMaxStructSize (message in *error).
 StructSizeStatus LookupStructSize(const char* headerPath, const char* key, int* value,
                                   std::string* error = nullptr);
+StructSizeStatus LookupStructSize(const plat::ProfileFile& header, const char* key, int* value,
+                                  std::string* error = nullptr);
+
+// Every [StructSize] size of the header at headerPath, with the fallbacks. While ReadDiaHeader
+// reads that header (its table reader runs), the sizes it has read are given without reading the
+// file again. False for a bad value (message in *error).
+bool HeaderTableSizes(const char* headerPath, StructSizes* sizes, std::string* error);
 
 // The size to allocate the table of kind k with: its [StructSize] value, or the kind's fallback
 // when the key is missing. False for a bad value (message in *error) or a kind without a key.

@@ -84,12 +84,6 @@ WindowKind KindFor(const ViewManager& vm, void* parent) {
     return k == kKindNone ? kKindMainWindow : k;
 }
 
-void SetRunFlags(ViewManager& vm, int active, int running) {
-    g_simActive = active;
-    g_simRunning = running;
-    vm.RedrawDisplayWindows();
-}
-
 std::string TempText() { return std::string(g_folderTable[kFolderSystemTemp]) + "temp.kqp"; }
 
 bool FitsPath(const std::string& path) { return path.size() < static_cast<std::size_t>(kDiaPathSize); }
@@ -109,11 +103,12 @@ void AddMessage(const std::string& text) {
 // The file dialog inside the busy lock. False on Cancel, without a dialog, or for a path that
 // does not fit the current-file state (reported).
 bool RunFileDialog(const ViewManager& vm, const FileDialogRequest& request, std::string* path) {
-    if (!g_diaFileHooks.fileDialog) return false;
+    MainWindowBase* shell = vm.mainWindow();
+    if (!shell) return false;
     bool chosen;
     {
         BusyHold hold(g_busyLock, KindFor(vm, request.owner));
-        chosen = g_diaFileHooks.fileDialog(request, path);
+        chosen = shell->FileDialog(request, path);
     }
     if (!chosen || path->empty()) return false;
     if (!FitsPath(*path)) {
@@ -236,9 +231,9 @@ int LoadDataFile(ViewManager& vm, const char* path, const char* defaultExtension
 
     if (vm.diaEditWindow()) SendWindowMessage(vm.owner(), kMsgCloseDiaEditWindow);
     if (vm.passengerGraphWindow()) SendWindowMessage(vm.owner(), kMsgClosePassengerGraphWindow);
-    Call(g_diaFileHooks.closeWarningPopup);
+    if (MainWindowBase* shell = vm.mainWindow()) shell->CloseWarningPopup();
     FreeRecordedDiagrams();
-    SetRunFlags(vm, 1, 0);
+    vm.SetRunFlags(1, 0);
     g_simStarted = 0;
 
     // The state the load ends in; nothing of it is in force before the load succeeded.

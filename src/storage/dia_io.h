@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+#include "services/child_windows.h"
+
 // Current-file state (CP932 paths, 255 bytes and the terminator).
 constexpr int kDiaPathSize = 256;
 // The packed dia file (.kqb) last opened or saved: the target of Write User Dia. Empty when the
@@ -30,26 +32,12 @@ extern char g_systemMapIniFile[kDiaPathSize];
 
 namespace storage {
 
-// One file dialog as the core asks for it; the main window turns it into the window layer's
-// dialog, tests answer it.
-struct FileDialogRequest {
-    bool open = true;              // open or save
-    std::string defaultExtension;  // without the dot
-    std::string fileName;          // initial file (full path); may be empty
-    std::string initialFolder;     // shown when fileName is empty
-    std::string filter;            // "text|*.kqb|text|*.kqp||"
-    bool fileMustExist = false;
-    bool overwritePrompt = false;
-    bool hideReadOnly = true;
-    void* owner = nullptr;
-};
+// The file dialog is the main window's (services/child_windows.h).
+using ::FileDialogRequest;
 
-// What the file operations need of parts that are not in the core. Every member may be empty:
-// an empty file dialog answers Cancel, any other empty member is a step left out.
+// What the file operations need of the simulation and the settings, which sit above storage.
+// Every member may be empty: an empty member is a step left out.
 struct DiaFileHooks {
-    // True with the chosen path (program form) when the user chose a file.
-    std::function<bool(const FileDialogRequest& request, std::string* path)> fileDialog;
-    std::function<void()> closeWarningPopup;    // the popup warning window
     std::function<void()> loadWarningSettings;  // the warning sections of the settings ini
     std::function<void()> updateSignals;        // signal aspects from the loaded state
     // The simulation control (the view manager's start and stop).

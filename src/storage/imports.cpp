@@ -19,13 +19,13 @@ char g_dataFolder[kFolderPathSize] = {};
 
 namespace storage {
 
-ImportHooks g_importHooks;
 
 namespace {
 
 const char kDropCaption[] = "ファイル受付確認";
 const char kReadError[] = "ファイル読み込みエラー";
 constexpr std::size_t kDroppedPathMax = 255;
+constexpr std::size_t kListValueMax = 255;
 
 const char* Bi(const char* japanese, const char* english) { return g_englishUi ? english : japanese; }
 
@@ -56,13 +56,13 @@ bool HasExtension(const std::string& ext, std::initializer_list<const char*> wan
 // that is none of the kind's folders.
 bool ChooseSubfolder(const ViewManager& vm, void* parent, bool sound, std::string* sub) {
     if (!sub->empty()) return true;
-    const auto& dialog = sound ? g_importHooks.chooseSoundKind : g_importHooks.chooseImageKind;
-    if (!dialog) return false;
+    MainWindowBase* shell = vm.mainWindow();
+    if (!shell) return false;
     std::string chosen;
     int ok;
     {
         BusyHold hold(g_busyLock, KindFor(vm, parent));
-        ok = dialog(parent, &chosen);
+        ok = sound ? shell->ChooseSoundKind(parent, &chosen) : shell->ChooseImageKind(parent, &chosen);
     }
     const bool known = sound ? IsOneOf(chosen, {"station", "open", "close", "atc", "warning"})
                              : IsOneOf(chosen, {"image", "image16"});
@@ -72,11 +72,13 @@ bool ChooseSubfolder(const ViewManager& vm, void* parent, bool sound, std::strin
 }
 
 // Copies a dropped file under its own name into folder\sub, replacing a file there; a failure
-// is silent, as the drop has no report of its own.
+// is silent, as the drop has no report of its own. A link there that leads out of folder is not
+// written through.
 void CopyDropped(const std::string& path, const char* folder, const std::string& sub) {
     const std::string name = plat::PathName(path);
     if (!folder[0] || !plat::IsPlainRelativePath(name)) return;
     const std::string target = plat::JoinPath(plat::JoinPath(folder, sub), name);
+    if (plat::WriteLeavesFolder(target.c_str(), folder)) return;
     plat::CopyFile(path.c_str(), target.c_str(), false);
 }
 
@@ -92,8 +94,13 @@ void OpenDropped(ViewManager& vm, const std::string& path, void* parent) {
     if (!vm.OpenDataFile(path.c_str(), nullptr, nullptr, parent)) g_simActive = active;
 }
 
+// Only plain files are taken: opening a pipe would wait for a writer for ever.
+bool IsPlainFile(const std::string& path, plat::FileEntry* entry) {
+    return plat::GetFileEntry(path.c_str(), entry) && entry->isRegular;
+}
+
 bool IsReadableFile(const std::string& path, plat::FileEntry* entry) {
-    if (!plat::GetFileEntry(path.c_str(), entry) || entry->isFolder) return false;
+    if (!IsPlainFile(path, entry)) return false;
     FILE* f = plat::FOpen(path.c_str(), "rb");
     if (!f) return false;
     std::fclose(f);
@@ -107,8 +114,12 @@ void ImportDroppedFiles(ViewManager& vm, const std::vector<std::string>& paths, 
     std::string soundSub, imageSub;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const std::string& path = paths[i];
-        // A longer path cannot be taken whole; a cut one would name another file.
-        const std::string ext = path.size() <= kDroppedPathMax ? plat::PathExtension(path) : "";
+        // A longer path cannot be taken whole; a cut one would name another file. A folder, pipe
+        // or device is of no form this takes (a missing file fails where it is used, as before).
+        plat::FileEntry entry;
+        const bool taken = path.size() <= kDroppedPathMax &&
+                           (!plat::GetFileEntry(path.c_str(), &entry) || entry.isRegular);
+        const std::string ext = taken ? plat::PathExtension(path) : "";
         if (HasExtension(ext, {".kqi"})) {
             int answer = Box(vm, parent, "データ自動インポートを行います。よろしいですか？", kDropCaption,
                              plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION);
@@ -144,24 +155,36 @@ ImportCounts ImportFileList(ViewManager& vm, const char* listPath, void* parent)
         return counts;
     }
     const std::string listFolder = plat::PathFolder(list);
+    // A list that is no plain file names nothing (and is never opened).
+    plat::FileEntry listEntry;
+    const bool listReadable = IsPlainFile(list, &listEntry);
     bool presentShown = false;
-    for (int k = 0; k <= 99; ++k) {
+    for (int k = 0; k <= 99 && listReadable; ++k) {
         char key[8];
         std::snprintf(key, sizeof key, "%02d", k);
-        char value[256];
-        plat::GetPrivateProfileString("ファイルリスト", key, "", value, sizeof value, list.c_str());
-        if (!value[0]) continue;
-        if (!plat::IsPlainRelativePath(value)) {
+        const std::string value = plat::ReadProfileString("ファイルリスト", key, "", list.c_str());
+        if (value.empty()) continue;
+        // A name is taken whole or not at all: cut, it would name another file.
+        if (value.size() > kListValueMax) {
+            Box(vm, parent,
+                plat::Format(Bi("キー%sのファイル名が長すぎるため、インポートできません。\n",
+                                "The file name under key %s is too long to be imported.\n"),
+                             key),
+                kReadError, plat::MB_OK | plat::MB_ICONWARNING);
+            ++counts.failed;
+            continue;
+        }
+        const std::string target = plat::JoinPath(g_dataFolder, value);
+        if (!plat::IsPlainRelativePath(value) || plat::WriteLeavesFolder(target.c_str(), g_dataFolder)) {
             Box(vm, parent,
                 plat::Format(Bi("ファイル'%s'は、データフォルダの外を指しているため、インポートできません。\n",
                                 "The file '%s' is not inside the data folder and cannot be imported.\n"),
-                             value),
+                             value.c_str()),
                 kReadError, plat::MB_OK | plat::MB_ICONWARNING);
             ++counts.failed;
             continue;
         }
         const std::string source = listFolder + value;
-        const std::string target = plat::JoinPath(g_dataFolder, value);
         plat::FileEntry from;
         if (!IsReadableFile(source, &from)) {
             Box(vm, parent, plat::Format("ファイル'%s'が見つかりません。\n", source.c_str()), kReadError,

@@ -3,8 +3,10 @@
 // names the files to copy by keys "00" to "99".
 //
 // Nothing is ever written outside the data folder: a name from a list must be a plain relative
-// path (no root, drive, "." or ".." part), a dropped file keeps only its own name, and the chosen
-// sub-folders are the fixed ones of the kind dialogs. Folders are never created.
+// path (no root, drive, "." or ".." part) of at most 255 characters, a dropped file keeps only its
+// own name, the chosen sub-folders are the fixed ones of the kind dialogs, and no symbolic link
+// that leads out of the destination folder is written through. Folders are never created. Only
+// plain files are read: a pipe or device would hold the import for ever.
 #pragma once
 
 #include <functional>
@@ -21,15 +23,7 @@ extern char g_dataFolder[kFolderPathSize];
 
 namespace storage {
 
-// The two kind dialogs of a drop; the dialogs' code installs them, tests script them. Each gives
-// 1 for OK with the chosen sub-folder; empty: the drop ends as on Cancel.
-struct ImportHooks {
-    // "station", "open", "close", "atc" or "warning" (of the sound folder).
-    std::function<int(void* parent, std::string* subfolder)> chooseSoundKind;
-    // "image" or "image16" (of the data folder).
-    std::function<int(void* parent, std::string* subfolder)> chooseImageKind;
-};
-extern ImportHooks g_importHooks;
+// The kind dialogs of a drop are the main window's (services/child_windows.h).
 
 // One drop: the files in drop order (program paths). Import lists run after a question, wave and
 // bitmap files are copied into the sub-folder chosen once per kind, a dia data file is opened

@@ -22,6 +22,7 @@
 #include "platform/sys/message_box.h"
 #include "platform/sys/profile.h"
 #include "platform/text/cp932.h"
+#include "storage/data_versions.h"
 #include "storage/sections.h"
 #include "storage/snapshot.h"
 
@@ -48,10 +49,6 @@ int PointLast() { return Live(g_points, g_pointCount, g_pointCapacity); }
 int SeriesLast() { return std::min(g_seriesCount, kSeriesMax - 1); }
 int VelocityLast() { return std::min(g_velocityCount, kVelocitySlots - 1); }
 
-bool IsRail(int r) { return r >= 1 && r <= RailLast(); }
-bool IsPRail(int p) { return p >= 1 && p <= PRailLast(); }
-bool IsUnit(int u) { return u >= 1 && u <= UnitLast(); }
-
 // Links are signed; INT_MIN from a file must not overflow.
 int64_t Abs(int v) { return v < 0 ? -static_cast<int64_t>(v) : v; }
 int AbsLink(int v) {
@@ -70,9 +67,9 @@ int Ask(void* window, const std::string& text, const char* caption) {
 const char* DisplayNameOf(const Rail& r) { return r.displayName ? r.displayName : r.name; }
 
 int PointOfRail(int r) {
-    if (!IsRail(r)) return 0;
+    if (!IsRailIndex(r)) return 0;
     int p = g_rails[r].pRail;
-    return IsPRail(p) ? g_pRails[p].point : 0;
+    return IsPRailIndex(p) ? g_pRails[p].point : 0;
 }
 
 // ---- the rail check ----------------------------------------------------------------------------
@@ -145,13 +142,13 @@ Verdict CheckOneRail(void* window, int i) {
         }
     }
     const int t = r.twinRail;
-    if (t != 0 && (!IsRail(t) || g_rails[t].pRail != r.pRail)) {
+    if (t != 0 && (!IsRailIndex(t) || g_rails[t].pRail != r.pRail)) {
         Verdict v = Warn(window, RailFault("レールデータが不正です。",
                                            plat::Format(" l_pack i:%d l_dual:%d\n", i, t)));
         if (v != Verdict::kGoOn) return v;
     }
     const int pr = r.pRail;
-    if (!IsPRail(pr) || (g_pRails[pr].railA != i && g_pRails[pr].railB != i)) {
+    if (!IsPRailIndex(pr) || (g_pRails[pr].railA != i && g_pRails[pr].railB != i)) {
         Verdict v = Warn(window, RailFault("レールデータが不正です。",
                                            plat::Format(" l_pack i:%d l_pack:%d\n", i, pr)));
         if (v != Verdict::kGoOn) return v;
@@ -163,17 +160,17 @@ Verdict CheckOnePRail(void* window, int p) {
     const PRail& pr = g_pRails[p];
     const int a = pr.railA, b = pr.railB;
     // A side left empty is a one-way track piece, not a fault.
-    if (a != 0 && (!IsRail(a) || g_rails[a].pRail != p)) {
+    if (a != 0 && (!IsRailIndex(a) || g_rails[a].pRail != p)) {
         Verdict v = Warn(window, RailFault("双方向レールデータが不正です。",
                                            plat::Format(" l_pack i:%d l_dual:%d\n", p, a)));
         if (v != Verdict::kGoOn) return v;
     }
-    if (b != 0 && (!IsRail(b) || g_rails[b].pRail != p)) {
+    if (b != 0 && (!IsRailIndex(b) || g_rails[b].pRail != p)) {
         Verdict v = Warn(window, RailFault("双方向パックレールデータが不正です。",
                                            plat::Format(" l_pack i:%d l_dual:%d\n", p, b)));
         if (v != Verdict::kGoOn) return v;
     }
-    if (!IsRail(a) || !IsRail(b)) return Verdict::kGoOn;
+    if (!IsRailIndex(a) || !IsRailIndex(b)) return Verdict::kGoOn;
     const Rail& ra = g_rails[a];
     const Rail& rb = g_rails[b];
     if (ra.length != rb.length) {
@@ -227,7 +224,7 @@ bool WalkToEvent(int c, int target, int branchPoint, std::vector<int>* points) {
     for (int steps = 0; steps <= last; ++steps) {
         if (c == target) return true;
         if (branchPoint != 0 && PointOfRail(c) == branchPoint) return true;
-        if (!IsRail(c)) return false;
+        if (!IsRailIndex(c)) return false;
         if (PointOfRail(c) != 0) points->push_back(c);
         c = AbsLink(g_rails[c].nextRail);
     }
@@ -259,7 +256,7 @@ void FixRouteList(Diagram& dg) {
                 }
             }
             c = target;
-            if (kind == DEV_POINT_BRANCH) c = IsRail(c) ? AbsLink(g_rails[c].nextRail) : 0;
+            if (kind == DEV_POINT_BRANCH) c = IsRailIndex(c) ? AbsLink(g_rails[c].nextRail) : 0;
         }
         ++k;
     }
@@ -293,11 +290,11 @@ void ConsiderJump(int r, int k) {
     if (!leftward && !(rk.drawX1 < rk.drawX2)) return;
     int j = k;
     int n = AbsLink(leftward ? rk.nextRail : rk.prevRail);
-    if ((leftward ? rk.nextRail : rk.prevRail) == 0 && IsRail(rk.twinRail)) {
+    if ((leftward ? rk.nextRail : rk.prevRail) == 0 && IsRailIndex(rk.twinRail)) {
         j = rk.twinRail;
         n = AbsLink(leftward ? g_rails[j].prevRail : g_rails[j].nextRail);
     }
-    if (!IsRail(n) || g_rails[n].row != r + 1) return;
+    if (!IsRailIndex(n) || g_rails[n].row != r + 1) return;
     const Rail& rj = g_rails[j];
     const Rail& rn = g_rails[n];
     int x, y;
@@ -382,7 +379,7 @@ void UpgradeSeriesData() {
     bool shown = false;
     for (int i = 1; i <= SeriesLast(); ++i) {
         Series& s = g_series[i];
-        if (s.dataVersion >= 1110) continue;
+        if (s.dataVersion >= kVersionCoupling) continue;
         if (!shown) Progress("形式データバージョンアップ中");
         shown = true;
         char path[256];
@@ -427,8 +424,8 @@ int ConvertSignalAspects(void* window) {
     const int64_t handle = ((rate * 5 - 490) * 20) / 1024;
     if (handle < m.HandleATC) m.HandleATC = static_cast<int>(std::max<int64_t>(handle, INT32_MIN));
     m.BreakSpareDist -= 5;
-    const bool confirmed =
-        g_loadCheckHooks.safetyDeviceDialog && g_loadCheckHooks.safetyDeviceDialog(window, &m) == 1;
+    MainWindowBase* shell = ShellWindow();
+    const bool confirmed = shell && shell->SafetyDeviceDialog(window, &m) == 1;
     if (!confirmed) {
         m.HandleATC = savedHandle;
         m.BreakSpareDist = savedSpare;
@@ -444,13 +441,13 @@ void SyncUnitDiagrams() {
     std::vector<char> seen;
     for (int t = 1; t <= TrainLast(); ++t) {
         const int first = g_trains[t].firstUnit;
-        if (!IsUnit(first)) continue;
+        if (!IsUnitIndex(first)) continue;
         g_units[first].diagram = g_trains[t].diagram;
         seen.assign(static_cast<std::size_t>(UnitLast()) + 1, 0);
         seen[first] = 1;
         int prev = first;
         // A chain that loops back ends where it was entered before.
-        for (int u = g_units[first].nextUnit; IsUnit(u) && !seen[u]; u = g_units[u].nextUnit) {
+        for (int u = g_units[first].nextUnit; IsUnitIndex(u) && !seen[u]; u = g_units[u].nextUnit) {
             seen[u] = 1;
             const int copy = DuplicateCoupledDiagram(g_units[prev].diagram);
             g_units[u].diagram = copy;

@@ -15,11 +15,9 @@ struct MapSetting;
 
 namespace storage {
 
-// What the checks need of parts that are not built here; each may be empty.
+// What the checks need of the simulation, which sits above storage; may be empty. (The safety
+// device dialog is the main window's; without one the aspect conversion is never confirmed.)
 struct LoadCheckHooks {
-    // The safety device dialog on the map settings record; 1 when the user confirmed it.
-    // Empty: never confirmed, so the signal aspect conversion is left undone.
-    std::function<int(void* parent, MapSetting* setting)> safetyDeviceDialog;
     // The smallest ATC brake of all trains (km/h/s x 1024), as the consist code last computed it.
     // Empty: 0.
     std::function<int()> defaultBrakeRate;

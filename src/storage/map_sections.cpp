@@ -11,6 +11,7 @@
 #include "model/station.h"
 #include "model/target.h"
 #include "platform/text/cp932.h"
+#include "storage/data_versions.h"
 
 namespace storage {
 
@@ -47,12 +48,12 @@ namespace {
 
 const Column kRail[] = {
     IntCol<&Rail::station>("station", "%3d").Ref(kStationRef),
-    IntCol<&Rail::target>("target", "%3d").ReadFrom(1010).Ref(kTargetRef),
-    IntCol<&Rail::yardTarget>("yardTarget", "%3d").Since(1060).Ref(kTargetRef),
-    IntCol<&Rail::signalSet>("signalSet", "%2d").Since(1060, 1).Ref(kSignalSetRef),
-    IntCol<&Rail::routeLever>("routeLever", "%3d").Since(1130).Ref(kRouteLeverRef),
-    IntCol<&Rail::routeButton>("routeButton", "%3d").Since(1130).Ref(kRouteButtonRef),
-    IntCol<&Rail::routeSetLever>("routeSetLever", "%3d").Since(1130).Ref(kRouteLeverRef),
+    IntCol<&Rail::target>("target", "%3d").ReadFrom(kVersionTargets).Ref(kTargetRef),
+    IntCol<&Rail::yardTarget>("yardTarget", "%3d").Since(kVersionSignalSets).Ref(kTargetRef),
+    IntCol<&Rail::signalSet>("signalSet", "%2d").Since(kVersionSignalSets, 1).Ref(kSignalSetRef),
+    IntCol<&Rail::routeLever>("routeLever", "%3d").Since(kVersionRouteLevers).Ref(kRouteLeverRef),
+    IntCol<&Rail::routeButton>("routeButton", "%3d").Since(kVersionRouteLevers).Ref(kRouteButtonRef),
+    IntCol<&Rail::routeSetLever>("routeSetLever", "%3d").Since(kVersionRouteLevers).Ref(kRouteLeverRef),
     IntCol<&Rail::speedLimit>("speedLimit", "%3d"),
     IntCol<&Rail::length>("length", "%4d"),
     IntCol<&Rail::nextRail>("nextRail", "%4d").Ref(kRailLinkRef),
@@ -60,10 +61,10 @@ const Column kRail[] = {
     IntCol<&Rail::twinRail>("twinRail", "%4d").Ref(kRailRef),
     IntCol<&Rail::pRail>("pRail", "%4d").Ref(kPRailRef),
     IntCol<&Rail::stopPosition>("stopPosition", "%4d"),
-    IntCol<&Rail::gradient>("gradient", "%2d").Since(1150),
-    IntCol<&Rail::curveRadius>("curveRadius", "%4d").Since(1150),
+    IntCol<&Rail::gradient>("gradient", "%2d").Since(kVersionShortNames),
+    IntCol<&Rail::curveRadius>("curveRadius", "%4d").Since(kVersionShortNames),
     IntCol<&Rail::claim>("claim", "%3d"),
-    IntCol<&Rail::row>("row", "%2d").Since(1010).Ref(kRowRef),
+    IntCol<&Rail::row>("row", "%2d").Since(kVersionTargets).Ref(kRowRef),
     IntCol<&Rail::drawX1>("drawX1", "%4d"),
     IntCol<&Rail::drawX2>("drawX2", "%4d"),
     IntCol<&Rail::drawY1>("drawY1", "%4d"),
@@ -73,8 +74,8 @@ const Column kRail[] = {
 };
 
 const Column kPRail[] = {
-    IntCol<&PRail::sectionKind>("sectionKind", "%1d").ReadFrom(41),
-    IntCol<&PRail::electrification>("electrification", "%2d").ReadFrom(1110),
+    IntCol<&PRail::sectionKind>("sectionKind", "%1d").ReadFrom(kVersionStopTimes),
+    IntCol<&PRail::electrification>("electrification", "%2d").ReadFrom(kVersionCoupling),
     IntCol<&PRail::railA>("railA", "%3d").Ref(kRailRef),
     IntCol<&PRail::railB>("railB", "%3d").Ref(kRailRef),
     IntCol<&PRail::open>("open", "%1d"),
@@ -85,9 +86,9 @@ const Column kPoint1[] = {
     IntCol<&Point::position>("position", "%2d"),
     IntCol<&Point::positions>("positions", "%2d"),
     IntCol<&Point::railCount>("railCount", "%2d"),
-    IntCol<&Point::controlMode>("controlMode", "%1d").Since(41),
-    IntCol<&Point::normalPosition>("normalPosition", "%2d").Since(41),
-    IntCol<&Point::labelRow>("labelRow", "%1d").Since(1010).Ref(kRowRef),
+    IntCol<&Point::controlMode>("controlMode", "%1d").Since(kVersionStopTimes),
+    IntCol<&Point::normalPosition>("normalPosition", "%2d").Since(kVersionStopTimes),
+    IntCol<&Point::labelRow>("labelRow", "%1d").Since(kVersionTargets).Ref(kRowRef),
     IntCol<&Point::labelX>("labelX", "%4d"),
     IntCol<&Point::labelY>("labelY", "%3d"),
     TextCol<&Point::key>("key"),
@@ -96,12 +97,12 @@ const Column kPoint1[] = {
 enum { kTargetPlatformCountCol = 4 };
 const Column kTarget[] = {
     IntCol<&Target::key>("key", "%2d"),
-    IntCol<&Target::scale>("scale", "%2d").Since(1140),
-    IntCol<&Target::timeDisplay>("timeDisplay", "%2d").Since(1140),
-    IntCol<&Target::reserved>("reserved", "%6d").Since(1140),
-    IntCol<&Target::platformCount>("platformCount", "%1d").Since(1230),
-    IntCol<&Target::trackNameDisplay>("trackNameDisplay", "%1d").Since(1230, 1),
-    IntCol<&Target::trackSeparator>("trackSeparator", "%1d").Since(1230),
+    IntCol<&Target::scale>("scale", "%2d").Since(kVersionEventSeconds),
+    IntCol<&Target::timeDisplay>("timeDisplay", "%2d").Since(kVersionEventSeconds),
+    IntCol<&Target::reserved>("reserved", "%6d").Since(kVersionEventSeconds),
+    IntCol<&Target::platformCount>("platformCount", "%1d").Since(kVersionPlatforms),
+    IntCol<&Target::trackNameDisplay>("trackNameDisplay", "%1d").Since(kVersionPlatforms, 1),
+    IntCol<&Target::trackSeparator>("trackSeparator", "%1d").Since(kVersionPlatforms),
     IntAtCol<&Target::axisPosition, 0>("axisPosition[0]", "%4d"),
     IntAtCol<&Target::axisPosition, 1>("axisPosition[1]", "%4d"),
     IntAtCol<&Target::axisPosition, 2>("axisPosition[2]", "%4d"),
@@ -113,7 +114,7 @@ const Column kTarget[] = {
     IntAtCol<&Target::axisPosition, 8>("axisPosition[8]", "%4d"),
     IntAtCol<&Target::axisPosition, 9>("axisPosition[9]", "%4d"),
     TextCol<&Target::letterName>("letterName"),
-    TextCol<&Target::shortName>("shortName").SinceText(1150),
+    TextCol<&Target::shortName>("shortName").SinceText(kVersionShortNames),
     TextCol<&Target::name>("name").NoComma(),
 };
 
@@ -125,16 +126,16 @@ const Column kStation[] = {
     IntCol<&Station::doorCloseMin>("doorCloseMin", "%2d"),
     IntCol<&Station::doorCloseMid>("doorCloseMid", "%2d"),
     IntCol<&Station::doorCloseMax>("doorCloseMax", "%2d"),
-    IntCol<&Station::passengerParam1>("passengerParam1", "%4d").Since(1030),
-    IntCol<&Station::passengerParam2>("passengerParam2", "%4d").Since(1030),
+    IntCol<&Station::passengerParam1>("passengerParam1", "%4d").Since(kVersionStationParams),
+    IntCol<&Station::passengerParam2>("passengerParam2", "%4d").Since(kVersionStationParams),
     TextCol<&Station::letterName>("letterName"),
-    TextCol<&Station::shortName>("shortName").SinceText(1150),
+    TextCol<&Station::shortName>("shortName").SinceText(kVersionShortNames),
     TextCol<&Station::name>("name").NoComma(),
 };
 
 const Column kStationDraw[] = {
     IntCol<&StationDraw::station>("station", "%2d").Ref(kStationRef),
-    IntCol<&StationDraw::row>("row", "%1d").Since(1010).Ref(kRowRef),
+    IntCol<&StationDraw::row>("row", "%1d").Since(kVersionTargets).Ref(kRowRef),
     IntCol<&StationDraw::drawX1>("drawX1", "%4d"),
     IntCol<&StationDraw::drawX2>("drawX2", "%4d"),
     IntCol<&StationDraw::drawY1>("drawY1", "%4d"),
@@ -180,7 +181,7 @@ const Column kDetail[] = {
 const Column kRouteLever[] = {
     IntCol<&RouteLever::controlMode>("controlMode", "%1d"),
     IntCol<&RouteLever::targetButton>("targetButton", "%3d").Ref(kRouteButtonRef),
-    IntCol<&RouteLever::stationStop>("stationStop", "%3d").Since(1230),
+    IntCol<&RouteLever::stationStop>("stationStop", "%3d").Since(kVersionPlatforms),
     IntCol<&RouteLever::setButton>("setButton", "%3d").Ref(kRouteButtonRef),
     IntCol<&RouteLever::kindFlag>("kindFlag", "%1d"),
     IntCol<&RouteLever::direction>("direction", "%1d"),
@@ -354,7 +355,7 @@ const IndexedTable kTargetTable = [] {
 void StationAfterRow(ReadContext& ctx, int, void* record) {
     Station* s = static_cast<Station*>(record);
     // Rows before 1150 have no short name; the letter name stands in, also as the melody's key.
-    if (ctx.version < 1150) plat::CopyText(s->shortName, sizeof s->shortName, s->letterName);
+    if (ctx.version < kVersionShortNames) plat::CopyText(s->shortName, sizeof s->shortName, s->letterName);
     // Looked up as the writer writes it; a name that cannot be a key has no entry.
     const std::string key = SoundKey(s->shortName, sizeof s->shortName);
     if (key.empty()) plat::CopyText(s->melodyFile, sizeof s->melodyFile, "station.wav");
@@ -704,15 +705,15 @@ void RegisterMapSections() {
     RegisterSection(IndexedSpec<kPRailTable, kSecPRail>(kAnyVersion));
     RegisterSection(IndexedSpec<kPoint1Table, kSecPoint1>(kAnyVersion));
     RegisterSection(CustomSpec(kSecPoint2, kAnyVersion, &WritePoint2, &ReadPoint2, &ValidatePoints));
-    RegisterSection(IndexedSpec<kTargetTable, kSecTarget>(1010));
+    RegisterSection(IndexedSpec<kTargetTable, kSecTarget>(kVersionTargets));
     RegisterSection(IndexedSpec<kStationTable, kSecStation>(kAnyVersion));
-    RegisterSection(IndexedSpec<kStationDrawTable, kSecStationDraw>(1000));
-    RegisterSection(CustomSpec(kSecPlatform, 1230, &WritePlatforms, &ReadPlatforms, &ValidatePlatforms));
-    RegisterSection(IndexedSpec<kRowTable, kSecRow>(1010));
-    RegisterSection(IndexedSpec<kJumpTable, kSecJump>(1110));
-    RegisterSection(CustomSpec(kSecDetail, 1150, &WriteDetails, &ReadDetails, &ValidateDetails));
-    RegisterSection(IndexedSpec<kRouteLeverTable, kSecRouteLever>(1130));
-    RegisterSection(IndexedSpec<kRouteButtonTable, kSecRouteButton>(1130));
+    RegisterSection(IndexedSpec<kStationDrawTable, kSecStationDraw>(kVersionStationDraw));
+    RegisterSection(CustomSpec(kSecPlatform, kVersionPlatforms, &WritePlatforms, &ReadPlatforms, &ValidatePlatforms));
+    RegisterSection(IndexedSpec<kRowTable, kSecRow>(kVersionTargets));
+    RegisterSection(IndexedSpec<kJumpTable, kSecJump>(kVersionCoupling));
+    RegisterSection(CustomSpec(kSecDetail, kVersionShortNames, &WriteDetails, &ReadDetails, &ValidateDetails));
+    RegisterSection(IndexedSpec<kRouteLeverTable, kSecRouteLever>(kVersionRouteLevers));
+    RegisterSection(IndexedSpec<kRouteButtonTable, kSecRouteButton>(kVersionRouteLevers));
     RegisterSection(CustomSpec(kSlotRailNames, kAnyVersion, nullptr, &CompleteRailNames, nullptr));
 }
 

@@ -16,6 +16,7 @@
 #include "model/target.h"
 #include "model/train.h"
 #include "platform/text/cp932.h"
+#include "storage/data_versions.h"
 #include "storage/map_sections.h"
 #include "storage/sections.h"
 #include "storage/train_sections.h"
@@ -33,18 +34,6 @@ int CapacityOf(K* base, int capacity) {
 
 bool BlankLine(const ReadContext& ctx) { return ctx.Line()[0] == '\0'; }
 
-// The versions that changed what the reader has to do beyond the column tables.
-constexpr int kStationDrawSince = 1000;  // station_draw section; before it the stations held the boxes
-constexpr int kTargetSince = 1010;       // target and row sections, the current station layout
-constexpr int kSignalSetSince = 1060;    // signal_set section, yard targets, aspect names
-constexpr int kUnitSince = 1070;         // unit and velocity sections
-constexpr int kRailDrawSince = 1130;     // rails of direction 1 drawn where they are now
-constexpr int kShortNameSince = 1150;    // short names of their own; series tables
-constexpr int kPlatformSince = 1230;     // platform section
-constexpr int kStopTimeSince = 41;
-constexpr int kPassengerSince = 34;
-constexpr int kUnitSeriesColumnSince = 35;  // train rows name the series of their unit
-
 std::string IndexProblem(const char* what, int index, int top) {
     return plat::Format(Bi("%sの番号%dは範囲外です（1～%d）。この行は読み込みません。",
                            "%s number %d is out of range (1 to %d); the row is skipped."),
@@ -59,9 +48,9 @@ int Lower(int v, int by) { return v >= INT_MIN + by ? v - by : INT_MIN; }
 void OldRailRow(ReadContext& ctx, int, void* record) {
     Rail* r = static_cast<Rail*>(record);
     // Before the yard target had a column of its own, a rail's yard was its target.
-    if (ctx.version >= kTargetSince && ctx.version < kSignalSetSince) r->yardTarget = r->target;
+    if (ctx.version >= kVersionTargets && ctx.version < kVersionSignalSets) r->yardTarget = r->target;
     // The rails of direction 1 of older maps have drawing heights 2 more than the current drawing uses.
-    if (ctx.version < kRailDrawSince && r->direction == 1) {
+    if (ctx.version < kVersionRouteLevers && r->direction == 1) {
         r->drawY1 = Lower(r->drawY1, 2);
         r->drawY2 = Lower(r->drawY2, 2);
     }
@@ -81,11 +70,11 @@ struct OldStationRow {
 };
 
 const Column kOldStation[] = {
-    IntCol<&OldStationRow::station>("station", "%2d").Until(kStationDrawSince),
-    IntCol<&OldStationRow::drawX1>("drawX1", "%4d").Until(kStationDrawSince),
-    IntCol<&OldStationRow::drawX2>("drawX2", "%4d").Until(kStationDrawSince),
-    IntCol<&OldStationRow::drawY1>("drawY1", "%4d").Until(kStationDrawSince),
-    IntCol<&OldStationRow::drawY2>("drawY2", "%4d").Until(kStationDrawSince),
+    IntCol<&OldStationRow::station>("station", "%2d").Until(kVersionStationDraw),
+    IntCol<&OldStationRow::drawX1>("drawX1", "%4d").Until(kVersionStationDraw),
+    IntCol<&OldStationRow::drawX2>("drawX2", "%4d").Until(kVersionStationDraw),
+    IntCol<&OldStationRow::drawY1>("drawY1", "%4d").Until(kVersionStationDraw),
+    IntCol<&OldStationRow::drawY2>("drawY2", "%4d").Until(kVersionStationDraw),
     IntCol<&OldStationRow::passengerBase>("passengerBase", "%4d"),
     TextCol<&OldStationRow::name>("name").NoComma(),
 };
@@ -133,7 +122,7 @@ bool ReadOldStations(ReadContext& ctx) {
     if (!ctx.Open(kSecStation)) return false;
     g_stationCount = 0;
     g_stationDrawCount = 0;
-    const bool boxes = ctx.version < kStationDrawSince;
+    const bool boxes = ctx.version < kVersionStationDraw;
     while (ctx.Next()) {
         if (BlankLine(ctx)) continue;
         const int i = ctx.Int(0);
@@ -168,10 +157,6 @@ bool ReadOldStations(ReadContext& ctx) {
 }
 
 // ---- targets -----------------------------------------------------------------------------------
-
-Rail* RailAt(int r) {
-    return r >= 1 && r <= g_railCount && r < CapacityOf(g_rails, g_railCapacity) ? &g_rails[r] : nullptr;
-}
 
 // Before the target section: the stations' targets (made with the stations) take their stopping
 // rails, and every other stopping place of the map gets a target of its own.
@@ -219,7 +204,7 @@ bool BuildOldTargets(ReadContext& ctx) {
 
 void OldTargetRow(ReadContext& ctx, int, void* record) {
     Target* t = static_cast<Target*>(record);
-    if (ctx.version < kShortNameSince) plat::CopyText(t->shortName, sizeof t->shortName, t->letterName);
+    if (ctx.version < kVersionShortNames) plat::CopyText(t->shortName, sizeof t->shortName, t->letterName);
 }
 
 bool BuildOldPlatforms(ReadContext&) {
@@ -253,7 +238,7 @@ const FixedImage kOldSignalImages[] = {
 
 // The signal reader made one image per row; an old map's runs show the fixed aspects instead.
 void FixOldSignalImages(ReadContext& ctx) {
-    if (ctx.version >= kSignalSetSince) return;
+    if (ctx.version >= kVersionSignalSets) return;
     int fixed[kSignalImageMax] = {};  // image the reader made -> fixed image
     for (int set = 1; set < kSignalSetMax; ++set) {
         SignalSetEntry* entries = g_signalSetTable[set];
@@ -315,7 +300,7 @@ bool OldCurveLimitTables(ReadContext&) {
 
 // Before the unit section every train was one unit of the same number.
 void MakeUnitOfTrain(ReadContext& ctx, int t, void* record) {
-    if (ctx.version >= kUnitSince) return;
+    if (ctx.version >= kVersionUnits) return;
     Train* train = static_cast<Train*>(record);
     const int cap = CapacityOf(g_units, g_unitCapacity);
     if (t >= cap) GrowUnitTable(std::min(std::max(t, cap + cap / 2), kMaxStructSize));
@@ -323,7 +308,7 @@ void MakeUnitOfTrain(ReadContext& ctx, int t, void* record) {
     Unit& u = g_units[t];
     InitUnit(&u);
     u.train = t;
-    u.series = ctx.version >= kUnitSeriesColumnSince ? ColumnInt(ctx, kTrainColumns, kTrainOldSeriesColumn) : 1;
+    u.series = ctx.version >= kVersionTableKeys ? ColumnInt(ctx, kTrainColumns, kTrainOldSeriesColumn) : 1;
     plat::CopyText(u.name, sizeof u.name, train->name);
     train->firstUnit = t;
     if (t > g_unitCount) g_unitCount = t;
@@ -390,22 +375,22 @@ int OldSignalImage(int s) {
 void RegisterOldVersionConversions() {
     RemoveRowFixup(kSecRail, &OldRailRow);
     AddRowFixup(kSecRail, &OldRailRow);
-    SetOlderReader(kSecStation, kTargetSince, &ReadOldStations);
-    SetOlderReader(kSecTarget, kTargetSince, &BuildOldTargets);
+    SetOlderReader(kSecStation, kVersionTargets, &ReadOldStations);
+    SetOlderReader(kSecTarget, kVersionTargets, &BuildOldTargets);
     RemoveRowFixup(kSecTarget, &OldTargetRow);
     AddRowFixup(kSecTarget, &OldTargetRow);
-    SetOlderReader(kSecPlatform, kPlatformSince, &BuildOldPlatforms);
-    SetOlderReader(kSecSignalSet, kSignalSetSince, &MakeOldSignalSet);
+    SetOlderReader(kSecPlatform, kVersionPlatforms, &BuildOldPlatforms);
+    SetOlderReader(kSecSignalSet, kVersionSignalSets, &MakeOldSignalSet);
     RemoveSectionFixup(kSecSignal, &FixOldSignalImages);
     AddSectionFixup(kSecSignal, &FixOldSignalImages);
-    SetOlderReader(kSlotSeriesAccelerationTables, kShortNameSince, &OldAccelerationTables);
-    SetOlderReader(kSlotSeriesCurveLimitTables, kShortNameSince, &OldCurveLimitTables);
+    SetOlderReader(kSlotSeriesAccelerationTables, kVersionShortNames, &OldAccelerationTables);
+    SetOlderReader(kSlotSeriesCurveLimitTables, kVersionShortNames, &OldCurveLimitTables);
     RemoveRowFixup(kSecTrain, &MakeUnitOfTrain);
     AddRowFixup(kSecTrain, &MakeUnitOfTrain);
-    SetOlderReader(kSecUnit, kUnitSince, &FinishOldUnits);
-    SetOlderReader(kSecVelocity, kUnitSince, &MakeOldVelocities);
-    SetOlderReader(kSecStopTime, kStopTimeSince, &EmptyStopTimes);
-    SetOlderReader(kSecPassenger, kPassengerSince, &EmptyPassengerDemands);
+    SetOlderReader(kSecUnit, kVersionUnits, &FinishOldUnits);
+    SetOlderReader(kSecVelocity, kVersionUnits, &MakeOldVelocities);
+    SetOlderReader(kSecStopTime, kVersionStopTimes, &EmptyStopTimes);
+    SetOlderReader(kSecPassenger, kVersionPassengers, &EmptyPassengerDemands);
     if (!g_diaTableHooks.autoMeasureAllDias) g_diaTableHooks.autoMeasureAllDias = &MeasureWithController;
 }
 

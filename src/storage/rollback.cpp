@@ -48,13 +48,13 @@ void ShowWriteBox(void* owner, const char* format, const char* path) {
 void ArrivalLabel(int train, char* out, std::size_t size) {
     const char* trainName = "";
     const char* targetName = "";
-    if (g_trains && train >= 1 && train <= g_trainCount && train < g_trainCapacity) {
+    if (IsTrainIndex(train)) {
         const Train& t = g_trains[train];
         trainName = t.displayName;
         const int rail = t.headRail;
-        if (g_rails && rail >= 1 && rail <= g_railCount && rail < g_railCapacity) {
+        if (IsRailIndex(rail)) {
             const int target = g_rails[rail].target;
-            if (g_targets && target >= 1 && target <= g_targetCount && target < g_targetCapacity)
+            if (IsTargetIndex(target))
                 targetName = g_targets[target].name;
         }
     }

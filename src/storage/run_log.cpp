@@ -41,7 +41,7 @@ std::string TypeName(const Diagram& d) {
 }
 
 const Rail* RecordRail(const RunRecord& r) {
-    return g_rails && r.rail >= 1 && r.rail <= g_railCount && r.rail < g_railCapacity ? &g_rails[r.rail] : nullptr;
+    return IsRailIndex(r.rail) ? &g_rails[r.rail] : nullptr;
 }
 
 std::string RailShortName(const RunRecord& r) {
@@ -51,8 +51,7 @@ std::string RailShortName(const RunRecord& r) {
 
 std::string StationName(const RunRecord& r) {
     const Rail* rail = RecordRail(r);
-    if (!rail || !g_targets || rail->target < 1 || rail->target > g_targetCount || rail->target >= g_targetCapacity)
-        return std::string();
+    if (!rail || !IsTargetIndex(rail->target)) return std::string();
     return Text(g_targets[rail->target].shortName);
 }
 

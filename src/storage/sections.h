@@ -515,7 +515,6 @@ void RegisterSoundSection();
 // empty (the step is then left out).
 struct DiaTableHooks {
     // Writing.
-    DisplayWindowWriter displayWindows;
     std::function<bool(TimetableSource*)> initialTimetable;  // after a start: the initial copy
     // Reading, before the tables are allocated.
     std::function<void()> destroyInitialData;

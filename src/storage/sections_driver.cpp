@@ -1,7 +1,6 @@
 // The two drivers of the table sections: writing a whole dia text and reading its sections back,
 // with the allocation from [StructSize] and the checks that end every read.
 #include <cstring>
-#include <new>
 
 #include "model/accident.h"
 #include "model/detail.h"
@@ -20,6 +19,7 @@
 #include "platform/text/cp932.h"
 #include "storage/accident_sections.h"
 #include "storage/crew_texts.h"
+#include "storage/data_versions.h"
 #include "storage/map_sections.h"
 #include "storage/old_versions.h"
 #include "storage/sections.h"
@@ -195,7 +195,7 @@ int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapsho
     ctx.timetable = ChooseTimetable(logFlag != 0);
 
     ctx.Marker(kSecHeader);
-    WriteDiaHeader(f, CountsForHeader(ctx.timetable), snapshot != nullptr, g_diaTableHooks.displayWindows);
+    WriteDiaHeader(f, CountsForHeader(ctx.timetable), snapshot != nullptr, ViewManagerDisplayWindows());
 
     for (int slot : kWriteOrder) {
         if (slot == kSecStack && !snapshot) continue;
@@ -220,61 +220,6 @@ int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapsho
 }
 
 // ---- reading ---------------------------------------------------------------------------------
-
-bool AllocateTablesFromStructSize(const char* headerPath, void* window) {
-    struct Entry {
-        const char* key;
-        void (*alloc)(int n);
-    };
-    static const Entry kEntries[] = {
-        {"AccidentBetween", [](int n) { AllocAccidentList(g_accidentBetweens, g_accidentBetweenCount, g_accidentBetweenCapacity, n); }},
-        {"AccidentRail", [](int n) { AllocAccidentList(g_accidentRails, g_accidentRailCount, g_accidentRailCapacity, n); }},
-        {"AccidentPoint", [](int n) { AllocAccidentList(g_accidentPoints, g_accidentPointCount, g_accidentPointCapacity, n); }},
-        {"AccidentUnit", [](int n) { AllocAccidentList(g_accidentUnits, g_accidentUnitCount, g_accidentUnitCapacity, n); }},
-        {"AccidentStation", [](int n) { AllocAccidentList(g_accidentStations, g_accidentStationCount, g_accidentStationCapacity, n); }},
-        {"Rail", [](int n) { AllocRailTable(n), g_railCount = 0; }},
-        {"PRail", [](int n) { AllocPRailTable(n), g_pRailCount = 0; }},
-        {"Point", [](int n) { AllocPointTable(n), g_pointCount = 0; }},
-        {"Target", [](int n) { AllocTargetTable(n), g_targetCount = 0; }},
-        {"Station", [](int n) { AllocStationTable(n), g_stationCount = 0; }},
-        {"StationDraw", [](int n) { AllocStationDrawTable(n), g_stationDrawCount = 0; }},
-        {"Row", [](int n) { AllocRowTable(n), g_rowCount = 0; }},
-        {"Jump", [](int n) { AllocJumpTable(n), g_jumpCount = 0; }},
-        {"RouteLever", [](int n) { AllocRouteLeverTable(n), g_routeLeverCount = 0; }},
-        {"RouteButton", [](int n) { AllocRouteButtonTable(n), g_routeButtonCount = 0; }},
-        {"Detail", [](int n) { RecreateDetailTable(n); }},
-        {"Train", [](int n) { AllocTrainTable(n), g_trainCount = 0; }},
-        {"Unit", [](int n) { AllocUnitTable(n), g_unitCount = 0; }},
-        {"Diagram", [](int n) { AllocDiagramTable(n), g_diagramCount = 0; }},
-    };
-    // Every value is checked before anything is freed: a bad header leaves the tables as they were.
-    int sizes[sizeof kEntries / sizeof kEntries[0]];
-    for (std::size_t i = 0; i < sizeof kEntries / sizeof kEntries[0]; ++i) {
-        std::string error;
-        int v = 0;
-        switch (LookupStructSize(headerPath, kEntries[i].key, &v, &error)) {
-        case StructSizeStatus::Bad:
-            plat::MessageBox(window, error.c_str(), kReadError, plat::MB_OK);
-            return false;
-        case StructSizeStatus::Missing:
-            v = model::StructSizeFallback(kEntries[i].key);
-            break;
-        case StructSizeStatus::Ok:
-            break;
-        }
-        sizes[i] = v < 0 ? 0 : v;
-    }
-    try {
-        for (std::size_t i = 0; i < sizeof kEntries / sizeof kEntries[0]; ++i) kEntries[i].alloc(sizes[i]);
-    } catch (const std::bad_alloc&) {
-        plat::MessageBox(window,
-                         Bi("ダイヤデータの[StructSize]の大きさのテーブルを確保するメモリがありません。\n",
-                            "There is not enough memory for the tables the [StructSize] of the dia data asks for.\n"),
-                         kReadError, plat::MB_OK);
-        return false;
-    }
-    return true;
-}
 
 void ReportReadProblems(const ReadContext& ctx) {
     if (ctx.ProblemCount() == 0) return;
@@ -339,20 +284,19 @@ void RunPostReadChecks(ReadContext& ctx) {
     const int diagramLast = Live(g_diagrams, g_diagramCount, g_diagramCapacity);
 
     // 1. Units of a 1110 file whose diagram does not start where their train stands.
-    if (version == 1110 && g_units) {
+    if (version == kVersionCoupling && g_units) {
         int wrong = 0;
         for (int u = 1; u <= Live(g_units, g_unitCount, g_unitCapacity); ++u) {
             const Unit& unit = g_units[u];
             if (!IsDiagramIndex(unit.diagram) || !g_diagrams[unit.diagram].events) continue;
             const DEvent* first = FirstDEvent(g_diagrams[unit.diagram].events);
-            int rail = unit.train >= 1 && unit.train <= Live(g_trains, g_trainCount, g_trainCapacity)
-                           ? g_trains[unit.train].headRail
-                           : 0;
+            int rail = IsTrainIndex(unit.train) ? g_trains[unit.train].headRail : 0;
             if (first && first->kind != DEV_END && first->rail != rail) ++wrong;
         }
         if (wrong > 0 && Ask(w, kFixQuestion, kFixCaption) == plat::IDYES) {
+            const ChainStarts starts;  // the loop moves units, never chains
             for (int u = 1; u <= Live(g_units, g_unitCount, g_unitCapacity); ++u) {
-                int first = IsDiagramIndex(g_units[u].diagram) ? FindFirstDiagramOfChain(g_units[u].diagram) : 0;
+                int first = IsDiagramIndex(g_units[u].diagram) ? starts.FirstOf(g_units[u].diagram) : 0;
                 if (first) g_units[u].diagram = first;
             }
             Tell(w, "ダイヤデータを自動修正しました。\nただし、不具合が残っている可能性もあります。", "修正完了");
@@ -418,10 +362,10 @@ void RunPostReadChecks(ReadContext& ctx) {
     }
 
     // 9. Units and coupling by version.
-    if (version >= 1110) {
+    if (version >= kVersionCoupling) {
         RecomputeDiagramUnits();
         DeriveCouplingMarks();
-    } else if (version >= 1070) {
+    } else if (version >= kVersionUnits) {
         Call(g_diaTableHooks.syncUnitDiagrams);
     } else {
         Call(g_diaTableHooks.syncUnitDiagrams);
@@ -437,10 +381,10 @@ void RunPostReadChecks(ReadContext& ctx) {
     }
 
     // 10. Jumps of older maps.
-    if (version < 1110) Call(g_diaTableHooks.rebuildJumps);
+    if (version < kVersionCoupling) Call(g_diaTableHooks.rebuildJumps);
 
     // 11. Destination targets of older timetables.
-    if (version < 1150 &&
+    if (version < kVersionShortNames &&
         Ask(w,
             "ダイヤデータの行き先表示を自動設定します。\nよろしいですか？\n\n"
             "この処理を行うと、行き先表示の文字数切り替えができるようになります。",

@@ -415,7 +415,7 @@ const Column kRail[] = {
 // Older rows have no standard stop time: a rail at a station takes it from the stop-time table.
 void OlderRailStopTime(void* record, int j) {
     auto& r = *static_cast<SnapshotRailWords*>(record);
-    const bool stops = g_rails && j >= 1 && j <= g_railCount && j < g_railCapacity && g_rails[j].target;
+    const bool stops = IsRailIndex(j) && g_rails[j].target;
     r.standardStopTime = stops ? LookupStopTime(g_stopTimes, 0, j, 0) : 0;
 }
 

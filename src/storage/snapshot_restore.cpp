@@ -40,7 +40,7 @@ void SetTrainSeriesTables() {
         tr.curveLimitTable = nullptr;
         int u = tr.firstUnit;
         int last = 0;
-        for (int steps = 0; g_units && u >= 1 && u <= g_unitCount && u < g_unitCapacity && steps <= g_unitCount; ++steps) {
+        for (int steps = 0; IsUnitIndex(u) && steps <= g_unitCount; ++steps) {
             last = u;
             u = g_units[u].nextUnit;
         }

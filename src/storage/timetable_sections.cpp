@@ -15,6 +15,7 @@
 #include "model/station.h"
 #include "model/target.h"
 #include "platform/text/cp932.h"
+#include "storage/data_versions.h"
 #include "storage/map_sections.h"
 
 namespace storage {
@@ -69,29 +70,29 @@ bool BlankLine(const ReadContext& ctx) { return ctx.Line()[0] == '\0'; }
 enum { kDiagramOldCrewCol = 6, kDiagramCrewCol = 7 };
 const Column kDiagram[] = {
     IntCol<&Diagram::direction>("direction", "%d"),
-    IntCol<&Diagram::destTarget>("destTarget", "%2d").Since(1130).Ref(kDestTargetRef),
-    IntCol<&Diagram::reserved2>("reserved2", "%1d").Since(1130),
-    IntCol<&Diagram::reserved3>("reserved3", "%1d").Since(1130),
-    IntCol<&Diagram::serialOrder>("serialOrder", "%3d").Since(1130),
+    IntCol<&Diagram::destTarget>("destTarget", "%2d").Since(kVersionRouteLevers).Ref(kDestTargetRef),
+    IntCol<&Diagram::reserved2>("reserved2", "%1d").Since(kVersionRouteLevers),
+    IntCol<&Diagram::reserved3>("reserved3", "%1d").Since(kVersionRouteLevers),
+    IntCol<&Diagram::serialOrder>("serialOrder", "%3d").Since(kVersionRouteLevers),
     IntCol<&Diagram::nextDiagram>("nextDiagram", "%3d").Ref(kDiagramRef),
-    IgnoredCol("oldCrew", "%1d").Until(1010),
-    IntCol<&Diagram::crew>("crew", "%1d").Since(1010, 1),
+    IgnoredCol("oldCrew", "%1d").Until(kVersionTargets),
+    IntCol<&Diagram::crew>("crew", "%1d").Since(kVersionTargets, 1),
     // Before 1010 the type is one lower (the row fixup below).
     IntCol<&Diagram::dType>("dType", "%2d").Ref(kDTypeSlotRef),
-    IntCol<&Diagram::patternTemplate>("patternTemplate", "%2d").Since(1020).Ref(kDPatternSlotRef),
-    IntCol<&Diagram::appliedPattern>("appliedPattern", "%2d").Since(1020).Ref(kDPatternSlotRef),
-    IntCol<&Diagram::patternChanged>("patternChanged", "%1d").Since(1020, 1),
-    IntCol<&Diagram::velocity>("velocity", "%2d").Since(1070, 1).Ref(kVelocitySlotRef),
-    IntCol<&Diagram::reserved12>("reserved12", "%1d").Since(1120, 1),
-    IntCol<&Diagram::coupledApplyAll>("coupledApplyAll", "%1d").Since(1130, 1),
-    IntCol<&Diagram::frontCoupled>("frontCoupled", "%3d").Since(1110).Ref(kDiagramRef),
-    IntCol<&Diagram::rearCoupled>("rearCoupled", "%3d").Since(1110).Ref(kDiagramRef),
-    IntCol<&Diagram::reserved16>("reserved16", "%3d").Since(1140),
-    IntCol<&Diagram::carNumber>("carNumber", "%3d").Since(1140),
+    IntCol<&Diagram::patternTemplate>("patternTemplate", "%2d").Since(kVersionPatterns).Ref(kDPatternSlotRef),
+    IntCol<&Diagram::appliedPattern>("appliedPattern", "%2d").Since(kVersionPatterns).Ref(kDPatternSlotRef),
+    IntCol<&Diagram::patternChanged>("patternChanged", "%1d").Since(kVersionPatterns, 1),
+    IntCol<&Diagram::velocity>("velocity", "%2d").Since(kVersionUnits, 1).Ref(kVelocitySlotRef),
+    IntCol<&Diagram::reserved12>("reserved12", "%1d").Since(kVersionDiagramReserve, 1),
+    IntCol<&Diagram::coupledApplyAll>("coupledApplyAll", "%1d").Since(kVersionRouteLevers, 1),
+    IntCol<&Diagram::frontCoupled>("frontCoupled", "%3d").Since(kVersionCoupling).Ref(kDiagramRef),
+    IntCol<&Diagram::rearCoupled>("rearCoupled", "%3d").Since(kVersionCoupling).Ref(kDiagramRef),
+    IntCol<&Diagram::reserved16>("reserved16", "%3d").Since(kVersionEventSeconds),
+    IntCol<&Diagram::carNumber>("carNumber", "%3d").Since(kVersionEventSeconds),
     TextCol<&Diagram::trainNumber>("trainNumber"),
     TextCol<&Diagram::destText>("destText"),
-    TextCol<&Diagram::nickname>("nickname").SinceText(1140),
-    TextCol<&Diagram::remarks>("remarks").SinceText(1140),
+    TextCol<&Diagram::nickname>("nickname").SinceText(kVersionEventSeconds),
+    TextCol<&Diagram::remarks>("remarks").SinceText(kVersionEventSeconds),
 };
 
 void GrowDiagrams(int i) {
@@ -105,7 +106,7 @@ void DiagramAfterRow(ReadContext& ctx, int, void* record) {
     Diagram* d = static_cast<Diagram*>(record);
     d->unit = d->editLink = d->editMark = d->sourceDiagram = d->editSpare = 0;
     d->splitFrom = d->splitRear = d->coupleOnto = d->coupleRear = 0;
-    if (ctx.version < 1010) d->dType += 1;
+    if (ctx.version < kVersionTargets) d->dType += 1;
     AllocDEventList(d);
 }
 
@@ -140,17 +141,17 @@ struct EventRow {
 enum { kEventTimeCol = 3 };
 const Column kDEvent[] = {
     IntCol<&EventRow::diagram>("diagram", "%2d"),
-    IgnoredCol("oldSpare").Until(1140),
+    IgnoredCol("oldSpare").Until(kVersionEventSeconds),
     IntCol<&EventRow::rail>("rail", "%3d").Ref(kRailRef),
-    IntCol<&EventRow::time>("time", "%05d").Since(1140),
-    IntCol<&EventRow::hours>("hours", "%2d").Until(1140),
-    IntCol<&EventRow::minutes>("minutes", "%02d").Until(1140),
-    IntCol<&EventRow::seconds>("seconds", "%02d").Until(1140),
+    IntCol<&EventRow::time>("time", "%05d").Since(kVersionEventSeconds),
+    IntCol<&EventRow::hours>("hours", "%2d").Until(kVersionEventSeconds),
+    IntCol<&EventRow::minutes>("minutes", "%02d").Until(kVersionEventSeconds),
+    IntCol<&EventRow::seconds>("seconds", "%02d").Until(kVersionEventSeconds),
     IntCol<&EventRow::kind>("kind", "%d"),
 };
 
 bool HasEventList(int d) {
-    return d >= 1 && d <= g_diagramCount && d < CapacityOf(g_diagrams, g_diagramCapacity) && g_diagrams[d].events;
+    return IsDiagramIndex(d) && g_diagrams[d].events;
 }
 
 bool ReadEventRow(ReadContext& ctx, EventRow* row, bool report) {
@@ -274,16 +275,16 @@ void SetPointWidth(void* r, int v) { static_cast<DType*>(r)->lineStyle.nPointWid
 
 const Column kDType[] = {
     IntCol<&DType::passengerService>("passengerService", "%1d"),
-    CustomIntCol("nPenStyle", "%3d", &PenStyle, &SetPenStyle).Since(1150, 0),
-    CustomIntCol("nPointWidth", "%3d", &PointWidth, &SetPointWidth).Since(1150, 250),
+    CustomIntCol("nPenStyle", "%3d", &PenStyle, &SetPenStyle).Since(kVersionShortNames, 0),
+    CustomIntCol("nPointWidth", "%3d", &PointWidth, &SetPointWidth).Since(kVersionShortNames, 250),
     CustomIntCol("red", "%3d", &ColourByte<0>, &SetColourByte<0>),
     CustomIntCol("green", "%3d", &ColourByte<8>, &SetColourByte<8>),
     CustomIntCol("blue", "%3d", &ColourByte<16>, &SetColourByte<16>),
     TextCol<&DType::letterName>("letterName"),
-    TextCol<&DType::shortName>("shortName").SinceText(1150),
+    TextCol<&DType::shortName>("shortName").SinceText(kVersionShortNames),
     TextCol<&DType::name>("name"),
-    TextCol<&DType::extraName1>("extraName1").SinceText(1200),
-    TextCol<&DType::extraName2>("extraName2").SinceText(1200),
+    TextCol<&DType::extraName1>("extraName1").SinceText(kVersionTypeNames),
+    TextCol<&DType::extraName2>("extraName2").SinceText(kVersionTypeNames),
 };
 
 const IndexedTable kDTypeTable = [] {
@@ -301,7 +302,7 @@ const IndexedTable kDTypeTable = [] {
     };
     t.afterRow = [](ReadContext& ctx, int, void* record) {
         DType* d = static_cast<DType*>(record);
-        if (ctx.version < 1150) plat::CopyText(d->shortName, d->letterName);
+        if (ctx.version < kVersionShortNames) plat::CopyText(d->shortName, d->letterName);
     };
     return t;
 }();
@@ -310,7 +311,7 @@ const IndexedTable kDTypeTable = [] {
 
 const Column kDMode[] = {
     IntCol<&DMode::crossSectionTarget>("crossSectionTarget", "%1d").Ref(kTargetRef),
-    IntCol<&DMode::editProtected>("editProtected", "%1d").Since(1020, 1),
+    IntCol<&DMode::editProtected>("editProtected", "%1d").Since(kVersionPatterns, 1),
     TextCol<&DMode::name>("name").NoComma(),
 };
 
@@ -371,13 +372,13 @@ struct RequireRow {
 };
 
 const Column kRequireTime[] = {
-    IntCol<&RequireRow::velocity>("velocity", "%2d").Since(1070, 1),
+    IntCol<&RequireRow::velocity>("velocity", "%2d").Since(kVersionUnits, 1),
     IntCol<&RequireRow::fromRail>("fromRail", "%3d").Ref(kRailRef),
     IntCol<&RequireRow::toRail>("toRail", "%3d").Ref(kRailRef),
     IntCol<&RequireRow::hours>("hours", "%2d"),
     IntCol<&RequireRow::minutes>("minutes", "%02d"),
     IntCol<&RequireRow::seconds>("seconds", "%02d"),
-    IntCol<&RequireRow::kind>("kind", "%1d").Since(1070, 2),
+    IntCol<&RequireRow::kind>("kind", "%1d").Since(kVersionUnits, 2),
 };
 
 bool WriteRequireTimes(WriteContext& ctx) {
@@ -432,8 +433,8 @@ const Column kStopTime[] = {
     IntCol<&StopTime::rail>("rail", "%3d").Ref(kRailRef),
     IntCol<&StopTime::turnaround>("turnaround", "%1d"),
     IntCol<&StopTime::seconds>("seconds", "%4ld"),
-    IntCol<&StopTime::dType>("dType", "%2d").Since(1200).Ref(kDTypeSlotRef),
-    IntCol<&StopTime::velocity>("velocity", "%2d").Since(1200).Ref(kVelocitySlotRef),
+    IntCol<&StopTime::dType>("dType", "%2d").Since(kVersionTypeNames).Ref(kDTypeSlotRef),
+    IntCol<&StopTime::velocity>("velocity", "%2d").Since(kVersionTypeNames).Ref(kVelocitySlotRef),
 };
 
 bool WriteStopTimes(WriteContext& ctx) {
@@ -622,11 +623,11 @@ void RegisterTimetableSections() {
     RegisterSection(CustomSpec(kSecDType, kAnyVersion, &WriteTable<kDTypeTable>, &ReadTable<kDTypeTable, kSecDType>, nullptr));
     RegisterSection(CustomSpec(kSecDMode, kAnyVersion, &WriteTable<kDModeTable>, &ReadTable<kDModeTable, kSecDMode>,
                          &ValidateTable<kDModeTable>));
-    RegisterSection(CustomSpec(kSecVelocity, 1070, &WriteTable<kVelocityTable>, &ReadTable<kVelocityTable, kSecVelocity>,
+    RegisterSection(CustomSpec(kSecVelocity, kVersionUnits, &WriteTable<kVelocityTable>, &ReadTable<kVelocityTable, kSecVelocity>,
                          &ValidateTable<kVelocityTable>));
     RegisterSection(CustomSpec(kSecRequireTime, kAnyVersion, &WriteRequireTimes, &ReadRequireTimes, nullptr));
-    RegisterSection(CustomSpec(kSecStopTime, 41, &WriteStopTimes, &ReadStopTimes, nullptr));
-    RegisterSection(CustomSpec(kSecPassenger, 34, &WritePassengers, &ReadPassengers, nullptr));
+    RegisterSection(CustomSpec(kSecStopTime, kVersionStopTimes, &WriteStopTimes, &ReadStopTimes, nullptr));
+    RegisterSection(CustomSpec(kSecPassenger, kVersionPassengers, &WritePassengers, &ReadPassengers, nullptr));
 }
 
 }  // namespace storage

@@ -11,6 +11,7 @@
 #include "model/train.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
+#include "storage/data_versions.h"
 #include "storage/map_sections.h"
 #include "storage/timetable_sections.h"
 
@@ -85,15 +86,15 @@ struct SignalRow {
 
 enum { kSignalBehindCol = 2 };
 const Column kSignalCols[] = {
-    IntCol<&SignalRow::set>("set", "%3d").Since(1060, 1),
+    IntCol<&SignalRow::set>("set", "%3d").Since(kVersionSignalSets, 1),
     IntCol<&SignalRow::lowest>("lowest", "%3d"),
     // Older rows: the lowest speed of the row before in the same set (see ReadSignals).
-    IntCol<&SignalRow::behind>("aspectBehind", "%4d").Since(1110),
+    IntCol<&SignalRow::behind>("aspectBehind", "%4d").Since(kVersionCoupling),
     IntCol<&SignalRow::red>("red", "%3d"),
     IntCol<&SignalRow::green>("green", "%3d"),
     IntCol<&SignalRow::blue>("blue", "%3d"),
-    TextCol<&SignalRow::name>("name").SinceText(1060),
-    TextCol<&SignalRow::file>("file").SinceText(1060).NoComma(),
+    TextCol<&SignalRow::name>("name").SinceText(kVersionSignalSets),
+    TextCol<&SignalRow::file>("file").SinceText(kVersionSignalSets).NoComma(),
 };
 
 bool WriteSignals(WriteContext& ctx) {
@@ -173,7 +174,7 @@ bool ReadSignals(ReadContext& ctx) {
 // ---- series ----------------------------------------------------------------------------------
 
 const Column kSeriesCols[] = {
-    IntCol<&Series::dataVersion>("dataVersion", "%4d").Since(1110),
+    IntCol<&Series::dataVersion>("dataVersion", "%4d").Since(kVersionCoupling),
     IntCol<&Series::cars>("cars", "%2d"),
     IntCol<&Series::length>("length", "%3d"),
     IntCol<&Series::doorCount>("doorCount", "%2d"),
@@ -181,50 +182,50 @@ const Column kSeriesCols[] = {
     IntCol<&Series::capacity>("capacity", "%4d"),
     IntCol<&Series::maxLoadRate>("maxLoadRate", "%3d"),
     IntCol<&Series::maxSpeed>("maxSpeed", "%3d"),
-    IntAtCol<&Series::electrification, 0>("NONELEC", "%1d").Since(1110),
-    IntAtCol<&Series::electrification, 1>("DC600V", "%1d").Since(1110),
-    IntAtCol<&Series::electrification, 2>("DC750V", "%1d").Since(1110),
-    IntAtCol<&Series::electrification, 3>("DC1500V", "%1d").Since(1110),
-    IntAtCol<&Series::electrification, 4>("AC20000V", "%1d").Since(1110),
-    IntAtCol<&Series::electrification, 5>("AC25000V", "%1d").Since(1110),
-    IntCol<&Series::gauge>("gauge", "%4d").Since(1110),
-    IntAtCol<&Series::turnaroundTime, 0>("turnaroundTime[0]", "%2d").Since(1110, 30),
-    IntAtCol<&Series::turnaroundTime, 1>("turnaroundTime[1]", "%2d").Since(1110, 60),
-    IntAtCol<&Series::turnaroundTime, 2>("turnaroundTime[2]", "%2d").Since(1110, 75),
-    IntAtCol<&Series::couplingTime, 0>("couplingTime[0]", "%2d").Since(1110, 40),
-    IntAtCol<&Series::couplingTime, 1>("couplingTime[1]", "%2d").Since(1110, 60),
-    IntAtCol<&Series::couplingTime, 2>("couplingTime[2]", "%2d").Since(1110, 80),
-    IntAtCol<&Series::splittingTime, 0>("splittingTime[0]", "%2d").Since(1110, 40),
-    IntAtCol<&Series::splittingTime, 1>("splittingTime[1]", "%2d").Since(1110, 60),
-    IntAtCol<&Series::splittingTime, 2>("splittingTime[2]", "%2d").Since(1110, 80),
+    IntAtCol<&Series::electrification, 0>("NONELEC", "%1d").Since(kVersionCoupling),
+    IntAtCol<&Series::electrification, 1>("DC600V", "%1d").Since(kVersionCoupling),
+    IntAtCol<&Series::electrification, 2>("DC750V", "%1d").Since(kVersionCoupling),
+    IntAtCol<&Series::electrification, 3>("DC1500V", "%1d").Since(kVersionCoupling),
+    IntAtCol<&Series::electrification, 4>("AC20000V", "%1d").Since(kVersionCoupling),
+    IntAtCol<&Series::electrification, 5>("AC25000V", "%1d").Since(kVersionCoupling),
+    IntCol<&Series::gauge>("gauge", "%4d").Since(kVersionCoupling),
+    IntAtCol<&Series::turnaroundTime, 0>("turnaroundTime[0]", "%2d").Since(kVersionCoupling, 30),
+    IntAtCol<&Series::turnaroundTime, 1>("turnaroundTime[1]", "%2d").Since(kVersionCoupling, 60),
+    IntAtCol<&Series::turnaroundTime, 2>("turnaroundTime[2]", "%2d").Since(kVersionCoupling, 75),
+    IntAtCol<&Series::couplingTime, 0>("couplingTime[0]", "%2d").Since(kVersionCoupling, 40),
+    IntAtCol<&Series::couplingTime, 1>("couplingTime[1]", "%2d").Since(kVersionCoupling, 60),
+    IntAtCol<&Series::couplingTime, 2>("couplingTime[2]", "%2d").Since(kVersionCoupling, 80),
+    IntAtCol<&Series::splittingTime, 0>("splittingTime[0]", "%2d").Since(kVersionCoupling, 40),
+    IntAtCol<&Series::splittingTime, 1>("splittingTime[1]", "%2d").Since(kVersionCoupling, 60),
+    IntAtCol<&Series::splittingTime, 2>("splittingTime[2]", "%2d").Since(kVersionCoupling, 80),
     IntCol<&Series::acceleration>("acceleration", "%4ld"),
     IntAtCol<&Series::serviceBrake, 0>("serviceBrake[0]", "%4ld"),
     IntAtCol<&Series::serviceBrake, 1>("serviceBrake[1]", "%4ld"),
     IntAtCol<&Series::serviceBrake, 2>("serviceBrake[2]", "%4ld"),
     IntCol<&Series::atcBrake>("atcBrake", "%4ld"),
     IntCol<&Series::emergencyBrake>("emergencyBrake", "%4ld"),
-    IntCol<&Series::useCharacteristic>("useCharacteristic", "%1d").Since(1150),
-    IntCol<&Series::accelerationCount>("accelerationCount", "%4d").Since(1150),
-    IntCol<&Series::trainMass>("trainMass", "%3d").Since(1150),
-    IntCol<&Series::motorCount>("motorCount", "%3d").Since(1150),
-    DoubleCol<&Series::inertiaFactor>("inertiaFactor", "%5.3lf").SinceDouble(1150, 0.0),
-    DoubleCol<&Series::resistanceA>("resistanceA", "%5.3lf").SinceDouble(1150, 0.0),
-    DoubleCol<&Series::resistanceB>("resistanceB", "%6.4lf").SinceDouble(1150, 0.0),
-    DoubleCol<&Series::resistanceC>("resistanceC", "%6.4lf").SinceDouble(1150, 0.0),
-    DoubleCol<&Series::resistanceD>("resistanceD", "%6.4lf").SinceDouble(1150, 0.0),
-    DoubleCol<&Series::curveResistance>("curveResistance", "%5.1lf").SinceDouble(1150, 0.0),
-    IntCol<&Series::keepCount>("keepCount", "%2d").Since(1070),
-    IntAtCol<&Series::fileTime, 0>("fileTime[0]", "%4d").Since(1070),
-    IntAtCol<&Series::fileTime, 1>("fileTime[1]", "%2d").Since(1070),
-    IntAtCol<&Series::fileTime, 2>("fileTime[2]", "%2d").Since(1070),
-    IntAtCol<&Series::fileTime, 3>("fileTime[3]", "%2d").Since(1070),
-    IntAtCol<&Series::fileTime, 4>("fileTime[4]", "%2d").Since(1070),
-    IntAtCol<&Series::fileTime, 5>("fileTime[5]", "%2d").Since(1070),
-    IntCol<&Series::runningSoundSpeed>("runningSoundSpeed", "%3d").Since(1070, 90),
+    IntCol<&Series::useCharacteristic>("useCharacteristic", "%1d").Since(kVersionShortNames),
+    IntCol<&Series::accelerationCount>("accelerationCount", "%4d").Since(kVersionShortNames),
+    IntCol<&Series::trainMass>("trainMass", "%3d").Since(kVersionShortNames),
+    IntCol<&Series::motorCount>("motorCount", "%3d").Since(kVersionShortNames),
+    DoubleCol<&Series::inertiaFactor>("inertiaFactor", "%5.3lf").SinceDouble(kVersionShortNames, 0.0),
+    DoubleCol<&Series::resistanceA>("resistanceA", "%5.3lf").SinceDouble(kVersionShortNames, 0.0),
+    DoubleCol<&Series::resistanceB>("resistanceB", "%6.4lf").SinceDouble(kVersionShortNames, 0.0),
+    DoubleCol<&Series::resistanceC>("resistanceC", "%6.4lf").SinceDouble(kVersionShortNames, 0.0),
+    DoubleCol<&Series::resistanceD>("resistanceD", "%6.4lf").SinceDouble(kVersionShortNames, 0.0),
+    DoubleCol<&Series::curveResistance>("curveResistance", "%5.1lf").SinceDouble(kVersionShortNames, 0.0),
+    IntCol<&Series::keepCount>("keepCount", "%2d").Since(kVersionUnits),
+    IntAtCol<&Series::fileTime, 0>("fileTime[0]", "%4d").Since(kVersionUnits),
+    IntAtCol<&Series::fileTime, 1>("fileTime[1]", "%2d").Since(kVersionUnits),
+    IntAtCol<&Series::fileTime, 2>("fileTime[2]", "%2d").Since(kVersionUnits),
+    IntAtCol<&Series::fileTime, 3>("fileTime[3]", "%2d").Since(kVersionUnits),
+    IntAtCol<&Series::fileTime, 4>("fileTime[4]", "%2d").Since(kVersionUnits),
+    IntAtCol<&Series::fileTime, 5>("fileTime[5]", "%2d").Since(kVersionUnits),
+    IntCol<&Series::runningSoundSpeed>("runningSoundSpeed", "%3d").Since(kVersionUnits, 90),
     TextCol<&Series::shortName>("shortName"),
     TextCol<&Series::name>("name"),
     TextCol<&Series::image>("image"),
-    TextCol<&Series::image16>("image16").SinceText(1040).NoComma(),
+    TextCol<&Series::image16>("image16").SinceText(kVersionSeriesIcons).NoComma(),
 };
 
 using SeriesSound = char (Series::*)[256];
@@ -240,7 +241,7 @@ const SoundGroup kSeriesSounds[] = {
 void SeriesAfterRow(ReadContext& ctx, int index, void* record) {
     Series* s = static_cast<Series*>(record);
     s->curveLimitCount = 0;
-    if (ctx.version >= 1010) {
+    if (ctx.version >= kVersionTargets) {
         const std::string key = plat::Format("series_%d", index);
         for (const SoundGroup& g : kSeriesSounds) ReadSoundEntry(g.group, key.c_str(), "", s->*g.field, 256);
     } else {
@@ -350,11 +351,11 @@ bool ReadCurveLimitTables(ReadContext& ctx) { return ReadPairTables(ctx, kCurveL
 const Column kTrainCols[] = {
     IntCol<&Train::diagram>("diagram", "%3d").Ref(kDiagramSignedRef),
     IntCol<&Train::headRail>("headRail", "%3d").Ref(kRailRef),
-    IntCol<&Train::firstUnit>("firstUnit", "%3d").Since(1070).Ref(kUnitRef),
-    IgnoredCol("oldUnitSeries", "%3d").Since(35).Until(1070),
-    IgnoredCol("old3").Until(35),
-    IgnoredCol("old4").Until(35),
-    IgnoredCol("old5").Until(35),
+    IntCol<&Train::firstUnit>("firstUnit", "%3d").Since(kVersionUnits).Ref(kUnitRef),
+    IgnoredCol("oldUnitSeries", "%3d").Since(kVersionTableKeys).Until(kVersionUnits),
+    IgnoredCol("old3").Until(kVersionTableKeys),
+    IgnoredCol("old4").Until(kVersionTableKeys),
+    IgnoredCol("old5").Until(kVersionTableKeys),
     TextCol<&Train::name>("name"),
 };
 static_assert(kTrainOldSeriesColumn == 3, "the old series column of the train rows");
@@ -390,7 +391,7 @@ const IndexedTable kTrainTable = [] {
 
 enum { kUnitSeriesCol = 4 };
 const Column kUnitCols[] = {
-    IntCol<&Unit::diagram>("diagram", "%3d").Since(1110).Ref(kDiagramRef),
+    IntCol<&Unit::diagram>("diagram", "%3d").Since(kVersionCoupling).Ref(kDiagramRef),
     IntCol<&Unit::train>("train", "%3d").Ref(kTrainRef),
     IntCol<&Unit::prevUnit>("prevUnit", "%3d").Ref(kUnitRef),
     IntCol<&Unit::nextUnit>("nextUnit", "%3d").Ref(kUnitRef),
@@ -502,16 +503,16 @@ const ColumnList kTrainColumns = kTrainCols;
 const ColumnList kUnitColumns = kUnitCols;
 
 void RegisterTrainSections() {
-    RegisterSection(CustomSpec(kSecSignalSet, 1060, &WriteTable<kSignalSetTable>, &ReadTable<kSignalSetTable, kSecSignalSet>,
+    RegisterSection(CustomSpec(kSecSignalSet, kVersionSignalSets, &WriteTable<kSignalSetTable>, &ReadTable<kSignalSetTable, kSecSignalSet>,
                          nullptr));
     RegisterSection(CustomSpec(kSecSignal, kAnyVersion, &WriteSignals, &ReadSignals, nullptr));
     RegisterSection(
         CustomSpec(kSecSeries, kAnyVersion, &WriteTable<kSeriesTable>, &ReadTable<kSeriesTable, kSecSeries>, nullptr));
-    RegisterSection(CustomSpec(kSlotSeriesAccelerationTables, 1150, &WriteAccelerationTables, &ReadAccelerationTables, nullptr));
-    RegisterSection(CustomSpec(kSlotSeriesCurveLimitTables, 1150, &WriteCurveLimitTables, &ReadCurveLimitTables, nullptr));
+    RegisterSection(CustomSpec(kSlotSeriesAccelerationTables, kVersionShortNames, &WriteAccelerationTables, &ReadAccelerationTables, nullptr));
+    RegisterSection(CustomSpec(kSlotSeriesCurveLimitTables, kVersionShortNames, &WriteCurveLimitTables, &ReadCurveLimitTables, nullptr));
     RegisterSection(
         CustomSpec(kSecTrain, kAnyVersion, &WriteTrains, &ReadTable<kTrainTable, kSecTrain>, &ValidateTable<kTrainTable>));
-    RegisterSection(CustomSpec(kSecUnit, 1070, &WriteUnits, &ReadTable<kUnitTable, kSecUnit>, &ValidateTable<kUnitTable>));
+    RegisterSection(CustomSpec(kSecUnit, kVersionUnits, &WriteUnits, &ReadTable<kUnitTable, kSecUnit>, &ValidateTable<kUnitTable>));
 }
 
 }  // namespace storage

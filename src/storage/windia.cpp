@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "services/view_manager.h"
 #include "model/accident.h"
 #include "model/detail.h"
 #include "model/dia_type.h"
@@ -625,7 +626,7 @@ std::string LineText(const char* s) {
 std::string HourMinute(int hour, int t) { return plat::Format("%d%02d", hour, (t / 60) % 60); }
 
 int TargetOfRail(int rail) {
-    if (!g_rails || rail < 1 || rail > g_railCount || rail >= g_railCapacity) return 0;
+    if (!IsRailIndex(rail)) return 0;
     return g_rails[rail].target;
 }
 
@@ -887,11 +888,11 @@ int ImportWinDia(const char* path, void* window, const WinDiaHooks& hooks, WinDi
         return 0;
     }
     ApplyParsedFile(file, &rep);
-    ResetViewsAfterImport(hooks);
+    ResetViewsAfterImport();
     return 1;
 }
 
-void ResetViewsAfterImport(const WinDiaHooks& hooks) {
+void ResetViewsAfterImport() {
     const int rails = g_rails ? std::min(g_railCount, g_railCapacity - 1) : 0;
     const int stations = g_stations ? std::min(g_stationCount, g_stationCapacity - 1) : 0;
     for (int i = 1; i <= rails; ++i) {
@@ -944,9 +945,18 @@ void ResetViewsAfterImport(const WinDiaHooks& hooks) {
     MeasureRunningTimes();
     SpaceTargets();
 
-    if (hooks.resetDiagramWindow) hooks.resetDiagramWindow();
-    if (hooks.resetTimetableWindow) hooks.resetTimetableWindow();
-    if (hooks.redrawAllViews) hooks.redrawAllViews();
+    if (!g_viewManager) return;
+    if (DiagramWindowBase* w = g_viewManager->diagramWindow()) {
+        w->SelectDia(0);
+        w->FollowCurrentTime(1);
+        w->OnEditMode();
+        w->Relayout();
+    }
+    if (TimetableWindowBase* w = g_viewManager->timetableWindow()) {
+        w->ApplyDisplayTarget();
+        w->Redraw();
+    }
+    g_viewManager->RedrawAllViews();
 }
 
 int WriteWinDiaFile(const char* path, void* window, const WinDiaExportOptions& options) {

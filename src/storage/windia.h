@@ -17,7 +17,8 @@ constexpr int kWinDiaMaxStations = 1000;
 // The train kinds a WinDIA text holds (slots 1..17).
 constexpr int kWinDiaKinds = 17;
 
-// The view manager's and the windows' part of an import. Each may be empty.
+// The simulation control's part of an import (the windows are reset through the view manager).
+// Each may be empty.
 struct WinDiaHooks {
     // Keeps the simulation from stepping while the tables are rebuilt (g_simActive 0, a flag of
     // the simulation control). The import itself clears g_timerEnabled; the caller sets both
@@ -25,11 +26,6 @@ struct WinDiaHooks {
     std::function<void()> stopStepping;
     // Destroys the initial-state snapshot and zeroes the initial train, unit and diagram counts.
     std::function<void()> discardInitialState;
-    // The diagram window, when open: select no dia, follow the current time, edit mode, relayout.
-    std::function<void()> resetDiagramWindow;
-    // The timetable window, when open: apply the display target and redraw.
-    std::function<void()> resetTimetableWindow;
-    std::function<void()> redrawAllViews;
 };
 
 // What an import found; filled also when it fails.
@@ -54,7 +50,7 @@ int ImportWinDia(const char* path, void* window, const WinDiaHooks& hooks = {},
 
 // Builds the map of the imported stations, measures the running times of velocity type 1 from
 // the timetable, spaces the stations by them and refreshes the windows.
-void ResetViewsAfterImport(const WinDiaHooks& hooks = {});
+void ResetViewsAfterImport();
 
 // What the export takes from the diagram window besides the targets' first view words.
 struct WinDiaExportOptions {

@@ -5,32 +5,21 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/fs/path.h"
+#include "platform/sys/run_folder.h"
 
 namespace fuzz {
 
-// OS path of a scratch folder made once per process (removed at exit).
-inline const std::string& ScratchOs() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/velmora-fuzz-XXXXXX";
-        if (!mkdtemp(tmpl)) std::abort();
-        std::string d = tmpl;
-        static std::string cleanup = "rm -rf '" + d + "'";
-        std::atexit([] { (void)!std::system(cleanup.c_str()); });
-        return d;
-    }();
-    return dir;
+// The scratch folder, made at the first use in a process and removed at its exit; a run that is
+// killed (a crash, a time-out under the fuzzer) leaves it to the next run to clear.
+inline const plat::RunFolder& Folder() {
+    static plat::RunFolder folder("velmora-fuzz");
+    if (!folder.ok()) std::abort();
+    return folder;
 }
 
-// The same folder in the program's path form, ending with '\'.
-inline const std::string& Scratch() {
-    static std::string dir = [] {
-        std::string d;
-        if (!plat::FromOsPath(ScratchOs() + "/", &d)) std::abort();
-        return d;
-    }();
-    return dir;
-}
+// Its OS path (no trailing '/') and the same folder in the program's path form, ending with '\'.
+inline const std::string& ScratchOs() { return Folder().os(); }
+inline const std::string& Scratch() { return Folder().internal(); }
 
 inline void WriteOsFile(const std::string& os, const unsigned char* data, size_t size) {
     std::FILE* f = std::fopen(os.c_str(), "wb");

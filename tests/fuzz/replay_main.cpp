@@ -13,6 +13,9 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// A harness that may turn inputs away says whether it took the last one whole; an input named
+// "whole-*" must be taken (it is one the program itself reads).
+extern "C" __attribute__((weak)) int VelmoraFuzzTakenWhole();
 
 namespace {
 
@@ -41,13 +44,19 @@ void Collect(const std::string& path, std::vector<std::string>& files) {
 int main(int argc, char** argv) {
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) Collect(argv[i], files);
+    int refused = 0;
     for (const auto& f : files) {
         std::ifstream in(f, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
         std::string bytes = ss.str();
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        const std::string name = f.substr(f.rfind('/') + 1);
+        if (name.compare(0, 6, "whole-") == 0 && !(VelmoraFuzzTakenWhole && VelmoraFuzzTakenWhole())) {
+            std::fprintf(stderr, "replay: %s was not taken whole\n", f.c_str());
+            ++refused;
+        }
     }
     std::printf("replayed %zu inputs\n", files.size());
-    return files.empty() ? 1 : 0;
+    return files.empty() || refused ? 1 : 0;
 }

@@ -2,6 +2,10 @@
 // checks); every index a file gives must stay inside its table, which the sanitizer build of the
 // replay checks. What was read is written and read back twice: a written text must read without
 // failure, and the second and third texts must be the same bytes.
+//
+// Every text the program reads is read here: the tables are sized from [StructSize] up to the
+// loader's own limit. Memory is bounded by the fuzzer's memory limit instead (scripts/fuzz), so a
+// size the process cannot hold meets the loader's own refusal, as on a machine with that memory.
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -11,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/core_init.h"
 #include "fuzz_util.h"
 #include "services/shell_settings.h"
 #include "model/settings.h"
@@ -20,11 +25,6 @@
 #include "storage/sections.h"
 
 namespace {
-
-const char* const kSizeKeys[] = {"Rail", "PRail", "Point", "Target", "Station", "StationDraw", "Row",
-                                 "Jump", "Detail", "RouteLever", "RouteButton", "AccidentBetween",
-                                 "AccidentRail", "AccidentPoint", "AccidentUnit", "AccidentStation",
-                                 "Diagram", "Train", "Unit"};
 
 std::string ReadOs(const std::string& os) {
     std::string out;
@@ -40,11 +40,6 @@ std::string ReadOs(const std::string& os) {
 int Load(const std::string& text) {
     char header[storage::kPathSize] = "";
     if (!storage::SplitSectionedFile(text.c_str(), header, "kqd", nullptr)) return 0;
-    // Keeps a run within memory: the tables are sized from the header.
-    for (const char* key : kSizeKeys) {
-        int v = 0;
-        if (storage::LookupStructSize(header, key, &v) == storage::StructSizeStatus::Ok && v > 10000) return 0;
-    }
     std::strcpy(g_sectionPaths[kSecHeader], header);
     storage::DiaHeaderHooks hooks;
     hooks.readTables = [] { return storage::ReadDiaTables(nullptr); };
@@ -64,10 +59,16 @@ bool Unstable(const char* s) {
 // Boxes of failed reads and of bad rows since the last reset.
 int g_readTrouble = 0;
 
+// Whether the last input was read (see the replay's "whole-" inputs).
+int g_lastRead = 0;
+
 }  // namespace
+
+extern "C" int VelmoraFuzzTakenWhole() { return g_lastRead; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = [] {
+        InitCore();
         // Ignore failed reads, decline repairs, confirm reports.
         plat::SetMessageBoxHandler([](void*, const char*, const char* caption, unsigned type) {
             if (!std::strcmp(caption, "ファイル読み込みエラー") || !std::strcmp(caption, "ファイル読み込み警告"))
@@ -86,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ready) std::abort();
 
     fuzz::WriteOsFile(fuzz::ScratchOs() + "/in.kqp", data, size);
-    if (!Load(fuzz::Scratch() + "in.kqp")) return 0;
+    g_lastRead = Load(fuzz::Scratch() + "in.kqp");
+    if (!g_lastRead) return 0;
 
     // Once written, a text is a fixed point: reading and writing it again gives the same bytes.
     const char* const names[3] = {"w1.kqp", "w2.kqp", "w3.kqp"};

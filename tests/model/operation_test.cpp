@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "dia_fixture.h"
+#include "model/utility.h"
 #include "platform/sys/message_box.h"
 #include "services/run_state.h"
 
@@ -89,6 +92,27 @@ TEST_F(OperationChain, PreviousOperationAndItsMessages) {
     EXPECT_EQ(3u, boxes.shown().size());
 }
 
+// Diagram.unit follows the units when one of them is deleted, as it does for trains.
+TEST_F(OperationChain, DeletingAUnitRenumbersTheDiagramsUnits) {
+    Diagrams(5);
+    Chain({1, 2});
+    Chain({3, 4});
+    MakeUnits(3);
+    g_units[2].diagram = 1;
+    g_units[3].diagram = 3;
+    g_units[1].diagram = 5;
+    RecomputeDiagramUnits();
+    ASSERT_EQ(2, g_diagrams[2].unit);
+    ASSERT_EQ(3, g_diagrams[4].unit);
+
+    DeleteUnitAt(1);
+    ASSERT_EQ(2, g_unitCount);
+    const int unitAfter[6] = {0, 1, 1, 2, 2, 0};  // diagram 5 ran with the deleted unit
+    for (int d = 1; d <= 5; ++d) EXPECT_EQ(unitAfter[d], g_diagrams[d].unit) << d;
+    EXPECT_EQ(1, FindPreviousOperation(2, nullptr));
+    EXPECT_EQ(3, FindPreviousOperation(4, nullptr));
+}
+
 TEST_F(OperationChain, UnitsOnACircularChainTerminate) {
     Diagrams(3);
     Chain({1, 2, 3, 1});
@@ -122,6 +146,225 @@ TEST_F(OperationChain, DuplicateCopiesTheChainIntoFreeSlots) {
     DuplicateDiagram(1);
     EXPECT_EQ(before + 2, g_diagramCount);
     EXPECT_GE(g_diagramLinkFaultCount, 1);
+}
+
+// ---- the chain index against the walks it stands for ----
+
+namespace {
+namespace walk {
+
+bool Live(int d) { return d >= 1 && d <= g_diagramCount; }
+int Next(int d) { return Live(g_diagrams[d].nextDiagram) ? g_diagrams[d].nextDiagram : 0; }
+
+constexpr int kCircle = -1;
+
+// The first diagram leading to d, then the first leading to that one, and so on; a way back that
+// comes round again has no first diagram (kCircle).
+int FirstOfChain(int d) {
+    if (!Live(d)) return 0;
+    std::vector<char> seen(static_cast<std::size_t>(g_diagramCount) + 1, 0);
+    seen[static_cast<std::size_t>(d)] = 1;
+    int first = 0;
+    for (int cur = d;;) {
+        int prev = 0;
+        for (int i = 1; i <= g_diagramCount && !prev; ++i) {
+            const Diagram& g = g_diagrams[i];
+            if (g.direction != 0 && g.patternTemplate == 0 && g.nextDiagram == cur) prev = i;
+        }
+        if (!prev) return first;
+        if (seen[static_cast<std::size_t>(prev)]) return kCircle;
+        seen[static_cast<std::size_t>(prev)] = 1;
+        first = cur = prev;
+    }
+}
+
+// Every unit's chain from its diagram, at most g_diagramCount steps; later units win.
+std::vector<int> Units() {
+    std::vector<int> unit(static_cast<std::size_t>(g_diagramCount) + 1, 0);
+    for (int u = 1; u <= g_unitCount; ++u) {
+        int i = g_units[u].diagram;
+        for (int steps = 0; Live(i) && steps < g_diagramCount; ++steps, i = g_diagrams[i].nextDiagram)
+            unit[static_cast<std::size_t>(i)] = u;
+    }
+    return unit;
+}
+
+// From the unit's diagram along its chain to the one whose next diagram is d.
+int Previous(int d) {
+    if (!Live(d)) return 0;
+    const int u = g_diagrams[d].unit;
+    if (u < 1 || u > g_unitCount || g_units[u].diagram == d) return 0;
+    int i = g_units[u].diagram;
+    for (int steps = 0; Live(i) && steps < g_diagramCount; ++steps, i = g_diagrams[i].nextDiagram)
+        if (g_diagrams[i].nextDiagram == d) return i;
+    return 0;
+}
+
+struct Marks {
+    int splitFrom = 0, splitRear = 0, coupleOnto = 0, coupleRear = 0;
+    bool operator==(const Marks& o) const {
+        return splitFrom == o.splitFrom && splitRear == o.splitRear && coupleOnto == o.coupleOnto &&
+               coupleRear == o.coupleRear;
+    }
+};
+
+// The coupling marks, walking every unit's chain step by step.
+std::vector<Marks> CouplingMarks() {
+    std::vector<Marks> m(static_cast<std::size_t>(g_diagramCount) + 1);
+    for (int u = 1; u <= g_unitCount; ++u) {
+        int a = g_units[u].diagram;
+        if (!Live(a)) continue;
+        for (int b = Next(a), steps = 0; b != 0 && steps < g_diagramCount; a = b, b = Next(b), ++steps) {
+            const Diagram& da = g_diagrams[a];
+            const Diagram& db = g_diagrams[b];
+            Marks& ma = m[static_cast<std::size_t>(a)];
+            if (da.direction == db.direction) {
+                if (da.rearCoupled == 0 && db.rearCoupled != 0) ma.coupleRear = Previous(db.rearCoupled);
+                else if (da.rearCoupled != 0 && db.rearCoupled == 0) ma.splitRear = da.rearCoupled;
+            } else {
+                if (da.frontCoupled == 0 && db.rearCoupled != 0) ma.coupleRear = Previous(db.rearCoupled);
+                if (da.rearCoupled != 0 && db.frontCoupled == 0) ma.splitRear = da.rearCoupled;
+            }
+        }
+    }
+    for (int i = 1; i <= g_diagramCount; ++i) {
+        Marks& mi = m[static_cast<std::size_t>(i)];
+        if (Live(mi.coupleOnto)) m[static_cast<std::size_t>(mi.coupleOnto)].coupleRear = i;
+        if (Live(mi.splitFrom)) m[static_cast<std::size_t>(mi.splitFrom)].splitRear = i;
+        if (Live(mi.coupleRear)) m[static_cast<std::size_t>(mi.coupleRear)].coupleOnto = i;
+        if (Live(mi.splitRear)) m[static_cast<std::size_t>(mi.splitRear)].splitFrom = i;
+    }
+    return m;
+}
+
+Marks MarksOf(const Diagram& d) { return Marks{d.splitFrom, d.splitRear, d.coupleOnto, d.coupleRear}; }
+
+}  // namespace walk
+
+int Draw(int n) { return model::RandomDraw() % n; }
+
+class ChainIndex : public OperationChain {
+protected:
+    // Chains with shared tails, circles, free slots, templates, links out of the table, coupled
+    // partners on either side and units starting anywhere.
+    static void RandomChains(int n, int units) {
+        Reset();
+        AllocDiagramTable(n + 2);
+        g_diagramCount = n;
+        auto link = [n](int none) { return Draw(none) == 0 ? 0 : Draw(30) == 0 ? n + 3 : 1 + Draw(n); };
+        for (int d = 1; d <= n; ++d) {
+            Diagram& g = g_diagrams[d];
+            g.direction = Draw(10) == 0 ? 0 : 1 + Draw(2);
+            g.patternTemplate = Draw(10) == 0 ? 1 : 0;
+            g.nextDiagram = Draw(2) == 0 && d < n ? d + 1 : link(4);
+            g.frontCoupled = link(2);
+            g.rearCoupled = link(2);
+        }
+        AllocUnitTable(units);
+        g_unitCount = units;
+        for (int u = 1; u <= units; ++u)
+            g_units[u].diagram = Draw(10) == 0 ? 0 : Draw(30) == 0 ? n + 5 : 1 + Draw(n);
+    }
+};
+
+}  // namespace
+
+TEST_F(ChainIndex, SameResultsAsTheWalksOnGeneratedChains) {
+    model::SeedRandom(20240612);
+    int firsts = 0, circles = 0, previous = 0, stale = 0, marks = 0;
+    for (int round = 0; round < 1000; ++round) {
+        const int n = 2 + Draw(40);
+        RandomChains(n, 1 + Draw(10));
+        SCOPED_TRACE(round);
+
+        const ChainStarts starts;
+        for (int d = 0; d <= n + 3; ++d) {
+            const int expected = walk::FirstOfChain(d);
+            const int faults = g_diagramLinkFaultCount;
+            ASSERT_EQ(std::max(expected, 0), FindFirstDiagramOfChain(d)) << d;
+            ASSERT_EQ(expected == walk::kCircle, g_diagramLinkFaultCount > faults) << d;  // and says so
+            ASSERT_EQ(std::max(expected, 0), starts.FirstOf(d)) << d;
+            firsts += expected > 0;
+            circles += expected == walk::kCircle;
+        }
+
+        RecomputeDiagramUnits();
+        const std::vector<int> units = walk::Units();
+        for (int d = 1; d <= n; ++d) ASSERT_EQ(units[static_cast<std::size_t>(d)], g_diagrams[d].unit) << d;
+        // Now and then a unit that no chain gives the diagram, as an edit can leave it.
+        if (round % 3 == 0) {
+            for (int d = 1; d <= n; ++d)
+                if (Draw(4) == 0) g_diagrams[d].unit = Draw(g_unitCount + 2), ++stale;
+        }
+        const UnitChains chains;
+        for (int d = 0; d <= n + 3; ++d) {
+            const int expected = walk::Previous(d);
+            ASSERT_EQ(expected, FindPreviousOperation(d, nullptr)) << d;
+            ASSERT_EQ(expected, chains.PreviousOf(d)) << d;
+            previous += expected != 0;
+        }
+
+        const std::vector<walk::Marks> expected = walk::CouplingMarks();
+        for (int d = 1; d <= n; ++d) {
+            Diagram& g = g_diagrams[d];
+            g.splitFrom = g.splitRear = g.coupleOnto = g.coupleRear = 77;  // cleared first
+        }
+        DeriveCouplingMarks();
+        for (int d = 1; d <= n; ++d) {
+            const walk::Marks& e = expected[static_cast<std::size_t>(d)];
+            ASSERT_TRUE(e == walk::MarksOf(g_diagrams[d])) << d;
+            marks += e.coupleRear != 0 || e.splitRear != 0;
+        }
+    }
+    // The chains are of the kinds meant.
+    EXPECT_GT(firsts, 5000);
+    EXPECT_GT(circles, 300);
+    EXPECT_GT(previous, 3000);
+    EXPECT_GT(stale, 1000);
+    EXPECT_GT(marks, 1500);
+}
+
+// 4001 units on two chains of 6000 diagrams, every other one coupled: the walk per unit and step
+// took hours here; the index answers at once.
+TEST_F(OperationChain, ThousandsOfUnitsOnSharedChains) {
+    const int n = 6000, units = 4000;
+    MakeTable(2 * n);
+    g_diagramCount = 2 * n;
+    for (int d = 1; d <= 2 * n; ++d) {
+        g_diagrams[d].direction = 1;
+        if (d != n && d != 2 * n) g_diagrams[d].nextDiagram = d + 1;
+    }
+    for (int k = 2; k <= n; k += 2) {
+        g_diagrams[k].rearCoupled = n + k;
+        g_diagrams[n + k].frontCoupled = k;
+    }
+    MakeUnits(units + 1);
+    for (int u = 1; u <= units; ++u) g_units[u].diagram = u;  // all run on along the first chain
+    g_units[units + 1].diagram = n + 1;
+
+    RecomputeDiagramUnits();
+    DeriveCouplingMarks();
+    for (int k = 1; k <= n; ++k) {
+        SCOPED_TRACE(k);
+        const Diagram& a = g_diagrams[k];
+        const Diagram& b = g_diagrams[n + k];
+        ASSERT_EQ(std::min(k, units), a.unit);
+        ASSERT_EQ(units + 1, b.unit);
+        const bool odd = k % 2 == 1;
+        ASSERT_EQ(odd && k < n ? n + k : 0, a.coupleRear);  // joined by the one before n+k+1
+        ASSERT_EQ(!odd && k < n ? n + k : 0, a.splitRear);
+        ASSERT_EQ(odd && k < n ? k : 0, b.coupleOnto);
+        ASSERT_EQ(!odd && k < n ? k : 0, b.splitFrom);
+        ASSERT_EQ(0, a.coupleOnto + a.splitFrom + b.coupleRear + b.splitRear);
+    }
+    const ChainStarts starts;
+    const UnitChains chains;
+    for (int k = 2; k <= n; ++k) {
+        ASSERT_EQ(1, starts.FirstOf(k));
+        ASSERT_EQ(n + 1, starts.FirstOf(n + k));
+        ASSERT_EQ(k <= units ? 0 : k - 1, chains.PreviousOf(k));
+        ASSERT_EQ(n + k - 1, chains.PreviousOf(n + k));
+    }
 }
 
 TEST_F(Coupling, LinkPairsTheFollowingDiagrams) {

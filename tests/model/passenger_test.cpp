@@ -167,15 +167,33 @@ TEST_F(PassengerDemand, SetTotal) {
     }
 }
 
-TEST_F(PassengerDemand, SetTotalOfPairOnGeneralCurveGivesItOwnCurve) {
-    // 1 -> 0 flat 100/h (2800 a day); 2 and 3 both receive shares of it.
-    Load({{1, 0, 0, 100}, {1, 0, 28 * H, 100}, {2, 3, 0, 10}, {2, 3, 28 * H, 10}, {3, 2, 0, 10}, {3, 2, 28 * H, 10}});
+TEST_F(PassengerDemand, SetTotalScalesOnlyThePairsOwnPoints) {
+    // 1 -> 0 flat 100/h (2800 a day); 2 and 3 both receive shares of it; 1 -> 3 has zero points.
+    const std::vector<Point> pts = {{1, 0, 0, 100},  {1, 0, 28 * H, 100}, {2, 3, 0, 10}, {2, 3, 28 * H, 10},
+                                    {3, 2, 0, 10},   {3, 2, 28 * H, 10},  {1, 3, 0, 0},  {1, 3, 28 * H, 0}};
+    Load(pts);
     RebuildPassengerShares();
     ASSERT_EQ(1400, PassengerDemandBetween(1, 2, 1));  // half of the general curve
-    SetPassengerDemandTotal(1, 2, 700);
-    EXPECT_EQ(700, PassengerDemandBetween(1, 2, 0));  // a curve of its own now
-    EXPECT_EQ((std::vector<Point>{{1, 2, 0, 25}, {1, 2, 28 * H, 25}}), Pair(1, 2));
-    EXPECT_EQ(2, static_cast<int>(Pair(1, 0).size()));  // the general curve stays
+    ASSERT_EQ(1400, PassengerDemandBetween(1, 3, 1));
+    auto all = [] {
+        std::vector<Point> v;
+        for (int i = 0; i < g_passengerDemandCount; ++i) {
+            const Passenger& p = g_passengerDemands[i];
+            v.push_back({p.fromStation, p.toStation, p.time, p.count});
+        }
+        return v;
+    };
+    // Neither pair has a curve of its own: the list, and with it the figures, stay as they were.
+    for (int to : {2, 3}) {
+        SCOPED_TRACE(to);
+        SetPassengerDemandTotal(1, to, 700);
+        EXPECT_EQ(pts, all());
+        EXPECT_EQ(1400, PassengerDemandBetween(1, to, 1));
+        EXPECT_EQ(0, PassengerDemandBetween(1, to, 0));
+    }
+    // The general curve itself is the pair's own curve of (1, 0).
+    SetPassengerDemandTotal(1, 0, 1400);
+    EXPECT_EQ((std::vector<Point>{{1, 0, 0, 50}, {1, 0, 28 * H, 50}}), Pair(1, 0));
 }
 
 TEST_F(PassengerDemand, CopyAndPaste) {

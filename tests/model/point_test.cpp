@@ -132,7 +132,12 @@ TEST_F(PointTest, KeysMustNotBePrefixesOfOneAnother) {
     const Case cases[] = {
         {"ab", 1, "a", 0, "このポイントキーは、既に設定されているabと重複するため使用できません。\n"},
         {"a", 1, "ab", 0, "このポイントキーは、既に設定されているaと重複するため使用できません。\n"},
+        // Typed keys are matched without regard to case, so keys are compared that way both
+        // ways round, whichever was set first.
         {"AB", 1, "ab", 0, "このポイントキーは、既に設定されているため使用できません。\n"},
+        {"ab", 1, "AB", 0, "このポイントキーは、既に設定されているため使用できません。\n"},
+        {"AB", 1, "abc", 0, "このポイントキーは、既に設定されているABと重複するため使用できません。\n"},
+        {"abc", 1, "AB", 0, "このポイントキーは、既に設定されているabcと重複するため使用できません。\n"},
         {"東", 1, "東口", 0, "このポイントキーは、既に設定されている東と重複するため使用できません。\n"},
         {"ab", 2, "ab", 1, nullptr},   // its own key
         {"ア", 1, "ャ", 1, nullptr},   // 0x83 0x41 and 0x83 0x61: trail bytes do not fold

@@ -253,3 +253,20 @@ TEST(RecordTable, PtrIntPair) {
     EXPECT_EQ(0, none.Second());
     EXPECT_EQ(2 * sizeof(void*), sizeof(PtrIntPair));  // two words, no hidden table pointer
 }
+
+// A live record is 1..count of an allocated table; the capacity past the count is no record.
+TEST(RecordTable, LiveIndex) {
+    Owning* base = nullptr;
+    int capacity = 0;
+    T::Alloc(base, capacity, 5);
+    const int count = 3;
+    struct Case {
+        int i;
+        bool live;
+    };
+    const Case cases[] = {{-1, false}, {0, false}, {1, true}, {3, true}, {4, false}, {5, false}, {6, false}};
+    for (const Case& c : cases) EXPECT_EQ(c.live, model::IsLiveIndex(base, count, c.i)) << c.i;
+    EXPECT_FALSE(model::IsLiveIndex(base, 0, 1));  // an empty table
+    T::Free(base, capacity);
+    EXPECT_FALSE(model::IsLiveIndex(base, count, 1));  // a freed one keeps its count
+}

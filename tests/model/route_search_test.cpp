@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "caption_recorder.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -72,9 +74,23 @@ void AddTrain(int d, int dir, int type, std::initializer_list<Stop> stops) {
 int H(int h, int m) { return h * 3600 + m * 60; }
 int Word(int d, int w) { return g_diagrams[d].searchWords[w]; }
 
-// ---- the search as a plain walk over the trains, without an index ----
+// ---- the search as the walk it is described as, without an index ----
+//
+// A literal copy of the walk, with two changes, both made by the search as well:
+// - The walk as written need not end. Folded times of a train that runs across 3:00 go backwards
+//   (2:50 counts as 26:50, 3:05 as 3:05), so a change can lead to a search whose window is no
+//   narrower than its caller's, and two such trains hand the search back and forth for ever. It
+//   is bounded by riding every leg forwards only: a departure of a leg, at `from` or at a change,
+//   is taken only when it is not later than the leg's own time at the place it is ridden to.
+//   Every nested search then ends before its caller's latest time, so the window narrows with
+//   each change and the recursion ends. Where trains run forwards (every time at a place no
+//   earlier than the departures before it) this leaves nothing out.
+// - A train already marked as the earlier leg of a connection keeps that leg's targets when its
+//   own round finds nothing better (as written, they would become from and to, a leg it is not).
 
 namespace plain {
+
+int g_bounded = 0;  // departures the bound left out
 
 bool Usable(int i) {
     const Diagram& d = g_diagrams[i];
@@ -82,11 +98,24 @@ bool Usable(int i) {
 }
 int First(const Diagram& d) { return d.events[0].kind == DEV_HEADER ? 1 : 0; }
 int TargetAt(const DEvent& e) { return (e.rail >= 1 && e.rail <= g_railCount) ? g_rails[e.rail].target : -1; }
-int ArriveAt(const Diagram& d, const DEvent& e) {
-    if (e.kind == DEV_ARRIVAL) return NormalizeDayTime(e.time);
+int Folded(const DEvent& e) { return NormalizeDayTime(e.time); }
+// A train's time at the place of e: an Arrival's time, a Departure's time less its stop time;
+// other kinds never (-1). Unset stays unset.
+int TimeThere(const Diagram& d, const DEvent& e) {
+    if (e.kind == DEV_ARRIVAL) return Folded(e);
     if (e.kind != DEV_DEPARTURE) return -1;
-    if (NormalizeDayTime(e.time) == 0) return 0;
+    if (Folded(e) == 0) return 0;
     return NormalizeDayTime(e.time - LookupStopTimeFor(g_stopTimes, 0, e.rail, 0, d.dType, d.velocity));
+}
+
+// dep: the last Departure at `from`; arr: the last Arrival or Departure at `to`.
+void TravelTimes(const Diagram& d, int from, int to, int& dep, int& arr) {
+    dep = arr = 0;
+    for (int k = First(d); d.events[k].kind != DEV_END; ++k) {
+        const DEvent& e = d.events[k];
+        if (TargetAt(e) == from && e.kind == DEV_DEPARTURE) dep = Folded(e);
+        if (TargetAt(e) == to && (e.kind == DEV_ARRIVAL || e.kind == DEV_DEPARTURE)) arr = TimeThere(d, e);
+    }
 }
 
 int Connections(std::vector<int>& legs, std::vector<int>& targets, int next, int from, int at, int earliest,
@@ -104,12 +133,17 @@ int Connections(std::vector<int>& legs, std::vector<int>& targets, int next, int
                 break;
             }
         if (firstAt < 0) continue;
-        int a = ArriveAt(d, d.events[firstAt]);
-        if (a < 0 || a >= latest) continue;
+        const int there = TimeThere(d, d.events[firstAt]);
+        if (there < 0 || there >= latest) continue;
         for (int k = First(d); k < firstAt; ++k) {
             const DEvent& e = d.events[k];
-            if (e.kind == DEV_DEPARTURE && TargetAt(e) == from && NormalizeDayTime(e.time) > earliest) {
-                earliest = NormalizeDayTime(e.time);
+            if (e.kind != DEV_DEPARTURE || TargetAt(e) != from) continue;
+            if (Folded(e) > there) {  // the bound
+                ++g_bounded;
+                continue;
+            }
+            if (Folded(e) > earliest) {
+                earliest = Folded(e);
                 best = o;
                 start = from;
                 bestLegs.clear();
@@ -119,9 +153,13 @@ int Connections(std::vector<int>& legs, std::vector<int>& targets, int next, int
         for (int k = First(d); k < firstAt; ++k) {
             const DEvent& e = d.events[k];
             int t = TargetAt(e);
-            if (e.kind != DEV_DEPARTURE || t < 0 || t == from || NormalizeDayTime(e.time) <= earliest) continue;
+            if (e.kind != DEV_DEPARTURE || t < 0 || t == from || Folded(e) <= earliest) continue;
+            if (Folded(e) > there) {  // the bound
+                ++g_bounded;
+                continue;
+            }
             std::vector<int> subLegs, subTargets;
-            int r = Connections(subLegs, subTargets, o, from, t, earliest, NormalizeDayTime(e.time));
+            int r = Connections(subLegs, subTargets, o, from, t, earliest, Folded(e));
             if (r > earliest) {
                 earliest = r;
                 best = o;
@@ -143,17 +181,7 @@ void Search(int from, int to) {
     auto word = [](int i, int w) -> int& { return g_diagrams[i].searchWords[w]; };
     for (int i = 1; i <= g_diagramCount; ++i) {
         for (int w = 1; w <= 5; ++w) word(i, w) = 0;
-        if (!Usable(i)) continue;
-        const Diagram& d = g_diagrams[i];
-        bool arrived = false;  // the place has an Arrival entry
-        for (int k = First(d); d.events[k].kind != DEV_END; ++k) {
-            const DEvent& e = d.events[k];
-            if (k > First(d) && e.rail != d.events[k - 1].rail) arrived = false;
-            if (TargetAt(e) == from && e.kind == DEV_DEPARTURE) word(i, 2) = NormalizeDayTime(e.time);
-            if (TargetAt(e) == to && (e.kind == DEV_ARRIVAL || (e.kind == DEV_DEPARTURE && !arrived)))
-                word(i, 3) = ArriveAt(d, e);
-            if (e.kind == DEV_ARRIVAL) arrived = true;
-        }
+        if (Usable(i)) TravelTimes(g_diagrams[i], from, to, word(i, 2), word(i, 3));
     }
     int best = 0, previous = 0;
     for (;;) {
@@ -170,9 +198,9 @@ void Search(int from, int to) {
             const DEvent& e = d.events[k];
             int t = TargetAt(e);
             if (t == to) break;
-            if (e.kind != DEV_DEPARTURE || t < 0 || t == from || NormalizeDayTime(e.time) <= dep) continue;
+            if (e.kind != DEV_DEPARTURE || t < 0 || t == from || Folded(e) <= dep) continue;
             std::vector<int> l, g;
-            int r = Connections(l, g, x, from, t, std::max(dep, best), NormalizeDayTime(e.time));
+            int r = Connections(l, g, x, from, t, std::max(dep, best), Folded(e));
             if (r > dep) {
                 dep = r;
                 changeAt = t;
@@ -192,14 +220,17 @@ void Search(int from, int to) {
                 word(legs[k], 4) = at;
             }
             best = std::max(best, dep);
-        } else if (dep > best) {
-            word(x, 1) = 1;
-            word(x, 4) = from;
-            word(x, 5) = to;
-            best = dep;
-        } else if (word(x, 1) != 3) {
-            word(x, 4) = from;
-            word(x, 5) = to;
+        } else {
+            if (word(x, 1) != 3) {
+                word(x, 4) = from;
+                word(x, 5) = to;
+            }
+            if (dep > best) {
+                word(x, 1) = 1;
+                word(x, 4) = from;
+                word(x, 5) = to;
+                best = dep;
+            }
         }
         previous = word(x, 3);
     }
@@ -215,16 +246,11 @@ protected:
         BuildLine(4);
         AllocDiagramTable(8);
         g_diagramCount = 0;
-        captions_.clear();
-        g_routeSearchCaptionHook = [](const char* text) { captions_.push_back(text); };
     }
-    void TearDown() override {
-        g_routeSearchCaptionHook = nullptr;
-        FreeAll();
-    }
-    static std::vector<std::string> captions_;
+    void TearDown() override { FreeAll(); }
+    CaptionRecorder recorder_;
+    std::vector<std::string>& captions_ = recorder_.captions;
 };
-std::vector<std::string> RouteSearchTest::captions_;
 
 TEST_F(RouteSearchTest, FirstArrivalsInOrderOfArrival) {
     AddTrain(1, 1, 1, {{1, -1, H(10, 0)}, {4, H(10, 30), -1}});
@@ -279,20 +305,32 @@ TEST_F(RouteSearchTest, ToBeforeFromGetsWordsButNoMark) {
     AddTrain(1, 2, 1, {{4, -1, H(10, 0)}, {3, H(10, 10), H(10, 11)}, {2, H(10, 20), H(10, 21)}, {1, H(10, 30), -1}});
     SearchTimetableRoute(2, 3);
     EXPECT_EQ(Word(1, kSearchDeparture), H(10, 21));
-    EXPECT_EQ(Word(1, kSearchArrival), H(10, 10));
+    EXPECT_EQ(Word(1, kSearchArrival), H(10, 11) - 30);
     EXPECT_EQ(Word(1, kSearchMark), kSearchUnmarked);
     EXPECT_EQ(Word(1, kSearchBegin), 0);
 }
 
-TEST_F(RouteSearchTest, ArrivalFromADepartureLessItsStop) {
+// The arrival at `to` is taken from the last event there: an Arrival's time, or a Departure's
+// time less its stop time, also where the place has an Arrival before that Departure.
+TEST_F(RouteSearchTest, ArrivalFromTheLastEventAtTo) {
     AddTrain(1, 1, 1, {{1, -1, H(10, 0)}, {4, -1, H(10, 30)}, {3, H(10, 50), -1}});
-    int dep = 0, arr = 0;
-    EXPECT_EQ(TravelTimesBetween(1, 1, 4, &dep, &arr), 1);
-    EXPECT_EQ(dep, H(10, 0));
-    EXPECT_EQ(arr, H(10, 30) - 30);
-    EXPECT_EQ(TravelTimesBetween(1, 2, 4, &dep, &arr), 0);
-    EXPECT_EQ(dep, 0);
-    EXPECT_EQ(arr, H(10, 30) - 30);
+    AddTrain(2, 1, 1, {{1, -1, H(10, 0)}, {4, H(10, 28), H(10, 31)}, {2, H(10, 40), -1}});
+    AddTrain(3, 1, 1, {{1, -1, H(10, 0)}, {4, H(10, 20), -1}, {2, H(10, 30), H(10, 32)}, {4, H(10, 40), -1}});
+    AddTrain(4, 1, 1, {{1, -1, H(10, 0)}, {4, H(10, 20), -1}, {4, -1, H(10, 25), DEV_PASS}, {2, H(10, 30), -1}});
+    struct Case {
+        int d, from, to, result, dep, arr;
+    };
+    const Case cases[] = {
+        {1, 1, 4, 1, H(10, 0), H(10, 30) - 30}, {1, 2, 4, 0, 0, H(10, 30) - 30}, {2, 1, 4, 1, H(10, 0), H(10, 31) - 30},
+        {3, 1, 4, 1, H(10, 0), H(10, 40)},     {4, 1, 4, 1, H(10, 0), H(10, 20)},  // a pass gives no time
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.d);
+        int dep = -1, arr = -1;
+        EXPECT_EQ(TravelTimesBetween(c.d, c.from, c.to, &dep, &arr), c.result);
+        EXPECT_EQ(dep, c.dep);
+        EXPECT_EQ(arr, c.arr);
+    }
 }
 
 TEST_F(RouteSearchTest, StaleMarksAreClearedAndCaptionsShown) {
@@ -324,10 +362,30 @@ TEST_F(RouteSearchTest, MarkedTrainsLeaveTheConnections) {
         return v;
     };
     std::vector<std::vector<int>> expected = {
-        {kSearchDirect, H(10, 0), H(10, 10), 1, 2}, {0, H(10, 5), 0, 0, 0}, {kSearchUnmarked, 0, H(10, 50), 1, 2}};
+        {kSearchDirect, H(10, 0), H(10, 11) - 30, 1, 2}, {0, H(10, 5), 0, 0, 0}, {kSearchUnmarked, 0, H(10, 50), 1, 2}};
     EXPECT_EQ(words(), expected);
     plain::Search(1, 2);
     EXPECT_EQ(words(), expected);
+}
+
+// Folded, train 1 leaves at 26:50 and is at station 2 at 3:05: it is not ridden across the fold
+// to make the change onto train 2, while train 3, which runs within the day, is.
+TEST_F(RouteSearchTest, ALegIsNotRiddenAcrossTheDayFold) {
+    AddTrain(1, 1, 1, {{1, -1, H(2, 50)}, {2, H(3, 5), -1}});
+    AddTrain(2, 1, 1, {{2, -1, H(3, 10)}, {3, H(3, 20), -1}});
+    std::vector<int> legs, targets;
+    EXPECT_EQ(SearchConnections(legs, targets, 2, 1, 2, 0, H(3, 10)), 0);
+    SearchTimetableRoute(1, 3);
+    EXPECT_EQ(Word(2, kSearchMark), kSearchUnmarked);
+    EXPECT_EQ(Word(1, kSearchMark), kSearchUnmarked);
+
+    AddTrain(3, 1, 1, {{1, -1, H(3, 0)}, {2, H(3, 6), -1}});
+    EXPECT_EQ(SearchConnections(legs, targets, 2, 1, 2, 0, H(3, 10)), H(3, 0));
+    EXPECT_EQ(legs, std::vector<int>{3});
+    SearchTimetableRoute(1, 3);
+    EXPECT_EQ(Word(2, kSearchMark), kSearchLastLeg);
+    EXPECT_EQ(Word(3, kSearchMark), kSearchEarlierLeg);
+    EXPECT_EQ(Word(1, kSearchMark), kSearchUnmarked);
 }
 
 TEST_F(RouteSearchTest, TargetsOutOfTheTable) {
@@ -341,10 +399,11 @@ TEST_F(RouteSearchTest, TargetsOutOfTheTable) {
 
 int Draw(int n) { return model::RandomDraw() % n; }
 
-// Random trains whose times run forward: in line mode along the stations in order, in network
-// mode visiting stations in any order (again and again), with changes, ties, passes, departures
-// without an arrival entry, unused types and pattern templates.
-void RandomTimetable(int stations, int trains, bool network) {
+// Random trains whose times run forward from `start` on: in line mode along the stations in
+// order, in network mode visiting stations in any order (again and again), with changes, ties,
+// passes, departures without an arrival entry, unused types and pattern templates. Trains that
+// start shortly before 3:00 run across the day fold.
+void RandomTimetable(int stations, int trains, bool network, int start) {
     BuildLine(stations);
     AllocDiagramTable(trains);
     g_diagramCount = 0;
@@ -366,7 +425,7 @@ void RandomTimetable(int stations, int trains, bool network) {
         }
         Diagram& dg = g_diagrams[d];
         EnsureDEventList(&dg, 3 * static_cast<int>(route.size()) + 4);
-        int k = 0, t = H(10, 0) + 60 * Draw(20);
+        int k = 0, t = start + 60 * Draw(20);
         for (std::size_t i = 0; i < route.size(); ++i) {
             const int rail = RailOf(route[i], dir);
             const bool last = i + 1 == route.size();
@@ -400,13 +459,17 @@ std::vector<std::vector<int>> Words() {
 }
 
 TEST(RouteSearchAgainstPlainWalk, SameMarksOnRandomTimetables) {
-    g_routeSearchCaptionHook = nullptr;
     model::SeedRandom(20240611);
     int searches = 0, marked = 0, changes = 0;
+    plain::g_bounded = 0;
     for (int round = 0; round < 800; ++round) {
         const bool network = round % 2 == 1;
+        const bool fold = round % 3 == 2;  // every train starts between 2:40 and 3:00
+        const int start = fold ? H(2, 40) : H(10, 0);
         const int stations = 3 + Draw(4);
-        RandomTimetable(stations, 3 + Draw(12), network);
+        RandomTimetable(stations, 3 + Draw(12), network, start);
+        // A stop longer than the run from the stop before: the time there comes before that departure.
+        g_diaSetting.standard = Draw(3) == 0 ? 90 : 30;
         for (int from = 1; from <= stations; ++from) {
             for (int to = 1; to <= stations; ++to) {
                 if (from == to) continue;
@@ -423,7 +486,8 @@ TEST(RouteSearchAgainstPlainWalk, SameMarksOnRandomTimetables) {
                 for (int probe = 0; probe < 3; ++probe) {
                     int next = 1 + Draw(g_diagramCount);
                     if (!plain::Usable(next)) continue;
-                    int at = 1 + Draw(stations), earliest = H(10, 0) + 60 * Draw(20);
+                    const int base = fold && Draw(2) ? H(26, 40) : NormalizeDayTime(start);
+                    int at = 1 + Draw(stations), earliest = base + 60 * Draw(20);
                     int latest = earliest + 60 * Draw(40);
                     std::vector<int> legs, targets, plainLegs, plainTargets;
                     int r = SearchConnections(legs, targets, next, from, at, earliest, latest);
@@ -441,13 +505,13 @@ TEST(RouteSearchAgainstPlainWalk, SameMarksOnRandomTimetables) {
     EXPECT_GT(searches, 10000);
     EXPECT_GT(marked, 10000);
     EXPECT_GT(changes, 800);
+    EXPECT_GT(plain::g_bounded, 1000);
     FreeAll();
 }
 
 // A generated line: rapids that pass every other station overtake the locals, so connections
 // with a change win at many departures.
 TEST(RouteSearchOnGeneratedLine, SameMarksAsThePlainWalk) {
-    g_routeSearchCaptionHook = nullptr;
     linegen::LineSpec spec;
     spec.stations = 7;
     spec.dias = 80;

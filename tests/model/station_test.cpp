@@ -8,6 +8,7 @@
 
 #include "model/map_fixture.h"
 #include "model/point.h"
+#include "model/route_lever.h"
 #include "model/train.h"
 
 using maptest::ThreeStationMap;
@@ -138,6 +139,36 @@ TEST_F(ThreeStationMap, DeleteRowRenumbersEveryReference) {
     DeleteRowAt(1);  // an empty table stays empty
     EXPECT_EQ(0, g_rowCount);
     g_renumberPointLabelRowsHook = registered;
+}
+
+TEST_F(ThreeStationMap, DeleteRowRenumbersLeversAndButtons) {
+    AllocRowTable(3);
+    g_rowCount = 3;
+    AllocRouteLeverTable(3);
+    g_routeLeverCount = 3;
+    AllocRouteButtonTable(3);
+    g_routeButtonCount = 3;
+    // lever row, lever label row, button row -> after deleting row 2 of 3
+    struct Case {
+        int row, labelRow, buttonRow;
+    };
+    const Case before[4] = {{0, 0, 0}, {1, 3, 3}, {3, 2, 0}, {2, 1, 1}};
+    const Case after[4] = {{0, 0, 0}, {1, 2, 2}, {2, 2, 0}, {2, 1, 1}};  // references to 2 are the caller's
+    for (int k = 1; k <= 3; ++k) {
+        g_routeLevers[k].row = before[k].row;
+        g_routeLevers[k].labelRow = before[k].labelRow;
+        g_routeButtons[k].row = before[k].buttonRow;
+    }
+    DeleteRowAt(2);
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(after[k].row, g_routeLevers[k].row);
+        EXPECT_EQ(after[k].labelRow, g_routeLevers[k].labelRow);
+        EXPECT_EQ(after[k].buttonRow, g_routeButtons[k].row);
+    }
+    FreeRouteLeverTable();
+    FreeRouteButtonTable();
+    g_routeLeverCount = g_routeButtonCount = 0;
 }
 
 TEST_F(ThreeStationMap, DeleteRowRenumbersPointLabelRows) {

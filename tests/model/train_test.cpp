@@ -19,6 +19,7 @@ void CountRecompute() { ++g_recomputeCalls; }
 class TrainTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        registeredHook_ = g_recomputeDiagramUnitsHook;
         AllocStationTable(3);
         g_stationCount = 3;
         g_simTime = 0;
@@ -31,9 +32,10 @@ protected:
         FreeStationTable();
         g_trainCount = g_unitCount = g_pointCount = g_stationCount = 0;
         g_accidentUnitCount = 0;
-        g_recomputeDiagramUnitsHook = nullptr;
+        g_recomputeDiagramUnitsHook = registeredHook_;
         g_simTime = 0;
     }
+    void (*registeredHook_)() = nullptr;
 
     // Marks station k of train t with distinct values in every per-station array.
     static void Fill(Train& t, int k, int v) {
@@ -267,9 +269,12 @@ TEST_F(TrainTest, UnitsKeepTheirRunRecordsThroughGrowthAndDeletion) {
     AllocAccidentTargetList(g_accidentUnits, g_accidentUnitCapacity, 1);
     g_accidentUnitCount = 1;
     g_accidentUnits[1].unit = 3;
+    g_recomputeCalls = 0;
+    g_recomputeDiagramUnitsHook = CountRecompute;
 
     DeleteUnitAt(2);
     ASSERT_EQ(2, g_unitCount);
+    EXPECT_EQ(1, g_recomputeCalls);  // the diagrams' units follow
     EXPECT_STREQ("U3", g_units[2].name);
     EXPECT_EQ(buffer3, g_units[2].runBuffer);
     EXPECT_EQ(3, g_units[2].runBuffer[0].rail);

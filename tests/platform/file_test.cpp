@@ -383,6 +383,55 @@ TEST(Copy, ExistingTarget) {
     EXPECT_TRUE(OnlyEntries(dir, {"dst.txt", "src.txt"}));
 }
 
+TEST(Copy, OnlyPlainFilesAreCopied) {
+    TempDir dir;
+    dir.Write("plain.wav", "RIFF");
+    dir.MakeFolder("folder.wav");
+    ASSERT_EQ(0, mkfifo(dir.Os("pipe.wav").c_str(), 0600));
+    ASSERT_EQ(0, symlink("pipe.wav", dir.Os("link.wav").c_str()));
+    const struct {
+        const char* name;
+        bool regular;
+    } kCases[] = {{"plain.wav", true}, {"folder.wav", false}, {"pipe.wav", false}, {"link.wav", false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        plat::FileEntry e;
+        ASSERT_TRUE(plat::GetFileEntry(dir.In(c.name).c_str(), &e));
+        EXPECT_EQ(c.regular, e.isRegular);
+    }
+    // Nobody writes to the pipe: the copy must fail at once instead of waiting for a writer.
+    EXPECT_FALSE(plat::CopyFile(dir.In("pipe.wav").c_str(), dir.In("copy.wav").c_str(), false));
+    EXPECT_FALSE(plat::CopyFile(dir.In("link.wav").c_str(), dir.In("copy.wav").c_str(), false));
+    EXPECT_FALSE(dir.Exists("copy.wav"));
+}
+
+TEST(Copy, WritesThatLinksLeadOutOfAFolder) {
+    TempDir dir;
+    for (const char* f : {"data", "data/image", "data/sub", "outside"}) dir.MakeFolder(f);
+    dir.Write("outside/x.bmp", "x");
+    dir.Write("data/sub/y.bmp", "y");
+    ASSERT_EQ(0, symlink("../outside", dir.Os("data/out").c_str()));
+    ASSERT_EQ(0, symlink(dir.Os("outside/x.bmp").c_str(), dir.Os("data/image/x.bmp").c_str()));
+    ASSERT_EQ(0, symlink("../sub/y.bmp", dir.Os("data/image/y.bmp").c_str()));
+    ASSERT_EQ(0, symlink("../../outside/none.bmp", dir.Os("data/image/dangling.bmp").c_str()));
+    ASSERT_EQ(0, symlink("sub", dir.Os("data/inside").c_str()));
+    const struct {
+        const char* path;
+        bool leaves;
+    } kCases[] = {
+        {"data\\image\\new.bmp", false},      {"DATA\\IMAGE\\NEW.BMP", false},
+        {"data\\out\\new.bmp", true},         {"data\\image\\x.bmp", true},
+        {"data\\image\\y.bmp", false},        {"data\\inside\\new.bmp", false},
+        {"data\\image\\dangling.bmp", false},  // a save replaces the link itself
+        {"data\\missing\\new.bmp", false},     // such a write fails by itself
+        {"outside\\x.bmp", true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.leaves, plat::WriteLeavesFolder(dir.In(c.path).c_str(), dir.In("data").c_str()));
+    }
+}
+
 TEST(Move, FilesAndFolders) {
     TempDir dir;
     dir.Write("a.kqb", "A");

@@ -176,6 +176,188 @@ TEST_F(ProfileTest, Lists) {
     EXPECT_EQ('\0', buf[0]);
 }
 
+// ---- A file read once ------------------------------------------------------------------------------
+
+// Lines the lookups can get wrong: sections and keys that repeat (in other case too), blanks and
+// tabs, comments, lines that are neither, quotes, names whose trail bytes are '\' (表 ソ 能 十 予),
+// ']' (ゾ) or letters (ア 0x83 0x41 against ヂ 0x83 0x61), a dangling lead byte, a NUL inside a name.
+const char kTricky[] =
+    "top=before any section\r\n"
+    "[Dup]\r\n"
+    "k=first\r\n"
+    "K=same key in capitals\r\n"
+    " k =third\r\n"
+    "empty=\r\n"
+    "[dup]\r\n"
+    "k=second section\r\n"
+    "only=in the second section\r\n"
+    "  [ Spaced ]  \r\n"
+    "  key with spaces  =  v a l  \r\n"
+    "\tTab\t=\ttabbed\t\r\n"
+    "=no name\r\n"
+    "noequals\r\n"
+    ";k=comment\r\n"
+    "  ;c=indented comment\r\n"
+    "q1=\"quoted\"\r\n"
+    "q2='x'\r\n"
+    "q3=\"\r\n"
+    "q4=\"a\"b\"\r\n"
+    "eq=a=b=c\r\n"
+    "num=  -12x\r\n"
+    "big=99999999999\r\n"
+    "[表]\r\n"
+    "ソ=能\\十\r\n"
+    "予=7\r\n"
+    "[表\\]\r\n"
+    "ソ=the section with a backslash\r\n"
+    "[ア]\r\n"
+    "k=a\r\n"
+    "[ヂ]\r\n"
+    "k=di\r\n"
+    "[ゾ]\r\n"
+    "k=zo\r\n"
+    "[ゾ\r\n"
+    "k=not a section of its own\r\n"
+    "[\x83]\r\n"
+    "k=after a dangling lead byte\r\n"
+    "[]\r\n"
+    "k=empty name\r\n"
+    "[B]junk\r\n"
+    "k=b\r\n"
+    "[N]\r\n"
+    "n\0z=nul\r\n"
+    "[Last]  \n"
+    "k=lf only\n"
+    "x=no newline at the end";
+
+TEST(ProfileFile, AnswersAsTheFileFunctions) {
+    TempDir dir;
+    dir.Write("t.ini", std::string(kTricky, sizeof kTricky - 1));
+    const std::string path = dir.In("T.INI");
+    const unsigned long long readsBefore = plat::ProfileFileReads();
+    const plat::ProfileFile file(path.c_str());
+    EXPECT_EQ(plat::ProfileFileReads(), readsBefore + 1);
+
+    const char* sections[] = {"Dup", "dup", " DUP ", "Spaced", "spaced", "表", "表\\", "ア", "ヂ", "ゾ",
+                              "ゾ\r", "\x83", "", "B", "N", "Last", "last", "Missing", "top", nullptr};
+    const char* keys[] = {"k",  "K",   "only", "key with spaces", "tab", "empty", "", "noequals", ";k",
+                          "q1", "q2",  "q3",   "q4",  "eq",  "num", "big", "ソ",  "予", "x",  "n",
+                          "top", "c",  nullptr};
+    int compared = 0;
+    for (const char* section : sections) {
+        for (const char* key : keys) {
+            SCOPED_TRACE(std::string(section ? section : "(null)") + "/" + (key ? key : "(null)"));
+            for (unsigned size : {256u, 4u, 1u}) {
+                char want[256], got[256];
+                std::memset(want, 'Z', sizeof want);
+                std::memset(got, 'Z', sizeof got);
+                const unsigned n = plat::GetPrivateProfileString(section, key, "dflt  ", want, size, path.c_str());
+                EXPECT_EQ(n, file.GetString(section, key, "dflt  ", got, size)) << size;
+                EXPECT_EQ(0, std::memcmp(want, got, sizeof want)) << size;
+            }
+            EXPECT_EQ(plat::GetPrivateProfileInt(section, key, -9, path.c_str()), file.GetInt(section, key, -9));
+            EXPECT_EQ(plat::ReadProfileString(section, key, "dflt", path.c_str()), file.Text(section, key, "dflt"));
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 20 * 23);
+
+    // What they agree on is the layer's reading of the file.
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"DUP", "K", "first"},                  // first key of the first section
+        {"Dup", "only", "dflt"},                // a later section of the same name is not read
+        {"Dup", "empty", ""},
+        {" spaced", "KEY WITH SPACES", "v a l"},
+        {"Spaced", "tab", "tabbed"},
+        {"Spaced", "", "no name"},
+        {"Spaced", "noequals", "dflt"},
+        {"Spaced", ";k", "dflt"},
+        {"Spaced", "q1", "quoted"},
+        {"Spaced", "q2", "x"},
+        {"Spaced", "q3", "\""},
+        {"Spaced", "q4", "a\"b"},
+        {"Spaced", "eq", "a=b=c"},
+        {"表", "ソ", "能\\十"},
+        {"表\\", "ソ", "the section with a backslash"},
+        {"ア", "k", "a"},
+        {"ヂ", "k", "di"},
+        {"ゾ", "k", "zo"},  // its trail byte is no closing bracket, "[ゾ" and "[\x83]" no sections
+        {"\x83", "k", "dflt"},
+        {"", "k", "empty name"},
+        {"B", "k", "b"},
+        {"N", "n", "nul"},
+        {"last", "x", "no newline at the end"},
+        {"Missing", "k", "dflt"},
+        {"top", "top", "dflt"},
+    };
+    const unsigned long long reads = plat::ProfileFileReads();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        EXPECT_EQ(c.value, file.Text(c.section, c.key, "dflt"));
+    }
+    EXPECT_EQ(-12, file.GetInt("Spaced", "num", 0));
+    EXPECT_EQ(1215752191, file.GetInt("Spaced", "big", 0));  // 99999999999 wrapped to 32 bits
+    EXPECT_EQ(7, file.GetInt("表", "予", 0));
+    EXPECT_EQ(plat::ProfileFileReads(), reads);  // its lookups never read the file again
+}
+
+TEST(ProfileFile, ListsAsTheFileFunctions) {
+    TempDir dir;
+    dir.Write("t.ini", std::string(kTricky, sizeof kTricky - 1));
+    const std::string path = dir.In("t.ini");
+    const plat::ProfileFile file(path.c_str());
+    for (const char* section : {static_cast<const char*>(nullptr), "Spaced", "dup", "Missing"}) {
+        for (unsigned size : {512u, 40u, 2u}) {
+            SCOPED_TRACE(std::string(section ? section : "(null)") + " " + std::to_string(size));
+            char want[512], got[512];
+            std::memset(want, 'Z', sizeof want);
+            std::memset(got, 'Z', sizeof got);
+            const unsigned n = plat::GetPrivateProfileString(section, nullptr, "", want, size, path.c_str());
+            EXPECT_EQ(n, file.GetString(section, nullptr, "", got, size));
+            EXPECT_EQ(0, std::memcmp(want, got, sizeof want));
+        }
+    }
+    char buf[512];
+    const unsigned n = file.GetString("DUP", nullptr, "", buf, sizeof buf);
+    EXPECT_EQ((std::vector<std::string>{"k", "K", "k", "empty"}), Split(buf, n));
+}
+
+// A list cut right after a whole name ends in that name's NUL and one more, within the buffer.
+TEST(ProfileFile, ListCutRightAfterAWholeName) {
+    TempDir dir;
+    dir.Write("t.ini", "[表]\r\nソ=1\r\n予=2\r\n");
+    const std::string path = dir.In("t.ini");
+    const plat::ProfileFile file(path.c_str());
+    char buf[8];
+    std::memset(buf, 'Z', sizeof buf);
+    EXPECT_EQ(2u, plat::GetPrivateProfileString("表", nullptr, "", buf, 4, path.c_str()));
+    EXPECT_EQ(0, std::memcmp("ソ\0\0ZZZZ", buf, 8));
+    std::memset(buf, 'Z', sizeof buf);
+    EXPECT_EQ(2u, file.GetString("表", nullptr, "", buf, 4));
+    EXPECT_EQ(0, std::memcmp("ソ\0\0ZZZZ", buf, 8));
+}
+
+TEST(ProfileFile, KeepsWhatItRead) {
+    TempDir dir;
+    dir.Write("k.ini", "[S]\r\nk=1\r\n");
+    const std::string path = dir.In("k.ini");
+    const plat::ProfileFile file(path.c_str());
+    ASSERT_TRUE(plat::WritePrivateProfileString("S", "k", "2", path.c_str()));
+    EXPECT_EQ(1, file.GetInt("S", "k", 0));
+    EXPECT_EQ(2, plat::GetPrivateProfileInt("S", "k", 0, path.c_str()));
+
+    const plat::ProfileFile none(dir.In("none.ini").c_str());
+    EXPECT_EQ("d", none.Text("S", "k", "d  "));
+    EXPECT_EQ(5, plat::ProfileFile().GetInt("S", "k", 5));
+    char buf[8] = "x";
+    EXPECT_EQ(0u, none.GetString(nullptr, nullptr, "", buf, sizeof buf));
+    EXPECT_EQ('\0', buf[0]);
+}
+
 // ---- Writing ----------------------------------------------------------------------------------------
 
 TEST(ProfileWrite, CreatesFileButNotFolder) {

@@ -14,6 +14,7 @@
 #include "model/rail.h"
 #include "model/station.h"
 #include "model/train.h"
+#include "services/child_windows.h"
 #include "services/run_state.h"
 
 namespace {
@@ -22,7 +23,11 @@ void WhereHook(char* out, std::size_t size, int train) { std::snprintf(out, size
 int g_reachable = 0;
 int ReachableHook(int) { return g_reachable; }
 int g_redraws = 0;
-void RedrawHook(void*) { ++g_redraws; }
+class CountingWindow : public MessageWindowBase {
+public:
+    void* WindowHandle() override { return this; }
+    void Redraw() override { ++g_redraws; }
+};
 
 int g_dcMarker = 0;
 int g_badDc = 0;
@@ -39,7 +44,7 @@ protected:
         g_fastSimTarget = 0;
         g_mapSetting = MapSetting{};
         g_mapSetting.RouteWarningDist = 2000;
-        SetMessageListHooks({RedrawHook, WhereHook, ReachableHook});
+        SetMessageListHooks({WhereHook, ReachableHook});
         SetMessageMeasure({Width, Height});
         g_reachable = g_redraws = g_badDc = 0;
         AllocStationTable(3);
@@ -98,7 +103,7 @@ TEST_F(MessageListTest, FastSimulationAddsNothing) {
 }
 
 TEST_F(MessageListTest, RingKeepsTheNewest256) {
-    int window = 0;
+    CountingWindow window;
     list_.SetWindow(&window);
     for (int i = 0; i <= 256; ++i) list_.AddMessage(("m" + std::to_string(i)).c_str());
     EXPECT_EQ(257, g_redraws);

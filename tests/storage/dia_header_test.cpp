@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "fake_memory.h"
 #include "model/settings.h"
 #include "platform/fs/file.h"
+#include "platform/sys/profile.h"
 #include "storage/dia_header.h"
+#include "storage/table_alloc.h"
 #include "storage_fixture.h"
 
 namespace {
@@ -607,6 +610,72 @@ TEST_F(ReadHeaderTest, BadHeaderIsReportedAndNothingApplied) {
     EXPECT_STREQ(g_mapName, "before");
     EXPECT_TRUE(windows_.empty());
     EXPECT_EQ(calls_, "");
+}
+
+// The header is read from disk once for the whole load, the table sizes included, however many
+// values and windows it holds.
+TEST_F(ReadHeaderTest, ReadsTheHeaderFileOnce) {
+    std::string windows;
+    for (int w = 0; w < storage::kDisplayWindowCount; ++w) {
+        windows += plat::Format("[DisplayWindow%02d]\nOpen=1\n", w);
+        for (int k = 0; k < 300; ++k) windows += plat::Format("View%d=%d\n", k, k * w);
+    }
+    const std::string header = Current("[マップ]\nmap_name=一度だけ\n" + windows +
+                                       "[StructSize]\nRail=12\nStation=3\nTrain=-1\n");
+    storage::StructSizes sizes;
+    std::string sizesError;
+    hooks_.readTables = [&] {
+        calls_ += "tables;";
+        return storage::HeaderTableSizes(g_sectionPaths[kSecHeader], &sizes, &sizesError) ? 1 : 0;
+    };
+    boxes_.Answer(plat::IDIGNORE);  // the table reader refuses Train=-1
+    const unsigned long long reads = plat::ProfileFileReads();
+    ASSERT_EQ(Read(header), 1);
+    EXPECT_EQ(plat::ProfileFileReads(), reads + 1);
+    EXPECT_STREQ(g_mapName, "一度だけ");
+    EXPECT_EQ(windows_[15], "15+");
+    EXPECT_EQ(calls_, "tables;warnings;rails;");
+    EXPECT_EQ(sizes.Rail, 12);
+    EXPECT_EQ(sizes.Station, 3);
+    EXPECT_EQ(sizes.Diagram, 8195);  // missing: the kind's fallback
+    EXPECT_NE(sizesError.find("Train=-1"), std::string::npos) << sizesError;
+
+    // Outside a load the sizes come from the file itself.
+    WriteRaw("other.kqd", Crlf("[StructSize]\nrail=7\n"));
+    ASSERT_TRUE(storage::HeaderTableSizes(Path("other.kqd").c_str(), &sizes, &sizesError));
+    EXPECT_EQ(sizes.Rail, 7);
+    EXPECT_EQ(sizes.Station, 127);
+    EXPECT_EQ(plat::ProfileFileReads(), reads + 2);
+}
+
+// Tables the machine has no room for are refused before anything of the header is applied and
+// before the table reader frees the data already there.
+TEST_F(ReadHeaderTest, TablesThatDoNotFitAreRefusedFirst) {
+    g_dataVersion = 1110;
+    plat::CopyText(g_mapName, "before");
+    const std::string header = Current("[マップ]\nmap_name=after\n[StructSize]\nStation=5000\nTrain=5000\n");
+    WriteRaw("sizes.kqd", Crlf(header));
+    storage::StructSizes sizes;
+    std::string error;
+    ASSERT_TRUE(storage::HeaderTableSizes(Path("sizes.kqd").c_str(), &sizes, &error));
+    const std::uint64_t total = storage::TableBytes(sizes), held = storage::TableBytes(storage::HeldTableSizes());
+    ASSERT_GT(total, held);
+    const std::uint64_t need = total - held;  // what freeing the tables held gives back counts as free
+    storage_test::FakeMemory memory(need - 1);
+    EXPECT_EQ(Read(header), 0);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].caption, "ファイル読み込みエラー");
+    EXPECT_EQ(Boxes()[0].text.rfind("ダイヤデータの[StructSize]の大きさのテーブルを確保するメモリがありません。\n", 0), 0u)
+        << Boxes()[0].text;
+    EXPECT_EQ(g_dataVersion, 1110);
+    EXPECT_STREQ(g_mapName, "before");
+    EXPECT_TRUE(windows_.empty());
+    EXPECT_EQ(calls_, "");
+
+    memory.SetAvailPhys(need);
+    EXPECT_EQ(Read(header), 1);
+    EXPECT_STREQ(g_mapName, "after");
+    EXPECT_EQ(calls_, "tables;warnings;rails;");
 }
 
 TEST_F(ReadHeaderTest, MissingHeaderFileIsReported) {

@@ -14,6 +14,7 @@
 #include "platform/fs/file.h"
 #include "platform/sys/profile.h"
 #include "run_state_fixture.h"
+#include "scripted_shell.h"
 #include "services/message_list.h"
 #include "services/run_state.h"
 #include "storage/dia_io.h"
@@ -50,14 +51,15 @@ protected:
         g_rollbackStack = &stack_;
 
         storage::g_diaFileHooks = storage::DiaFileHooks{};
-        storage::g_diaFileHooks.fileDialog = [this](const storage::FileDialogRequest& r, std::string* path) {
-            Request seen{r, g_simActive, g_timerEnabled, lock_.IsBusy()};
-            requests_.push_back(seen);
+        shell_.fileDialog = [this](const FileDialogRequest& r, std::string* path) {
+            requests_.push_back(Request{r, g_simActive, g_timerEnabled, lock_.IsBusy()});
             if (answers_.empty()) return false;
             *path = answers_.front();
             answers_.pop_front();
             return !path->empty();
         };
+        shell_.closeWarningPopup = [this] { shellCalls_.push_back("closeWarningPopup"); };
+        vm_.SetMainWindow(&shell_);
     }
     void TearDown() override {
         storage::g_diaFileHooks = storage::DiaFileHooks{};
@@ -88,6 +90,8 @@ protected:
     };
     // The dialog's next answer: a path, or "" for Cancel.
     void Choose(const std::string& path) { answers_.push_back(path); }
+
+
 
     // ---- the data ----
 
@@ -144,6 +148,8 @@ protected:
     };
 
     int main_ = 0;  // the owner window handle the commands are given
+    std::vector<std::string> shellCalls_;
+    ScriptedShell shell_{&main_};
     MessageList messages_;
     BusyLock lock_{&main_};
     RollbackStack stack_{};

@@ -340,9 +340,8 @@ TEST_F(DiaIoTest, ALoadClosesTheEditingWindowsAndResetsEveryOther) {
     vm_.SetPassengerEditWindow(&passengerEdit);
     vm_.SetPassengerGraphWindow(&passengerGraph);
     vm_.SetRankingWindow(&ranking);
-    std::vector<std::string> hooks;
+    std::vector<std::string>& hooks = shellCalls_;  // the main window's and the hooks' calls in order
     storage::g_diaFileHooks.updateSignals = [&hooks] { hooks.push_back("updateSignals"); };
-    storage::g_diaFileHooks.closeWarningPopup = [&hooks] { hooks.push_back("closeWarningPopup"); };
     storage::g_diaFileHooks.loadWarningSettings = [&hooks] { hooks.push_back("loadWarningSettings"); };
 
     FillLine();
@@ -374,6 +373,26 @@ TEST_F(DiaIoTest, ALoadClosesTheEditingWindowsAndResetsEveryOther) {
     vm_.SetPassengerEditWindow(nullptr);
     vm_.SetPassengerGraphWindow(nullptr);
     vm_.SetRankingWindow(nullptr);
+    vm_.CloseAllDisplayWindows();
+}
+
+TEST_F(DiaIoTest, ASaveWritesTheViewStateOfEveryOpenTrackPanel) {
+    apptest::CallLog log;
+    ViewManager::Factories f;
+    f.displayWindow = [&log](void*, ViewManager*, int n, LineStyle*) -> DisplayWindowBase* {
+        return new apptest::FakeDisplay(&log, n);
+    };
+    vm_.SetFactories(f);
+    g_viewManager = &vm_;
+    ASSERT_NE(nullptr, vm_.OpenDisplayWindow(0));
+    ASSERT_NE(nullptr, vm_.OpenDisplayWindow(2));
+    FillLine();
+    log.Clear();
+    EXPECT_EQ(1, SaveAs("panels.kqp"));
+    g_viewManager = nullptr;
+    EXPECT_THAT(log.With("panel0.Write"), ElementsAre("panel0.WriteViewState"));
+    EXPECT_THAT(log.With("panel1"), ElementsAre());
+    EXPECT_THAT(log.With("panel2.Write"), ElementsAre("panel2.WriteViewState"));
     vm_.CloseAllDisplayWindows();
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "services/view_manager.h"
 #include "dia_io_fixture.h"
 #include "model/operation.h"
+#include "platform/watched_fifo.h"
 #include "services/shell_settings.h"
 #include "platform/fs/file.h"
 #include "platform/sys/message_box.h"
@@ -43,19 +46,19 @@ protected:
         plat::CopyText(g_dataFolder, Path("data").c_str());
         plat::CopyText(g_folderTable[kFolderSound], kFolderPathSize, Path("data\\sound"));
         g_busyLock = &lock_;
-        storage::g_importHooks.chooseSoundKind = [this](void*, std::string* sub) {
+        vm_.SetMainWindow(&shell_);
+        shell_.chooseSoundKind = [this](void*, std::string* sub) {
             ++soundAsked_;
             *sub = soundAnswer_;
             return soundOk_;
         };
-        storage::g_importHooks.chooseImageKind = [this](void*, std::string* sub) {
+        shell_.chooseImageKind = [this](void*, std::string* sub) {
             ++imageAsked_;
             *sub = imageAnswer_;
             return imageOk_;
         };
     }
     void TearDown() override {
-        storage::g_importHooks = {};
         g_busyLock = nullptr;
         plat::CopyText(g_dataFolder, savedData_.c_str());
         plat::CopyText(g_folderTable[kFolderSound], kFolderPathSize, savedSound_);
@@ -93,6 +96,7 @@ protected:
     int main_ = 0;
     BusyLock lock_{&main_};
     ViewManager vm_{&main_, nullptr, nullptr};
+    ScriptedShell shell_{&main_};
     int soundAsked_ = 0, imageAsked_ = 0;
     int soundOk_ = 1, imageOk_ = 1;
     std::string soundAnswer_ = "station", imageAnswer_ = "image";
@@ -214,6 +218,92 @@ TEST_F(ImportTest, NamesLeadingOutOfTheDataFolderAreRefused) {
     EXPECT_FALSE(plat::IsFile(Path("data\\x.wav").c_str()));
 }
 
+TEST_F(ImportTest, ANameTooLongToReadWholeIsRefused) {
+    // Cut to the 255 characters a value may have, the name would be that of another file.
+    const std::string folder(120, 'f');
+    const std::string cut = "image\\" + folder + "\\" + std::string(124, 'n') + ".bmp";
+    ASSERT_EQ(255u, cut.size());
+    const std::string cutFile = "image/" + folder + "/" + std::string(124, 'n') + ".bmp";
+    ASSERT_TRUE(plat::CreateFolders(Path("lists\\image\\" + folder).c_str()));
+    ASSERT_TRUE(plat::CreateFolders(Path("data\\image\\" + folder).c_str()));
+    WriteRaw("lists/" + cutFile, "BM-cut");
+    WriteRaw("lists/image/p.bmp", "BM-p");
+    const std::string list = WriteList({{"00", cut + "x"}, {"01", cut + ".bmp"}, {"02", "image\\p.bmp"}});
+    const storage::ImportCounts c = RunList(list);
+    EXPECT_EQ(1, c.copied);
+    EXPECT_EQ(2, c.failed);
+    EXPECT_EQ((std::vector<std::string>{"キー00のファイル名が長すぎるため、インポートできません。\n",
+                                        "キー01のファイル名が長すぎるため、インポートできません。\n",
+                                        Summary(1, 2, 0)}),
+              Texts());
+    EXPECT_EQ("ファイル読み込みエラー", Boxes()[0].caption);
+    EXPECT_FALSE(Exists("data/" + cutFile));
+    EXPECT_EQ("BM-p", ReadRaw("data/image/p.bmp"));
+
+    // 255 characters are still taken.
+    boxes_.Clear();
+    EXPECT_EQ(1, RunList(WriteList({{"00", cut}})).copied);
+    EXPECT_EQ("BM-cut", ReadRaw("data/" + cutFile));
+}
+
+TEST_F(ImportTest, OnlyPlainFilesAreRead) {
+    // A pipe would hold the import until something writes to it; a folder is no file either.
+    plat_test::WatchedFifo pipe(OsPath("lists/image/pipe.bmp"));
+    ASSERT_TRUE(pipe.made());
+    plat_test::WatchedFifo listPipe(OsPath("lists/pipe.kqi"));
+    ASSERT_TRUE(listPipe.made());
+    ASSERT_EQ(0, symlink("pipe.bmp", OsPath("lists/image/link.bmp").c_str()));
+    WriteRaw("lists/image/p.bmp", "BM-p");
+    const std::string list = WriteList({{"00", "image\\pipe.bmp"}, {"01", "image\\link.bmp"}, {"02", "image\\p.bmp"}});
+    const storage::ImportCounts c = RunList(list);
+    EXPECT_EQ(1, c.copied);
+    EXPECT_EQ(2, c.failed);
+    EXPECT_EQ((std::vector<std::string>{
+                  plat::Format("ファイル'%s'が見つかりません。\n", Path("lists\\image\\pipe.bmp").c_str()),
+                  plat::Format("ファイル'%s'が見つかりません。\n", Path("lists\\image\\link.bmp").c_str()),
+                  Summary(1, 2, 0)}),
+              Texts());
+    EXPECT_FALSE(Exists("data/image/pipe.bmp"));
+
+    // A list that is a pipe imports nothing.
+    boxes_.Clear();
+    const storage::ImportCounts none = RunList(Path("lists\\pipe.kqi"));
+    EXPECT_EQ(0, none.copied + none.failed + none.present);
+    EXPECT_EQ(0, pipe.Opens());
+    EXPECT_EQ(0, listPipe.Opens());
+}
+
+TEST_F(ImportTest, LinksLeadingOutOfTheDataFolderAreNotWrittenThrough) {
+    ASSERT_TRUE(plat::CreateFolders(Path("outside").c_str()));
+    ASSERT_TRUE(plat::CreateFolders(Path("lists\\image16").c_str()));
+    WriteRaw("lists/image/p.bmp", "BM-p");
+    WriteRaw("lists/image16/q.bmp", "BM-q");
+    WriteRaw("lists/image16/r.bmp", "BM-r");
+    WriteRaw("outside/q.bmp", "secret");
+    // A folder of the data folder that is a link out of it, and a file that is one.
+    ASSERT_EQ(0, rename(OsPath("data/image").c_str(), OsPath("data/image-old").c_str()));
+    ASSERT_EQ(0, symlink(OsPath("outside").c_str(), OsPath("data/image").c_str()));
+    ASSERT_EQ(0, symlink("../../outside/q.bmp", OsPath("data/image16/q.bmp").c_str()));
+    // A link that stays inside is followed as before.
+    WriteRaw("data/image-old/r.bmp", "old-r");
+    ASSERT_EQ(0, symlink("../image-old/r.bmp", OsPath("data/image16/r.bmp").c_str()));
+    const std::string list =
+        WriteList({{"00", "image\\p.bmp"}, {"01", "image16\\q.bmp"}, {"02", "image16\\r.bmp"}});
+    boxes_.Answer(IDYES).Answer(IDYES).Answer(IDYES);
+    const storage::ImportCounts c = RunList(list);
+    EXPECT_EQ(1, c.copied);
+    EXPECT_EQ(2, c.failed);
+    const char* kOutside = "ファイル'%s'は、データフォルダの外を指しているため、インポートできません。\n";
+    EXPECT_EQ((std::vector<std::string>{
+                  plat::Format(kOutside, "image\\p.bmp"), plat::Format(kOutside, "image16\\q.bmp"),
+                  plat::Format("ファイル'%s'を上書きします。\nよろしいですか？\n", Path("data\\image16\\r.bmp").c_str()),
+                  Summary(1, 2, 0)}),
+              Texts());
+    EXPECT_FALSE(Exists("outside/p.bmp"));
+    EXPECT_EQ("secret", ReadRaw("outside/q.bmp"));
+    EXPECT_EQ("BM-r", ReadRaw("data/image-old/r.bmp"));
+}
+
 TEST_F(ImportTest, WithoutADataFolderNothingIsImported) {
     WriteRaw("lists/image/p.bmp", "BM-p");
     const std::string list = WriteList({{"00", "image\\p.bmp"}});
@@ -285,7 +375,7 @@ TEST_F(ImportTest, CancelledKindEndsTheDropAndKeepsWhatWasCopied) {
     EXPECT_TRUE(Boxes().empty());
 
     // Without a dialog the drop ends as on Cancel.
-    storage::g_importHooks.chooseSoundKind = nullptr;
+    shell_.chooseSoundKind = nullptr;
     Drop({"b.wav"});
     EXPECT_FALSE(plat::IsFile(Path("data\\sound\\station\\b.wav").c_str()));
 }
@@ -377,13 +467,45 @@ TEST_F(ImportTest, APathTooLongToTakeWholeIsNotAccepted) {
     EXPECT_EQ((std::vector<std::string>{"この形式は受付できません。"}), Texts());
 }
 
+TEST_F(ImportTest, DroppedPipesAndFoldersAreNotAccepted) {
+    plat_test::WatchedFifo sound(OsPath("drop/pipe.wav"));
+    plat_test::WatchedFifo dia(OsPath("drop/pipe.kqb"));
+    ASSERT_TRUE(sound.made() && dia.made());
+    ASSERT_TRUE(plat::CreateFolders(Path("drop\\folder.bmp").c_str()));
+    WriteRaw("drop/a.wav", "RIFF-a");
+    boxes_.Answer(IDYES).Answer(IDYES);
+    Drop({"pipe.wav", "folder.bmp", "a.wav", "pipe.kqb"});
+    EXPECT_EQ((std::vector<std::string>{"この形式は受付できません。続けますか？", "この形式は受付できません。続けますか？",
+                                        "この形式は受付できません。"}),
+              Texts());
+    EXPECT_EQ(0, imageAsked_);
+    EXPECT_EQ("RIFF-a", ReadRaw("data/sound/station/a.wav"));
+    EXPECT_FALSE(Exists("data/sound/station/pipe.wav"));
+    EXPECT_EQ(0, sound.Opens());
+    EXPECT_EQ(0, dia.Opens());
+}
+
+TEST_F(ImportTest, DroppedFilesAreNotWrittenThroughLinksOutOfTheirFolder) {
+    ASSERT_TRUE(plat::CreateFolders(Path("outside").c_str()));
+    WriteRaw("drop/a.wav", "RIFF-a");
+    WriteRaw("drop/p.bmp", "BM-p");
+    WriteRaw("outside/p.bmp", "secret");
+    ASSERT_EQ(0, rmdir(OsPath("data/sound/station").c_str()));
+    ASSERT_EQ(0, symlink(OsPath("outside").c_str(), OsPath("data/sound/station").c_str()));
+    ASSERT_EQ(0, symlink(OsPath("outside/p.bmp").c_str(), OsPath("data/image/p.bmp").c_str()));
+    Drop({"a.wav", "p.bmp"});
+    EXPECT_FALSE(Exists("outside/a.wav"));
+    EXPECT_EQ("secret", ReadRaw("outside/p.bmp"));
+    EXPECT_TRUE(Boxes().empty());  // a drop fails silently, as a failed copy does
+}
+
 // ---- dropped dia data ----------------------------------------------------------------------------
 
 class DiaDropTest : public diaio_test::DiaIoTest {
 protected:
     void SetUp() override {
         DiaIoTest::SetUp();
-        storage::g_importHooks.chooseSoundKind = [this](void*, std::string* sub) {
+        shell_.chooseSoundKind = [this](void*, std::string* sub) {
             ++soundAsked_;
             *sub = "station";
             return 1;
@@ -395,7 +517,6 @@ protected:
         WriteRaw("a.wav", "RIFF-a");
     }
     void TearDown() override {
-        storage::g_importHooks = {};
         DiaIoTest::TearDown();
     }
     void Drop(const std::vector<std::string>& names) {

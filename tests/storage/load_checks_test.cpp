@@ -29,6 +29,7 @@
 #include "platform/text/cp932.h"
 #include "storage/sections.h"
 #include "storage/snapshot.h"
+#include "scripted_shell.h"
 #include "storage_fixture.h"
 
 namespace {
@@ -442,14 +443,17 @@ protected:
         g_mapSetting.HandleATC = 50;
         g_mapSetting.BreakSpareDist = 30;
         storage::g_loadCheckHooks.defaultBrakeRate = [] { return 200; };
-        storage::g_loadCheckHooks.safetyDeviceDialog = [this](void*, MapSetting* m) {
+        shell_.safetyDeviceDialog = [this](void*, MapSetting* m) {
             seen_.emplace_back(m->HandleATC, m->BreakSpareDist);
             return dialogAnswer_;
         };
+        vm_.SetMainWindow(&shell_);
+        g_viewManager = &vm_;
         g_recalcTrainPerformanceHook = [] { ++recalcs_; };
         recalcs_ = 0;
     }
     void TearDown() override {
+        g_viewManager = nullptr;
         ResetSignalSets();
         LoadCheckTest::TearDown();
     }
@@ -462,6 +466,8 @@ protected:
     }
     std::vector<std::pair<int, int>> seen_;
     int dialogAnswer_ = 1;
+    ScriptedShell shell_;
+    ViewManager vm_{nullptr, nullptr, nullptr};
     static int recalcs_;
 };
 int SignalConversionTest::recalcs_ = 0;
@@ -500,7 +506,7 @@ TEST_F(SignalConversionTest, CancelledDialogRestoresTheSettings) {
     EXPECT_EQ(0, recalcs_);
 
     // Without a dialog there is no confirmation either.
-    storage::g_loadCheckHooks.safetyDeviceDialog = nullptr;
+    shell_.safetyDeviceDialog = nullptr;
     EXPECT_EQ(0, storage::ConvertSignalAspects(nullptr));
     EXPECT_EQ(50, g_mapSetting.HandleATC);
 }

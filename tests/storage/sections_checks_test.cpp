@@ -110,6 +110,30 @@ TEST_F(PostRead, UnitsOfAn1110FileAreMovedToTheFirstDiagramOfTheirChain) {
     EXPECT_EQ(Boxes()[1].text, "ダイヤデータを自動修正しました。\nただし、不具合が残っている可能性もあります。");
 }
 
+// Thousands of units far down one long chain: each is moved to the chain's first diagram; the
+// search back from every unit on its own took hours on this.
+TEST_F(PostRead, ThousandsOfUnitsOfAn1110FileAreMovedToTheFirstDiagram) {
+    const int n = 8000, units = 4000;
+    AllocDiagramTable(n);
+    g_diagramCount = n;
+    for (int d = 1; d <= n; ++d) Dia(d, 1, d < n ? d + 1 : 0, 5);
+    AllocTrainTable(units);
+    g_trainCount = units;
+    AllocUnitTable(units);
+    g_unitCount = units;
+    for (int u = 1; u <= units; ++u) {
+        g_units[u].diagram = n - units + u;
+        g_units[u].train = u;
+        g_trains[u].headRail = 7;
+    }
+    boxes_.Answer(IDYES).Answer(plat::IDOK).Answer(IDNO);  // repair, its report, no destination setting
+    Run(1110);
+    for (int u = 1; u <= units; ++u) ASSERT_EQ(g_units[u].diagram, 1) << u;
+    EXPECT_EQ(g_diagrams[n].unit, units);
+    ASSERT_GE(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes()[1].caption, "修正完了");
+}
+
 TEST_F(PostRead, UnitsWhoseDiagramStartsAtTheirTrainAreLeftAlone) {
     AllocDiagramTable(2);
     g_diagramCount = 2;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_fakes.h"
+#include "services/view_manager.h"
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -384,16 +387,26 @@ TEST_F(WinDiaTest, MissingFileShowsTheOpenErrorAndLeavesTheEmptiedSet) {
 }
 
 TEST_F(WinDiaTest, HooksRunAroundTheImportInOrder) {
-    std::vector<std::string> calls;
+    apptest::CallLog log;
+    std::vector<std::string>& calls = log.calls;
+    apptest::FakeDiagram diagram(&log);
+    apptest::FakeTimetable timetable(&log);
+    ViewManager vm(nullptr, nullptr, nullptr);
+    vm.SetDiagramWindow(&diagram);
+    vm.SetTimetableWindow(&timetable);
+    g_viewManager = &vm;
     storage::WinDiaHooks hooks;
     hooks.stopStepping = [&] { calls.push_back(plat::Format("stop %d", g_timerEnabled)); };
-    hooks.resetDiagramWindow = [&] { calls.push_back(plat::Format("diagram %d", g_diagramCount)); };
-    hooks.resetTimetableWindow = [&] { calls.push_back("timetable"); };
-    hooks.redrawAllViews = [&] { calls.push_back("redraw"); };
     hooks.discardInitialState = [&] { calls.push_back(plat::Format("discard %d", g_timerEnabled)); };
     g_timerEnabled = 1;
     ASSERT_EQ(1, Import(kSmallLine, nullptr, hooks));
-    EXPECT_EQ((std::vector<std::string>{"stop 1", "discard 0", "diagram 2", "timetable", "redraw"}), calls);
+    g_viewManager = nullptr;
+    // The diagram window is reset on the imported data, then the timetable, then every view.
+    EXPECT_EQ((std::vector<std::string>{"stop 1", "discard 0", "diagram.SelectDia(0)", "diagram.FollowCurrentTime(1)",
+                                        "diagram.OnEditMode", "diagram.Relayout", "timetable.ApplyDisplayTarget",
+                                        "timetable.Redraw", "diagram.Relayout", "timetable.Redraw"}),
+              calls);
+    EXPECT_EQ(2, g_diagramCount);
     EXPECT_EQ(0, g_timerEnabled);  // the caller turns the timer on again
 
     calls.clear();

@@ -3,13 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dia_io_fixture.h"
+#include "platform/sys/run_folder.h"
 #include "storage/packing.h"
 
 namespace {
@@ -76,6 +81,53 @@ TEST_F(DiaToolTest, UnpackAndPackAreInverse) {
     EXPECT_THAT(r.output, HasSubstr("box [ファイル読み込みエラー] 読み込みファイル'"));
     EXPECT_EQ(2, RunTool({"unpack", OsPath("line.kqb")}).status);
     EXPECT_EQ(2, RunTool({"frobnicate", OsPath("line.kqb")}).status);
+}
+
+TEST_F(DiaToolTest, UnpackRefusesToWriteOverItsOwnInput) {
+    const std::string packed = ReadRaw("line.kqb");
+    ASSERT_EQ(0, symlink("line.kqb", OsPath("link.kqb").c_str()));
+    ASSERT_EQ(0, link(OsPath("line.kqb").c_str(), OsPath("hard.kqb").c_str()));
+    ASSERT_EQ(0, mkdir(OsPath("sub").c_str(), 0700));
+    // The same file by its name, through links, another spelling of the path and another case.
+    for (const std::string& out : {OsPath("line.kqb"), OsPath("link.kqb"), OsPath("hard.kqb"),
+                                   OsPath("sub/../line.kqb"), OsPath("LINE.KQB")}) {
+        SCOPED_TRACE(out);
+        const ToolRun r = RunTool({"unpack", OsPath("line.kqb"), out});
+        EXPECT_EQ(2, r.status);
+        EXPECT_THAT(r.output, HasSubstr("the same file"));
+        EXPECT_TRUE(packed == ReadRaw("line.kqb")) << "the input was written over";
+    }
+    // The link as the input names the file too.
+    EXPECT_EQ(2, RunTool({"unpack", OsPath("link.kqb"), OsPath("line.kqb")}).status);
+    EXPECT_TRUE(packed == ReadRaw("line.kqb")) << "the input was written over";
+}
+
+TEST_F(DiaToolTest, ARunClearsTheFoldersOfKilledRunsAndRemovesItsOwn) {
+    const std::string tmp = OsPath("tmp");
+    ASSERT_EQ(0, mkdir(tmp.c_str(), 0700));
+    // Another run is still going; one that was killed left its folder with a lock nobody holds.
+    const plat::RunFolder running("velmora-dia", tmp);
+    ASSERT_TRUE(running.ok());
+    ASSERT_EQ(0, mkdir((tmp + "/velmora-dia-Killed").c_str(), 0700));
+    WriteRaw("tmp/velmora-dia-Killed/.lock", "");
+    WriteRaw("tmp/velmora-dia-Killed/temp.kqd", "[Q-VEX]\r\n");
+    ASSERT_EQ(0, mkdir((tmp + "/velmora-dia-notours").c_str(), 0700));
+
+    const char* saved = std::getenv("TMPDIR");
+    const std::string restore = saved ? saved : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    const ToolRun r = RunTool({"check", OsPath("line.kqb")});
+    if (saved) setenv("TMPDIR", restore.c_str(), 1);
+    else unsetenv("TMPDIR");
+    ASSERT_EQ(0, r.status) << r.output;
+
+    EXPECT_FALSE(Exists("tmp/velmora-dia-Killed/temp.kqd"));
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(tmp)) left.push_back(e.path().filename().string());
+    std::vector<std::string> expected = {running.os().substr(tmp.size() + 1), "velmora-dia-notours"};
+    std::sort(left.begin(), left.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, left);
 }
 
 TEST_F(DiaToolTest, CheckPrintsTheMessagesAndFailsWithTheLoad) {
@@ -145,6 +197,75 @@ TEST_F(DiaToolTest, ResaveKeepsTheRunningStateOfExecutedData) {
     Choose(Path("again.kqe"));
     ASSERT_EQ(1, vm_.OpenDiaData(1, &main_));
     EXPECT_EQ(before, snaptest::StateText());
+}
+
+}  // namespace
+
+// ---- run -------------------------------------------------------------------------------------
+
+#include "sim/sim_control_fixture.h"
+
+namespace {
+
+class DiaToolRun : public simtest::ControlTest {
+protected:
+    // Saves the line as it stands (the clock at its start time) and runs the tool on it.
+    ToolRun RunLine(std::vector<std::string> args) {
+        g_startTime = simtest::kDeparture - 600;
+        g_simTime = g_startTime;
+        EXPECT_EQ(1, vm_.SaveDiaData(temp_.In("line.kqp").c_str(), nullptr, 0, nullptr, &owner_));
+        args.insert(args.begin(), "run");
+        args.push_back(temp_.Os() + "/line.kqp");
+        return RunTool(args);
+    }
+};
+
+TEST_F(DiaToolRun, RunsTheDayAndSummarisesIt) {
+    ToolRun r = RunLine({"--norand", "--until", "6:20:00"});
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("run from  5:50:00 to  6:20:00\n"));
+    EXPECT_THAT(r.output, HasSubstr("simulated seconds: 1800\n"));
+    EXPECT_THAT(r.output, HasSubstr("trains: 1\n"));
+    EXPECT_THAT(r.output, HasSubstr("stuck trains: 0\n"));
+    EXPECT_THAT(r.output, HasSubstr("finished dias: 1/1\n"));
+    EXPECT_THAT(r.output, HasSubstr("max delay: 0 s\n"));
+    EXPECT_THAT(r.output, HasSubstr("wall time: "));
+    EXPECT_THAT(r.output, HasSubstr("train updates per second: "));
+    // By default it runs to the end of the operating day.
+    r = RunLine({"--norand"});
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("simulated seconds: 76200\n"));
+}
+
+TEST_F(DiaToolRun, ATrainHeldAtASignalIsStuckAndFailsTheRun) {
+    // A route lever at the start: without its route (not set by anyone yet) the signal stays at
+    // stop and the train never leaves.
+    g_mapSetting.UseInterlocking = 1;
+    AllocRouteLeverTable(1);
+    g_routeLeverCount = 1;
+    g_rails[simtest::PlatformRail(1)].routeLever = 1;
+    ToolRun r = RunLine({"--norand", "--until", "6:40:00"});
+    EXPECT_EQ(1, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("stuck trains: 1\n"));
+    EXPECT_THAT(r.output, HasSubstr("  stuck 101 at 線路1（上り） (第1駅), 信号待 since  6:00:00\n"));
+    EXPECT_THAT(r.output, HasSubstr("finished dias: 0/1\n"));
+    EXPECT_THAT(r.output, HasSubstr("max delay: 2400 s\n"));
+}
+
+TEST_F(DiaToolRun, ASimulationErrorStopsTheRunAndFailsIt) {
+    // Placed at its stop 100 m into the first rail, the 160 m train hangs off the line's start.
+    g_rails[simtest::PlatformRail(1)].stopPosition = 100;
+    ToolRun r = RunLine({"--norand"});
+    EXPECT_EQ(1, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("box [シミュレーションエラー発生] 101が進入不能線路に進入しました。"));
+    EXPECT_THAT(r.output, HasSubstr(", stopped by a simulation error\n"));
+}
+
+TEST_F(DiaToolRun, WrongRunOptionsAreRefused) {
+    EXPECT_EQ(2, RunLine({"--until", "6:61:00"}).status);
+    EXPECT_EQ(2, RunLine({"--until", "six"}).status);
+    EXPECT_EQ(2, RunTool({"check", "--norand", temp_.Os() + "/line.kqp"}).status);
+    EXPECT_EQ(2, RunTool({"run"}).status);
 }
 
 }  // namespace

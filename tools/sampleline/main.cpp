@@ -12,6 +12,7 @@
 #include "app/core_init.h"
 #include "platform/fs/file.h"
 #include "platform/fs/path.h"
+#include "platform/sys/run_folder.h"
 #include "platform/text/cp932.h"
 #include "sampleline.h"
 
@@ -60,11 +61,11 @@ int main(int argc, char** argv) {
     std::string data;
     if (!Internal(fs::absolute(argv[1]).string() + "/", &data)) return 2;
     const fs::path out = fs::absolute(argv[2]);
-    char pattern[] = "/tmp/velmora-sample-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    const fs::path temp = pattern;
-    std::string tempInternal;
-    if (!Internal(temp.string() + "/", &tempInternal)) return 1;
+    // A folder of this run; folders of killed runs are cleared first.
+    const plat::RunFolder run("velmora-sample");
+    if (!run.ok()) return 1;
+    const fs::path temp = run.os();
+    const std::string& tempInternal = run.internal();
 
     sampleline::UseDataFolder(data);
     int failed = 0;
@@ -104,7 +105,5 @@ int main(int argc, char** argv) {
         if (!Publish(fresh, out / "target.csv")) ++failed;
     }
     sampleline::FreeLine();
-    std::error_code ec;
-    fs::remove_all(temp, ec);
     return failed ? 1 : 0;
 }

@@ -1,20 +1,27 @@
 // velmora-dia: the dia data file without the program's windows.
 //
-//   velmora-dia unpack IN OUT          packed form (.kqb .kqe .kqw) -> sectioned text
+//   velmora-dia unpack IN OUT          packed form (.kqb .kqe .kqw) -> sectioned text (OUT must
+//                                      not be IN, by any name)
 //   velmora-dia pack IN OUT            sectioned text -> packed form
 //   velmora-dia check [options] FILE   load as the program does, with the load-time checks
 //   velmora-dia resave [options] IN OUT
 //                                      load, then save in the form of OUT's extension
 //                                      (.kqp text, .kqb .kqe .kqw packed)
-// Options of check and resave:
+//   velmora-dia run [options] [--until H:MM:SS] [--norand] FILE
+//                                      load, start the simulation and run its seconds back to
+//                                      back up to the time (default: the end of the operating
+//                                      day, 27:00:00); then a summary of the run
+// Options of check, resave and run:
 //   --data DIR    data folder: series, pictures and sounds are looked up there
 //   --ignore      answer Ignore to the Abort/Retry/Ignore warnings (default: Abort, which fails
 //                 the load as the program's default button would)
 //   --no-repairs  answer No to the repair questions (default: their default button)
+//   --norand      (run) no randomness: two runs of a file give the same records
 //
 // Paths are the system's (UTF-8). Every message box is printed with the answer it got, then the
-// message list; the exit status is 0 on success, 1 when the load or the save failed, 2 for a
-// wrong command line.
+// message list; the exit status is 0 on success, 1 when the load or the save failed (or a run
+// stopped with a simulation error or left a train stuck), 2 for a wrong command line.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,25 +30,30 @@
 #include <vector>
 
 #include "app/core_init.h"
-#include "services/view_manager.h"
 #include "model/diagram.h"
 #include "model/operation.h"
 #include "model/point.h"
 #include "model/rail.h"
-#include "services/shell_settings.h"
 #include "model/settings.h"
 #include "model/station.h"
 #include "model/train.h"
+#include "model/utility.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
+#include "platform/sys/run_folder.h"
 #include "platform/text/cp932.h"
 #include "services/message_list.h"
 #include "services/run_state.h"
+#include "services/shell_settings.h"
+#include "services/view_manager.h"
+#include "sim/day_run.h"
+#include "sim/simulation_control.h"
 #include "storage/accident_sections.h"
 #include "storage/crew_texts.h"
 #include "storage/dia_io.h"
 #include "storage/load_checks.h"
 #include "storage/packing.h"
+#include "storage/rollback.h"
 #include "storage/sections.h"
 #include "storage/snapshot.h"
 #include "storage/timetable_sections.h"
@@ -54,7 +66,8 @@ int Usage() {
                  "usage: velmora-dia unpack IN OUT\n"
                  "       velmora-dia pack IN OUT\n"
                  "       velmora-dia check [--data DIR] [--ignore] [--no-repairs] FILE\n"
-                 "       velmora-dia resave [--data DIR] [--ignore] [--no-repairs] IN OUT\n");
+                 "       velmora-dia resave [--data DIR] [--ignore] [--no-repairs] IN OUT\n"
+                 "       velmora-dia run [--data DIR] [--ignore] [--no-repairs] [--until H:MM:SS] [--norand] FILE\n");
     return 2;
 }
 
@@ -65,6 +78,15 @@ bool Internal(const std::string& os, std::string* internal) {
     if (plat::FromOsPath(os, internal)) return true;
     std::fprintf(stderr, "velmora-dia: %s: %s\n", os.c_str(), Shown(plat::LastError().c_str()).c_str());
     return false;
+}
+
+// Whether OUT names the file IN, however it is spelt: through links (symbolic or hard), another
+// form of the path, or the case-insensitive lookup that opening for writing also uses.
+bool SameFile(const std::string& in, const std::string& out) {
+    std::string osIn, osOut;
+    if (!plat::ResolveExisting(in, &osIn) || !plat::ResolveForWrite(out, &osOut)) return false;
+    std::error_code ec;
+    return std::filesystem::equivalent(osIn, osOut, ec);
 }
 
 const char* AnswerName(int id) {
@@ -84,6 +106,8 @@ struct Options {
     std::string dataFolder;  // program form, ends with '\'; empty: none
     bool ignore = false;
     bool noRepairs = false;
+    int until = -1;  // run: the target time, -1 = the end of the operating day
+    bool noRandom = false;
     std::vector<std::string> files;  // program form
 };
 
@@ -134,34 +158,16 @@ void RegisterAllSections() {
     if (!storage::FindSection(kSecStack)) storage::RegisterStackSection();
 }
 
-// What the simulation control does around an applied running state, as far as a save needs it:
-// the timetable of the file is kept as the initial data, so that a save writes it and not the
-// running copy.
-Snapshot* g_initial = nullptr;
-
-void InstallRunStateHooks() {
+// Around an applied running state a check and a re-save only keep the file's timetable as the
+// initial data, so that a save writes it and not the running copy; the rest of the start (its
+// checks and boxes) is the run command's.
+void KeepTimetableOnStart() {
     storage::g_diaFileHooks.startSimulation = [](void*) {
         if (g_simStarted) return;
-        DestroySnapshot(g_initial);
-        g_initial = NewSnapshot(1);
-        CaptureSnapshot(g_initial);
+        SaveInitialData();
         g_simStarted = 1;
     };
-    storage::g_diaTableHooks.initialTimetable = [](storage::TimetableSource* t) {
-        if (!g_initial) return false;
-        t->trains = g_initial->trains;
-        t->trainCount = g_initial->trainCount;
-        t->units = g_initial->units;
-        t->unitCount = g_initial->unitCount;
-        t->diagrams = g_initial->diagrams;
-        t->diagramCount = g_initial->diagramCount;
-        return true;
-    };
-    storage::g_diaTableHooks.destroyInitialData = [] {
-        DestroySnapshot(g_initial);
-        g_initial = nullptr;
-        g_simStarted = 0;
-    };
+    storage::g_diaFileHooks.stopSimulation = nullptr;
 }
 
 void PrintMessages(const MessageList& list) {
@@ -176,25 +182,6 @@ void PrintSummary() {
                 Shown(g_mapName).c_str(), g_dataVersion, g_railCount, g_pointCount, g_stationCount, g_diagramCount,
                 g_trainCount, g_unitCount, g_simStarted ? ", running state applied" : "");
 }
-
-// A scratch temp folder for the split sections, removed at the end.
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/velmora-dia-XXXXXX";
-        if (!mkdtemp(pattern)) return;
-        os_ = pattern;
-        if (!plat::FromOsPath(os_ + "/", &internal_)) internal_.clear();
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!os_.empty()) std::filesystem::remove_all(os_, ignored);
-    }
-    const std::string& internal() const { return internal_; }
-
-private:
-    std::string os_, internal_;
-};
 
 int Load(ViewManager& vm, const std::string& file) {
     const int loaded = vm.OpenDataFile(file.c_str(), nullptr, nullptr, nullptr);
@@ -223,6 +210,38 @@ int Resave(ViewManager& vm, const std::string& in, const std::string& out) {
     return saved;
 }
 
+const char* StateName(int state) {
+    static const char* const kNames[] = {"乗降中", "併合待", "併合中", "分割中", "方転中", "発車待", "信号待",
+                                         "進路待", "電化違", "抑止中", "通知待", "発車音", "ドア閉", "-",
+                                         "加速中", "走行中", "減速中", "ＡＴＳ／ＡＴＣ", "非常止"};
+    return state >= 0 && state <= 18 ? kNames[state] : "-";
+}
+
+// Loads the file, runs its day and prints the summary. 1 when the run reached its time with no
+// train stuck.
+int Run(ViewManager& vm, const Options& options) {
+    if (!Load(vm, options.files[0])) return 0;
+    const int target = options.until >= 0 ? options.until : kEndOfOperatingDay;
+    const auto began = std::chrono::steady_clock::now();
+    const DayRunResult r = RunDay(vm, target);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
+    std::printf("run from %s to %s%s\n", Shown(FormatClock(r.startTime, 1).c_str()).c_str(),
+                Shown(FormatClock(r.startTime + r.simulatedSeconds, 1).c_str()).c_str(),
+                !r.started ? ", not started" : r.stopped ? ", stopped by a simulation error" : "");
+    std::printf("simulated seconds: %d\n", r.simulatedSeconds);
+    std::printf("trains: %d\n", r.trains);
+    std::printf("stuck trains: %d\n", static_cast<int>(r.stuck.size()));
+    for (const StuckTrain& s : r.stuck)
+        std::printf("  stuck %s at %s, %s since %s\n", Shown(s.number.c_str()).c_str(), Shown(s.place.c_str()).c_str(),
+                    Shown(StateName(s.state)).c_str(), Shown(FormatClock(s.since, 1).c_str()).c_str());
+    std::printf("finished dias: %d/%d\n", r.finishedDias, r.dias);
+    std::printf("max delay: %d s\n", r.maxDelay);
+    std::printf("wall time: %lld ms\n", static_cast<long long>(ms));
+    const double seconds = ms > 0 ? ms / 1000.0 : 0.001;
+    std::printf("train updates per second: %lld\n", static_cast<long long>(static_cast<double>(r.trainUpdates) / seconds));
+    return r.started && !r.stopped && r.stuck.empty();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -242,6 +261,11 @@ int main(int argc, char** argv) {
             options.ignore = true;
         } else if (a == "--no-repairs") {
             options.noRepairs = true;
+        } else if (a == "--until" && i + 1 < argc) {
+            options.until = ParseDayTime(argv[++i]);
+            if (options.until < 0) return Usage();
+        } else if (a == "--norand") {
+            options.noRandom = true;
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
             return Usage();
         } else {
@@ -252,9 +276,17 @@ int main(int argc, char** argv) {
     }
     const bool packing = command == "unpack" || command == "pack";
     if ((packing || command == "resave") && options.files.size() != 2) return Usage();
-    if (command == "check" && options.files.size() != 1) return Usage();
-    if (!packing && command != "check" && command != "resave") return Usage();
+    if ((command == "check" || command == "run") && options.files.size() != 1) return Usage();
+    if (!packing && command != "check" && command != "resave" && command != "run") return Usage();
     if (packing && (!options.dataFolder.empty() || options.ignore || options.noRepairs)) return Usage();
+    if (command != "run" && (options.until >= 0 || options.noRandom)) return Usage();
+    if (options.noRandom) g_useRandom = 0;
+
+    // Unpacking writes its output as it reads: into its own input it would empty it first.
+    if (command == "unpack" && SameFile(options.files[0], options.files[1])) {
+        std::fprintf(stderr, "velmora-dia: unpack: IN and OUT are the same file\n");
+        return 2;
+    }
 
     AnswerBoxes(options);
     if (command == "unpack")
@@ -262,8 +294,9 @@ int main(int argc, char** argv) {
     if (command == "pack")
         return storage::PackNibbleText(options.files[0].c_str(), options.files[1].c_str(), nullptr) ? 0 : 1;
 
-    TempFolder temp;
-    if (temp.internal().empty()) {
+    // The split sections go to a folder of this run; folders of killed runs are cleared first.
+    plat::RunFolder temp("velmora-dia");
+    if (!temp.ok()) {
         std::fprintf(stderr, "velmora-dia: no temp folder\n");
         return 1;
     }
@@ -273,17 +306,29 @@ int main(int argc, char** argv) {
 
     RegisterAllSections();
     storage::InstallLoadChecks();
-    InstallRunStateHooks();
 
     MessageList messages;
     g_messageList = &messages;
+    RollbackStack stack;
+    InitRollbackStack(&stack);
+    g_rollbackStack = &stack;
     ViewManager vm(nullptr, nullptr, nullptr);
-    const int ok = command == "check" ? Load(vm, options.files[0]) : Resave(vm, options.files[0], options.files[1]);
+    if (command == "run") {
+        InstallHeadlessSimulationHooks(vm);
+    } else {
+        InstallInitialDataHooks();
+        KeepTimetableOnStart();
+    }
+    int ok;
+    if (command == "run") ok = Run(vm, options);
+    else if (command == "check") ok = Load(vm, options.files[0]);
+    else ok = Resave(vm, options.files[0], options.files[1]);
     std::fflush(stdout);
 
-    g_messageList = nullptr;
+    RemoveHeadlessSimulationHooks();
     storage::g_diaTableHooks = storage::DiaTableHooks{};
-    DestroySnapshot(g_initial);
-    g_initial = nullptr;
+    g_messageList = nullptr;
+    g_rollbackStack = nullptr;
+    FreeRollbackStack(&stack);
     return ok ? 0 : 1;
 }

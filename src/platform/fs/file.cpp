@@ -284,13 +284,15 @@ bool CopyContents(int in, int out) {
 // Copies OS path from into OS path to (see CopyFile).
 bool CopyOs(const std::string& from, const std::string& to, bool failIfExists,
             std::string_view shownTo) {
-    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a pipe is refused instead of waiting for a writer.
+    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) return Fail("cannot open", from);
     struct stat st;
     if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(in);
         return Fail("not a file", from, EISDIR);
     }
+    fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
     std::string target = SaveTarget(to);
     int out;
     std::string temp;
@@ -381,6 +383,7 @@ bool FillEntry(const std::string& os, std::string name, FileEntry* e) {
     if (stat(os.c_str(), &st) != 0) return false;
     e->name = std::move(name);
     e->isFolder = S_ISDIR(st.st_mode);
+    e->isRegular = S_ISREG(st.st_mode);
     e->size = e->isFolder ? 0 : static_cast<uint64_t>(st.st_size);
     e->writeTime = Nanoseconds(st.st_mtim);
     return true;
@@ -692,6 +695,23 @@ bool DeleteFile(const char* path) {
     if (lstat(os.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Fail("is a folder", path, EISDIR);
     if (unlink(os.c_str()) != 0) return Fail("cannot delete", path);
     return true;
+}
+
+bool WriteLeavesFolder(const char* path, const char* folder) {
+    std::string os, osRoot;
+    if (!ResolveForWrite(path, &os) || !ResolveExisting(folder, &osRoot)) return false;
+    auto real = [](const std::string& p, std::string* out) {
+        char* r = realpath(p.c_str(), nullptr);
+        if (!r) return false;
+        *out = r;
+        std::free(r);
+        return true;
+    };
+    std::string root, dir;
+    if (!real(osRoot, &root) || !real(OsFolderOf(os), &dir)) return false;
+    const std::string target = SaveTarget((dir == "/" ? dir : dir + "/") + OsNameOf(os));
+    if (root == "/") return false;
+    return target.compare(0, root.size() + 1, root + "/") != 0;
 }
 
 bool CopyFile(const char* from, const char* to, bool failIfExists) {

@@ -76,6 +76,7 @@ private:
 struct FileEntry {
     std::string name;        // CP932, the name as stored on disk
     bool isFolder = false;
+    bool isRegular = false;  // a plain file: no folder, pipe, device or socket (links followed)
     uint64_t size = 0;
     int64_t writeTime = 0;   // last write, nanoseconds since 1970-01-01 UTC
     LocalTime LocalWriteTime() const { return ToLocalTime(writeTime); }
@@ -101,8 +102,15 @@ bool CreateFolders(const char* path);  // every missing level; true when it ends
 bool RemoveFolder(const char* path);   // empty folders only
 bool DeleteFile(const char* path);     // files only
 
-// Copies a file with its contents, mode and last-write time. With failIfExists an existing target
-// is an error; otherwise it is replaced (through a temporary file, so a failed copy leaves it).
+// True when a write to path (a save or a copy, which follow links as said above) would land
+// outside folder because a symbolic link on the way leads out of it: one of path's folders, or
+// path itself when it links to an existing entry. False when it stays inside, and when path's
+// folder does not exist (such a write fails by itself).
+bool WriteLeavesFolder(const char* path, const char* folder);
+
+// Copies a plain file with its contents, mode and last-write time; any other source (a pipe
+// among them) fails at once. With failIfExists an existing target is an error; otherwise it is
+// replaced (through a temporary file, so a failed copy leaves it).
 bool CopyFile(const char* from, const char* to, bool failIfExists);
 // Moves or renames a file or folder. An existing target is an error unless replaceExisting (files
 // only). A change of case only ("a.txt" -> "A.txt") renames. Files also move across file systems.

@@ -1,8 +1,10 @@
 #include "platform/sys/profile.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/fs/file.h"
 #include "platform/text/cp932.h"
@@ -55,6 +57,8 @@ struct Profile {
     std::vector<Line> lines;
 };
 
+std::atomic<unsigned long long> g_fileReads{0};
+
 Profile Load(const char* path) {
     Profile p;
     if (!path) return p;
@@ -65,6 +69,7 @@ Profile Load(const char* path) {
         SetLastError(std::move(lastError));
         return p;
     }
+    ++g_fileReads;
     if (!ReadFileBytes(path, &bytes)) {
         p.unreadable = true;
         return p;
@@ -118,10 +123,21 @@ size_t FindKey(const Profile& p, size_t header, const char* key) {
     return std::string::npos;
 }
 
-bool FindValue(const Profile& p, const char* section, const char* key, std::string* value) {
-    size_t s = FindSection(p, section);
+// The lookups below take a finder: Section(name) gives the line of the first matching section
+// header, Key(header, name) the first matching key line of that section (npos when missing).
+// The file functions scan the lines; ProfileFile answers from its index, with the same result.
+struct ScanFinder {
+    const Profile& p;
+    size_t Section(const char* name) const { return FindSection(p, name); }
+    size_t Key(size_t header, const char* name) const { return FindKey(p, header, name); }
+};
+
+template <class Finder>
+bool FindValue(const Profile& p, const Finder& find, const char* section, const char* key,
+               std::string* value) {
+    size_t s = find.Section(section);
     if (s == std::string::npos) return false;
-    size_t k = FindKey(p, s, key);
+    size_t k = find.Key(s, key);
     if (k == std::string::npos) return false;
     std::string_view v = p.lines[k].value;
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
@@ -144,7 +160,8 @@ unsigned CopyList(const std::vector<std::string>& items, char* out, unsigned siz
             out[pos++] = '\0';
             continue;
         }
-        size_t n = TruncateLength(item, size - 2 - pos);
+        // pos may be size - 1: the NUL of the last whole item is then the first of the two.
+        size_t n = TruncateLength(item, pos + 2 <= size ? size - 2 - pos : 0);
         std::memcpy(out + pos, item.data(), n);
         std::memset(out + pos + n, 0, size - pos - n);
         return size - 2;
@@ -155,16 +172,27 @@ unsigned CopyList(const std::vector<std::string>& items, char* out, unsigned siz
 
 bool HasLineBreak(const char* s) { return s && std::strpbrk(s, "\r\n") != nullptr; }
 
-}  // namespace
+std::string DefaultText(const char* dflt) {
+    std::string_view d = dflt ? dflt : "";
+    while (!d.empty() && IsBlank(d.back())) d.remove_suffix(1);
+    return std::string(d);
+}
 
-unsigned GetPrivateProfileString(const char* section, const char* key, const char* dflt,
-                                 char* out, unsigned size, const char* path) {
+std::vector<std::string> SectionNames(const Profile& p) {
+    std::vector<std::string> names;
+    for (const Line& l : p.lines)
+        if (l.kind == Kind::kSection) names.push_back(l.name);
+    return names;
+}
+
+template <class Finder>
+unsigned GetString(const Profile& p, const Finder& find, const char* section, const char* key,
+                   const char* dflt, char* out, unsigned size) {
     if (!out || size == 0) return 0;
-    if (!section) return CopyList(ReadProfileSectionNames(path), out, size);
-    Profile p = Load(path);
+    if (!section) return CopyList(SectionNames(p), out, size);
     if (!key) {
         std::vector<std::string> keys;
-        size_t s = FindSection(p, section);
+        size_t s = find.Section(section);
         if (s != std::string::npos) {
             size_t end = SectionEnd(p, s);
             for (size_t i = s + 1; i < end; ++i)
@@ -173,18 +201,15 @@ unsigned GetPrivateProfileString(const char* section, const char* key, const cha
         return CopyList(keys, out, size);
     }
     std::string value;
-    if (!FindValue(p, section, key, &value)) {
-        std::string_view d = dflt ? dflt : "";
-        while (!d.empty() && IsBlank(d.back())) d.remove_suffix(1);
-        value = std::string(d);
-    }
+    if (!FindValue(p, find, section, key, &value)) value = DefaultText(dflt);
     return static_cast<unsigned>(CopyText(out, size, std::string_view(value)));
 }
 
-int GetPrivateProfileInt(const char* section, const char* key, int dflt, const char* path) {
+template <class Finder>
+int GetInt(const Profile& p, const Finder& find, const char* section, const char* key, int dflt) {
     if (!section || !key) return dflt;
     std::string value;
-    if (!FindValue(Load(path), section, key, &value)) return dflt;
+    if (!FindValue(p, find, section, key, &value)) return dflt;
     std::string_view v = Trim(value);
     if (v.empty()) return dflt;
     bool negative = false;
@@ -200,6 +225,36 @@ int GetPrivateProfileInt(const char* section, const char* key, int dflt, const c
     }
     if (negative) n = 0u - n;
     return static_cast<int32_t>(n);
+}
+
+template <class Finder>
+std::string GetText(const Profile& p, const Finder& find, const char* section, const char* key,
+                    const char* dflt) {
+    std::string value;
+    if (section && key && FindValue(p, find, section, key, &value)) return value;
+    return DefaultText(dflt);
+}
+
+// Names as the comparison sees them: up to the first NUL, single-byte letters folded.
+std::string FoldedName(const std::string& name) {
+    std::string folded(name.c_str());
+    ToLowerAscii(folded);
+    return folded;
+}
+
+}  // namespace
+
+unsigned GetPrivateProfileString(const char* section, const char* key, const char* dflt,
+                                 char* out, unsigned size, const char* path) {
+    if (!out || size == 0) return 0;
+    Profile p = Load(path);
+    return GetString(p, ScanFinder{p}, section, key, dflt, out, size);
+}
+
+int GetPrivateProfileInt(const char* section, const char* key, int dflt, const char* path) {
+    if (!section || !key) return dflt;
+    Profile p = Load(path);
+    return GetInt(p, ScanFinder{p}, section, key, dflt);
 }
 
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
@@ -257,19 +312,12 @@ unsigned GetPrivateProfileSectionNames(char* out, unsigned size, const char* pat
 
 std::string ReadProfileString(const char* section, const char* key, const char* dflt,
                               const char* path) {
-    std::string value;
-    if (section && key && FindValue(Load(path), section, key, &value)) return value;
-    std::string_view d = dflt ? dflt : "";
-    while (!d.empty() && IsBlank(d.back())) d.remove_suffix(1);
-    return std::string(d);
+    if (!section || !key) return DefaultText(dflt);
+    Profile p = Load(path);
+    return GetText(p, ScanFinder{p}, section, key, dflt);
 }
 
-std::vector<std::string> ReadProfileSectionNames(const char* path) {
-    std::vector<std::string> names;
-    for (const Line& l : Load(path).lines)
-        if (l.kind == Kind::kSection) names.push_back(l.name);
-    return names;
-}
+std::vector<std::string> ReadProfileSectionNames(const char* path) { return SectionNames(Load(path)); }
 
 std::vector<std::pair<std::string, std::string>> ReadProfileSection(const char* section,
                                                                     const char* path) {
@@ -283,5 +331,73 @@ std::vector<std::pair<std::string, std::string>> ReadProfileSection(const char* 
         if (p.lines[i].kind == Kind::kKey) out.emplace_back(p.lines[i].name, p.lines[i].value);
     return out;
 }
+
+// ---- A file read once ---------------------------------------------------------------------------
+
+struct ProfileFile::Data {
+    Profile profile;
+    // Folded section name -> header line of its first section; folded key name -> first key line,
+    // per header line of such a first section. Later sections of the same name are never looked in.
+    std::unordered_map<std::string, size_t> sections;
+    std::unordered_map<size_t, std::unordered_map<std::string, size_t>> keys;
+
+    void Index() {
+        const std::vector<Line>& lines = profile.lines;
+        std::unordered_map<std::string, size_t>* current = nullptr;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const Line& l = lines[i];
+            if (l.kind == Kind::kSection) {
+                current = nullptr;
+                if (sections.emplace(FoldedName(l.name), i).second) current = &keys[i];
+            } else if (l.kind == Kind::kKey && current) {
+                current->emplace(FoldedName(l.name), i);  // the first of a name stays
+            }
+        }
+    }
+};
+
+namespace {
+
+struct IndexFinder {
+    const ProfileFile::Data& d;
+    size_t Section(const char* name) const {
+        auto it = d.sections.find(FoldedName(std::string(Trim(name))));
+        return it == d.sections.end() ? std::string::npos : it->second;
+    }
+    size_t Key(size_t header, const char* name) const {
+        auto section = d.keys.find(header);
+        if (section == d.keys.end()) return std::string::npos;
+        auto it = section->second.find(FoldedName(std::string(Trim(name))));
+        return it == section->second.end() ? std::string::npos : it->second;
+    }
+};
+
+}  // namespace
+
+ProfileFile::ProfileFile() : data_(std::make_unique<Data>()) {}
+
+ProfileFile::ProfileFile(const char* path) : ProfileFile() {
+    data_->profile = Load(path);
+    data_->Index();
+}
+
+ProfileFile::~ProfileFile() = default;
+ProfileFile::ProfileFile(ProfileFile&&) noexcept = default;
+ProfileFile& ProfileFile::operator=(ProfileFile&&) noexcept = default;
+
+unsigned ProfileFile::GetString(const char* section, const char* key, const char* dflt, char* out,
+                                unsigned size) const {
+    return plat::GetString(data_->profile, IndexFinder{*data_}, section, key, dflt, out, size);
+}
+
+int ProfileFile::GetInt(const char* section, const char* key, int dflt) const {
+    return plat::GetInt(data_->profile, IndexFinder{*data_}, section, key, dflt);
+}
+
+std::string ProfileFile::Text(const char* section, const char* key, const char* dflt) const {
+    return GetText(data_->profile, IndexFinder{*data_}, section, key, dflt);
+}
+
+unsigned long long ProfileFileReads() { return g_fileReads; }
 
 }  // namespace plat

@@ -7,6 +7,7 @@
 // lines with CR LF, create a missing file (never its folder) and replace the file through a
 // temporary file.
 #pragma once
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,5 +45,31 @@ std::string ReadProfileString(const char* section, const char* key, const char* 
 std::vector<std::string> ReadProfileSectionNames(const char* path);
 std::vector<std::pair<std::string, std::string>> ReadProfileSection(const char* section,
                                                                     const char* path);
+
+// An ini file read once, for callers that look many keys up in one file. Every lookup answers as
+// the function of the same name above would on the file as it was read; later changes to the
+// file are not seen. A missing or unreadable file holds nothing (every lookup gives its default).
+class ProfileFile {
+public:
+    ProfileFile();  // no file
+    explicit ProfileFile(const char* path);
+    ~ProfileFile();
+    ProfileFile(ProfileFile&&) noexcept;
+    ProfileFile& operator=(ProfileFile&&) noexcept;
+
+    unsigned GetString(const char* section, const char* key, const char* dflt, char* out,
+                       unsigned size) const;                             // GetPrivateProfileString
+    int GetInt(const char* section, const char* key, int dflt) const;    // GetPrivateProfileInt
+    std::string Text(const char* section, const char* key, const char* dflt) const;  // ReadProfileString
+
+    struct Data;
+
+private:
+    std::unique_ptr<Data> data_;
+};
+
+// How many times an ini file has been read from disk by the functions above (a ProfileFile reads
+// once), so that callers can show they read a file once.
+unsigned long long ProfileFileReads();
 
 }  // namespace plat

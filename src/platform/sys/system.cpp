@@ -264,7 +264,14 @@ std::string GetCommandLineText() {
 
 // ---- Memory -----------------------------------------------------------------------------------
 
+namespace {
+std::function<bool(MemoryStatus*)> g_memoryStatusSource;
+}  // namespace
+
+void SetMemoryStatusSource(std::function<bool(MemoryStatus*)> source) { g_memoryStatusSource = std::move(source); }
+
 bool GetMemoryStatus(MemoryStatus* status) {
+    if (g_memoryStatusSource) return g_memoryStatusSource(status);
     std::string info;
     if (FILE* f = std::fopen("/proc/meminfo", "re")) {
         char buf[4096];

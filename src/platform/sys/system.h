@@ -3,6 +3,7 @@
 // internal path (CP932, '\'; see fs/path.h), folders without a trailing '\'.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,9 @@ struct MemoryStatus {
     uint64_t availVirtual = 0;
 };
 bool GetMemoryStatus(MemoryStatus* status);
+// Replaces where GetMemoryStatus takes its figures from (tests give a machine of their own); an
+// empty source restores /proc.
+void SetMemoryStatusSource(std::function<bool(MemoryStatus*)> source);
 
 // ---- Opening with the desktop -------------------------------------------------------------------
 // Opens a file, folder or URL in the user's desktop application. target is an internal path, a

@@ -1,0 +1,93 @@
+// The signal pass and the digital ATC cab signals of one simulated second on generated lines:
+// the cost must grow with the line and its trains, not with their product.
+#include <benchmark/benchmark.h>
+
+#include "linegen.h"
+#include "model/map_setting.h"
+#include "model/rail.h"
+#include "model/series.h"
+#include "model/signal_set.h"
+#include "model/train.h"
+#include "sim/braking.h"
+#include "sim/signal_aspects.h"
+
+namespace {
+
+// A line of `stations` stations with one moving train on every line rail of both directions.
+void Build(int stations, int device) {
+    linegen::LineSpec spec;
+    spec.stations = stations;
+    spec.dias = 2;
+    linegen::BuildLine(spec);
+    g_mapSetting.SignalVersion = 1126;
+    g_mapSetting.SafetyDevice = device;
+    g_mapSetting.HandleATC = 300;
+    g_mapSetting.MaxSpeed = 120;
+    for (int p = 1; p <= g_pRailCount; ++p) g_pRails[p].open = 1;
+
+    ResetSignalSets();
+    SignalSetFiller filler;
+    filler.Begin();
+    for (auto run : {std::pair<int, int>{110, 110}, {75, 110}, {45, 110}, {25, 75}, {0, 45}})
+        filler.Row(1, run.first, run.second, 0, 0, 0, "", "");
+
+    InitSeries(&g_series[1]);
+    g_series[1].length = 200;
+    g_seriesCount = 1;
+    const int trains = 2 * (stations - 1);
+    AllocUnitTable(trains);
+    g_unitCount = trains;
+    AllocTrainTable(trains);
+    g_trainCount = trains;
+    for (int i = 1; i <= trains; ++i) {
+        const int k = (i + 1) / 2;
+        g_units[i].series = 1;
+        g_units[i].train = i;
+        Train& t = g_trains[i];
+        t.firstUnit = i;
+        t.headRail = linegen::LineRail(k, i % 2 ? 1 : 2);
+        t.headPosition = 700;
+        t.headPositionFine = 700 * 1024;
+        t.speed = 80;
+        t.speedFine = t.prevSpeedFine = 80 * 1024;
+        t.state = 15;
+        t.atcBrake = 3072;
+    }
+}
+
+void Free() {
+    FreeTrainTable();
+    g_trainCount = g_trainCapacity = 0;
+    FreeUnitTable();
+    g_unitCount = g_unitCapacity = 0;
+    InitSeries(&g_series[1]);
+    g_seriesCount = 0;
+    ResetSignalSets();
+    linegen::FreeLine();
+}
+
+void BM_BlockSignalPass(benchmark::State& state) {
+    Build(static_cast<int>(state.range(0)), 0);
+    for (auto _ : state) UpdateSignals();
+    state.SetComplexityN(state.range(0));
+    state.counters["rails"] = g_railCount;
+    Free();
+}
+BENCHMARK(BM_BlockSignalPass)->RangeMultiplier(4)->Range(16, 1024)->Complexity(benchmark::oN);
+
+void BM_DigitalAtcSecond(benchmark::State& state) {
+    Build(static_cast<int>(state.range(0)), 2);
+    for (auto _ : state) {
+        UpdateSignals();
+        UpdateTrainTails();
+        for (int i = 1; i <= g_trainCount; ++i) PermittedSpeed(i);
+    }
+    state.SetComplexityN(state.range(0));
+    state.counters["trains"] = g_trainCount;
+    Free();
+}
+BENCHMARK(BM_DigitalAtcSecond)->RangeMultiplier(4)->Range(16, 1024)->Complexity(benchmark::oN);
+
+}  // namespace
+
+BENCHMARK_MAIN();

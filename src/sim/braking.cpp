@@ -1,0 +1,442 @@
+#include "sim/braking.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "model/detail.h"
+#include "model/map_setting.h"
+#include "model/rail.h"
+#include "model/route_lever.h"
+#include "model/series.h"
+#include "model/train.h"
+#include "sim/consist.h"
+#include "sim/rail_access.h"
+#include "sim/signal_aspects.h"
+
+using namespace simrail;
+
+namespace {
+
+// ---- Details by rail ----
+// The look-ahead asks for the Details of every rail it passes, for every train each second; the
+// table is scanned once into per-rail runs (in table order, so ties resolve as a scan would).
+struct DetailIndex {
+    const DetailTable* table = nullptr;
+    const Detail* records = nullptr;
+    int count = -1;
+    int capacity = -1;
+    int rails = -1;
+    bool built = false;
+    std::vector<int> start;  // rails + 2 entries: the run of rail r is items[start[r] .. start[r + 1])
+    std::vector<int> items;
+
+    bool Fresh() const {
+        return built && table == g_detailTable && table && records == table->records && count == table->count &&
+               capacity == table->capacity && rails == g_railCount;
+    }
+
+    void Build() {
+        built = false;
+        table = g_detailTable;
+        if (!table || !table->records) return;
+        records = table->records;
+        count = table->count;
+        capacity = table->capacity;
+        rails = g_railCount > 0 ? g_railCount : 0;
+        start.assign(static_cast<std::size_t>(rails) + 2, 0);
+        const int last = std::min(count, capacity - 1);
+        for (int i = 1; i <= last; ++i) {
+            int r = records[i].rail;
+            if (r >= 1 && r <= rails) ++start[static_cast<std::size_t>(r) + 1];
+        }
+        for (int r = 1; r <= rails + 1; ++r) start[static_cast<std::size_t>(r)] += start[static_cast<std::size_t>(r) - 1];
+        items.assign(static_cast<std::size_t>(start[static_cast<std::size_t>(rails) + 1]), 0);
+        std::vector<int>& fill = fill_;
+        fill.assign(start.begin(), start.end());
+        for (int i = 1; i <= last; ++i) {
+            int r = records[i].rail;
+            if (r >= 1 && r <= rails) items[static_cast<std::size_t>(fill[static_cast<std::size_t>(r)]++)] = i;
+        }
+        built = true;
+    }
+
+    std::vector<int> fill_;
+};
+
+DetailIndex g_detailIndex;
+
+// Calls visit(detail) for every Detail of the rail, in table order.
+template <class Visit>
+void ForEachDetail(int rail, Visit visit) {
+    const DetailTable* t = g_detailTable;
+    if (!t || !t->records || !IsRailIndex(rail)) return;
+    if (!g_detailIndex.Fresh()) g_detailIndex.Build();
+    if (!g_detailIndex.built) return;
+    const int from = g_detailIndex.start[static_cast<std::size_t>(rail)];
+    const int to = g_detailIndex.start[static_cast<std::size_t>(rail) + 1];
+    for (int k = from; k < to; ++k) {
+        const Detail& d = t->records[g_detailIndex.items[static_cast<std::size_t>(k)]];
+        // A record edited in place since the build no longer belongs here.
+        if (d.rail == rail) visit(d);
+    }
+}
+
+// Details of the head rail that cover the head position.
+template <class Visit>
+void ForEachCoveringDetail(const Train& t, Visit visit) {
+    ForEachDetail(t.headRail, [&](const Detail& d) {
+        if (d.start <= t.headPosition && t.headPosition < d.end) visit(d);
+    });
+}
+
+// ---- trains by tail rail ----
+// Built with the tails at the start of the train step; valid while the train table is the one
+// it was built from. Every entry is checked again when read, so a tail moved off a rail is not
+// counted there; a tail moved onto one needs InvalidateBrakingIndexes.
+struct TailIndex {
+    const Train* base = nullptr;
+    int trains = -1;
+    int rails = -1;
+    bool built = false;
+    std::vector<int> first;  // per rail: first train, 0 = none
+    std::vector<int> next;   // per train: next train on the same tail rail
+
+    bool Fresh() const { return built && base == g_trains && trains == g_trainCount && rails == g_railCount; }
+
+    void Build() {
+        base = g_trains;
+        trains = g_trainCount > 0 ? g_trainCount : 0;
+        rails = g_railCount > 0 ? g_railCount : 0;
+        first.assign(static_cast<std::size_t>(rails) + 1, 0);
+        next.assign(static_cast<std::size_t>(trains) + 1, 0);
+        // Filled backwards so each list runs in train order.
+        for (int u = trains; u >= 1; --u) {
+            if (!IsTrainIndex(u)) continue;
+            int r = g_trains[u].tailRail;
+            if (r < 1 || r > rails) continue;
+            next[static_cast<std::size_t>(u)] = first[static_cast<std::size_t>(r)];
+            first[static_cast<std::size_t>(r)] = u;
+        }
+        built = true;
+    }
+};
+
+TailIndex g_tailIndex;
+
+template <class Visit>
+void ForEachTrainWithTailOn(int rail, Visit visit) {
+    if (!IsRailIndex(rail)) return;
+    // A train table that changed within the step (a train deleted) is indexed again from the
+    // tails as they stand.
+    if (!g_tailIndex.Fresh()) g_tailIndex.Build();
+    for (int u = g_tailIndex.first[static_cast<std::size_t>(rail)]; u != 0; u = g_tailIndex.next[static_cast<std::size_t>(u)])
+        if (IsTrainIndex(u) && g_trains[u].tailRail == rail) visit(u);
+}
+
+// The (a x 7200) >> 10 of the braking formulas; a value below 1 brakes as 1.
+std::int64_t BrakeDivisor(int decel) {
+    std::int64_t k = (static_cast<std::int64_t>(decel) * 7200) >> 10;
+    return k < 1 ? 1 : k;
+}
+
+int MarginFor(int targetFine, int marginKind) {
+    if (marginKind == 1) return targetFine > 0 ? g_mapSetting.BreakSpareDist : g_mapSetting.StopSpareDist;
+    return targetFine > 0 ? g_mapSetting.LimitSpareDist : 0;
+}
+
+int BrakingSpeedAt(int decel, std::int64_t distFine, int targetFine, int marginKind) {
+    std::int64_t d = distFine - static_cast<std::int64_t>(MarginFor(targetFine, marginKind)) * 1024;
+    if (d < 0) d = 0;
+    double r = static_cast<double>(targetFine) * targetFine + static_cast<double>(d) * decel * 7.2;
+    if (!(r > 0)) r = 0;
+    return TruncToInt(std::sqrt(r));
+}
+
+// Fine metres covered in one second at the previous second's speed.
+std::int64_t SecondOfTravel(const Train& t) { return static_cast<std::int64_t>(t.prevSpeedFine) * 1000 / 3600; }
+
+// The deceleration the digital ATC pattern is drawn with.
+int AtcDeceleration(const Train& t) { return t.atcBrake; }
+
+bool HasUnsetLeverRoute(int rail) {
+    int lever = g_rails[rail].routeLever;
+    if (lever == 0) return false;
+    if (!IsRouteLeverIndex(lever)) return false;
+    return g_routeLevers[lever].setButton == 0;
+}
+
+}  // namespace
+
+int BrakeRate() {
+    if (g_mapSetting.SignalVersion >= 1042)
+        return ClampToInt(static_cast<std::int64_t>(g_mapSetting.HandleATC) * 1024 / 100);
+    return g_defaultBrakeRate;
+}
+
+int BrakingReach(int speedKmh, int decel) {
+    std::int64_t v = speedKmh;
+    return ClampToInt(v * v * 1000 / BrakeDivisor(decel));
+}
+
+int BrakingDistance(int train) {
+    if (!IsTrainIndex(train)) return 0;
+    const int v = g_trains[train].speed;
+    std::int64_t d = static_cast<std::int64_t>(BrakingReach(v, BrakeRate())) + 2;
+    if (v > 0) d += g_mapSetting.BreakSpareDist;
+    d += static_cast<std::int64_t>(v) * 1000 / 3600;
+    return ClampToInt(d);
+}
+
+int BrakingCurveSpeed(int decel, int distFine, int targetFine) {
+    double r = static_cast<double>(targetFine) * targetFine + static_cast<double>(distFine) * decel * 7.2;
+    if (!(r > 0)) r = 0;
+    return TruncToInt(std::sqrt(r));
+}
+
+int BrakingSpeed(int decel, int distFine, int targetFine, int marginKind) {
+    return BrakingSpeedAt(decel, distFine, targetFine, marginKind);
+}
+
+int RailSpeed(int rail) {
+    if (!IsRailIndex(rail) || g_rails[rail].speedLimit == 0) return g_mapSetting.MaxSpeed;
+    return g_rails[rail].speedLimit;
+}
+
+int CurveSpeedLimit(int train, int radius) {
+    if (radius == 0 || g_mapSetting.UseCharacteristic == 0 || !IsTrainIndex(train)) return 0;
+    const SeriesPair* p = g_trains[train].curveLimitTable;
+    if (!p) return 0;
+    const std::int64_t r = Abs64(radius);
+    std::int64_t previous = kNoSpeedLimit;
+    for (; !(p->x == 0 && p->y == 0); ++p) {
+        if (p->x <= r && r < previous) return p->y;
+        previous = p->x;
+    }
+    return 0;
+}
+
+int DetailSpeedLimit(int train, const Detail& detail) {
+    const int a = detail.speedLimit;
+    const int b = CurveSpeedLimit(train, detail.curveRadius);
+    if (a == 0) return b;
+    if (b == 0) return a;
+    return std::min(a, b);
+}
+
+int SpeedLimitAt(int train) {
+    if (!IsTrainIndex(train)) return 0;
+    const Train& t = g_trains[train];
+    int v = RailSpeed(t.headRail);
+    ForEachCoveringDetail(t, [&](const Detail& d) {
+        int l = DetailSpeedLimit(train, d);
+        if (l != 0 && l < v) v = l;
+    });
+    return v;
+}
+
+int GradientAt(int train) {
+    if (!IsTrainIndex(train)) return 0;
+    const Train& t = g_trains[train];
+    int g = IsRailIndex(t.headRail) ? g_rails[t.headRail].gradient : 0;
+    ForEachCoveringDetail(t, [&](const Detail& d) {
+        if (Abs64(d.gradient) > Abs64(g)) g = d.gradient;
+    });
+    return g;
+}
+
+int CurveAt(int train) {
+    if (!IsTrainIndex(train)) return 0;
+    const Train& t = g_trains[train];
+    int c = IsRailIndex(t.headRail) ? g_rails[t.headRail].curveRadius : 0;
+    ForEachCoveringDetail(t, [&](const Detail& d) {
+        if (d.curveRadius != 0 && (c == 0 || Abs64(c) > Abs64(d.curveRadius))) c = d.curveRadius;
+    });
+    return c;
+}
+
+void UpdateTrainTails() {
+    for (int i = 1; IsTrainIndex(i); ++i) {
+        Train& t = g_trains[i];
+        t.tailRail = t.headRail;
+        std::int64_t pos = static_cast<std::int64_t>(t.headPosition) - TrainBodyLength(i);
+        for (int steps = 0; pos < 0 && steps < WalkLimit(); ++steps) {
+            int p = PrevOf(t.tailRail);
+            if (!IsRailIndex(p)) break;
+            t.tailRail = p;
+            pos += LengthOf(p);
+        }
+        t.tailPosition = ClampToInt(pos);
+    }
+    g_tailIndex.Build();
+    g_detailIndex.Build();
+}
+
+int TrainAheadSpeed(int decel, int train, int rail, int offsetFine) {
+    int best = kNoSpeedLimit;
+    if (!IsTrainIndex(train)) return best;
+    const Train& t = g_trains[train];
+    ForEachTrainWithTailOn(rail, [&](int u) {
+        if (u == train) return;
+        const Train& o = g_trains[u];
+        if (rail == t.headRail && static_cast<std::int64_t>(o.tailPosition) + TrainBodyLength(u) <= t.headPosition)
+            return;
+        std::int64_t d = static_cast<std::int64_t>(o.tailPosition) * 1024 + offsetFine;
+        best = std::min(best, BrakingSpeedAt(decel, d, 0, 1));
+    });
+    return best;
+}
+
+int UnsetRouteSpeed(int decel, int rail, int offsetFine) {
+    if (!IsRailIndex(rail) || !HasUnsetLeverRoute(rail)) return kNoSpeedLimit;
+    std::int64_t d = (static_cast<std::int64_t>(g_rails[rail].length) - 100) * 1024 + offsetFine;
+    return BrakingSpeedAt(decel, d, 0, 1);
+}
+
+int PointRunBlocked(int rail) {
+    if (!IsRailIndex(rail)) return 0;
+    if (!g_mapSetting.UseArea) {
+        if (PointOf(rail) == 0) return 0;
+        int r = rail;
+        for (int steps = 0; steps <= WalkLimit(); ++steps) {
+            if (PointOf(r) == 0) return 0;
+            if (AspectOf(r) == 0) return 1;
+            r = NextOf(r);
+            if (!IsRailIndex(r)) return 1;
+        }
+        return 1;  // a ring of point rails never reaches plain track
+    }
+    if (g_rails[rail].yardTarget == 0) return 0;
+    int r = rail;
+    for (int steps = 0; steps <= WalkLimit(); ++steps) {
+        if (AspectOf(r) == 0) return 1;
+        if (g_rails[r].target != 0) return 0;
+        int n = NextOf(r);
+        if (!IsRailIndex(n)) return 1;
+        if (g_rails[n].yardTarget == 0) return 0;
+        r = n;
+    }
+    return 1;
+}
+
+void PermittedSpeed(int train) {
+    if (!IsTrainIndex(train)) return;
+    Train& t = g_trains[train];
+    const int a = AtcDeceleration(t);
+    int h = t.headRail;
+    if (!IsRailIndex(h)) {
+        t.cabSpeed = 0;
+        t.cabSpeedValid = 1;
+        return;
+    }
+    std::int64_t v = static_cast<std::int64_t>(AspectOf(h)) * 1024;
+    const std::int64_t reach = BrakingReach(AspectOf(h), a);
+    const std::int64_t s = SecondOfTravel(t);
+    const std::int64_t head = t.headPositionFine;
+
+    ForEachDetail(h, [&](const Detail& d) {
+        if (t.headPosition >= d.end) return;
+        const std::int64_t startFine = static_cast<std::int64_t>(d.start) * 1024;
+        std::int64_t dist = head < startFine ? startFine - head - s : 0;
+        int limit = DetailSpeedLimit(train, d);
+        if (limit != 0) v = std::min<std::int64_t>(v, BrakingSpeedAt(a, dist, ClampToInt(limit * 1024LL), 1));
+    });
+    const int off = ClampToInt(-(head + s));
+    v = std::min<std::int64_t>(v, TrainAheadSpeed(a, train, h, off));
+    v = std::min<std::int64_t>(v, UnsetRouteSpeed(a, h, off));
+
+    std::int64_t rem = static_cast<std::int64_t>(LengthOf(h)) - (head >> 10) - (s >> 10);
+    for (int steps = 0; h > 0 && steps <= WalkLimit(); ++steps) {
+        const int n = NextOf(h);
+        const bool ahead = IsRailIndex(n);
+        bool blocked = false;
+        const std::int64_t remFine = rem * 1024;
+        if (ahead) {
+            v = std::min<std::int64_t>(v, BrakingSpeedAt(a, remFine, ClampToInt(AspectOf(n) * 1024LL), 1));
+            ForEachDetail(n, [&](const Detail& d) {
+                int limit = DetailSpeedLimit(train, d);
+                if (limit == 0) return;
+                v = std::min<std::int64_t>(
+                    v, BrakingSpeedAt(a, (static_cast<std::int64_t>(d.start) + rem) * 1024, ClampToInt(limit * 1024LL), 1));
+            });
+            v = std::min<std::int64_t>(v, TrainAheadSpeed(a, train, n, ClampToInt(remFine)));
+            v = std::min<std::int64_t>(v, UnsetRouteSpeed(a, n, ClampToInt(remFine)));
+            blocked = PointRunBlocked(n) != 0;
+            if (!blocked) rem += LengthOf(n);
+        }
+        if (!ahead || blocked) v = std::min<std::int64_t>(v, BrakingSpeedAt(a, remFine, 0, 1));
+        if (rem > reach || !ahead) break;
+        h = n;
+    }
+    if (v < 0) v = 0;
+    const int kmh = ClampToInt(v >> 10);
+    t.cabSpeed = kmh / 5 * 5;
+    t.cabSpeedValid = 1;
+}
+
+int InertiaScale(int train, int value) {
+    if (!IsTrainIndex(train)) return 0;
+    std::int64_t k = TruncToInt((1.0 + g_trains[train].inertia) * 1000.0);
+    if (k < 1) k = 1;
+    return ClampToInt(static_cast<std::int64_t>(value) * 3600 / k);
+}
+
+int TableAcceleration(int train) {
+    if (g_mapSetting.UseCharacteristic == 0 || !IsTrainIndex(train)) return 0;
+    const Train& t = g_trains[train];
+    const SeriesPair* p = t.accelTable;
+    if (!p) return 0;
+    for (; !(p->x == 0 && p->y == 0); ++p) {
+        if (p->x > t.speedFine) {
+            std::int64_t den = t.accelScaleDenominator < 1 ? 1 : t.accelScaleDenominator;
+            return ClampToInt(static_cast<std::int64_t>(p->y) * t.accelScaleNumerator * 1024 / den / 1000);
+        }
+    }
+    return 0;
+}
+
+int RunningResistance(int train) {
+    if (!IsTrainIndex(train)) return 0;
+    const Train& t = g_trains[train];
+    const double v = t.speed;
+    const double mass = t.accelScaleDenominator < 1 ? 1.0 : t.accelScaleDenominator;
+    double r = t.resistanceA + t.resistanceB * v + (t.resistanceD * (t.carCount - 1) * v * v + t.resistanceC) / mass;
+    r += GradientAt(train);
+    const int radius = CurveAt(train);
+    if (radius != 0) r += static_cast<double>(TruncToInt(t.curveResistance) / Abs64(radius));
+    return TruncToInt(r * 10.0352);
+}
+
+int AtsSignalAhead(int train, int* distFine) {
+    std::int64_t d = 0;
+    int aspect = 0;
+    if (IsTrainIndex(train)) {
+        const Train& t = g_trains[train];
+        int r = t.headRail;
+        d = static_cast<std::int64_t>(LengthOf(r)) * 1024 - t.headPositionFine;
+        if (IsRailIndex(r) && SignalSetOf(r) != 0) {
+            aspect = AspectOf(r);
+        } else {
+            for (int steps = 0; IsRailIndex(r) && steps < WalkLimit(); ++steps) {
+                r = NextAbs(r);
+                if (!IsRailIndex(r)) break;  // end of track: nothing to pass, stop there
+                if (PointOf(r) == 0) d += static_cast<std::int64_t>(LengthOf(r)) * 1024;
+                if (SignalSetOf(r) != 0) {
+                    aspect = AspectOf(r);
+                    break;
+                }
+            }
+        }
+    }
+    if (distFine) *distFine = ClampToInt(d);
+    return aspect;
+}
+
+void InvalidateBrakingIndexes() {
+    g_detailIndex.built = false;
+    g_tailIndex.built = false;
+}
+
+void ForEachDetailOnRail(int rail, const std::function<void(const Detail&)>& visit) {
+    ForEachDetail(rail, [&](const Detail& d) { visit(d); });
+}

@@ -1,0 +1,4 @@
+#include "sim/disruption_tick.h"
+
+// Not built yet.
+void AccidentTick(WarningManager*) {}

@@ -1,0 +1,5 @@
+#include "sim/route_requests.h"
+
+// Not built yet: nothing is granted.
+void RequestLeverRoute(int) {}
+void RetryPendingRoutes() {}

@@ -1,0 +1,348 @@
+#include "sim/running_helpers.h"
+
+#include <climits>
+
+#include "model/dia_type.h"
+#include "model/settings.h"
+#include "platform/text/cp932.h"
+#include "services/message_list.h"
+#include "sim/passenger_routes.h"
+#include "services/run_state.h"
+#include "sim/sim_records.h"
+#include "sim/train_state.h"
+#include "storage/rollback.h"
+
+namespace {
+
+const DType* TypeOf(const Diagram* d) {
+    return d && d->dType >= 0 && d->dType < kDTypeSlots ? &g_dTypes[d->dType] : nullptr;
+}
+
+// A stop distance within 10 m of the stop keeps its fine count.
+void SetStopDistance(Train& t, int d) {
+    t.stopDistance = d;
+    if (!(t.stopDistanceFine <= 10240 && d <= 10)) t.stopDistanceFine = d * 1024;
+}
+
+bool NoYardTarget(int r) { return IsRailIndex(r) && g_rails[r].yardTarget == 0; }
+
+// Claimed by a train other than t (either sign: reserved ahead of it, or against its direction).
+bool ClaimedByOther(int r, int t) {
+    const int c = IsRailIndex(r) ? g_rails[r].claim : 0;
+    return c != 0 && simrail::AbsLink(c) != t;
+}
+
+void PathOffTimetable(int train) {
+    Train& t = g_trains[train];
+    t.noticeClear = 0;
+    int r = t.headRail;
+    bool found;
+    int d;
+    const int stopHere = RailStartPosition(r);
+    if (!IsMovingState(t.state)) found = stopHere > t.headPosition + 10;
+    else found = r == t.stopRail;
+    d = found ? stopHere - t.headPosition : simrail::LengthOf(r) - t.headPosition;
+    if (NoYardTarget(r)) t.clearRun = 1;
+    sim::RailWalkBound bound;
+    while (!found) {
+        r = simrail::NextOf(r);
+        if (r < 1 || !IsRailIndex(r) || !bound.Next()) {
+            t.stopRail = 0;
+            t.stopDistance = 0;
+            t.stopDistanceFine = 0;
+            return;
+        }
+        const int p = RailStartPosition(r);
+        if (p != 0) {
+            found = true;
+            d += p;
+        } else {
+            d += g_rails[r].length;
+        }
+        if (NoYardTarget(r)) t.clearRun = 1;
+    }
+    t.stopRail = r;
+    SetStopDistance(t, d);
+}
+
+// An event at r's place: on r itself or in r's target.
+bool EventAtRail(const DEvent& e, int r) {
+    if (e.rail == r) return true;
+    const int target = sim::RailTarget(r);
+    return target != 0 && sim::RailTarget(e.rail) == target;
+}
+
+bool IsTimedStopKind(int kind) {
+    return kind == DEV_DEPARTURE || kind == DEV_OPERATIONAL_STOP || kind == DEV_ARRIVAL;
+}
+
+void PathOnTimetable(int train) {
+    Train& t = g_trains[train];
+    const int oldNotice = t.noticeClear;
+    int mark = 0;
+    t.noticeClear = 0;
+    t.stopRail = 0;
+    t.stopDistance = INT_MAX;
+    const DEvent* p = t.event;
+    if (!p) return;
+    if (t.state < kStateUnused && p->kind != DEV_END && EventAtRail(*p, t.headRail)) ++p;
+    if (p->kind == DEV_END) return;
+
+    const int device = g_mapSetting.SafetyDevice;
+    int r = t.headRail;
+    int d = 0;
+    bool timed = false;
+    bool stopFound = false;
+    sim::RailWalkBound bound;
+    while (IsRailIndex(r)) {
+        const bool head = r == t.headRail;
+        const int length = g_rails[r].length;
+        // 1. The timetable's next stop on r, or a reversal onto r's twin side.
+        for (const DEvent* e = p; e->kind != DEV_END; ++e) {
+            if (IsTimedStopKind(e->kind)) {
+                if (EventAtRail(*e, r)) {
+                    const int s = RailStartPosition(r);
+                    if (s != 0) {
+                        d = head ? s - t.headPosition : d + s;
+                        timed = stopFound = true;
+                        if (mark == 0) mark = 1;
+                    }
+                }
+                break;  // the search looks no further than the next stop
+            }
+            if (IsRailIndex(e->rail) && g_rails[e->rail].prevRail == -r) {
+                d = head ? length - t.headPosition - 10 : d + length - 10;
+                stopFound = true;
+                break;
+            }
+        }
+        if (NoYardTarget(r)) t.clearRun = 1;
+        // 2. What keeps the notice from being clear.
+        if (device == 0) {
+            if (ClaimedByOther(r, train) || g_rails[r].aspect == 0 || !simrail::IsOpen(r)) mark = -1;
+        } else if (device == 1) {
+            if (ClaimedByOther(r, train) || !simrail::IsOpen(r)) mark = -1;
+            if (!stopFound && g_rails[r].aspect == 0) mark = -1;
+        }
+        if (stopFound) break;
+        // 3. The whole rail lies before the stop.
+        d = head ? length - t.headPosition : d + length;
+        // 4. On to the next rail as the points lie.
+        const int next = g_rails[r].nextRail;
+        if (next == 0) {
+            d = 0;
+            break;
+        }
+        if (next < 0 || !IsRailIndex(next)) break;
+        if (!simrail::IsOpen(next) && g_rails[next].nextRail != 0) {
+            t.clearRun = 1;
+            if (device == 0 || device == 1) mark = -1;
+            break;
+        }
+        if (!bound.Next()) break;
+        r = next;
+    }
+    if (timed) {
+        t.stopRail = r;
+        SetStopDistance(t, d);
+        if (mark == 1) {
+            t.noticeClear = 1;
+            if (oldNotice == 0 && t.order == kOrderNotice) ConventionalRoutesNow();
+        }
+    } else {
+        t.stopRail = 0;
+        SetStopDistance(t, d);
+    }
+}
+
+}  // namespace
+
+int IsPassengerTrain(int train) {
+    if (!IsTrainIndex(train)) return 0;
+    const DType* type = TypeOf(sim::TrainDiagram(g_trains[train]));
+    return type && type->passengerService ? 1 : 0;
+}
+
+void UpdateTrainPath(int train) {
+    if (!IsTrainIndex(train)) return;
+    Train& t = g_trains[train];
+    t.clearRun = 0;
+    if (t.diagram <= 0 || !sim::TrainDiagram(t)) PathOffTimetable(train);
+    else PathOnTimetable(train);
+    if (g_mapSetting.UseArea == 0) t.clearRun = t.stopDistance > g_mapSetting.RouteCheckDist ? 1 : 0;
+}
+
+void ToggleSuspendAt(int train, int target) {
+    if (!IsTrainIndex(train)) return;
+    Train& t = g_trains[train];
+    if (t.order == kOrderSuspend && t.suspendTarget == target) {
+        t.order = kOrderNormal;
+        t.suspendTarget = 0;
+        return;
+    }
+    t.order = kOrderSuspend;
+    t.suspendTarget = target;
+    t.departureOrder = kDepartByTimetable;
+    t.departureOffset = 0;
+}
+
+void HandleStopTarget(int train) {
+    if (!IsTrainIndex(train)) return;
+    Train& t = g_trains[train];
+    if (t.suspendTarget == 0) return;
+    if (t.suspendTarget == sim::RailTarget(t.headRail)) {
+        t.suspendTarget = 0;
+        return;
+    }
+    if (!sim::TrainDiagram(t) || !t.event) return;
+    for (const DEvent* e = t.event; e->kind != DEV_END; ++e) {
+        const bool stop = e->kind == DEV_DEPARTURE || e->kind == DEV_OPERATIONAL_STOP || IsAtLastPlace(e);
+        if (stop && sim::RailTarget(e->rail) == t.suspendTarget) return;
+    }
+    t.suspendTarget = 0;
+}
+
+void ReportTerminalArrival(int train) {
+    if (!IsTrainIndex(train)) return;
+    Train& t = g_trains[train];
+    const Diagram* d = sim::TrainDiagram(t);
+    if (IsPassengerTrain(train) && g_rollbackStack) g_rollbackStack->terminalDelaySeconds += (t.delay / 60) * 60;
+    if (!d || !g_messageList) return;
+    const DType* type = TypeOf(d);
+    const char* typeName = type ? type->shortName : "";
+    std::string text;
+    if (t.delay > 60)
+        text = plat::Format("%s %s %sは、%ld分の遅延で終着しました。", d->trainNumber, typeName, d->destText,
+                            static_cast<long>(t.delay / 60));
+    else if (t.delay < 1)
+        text = plat::Format("%s %s %sは、定刻で終着しました。", d->trainNumber, typeName, d->destText);
+    else
+        text = plat::Format("%s %s %sは、%ld秒の遅延で終着しました。", d->trainNumber, typeName, d->destText,
+                            static_cast<long>(t.delay));
+    g_messageList->AddMessage(text.c_str());
+}
+
+void CountStopOutsideSignal(int train) {
+    if (!IsTrainIndex(train) || g_trains[train].diagram <= 0 || !IsPassengerTrain(train)) return;
+    if (g_rollbackStack) ++g_rollbackStack->signalStopSeconds;
+}
+
+int SignalStopSeconds() { return g_rollbackStack ? g_rollbackStack->signalStopSeconds : 0; }
+int TerminalDelaySeconds() { return g_rollbackStack ? g_rollbackStack->terminalDelaySeconds : 0; }
+
+void UpdateTrainDelay(int train) {
+    if (!IsTrainIndex(train)) return;
+    Train& t = g_trains[train];
+    if (!sim::TrainDiagram(t) || !t.event) return;
+    const DEvent* e = t.event;
+    while (e->kind != DEV_END && !IsTimedStopKind(e->kind)) ++e;
+    if (e->kind == DEV_END) return;
+    const int due = e->time;
+    const int late = g_simTime - due;
+    if (!IsMovingState(t.state)) {
+        // A stop without a time tells nothing about the delay; only an early count is dropped.
+        if (due == 0) {
+            if (t.delay < 0) t.delay = 0;
+        } else {
+            t.delay = late > 0 ? late : 0;
+        }
+    } else if (due != 0 && late > t.delay) {
+        t.delay = late;
+    }
+}
+
+void ManualStopTrain(int train) {
+    if (!IsTrainIndex(train)) return;
+    Train& t = g_trains[train];
+    if (t.diagram > 0) {
+        RemoveChainFromPointOrders(t.diagram);
+        t.diagram = -t.diagram;
+    }
+    if (t.state < kStateUnused) SetTrainState(train, kStateReady);
+}
+
+void MeasureRunningTime(int train) {
+    if (!IsTrainIndex(train)) return;
+    Train& t = g_trains[train];
+    const Diagram* d = sim::TrainDiagram(t);
+    const DEvent* e = t.event;
+    if (!d || !e || !d->events || e->time > 0) return;
+    const DEvent* from = FirstDEvent(d->events);
+    for (const DEvent* p = e; p > d->events;) {
+        --p;
+        if (p->kind == DEV_END) return;
+        if (p->kind == DEV_DEPARTURE || p->kind == DEV_OPERATIONAL_STOP) {
+            from = p;
+            break;
+        }
+    }
+    if (!from || t.departureTime == 0) return;
+    if (LookupRequireTime(from->rail, e->rail, e->kind, d->velocity) != 0) return;
+    int seconds = g_simTime - t.departureTime;
+    if (e->kind == DEV_DEPARTURE || e->kind == DEV_ARRIVAL || e->kind == DEV_OPERATIONAL_STOP) {
+        seconds = RoundToDiaUnit(seconds, 1);
+    } else {
+        seconds = RoundToDiaUnit(seconds, 0);
+        if (seconds < g_diaSetting.unit) seconds = g_diaSetting.unit;
+    }
+    StoreRequireTime(from->rail, e->rail, e->kind, d->velocity, seconds);
+}
+
+int RoundToDiaUnit(int seconds, int up) {
+    const int u = g_diaSetting.unit;
+    if (u <= 0) return seconds;  // no unit: nothing to round to
+    return up ? ((seconds + u - 1) / u) * u : (seconds / u) * u;
+}
+
+int FindDEventAtPoint(int rail, const DEvent* e) {
+    const int n = simrail::AbsLink(simrail::NextOf(rail));
+    const int point = simrail::PointOf(n);
+    if (point == 0 || !e || e->kind == DEV_END) return n;
+    for (const DEvent* p = e; p->kind != DEV_END; ++p)
+        if (p->kind == DEV_POINT_BRANCH && simrail::PointOf(p->rail) == point) return p->rail;
+    return n;
+}
+
+int StopPointInHeadTarget(int train) {
+    if (!IsTrainIndex(train)) return 0;
+    const Train& t = g_trains[train];
+    const int target = sim::RailTarget(t.stopRail);
+    if (target == 0 || !IsRailIndex(t.headRail)) return 0;
+    return target == g_rails[t.headRail].target || target == g_rails[t.headRail].yardTarget ? 1 : 0;
+}
+
+int DisruptionEndsInTarget(int train) {
+    if (!IsTrainIndex(train)) return 0;
+    const Train& t = g_trains[train];
+    const int target = sim::RailTarget(t.headRail);
+    const DEvent* e = sim::TrainDiagram(t) ? t.event : nullptr;
+    int r = t.headRail;
+    sim::RailWalkBound bound;
+    while (bound.Next()) {
+        r = FindDEventAtPoint(r, e);
+        if (!IsRailIndex(r)) return 0;
+        if (g_rails[r].accident == 0) return 1;
+        if (g_rails[r].target != target && g_rails[r].yardTarget != target) return 0;
+    }
+    return 0;
+}
+
+int DisruptedRailSpeed(const AccidentRail& record, int train) {
+    if (record.speedLimit != 0) return record.speedLimit;
+    return StopPointInHeadTarget(train) || DisruptionEndsInTarget(train) ? 25 : 0;
+}
+
+int IsStopEvent(const DEvent* e) {
+    if (!e) return 0;
+    return FindDepartureEvent(const_cast<DEvent*>(e), false) || IsAtLastPlace(e) ? 1 : 0;
+}
+
+int IsPassengerStop(int train) {
+    if (!IsTrainIndex(train)) return 0;
+    const Train& t = g_trains[train];
+    const int station = sim::RailStation(t.headRail);
+    if (station == 0 || !t.event || !sim::TrainDiagram(t)) return 0;
+    if (sim::RailStation(t.event->rail) != station) return 0;
+    if (!IsStopEvent(t.event)) return 0;
+    return IsPassengerTrain(train) || t.onBoard > 0 ? 1 : 0;
+}

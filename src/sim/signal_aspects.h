@@ -1,0 +1,39 @@
+// The signal pass: occupancy, claims and the aspect of every rail, rebuilt from the trains,
+// points, routes and rail disruptions once per simulated second (phase 4 of the tick) and after
+// every load, state reset and point operation.
+//
+// A rail's aspect is the speed (km/h, 0 = stop) a train may have when it passes the signal at
+// the end of the rail. ATC and ATS use block signalling with the signal-set table; digital ATC
+// gives every rail its own speed or 0 and leaves the rest to the braking curve (sim/braking.h).
+// Every walk along rail links stops at a link below 1 and after as many steps as there are
+// rails, so a loop in the data cannot hang the pass.
+#pragma once
+
+// DigitalAtcPass under SafetyDevice 2, else BlockSignalPass.
+void UpdateSignals();
+void BlockSignalPass();
+void DigitalAtcPass();
+
+// Occupants and claims of every train. A body that runs off the first rail of its line raises
+// the simulation error (sim/sim_error.h) and ends the occupancy walk; returns 0 then, else 1.
+int PropagateOccupancy();
+
+// Aspect of the signal that governs entry into rail r, given the aspect A of the signal ahead.
+int ComputeSignalAspect(int aspectAhead, int rail);
+// Lowers the signals behind rail r from aspect A, source s; mode 0 plain, 1 restricted start.
+void PropagateAspectsBack(int rail, int aspect, int source, int mode);
+
+// 1 when an active rail disruption with its stop flag lies on the rail.
+int RailStopDisruption(int rail);
+// Walks back from k to the lever that governs it; when that lever has no set route, *stop = 1
+// and *source = the lever's rail. Unchanged when the chain ends or a signal rail comes first.
+void LeverStopCheck(int rail, int* stop, int* source);
+// 1 when notice control (point mode 3) holds the signal at rail k (aspect 0 written); may hand
+// the point over to request control instead.
+int NoticeControlStop(int rail, int point);
+// 1 when order or combined control (point modes 4, 5) holds the signal at rail k: no request of
+// the point in state 2 or 3 is for that rail (aspect 0 written).
+int OrderControlStop(int rail, int point);
+
+// The consist length used for a train's body: that of its first unit's series (metres).
+int TrainBodyLength(int train);

@@ -1,0 +1,618 @@
+#include "sim/train_step.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "model/detail.h"
+#include "model/dia_type.h"
+#include "model/settings.h"
+#include "model/utility.h"
+#include "sim/auto_route.h"
+#include "sim/braking.h"
+#include "sim/consist.h"
+#include "sim/diagram_end.h"
+#include "sim/passenger_flow.h"
+#include "sim/passenger_routes.h"
+#include "sim/route_requests.h"
+#include "model/run_record.h"
+#include "services/run_state.h"
+#include "sim/running_helpers.h"
+#include "sim/sim_error.h"
+#include "sim/sim_records.h"
+#include "sim/simulation_tick.h"
+#include "sim/sound_output.h"
+#include "sim/train_state.h"
+
+namespace {
+
+using i64 = std::int64_t;
+
+int Clamp(i64 v) { return static_cast<int>(std::min<i64>(std::max<i64>(v, INT_MIN), INT_MAX)); }
+
+// Trains by head rail, kept up to date as they move, so the rear of two trains on one rail is
+// found without a pass over every train.
+class HeadRailIndex {
+public:
+    void Rebuild() {
+        if (static_cast<int>(first_.size()) < g_railCapacity + 1) first_.assign(g_railCapacity + 1, 0);
+        for (int r : used_) first_[r] = 0;
+        used_.clear();
+        const std::size_t trains = static_cast<std::size_t>(std::max(g_trainCapacity, 1));
+        next_.assign(trains, 0);
+        prev_.assign(trains, 0);
+        at_.assign(trains, 0);
+        trains_ = g_trains;
+        count_ = g_trainCount;
+        for (int i = 1; IsTrainIndex(i); ++i) Insert(i, g_trains[i].headRail);
+    }
+
+    // After work that may have added, removed or turned trains: whole again when the table
+    // changed, else only train i's entry.
+    void Resync(int i) {
+        if (g_trains != trains_ || g_trainCount != count_) {
+            Rebuild();
+            return;
+        }
+        if (IsTrainIndex(i) && at_[i] != g_trains[i].headRail) Move(i, g_trains[i].headRail);
+    }
+
+    void Move(int i, int rail) {
+        Remove(i);
+        Insert(i, rail);
+    }
+
+    template <class F>
+    void ForEachOnRail(int rail, F f) const {
+        if (!IsRailIndex(rail) || rail >= static_cast<int>(first_.size())) return;
+        for (int j = first_[rail]; j != 0; j = next_[j]) f(j);
+    }
+
+private:
+    void Insert(int i, int rail) {
+        if (!IsRailIndex(rail) || rail >= static_cast<int>(first_.size())) {
+            at_[i] = 0;
+            return;
+        }
+        if (first_[rail] == 0) used_.push_back(rail);
+        at_[i] = rail;
+        prev_[i] = 0;
+        next_[i] = first_[rail];
+        if (next_[i]) prev_[next_[i]] = i;
+        first_[rail] = i;
+    }
+
+    void Remove(int i) {
+        const int rail = at_[i];
+        if (rail == 0) return;
+        if (prev_[i]) next_[prev_[i]] = next_[i];
+        else first_[rail] = next_[i];
+        if (next_[i]) prev_[next_[i]] = prev_[i];
+        at_[i] = prev_[i] = next_[i] = 0;
+    }
+
+    std::vector<int> first_;  // per rail
+    std::vector<int> used_;   // rails whose first_ entry may be set
+    std::vector<int> next_, prev_, at_;  // per train
+    const Train* trains_ = nullptr;
+    int count_ = -1;
+};
+
+HeadRailIndex g_headIndex;
+
+bool AtPlace(const Train& t, const DEvent& e) {
+    const int station = sim::RailStation(t.headRail);
+    if (station != 0) return sim::RailStation(e.rail) == station;
+    return t.headRail == e.rail;
+}
+
+const AccidentUnit* UnitFailure(const Train& t) {
+    return IsAccidentUnitIndex(t.unitAccident) ? &g_accidentUnits[t.unitAccident] : nullptr;
+}
+const AccidentRail* RailDisruption(int rail) {
+    const int a = IsRailIndex(rail) ? g_rails[rail].accident : 0;
+    return IsAccidentRailIndex(a) ? &g_accidentRails[a] : nullptr;
+}
+bool RunningForbidden(const Train& t) {
+    const AccidentUnit* f = UnitFailure(t);
+    return f && f->speedLimit == 0;
+}
+
+// A plain suspension: held where it stands, not at a place ahead.
+bool PlainSuspension(const Train& t) {
+    return t.order == kOrderSuspend && t.suspendTarget == 0 && t.departureOrder == kDepartByTimetable;
+}
+
+// The terminal: no later stop at a station, and e's rail in one.
+bool IsTerminal(const DEvent* e) {
+    if (sim::RailStation(e->rail) == 0) return false;
+    for (const DEvent* p = e + 1; p->kind != DEV_END; ++p)
+        if ((p->kind == DEV_DEPARTURE || p->kind == DEV_ARRIVAL) && sim::RailStation(p->rail) != 0) return false;
+    return true;
+}
+
+// 1. The cab signal under the map's safety device.
+void CabSignal(int i) {
+    Train& t = g_trains[i];
+    t.prevCabSpeed = t.cabSpeed;
+    t.prevSpeedFine = t.speedFine;
+    switch (g_mapSetting.SafetyDevice) {
+    case 0:
+        t.cabSpeed = simrail::AspectOf(t.headRail);
+        t.cabSpeedValid = 1;
+        break;
+    case 1: {
+        int dist = 0;
+        const int aspect = AtsSignalAhead(i, &dist);
+        t.signalDistanceFine = dist;
+        if ((dist >> 10) < g_mapSetting.SignalFindDist) {
+            t.cabSpeed = aspect;
+            t.cabSpeedValid = 1;
+        } else {
+            t.cabSpeedValid = 0;
+        }
+        break;
+    }
+    case 2:
+        PermittedSpeed(i);
+        break;
+    default:
+        break;
+    }
+    // The rear of two trains on one rail always stops.
+    g_headIndex.ForEachOnRail(t.headRail, [&](int j) {
+        if (j != i && g_trains[j].headPositionFine > t.headPositionFine) {
+            t.cabSpeed = 0;
+            t.cabSpeedValid = 1;
+        }
+    });
+}
+
+// 2. A train off its timetable stops wherever its stop point lies and leaves when its doors close.
+void StepOffTimetable(int i) {
+    Train& t = g_trains[i];
+    if (t.speedFine == 0 && IsMovingState(t.state) && t.stopDistanceFine < 2048) {
+        if (sim::RailStation(t.headRail) != 0) {
+            RecordTrainEvent(&t, kRecordOffTimetableArrival);
+            g_diagramDirty = 1;
+            SetTrainState(i, kStateBoarding);
+        } else {
+            SetTrainState(i, kStateReady);
+        }
+        t.stopTime = g_simTime;
+        UpdateTrainPath(i);
+    }
+    if (t.state == kStateDoorsClosing && t.stateTime <= g_simTime) {
+        RecordTrainEvent(&t, kRecordOffTimetableDeparture);
+        g_diagramDirty = 1;
+        SetTrainState(i, kStateAccelerating);
+        t.departureTime = 0;
+    }
+}
+
+// Arrival at the place of e (stopped there this second): the common part of kinds 1, 7 and 2.
+void Arrive(int i, const DEvent* e, int how, bool passEvent) {
+    Train& t = g_trains[i];
+    RecordTrainEvent(&t, how);
+    g_diagramDirty = 1;
+    HandleStopTarget(i);
+    MeasureRunningTime(i);
+    t.guidance = 0;
+    SetTrainState(i, IsPassengerStop(i) ? kStateBoarding : kStateReady);
+    t.stopTime = g_simTime;
+    if (passEvent) t.event = const_cast<DEvent*>(e) + 1;
+    UpdateTrainPath(i);
+    if (IsTerminal(e)) ReportTerminalArrival(i);
+}
+
+void Depart(int i, DEvent* e) {
+    Train& t = g_trains[i];
+    RecordTrainEvent(&t, kRecordCurrentEvent);
+    g_diagramDirty = 1;
+    SetTrainState(i, kStateAccelerating);
+    t.event = e + 1;
+    ConventionalRoutesFrom(sim::RailStation(e->rail));
+    UpdateTrainPath(i);
+    t.departureTime = g_simTime;
+}
+
+// The departure rule of a stop (kinds 1 and 7): readiness by the order, the standing state
+// before the departure, the bell, and the departure itself.
+void DepartureRule(int i, DEvent* e) {
+    Train& t = g_trains[i];
+    HandleStopTarget(i);
+    const int now = g_simTime;
+    int soonMargin = 20, bellMargin = 0;
+    const int station = sim::RailStation(t.headRail);
+    if (station != 0 && station == sim::RailStation(e->rail) && IsStationIndex(station)) {
+        const int x = g_stations[station].melodyTime + g_stations[station].doorCloseMid;
+        soonMargin = x + 20;
+        bellMargin = x + 3;
+    }
+
+    bool soon, bell, due;
+    const int T = e->time;
+    const int o = t.departureOffset;
+    if (t.departureOrder == kDepartNow) {
+        soon = bell = due = true;
+    } else if (t.departureOrder == kDepartWithOffset && o >= 1) {
+        const int late = T + o, held = t.stopTime + o;
+        soon = late <= now + soonMargin && held <= now + soonMargin;
+        bell = late <= now + bellMargin && held <= now + bellMargin;
+        due = late <= now && held <= now;
+    } else {
+        const int at = t.departureOrder == kDepartWithOffset ? T + o : T;
+        soon = at <= now + soonMargin;
+        bell = at <= now + bellMargin;
+        due = at <= now;
+    }
+
+    bool blocked = RunningForbidden(t);
+    if (const AccidentRail* a = RailDisruption(t.headRail))
+        if (!(a->stopFlag == 0 && (a->speedLimit != 0 || DisruptionEndsInTarget(i)))) blocked = true;
+    if (blocked) {
+        if (t.state >= kStateReady && t.state <= kStateDoorsClosing) SetTrainState(i, kStateReady);
+        return;
+    }
+
+    if (soon && t.state >= kStateReady && t.state <= kStateBell) {
+        if (t.clearRun && !PlainSuspension(t) && t.headRail == e->rail) {
+            if (!g_mapSetting.UseInterlocking) ClaimPointsAhead(i);
+            else if (g_rails[t.headRail].aspectSource != 0) AutoRouteForTrain(i);
+        }
+        bool clear = t.cabSpeed != 0;
+        const int n = simrail::NextOf(t.headRail);
+        if (clear && n > 0) {
+            if (g_mapSetting.SafetyDevice == 0) clear = simrail::AspectOf(n) != 0;
+            else if (g_mapSetting.SafetyDevice == 2) clear = PointRunBlocked(n) == 0;
+        }
+        if (t.guidance) clear = true;
+        int next = t.state;
+        if (PlainSuspension(t)) next = kStateSuspended;
+        else if (t.order == kOrderNotice && t.noticeClear == 0 && t.departureOrder == kDepartByTimetable)
+            next = kStateNoticeWait;
+        else if (!clear) next = kStateSignalWait;
+        else if (t.stopRail == 0 && !t.clearRun) next = kStateRouteWait;
+        else if (!CanEnterRail(i, e)) next = kStateWrongElectric;
+        else if (t.state <= kStateNoticeWait) next = kStateReady;
+        SetTrainState(i, next);
+    }
+    if (bell && t.state == kStateReady && IsPassengerStop(i)) SetTrainState(i, kStateBell);
+    if (due) {
+        const bool passengers = IsPassengerStop(i) != 0;
+        if ((!passengers && t.state == kStateReady) ||
+            (passengers && t.state == kStateDoorsClosing && t.stateTime <= now))
+            Depart(i, e);
+    }
+}
+
+// 3. The current event of a train on its diagram.
+void StepEvent(int i, ViewManager* vm) {
+    Train& t = g_trains[i];
+    const Diagram* d = sim::TrainDiagram(t);
+    DEvent* e = t.event;
+    const bool moving = IsMovingState(t.state);
+    switch (e->kind) {
+    case DEV_END: {
+        const DEvent* before = e > d->events ? e - 1 : nullptr;
+        if (before && t.headRail == before->rail && t.state == kStateReady && t.stateTime <= g_simTime &&
+            t.speedFine == 0) {
+            HandleDiagramEnd(i, vm);
+            g_headIndex.Resync(i);
+        }
+        break;
+    }
+    case DEV_DEPARTURE:
+    case DEV_OPERATIONAL_STOP:
+        if (moving && AtPlace(t, *e)) {
+            if (t.speedFine == 0 && t.stopDistanceFine < 2048) Arrive(i, e, kRecordArrivalAtDeparture, false);
+        } else {
+            DepartureRule(i, e);
+        }
+        break;
+    case DEV_ARRIVAL:
+        if (t.state < kStateUnused) {
+            t.event = e + 1;
+        } else if (moving && AtPlace(t, *e) && t.speedFine == 0 && t.stopDistanceFine < 2048) {
+            if (e->time != 0) t.delay = g_simTime - e->time;
+            Arrive(i, e, kRecordCurrentEvent, true);
+        }
+        break;
+    case DEV_PASS:
+        if (AtPlace(t, *e)) {
+            MeasureRunningTime(i);
+            RecordTrainEvent(&t, kRecordCurrentEvent);
+            g_diagramDirty = 1;
+            t.event = e + 1;
+            UpdateTrainPath(i);
+        }
+        break;
+    default:
+        break;
+    }
+    if (IsTrainIndex(i)) UpdateTrainDelay(i);
+}
+
+// 7. Acceleration or braking against the most restrictive speed ahead (fine units).
+void SpeedControl(int i) {
+    Train& t = g_trains[i];
+    const MapSetting& m = g_mapSetting;
+    const int head = t.headRail;
+    const i64 v = t.speedFine;
+    const i64 u = static_cast<i64>(t.prevSpeedFine) * 1000 / 3600;  // last second's run, fine
+    const i64 cab = static_cast<i64>(t.cabSpeed) * 1024;
+    const int a = t.serviceBrake[2];
+    i64 P, V;
+
+    // 1. Protection and target speed.
+    if (m.SafetyDevice == 1) {
+        const i64 d = std::max<i64>(0, (static_cast<i64>(simrail::LengthOf(head)) - 10) * 1024 - t.headPositionFine - u);
+        P = BrakingCurveSpeed(BrakeRate(), Clamp(d), Clamp(static_cast<i64>(m.MaxSpeed) * 1024));
+        if (!t.cabSpeedValid) {
+            V = cab;
+        } else {
+            i64 d2 = std::max<i64>(0, t.signalDistanceFine - u);
+            d2 -= static_cast<i64>(t.cabSpeed > 0 ? m.LimitSpareDist : m.StopSpareDist) * 1024;
+            const i64 C = BrakingCurveSpeed(a, Clamp(std::max<i64>(d2, 0)), Clamp(cab));
+            // Hold a speed above the aspect while still under the curve.
+            V = cab < v && v <= C ? v : C;
+        }
+        V = std::min(V, P);
+    } else {
+        P = V = cab;
+    }
+    // 2. Track limit, guidance.
+    V = std::min<i64>(V, static_cast<i64>(SpeedLimitAt(i)) * 1024);
+    if (t.guidance) {
+        const i64 g = static_cast<i64>(m.GuidanceSpeed) * 1024;
+        P = std::max(P, g);
+        V = std::max(V, g);
+    }
+    // 3. A rail disruption that lets trains run.
+    if (const AccidentRail* r = RailDisruption(head))
+        if (r->stopFlag == 0) V = std::min<i64>(V, static_cast<i64>(DisruptedRailSpeed(*r, i)) * 1024);
+
+    // 4. Look-ahead over the braking distance from V.
+    const i64 reach = BrakingReach(Clamp(V >> 10), a);
+    i64 rem = simrail::LengthOf(head) - (t.headPositionFine >> 10) - (u >> 10);
+    ForEachDetailOnRail(head, [&](const Detail& dt) {
+        if (t.headPosition >= dt.end) return;
+        const i64 dist = t.headPosition >= dt.start ? 0 : static_cast<i64>(dt.start) * 1024 - t.headPositionFine - u;
+        const int limit = DetailSpeedLimit(i, dt);
+        if (limit != 0) V = std::min<i64>(V, BrakingSpeed(a, Clamp(dist), limit * 1024, 0));
+    });
+    int r = head;
+    sim::RailWalkBound bound;
+    while (rem < reach && r > 0 && bound.Next()) {
+        r = simrail::NextOf(r);
+        if (r < 1 || !IsRailIndex(r)) {
+            V = std::min<i64>(V, BrakingCurveSpeed(a, Clamp(std::max<i64>(0, rem * 1024)), 0));
+            break;
+        }
+        int S = RailSpeed(r);
+        if (const AccidentRail* ar = RailDisruption(r))
+            if (ar->stopFlag == 0) S = std::min(S, DisruptedRailSpeed(*ar, i));
+        V = std::min<i64>(V, BrakingSpeed(a, Clamp(rem * 1024), S * 1024, 0));
+        ForEachDetailOnRail(r, [&](const Detail& dt) {
+            const int limit = DetailSpeedLimit(i, dt);
+            if (limit != 0) V = std::min<i64>(V, BrakingSpeed(a, Clamp((dt.start + rem) * 1024), limit * 1024, 0));
+        });
+        rem += g_rails[r].length;
+    }
+    // 5. The stop point.
+    V = std::min<i64>(V, t.stopDistanceFine < 64
+                             ? 0
+                             : BrakingCurveSpeed(a, Clamp(std::max<i64>(0, t.stopDistanceFine - u)), 0));
+    // 6. Maximum speed of the consist and of the diagram's velocity type; a vehicle failure's limit.
+    int maxSpeed = t.maxSpeed;
+    if (const Diagram* d = sim::TrainDiagram(t))
+        if (d->velocity >= 1 && d->velocity < kVelocitySlots) maxSpeed = std::min(maxSpeed, g_velocities[d->velocity].maxSpeed);
+    V = std::min<i64>(V, static_cast<i64>(maxSpeed) * 1024);
+    const AccidentUnit* failure = UnitFailure(t);
+    if (failure && failure->speedLimit != 0) V = std::min<i64>(V, static_cast<i64>(failure->speedLimit) * 1024);
+
+    // 7. Acceleration.
+    i64 delta = 0, lo = INT_MIN, hi = INT_MAX;
+    const bool characteristic = m.UseCharacteristic && t.characteristic;
+    if (failure && failure->speedLimit == 0) {
+        t.state = kStateEmergency;
+        delta = -t.emergencyBrake;
+    } else if (P < v) {
+        t.state = kStateSafetyBrake;
+        delta = -t.atcBrake;
+        lo = P;
+    } else if (V < v - 2 * static_cast<i64>(t.serviceBrake[2])) {
+        t.state = kStateEmergency;
+        delta = -t.emergencyBrake;
+    } else if (V < v - t.serviceBrake[1]) {
+        t.state = kStateBraking;
+        delta = -t.serviceBrake[2];
+    } else if (V < v - t.serviceBrake[0]) {
+        t.state = kStateBraking;
+        delta = -t.serviceBrake[1];
+    } else if (V < v) {
+        t.state = kStateBraking;
+        delta = -t.serviceBrake[0];
+    } else if (V > v) {
+        bool allowed = t.state == kStateAccelerating || t.state == kStateRunning;
+        if (V < 4096 && ((simrail::AspectOf(head) == 0 && head != t.stopRail) || t.stopRail == 0 || t.speed != 0))
+            allowed = false;
+        if (characteristic && t.state == kStateRunning && V < static_cast<i64>(m.ReAccelSpeed) * 1024 + v)
+            allowed = false;  // coasting until the speed has fallen ReAccelSpeed below the target
+        const PRail* connection = simrail::ConnectionOf(head);
+        const bool deadSection = m.ElectriType && connection && connection->electrification == 6;
+        if (allowed && !deadSection) {
+            t.state = kStateAccelerating;
+            delta = characteristic ? InertiaScale(i, TableAcceleration(i)) : t.acceleration;
+            hi = V;
+        } else {
+            t.state = kStateRunning;
+        }
+    } else {
+        t.state = kStateRunning;
+    }
+    // 8. Running resistance.
+    if (characteristic) delta -= InertiaScale(i, RunningResistance(i));
+    // 9. - 11. The new speed; a crawl counts as standing.
+    t.speedFine = Clamp(std::min(std::max(v + delta, lo), hi));
+    if (t.speedFine < 64) {
+        t.speedFine = 0;
+        if (CouplingPartnerReachable(i)) t.guidance = 1;
+        else if (t.stopRail == 0 || (simrail::AspectOf(head) == 0 && head != t.stopRail)) CountStopOutsideSignal(i);
+    }
+    if (t.cabSpeed == 0 && t.speedFine < 1024) t.speedFine = 0;
+}
+
+// 8. Movement; false after the simulation error.
+bool Move(int i) {
+    Train& t = g_trains[i];
+    t.speed = t.speedFine >> 10;
+    const i64 s = ((static_cast<i64>(t.prevSpeedFine) + t.speedFine) * 1000 / 2) / 3600;
+    t.headPositionFine = Clamp(t.headPositionFine + s);
+    t.headPosition = t.headPositionFine >> 10;
+    t.stopDistanceFine = Clamp(t.stopDistanceFine - s);
+    t.stopDistance = t.stopDistanceFine >> 10;
+    // Rails without length would be crossed without end: more of them in a row than there are
+    // rails means a loop of such rails in the data.
+    int emptyCrossings = 0;
+    while (t.headPosition >= simrail::LengthOf(t.headRail)) {
+        const int length = simrail::LengthOf(t.headRail);
+        if (length <= 0 && ++emptyCrossings > g_railCount) {
+            RaiseSimError(i);
+            return false;
+        }
+        if (length > 0) emptyCrossings = 0;
+        t.odometer += length;
+        t.headPositionFine -= length * 1024;
+        t.headPosition = t.headPositionFine >> 10;
+        const int n = simrail::NextOf(t.headRail);
+        if (n < 1 || !IsRailIndex(n)) {
+            RaiseSimError(i);
+            return false;
+        }
+        if (g_mapSetting.SafetyDevice == 1 && g_rails[n].signalSet == 0) t.cabSpeedValid = 0;
+        t.headRail = n;
+        g_headIndex.Move(i, n);
+        const int button = g_rails[n].routeButton;
+        if (IsRouteButtonIndex(button)) {
+            const int lever = g_routeButtons[button].lever;
+            if (IsRouteLeverIndex(lever) && g_routeLevers[lever].controlMode != 0) RequestLeverRoute(lever);
+        }
+        if (!sim::TrainDiagram(t) || !t.event) continue;
+        DEvent* e = t.event;
+        if (e->kind == DEV_PASS && AtPlace(t, *e)) {
+            MeasureRunningTime(i);
+            RecordTrainEvent(&t, kRecordCurrentEvent);
+            g_diagramDirty = 1;
+            t.event = e + 1;
+            UpdateTrainPath(i);
+        } else if (e->kind == DEV_POINT_BRANCH || e->kind == DEV_POINT_PASSAGE) {
+            const int point = simrail::PointOf(n);
+            if (point == 0) continue;
+            for (DEvent* p = e; p->kind != DEV_END; ++p) {
+                if (simrail::PointOf(p->rail) != point) continue;
+                MeasureRunningTime(i);
+                t.event = p + 1;
+                UpdateTrainPath(i);
+                AddPointRequest(point, i, n);
+            }
+        }
+    }
+    return true;
+}
+
+// 11. What the train asks of the interlocking or the points ahead.
+void RequestsAhead(int i) {
+    const Train& t = g_trains[i];
+    if (RunningForbidden(t)) return;
+    const MapSetting& m = g_mapSetting;
+    const bool moving = IsMovingState(t.state);
+    const bool waiting = t.state == kStateSignalWait || t.state == kStateRouteWait || t.state == kStateNoticeWait;
+    const bool restricted = IsRailIndex(t.headRail) && g_rails[t.headRail].aspectSource != 0;
+    if (!m.UseInterlocking) {
+        if (waiting) {
+            ClaimPointsAhead(i);
+        } else if (moving) {
+            if (t.stopRail == 0 && t.stopDistance < m.RouteWarningDist) ClaimPointsAheadWarning(i);
+            else if (restricted) PointRequestsAhead(i);
+            else if (t.cabSpeed == 0 && (m.SafetyDevice == 0 || m.SafetyDevice == 2)) ClaimPointsAheadWarning(i);
+            else if (m.SafetyDevice == 1 && t.headRail != t.stopRail && t.cabSpeed == 0 && t.speed == 0)
+                ClaimPointsAheadWarning(i);
+        }
+        return;
+    }
+    if (waiting || (moving && (restricted || t.stopDistance < m.RouteWarningDist))) AutoRouteForTrain(i);
+}
+
+// One train's second; false after the simulation error.
+bool StepTrain(int i, ViewManager* vm) {
+    CabSignal(i);
+    Train* t = &g_trains[i];
+    const bool onDiagram = sim::TrainDiagram(*t) && t->event;
+    if (!onDiagram) StepOffTimetable(i);
+    else StepEvent(i, vm);
+    if (!IsTrainIndex(i)) return true;
+    t = &g_trains[i];
+
+    // 4. Passengers.
+    const int done = g_autoMeasuring ? 1 : ExchangePassengers(i);
+    // 5. Timed states.
+    switch (t->state) {
+    case kStateBoarding:
+        if (t->stateTime <= g_simTime && done) SetTrainState(i, kStateReady);
+        break;
+    case kStateCoupling:
+    case kStateSplitting:
+    case kStateTurning:
+        if (t->stateTime <= g_simTime) {
+            SetTrainState(i, kStateReady);
+            t->stopTime = g_simTime;
+        }
+        break;
+    case kStateNoticeWait:
+        UpdateTrainPath(i);
+        break;
+    case kStateBell:
+        if (BellEnds(t->stateTime, g_simTime, done, t->loadPercent, t->maxLoadPercent))
+            SetTrainState(i, kStateDoorsClosing);
+        break;
+    default:
+        break;
+    }
+    // 6., 7.
+    if (!IsMovingState(t->state)) {
+        if (CouplingPartnerReachable(i)) t->guidance = 1;
+    } else {
+        SpeedControl(i);
+    }
+    // 8.
+    if (!Move(i)) return false;
+    // 9. Adjustment entries, one a second.
+    if (sim::TrainDiagram(*t) && t->event && t->event->kind == DEV_ADJUSTMENT) ++t->event;
+    // 10.
+    if (g_mapSetting.SafetyDevice == 0 && t->cabSpeed != t->prevCabSpeed && g_soundManager)
+        g_soundManager->PlayAtcSound(i);
+    // 11.
+    RequestsAhead(i);
+    return true;
+}
+
+}  // namespace
+
+bool BellEnds(int bellTime, int now, int done, int loadPercent, int maxLoadPercent) {
+    if (now >= bellTime && done) return true;
+    const bool drawn = RandomBelow(10) == 0;
+    const int from = loadPercent > maxLoadPercent - 20 ? bellTime + 10
+                     : loadPercent > maxLoadPercent - 50 ? bellTime + 30
+                                                         : bellTime + 60;
+    return now >= from && (drawn || now >= from + 10);
+}
+
+void StepTrains(ViewManager* vm) {
+    CoupleWaitingTrains();
+    UpdateTrainTails();
+    g_headIndex.Rebuild();
+    for (int i = 1; IsTrainIndex(i); ++i)
+        if (!StepTrain(i, vm)) return;
+}

@@ -1,0 +1,198 @@
+#include "storage/table_alloc.h"
+
+#include <algorithm>
+#include <new>
+
+#include "model/accident.h"
+#include "model/detail.h"
+#include "model/diagram.h"
+#include "model/point.h"
+#include "model/rail.h"
+#include "model/route_lever.h"
+#include "model/station.h"
+#include "model/target.h"
+#include "model/train.h"
+#include "platform/sys/message_box.h"
+#include "platform/sys/system.h"
+#include "platform/text/cp932.h"
+#include "services/shell_settings.h"
+#include "storage/sections.h"
+
+namespace storage {
+
+namespace {
+
+const char kReadError[] = "ファイル読み込みエラー";
+
+// What malloc adds to every block: its header and the rounding to 16 bytes.
+constexpr std::uint64_t kBlockOverhead = 16;
+
+// A size from a file may ask for more than 64 bits count: the sums stop at the largest value.
+std::uint64_t Add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+std::uint64_t Mul(std::uint64_t a, std::uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
+
+std::uint64_t Block(std::uint64_t entries, std::uint64_t entrySize) {
+    return Add(Mul(entries, entrySize), kBlockOverhead);
+}
+
+// A table of size n: n + 1 records in one block, and the blocks each record owns.
+std::uint64_t Table(int n, std::uint64_t recordSize, std::uint64_t ownedPerRecord = 0) {
+    if (n < 0) return 0;
+    const std::uint64_t records = static_cast<std::uint64_t>(n) + 1;
+    return Add(Block(records, recordSize), Mul(records, ownedPerRecord));
+}
+
+// One table of the [StructSize] group: how it is freed and allocated, and its size now.
+struct Entry {
+    int StructSizes::*size;
+    void (*free)();
+    void (*alloc)(int n);
+    int (*held)();
+};
+
+template <class K>
+int HeldSize(const K* base, int capacity) {
+    return base ? capacity - 1 : -1;
+}
+
+// In allocation order: the trains' station arrays take their size from the station table, so the
+// stations come first.
+const Entry kEntries[] = {
+    {&StructSizes::AccidentBetween,
+     [] { FreeAccidentSectionList(g_accidentBetweens, g_accidentBetweenCapacity), g_accidentBetweenCount = 0; },
+     [](int n) { AllocAccidentList(g_accidentBetweens, g_accidentBetweenCount, g_accidentBetweenCapacity, n); },
+     [] { return HeldSize(g_accidentBetweens, g_accidentBetweenCapacity); }},
+    {&StructSizes::AccidentRail,
+     [] { FreeAccidentSectionList(g_accidentRails, g_accidentRailCapacity), g_accidentRailCount = 0; },
+     [](int n) { AllocAccidentList(g_accidentRails, g_accidentRailCount, g_accidentRailCapacity, n); },
+     [] { return HeldSize(g_accidentRails, g_accidentRailCapacity); }},
+    {&StructSizes::AccidentPoint,
+     [] { FreeAccidentPointList(g_accidentPoints, g_accidentPointCapacity), g_accidentPointCount = 0; },
+     [](int n) { AllocAccidentList(g_accidentPoints, g_accidentPointCount, g_accidentPointCapacity, n); },
+     [] { return HeldSize(g_accidentPoints, g_accidentPointCapacity); }},
+    {&StructSizes::AccidentUnit,
+     [] { FreeAccidentTargetList(g_accidentUnits, g_accidentUnitCapacity), g_accidentUnitCount = 0; },
+     [](int n) { AllocAccidentList(g_accidentUnits, g_accidentUnitCount, g_accidentUnitCapacity, n); },
+     [] { return HeldSize(g_accidentUnits, g_accidentUnitCapacity); }},
+    {&StructSizes::AccidentStation,
+     [] { FreeAccidentTargetList(g_accidentStations, g_accidentStationCapacity), g_accidentStationCount = 0; },
+     [](int n) { AllocAccidentList(g_accidentStations, g_accidentStationCount, g_accidentStationCapacity, n); },
+     [] { return HeldSize(g_accidentStations, g_accidentStationCapacity); }},
+    {&StructSizes::Rail, [] { FreeRailTable(), g_railCount = 0; }, [](int n) { AllocRailTable(n); },
+     [] { return HeldSize(g_rails, g_railCapacity); }},
+    {&StructSizes::PRail, [] { FreePRailTable(), g_pRailCount = 0; }, [](int n) { AllocPRailTable(n); },
+     [] { return HeldSize(g_pRails, g_pRailCapacity); }},
+    {&StructSizes::Point, [] { FreePointTable(), g_pointCount = 0; }, [](int n) { AllocPointTable(n); },
+     [] { return HeldSize(g_points, g_pointCapacity); }},
+    {&StructSizes::Target, [] { FreeTargetTable(), g_targetCount = 0; }, [](int n) { AllocTargetTable(n); },
+     [] { return HeldSize(g_targets, g_targetCapacity); }},
+    {&StructSizes::Station, [] { FreeStationTable(), g_stationCount = 0; }, [](int n) { AllocStationTable(n); },
+     [] { return HeldSize(g_stations, g_stationCapacity); }},
+    {&StructSizes::StationDraw, [] { FreeStationDrawTable(), g_stationDrawCount = 0; },
+     [](int n) { AllocStationDrawTable(n); }, [] { return HeldSize(g_stationDraws, g_stationDrawCapacity); }},
+    {&StructSizes::Row, [] { FreeRowTable(), g_rowCount = 0; }, [](int n) { AllocRowTable(n); },
+     [] { return HeldSize(g_rows, g_rowCapacity); }},
+    {&StructSizes::Jump, [] { FreeJumpTable(), g_jumpCount = 0; }, [](int n) { AllocJumpTable(n); },
+     [] { return HeldSize(g_jumps, g_jumpCapacity); }},
+    {&StructSizes::RouteLever, [] { FreeRouteLeverTable(), g_routeLeverCount = 0; },
+     [](int n) { AllocRouteLeverTable(n); }, [] { return HeldSize(g_routeLevers, g_routeLeverCapacity); }},
+    {&StructSizes::RouteButton, [] { FreeRouteButtonTable(), g_routeButtonCount = 0; },
+     [](int n) { AllocRouteButtonTable(n); }, [] { return HeldSize(g_routeButtons, g_routeButtonCapacity); }},
+    {&StructSizes::Detail, [] { DestroyDetailTable(); }, [](int n) { RecreateDetailTable(n); },
+     [] { return g_detailTable ? HeldSize(g_detailTable->records, g_detailTable->capacity) : -1; }},
+    {&StructSizes::Train, [] { FreeTrainTable(), g_trainCount = 0; }, [](int n) { AllocTrainTable(n); },
+     [] { return HeldSize(g_trains, g_trainCapacity); }},
+    {&StructSizes::Unit, [] { FreeUnitTable(), g_unitCount = 0; }, [](int n) { AllocUnitTable(n); },
+     [] { return HeldSize(g_units, g_unitCapacity); }},
+    {&StructSizes::Diagram, [] { FreeDiagramTable(), g_diagramCount = 0; }, [](int n) { AllocDiagramTable(n); },
+     [] { return HeldSize(g_diagrams, g_diagramCapacity); }},
+};
+
+unsigned long long Megabytes(std::uint64_t bytes) { return static_cast<unsigned long long>(bytes >> 20); }
+
+const char* TextNoTableMemory() {
+    return g_englishUi ? "There is not enough memory for the tables the [StructSize] of the dia data asks for.\n"
+                       : "ダイヤデータの[StructSize]の大きさのテーブルを確保するメモリがありません。\n";
+}
+
+}  // namespace
+
+std::uint64_t TableBytes(const StructSizes& s) {
+    // Every station holds eight arrays and three per passenger group over all stations
+    // (AllocStationArrays); every train its passengers per station, one array and two per group
+    // (AllocTrainStationArrays). Both are as long as the station table.
+    const std::uint64_t slots = s.Station >= 0 ? static_cast<std::uint64_t>(s.Station) + 1 : 1;
+    const std::uint64_t ints = Block(slots, sizeof(int)), routes = Block(slots, sizeof(PassengerRouteEntry));
+    const std::uint64_t stationArrays = Add(Mul(8 + kPassengerGroups, ints), Mul(2 * kPassengerGroups, routes));
+    const std::uint64_t trainArrays = Add(Mul(1 + kPassengerGroups, ints), Mul(kPassengerGroups, routes));
+    const std::uint64_t schedule = Block(1, sizeof(AccidentSchedule));
+
+    const std::uint64_t parts[] = {
+        Table(s.Rail, sizeof(Rail)),
+        Table(s.PRail, sizeof(PRail)),
+        Table(s.Point, sizeof(Point)),
+        Table(s.Target, sizeof(Target)),
+        Table(s.Station, sizeof(Station), stationArrays),
+        Table(s.StationDraw, sizeof(StationDraw)),
+        Table(s.Row, sizeof(Row)),
+        Table(s.Jump, sizeof(Jump)),
+        s.Detail >= 0 ? Add(Table(s.Detail, sizeof(Detail)), Block(1, sizeof(DetailTable))) : 0,
+        Table(s.RouteLever, sizeof(RouteLever)),
+        Table(s.RouteButton, sizeof(RouteButton)),
+        Table(s.AccidentBetween, sizeof(AccidentBetween), schedule),
+        Table(s.AccidentRail, sizeof(AccidentRail), schedule),
+        Table(s.AccidentPoint, sizeof(AccidentPoint), schedule),
+        Table(s.AccidentUnit, sizeof(AccidentUnit), schedule),
+        Table(s.AccidentStation, sizeof(AccidentStation), schedule),
+        Table(s.Diagram, sizeof(Diagram)),
+        Table(s.Train, sizeof(Train), trainArrays),
+        Table(s.Unit, sizeof(Unit)),
+    };
+    std::uint64_t total = 0;
+    for (std::uint64_t p : parts) total = Add(total, p);
+    return total;
+}
+
+StructSizes HeldTableSizes() {
+    StructSizes s;
+    for (const Entry& e : kEntries) s.*e.size = e.held();
+    return s;
+}
+
+bool TablesFitInMemory(const StructSizes& sizes, std::string* error) {
+    plat::MemoryStatus m;
+    if (!plat::GetMemoryStatus(&m)) return true;
+    // The tables are written whole as they are initialised: they must fit in physical memory.
+    const std::uint64_t need = TableBytes(sizes);
+    const std::uint64_t room = std::min(Add(m.availPhys, TableBytes(HeldTableSizes())), m.availVirtual);
+    if (need <= room) return true;
+    *error = TextNoTableMemory();
+    *error += plat::Format(g_englishUi ? "(needed: about %llu MB, free: about %llu MB)\n"
+                                       : "（必要なメモリ：約%lluMB、空きメモリ：約%lluMB）\n",
+                           Megabytes(need), Megabytes(room));
+    return false;
+}
+
+bool AllocateTables(const StructSizes& sizes, void* window) {
+    // All the old tables go first, so what they held is there for the new ones (as weighed).
+    for (const Entry& e : kEntries) e.free();
+    try {
+        for (const Entry& e : kEntries) e.alloc(std::max(sizes.*e.size, 0));
+    } catch (const std::bad_alloc&) {
+        plat::MessageBox(window, TextNoTableMemory(), kReadError, plat::MB_OK);
+        return false;
+    }
+    return true;
+}
+
+bool AllocateTablesFromStructSize(const char* headerPath, void* window) {
+    StructSizes sizes;
+    std::string error;
+    if (!HeaderTableSizes(headerPath, &sizes, &error) || !TablesFitInMemory(sizes, &error)) {
+        plat::MessageBox(window, error.c_str(), kReadError, plat::MB_OK);
+        return false;
+    }
+    return AllocateTables(sizes, window);
+}
+
+}  // namespace storage

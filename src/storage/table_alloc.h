@@ -1,0 +1,35 @@
+// Allocating the record tables with the sizes of a dia file header's [StructSize] group.
+//
+// A file may ask for up to kMaxStructSize records of every kind, and the station arrays grow with
+// the square of the station count, so what a header asks for is weighed against the free memory
+// before anything is freed or allocated: the kernel would otherwise end the program while the
+// tables are being filled.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "storage/dia_header.h"
+
+namespace storage {
+
+// Bytes the tables take once allocated with these sizes: the records, and what every record owns
+// from its allocation on (the per-station arrays of stations and trains, sized by the station
+// table; the disruption schedules), with the allocator's overhead per block. A negative size
+// stands for a table that is not there.
+std::uint64_t TableBytes(const StructSizes& sizes);
+
+// The sizes of the tables now held, -1 for a table that is not allocated.
+StructSizes HeldTableSizes();
+
+// True when the tables of these sizes fit in the free physical memory, counting what freeing the
+// tables now held gives back; false with a message for the user in *error otherwise. Without a
+// memory status there is nothing to go by and the answer is true.
+bool TablesFitInMemory(const StructSizes& sizes, std::string* error);
+
+// Frees every table, then allocates each with its size (counts 0; the disruption lists' counts
+// are their sizes). False when the allocator gives out (reported to window): the tables allocated
+// so far stay, the others are empty.
+bool AllocateTables(const StructSizes& sizes, void* window);
+
+}  // namespace storage

@@ -1,0 +1,33 @@
+// Records the captions the core shows while it lives: a caption object for a stand-in main
+// window whose caption changes are noted. Restores what it replaced.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "services/window_ops.h"
+#include "services/window_title.h"
+
+class CaptionRecorder {
+public:
+    CaptionRecorder() : title_(&window_), savedTitle_(g_windowTitle) {
+        WindowOps ops;
+        ops.setCaption = [this](void*, const char* text) { captions.push_back(text ? text : ""); };
+        savedOps_ = SetWindowOps(std::move(ops));
+        g_windowTitle = &title_;
+    }
+    ~CaptionRecorder() {
+        g_windowTitle = savedTitle_;
+        SetWindowOps(std::move(savedOps_));
+    }
+    CaptionRecorder(const CaptionRecorder&) = delete;
+    CaptionRecorder& operator=(const CaptionRecorder&) = delete;
+
+    std::vector<std::string> captions;
+
+private:
+    int window_ = 0;
+    WindowTitle title_;
+    WindowTitle* savedTitle_;
+    WindowOps savedOps_;
+};

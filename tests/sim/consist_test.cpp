@@ -1,0 +1,272 @@
+#include "sim/consist.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+
+#include "platform/text/cp932.h"
+#include "sim/line_fixture.h"
+
+namespace {
+
+using linetest::Line;
+
+class Consist : public Line {
+protected:
+    void SetUp() override {
+        Build(10, 300);
+        MakeSeries(1, 80);
+        MakeSeries(2, 100);
+        Fill(1, {6, 2000, 95, 30, 50, 130, 400, 280}, "甲", 0.08);
+        Fill(2, {4, 1500, 110, 20, 70, 120, 350, 300}, "乙", 0.11);
+        MakeTrains(2);
+    }
+    void TearDown() override {
+        for (Series& s : g_series) s.accelerationTable = nullptr;  // the fixture's, not the series'
+        Line::TearDown();
+    }
+
+    // Train 1 made of unit 1 (series 1) in front of unit 2 (series 2).
+    static void TwoUnitTrain() {
+        g_units[1].nextUnit = 2;
+        g_units[2].prevUnit = 1;
+        g_units[2].series = 2;
+        g_units[2].train = 1;
+    }
+
+    struct Figures {
+        int doors, doorWidth, capacity, maxLoad, couple, maxSpeed, accel, mass;
+    };
+    static void Fill(int s, Figures f, const char* name, double inertia) {
+        Series& x = g_series[s];
+        x.doorCount = f.doors;
+        x.doorWidth = f.doorWidth;
+        x.capacity = f.capacity * 10;
+        x.maxLoadRate = f.maxLoad;
+        x.maxSpeed = f.maxSpeed;
+        x.couplingTime[0] = f.couple - 10;
+        x.couplingTime[1] = f.couple;
+        x.couplingTime[2] = f.couple + 10;
+        x.turnaroundTime[1] = f.couple + 5;
+        x.splittingTime[2] = f.couple * 2;
+        x.acceleration = f.accel;
+        x.trainMass = f.mass;
+        x.motorCount = f.doors * 2;
+        x.gauge = f.maxSpeed;
+        x.useCharacteristic = s == 2;
+        x.inertiaFactor = inertia;
+        x.resistanceA = inertia * 10;
+        for (int k = 0; k < 6; ++k) x.electrification[k] = k == 3 || (s == 1 && k == 1);
+        plat::CopyText(x.name, name);
+    }
+
+    SeriesPair accel1_[2] = {{10240, 2500}, {0, 0}};
+    SeriesPair accel2_[2] = {{20480, 2600}, {0, 0}};
+};
+
+TEST_F(Consist, OneUnitTakesItsSeries) {
+    g_series[1].accelerationTable = accel1_;
+    g_trainCount = 1;
+    RecalcTrainPerformance();
+    const Train& t = g_trains[1];
+    const Series& s = g_series[1];
+    EXPECT_EQ(t.carCount, s.cars);
+    EXPECT_EQ(t.consistLength, 80);
+    EXPECT_EQ(t.doorCount, 6);
+    EXPECT_EQ(t.doorWidth, 2000);
+    EXPECT_EQ(t.capacity, 950);
+    EXPECT_EQ(t.maxLoadPercent, 30);
+    EXPECT_EQ(t.maxSpeed, 130);
+    EXPECT_EQ(t.coupleTime[0], 40);
+    EXPECT_EQ(t.coupleTime[2], 60);
+    EXPECT_EQ(t.acceleration, 400);
+    EXPECT_EQ(t.atcBrake, 3072);
+    EXPECT_EQ(t.serviceBrake[2], 3072);
+    EXPECT_EQ(t.emergencyBrake, 4096);
+    EXPECT_EQ(t.accelScaleDenominator, 280);
+    EXPECT_EQ(t.accelScaleNumerator, 12);
+    EXPECT_EQ(t.gauge, 130);
+    EXPECT_DOUBLE_EQ(t.inertia, 0.08);
+    EXPECT_EQ(t.accelTable, accel1_);
+    EXPECT_EQ((std::vector<int>(t.electrification, t.electrification + 6)), (std::vector<int>{0, 1, 0, 1, 0, 0}));
+    EXPECT_EQ(g_defaultBrakeRate, 3072);
+}
+
+TEST_F(Consist, TwoUnitsSumMinimiseMaximiseAndWeigh) {
+    g_series[2].accelerationTable = accel2_;
+    g_series[2].atcBrake = 2800;
+    TwoUnitTrain();
+    g_trainCount = 1;
+    RecalcTrainPerformance();
+    const Train& t = g_trains[1];
+    EXPECT_EQ(t.firstUnit, 1);
+    EXPECT_EQ(t.carCount, 8);
+    EXPECT_EQ(t.consistLength, 180);
+    EXPECT_EQ(t.doorCount, 10);
+    EXPECT_EQ(t.doorWidth, (6 * 2000 + 4 * 1500) / 10);
+    EXPECT_EQ(t.capacity, 950 + 1100);
+    EXPECT_EQ(t.maxLoadPercent, (30 * 950 + 20 * 1100) / 2050);
+    EXPECT_EQ(t.maxSpeed, 120) << "the slowest unit";
+    EXPECT_EQ(t.coupleTime[1], 70) << "the longest coupling time";
+    EXPECT_EQ(t.reverseTime[1], 75);
+    EXPECT_EQ(t.splitTime[2], 140);
+    EXPECT_EQ(t.acceleration, 350);
+    EXPECT_EQ(t.atcBrake, 2800);
+    EXPECT_EQ(t.accelScaleDenominator, 580);
+    EXPECT_EQ(t.accelScaleNumerator, 20);
+    EXPECT_EQ(t.gauge, 120) << "the last unit's";
+    EXPECT_EQ(t.characteristic, 1);
+    EXPECT_DOUBLE_EQ(t.inertia, 0.11);
+    EXPECT_DOUBLE_EQ(t.resistanceA, 1.1);
+    EXPECT_EQ(t.accelTable, accel2_);
+    EXPECT_EQ((std::vector<int>(t.electrification, t.electrification + 6)), (std::vector<int>{0, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(g_defaultBrakeRate, 2800);
+}
+
+TEST_F(Consist, ChainIsPutRightBeforeItIsWalked) {
+    TwoUnitTrain();
+    g_trainCount = 1;
+    g_trains[1].firstUnit = 2;  // the rear unit: the head of the chain is found
+    RecalcTrainPerformance();
+    EXPECT_EQ(g_trains[1].firstUnit, 1);
+    EXPECT_EQ(g_trains[1].consistLength, 180);
+
+    // A first unit whose links point the wrong way: its next unit names it as next again.
+    g_units[1].prevUnit = 0;
+    g_units[1].nextUnit = 2;
+    g_units[2].prevUnit = 0;
+    g_units[2].nextUnit = 1;
+    g_trains[1].firstUnit = 1;
+    RecalcTrainPerformance();
+    EXPECT_EQ(g_units[1].prevUnit, 2);
+    EXPECT_EQ(g_units[1].nextUnit, 0);
+    EXPECT_EQ(g_trains[1].firstUnit, 2);
+    EXPECT_EQ(g_trains[1].consistLength, 180);
+
+    // A looped chain ends.
+    g_units[1].prevUnit = 2;
+    g_units[2].prevUnit = 1;
+    g_units[1].nextUnit = 2;
+    g_units[2].nextUnit = 1;
+    RecalcTrainPerformance();
+    EXPECT_GT(g_trains[1].consistLength, 0);
+}
+
+TEST_F(Consist, DefaultBrakeRateIsTheSmallestAndStaysWithoutTrains) {
+    g_series[2].atcBrake = 2500;
+    g_units[2].series = 2;
+    RecalcTrainPerformance();
+    EXPECT_EQ(g_defaultBrakeRate, 2500);
+    g_trainCount = 0;
+    g_series[2].atcBrake = 1000;
+    RecalcTrainPerformance();
+    EXPECT_EQ(g_defaultBrakeRate, 2500);
+}
+
+TEST_F(Consist, CountSeriesUseDropsWhatNobodyOwnsOrUses) {
+    MakeSeries(3, 120);
+    plat::CopyText(g_series[3].name, "丙");
+    g_series[1].keepCount = 1;
+    g_units[1].series = 3;
+    g_units[2].series = 3;
+    CountSeriesUse();
+    EXPECT_EQ(g_seriesCount, 2);
+    EXPECT_STREQ(g_series[1].name, "甲");
+    EXPECT_EQ(g_series[1].useCount, 0);
+    EXPECT_STREQ(g_series[2].name, "丙");
+    EXPECT_EQ(g_series[2].useCount, 2);
+    EXPECT_EQ(g_units[1].series, 2);
+    EXPECT_EQ(g_units[2].series, 2);
+}
+
+TEST_F(Consist, IdenticalSeriesBecomeOne) {
+    MakeSeries(3, 80);
+    Fill(3, {6, 2000, 95, 30, 50, 130, 400, 280}, "甲", 0.08);
+    g_series[3].electrification[1] = 1;  // also DC 600 V, as series 1
+    g_series[1].keepCount = 2;
+    g_series[3].keepCount = 1;
+    g_units[1].series = 3;
+    g_units[2].series = 2;
+    // Velocity 1 measures with series 3, velocity 2 with series 1; diagram 1 uses velocity 1.
+    g_velocityCount = 2;
+    InitVelocity(&g_velocities[1]);
+    InitVelocity(&g_velocities[2]);
+    g_velocities[1].measuringSeries = 3;
+    g_velocities[2].measuringSeries = 1;
+    AllocDiagramTable(2);
+    g_diagramCount = 2;
+    g_diagrams[1].velocity = 1;
+    g_diagrams[2].velocity = 2;
+
+    MergeDuplicateSeries();
+    EXPECT_EQ(g_seriesCount, 2);
+    EXPECT_EQ(g_units[1].series, 1);
+    EXPECT_EQ(g_units[2].series, 2);
+    EXPECT_EQ(g_series[1].keepCount, 3);
+    EXPECT_EQ(g_velocityCount, 1);
+    EXPECT_EQ(g_diagrams[1].velocity, 1) << "switched to series 1's velocity, renumbered to 1";
+    EXPECT_EQ(g_diagrams[2].velocity, 1);
+    EXPECT_EQ(g_velocities[1].measuringSeries, 1);
+}
+
+class Electrification : public Consist {
+protected:
+    void SetUp() override {
+        Consist::SetUp();
+        for (int p = 1; p <= 10; ++p) g_pRails[p].electrification = 3;
+        g_pRails[4].electrification = 1;  // rail 4: DC 600 V only
+        for (int& e : g_trains[1].electrification) e = 0;
+        g_trains[1].electrification[3] = 1;
+        AllocDiagramTable(1);
+        g_diagramCount = 1;
+        EnsureDEventList(&g_diagrams[1], 8);
+        events_ = g_diagrams[1].events;
+    }
+    DEvent* events_ = nullptr;
+};
+
+TEST_F(Electrification, ByEventsOrAlongTheTrack) {
+    events_[0] = DEvent{2, 100, DEV_DEPARTURE};
+    events_[1] = DEvent{6, 200, DEV_ARRIVAL};
+    events_[2] = DEvent{6, 200, DEV_END};
+    struct Case {
+        int type, expected;
+    } cases[] = {{0, 1}, {1, 1}, {2, 0}, {3, 1}};
+    for (const Case& c : cases) {
+        g_mapSetting.ElectriType = c.type;
+        EXPECT_EQ(CanEnterRail(1, &events_[0]), c.expected) << c.type;
+    }
+    g_mapSetting.ElectriType = 1;
+    events_[1] = DEvent{4, 150, DEV_PASS};
+    events_[2] = DEvent{6, 200, DEV_ARRIVAL};
+    events_[3] = DEvent{6, 200, DEV_END};
+    EXPECT_EQ(CanEnterRail(1, &events_[0]), 0) << "an event on rail 4";
+    g_trains[1].electrification[1] = 1;
+    EXPECT_EQ(CanEnterRail(1, &events_[0]), 1);
+}
+
+TEST_F(Electrification, TrackWalkTakesTheTimetabledRailAtAPoint) {
+    g_mapSetting.ElectriType = 2;
+    AllocPointTable(1);
+    g_pointCount = 1;
+    g_pRails[3].point = g_pRails[8].point = 1;
+    events_[0] = DEvent{2, 100, DEV_DEPARTURE};
+    events_[1] = DEvent{8, 150, DEV_POINT_PASSAGE};
+    events_[2] = DEvent{9, 200, DEV_DEPARTURE};
+    events_[3] = DEvent{9, 200, DEV_END};
+    EXPECT_EQ(CanEnterRail(1, &events_[0]), 1) << "over rail 8, not along 4";
+    g_pRails[9].electrification = 0;
+    EXPECT_EQ(CanEnterRail(1, &events_[0]), 0);
+
+    g_pRails[3].point = g_pRails[8].point = 0;
+    g_pRails[9].electrification = 3;
+    g_rails[10].nextRail = 1;  // a ring that never reaches the next event's rail
+    g_rails[1].prevRail = 10;
+    events_[1] = DEvent{15, 150, DEV_ARRIVAL};
+    events_[2] = DEvent{15, 150, DEV_END};
+    g_pRails[4].electrification = 3;
+    EXPECT_EQ(CanEnterRail(1, &events_[0]), 1);
+}
+
+}  // namespace

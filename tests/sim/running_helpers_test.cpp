@@ -1,0 +1,195 @@
+// The running helpers: the stop search, the suspend-at target, the terminal message and totals,
+// the delay, the manual stop and the automatic running-time measurement.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/dia_type.h"
+#include "sim/running_helpers.h"
+#include "sim/sim_line_fixture.h"
+#include "sim/train_state.h"
+#include "storage/rollback.h"
+
+namespace {
+
+using simtest::PlatformRail;
+using simtest::SimTest;
+
+constexpr int T0 = 8 * 3600;
+
+class Helpers : public SimTest {
+protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        simtest::BuildLine();
+        dia_ = simtest::AddDiagram("401", {{PlatformRail(1), T0, DEV_DEPARTURE},
+                                           {PlatformRail(2), T0 + 180, DEV_ARRIVAL},
+                                           {PlatformRail(2), T0 + 240, DEV_DEPARTURE},
+                                           {PlatformRail(3), T0 + 420, DEV_ARRIVAL}});
+        train_ = simtest::AddTrain(dia_, PlatformRail(1));
+        RecalcTrainPerformance();
+        InitRollbackStack(&stack_);
+        g_rollbackStack = &stack_;
+        g_simTime = T0 - 100;
+    }
+    void TearDown() override {
+        g_rollbackStack = nullptr;
+        FreeRollbackStack(&stack_);
+        SimTest::TearDown();
+    }
+    Train& T() { return g_trains[train_]; }
+    std::string LastMessage() { return messages_.GetMessage(0); }
+
+    RollbackStack stack_{};
+    int dia_ = 0, train_ = 0;
+};
+
+TEST_F(Helpers, TheStopSearchFindsTheNextTimedStopAlongTheRails) {
+    UpdateSignals();
+    UpdateTrainPath(train_);
+    // From 180 m on platform 1: 20 m, two blocks of 1000 m, 180 m into platform 2.
+    EXPECT_EQ(PlatformRail(2), T().stopRail);
+    EXPECT_EQ(2200, T().stopDistance);
+    EXPECT_EQ(2200 * 1024, T().stopDistanceFine);
+    EXPECT_EQ(1, T().noticeClear);  // no signal at stop on the way
+    g_rails[3].aspect = 0;
+    UpdateTrainPath(train_);
+    EXPECT_EQ(0, T().noticeClear);
+    // Without UseArea a stop further than RouteCheckDist sets the clear run.
+    EXPECT_EQ(1, T().clearRun);
+    g_mapSetting.RouteCheckDist = 3000;
+    UpdateTrainPath(train_);
+    EXPECT_EQ(0, T().clearRun);
+}
+
+TEST_F(Helpers, WithinTenMetresOfItsStopATrainKeepsCountingDown) {
+    PlaceTrainOnRail(&T(), PlatformRail(2));
+    T().headPosition = 172;
+    T().headPositionFine = 172 * 1024 + 300;
+    T().event = &g_diagrams[dia_].events[1];
+    T().state = kStateBraking;
+    T().stopDistanceFine = 7 * 1024 + 700;  // what the movement counted down to
+    UpdateTrainPath(train_);
+    EXPECT_EQ(8, T().stopDistance);
+    EXPECT_EQ(7 * 1024 + 700, T().stopDistanceFine);
+    T().stopDistanceFine = 12 * 1024;  // further than 10 m: the search's distance counts
+    UpdateTrainPath(train_);
+    EXPECT_EQ(8 * 1024, T().stopDistanceFine);
+}
+
+TEST_F(Helpers, ASuspendAtTargetIsClearedWhenReachedOrNoLongerAhead) {
+    ToggleSuspendAt(train_, 2);
+    EXPECT_EQ(kOrderSuspend, T().order);
+    HandleStopTarget(train_);
+    EXPECT_EQ(2, T().suspendTarget);  // station 2 is still ahead
+    PlaceTrainOnRail(&T(), PlatformRail(2));
+    HandleStopTarget(train_);
+    EXPECT_EQ(0, T().suspendTarget);  // reached: suspended there from now on
+    EXPECT_EQ(kOrderSuspend, T().order);
+    // A place already passed is dropped at once.
+    T().event = &g_diagrams[dia_].events[3];
+    ToggleSuspendAt(train_, 1);
+    ToggleSuspendAt(train_, 1);  // the same order again cancels it
+    EXPECT_EQ(kOrderNormal, T().order);
+    ToggleSuspendAt(train_, 1);
+    PlaceTrainOnRail(&T(), PlatformRail(3));
+    T().headRail = simtest::PlatformRail(3) - 1;  // between the stations
+    HandleStopTarget(train_);
+    EXPECT_EQ(0, T().suspendTarget);
+}
+
+TEST_F(Helpers, TheTerminalMessageGivesTheDelayInMinutesOrSeconds) {
+    struct Case {
+        int delay;
+        const char* text;
+        int added;  // whole minutes of delay, in seconds
+    };
+    const Case cases[] = {{61, "401 普通 終点は、1分の遅延で終着しました。", 60},
+                          {60, "401 普通 終点は、60秒の遅延で終着しました。", 60},
+                          {0, "401 普通 終点は、定刻で終着しました。", 0},
+                          {-5, "401 普通 終点は、定刻で終着しました。", 0}};
+    for (const Case& c : cases) {
+        stack_.terminalDelaySeconds = 0;
+        T().delay = c.delay;
+        ReportTerminalArrival(train_);
+        EXPECT_EQ(c.text, LastMessage());
+        EXPECT_EQ(c.added, TerminalDelaySeconds());
+    }
+}
+
+TEST_F(Helpers, OnlyPassengerTrainsCountStopsOutsideSignals) {
+    CountStopOutsideSignal(train_);
+    EXPECT_EQ(1, SignalStopSeconds());
+    g_dTypes[1].passengerService = 0;
+    CountStopOutsideSignal(train_);
+    EXPECT_EQ(1, SignalStopSeconds());
+}
+
+TEST_F(Helpers, DelayOfStandingAndMovingTrains) {
+    g_simTime = T0 + 30;
+    UpdateTrainDelay(train_);
+    EXPECT_EQ(30, T().delay);
+    g_simTime = T0 - 30;
+    UpdateTrainDelay(train_);
+    EXPECT_EQ(0, T().delay);
+    // A moving train's delay only grows, against its next timed stop (the arrival at 2).
+    T().event = &g_diagrams[dia_].events[1];
+    T().state = kStateRunning;
+    T().delay = 50;
+    g_simTime = T0 + 200;
+    UpdateTrainDelay(train_);
+    EXPECT_EQ(50, T().delay);
+    g_simTime = T0 + 250;
+    UpdateTrainDelay(train_);
+    EXPECT_EQ(70, T().delay);
+    // A standing train whose next stop has no time keeps what it has (never the clock itself).
+    g_diagrams[dia_].events[1].time = 0;
+    T().state = kStateReady;
+    UpdateTrainDelay(train_);
+    EXPECT_EQ(70, T().delay);
+    T().delay = -10;
+    UpdateTrainDelay(train_);
+    EXPECT_EQ(0, T().delay);
+}
+
+TEST_F(Helpers, AManualStopTakesTheTrainOffItsDiagram) {
+    T().state = kStateBell;
+    ManualStopTrain(train_);
+    EXPECT_EQ(-dia_, T().diagram);
+    EXPECT_EQ(kStateReady, T().state);
+}
+
+TEST_F(Helpers, MeasuredRunningTimesAreRoundedToTheDiaUnit) {
+    struct Case {
+        int kind;
+        int elapsed;
+        int stored;
+    };
+    // Unit 15 s: stops round up, passages round down but never below one unit.
+    for (const Case c : {Case{DEV_ARRIVAL, 181, 195}, Case{DEV_PASS, 181, 180}, Case{DEV_PASS, 0, 15}}) {
+        SCOPED_TRACE(c.kind);
+        g_velocities[1].requireTimes[0] = RequireTime{0, 0, 0, 0};
+        g_diagrams[dia_].events[1] = DEvent{PlatformRail(2), 0, c.kind};
+        T().event = &g_diagrams[dia_].events[1];
+        T().departureTime = T0;
+        g_simTime = T0 + c.elapsed;
+        MeasureRunningTime(train_);
+        EXPECT_EQ(c.stored, LookupRequireTime(PlatformRail(1), PlatformRail(2), c.kind, 1));
+    }
+    // A time already stored is kept.
+    g_simTime = T0 + 400;
+    MeasureRunningTime(train_);
+    EXPECT_EQ(15, LookupRequireTime(PlatformRail(1), PlatformRail(2), DEV_PASS, 1));
+}
+
+TEST_F(Helpers, PassengerStopsAreStopsOfPassengerTrainsInAStation) {
+    EXPECT_EQ(1, IsPassengerStop(train_));
+    g_dTypes[1].passengerService = 0;
+    EXPECT_EQ(0, IsPassengerStop(train_));
+    T().onBoard = 3;
+    EXPECT_EQ(1, IsPassengerStop(train_));
+    T().headRail = 2;  // out of the station
+    EXPECT_EQ(0, IsPassengerStop(train_));
+}
+
+}  // namespace

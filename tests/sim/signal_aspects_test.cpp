@@ -1,0 +1,377 @@
+#include "sim/signal_aspects.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "sim/line_fixture.h"
+
+namespace {
+
+using linetest::Line;
+
+std::vector<int> Aspects(int from, int to) {
+    std::vector<int> v;
+    for (int r = from; r <= to; ++r) v.push_back(g_rails[r].aspect);
+    return v;
+}
+
+// ---- the aspect of one signal ----
+
+class Aspect : public Line {
+protected:
+    void SetUp() override {
+        Build(6, 500);
+        g_mapSetting.SignalVersion = 1000;
+        g_defaultBrakeRate = 3072;
+        MakeIdentitySet(1);
+        Signals(1, {1, 2, 3, 4, 5, 6});
+    }
+};
+
+TEST_F(Aspect, IndexFromTheBrakingCurveOverTheBlock) {
+    // sqrt(A^2 + 3072 x L x 0.00703125), truncated: the entry that many km/h selects.
+    struct Case {
+        int ahead, margin, expected;
+    } cases[] = {{0, 0, 103}, {50, 0, 115}, {0, 100, 92}, {50, 100, 115}};
+    for (const Case& c : cases) {
+        g_mapSetting.BreakSpareDist = c.margin;
+        EXPECT_EQ(ComputeSignalAspect(c.ahead, 2), c.expected) << c.ahead << " " << c.margin;
+    }
+}
+
+TEST_F(Aspect, BlockRunsOverRailsWithoutSignals) {
+    g_rails[2].signalSet = g_rails[3].signalSet = 0;
+    g_rails[3].length = 300;
+    EXPECT_EQ(ComputeSignalAspect(0, 2), 131) << "500 + 300 m up to the signal rail";
+    EXPECT_EQ(ComputeSignalAspect(0, 1), 0) << "no rail behind the first";
+}
+
+TEST_F(Aspect, SignalLessRailBehindTakesTheSetAheadOrItsAspectPastAPoint) {
+    MakeIdentitySet(2);
+    for (int v = 0; v < kSignalSpeeds; ++v) g_signalSetTable[2][v].aspect = v / 2;
+    g_rails[2].signalSet = 0;
+    g_rails[3].signalSet = 2;
+    EXPECT_EQ(ComputeSignalAspect(0, 3), 51) << "rail 2's block read with set 2";
+    AllocPointTable(1);
+    g_pointCount = 1;
+    g_pRails[3].point = 1;
+    g_rails[3].aspect = 37;
+    EXPECT_EQ(ComputeSignalAspect(0, 3), 37) << "past a point the signal ahead keeps its aspect";
+}
+
+TEST_F(Aspect, IndexAndValuesStayInsideTheTable) {
+    g_rails[5].length = 100000000;
+    EXPECT_EQ(ComputeSignalAspect(0, 5), 1023);
+    // Values a file may hold outside 0..1023, and a rail naming a set outside the table.
+    for (int v = 0; v < kSignalSpeeds; ++v) g_signalSetTable[1][v] = SignalSetEntry{4000, -5, 0, 0};
+    g_mapSetting.SignalVersion = 1100;
+    EXPECT_EQ(ComputeSignalAspect(0, 3), 0) << "capped by a negative word 1 read as 0";
+    for (int v = 0; v < kSignalSpeeds; ++v) g_signalSetTable[1][v] = SignalSetEntry{4000, 5000, 0, 0};
+    EXPECT_EQ(ComputeSignalAspect(0, 3), 1023);
+    g_rails[2].signalSet = 77;
+    EXPECT_EQ(ComputeSignalAspect(0, 3), 0);
+    g_rails[2].signalSet = -3;
+    EXPECT_EQ(ComputeSignalAspect(0, 3), 0);
+}
+
+TEST_F(Aspect, AboveTheRailSpeedByDevice) {
+    // Set 3 shows at most 50 km/h; the rail behind allows 60 and the curve much more.
+    MakeSet(3, {{50, 50}, {25, 50}, {0, 25}});
+    Signals(3, {1, 2, 3});
+    g_rails[1].speedLimit = 60;
+    g_rails[2].length = 2000;
+    g_mapSetting.HandleATC = 300;
+    struct Case {
+        int version, device, expected;
+    } cases[] = {{1042, 0, 60}, {1042, 1, 50}, {1042, 2, 206}, {1100, 0, 25}, {1100, 1, 25}, {1100, 2, 25}};
+    for (const Case& c : cases) {
+        g_mapSetting.SignalVersion = c.version;
+        g_mapSetting.SafetyDevice = c.device;
+        EXPECT_EQ(ComputeSignalAspect(0, 2), c.expected) << c.version << " " << c.device;
+    }
+}
+
+TEST_F(Aspect, RingWithoutSignalsEnds) {
+    for (int r = 1; r <= 6; ++r) g_rails[r].signalSet = 0;
+    g_rails[6].nextRail = 1;
+    g_rails[1].prevRail = 6;
+    EXPECT_EQ(ComputeSignalAspect(0, 2), 0);
+    g_mapSetting.SafetyDevice = 1;
+    BlockSignalPass();
+    EXPECT_EQ(Aspects(1, 6), std::vector<int>(6, 0));
+}
+
+// ---- whole passes ----
+
+class Pass : public Line {
+protected:
+    void SetUp() override {
+        Build(10, 400, 100);
+        g_mapSetting.SignalVersion = 1114;
+        g_mapSetting.HandleATC = 300;
+        MakeSet(1, {{110, 110}, {75, 110}, {45, 110}, {25, 75}, {0, 45}});
+        for (int r = 1; r <= 20; ++r) g_rails[r].signalSet = 1;
+        MakeSeries(1, 100);
+        MakeTrains(1);
+        g_trains[1].state = 5;
+        g_trainCount = 0;
+    }
+};
+
+TEST_F(Pass, AspectsRiseBehindAStandingTrainAndAtTheEndsOfTheLine) {
+    g_trainCount = 1;
+    Place(1, 6, 200);
+    UpdateSignals();
+    EXPECT_EQ(Aspects(1, 10), (std::vector<int>{100, 100, 75, 45, 0, 100, 100, 75, 45, 0}));
+    // The opposite line stops before the track the train stands on and the one it faces.
+    EXPECT_EQ(Aspects(11, 20), (std::vector<int>{75, 45, 0, 0, 0, 100, 100, 75, 45, 0}));
+    EXPECT_EQ(g_rails[5].aspectSource, 6);
+    EXPECT_EQ(g_rails[3].aspectSource, 6);
+    EXPECT_EQ(g_rails[9].aspectSource, 10);
+    EXPECT_EQ(g_rails[6].occupant, 1);
+    EXPECT_EQ(g_rails[6].claim, 1);
+    EXPECT_EQ(g_rails[15].claim, -1);
+    EXPECT_EQ(g_rails[14].claim, -1);
+    EXPECT_EQ(g_rails[14].previousClaim, -1);
+}
+
+TEST_F(Pass, AspectsNeverExceedTheRailSpeedOrTheClearAspect) {
+    g_trainCount = 1;
+    Place(1, 9, 200);
+    for (int version : {1110, 1114}) {
+        for (int speed : {60, 100, 130}) {
+            g_mapSetting.SignalVersion = version;
+            for (int r = 1; r <= 20; ++r) g_rails[r].speedLimit = speed;
+            UpdateSignals();
+            for (int r = 1; r < 8; ++r) {
+                const int a = g_rails[r].aspect;
+                EXPECT_LE(a, speed) << version << " " << speed << " " << r;
+                if (a != speed) {
+                    EXPECT_LE(a, 110) << "a lowered aspect comes from the set";
+                }
+                EXPECT_GE(a, g_rails[r + 1].aspect) << version << " " << speed << " " << r;
+            }
+            EXPECT_EQ(g_rails[8].aspect, 0);
+            // Before 1114 the walk goes on until the rail speed is reached, so a set whose clear
+            // aspect is below it lowers every rail behind; from 1114 it ends at the clear aspect.
+            EXPECT_EQ(g_rails[1].aspect, version < 1114 ? std::min(speed, 110) : speed);
+        }
+    }
+}
+
+TEST_F(Pass, AtsRailWithoutASetShowsTheClearAspectAhead) {
+    g_mapSetting.SafetyDevice = 1;
+    MakeSet(2, {{90, 90}, {0, 45}});
+    g_rails[4].signalSet = 0;
+    g_rails[5].signalSet = 2;
+    UpdateSignals();
+    EXPECT_EQ(g_rails[3].aspect, 110);
+    EXPECT_EQ(g_rails[4].aspect, 90);
+    EXPECT_EQ(g_rails[5].aspect, 90);
+    EXPECT_EQ(Aspects(7, 10), (std::vector<int>{110, 75, 45, 0}));
+}
+
+TEST_F(Pass, StoppingRailDisruptionStopsBackToTheFirstSignal) {
+    AllocAccidentList(g_accidentRails, g_accidentRailCount, g_accidentRailCapacity, 1);
+    g_accidentRails[1].rail = 7;
+    g_accidentRails[1].stopFlag = 1;
+    g_rails[7].accident = 1;
+    UpdateSignals();
+    EXPECT_EQ(Aspects(3, 7), (std::vector<int>{100, 75, 45, 0, 0}));
+    EXPECT_EQ(g_rails[6].aspectSource, 7);
+
+    g_rails[6].signalSet = 0;  // the stop reaches back to the signal on rail 5
+    UpdateSignals();
+    EXPECT_EQ(Aspects(2, 7), (std::vector<int>{100, 75, 45, 0, 0, 0}));
+
+    g_accidentRails[1].stopFlag = 0;
+    UpdateSignals();
+    EXPECT_EQ(g_rails[7].aspect, 100);
+    g_rails[7].accident = 5;  // an index outside the list
+    UpdateSignals();
+    EXPECT_EQ(g_rails[7].aspect, 100);
+}
+
+TEST_F(Pass, ClosedConnectionStopsItsRail) {
+    g_pRails[4].open = 0;
+    UpdateSignals();
+    EXPECT_EQ(Aspects(1, 4), (std::vector<int>{75, 45, 0, 0})) << "the signal before it stops";
+    // A closed rail without a signal: from 1110 every rail back to the signal before stops.
+    g_rails[3].signalSet = g_rails[4].signalSet = 0;
+    g_mapSetting.SignalVersion = 1100;
+    UpdateSignals();
+    EXPECT_EQ(Aspects(1, 4), (std::vector<int>{75, 45, 0, 0}));
+    g_mapSetting.SignalVersion = 1110;
+    UpdateSignals();
+    EXPECT_EQ(Aspects(1, 4), (std::vector<int>{45, 0, 0, 0}));
+}
+
+TEST_F(Pass, PointsUnderOrderControlAndBehindAStop) {
+    AllocPointTable(2);
+    g_pointCount = 2;
+    g_pRails[7].point = 1;
+    g_points[1].controlMode = kPointOrder;
+    UpdateSignals();
+    EXPECT_EQ(Aspects(3, 10), (std::vector<int>{100, 75, 45, 0, 0, 75, 45, 0}));
+    EXPECT_EQ(g_rails[6].aspectSource, 7);
+
+    g_points[1].requestState[2] = kRequestSet;
+    g_points[1].requestRail[2] = 7;
+    UpdateSignals();
+    EXPECT_EQ(Aspects(3, 10), (std::vector<int>{100, 100, 100, 100, 100, 75, 45, 0}));
+
+    // Under ATC a point rail before a stop stops too, and the stop reaches the rail behind it.
+    g_pRails[7].point = 0;
+    g_pRails[9].point = 2;
+    UpdateSignals();
+    EXPECT_EQ(Aspects(5, 10), (std::vector<int>{100, 75, 45, 0, 0, 0}));
+}
+
+TEST_F(Pass, BodyOffTheFirstRailRaisesTheSimulationError) {
+    for (int interlocking : {0, 1}) {
+        g_mapSetting.UseInterlocking = interlocking;
+        g_simError = g_errorTrain = 0;
+        MakeTrains(2);
+        Place(1, 5, 200);
+        Place(2, 1, 50);  // 100 m body, 50 m of it before the line begins
+        EXPECT_EQ(PropagateOccupancy(), 0);
+        EXPECT_EQ(g_simError, 1);
+        EXPECT_EQ(g_errorTrain, 2);
+    }
+}
+
+TEST_F(Pass, MovingTrainClaimsItsBrakingDistanceAndTheOppositeTrack) {
+    g_trainCount = 1;
+    Train& t = Place(1, 6, 200, 100);
+    t.state = 15;
+    // 491 m to stop: 200 m of rail 6 and 291 m into rail 7.
+    UpdateSignals();
+    EXPECT_EQ(g_rails[6].claim, 1);
+    EXPECT_EQ(g_rails[7].claim, 1);
+    EXPECT_EQ(g_rails[8].claim, 0);
+    EXPECT_EQ(g_rails[15].claim, -1);
+    EXPECT_EQ(g_rails[14].claim, -1);
+    EXPECT_EQ(g_rails[13].claim, -1) << "the plain track beyond the braking distance";
+    EXPECT_EQ(g_rails[12].claim, 0);
+}
+
+TEST_F(Pass, SingleTrackSectionIsClaimedAsAWhole) {
+    g_trainCount = 1;
+    Place(1, 6, 200);
+    for (int p : {7, 8, 9}) g_pRails[p].sectionKind = 1;
+    UpdateSignals();
+    for (int r : {12, 13, 14, 15}) EXPECT_EQ(g_rails[r].claim, -1) << r;
+    EXPECT_EQ(g_rails[11].claim, 0);
+    EXPECT_EQ(Aspects(11, 12), (std::vector<int>{0, 0}));
+}
+
+TEST_F(Pass, DigitalAtcAspectsAreRailSpeedsOrStop) {
+    g_mapSetting.SafetyDevice = 2;
+    g_trainCount = 1;
+    Place(1, 6, 200);
+    g_pRails[3].open = 0;
+    AllocAccidentList(g_accidentRails, g_accidentRailCount, g_accidentRailCapacity, 1);
+    g_accidentRails[1].stopFlag = 1;
+    g_rails[9].accident = 1;
+    g_rails[2].speedLimit = 0;
+    UpdateSignals();
+    EXPECT_EQ(Aspects(1, 10), (std::vector<int>{100, 120, 0, 100, 100, 100, 100, 100, 0, 100}));
+    EXPECT_EQ(Aspects(11, 20), (std::vector<int>{100, 100, 100, 0, 0, 100, 100, 0, 100, 100}));
+    EXPECT_EQ(g_rails[3].aspectSource, 3);
+
+    AllocPointTable(1);
+    g_pointCount = 1;
+    g_pRails[8].point = 1;  // rail 13: its next rail 14 is claimed against it
+    UpdateSignals();
+    EXPECT_EQ(g_rails[13].aspect, 0);
+}
+
+// ---- interlocking, order and notice control ----
+
+TEST_F(Pass, LeverWithoutASetRouteHoldsItsSignalAndTheRailsOfItsRoute) {
+    AllocRouteLeverTable(1);
+    g_routeLeverCount = 1;
+    g_rails[4].routeLever = 1;
+    g_rails[5].signalSet = 0;
+    struct Case {
+        int rail, stop, source;
+    } unset[] = {{4, 1, 4}, {5, 1, 4}, {6, 0, 6}, {3, 0, 3}};
+    for (const Case& c : unset) {
+        int stop = 0, source = c.rail;
+        LeverStopCheck(c.rail, &stop, &source);
+        EXPECT_EQ(stop, c.stop) << c.rail;
+        EXPECT_EQ(source, c.source) << c.rail;
+    }
+    g_routeLevers[1].setButton = 2;
+    int stop = 0, source = 5;
+    LeverStopCheck(5, &stop, &source);
+    EXPECT_EQ(stop, 0);
+    EXPECT_EQ(source, 5);
+
+    g_routeLevers[1].setButton = 0;
+    g_mapSetting.UseInterlocking = 1;
+    UpdateSignals();
+    EXPECT_EQ(g_rails[4].aspect, 0);
+    EXPECT_EQ(g_rails[4].aspectSource, 4);
+    EXPECT_EQ(g_rails[3].aspect, 45);
+}
+
+TEST_F(Pass, OrderControlLetsOnlyTheRailOfAGrantedRequest) {
+    AllocPointTable(1);
+    g_pointCount = 1;
+    g_rails[5].aspect = 100;
+    EXPECT_EQ(OrderControlStop(5, 1), 1);
+    EXPECT_EQ(g_rails[5].aspect, 0);
+    EXPECT_EQ(g_rails[5].aspectSource, 5);
+    for (int state : {kRequestSet, kRequestPassing}) {
+        g_points[1].requestState[4] = state;
+        g_points[1].requestRail[4] = 5;
+        EXPECT_EQ(OrderControlStop(5, 1), 0);
+        EXPECT_EQ(OrderControlStop(6, 1), 1);
+    }
+    g_points[1].requestState[4] = kRequestAsked;
+    EXPECT_EQ(OrderControlStop(5, 1), 1);
+}
+
+TEST_F(Pass, NoticeControlHoldsTheSignalUntilTheWayIsClear) {
+    AllocPointTable(1);
+    g_pointCount = 1;
+    g_pRails[5].point = 1;
+    Point& p = g_points[1];
+    p.controlMode = kPointNotice;
+    p.heldByNotice = 1;
+    EXPECT_EQ(NoticeControlStop(5, 1), 0);
+    EXPECT_EQ(p.heldByNotice, 0) << "no turn train";
+
+    AllocDiagramTable(1);
+    g_diagramCount = 1;
+    EnsureDEventList(&g_diagrams[1], 8);
+    DEvent* ev = g_diagrams[1].events;
+    ev[0] = DEvent{3, 100, DEV_DEPARTURE};
+    ev[1] = DEvent{5, 150, DEV_POINT_PASSAGE};
+    ev[2] = DEvent{7, 300, DEV_ARRIVAL};
+    ev[3] = DEvent{7, 300, DEV_END};
+    g_trainCount = 1;
+    Train& t = Place(1, 3, 200);
+    t.diagram = 1;
+    t.event = ev;
+    t.state = 5;
+    p.turnTrain = 1;
+    for (int r = 1; r <= 10; ++r) g_rails[r].aspect = 100;
+    EXPECT_EQ(NoticeControlStop(5, 1), 0) << "the way to rail 7 is clear";
+
+    g_rails[6].aspect = 0;  // a stop signal on the way
+    EXPECT_EQ(NoticeControlStop(5, 1), 1);
+    EXPECT_EQ(p.heldByNotice, 1);
+    EXPECT_EQ(g_rails[5].aspect, 0);
+    EXPECT_EQ(NoticeControlStop(2, 1), 0) << "rail 2 is not on the way";
+
+    t.state = 6;
+    t.departureOrder = 1;
+    EXPECT_EQ(NoticeControlStop(5, 1), 0);
+    EXPECT_EQ(p.controlMode, kPointRequest);
+    EXPECT_EQ(p.savedMode, kPointNotice);
+}
+
+}  // namespace

@@ -310,6 +310,25 @@ void BM_ReadRollbackFile(benchmark::State& state, const Line* line) {
     line->free();
 }
 
+// The rollback the dialog applies to a point written to its file: the file read, every index
+// checked, the state restored.
+void BM_RollBackFromFile(benchmark::State& state, const Line* line) {
+    if (!Build(state, line)) return;
+    Scratch();
+    RollbackStack stack;
+    InitRollbackStack(&stack);
+    stack.MinAvailPageFile = 0;
+    g_rollbackStack = &stack;
+    ResetRollbackStack(&stack, 1);
+    if (AddManualRollbackPoint(&stack) != 0 || !stack.entries[0].fileName[0]) state.SkipWithError("no point written");
+    for (auto _ : state)
+        if (!RollBackToEntry(&stack, 0, nullptr)) state.SkipWithError("rollback refused");
+    state.counters["file_MB"] = static_cast<double>(FileBytes(stack.entries[0].fileName)) / 1048576.0;
+    FreeRollbackStack(&stack);
+    g_rollbackStack = nullptr;
+    line->free();
+}
+
 // One arrival point with the default options: captured, written at once, dropped from memory.
 void BM_ArrivalRollbackPoint(benchmark::State& state, const Line* line) {
     if (!Build(state, line)) return;
@@ -339,6 +358,7 @@ ON_BOTH_LINES(BM_NewCaptureDestroy);
 ON_BOTH_LINES(BM_Restore);
 ON_BOTH_LINES(BM_WriteRollbackFile);
 ON_BOTH_LINES(BM_ReadRollbackFile);
+ON_BOTH_LINES(BM_RollBackFromFile);
 ON_BOTH_LINES(BM_ArrivalRollbackPoint);
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "storage/load_checks.h"
 #include "storage/rollback.h"
 #include "storage/sections.h"
+#include "velmora_source_paths.h"
 
 namespace {
 

@@ -70,8 +70,8 @@ void FreeRailDisplayNames() {
 
 void BuildRailDirectionNames() {
     if (!g_rails) return;
-    const char* up = g_englishUi ? "(Up)" : "（上り）";
-    const char* down = g_englishUi ? "(Dn)" : "（下り）";
+    const char* up = Bi("（上り）", "(Up)");
+    const char* down = Bi("（下り）", "(Dn)");
     for (int i = 1; IsRailIndex(i); ++i) {
         Rail& r = g_rails[i];
         // A name left from an earlier build would otherwise be lost.

@@ -13,8 +13,6 @@ namespace storage {
 
 namespace {
 
-const char* Bi(const char* ja, const char* en) { return g_englishUi ? en : ja; }
-
 // ---- columns ---------------------------------------------------------------------------------
 
 template <class R, int AccidentSchedule::*F>

@@ -41,12 +41,6 @@ namespace storage {
 
 DiaFileHooks g_diaFileHooks;
 
-namespace {
-
-const char* Bi(const char* ja, const char* en) { return g_englishUi ? en : ja; }
-
-}  // namespace
-
 const char* DiaOpenFilter() {
     return Bi("ダイヤデータ(*.kqb)|*.kqb|旧ダイヤデータ(*.kqp)|*.kqp|旧ダイヤデータ(*.kqd)|*.kqd||",
               "Dia Data(*.kqb)|*.kqb|Old Dia Data(*.kqp)|*.kqp|Old Dia Data(*.kqd)|*.kqd||");

@@ -17,8 +17,6 @@ namespace storage {
 
 namespace {
 
-const char* Bi(const char* ja, const char* en) { return g_englishUi ? en : ja; }
-
 int RailLimit() { return g_rails ? g_railCount : 0; }
 int PRailLimit() { return g_pRails ? g_pRailCount : 0; }
 int PointLimit() { return g_points ? g_pointCount : 0; }

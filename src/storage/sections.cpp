@@ -15,8 +15,6 @@ namespace {
 
 const char kReadError[] = "ファイル読み込みエラー";
 
-const char* Bi(const char* ja, const char* en) { return g_englishUi ? en : ja; }
-
 bool IsTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
 
 // Problems kept for the report; the rest are only counted.

@@ -37,8 +37,6 @@ namespace {
 const char kReadError[] = "ファイル読み込みエラー";
 const char kWriteError[] = "ファイル書き込みエラー";
 
-const char* Bi(const char* ja, const char* en) { return g_englishUi ? en : ja; }
-
 // Every section family, once. A new family adds its one call here.
 void RegisterSectionFamilies() {
     RegisterMapSections();

@@ -22,8 +22,6 @@ namespace storage {
 
 namespace {
 
-const char* Bi(const char* ja, const char* en) { return g_englishUi ? en : ja; }
-
 int DiagramLimit() { return g_diagrams ? g_diagramCount : 0; }
 int TargetLimit() { return g_targets ? g_targetCount : 0; }
 int DTypeSlotLimit() { return kDTypeSlots - 1; }

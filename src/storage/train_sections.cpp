@@ -23,8 +23,6 @@ std::function<void()> g_countSeriesUseHook;
 
 namespace {
 
-const char* Bi(const char* ja, const char* en) { return g_englishUi ? en : ja; }
-
 const char kReadWarning[] = "ファイル読み込み警告";
 
 int TrainLimit() { return g_trains ? g_trainCount : 0; }

@@ -18,6 +18,7 @@
 #include "model/signal_set.h"
 #include "storage/crew_texts.h"
 #include "storage/packing.h"
+#include "velmora_source_paths.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "platform/text/cp932.h"
 #include "platform/ui/gdi.h"
 #include "ui/sound_test_support.h"
+#include "velmora_source_paths.h"
 
 extern char** environ;
 

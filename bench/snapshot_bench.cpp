@@ -33,6 +33,7 @@
 #include "storage/rollback.h"
 #include "storage/sections.h"
 #include "storage/snapshot.h"
+#include "velmora_source_paths.h"
 
 namespace {
 

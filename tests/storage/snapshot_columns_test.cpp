@@ -12,6 +12,7 @@
 
 #include "platform/fs/file.h"
 #include "run_state_fixture.h"
+#include "velmora_source_paths.h"
 
 namespace {
 

@@ -31,6 +31,17 @@ function(velmora_test_flags)
   target_compile_options(velmora_test_flags INTERFACE -O0)
 endfunction()
 
+# velmora_optimised_tests(<files>...): test files whose own code does heavy computing (a
+# simulation to compare with) keep the build's optimisation; unoptimised, with the sanitizers,
+# one such test runs five times as long as all the others take at once.
+function(velmora_optimised_tests)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  string(REGEX MATCH "-O[0-3gsz]" level "${CMAKE_CXX_FLAGS_${config}}")
+  if(level)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS ${level})
+  endif()
+endfunction()
+
 # velmora_test(<name> <dir> LIBS ...): one GoogleTest program from every *_test.cpp in <dir>.
 function(velmora_test name dir)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})

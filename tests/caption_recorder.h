@@ -2,6 +2,7 @@
 // window whose caption changes are noted. Restores what it replaced.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,15 @@
 
 class CaptionRecorder {
 public:
-    CaptionRecorder() : title_(&window_), savedTitle_(g_windowTitle) {
+    // Each caption goes to `sink` when one is given, else to `captions`.
+    explicit CaptionRecorder(std::function<void(const std::string&)> sink = {})
+        : title_(&window_), savedTitle_(g_windowTitle), sink_(std::move(sink)) {
         WindowOps ops;
-        ops.setCaption = [this](void*, const char* text) { captions.push_back(text ? text : ""); };
+        ops.setCaption = [this](void*, const char* text) {
+            const std::string caption = text ? text : "";
+            if (sink_) sink_(caption);
+            else captions.push_back(caption);
+        };
         savedOps_ = SetWindowOps(std::move(ops));
         g_windowTitle = &title_;
     }
@@ -29,5 +36,6 @@ private:
     int window_ = 0;
     WindowTitle title_;
     WindowTitle* savedTitle_;
+    std::function<void(const std::string&)> sink_;
     WindowOps savedOps_;
 };

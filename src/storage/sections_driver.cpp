@@ -10,6 +10,7 @@
 #include "model/point.h"
 #include "model/rail.h"
 #include "model/route_lever.h"
+#include "services/window_title.h"
 #include "services/shell_settings.h"
 #include "model/station.h"
 #include "model/target.h"
@@ -141,10 +142,9 @@ StructSizes CountsForHeader(const TimetableSource& t) {
     return c;
 }
 
-bool MainWindowCreated() { return g_diaTableHooks.mainWindowCreated && g_diaTableHooks.mainWindowCreated(); }
 
 void Caption(const char* text) {
-    if (MainWindowCreated() && g_diaTableHooks.setCaption) g_diaTableHooks.setCaption(text);
+    if (g_windowTitle) g_windowTitle->SetCaption(text);  // there is a caption once the main window exists
 }
 
 int Ask(void* window, const char* text, const char* caption) {
@@ -181,39 +181,64 @@ Snapshot* TakeLoadedSnapshot() {
 // ---- writing ---------------------------------------------------------------------------------
 
 int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapshot, void* window) {
+    return WriteSectionedDiaFile(path, logFlag, snapshot, window, nullptr, true);
+}
+
+int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapshot, void* window,
+                          std::string* keptText, bool durable) {
     EnsureSectionsRegistered();
     plat::AtomicFile out;
-    std::FILE* f = out.Open(path, true);
+    std::FILE* file = out.Open(path, true);
+    if (!file) {
+        plat::MessageBox(window, plat::Format("ファイル'%s'は開けませんでした。\n", path).c_str(), kWriteError,
+                         plat::MB_OK);
+        return 0;
+    }
+    // The text is made in memory and written in one piece; the caller may pack it from there.
+    // Room for about as much as the last save wrote, so that a large text is not copied as it grows.
+    static std::size_t lastSize = 0;
+    std::string text;
+    text.reserve(lastSize + lastSize / 8);
+    std::FILE* f = plat::OpenStringWriter(&text);
     if (!f) {
         plat::MessageBox(window, plat::Format("ファイル'%s'は開けませんでした。\n", path).c_str(), kWriteError,
                          plat::MB_OK);
         return 0;
     }
-    WriteContext ctx(f, window, logFlag != 0, snapshot);
-    ctx.timetable = ChooseTimetable(logFlag != 0);
+    bool written = true;
+    {
+        WriteContext ctx(f, window, logFlag != 0, snapshot);
+        ctx.timetable = ChooseTimetable(logFlag != 0);
 
-    ctx.Marker(kSecHeader);
-    WriteDiaHeader(f, CountsForHeader(ctx.timetable), snapshot != nullptr, ViewManagerDisplayWindows());
+        ctx.Marker(kSecHeader);
+        WriteDiaHeader(f, CountsForHeader(ctx.timetable), snapshot != nullptr, ViewManagerDisplayWindows());
 
-    for (int slot : kWriteOrder) {
-        if (slot == kSecStack && !snapshot) continue;
-        const SectionSpec* spec = FindSection(slot);
-        if (spec) {
-            if (spec->write && !spec->write(ctx)) {
-                out.Abort();
-                return 0;
+        for (int slot : kWriteOrder) {
+            if (slot == kSecStack && !snapshot) continue;
+            const SectionSpec* spec = FindSection(slot);
+            if (spec) {
+                if (spec->write && !spec->write(ctx)) {
+                    written = false;
+                    break;
+                }
+            } else if (slot < kSectionCount && !ctx.Written(slot)) {
+                // The header names every section; one no family writes yet is there, empty.
+                ctx.Marker(slot);
             }
-        } else if (slot < kSectionCount && !ctx.Written(slot)) {
-            // The header names every section; one no family writes yet is there, empty.
-            ctx.Marker(slot);
         }
     }
-
-    if (!out.Commit()) {
+    std::fclose(f);  // appending to a string does not fail
+    lastSize = text.size();
+    if (!written) {
+        out.Abort();
+        return 0;
+    }
+    if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || !out.Commit(durable)) {
         plat::MessageBox(window, plat::Format("ファイル'%s'は閉じられませんでした。\n", path).c_str(), kWriteError,
                          plat::MB_OK);
         return 0;
     }
+    if (keptText) *keptText = std::move(text);
     return 1;
 }
 

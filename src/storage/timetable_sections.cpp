@@ -163,24 +163,23 @@ bool ReadEventRow(ReadContext& ctx, EventRow* row, bool report) {
     return true;
 }
 
+// Both passes of the event rows in one: the first frees every diagram that lies before an
+// indexed one and has no rows, the second stores the rows into the lists. Neither looks at what
+// the other changes (the first only the lists' presence, which storing keeps; the second not the
+// directions), so one reading gives what two give.
 bool ReadDEvents(ReadContext& ctx) {
-    // First pass: a diagram that lies before an indexed one and has no rows is a free slot.
     if (!ctx.Open(kSecDEvent)) return false;
     int n = 1;
-    while (ctx.Next()) {
-        EventRow row;
-        if (BlankLine(ctx) || !ReadEventRow(ctx, &row, false) || !HasEventList(row.diagram)) continue;
-        for (int j = n; j < row.diagram; ++j)
-            if (g_diagrams[j].direction != 0) g_diagrams[j].direction = 0;
-        n = std::max(n, row.diagram + 1);
-    }
-    if (!ctx.Close()) return false;
-
-    if (!ctx.Open(kSecDEvent)) return false;
     int current = 0, pos = 0;
     while (ctx.Next()) {
         EventRow row;
-        if (BlankLine(ctx) || !ReadEventRow(ctx, &row, true) || row.diagram == 0) continue;
+        if (BlankLine(ctx) || !ReadEventRow(ctx, &row, true)) continue;
+        if (HasEventList(row.diagram)) {
+            for (int j = n; j < row.diagram; ++j)
+                if (g_diagrams[j].direction != 0) g_diagrams[j].direction = 0;
+            n = std::max(n, row.diagram + 1);
+        }
+        if (row.diagram == 0) continue;
         if (!HasEventList(row.diagram)) {
             ctx.RowProblem(plat::Format(Bi("ダイヤ%dはdiagramにありません。この行は読み込みません。",
                                            "diagram %d is not in the diagram section; the row is skipped."),

@@ -16,6 +16,7 @@
 #include "dia_io_fixture.h"
 #include "platform/sys/run_folder.h"
 #include "storage/packing.h"
+#include "velmora_source_paths.h"
 
 namespace {
 
@@ -157,6 +158,19 @@ TEST_F(DiaToolTest, CheckPrintsTheMessagesAndFailsWithTheLoad) {
     EXPECT_THAT(r.output, HasSubstr("loaded [試験線] version 1300"));
 }
 
+TEST_F(DiaToolTest, CheckFailsOnASectionThatWouldOverwriteAnEarlierOne) {
+    // A second rail section under another letter case once took the place of the first one's
+    // file: the check loaded one rail of eight and succeeded.
+    std::string text = storage::UnpackNibbles(ReadRaw("line.kqb"));
+    text += "#RAIL.CSV\n  1,\n";
+    WriteRaw("twice.kqb", storage::PackNibbles(text));
+    ToolRun r = RunTool({"check", OsPath("twice.kqb")});
+    EXPECT_EQ(1, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("box [ファイル読み込みエラー] 読み込みファイル'"));
+    EXPECT_THAT(r.output, HasSubstr("同じファイル名になるセクション'rail.csv'と'RAIL.CSV'があります。"));
+    EXPECT_THAT(r.output, Not(HasSubstr("loaded ")));
+}
+
 TEST_F(DiaToolTest, CheckReportsMissingPicturesFromTheDataFolder) {
     plat::CopyText(g_series[2].image, "v20.bmp");
     ASSERT_EQ(1, SaveAs("pictures.kqb"));
@@ -267,5 +281,35 @@ TEST_F(DiaToolRun, WrongRunOptionsAreRefused) {
     EXPECT_EQ(2, RunTool({"check", "--norand", temp_.Os() + "/line.kqp"}).status);
     EXPECT_EQ(2, RunTool({"run"}).status);
 }
+
+// The shipped sample lines run their whole day with the program data: every dia finished and no
+// train stuck, with no randomness and with randomness from fixed seeds.
+struct SampleDay {
+    const char* name;
+    const char* file;  // in data/system_map, UTF-8 as the file system has it
+    std::vector<std::string> randomness;
+};
+void PrintTo(const SampleDay& day, std::ostream* os) { *os << day.name; }
+class ShippedLineDay : public ::testing::TestWithParam<SampleDay> {};
+
+TEST_P(ShippedLineDay, RunsToTheEndOfTheDayWithNoTrainStuck) {
+    const std::string data = std::string(VELMORA_SOURCE_DIR) + "/data";
+    std::vector<std::string> args = {"run", "--data", data};
+    args.insert(args.end(), GetParam().randomness.begin(), GetParam().randomness.end());
+    args.push_back(data + "/system_map/" + GetParam().file);
+    ToolRun r = RunTool(args);
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("run from  4:50:00 to 27:00:00\n"));
+    EXPECT_THAT(r.output, HasSubstr("stuck trains: 0\n"));
+    EXPECT_THAT(r.output, HasSubstr("finished dias: 266/266\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sample, ShippedLineDay,
+    ::testing::Values(SampleDay{"EnglishNoRandomness", "VelmoraIkebukuroLine_TwoTypeDia.kqb", {"--norand"}},
+                      SampleDay{"EnglishSeed1", "VelmoraIkebukuroLine_TwoTypeDia.kqb", {"--seed", "1"}},
+                      SampleDay{"JapaneseNoRandomness", u8"ヴェルモラ鉄道池袋線／２系統ダイヤ.kqb", {"--norand"}},
+                      SampleDay{"JapaneseSeed2", u8"ヴェルモラ鉄道池袋線／２系統ダイヤ.kqb", {"--seed", "2"}}),
+    [](const ::testing::TestParamInfo<SampleDay>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -65,11 +65,16 @@ int RailListLimit() { return g_accidentRails ? g_accidentRailCount : 0; }
 int PointListLimit() { return g_accidentPoints ? g_accidentPointCount : 0; }
 int UnitListLimit() { return g_accidentUnits ? g_accidentUnitCount : 0; }
 int StationListLimit() { return g_accidentStations ? g_accidentStationCount : 0; }
+
+}  // namespace
+
 const RefTarget kBetweenListRef = {"AccidentBetween", &BetweenLimit, false};
 const RefTarget kRailListRef = {"AccidentRail", &RailListLimit, false};
 const RefTarget kPointListRef = {"AccidentPoint", &PointListLimit, false};
 const RefTarget kUnitListRef = {"AccidentUnit", &UnitListLimit, false};
 const RefTarget kStationListRef = {"AccidentStation", &StationListLimit, false};
+
+namespace {
 
 const Column kBetween[] = {
     IntCol<&AccidentBetween::targetA>("targetA", "%d").Ref(kTargetRef),

@@ -347,7 +347,7 @@ void ViewManager::RestoreRollback(Snapshot* snapshot, void* parent) {
     if (!snapshot) return;
     if (g_diaFileHooks.startSimulation) g_diaFileHooks.startSimulation(parent);
     if (g_diaFileHooks.stopSimulation) g_diaFileHooks.stopSimulation(parent);
-    const int restored = RestoreSnapshot(snapshot);
+    const int restored = RestoreSnapshot(snapshot, parent);
     DestroySnapshot(snapshot);
     if (!restored) {
         plat::MessageBox(parent, "このロールバックデータは現在のデータのものではないため、復元できませんでした。\n",

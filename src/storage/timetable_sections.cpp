@@ -33,15 +33,15 @@ int SeriesSlotLimit() { return kSeriesMax - 1; }
 
 const RefTarget kDiagramRef = {"Diagram", &DiagramLimit, false};
 const RefTarget kDiagramSignedRef = {"Diagram", &DiagramLimit, true};
-
-namespace {
-
 // Negative: an automatic destination whose last search found no stop.
 const RefTarget kDestTargetRef = {"Target", &TargetLimit, true};
 // The fixed arrays: any slot of the array is a record (an unused one is empty).
 const RefTarget kDTypeSlotRef = {"DType", &DTypeSlotLimit, false};
 const RefTarget kDPatternSlotRef = {"DPattern", &DPatternSlotLimit, false};
 const RefTarget kVelocitySlotRef = {"Velocity", &VelocitySlotLimit, false};
+
+namespace {
+
 const RefTarget kSeriesSlotRef = {"Series", &SeriesSlotLimit, false};
 
 template <class K>

@@ -543,14 +543,19 @@ TEST_F(SnapshotTest, StackSectionOfTheDiaTextCarriesTheRunningState) {
     }
     EXPECT_EQ(before, StateText());
 
-    // A damaged section: reported, no running state, the load itself goes on.
+    // A damaged section fails the read as other damaged sections do, with a box on the window and
+    // a line in the message list.
     WriteRaw("stack.csv", "30000,\r\n");
+    MessageList messages;
+    g_messageList = &messages;
     {
         storage::ReadContext ctx(this, kCurrentDataVersion);
-        EXPECT_TRUE(spec->read(ctx));
+        EXPECT_FALSE(spec->read(ctx));
         EXPECT_EQ(nullptr, ctx.loadedSnapshot);
     }
-    EXPECT_EQ(1u, Boxes().size());
+    ASSERT_EQ(1u, Boxes().size());
+    EXPECT_EQ(Boxes()[0].text, std::string(messages.GetMessage(0)) + "\n");
+    g_messageList = nullptr;
     g_sectionPaths[kSecStack][0] = '\0';
     storage::UnregisterSection(kSecStack);
 }

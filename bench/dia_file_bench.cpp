@@ -99,13 +99,13 @@ void AddTrainsAndUnits() {
 }
 
 void BuildLine() {
-    linegen::LineSpec spec;
-    spec.stations = Size(model::Kind::Station);
-    spec.dias = Size(model::Kind::Diagram);
-    linegen::BuildLine(spec);
+    linegen::LinePlan plan;
+    plan.stations = Size(model::Kind::Station);
+    plan.dias = Size(model::Kind::Diagram);
+    linegen::BuildLine(plan);
     // The generator builds each station's platforms after linking them to the line behind,
     // which clears those links; the rail check of the load would refuse the map.
-    for (int k = 1; k < spec.stations; ++k) {
+    for (int k = 1; k < plan.stations; ++k) {
         g_rails[linegen::PlatformRail(k + 1, 1)].prevRail = linegen::LineRail(k, 1);
         g_rails[linegen::PlatformRail(k + 1, 2)].nextRail = linegen::LineRail(k, 2);
     }

@@ -20,10 +20,10 @@
 namespace {
 
 void Build(int stations) {
-    linegen::LineSpec spec;
-    spec.stations = stations;
-    spec.dias = 2;
-    linegen::BuildLine(spec);
+    linegen::LinePlan plan;
+    plan.stations = stations;
+    plan.dias = 2;
+    linegen::BuildLine(plan);
     g_mapSetting.UseInterlocking = 1;
     g_mapSetting.RouteWarningDist = 2000;
     const int trains = 2 * (stations - 1);

@@ -9,10 +9,10 @@
 namespace {
 
 void Build(int dias, int stations) {
-    linegen::LineSpec spec;
-    spec.dias = dias;
-    spec.stations = stations;
-    linegen::BuildLine(spec);
+    linegen::LinePlan plan;
+    plan.dias = dias;
+    plan.stations = stations;
+    linegen::BuildLine(plan);
 }
 
 int Marked() {

@@ -124,10 +124,10 @@ void FillAccidents(K*& list, int& count, int& capacity, void (*alloc)(K*&, int&,
 }
 
 void BuildGeneratedLine() {
-    linegen::LineSpec spec;
-    spec.stations = Size(model::Kind::Station);
-    spec.dias = Size(model::Kind::Diagram);
-    linegen::BuildLine(spec);
+    linegen::LinePlan plan;
+    plan.stations = Size(model::Kind::Station);
+    plan.dias = Size(model::Kind::Diagram);
+    linegen::BuildLine(plan);
     GrowRailTable(Size(model::Kind::Rail));
     g_railCount = Size(model::Kind::Rail);
     GrowPRailTable(Size(model::Kind::PRail));

@@ -293,8 +293,8 @@ void ValidateList(ReadContext& ctx) {
 }
 
 template <class R>
-SectionSpec Spec() {
-    SectionSpec s;
+SectionDef AccidentSection() {
+    SectionDef s;
     s.slot = ListOf<R>::kSection;
     s.readFrom = kVersionDisruptions;
     s.write = &WriteSection<R>;
@@ -349,11 +349,11 @@ const ColumnList kAccidentUnitColumns = kUnit;
 const ColumnList kAccidentStationColumns = kStation;
 
 void RegisterAccidentSections() {
-    RegisterSection(Spec<AccidentBetween>());
-    RegisterSection(Spec<AccidentRail>());
-    RegisterSection(Spec<AccidentPoint>());
-    RegisterSection(Spec<AccidentUnit>());
-    RegisterSection(Spec<AccidentStation>());
+    RegisterSection(AccidentSection<AccidentBetween>());
+    RegisterSection(AccidentSection<AccidentRail>());
+    RegisterSection(AccidentSection<AccidentPoint>());
+    RegisterSection(AccidentSection<AccidentUnit>());
+    RegisterSection(AccidentSection<AccidentStation>());
 }
 
 }  // namespace storage

@@ -689,20 +689,20 @@ const ColumnList kRouteLeverColumns = kRouteLever;
 const ColumnList kRouteButtonColumns = kRouteButton;
 
 void RegisterMapSections() {
-    RegisterSection(IndexedSpec<kRailTable, kSecRail>(kAnyVersion));
-    RegisterSection(IndexedSpec<kPRailTable, kSecPRail>(kAnyVersion));
-    RegisterSection(IndexedSpec<kPoint1Table, kSecPoint1>(kAnyVersion));
-    RegisterSection(CustomSpec(kSecPoint2, kAnyVersion, &WritePoint2, &ReadPoint2, &ValidatePoints));
-    RegisterSection(IndexedSpec<kTargetTable, kSecTarget>(kVersionTargets));
-    RegisterSection(IndexedSpec<kStationTable, kSecStation>(kAnyVersion));
-    RegisterSection(IndexedSpec<kStationDrawTable, kSecStationDraw>(kVersionStationDraw));
-    RegisterSection(CustomSpec(kSecPlatform, kVersionPlatforms, &WritePlatforms, &ReadPlatforms, &ValidatePlatforms));
-    RegisterSection(IndexedSpec<kRowTable, kSecRow>(kVersionTargets));
-    RegisterSection(IndexedSpec<kJumpTable, kSecJump>(kVersionCoupling));
-    RegisterSection(CustomSpec(kSecDetail, kVersionShortNames, &WriteDetails, &ReadDetails, &ValidateDetails));
-    RegisterSection(IndexedSpec<kRouteLeverTable, kSecRouteLever>(kVersionRouteLevers));
-    RegisterSection(IndexedSpec<kRouteButtonTable, kSecRouteButton>(kVersionRouteLevers));
-    RegisterSection(CustomSpec(kSlotRailNames, kAnyVersion, nullptr, &CompleteRailNames, nullptr));
+    RegisterSection(IndexedSection<kRailTable, kSecRail>(kAnyVersion));
+    RegisterSection(IndexedSection<kPRailTable, kSecPRail>(kAnyVersion));
+    RegisterSection(IndexedSection<kPoint1Table, kSecPoint1>(kAnyVersion));
+    RegisterSection(CustomSection(kSecPoint2, kAnyVersion, &WritePoint2, &ReadPoint2, &ValidatePoints));
+    RegisterSection(IndexedSection<kTargetTable, kSecTarget>(kVersionTargets));
+    RegisterSection(IndexedSection<kStationTable, kSecStation>(kAnyVersion));
+    RegisterSection(IndexedSection<kStationDrawTable, kSecStationDraw>(kVersionStationDraw));
+    RegisterSection(CustomSection(kSecPlatform, kVersionPlatforms, &WritePlatforms, &ReadPlatforms, &ValidatePlatforms));
+    RegisterSection(IndexedSection<kRowTable, kSecRow>(kVersionTargets));
+    RegisterSection(IndexedSection<kJumpTable, kSecJump>(kVersionCoupling));
+    RegisterSection(CustomSection(kSecDetail, kVersionShortNames, &WriteDetails, &ReadDetails, &ValidateDetails));
+    RegisterSection(IndexedSection<kRouteLeverTable, kSecRouteLever>(kVersionRouteLevers));
+    RegisterSection(IndexedSection<kRouteButtonTable, kSecRouteButton>(kVersionRouteLevers));
+    RegisterSection(CustomSection(kSlotRailNames, kAnyVersion, nullptr, &CompleteRailNames, nullptr));
 }
 
 void LinkPointsToPRails() {

@@ -435,7 +435,7 @@ struct Conversions {
 };
 
 struct Registry {
-    SectionSpec specs[kSlotCount];
+    SectionDef defs[kSlotCount];
     bool present[kSlotCount] = {};
     Conversions conversions[kSlotCount];
 };
@@ -492,26 +492,26 @@ void ValidateIndexedRefs(ReadContext& ctx, const IndexedTable& t) {
 
 // ---- registry --------------------------------------------------------------------------------
 
-bool RegisterSection(const SectionSpec& spec) {
-    if (!ValidSlot(spec.slot)) return false;
+bool RegisterSection(const SectionDef& def) {
+    if (!ValidSlot(def.slot)) return false;
     Registry& r = TheRegistry();
-    bool replaced = r.present[spec.slot];
-    r.specs[spec.slot] = spec;
-    r.present[spec.slot] = true;
+    bool replaced = r.present[def.slot];
+    r.defs[def.slot] = def;
+    r.present[def.slot] = true;
     return replaced;
 }
 
-const SectionSpec* FindSection(int slot) {
+const SectionDef* FindSection(int slot) {
     if (!ValidSlot(slot)) return nullptr;
     Registry& r = TheRegistry();
-    return r.present[slot] ? &r.specs[slot] : nullptr;
+    return r.present[slot] ? &r.defs[slot] : nullptr;
 }
 
 void UnregisterSection(int slot) {
     if (!ValidSlot(slot)) return;
     Registry& r = TheRegistry();
     r.present[slot] = false;
-    r.specs[slot] = SectionSpec{};
+    r.defs[slot] = SectionDef{};
     r.conversions[slot] = Conversions{};
 }
 

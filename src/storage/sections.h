@@ -20,17 +20,17 @@
 //    A column holding the index of a record of another table carries .Ref(kRailRef) (links that
 //    may be negative use a signed RefTarget). Once every section is read (and also when a read
 //    stops at a failed section, since the user may go on with what was read), the driver calls
-//    every spec's validate function; ValidateIndexedRefs / ValidateColumnRefs check the Ref
+//    every section's validate function; ValidateIndexedRefs / ValidateColumnRefs check the Ref
 //    columns against their tables, and a value with no record is reported and cleared to 0.
 //    All problems of one read are shown in one box ("ファイル読み込み警告").
-// 2. Give the section a SectionSpec: its slot (the SectionId of its file, or one of the extra
+// 2. Give the section a SectionDef: its slot (the SectionId of its file, or one of the extra
 //    slots below), the first data version whose files have it, and its functions. A table
 //    indexed by record number only fills an IndexedTable and uses WriteIndexedTable,
 //    ReadIndexedTable and ValidateIndexedRefs; a section with a row form of its own (point2,
 //    platform, signal, the series tables ...) writes through WriteContext and reads through
 //    ReadContext directly. Every index a reader takes from the file is checked before it is used;
 //    a bad row goes to ReadContext::RowProblem and is skipped.
-// 3. Register the spec: one RegisterSection(spec) call per section, inside the family's
+// 3. Register the section: one RegisterSection(def) call per section, inside the family's
 //    Register...Sections function; the family function is listed once in
 //    RegisterSectionFamilies (sections_driver.cpp). The order of writing and reading is the
 //    drivers' (kWriteOrder and kReadOrder there), not the family's.
@@ -463,7 +463,7 @@ void ValidateIndexedRefs(ReadContext& ctx, const IndexedTable& table);
 
 // ---- registry --------------------------------------------------------------------------------
 
-struct SectionSpec {
+struct SectionDef {
     int slot = -1;
     int readFrom = kAnyVersion;  // first data version whose files have the section
     bool (*write)(WriteContext&) = nullptr;  // null: nothing written in this slot
@@ -471,7 +471,7 @@ struct SectionSpec {
     void (*validate)(ReadContext&) = nullptr;  // after every section: check the references
 };
 
-// The drivers of an indexed table as section functions, and the two ways to make a spec.
+// The drivers of an indexed table as section functions, and the two ways to make a SectionDef.
 template <const IndexedTable& T>
 bool WriteTable(WriteContext& ctx) {
     return WriteIndexedTable(ctx, T);
@@ -484,9 +484,9 @@ template <const IndexedTable& T>
 void ValidateTable(ReadContext& ctx) {
     ValidateIndexedRefs(ctx, T);
 }
-inline SectionSpec CustomSpec(int slot, int readFrom, bool (*write)(WriteContext&), bool (*read)(ReadContext&),
+inline SectionDef CustomSection(int slot, int readFrom, bool (*write)(WriteContext&), bool (*read)(ReadContext&),
                               void (*validate)(ReadContext&)) {
-    SectionSpec s;
+    SectionDef s;
     s.slot = slot;
     s.readFrom = readFrom;
     s.write = write;
@@ -495,14 +495,14 @@ inline SectionSpec CustomSpec(int slot, int readFrom, bool (*write)(WriteContext
     return s;
 }
 template <const IndexedTable& T, int Slot>
-SectionSpec IndexedSpec(int readFrom) {
-    return CustomSpec(Slot, readFrom, &WriteTable<T>, &ReadTable<T, Slot>, &ValidateTable<T>);
+SectionDef IndexedSection(int readFrom) {
+    return CustomSection(Slot, readFrom, &WriteTable<T>, &ReadTable<T, Slot>, &ValidateTable<T>);
 }
 
-// Adds the spec of its slot; true when it replaced an earlier one.
-bool RegisterSection(const SectionSpec& spec);
-const SectionSpec* FindSection(int slot);
-// Removes a slot's spec and its conversions (tests that stand a section in).
+// Adds the section of its slot; true when it replaced an earlier one.
+bool RegisterSection(const SectionDef& def);
+const SectionDef* FindSection(int slot);
+// Removes a slot's def and its conversions (tests that stand a section in).
 void UnregisterSection(int slot);
 
 using OlderReader = bool (*)(ReadContext&);

@@ -215,9 +215,9 @@ int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapsho
 
         for (int slot : kWriteOrder) {
             if (slot == kSecStack && !snapshot) continue;
-            const SectionSpec* spec = FindSection(slot);
-            if (spec) {
-                if (spec->write && !spec->write(ctx)) {
+            const SectionDef* def = FindSection(slot);
+            if (def) {
+                if (def->write && !def->write(ctx)) {
                     written = false;
                     break;
                 }
@@ -272,11 +272,11 @@ int ReadDiaTables(void* window) {
     bool read = true;
     for (int slot : kReadOrder) {
         if (slot == kSecStack && !g_sectionPaths[kSecStack][0]) continue;
-        const SectionSpec* spec = FindSection(slot);
+        const SectionDef* def = FindSection(slot);
         if (OlderReader older = OlderReaderFor(slot, ctx.version)) {
             read = older(ctx);
-        } else if (spec && spec->read && ctx.version >= spec->readFrom) {
-            read = spec->read(ctx);
+        } else if (def && def->read && ctx.version >= def->readFrom) {
+            read = def->read(ctx);
         }
         if (!read) break;
         RunSectionFixups(ctx, slot);
@@ -285,8 +285,8 @@ int ReadDiaTables(void* window) {
     // Every index is checked against its table once the tables are there, also after a failed
     // read: the user may go on with what was read, and nothing may point past a table.
     for (int slot = 0; slot < kSlotCount; ++slot)
-        if (const SectionSpec* spec = FindSection(slot))
-            if (spec->validate) spec->validate(ctx);
+        if (const SectionDef* def = FindSection(slot))
+            if (def->validate) def->validate(ctx);
     ReportReadProblems(ctx);
     if (!read) {
         if (ctx.loadedSnapshot) DestroySnapshot(ctx.loadedSnapshot);

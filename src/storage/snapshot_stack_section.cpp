@@ -35,7 +35,7 @@ bool ReadStackSection(ReadContext& ctx) {
 }  // namespace
 
 void RegisterStackSection() {
-    SectionSpec section;
+    SectionDef section;
     section.slot = kSecStack;
     section.write = WriteStackSection;
     section.read = ReadStackSection;

@@ -554,7 +554,7 @@ bool ReadPassengers(ReadContext& ctx) {
     return true;
 }
 
-// ---- specs -----------------------------------------------------------------------------------
+// ---- sections -----------------------------------------------------------------------------------
 
 const Diagram* SourceDiagrams(const WriteContext& ctx, int* count) {
     *count = ctx.timetable.diagrams ? ctx.timetable.diagramCount : 0;
@@ -611,20 +611,20 @@ const ColumnList kStopTimeColumns = kStopTime;
 const ColumnList kPassengerColumns = kPassenger;
 
 void RegisterTimetableSections() {
-    RegisterSection(CustomSpec(kSecDiagram, kAnyVersion, &WriteDiagrams, &ReadTable<kDiagramTable, kSecDiagram>,
+    RegisterSection(CustomSection(kSecDiagram, kAnyVersion, &WriteDiagrams, &ReadTable<kDiagramTable, kSecDiagram>,
                          &ValidateTable<kDiagramTable>));
     // The diagram writer writes the events with their diagrams.
-    RegisterSection(CustomSpec(kSecDEvent, kAnyVersion, nullptr, &ReadDEvents, nullptr));
-    RegisterSection(CustomSpec(kSecDPattern, kAnyVersion, &WritePatterns, &ReadTable<kDPatternTable, kSecDPattern>,
+    RegisterSection(CustomSection(kSecDEvent, kAnyVersion, nullptr, &ReadDEvents, nullptr));
+    RegisterSection(CustomSection(kSecDPattern, kAnyVersion, &WritePatterns, &ReadTable<kDPatternTable, kSecDPattern>,
                          &ValidateTable<kDPatternTable>));
-    RegisterSection(CustomSpec(kSecDType, kAnyVersion, &WriteTable<kDTypeTable>, &ReadTable<kDTypeTable, kSecDType>, nullptr));
-    RegisterSection(CustomSpec(kSecDMode, kAnyVersion, &WriteTable<kDModeTable>, &ReadTable<kDModeTable, kSecDMode>,
+    RegisterSection(CustomSection(kSecDType, kAnyVersion, &WriteTable<kDTypeTable>, &ReadTable<kDTypeTable, kSecDType>, nullptr));
+    RegisterSection(CustomSection(kSecDMode, kAnyVersion, &WriteTable<kDModeTable>, &ReadTable<kDModeTable, kSecDMode>,
                          &ValidateTable<kDModeTable>));
-    RegisterSection(CustomSpec(kSecVelocity, kVersionUnits, &WriteTable<kVelocityTable>, &ReadTable<kVelocityTable, kSecVelocity>,
+    RegisterSection(CustomSection(kSecVelocity, kVersionUnits, &WriteTable<kVelocityTable>, &ReadTable<kVelocityTable, kSecVelocity>,
                          &ValidateTable<kVelocityTable>));
-    RegisterSection(CustomSpec(kSecRequireTime, kAnyVersion, &WriteRequireTimes, &ReadRequireTimes, nullptr));
-    RegisterSection(CustomSpec(kSecStopTime, kVersionStopTimes, &WriteStopTimes, &ReadStopTimes, nullptr));
-    RegisterSection(CustomSpec(kSecPassenger, kVersionPassengers, &WritePassengers, &ReadPassengers, nullptr));
+    RegisterSection(CustomSection(kSecRequireTime, kAnyVersion, &WriteRequireTimes, &ReadRequireTimes, nullptr));
+    RegisterSection(CustomSection(kSecStopTime, kVersionStopTimes, &WriteStopTimes, &ReadStopTimes, nullptr));
+    RegisterSection(CustomSection(kSecPassenger, kVersionPassengers, &WritePassengers, &ReadPassengers, nullptr));
 }
 
 }  // namespace storage

@@ -512,13 +512,13 @@ TEST(RouteSearchAgainstPlainWalk, SameMarksOnRandomTimetables) {
 // A generated line: rapids that pass every other station overtake the locals, so connections
 // with a change win at many departures.
 TEST(RouteSearchOnGeneratedLine, SameMarksAsThePlainWalk) {
-    linegen::LineSpec spec;
-    spec.stations = 7;
-    spec.dias = 80;
-    spec.firstDeparture = H(6, 0);
-    spec.lastDeparture = H(8, 0);
-    spec.rapidEvery = 3;
-    linegen::BuildLine(spec);
+    linegen::LinePlan plan;
+    plan.stations = 7;
+    plan.dias = 80;
+    plan.firstDeparture = H(6, 0);
+    plan.lastDeparture = H(8, 0);
+    plan.rapidEvery = 3;
+    linegen::BuildLine(plan);
     ASSERT_EQ(g_targetCount, 7);
     ASSERT_EQ(g_railCount, 4 * 7 - 2);
     std::vector<DEvent> path{DEvent{linegen::PlatformRail(1, 1), 0, DEV_DEPARTURE}};

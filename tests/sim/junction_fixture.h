@@ -49,12 +49,12 @@ enum LeverId : int { L1 = 1, L2 = 2, L3 = 3 };
 enum ButtonId : int { B1 = 1, B2 = 2, B3 = 3, B4 = 4 };
 enum PointId : int { P1 = 1, P2 = 2 };
 
-struct RailSpec {
+struct RailPlan {
     int rail, next, prev, twin, pRail, length, stop, station, target, signal;
 };
 
-inline void SetRails(std::initializer_list<RailSpec> specs) {
-    for (const RailSpec& s : specs) {
+inline void SetRails(std::initializer_list<RailPlan> rails) {
+    for (const RailPlan& s : rails) {
         Rail& r = g_rails[s.rail];
         InitRail(&r);
         r.direction = s.rail == kUpApproach || (s.rail >= kUpPlatformA && s.rail <= kUpBranchB) || s.rail == kUpOuter ? 2 : 1;
@@ -104,10 +104,10 @@ inline void SetPoint(int p, const char* key, int positions, int mode, std::initi
 // The map; the rest of the small line's globals (series, types, signal set) stay as BuildLine
 // made them. Interlocking on, ATS.
 inline void BuildJunction() {
-    simtest::LineSpec spec;
-    spec.stations = 2;
-    spec.blocks = 1;
-    simtest::BuildLine(spec);
+    simtest::LinePlan plan;
+    plan.stations = 2;
+    plan.blocks = 1;
+    simtest::BuildLine(plan);
     FreeRailTable();
     FreePRailTable();
     AllocRailTable(kRails);

@@ -19,9 +19,9 @@ class PassengerFlow : public simtest::SimTest {
 protected:
     void SetUp() override {
         simtest::SimTest::SetUp();
-        simtest::LineSpec spec;
-        spec.stations = 3;
-        simtest::BuildLine(spec);
+        simtest::LinePlan plan;
+        plan.stations = 3;
+        simtest::BuildLine(plan);
         ResetPassengerDemands();
         g_spGraph = 1;
         g_spHour = g_spTrain = 0;

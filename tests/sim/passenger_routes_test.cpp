@@ -30,10 +30,10 @@ protected:
     // passes), some of them chained on one unit and run by trains standing anywhere in them,
     // late, held or on notice.
     void RandomLine(int stations, int diagrams) {
-        simtest::LineSpec spec;
-        spec.stations = stations;
-        spec.blocks = 1;
-        simtest::BuildLine(spec);
+        simtest::LinePlan plan;
+        plan.stations = stations;
+        plan.blocks = 1;
+        simtest::BuildLine(plan);
         AllocDiagramTable(diagrams + 1);
         AllocUnitTable(diagrams + 1);
         AllocTrainTable(diagrams + 1);
@@ -169,9 +169,9 @@ class SmallLine : public PassengerRoutes {
 protected:
     void SetUp() override {
         PassengerRoutes::SetUp();
-        simtest::LineSpec spec;
-        spec.stations = 4;
-        simtest::BuildLine(spec);
+        simtest::LinePlan plan;
+        plan.stations = 4;
+        simtest::BuildLine(plan);
         first_ = simtest::AddDiagram("101", {{PlatformRail(1), 21600, DEV_DEPARTURE},
                                              {PlatformRail(2), 21900, DEV_DEPARTURE},
                                              {PlatformRail(3), 22200, DEV_ARRIVAL}});

@@ -35,9 +35,9 @@ class TrainTextsTest : public SimTest {
 protected:
     void SetUp() override {
         SimTest::SetUp();
-        LineSpec spec;
-        spec.stations = 7;
-        BuildLine(spec);
+        LinePlan plan;
+        plan.stations = 7;
+        BuildLine(plan);
         AddDiagram("101", {{PlatformRail(1), 21900, DEV_DEPARTURE},
                            {PlatformRail(2), 22200, DEV_DEPARTURE},
                            {PlatformRail(3), 22500, DEV_DEPARTURE},

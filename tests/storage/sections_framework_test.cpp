@@ -304,7 +304,7 @@ TEST_F(Framework, ProblemsAreReportedOnceAndCapped) {
 class StandIn {
 public:
     explicit StandIn(int slot) : slot_(slot) {
-        if (const storage::SectionSpec* s = storage::FindSection(slot)) {
+        if (const storage::SectionDef* s = storage::FindSection(slot)) {
             saved_ = *s;
             had_ = true;
         }
@@ -317,7 +317,7 @@ public:
 
 private:
     int slot_;
-    storage::SectionSpec saved_;
+    storage::SectionDef saved_;
     bool had_ = false;
 };
 
@@ -344,13 +344,13 @@ bool ReadPlugged(storage::ReadContext& ctx) {
 
 TEST_F(Framework, ASectionPlugsInWithOneRegistration) {
     StandIn keepSet(kSecSignalSet), keepSignal(kSecSignal);
-    storage::SectionSpec spec;
-    spec.slot = kSecSignalSet;
-    spec.write = &WritePlugged;
-    spec.read = &ReadPlugged;
-    spec.validate = [](storage::ReadContext&) { g_steps.push_back(-1); };
-    storage::RegisterSection(spec);
-    storage::SectionSpec signal;  // written by the signal-set writer, read by nobody
+    storage::SectionDef def;
+    def.slot = kSecSignalSet;
+    def.write = &WritePlugged;
+    def.read = &ReadPlugged;
+    def.validate = [](storage::ReadContext&) { g_steps.push_back(-1); };
+    storage::RegisterSection(def);
+    storage::SectionDef signal;  // written by the signal-set writer, read by nobody
     signal.slot = kSecSignal;
     storage::RegisterSection(signal);
 
@@ -378,13 +378,13 @@ TEST_F(Framework, ASectionPlugsInWithOneRegistration) {
 
 TEST_F(Framework, VersionGatesChooseTheReader) {
     StandIn keep(kSecSignalSet), keepSignal(kSecSignal);
-    storage::SectionSpec spec;
-    spec.slot = kSecSignalSet;
-    spec.write = &WritePlugged;
-    spec.read = &ReadPlugged;
-    spec.readFrom = 2000;  // files of this version do not have it
-    storage::RegisterSection(spec);
-    storage::SectionSpec signal;  // written by the signal-set writer: a second one would be refused
+    storage::SectionDef def;
+    def.slot = kSecSignalSet;
+    def.write = &WritePlugged;
+    def.read = &ReadPlugged;
+    def.readFrom = 2000;  // files of this version do not have it
+    storage::RegisterSection(def);
+    storage::SectionDef signal;  // written by the signal-set writer: a second one would be refused
     signal.slot = kSecSignal;
     storage::RegisterSection(signal);
 

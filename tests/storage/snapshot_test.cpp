@@ -512,8 +512,8 @@ TEST_F(SnapshotTest, MissingFileIsReported) {
 
 TEST_F(SnapshotTest, StackSectionOfTheDiaTextCarriesTheRunningState) {
     storage::RegisterStackSection();
-    const storage::SectionSpec* spec = storage::FindSection(kSecStack);
-    ASSERT_NE(nullptr, spec);
+    const storage::SectionDef* def = storage::FindSection(kSecStack);
+    ASSERT_NE(nullptr, def);
     const std::string before = StateText();
     Snapshot* s = NewSnapshot(1);
     CaptureSnapshot(s);
@@ -522,9 +522,9 @@ TEST_F(SnapshotTest, StackSectionOfTheDiaTextCarriesTheRunningState) {
         std::FILE* f = file.Open(Path("dia.kqp").c_str());
         ASSERT_NE(nullptr, f);
         storage::WriteContext none(f, nullptr, false, nullptr);
-        ASSERT_TRUE(spec->write(none));  // no snapshot: no section
+        ASSERT_TRUE(def->write(none));  // no snapshot: no section
         storage::WriteContext ctx(f, nullptr, false, s);
-        ASSERT_TRUE(spec->write(ctx));
+        ASSERT_TRUE(def->write(ctx));
         EXPECT_TRUE(ctx.Written(kSecStack));
         ASSERT_TRUE(file.Commit(false));
     }
@@ -536,7 +536,7 @@ TEST_F(SnapshotTest, StackSectionOfTheDiaTextCarriesTheRunningState) {
     plat::CopyText(g_sectionPaths[kSecStack], kSettingTextSize, Path("stack.csv").c_str());
     {
         storage::ReadContext ctx(this, kCurrentDataVersion);
-        ASSERT_TRUE(spec->read(ctx));
+        ASSERT_TRUE(def->read(ctx));
         ASSERT_NE(nullptr, ctx.loadedSnapshot);
         EXPECT_EQ(1, RestoreSnapshot(ctx.loadedSnapshot));
         DestroySnapshot(ctx.loadedSnapshot);
@@ -550,7 +550,7 @@ TEST_F(SnapshotTest, StackSectionOfTheDiaTextCarriesTheRunningState) {
     g_messageList = &messages;
     {
         storage::ReadContext ctx(this, kCurrentDataVersion);
-        EXPECT_FALSE(spec->read(ctx));
+        EXPECT_FALSE(def->read(ctx));
         EXPECT_EQ(nullptr, ctx.loadedSnapshot);
     }
     ASSERT_EQ(1u, Boxes().size());

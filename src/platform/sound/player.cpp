@@ -76,24 +76,24 @@ bool Decode(SDL_RWops* rw, std::vector<int16_t>* pcm) {
         SDL_RWclose(rw);
         return false;
     }
-    SDL_AudioSpec spec;
+    SDL_AudioSpec format;
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len)) return false;
+    if (!SDL_LoadWAV_RW(rw, 1, &format, &buf, &len)) return false;
     bool ok = false;
     SDL_AudioStream* s =
-        SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_S16SYS, kChannels, kRate);
+        SDL_NewAudioStream(format.format, format.channels, format.freq, AUDIO_S16SYS, kChannels, kRate);
     // The resampler keeps back the end of what it was given, even on a flush: feed it silence
     // after the sound and cut the result to the sound's own length.
-    const size_t frameBytes = size_t(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
+    const size_t frameBytes = size_t(SDL_AUDIO_BITSIZE(format.format) / 8) * format.channels;
     const std::vector<Uint8> pad(kResamplerPadFrames * frameBytes,
-                                 spec.format == AUDIO_U8 ? 0x80 : 0);
-    if (s && frameBytes > 0 && spec.freq > 0 && SDL_AudioStreamPut(s, buf, int(len)) == 0 &&
+                                 format.format == AUDIO_U8 ? 0x80 : 0);
+    if (s && frameBytes > 0 && format.freq > 0 && SDL_AudioStreamPut(s, buf, int(len)) == 0 &&
         SDL_AudioStreamPut(s, pad.data(), int(pad.size())) == 0 && SDL_AudioStreamFlush(s) == 0) {
         const int avail = SDL_AudioStreamAvailable(s);
         pcm->assign(size_t(avail) / sizeof(int16_t), 0);
         ok = SDL_AudioStreamGet(s, pcm->data(), avail) == avail;
-        const uint64_t rate = uint64_t(spec.freq);
+        const uint64_t rate = uint64_t(format.freq);
         const uint64_t frames = (uint64_t(len / frameBytes) * kRate + rate / 2) / rate;
         pcm->resize(std::min(pcm->size(), size_t(frames) * kChannels));
     }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "model/rail.h"
 #include "model/train.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
@@ -19,6 +20,7 @@
 #include "services/shell_settings.h"
 #include "services/view_manager.h"
 #include "sim/day_run.h"
+#include "sim/signal_aspects.h"
 #include "sim/simulation_control.h"
 #include "sim/train_step.h"
 #include "storage/dia_io.h"
@@ -124,9 +126,23 @@ void BM_BenchmarkLineTrainStep(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) * g_trainCount, benchmark::Counter::kIsRate);
 }
 
+// The signal pass alone on the benchmark line after its start, once per iteration.
+void BM_BenchmarkLineSignalPass(benchmark::State& state) {
+    Env& env = Env::Get();
+    if (!env.error.empty() || !env.Load("data/dia_data/VelmoraBenchmarkLine.kqb")) {
+        state.SkipWithError("the file does not load");
+        return;
+    }
+    env.vm.StartSimulation(nullptr);
+    for (auto _ : state) UpdateSignals();
+    env.vm.StopSimulation(nullptr);
+    state.counters["rails"] = g_railCount;
+}
+
 BENCHMARK(BM_SampleLineDay)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BenchmarkLineDay)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BenchmarkLineTrainStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BenchmarkLineSignalPass)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -1,8 +1,11 @@
 #include "sim/signal_aspects.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "model/accident.h"
@@ -26,9 +29,6 @@ namespace {
 
 enum SafetyDevice { kAtc = 0, kAts = 1, kDigitalAtc = 2 };
 
-int Device() { return g_mapSetting.SafetyDevice; }
-int Version() { return g_mapSetting.SignalVersion; }
-
 // Aspects read from the signal-set table stay within the table's speeds, whatever a file put
 // into an entry, so an aspect can always index the table again.
 int Bounded(int v) { return v < 0 ? 0 : (v > kSignalTopSpeed ? kSignalTopSpeed : v); }
@@ -36,97 +36,805 @@ int EntryAspect(int set, int speed) { return Bounded(SignalAspect(set, speed)); 
 int EntryBehind(int set, int speed) { return Bounded(SignalAspectBehind(set, speed)); }
 int ClearAspectOf(int set) { return Bounded(SignalClearAspect(set)); }
 
-bool HasLever(int r) { return IsRailIndex(r) && g_rails[r].routeLever != 0; }
-bool HasSignal(int r) { return SignalSetOf(r) != 0; }
-int TargetOf(int r) { return IsRailIndex(r) ? g_rails[r].target : 0; }
-int YardTargetOf(int r) { return IsRailIndex(r) ? g_rails[r].yardTarget : 0; }
+bool StopsForDisruption(const Rail& r) {
+    return IsAccidentRailIndex(r.accident) && g_accidentRails[r.accident].stopFlag != 0;
+}
+
+// ---- the rails as one pass sees them ----
+// The rail records are large and the pass visits the same rails many times, so it reads each
+// record once into compact arrays and works on those: the links and flags it looks up, and the
+// aspects, sources, claims and occupants it writes (written back at its end where they changed).
+//
+// Links, signals, levers, points and lengths stay as they are while a pass runs, so what a walk
+// along the links would find is looked up once: the first signal ahead of a rail, the length of
+// its block, the lever its signal answers to. Those indexes are rebuilt only when the fields
+// they come from differ from the last pass's (points thrown, the map edited).
+
+// The fields the indexes are made from; compared with the last pass's, field by field.
+struct LinkFields {
+    int next;  // signed, as stored
+    int prev;
+    int set;
+    int lever;
+    int point;
+    int length;
+    bool operator==(const LinkFields& o) const {
+        return next == o.next && prev == o.prev && set == o.set && lever == o.lever && point == o.point &&
+               length == o.length;
+    }
+};
+
+enum RailFlag : std::uint8_t {
+    kOpen = 1,          // the connection leads over the rail as the points stand
+    kDisrupted = 2,     // a rail disruption with its stop flag lies on it
+    kHasTarget = 4,
+    kHasYard = 8,
+    kSection = 16,      // a single-track section or one held behind the train (kind non-zero)
+    kSectionHeld = 32,  // kind 2: held behind the train
+    kAheadPoint = 64,   // a rail with a point lies from here up to the first signal ahead
+    kRingBehind = 128,  // the previous-rail links from here run into a ring
+};
+constexpr std::uint8_t kDerivedFlags = kAheadPoint | kRingBehind;
+
+// What the pass writes of a rail.
+struct RailState {
+    int aspect;
+    int source;
+    int claim;
+    int previousClaim;
+    int occupant;
+    bool operator==(const RailState& o) const {
+        return aspect == o.aspect && source == o.source && claim == o.claim && previousClaim == o.previousClaim &&
+               occupant == o.occupant;
+    }
+};
+
+struct RailIndex {
+    int rails = 0;
+    std::vector<LinkFields> links;  // [0] stays zero: "no rail"
+    std::vector<int> speed;         // RailSpeed
+    std::vector<int> twin;          // TwinOf
+    std::vector<std::uint8_t> flags;
+    std::vector<RailState> state;   // what the pass works on
+    std::vector<RailState> stored;  // what the rail records held when it began
+
+    std::vector<int> ahead;           // first signal rail from r on over |next| links, r included; 0 none
+    std::vector<std::int64_t> block;  // r's length plus the signal-less rails after it (signed next links)
+    std::vector<int> leverBehind;     // the lever rail whose route r's signal waits for; 0 none
+    // What the aspect of the signal governing entry into r is made from: the set of rail
+    // aspectFrom[r] (> 0), the aspect rail -aspectFrom[r] shows (< 0, a point lies before that
+    // signal), or nothing (0: the aspect is 0).
+    std::vector<int> aspectFrom;
+    bool derived = false;
+
+    // Map settings, read once per pass.
+    int version = 0, device = 0, spare = 0;
+    bool interlocking = false, useArea = false;
+    double brakeRate = 0;
+    int clear[kSignalSetMax] = {};  // ClearAspectOf of every set
+
+    // Bumped whenever anything the pass reads of the rails may have changed since the last
+    // pass: their links, speeds or flags, the settings above, or the entries of a set in use.
+    std::uint32_t inputs = 1;
+
+    bool Valid(int r) const { return r >= 1 && r <= rails; }
+    bool Signal(int r) const { return links[static_cast<std::size_t>(r)].set != 0; }
+    bool Lever(int r) const { return links[static_cast<std::size_t>(r)].lever != 0; }
+    bool Is(int r, RailFlag f) const { return (flags[static_cast<std::size_t>(r)] & f) != 0; }
+    const LinkFields& At(int r) const { return links[static_cast<std::size_t>(r)]; }
+    RailState& St(int r) { return state[static_cast<std::size_t>(r)]; }
+    // A set outside the table reads its empty row 0, as SignalEntry does.
+    int ClearOf(int set) const { return clear[set >= 0 && set < kSignalSetMax ? set : 0]; }
+    // PrevOf of rail_access.h for any index: 0 outside the table.
+    int Prev(int r) const { return Valid(r) ? At(r).prev : 0; }
+
+    // Reads the rails and their state as they stand.
+    void Build();
+    // Writes back the state of every rail that changed.
+    void Store();
+
+private:
+    void Derive();
+    bool SetsChanged();
+
+    std::uint32_t usedSets_ = 0;  // bit per table row a rail's set reads
+    std::vector<SignalSetEntry> rows_[kSignalSetMax];  // those rows as the last pass read them
+    std::vector<std::uint8_t> chainState_;
+    std::vector<int> path_;
+    std::vector<std::int64_t> sum_;
+    std::vector<int> ringOf_, ringPos_, ringDepth_;  // per rail leading into or lying on a ring
+    std::vector<std::int64_t> ringWeights_;           // the rings' rail lengths, ring after ring
+    std::vector<int> ringStart_;                      // where each ring begins in ringWeights_
+};
+
+RailIndex g_index;
+
+// Visits every rail once, each after the rail link(r) names (0: r depends on no other rail).
+// Rails whose links run round in a ring are handed to ring(first, count) whole, in link order,
+// before the rails that lead into the ring are visited.
+template <class Link, class Visit, class Ring>
+void ResolveChains(int rails, std::vector<std::uint8_t>& state, std::vector<int>& path, Link link, Visit visit,
+                   Ring ring) {
+    state.assign(static_cast<std::size_t>(rails) + 1, 0);  // 0 new, 1 on the path, 2 resolved
+    for (int start = 1; start <= rails; ++start) {
+        if (state[static_cast<std::size_t>(start)]) continue;
+        path.clear();
+        for (int y = start;;) {
+            std::uint8_t& st = state[static_cast<std::size_t>(y)];
+            if (st == 2) break;
+            if (st == 1) {
+                std::size_t at = path.size();
+                while (path[at - 1] != y) --at;
+                --at;
+                ring(&path[at], static_cast<int>(path.size() - at));
+                for (std::size_t i = at; i < path.size(); ++i) state[static_cast<std::size_t>(path[i])] = 2;
+                path.resize(at);
+                break;
+            }
+            st = 1;
+            path.push_back(y);
+            const int z = link(y);
+            if (z == 0) break;
+            y = z;
+        }
+        for (std::size_t i = path.size(); i-- > 0;) {
+            visit(path[i]);
+            state[static_cast<std::size_t>(path[i])] = 2;
+        }
+    }
+}
+
+void RailIndex::Build() {
+    const int n = g_rails && g_railCount > 0 ? g_railCount : 0;
+    const std::size_t size = static_cast<std::size_t>(n) + 1;
+    bool same = derived && n == rails;  // the links the indexes come from
+    bool changed = false;                // anything else the pass reads of the rails
+    rails = n;
+    if (links.size() != size) {
+        links.assign(size, LinkFields{});
+        speed.assign(size, 0);
+        twin.assign(size, 0);
+        flags.assign(size, 0);
+        state.assign(size, RailState{});
+        stored.assign(size, RailState{});
+        same = false;
+    }
+    constexpr int kAheadOfUse = 8;  // rails read ahead of their turn: the records are far apart
+    for (int r = 1; r <= n; ++r) {
+        if (r + kAheadOfUse <= n) {
+            const char* next = reinterpret_cast<const char*>(&g_rails[r + kAheadOfUse]);
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + offsetof(Rail, claim));
+            __builtin_prefetch(next + offsetof(Rail, aspect));
+        }
+        const Rail& x = g_rails[r];
+        const std::size_t i = static_cast<std::size_t>(r);
+        const PRail* c = IsPRailIndex(x.pRail) ? &g_pRails[x.pRail] : nullptr;
+        const LinkFields f{x.nextRail, x.prevRail, x.signalSet, x.routeLever, c ? c->point : 0, x.length};
+        if (!(links[i] == f)) {
+            links[i] = f;
+            same = false;
+        }
+        const int v = x.speedLimit == 0 ? g_mapSetting.MaxSpeed : x.speedLimit;
+        if (speed[i] != v) {
+            speed[i] = v;
+            changed = true;
+        }
+        const int w = IsRailIndex(x.twinRail) ? x.twinRail : 0;
+        if (twin[i] != w) {
+            twin[i] = w;
+            changed = true;
+        }
+        std::uint8_t fl = static_cast<std::uint8_t>(flags[i] & kDerivedFlags);
+        if (c ? c->open != 0 : true) fl |= kOpen;
+        if (StopsForDisruption(x)) fl |= kDisrupted;
+        if (x.target != 0) fl |= kHasTarget;
+        if (x.yardTarget != 0) fl |= kHasYard;
+        if (c && c->sectionKind != 0) fl |= kSection;
+        if (c && c->sectionKind == 2) fl |= kSectionHeld;
+        if (flags[i] != fl) {
+            flags[i] = fl;
+            changed = true;
+        }
+        stored[i] = RailState{x.aspect, x.aspectSource, x.claim, x.previousClaim, x.occupant};
+    }
+    std::copy(stored.begin(), stored.end(), state.begin());
+    const bool settingsChanged = version != g_mapSetting.SignalVersion || device != g_mapSetting.SafetyDevice ||
+                                 spare != g_mapSetting.BreakSpareDist || brakeRate != BrakeRate() ||
+                                 interlocking != (g_mapSetting.UseInterlocking != 0) ||
+                                 useArea != (g_mapSetting.UseArea != 0);
+    version = g_mapSetting.SignalVersion;
+    device = g_mapSetting.SafetyDevice;
+    spare = g_mapSetting.BreakSpareDist;
+    interlocking = g_mapSetting.UseInterlocking != 0;
+    useArea = g_mapSetting.UseArea != 0;
+    brakeRate = BrakeRate();
+    for (int set = 0; set < kSignalSetMax; ++set) clear[set] = ClearAspectOf(set);
+    if (!same) Derive();
+    const bool setsChanged = SetsChanged();
+    if (!same || changed || settingsChanged || setsChanged) ++inputs;
+}
+
+void RailIndex::Store() {
+    for (int r = 1; r <= rails; ++r) {
+        const std::size_t i = static_cast<std::size_t>(r);
+        const RailState& v = state[i];
+        const RailState& was = stored[i];
+        if (v == was) continue;
+        Rail& x = g_rails[r];
+        x.aspect = v.aspect;
+        x.aspectSource = v.source;
+        x.claim = v.claim;
+        x.previousClaim = v.previousClaim;
+        x.occupant = v.occupant;
+    }
+}
+
+bool RailIndex::SetsChanged() {
+    bool changed = false;
+    for (int set = 0; set < kSignalSetMax; ++set) {
+        std::vector<SignalSetEntry>& row = rows_[set];
+        if (!(usedSets_ & (1u << set))) {
+            row.clear();
+            continue;
+        }
+        const SignalSetEntry* now = g_signalSetTable[set];
+        if (row.size() == static_cast<std::size_t>(kSignalSpeeds) &&
+            std::memcmp(row.data(), now, sizeof(SignalSetEntry) * kSignalSpeeds) == 0)
+            continue;
+        row.assign(now, now + kSignalSpeeds);
+        changed = true;
+    }
+    return changed;
+}
+
+void RailIndex::Derive() {
+    const int n = rails;
+    const std::size_t size = static_cast<std::size_t>(n) + 1;
+    ahead.assign(size, 0);
+    block.assign(size, 0);
+    leverBehind.assign(size, 0);
+    for (std::uint8_t& f : flags) f = static_cast<std::uint8_t>(f & ~kDerivedFlags);
+    auto setFlag = [&](int r, RailFlag f) { flags[static_cast<std::size_t>(r)] |= f; };
+
+    // The first signal from a rail on over |next| links, and whether a point lies on the way
+    // (both rails included). A ring without a signal finds none.
+    ResolveChains(
+        n, chainState_, path_,
+        [&](int y) {
+            if (Signal(y)) return 0;
+            const int z = AbsLink(At(y).next);
+            return Valid(z) ? z : 0;
+        },
+        [&](int y) {
+            const bool point = At(y).point != 0;
+            if (Signal(y)) {
+                ahead[static_cast<std::size_t>(y)] = y;
+                if (point) setFlag(y, kAheadPoint);
+                return;
+            }
+            const int z = AbsLink(At(y).next);
+            if (!Valid(z)) return;
+            ahead[static_cast<std::size_t>(y)] = ahead[static_cast<std::size_t>(z)];
+            if (point || Is(z, kAheadPoint)) setFlag(y, kAheadPoint);
+        },
+        [](const int*, int) {});
+
+    // The lever behind a rail, before any signal (a rail with both counts as a lever).
+    ResolveChains(
+        n, chainState_, path_,
+        [&](int y) {
+            if (Lever(y) || Signal(y)) return 0;
+            const int z = At(y).prev;
+            return Valid(z) ? z : 0;
+        },
+        [&](int y) {
+            if (Lever(y)) {
+                leverBehind[static_cast<std::size_t>(y)] = y;
+            } else if (!Signal(y) && Valid(At(y).prev)) {
+                leverBehind[static_cast<std::size_t>(y)] = leverBehind[static_cast<std::size_t>(At(y).prev)];
+            }
+        },
+        [](const int*, int) {});
+
+    // Whether the previous-rail links from a rail run into a ring.
+    ResolveChains(
+        n, chainState_, path_, [&](int y) { return Valid(At(y).prev) ? At(y).prev : 0; },
+        [&](int y) {
+            const int z = At(y).prev;
+            if (Valid(z) && Is(z, kRingBehind)) setFlag(y, kRingBehind);
+        },
+        [&](const int* ring, int count) {
+            for (int i = 0; i < count; ++i) setFlag(ring[i], kRingBehind);
+        });
+
+    // Lengths of the signal-less rails from a rail on over signed next links, as a walk that
+    // stops at the first signal or after as many rails as there are would add them: a ring of
+    // such rails adds `n` of them, going round as often as that takes.
+    sum_.assign(size, 0);
+    ringOf_.assign(size, -1);
+    ringPos_.assign(size, 0);
+    ringDepth_.assign(size, 0);
+    ringWeights_.clear();
+    ringStart_.assign(1, 0);
+    auto plainNext = [&](int y) {
+        if (Signal(y)) return 0;
+        const int z = At(y).next;
+        return Valid(z) && !Signal(z) ? z : 0;
+    };
+    ResolveChains(
+        n, chainState_, path_, plainNext,
+        [&](int y) {
+            const std::size_t i = static_cast<std::size_t>(y);
+            if (Signal(y)) return;
+            const std::int64_t w = At(y).length;
+            const int z = plainNext(y);
+            if (z == 0) {
+                sum_[i] = w;
+                return;
+            }
+            const std::size_t j = static_cast<std::size_t>(z);
+            const int ring = ringOf_[j];
+            sum_[i] = w + sum_[j];
+            if (ring < 0) return;
+            // Leads into a ring: one rail more at the front, one less at the far end.
+            ringOf_[i] = ring;
+            ringPos_[i] = ringPos_[j];
+            ringDepth_[i] = ringDepth_[j] + 1;
+            const int from = ringStart_[static_cast<std::size_t>(ring)];
+            const int count = ringStart_[static_cast<std::size_t>(ring) + 1] - from;
+            const int far = static_cast<int>((ringPos_[i] + static_cast<std::int64_t>(n) - ringDepth_[i]) % count);
+            sum_[i] -= ringWeights_[static_cast<std::size_t>(from + far)];
+        },
+        [&](const int* ring, int count) {
+            const int id = static_cast<int>(ringStart_.size()) - 1;
+            const std::size_t from = ringWeights_.size();
+            for (int k = 0; k < count; ++k) ringWeights_.push_back(At(ring[k]).length);
+            ringStart_.push_back(static_cast<int>(ringWeights_.size()));
+            // Sums of `n` rails going round from each rail of the ring.
+            std::int64_t total = 0;
+            for (int k = 0; k < count; ++k) total += ringWeights_[from + static_cast<std::size_t>(k)];
+            std::int64_t part = 0;  // the rest rails from position k
+            const int rest = n % count;
+            for (int k = 0; k < rest; ++k) part += ringWeights_[from + static_cast<std::size_t>(k)];
+            for (int k = 0; k < count; ++k) {
+                const std::size_t i = static_cast<std::size_t>(ring[k]);
+                ringOf_[i] = id;
+                ringPos_[i] = k;
+                sum_[i] = static_cast<std::int64_t>(n / count) * total + part;
+                part += ringWeights_[from + static_cast<std::size_t>((k + rest) % count)] -
+                        ringWeights_[from + static_cast<std::size_t>(k)];
+            }
+        });
+    aspectFrom.assign(size, 0);
+    usedSets_ = 0;
+    for (int r = 1; r <= n; ++r) {
+        const int p = At(r).prev;
+        if (Valid(p)) {
+            int& from = aspectFrom[static_cast<std::size_t>(r)];
+            if (Signal(p)) {
+                from = p;
+            } else {
+                const int c = AbsLink(At(p).next);
+                const int found = Valid(c) ? ahead[static_cast<std::size_t>(c)] : 0;
+                if (found) from = Is(c, kAheadPoint) ? -found : found;
+            }
+        }
+        const int set = At(r).set;
+        usedSets_ |= 1u << (set >= 0 && set < kSignalSetMax ? set : 0);
+        std::int64_t len = At(r).length;
+        if (!Signal(r)) {
+            const int z = At(r).next;
+            if (Valid(z) && !Signal(z)) len += sum_[static_cast<std::size_t>(z)];
+        }
+        block[static_cast<std::size_t>(r)] = len;
+    }
+    derived = true;
+}
+
+// ---- walks that repeat an earlier one ----
+// Every stop of a pass lowers the signals behind it with PropagateAspectsBack, and stops close
+// together send walks down the same rails in the same state, each rewriting what the one before
+// wrote. A walk is fully decided by the rail it stands on, the aspect and source it carries, its
+// mode and what the tables hold along its way. So each tracked walk marks the rails it stands on
+// with that state and owns every rail it writes or stops at from then on, and notes the signals
+// ahead whose aspect it takes past a point; a later walk that reaches a marked rail in the same
+// state, while nothing the earlier walk met from there has changed since, would only write the
+// same values again, and ends there.
+//
+// A change to a rail's aspect or source makes the marks of the walk that owns it, and of every
+// walk that noted it, unusable up to the step it was met at; so does a walk that takes a rail
+// over (the earlier owner would not learn of later changes). A walk that ended on another's marks
+// is never repeated itself. Walks whose previous-rail links run into a ring are not tracked: they
+// may come round to their own rails.
+class WalkLog {
+public:
+    void BeginPass(int rails) {
+        DropCheckpoint();
+        if (next_ > 0xF0000000u) {
+            marks_.assign(marks_.size(), Mark{});
+            next_ = 1;
+        }
+        const std::size_t size = static_cast<std::size_t>(rails) + 1;
+        if (marks_.size() < size) marks_.resize(size, Mark{});
+        for (int r : readRails_) firstRead_[static_cast<std::size_t>(r)] = -1;
+        readRails_.clear();
+        reads_.clear();
+        if (firstRead_.size() < size) firstRead_.resize(size, -1);
+        base_ = next_;
+        dirty_.clear();
+        current_ = 0;
+    }
+
+    // Starts a walk; untracked walks neither mark nor repeat.
+    void BeginWalk(bool tracked) {
+        if (!tracked) {
+            current_ = 0;
+            return;
+        }
+        current_ = next_++;
+        dirty_.push_back(-1);
+    }
+    void EndWalk() { current_ = 0; }
+
+    // The log as it stands, to return to with Rollback: every change made after it is noted.
+    void Checkpoint() {
+        saved_.marks = marks_;
+        saved_.firstRead = firstRead_;
+        saved_.dirty = dirty_;
+        saved_.reads = reads_.size();
+        saved_.readRails = readRails_.size();
+        saved_.base = base_;
+        saved_.next = next_;
+        journal_.clear();
+        checkpoint_ = true;
+    }
+    // Back to the checkpoint, for a pass that starts from the same state; false without one.
+    bool Rollback() {
+        if (!checkpoint_) return false;
+        for (int r : journal_) {
+            const std::size_t i = static_cast<std::size_t>(r);
+            marks_[i] = saved_.marks[i];
+            firstRead_[i] = saved_.firstRead[i];
+        }
+        journal_.clear();
+        reads_.resize(saved_.reads);
+        readRails_.resize(saved_.readRails);
+        dirty_ = saved_.dirty;
+        base_ = saved_.base;
+        next_ = saved_.next;
+        current_ = 0;
+        return true;
+    }
+    void DropCheckpoint() {
+        checkpoint_ = false;
+        journal_.clear();
+    }
+
+    // Whether a walk reached rail r in this state before and its course from there still stands.
+    bool Repeats(int r, int aspect, int source, int mode) const {
+        const Mark& m = marks_[static_cast<std::size_t>(r)];
+        return Live(m.walk) && m.walk != current_ && m.mode == mode && m.aspect == aspect && m.source == source &&
+               m.step > dirty_[m.walk - base_];
+    }
+    // The running walk ends on another's marks: its own can no longer be trusted.
+    void Abandon() { Dirty(current_, INT_MAX); }
+
+    // The running walk reads or writes rail r from this step on (mode -1: no state to repeat).
+    void Own(int r, int step, int aspect = 0, int source = 0, int mode = -1) {
+        Note(r);
+        Mark& m = marks_[static_cast<std::size_t>(r)];
+        if (m.walk != current_) Dirty(m.walk, m.step);
+        m = Mark{current_, step, aspect, source, mode};
+    }
+    // The running walk read r's aspect at this step without standing on r.
+    void Read(int r, int step) {
+        Note(r);
+        int& first = firstRead_[static_cast<std::size_t>(r)];
+        if (first >= 0 && reads_[static_cast<std::size_t>(first)].walk == current_) {
+            reads_[static_cast<std::size_t>(first)].step = step;
+            return;
+        }
+        if (first < 0) readRails_.push_back(r);
+        reads_.push_back(ReadNote{current_, step, first});
+        first = static_cast<int>(reads_.size()) - 1;
+    }
+    // Rail r's aspect or source has just changed.
+    void Changed(int r) {
+        if (static_cast<std::size_t>(r) >= marks_.size()) return;
+        const Mark& m = marks_[static_cast<std::size_t>(r)];
+        Dirty(m.walk, m.step);
+        int& first = firstRead_[static_cast<std::size_t>(r)];
+        if (first >= 0) Note(r);
+        for (int i = first; i >= 0; i = reads_[static_cast<std::size_t>(i)].next)
+            Dirty(reads_[static_cast<std::size_t>(i)].walk, reads_[static_cast<std::size_t>(i)].step);
+        first = -1;
+    }
+
+private:
+    struct Mark {
+        std::uint32_t walk = 0;
+        int step = 0;
+        int aspect = 0;
+        int source = 0;
+        int mode = -1;
+    };
+    struct ReadNote {
+        std::uint32_t walk;
+        int step;
+        int next;  // the rail's earlier note, -1 none
+    };
+
+    bool Live(std::uint32_t w) const { return w >= base_ && w < next_ && w != 0; }
+    void Note(int r) {
+        if (checkpoint_) journal_.push_back(r);
+    }
+    void Dirty(std::uint32_t w, int step) {
+        if (!Live(w)) return;
+        int& d = dirty_[w - base_];
+        if (step > d) d = step;
+    }
+
+    std::vector<Mark> marks_;
+    std::vector<int> firstRead_;  // per rail: its latest read note of the pass, -1 none
+    std::vector<ReadNote> reads_;
+    std::vector<int> readRails_;  // rails with notes, cleared at the next pass
+    std::vector<int> dirty_;  // per walk of the pass: the marks up to this step are stale
+    std::uint32_t base_ = 1, next_ = 1, current_ = 0;
+
+    struct Saved {
+        std::vector<Mark> marks;
+        std::vector<int> firstRead;
+        std::vector<int> dirty;
+        std::size_t reads = 0, readRails = 0;
+        std::uint32_t base = 1, next = 1;
+    };
+    Saved saved_;
+    bool checkpoint_ = false;
+    std::vector<int> journal_;  // rails whose mark or read notes changed since the checkpoint
+};
+
+WalkLog g_walks;
+
+// The index, its state and the walk log serve one pass. A public function called on its own
+// (outside a pass) reads the rails as they stand, works on them the same way and writes back.
+int g_passDepth = 0;
+
+class PassScope {
+public:
+    // BlockSignalPass starts its walk log itself: it may go back to the one a former pass kept.
+    enum WalkLogStart { kFreshLog, kLogLater };
+    explicit PassScope(WalkLogStart log = kFreshLog) : outer_(g_passDepth++ == 0) {
+        if (!outer_) return;
+        g_index.Build();
+        if (log == kFreshLog) g_walks.BeginPass(g_index.rails);
+    }
+    ~PassScope() {
+        --g_passDepth;
+        if (outer_) g_index.Store();
+    }
+    PassScope(const PassScope&) = delete;
+    PassScope& operator=(const PassScope&) = delete;
+
+private:
+    bool outer_;
+};
+
+int AspectAt(int r) { return g_index.St(r).aspect; }
+int SourceAt(int r) { return g_index.St(r).source; }
+
+// Every write of an aspect or a source in the pass goes through these, so the walk log learns
+// of the changes.
+void SetAspect(int r, int aspect, int source) {
+    RailState& x = g_index.St(r);
+    if (x.aspect == aspect && x.source == source) return;
+    x.aspect = aspect;
+    x.source = source;
+    g_walks.Changed(r);
+}
+void SetSource(int r, int source) {
+    RailState& x = g_index.St(r);
+    if (x.source == source) return;
+    x.source = source;
+    g_walks.Changed(r);
+}
+void Stop(int r, int source) { SetAspect(r, 0, source); }
 
 // 1 when the rail's lever exists and has no route set.
-bool LeverRouteUnset(int r) {
-    int lever = g_rails[r].routeLever;
+bool LeverRouteUnset(int lever) {
     if (!IsRouteLeverIndex(lever)) return false;
     return g_routeLevers[lever].setButton == 0;
 }
 
-void Stop(int r, int source) {
-    g_rails[r].aspect = 0;
-    g_rails[r].aspectSource = source;
+// The aspect of a signal of `set` (the rail behind it allowing `speed`) for the block length and
+// the aspect ahead.
+int BlockAspect(int set, int speed, std::int64_t block, int aspectAhead) {
+    const RailIndex& x = g_index;
+    std::int64_t len = block;
+    if (aspectAhead == 0 && x.version >= 1000) len -= x.spare;
+    const std::int64_t lc = std::max<std::int64_t>(len, 0);
+
+    const double a2 = static_cast<double>(aspectAhead) * aspectAhead;
+    const double rate = x.brakeRate;
+    auto indexFor = [&](std::int64_t dist) {
+        double r = a2 + rate * static_cast<double>(dist) * 0.00703125;
+        return TruncToInt(std::sqrt(r > 0 ? r : 0.0));
+    };
+    const int w = std::min(indexFor(lc), kSignalTopSpeed);
+    const int first = EntryAspect(set, w);
+    if (x.version < 1042) return first;
+
+    const std::int64_t lc2 = std::max<std::int64_t>(lc - static_cast<std::int64_t>(first) * 2000 / 3600, 0);
+    const int u = indexFor(lc2);
+    const int second = EntryAspect(set, std::min(u, kSignalTopSpeed));
+    int result = second;
+    if (u > speed && second < speed) {
+        if (x.device == kAtc)
+            result = speed;
+        else if (x.device == kAts)
+            result = EntryAspect(set, speed) >= speed ? speed : EntryBehind(set, speed);
+        else if (x.device == kDigitalAtc)
+            result = u;
+    }
+    if (x.version >= 1100) result = std::min(result, EntryBehind(set, aspectAhead));
+    return result;
 }
+
+// Computed aspects by rail and aspect ahead, kept across passes while RailIndex::inputs
+// stays: the same signals are computed from the same aspects pass after pass.
+class AspectMemo {
+public:
+    template <class Compute>
+    int Get(int rail, int ahead, Compute compute) {
+        const std::size_t i = static_cast<std::size_t>(rail);
+        if (slots_.size() <= i) slots_.resize(static_cast<std::size_t>(g_index.rails) + 1);
+        Slots& m = slots_[i];
+        if (m.inputs != g_index.inputs) {
+            m.inputs = g_index.inputs;
+            m.used = 0;
+        }
+        for (int k = 0; k < m.used; ++k)
+            if (m.ahead[k] == ahead) return m.value[k];
+        const int v = compute();
+        const int k = m.used < kSlots ? m.used++ : m.next;
+        m.next = static_cast<std::uint8_t>((k + 1) % kSlots);
+        m.ahead[k] = ahead;
+        m.value[k] = v;
+        return v;
+    }
+
+private:
+    static constexpr int kSlots = 4;
+    struct Slots {
+        std::uint32_t inputs = 0;
+        std::uint8_t used = 0;
+        std::uint8_t next = 0;
+        int ahead[kSlots];
+        int value[kSlots];
+    };
+    std::vector<Slots> slots_;
+};
+
+AspectMemo g_aspectMemo;
+
+// ComputeSignalAspect on the index. A walk reading the aspect of the signal ahead past a point
+// notes the read at its step.
+int SignalAspectFor(int aspectAhead, int rail, int readStep) {
+    const RailIndex& x = g_index;
+    if (!x.Valid(rail)) return 0;
+    const int from = x.aspectFrom[static_cast<std::size_t>(rail)];
+    if (from == 0) return 0;
+    if (from < 0) {
+        // Past a point the signal ahead keeps the aspect it has.
+        if (readStep >= 0) g_walks.Read(-from, readStep);
+        return AspectAt(-from);
+    }
+    return g_aspectMemo.Get(rail, aspectAhead, [&] {
+        const int p = x.At(rail).prev;
+        return BlockAspect(x.At(from).set, x.speed[static_cast<std::size_t>(p)], x.block[static_cast<std::size_t>(rail)],
+                           aspectAhead);
+    });
+}
+
+// Whether r begins a run whose aspects are restricted to a stop (points, or a yard entry).
+bool StartsRestrictedRun(int r) {
+    const RailIndex& x = g_index;
+    if (AspectAt(r) != 0) return false;
+    if (!x.useArea) return x.At(r).point != 0;
+    if (x.device == kAtc) {
+        const int p = x.At(r).prev;
+        return x.Is(r, kHasYard) && x.Valid(p) && !x.Is(p, kHasTarget);
+    }
+    if (x.device == kAts) return x.Is(r, kHasYard) && !x.Is(r, kHasTarget);
+    return false;
+}
+
+// PropagateAspectsBack within the pass.
+void WalkBack(int rail, int aspect, int source, int mode) {
+    const RailIndex& x = g_index;
+    const bool tracked = x.Valid(rail) && !x.Is(rail, kRingBehind);
+    g_walks.BeginWalk(tracked);
+    int r = rail;
+    int a = aspect;
+    int s = source;
+    int step = 0;
+    for (int steps = 0; x.Valid(r) && steps <= x.rails; ++steps) {
+        if (tracked) {
+            if (g_walks.Repeats(r, a, s, mode)) {
+                g_walks.Abandon();
+                break;
+            }
+            g_walks.Own(r, step, a, s, mode);
+        }
+        if (mode == 1 && StartsRestrictedRun(r)) {
+            a = 0;
+            s = SourceAt(r);
+        } else {
+            a = SignalAspectFor(a, r, tracked ? step : -1);
+        }
+        if (mode == 1 && x.version == 1121 && a == 0 && !x.Signal(r)) {
+            // The stop covers every rail back to the signal behind, which keeps its aspect; the
+            // walk goes on from that signal.
+            int y = r;
+            for (int inner = 0; x.Valid(y) && !x.Signal(y) && inner <= x.rails; ++inner) {
+                if (tracked && y != r) g_walks.Own(y, step);
+                Stop(y, s);
+                y = x.At(y).prev;
+            }
+            if (!x.Valid(y) || !x.Signal(y)) break;
+            r = y;
+            ++step;
+            continue;
+        }
+        r = x.At(r).prev;
+        ++step;
+        if (!x.Valid(r)) break;
+        if (x.interlocking && a == 0 && x.Lever(r)) s = r;
+        if (!x.Signal(r)) {
+            SetSource(r, s);
+            continue;
+        }
+        if (AspectAt(r) < a) break;  // aspects only fall within a pass: a repeat stops here too
+        SetAspect(r, a, s);
+        if (x.version < 1114 ? x.speed[static_cast<std::size_t>(r)] <= a : a == x.ClearOf(x.At(r).set)) {
+            if (tracked) g_walks.Own(r, step);
+            break;
+        }
+    }
+    g_walks.EndWalk();
+}
+
+
+// ---- occupancy and claims ----
 
 // A claim that is free or train i's own (either sign).
 bool FreeOrOwn(int claim, int i) { return claim == 0 || claim == i || claim == -i; }
-bool FreeOrOwnBoth(int r, int i) { return FreeOrOwn(g_rails[r].previousClaim, i) && FreeOrOwn(g_rails[r].claim, i); }
+bool FreeOrOwnBoth(int r, int i) {
+    const RailState& x = g_index.St(r);
+    return FreeOrOwn(x.previousClaim, i) && FreeOrOwn(x.claim, i);
+}
 
 void ClaimTwin(int r, int n) {
-    int w = TwinOf(r);
-    if (w) g_rails[w].claim = n;
-}
-
-// ---- reused buffers: the pass allocates only when the tables grow ----
-struct PassBuffers {
-    std::vector<int> setAhead;  // ATS: the first signal set forward of a rail, -1 unknown
-    std::vector<int> path;
-    std::vector<int> firstOnConnection;  // trains by the connection of their head rail
-    std::vector<int> nextOnConnection;
-};
-PassBuffers g_buffers;
-
-// ATS start aspect of a rail without a set: the clear aspect of the first set found forward.
-// Memoised for the pass, since every rail of a run of signal-less rails finds the same set.
-int SetAhead(int r) {
-    std::vector<int>& memo = g_buffers.setAhead;
-    std::vector<int>& path = g_buffers.path;
-    path.clear();
-    int found = 0;
-    int x = r;
-    for (int steps = 0; steps <= WalkLimit(); ++steps) {
-        if (!IsRailIndex(x)) break;
-        if (HasSignal(x)) {
-            found = SignalSetOf(x);
-            break;
-        }
-        int m = memo[static_cast<std::size_t>(x)];
-        if (m >= 0) {
-            found = m;
-            break;
-        }
-        memo[static_cast<std::size_t>(x)] = 0;  // on the path: a ring ends here with no set
-        path.push_back(x);
-        x = NextAbs(x);
-    }
-    for (int p : path) memo[static_cast<std::size_t>(p)] = found;
-    return found;
-}
-
-void ResetRails(bool blockSignals) {
-    const bool ats = blockSignals && Device() == kAts;
-    if (ats) g_buffers.setAhead.assign(static_cast<std::size_t>(g_railCount > 0 ? g_railCount : 0) + 1, -1);
-    for (int r = 1; IsRailIndex(r); ++r) {
-        Rail& x = g_rails[r];
-        if (ats)
-            x.aspect = ClearAspectOf(HasSignal(r) ? x.signalSet : SetAhead(r));
-        else
-            x.aspect = RailSpeed(r);
-        x.claim = 0;
-        x.aspectSource = 0;
-        x.occupant = 0;
-    }
-}
-
-void KeepClaims() {
-    for (int r = 1; IsRailIndex(r); ++r) g_rails[r].previousClaim = g_rails[r].claim;
+    const int w = g_index.twin[static_cast<std::size_t>(r)];
+    if (w) g_index.St(w).claim = n;
 }
 
 // Trains listed by the connection of their head rail, for the same-track test of the claims.
+struct TrainsByConnection {
+    std::vector<int> first;
+    std::vector<int> next;
+};
+TrainsByConnection g_byConnection;
+
 void IndexTrainsByConnection() {
     const int connections = g_pRailCount > 0 ? g_pRailCount : 0;
-    g_buffers.firstOnConnection.assign(static_cast<std::size_t>(connections) + 1, 0);
-    g_buffers.nextOnConnection.assign(static_cast<std::size_t>(g_trainCount > 0 ? g_trainCount : 0) + 1, 0);
+    g_byConnection.first.assign(static_cast<std::size_t>(connections) + 1, 0);
+    g_byConnection.next.assign(static_cast<std::size_t>(g_trainCount > 0 ? g_trainCount : 0) + 1, 0);
     for (int j = g_trainCount; j >= 1; --j) {
         if (!IsTrainIndex(j) || !ConnectionOf(g_trains[j].headRail)) continue;
         int p = g_rails[g_trains[j].headRail].pRail;
-        g_buffers.nextOnConnection[static_cast<std::size_t>(j)] = g_buffers.firstOnConnection[static_cast<std::size_t>(p)];
-        g_buffers.firstOnConnection[static_cast<std::size_t>(p)] = j;
+        g_byConnection.next[static_cast<std::size_t>(j)] = g_byConnection.first[static_cast<std::size_t>(p)];
+        g_byConnection.first[static_cast<std::size_t>(p)] = j;
     }
 }
 
@@ -135,8 +843,7 @@ bool EarlierTrainOnTrack(int i) {
     const Train& t = g_trains[i];
     if (!t.event || !ConnectionOf(t.headRail)) return false;
     const int p = g_rails[t.headRail].pRail;
-    for (int j = g_buffers.firstOnConnection[static_cast<std::size_t>(p)]; j != 0;
-         j = g_buffers.nextOnConnection[static_cast<std::size_t>(j)]) {
+    for (int j = g_byConnection.first[static_cast<std::size_t>(p)]; j != 0; j = g_byConnection.next[static_cast<std::size_t>(j)]) {
         if (j == i || !g_trains[j].event) continue;
         if (g_trains[j].event->time < t.event->time) return true;
     }
@@ -164,187 +871,286 @@ bool StandingTrainLeavesSoon(const Train& t) {
 // The body from the head backwards: occupant i on every rail, and with claims (i on the rail,
 // -i on its twin) when asked. Returns the tail rail, 0 after raising the simulation error.
 int CoverBody(int i, bool claims, bool* onHeadOnly) {
+    RailIndex& x = g_index;
     const Train& t = g_trains[i];
     int r = t.headRail;
-    g_rails[r].occupant = i;
+    x.St(r).occupant = i;
     std::int64_t rem = static_cast<std::int64_t>(TrainBodyLength(i)) - t.headPosition;
     *onHeadOnly = rem <= 0;
     for (int steps = 0; rem > 0; ++steps) {
-        int p = PrevOf(r);
-        if (!IsRailIndex(p) || steps >= WalkLimit()) {
+        const int p = x.At(r).prev;
+        if (!x.Valid(p) || steps >= x.rails) {
             RaiseSimError(i);
             return 0;
         }
         r = p;
-        g_rails[r].occupant = i;
+        RailState& st = x.St(r);
+        st.occupant = i;
         if (claims) {
-            g_rails[r].claim = i;
+            st.claim = i;
             ClaimTwin(r, -i);
         }
-        rem -= g_rails[r].length;
+        rem -= x.At(r).length;
     }
     return r;
 }
 
 bool OccupyWithoutInterlocking(int i) {
+    RailIndex& x = g_index;
     const Train& t = g_trains[i];
     const int n = -i;
     const int h = t.headRail;
-    const bool conflict = TargetOf(h) != 0 && EarlierTrainOnTrack(i);
+    const bool conflict = x.Is(h, kHasTarget) && EarlierTrainOnTrack(i);
 
-    std::int64_t d = static_cast<std::int64_t>(BrakingDistance(i)) + t.headPosition - LengthOf(h);
-    if (g_rails[h].claim >= 0) g_rails[h].claim = i;
+    std::int64_t d = static_cast<std::int64_t>(BrakingDistance(i)) + t.headPosition - x.At(h).length;
+    if (x.St(h).claim >= 0) x.St(h).claim = i;
     if (!conflict) ClaimTwin(h, n);
 
-    int r = NextOf(h);
-    for (int steps = 0; IsRailIndex(r) && d > 0 && steps < WalkLimit(); ++steps) {
-        d -= g_rails[r].length;
-        if (g_rails[r].claim >= 0) g_rails[r].claim = i;
+    int r = x.At(h).next;
+    for (int steps = 0; x.Valid(r) && d > 0 && steps < x.rails; ++steps) {
+        d -= x.At(r).length;
+        if (x.St(r).claim >= 0) x.St(r).claim = i;
         ClaimTwin(r, n);
-        r = NextOf(r);
+        r = x.At(r).next;
     }
 
-    if (IsRailIndex(r) && TwinOf(r) && IsOpen(r) && PointOf(r) == 0) {
+    if (x.Valid(r) && x.twin[static_cast<std::size_t>(r)] && x.Is(r, kOpen) && x.At(r).point == 0) {
         const bool standing = t.state <= 12;
-        if (!standing || Version() < 1126 || StandingTrainLeavesSoon(t)) ClaimTwin(r, n);
+        if (!standing || x.version < 1126 || StandingTrainLeavesSoon(t)) ClaimTwin(r, n);
     }
 
     // A single-track section is claimed against the other direction as a whole.
-    int x = SectionKindOf(h) != 0 ? h : r;
-    for (int steps = 0; IsRailIndex(x) && steps < WalkLimit(); ++steps) {
-        if (SectionKindOf(x) == 0 || !FreeOrOwnBoth(x, i)) break;
-        ClaimTwin(x, n);
-        int y = NextOf(x);
-        if (!IsRailIndex(y) || !FreeOrOwnBoth(y, i)) break;
-        if (PointOf(y) != 0) ClaimTwin(y, n);
-        x = y;
+    int y = x.Is(h, kSection) ? h : r;
+    for (int steps = 0; x.Valid(y) && steps < x.rails; ++steps) {
+        if (!x.Is(y, kSection) || !FreeOrOwnBoth(y, i)) break;
+        ClaimTwin(y, n);
+        const int z = x.At(y).next;
+        if (!x.Valid(z) || !FreeOrOwnBoth(z, i)) break;
+        if (x.At(z).point != 0) ClaimTwin(z, n);
+        y = z;
     }
 
     bool onHeadOnly = false;
-    int tail = CoverBody(i, true, &onHeadOnly);
+    const int tail = CoverBody(i, true, &onHeadOnly);
     if (!tail) return false;
 
     // Sections of kind 2 stay held behind the train.
-    x = onHeadOnly ? PrevOf(h) : tail;
-    for (int steps = 0; IsRailIndex(x) && steps < WalkLimit(); ++steps) {
-        if (SectionKindOf(x) != 2 || !FreeOrOwnBoth(x, i)) break;
-        g_rails[x].claim = n;
-        int y = PrevOf(x);
-        if (!IsRailIndex(y) || !FreeOrOwnBoth(y, i)) break;
-        if (PointOf(y) != 0) g_rails[y].claim = n;
-        x = y;
+    y = onHeadOnly ? x.At(h).prev : tail;
+    for (int steps = 0; x.Valid(y) && steps < x.rails; ++steps) {
+        if (!x.Is(y, kSectionHeld) || !FreeOrOwnBoth(y, i)) break;
+        x.St(y).claim = n;
+        const int z = x.At(y).prev;
+        if (!x.Valid(z) || !FreeOrOwnBoth(z, i)) break;
+        if (x.At(z).point != 0) x.St(z).claim = n;
+        y = z;
     }
     return true;
 }
 
-// Whether r begins a run whose aspects are restricted to a stop (points, or a yard entry).
-bool StartsRestrictedRun(int r) {
-    if (AspectOf(r) != 0) return false;
-    if (!g_mapSetting.UseArea) return PointOf(r) != 0;
-    if (Device() == kAtc) {
-        int p = PrevOf(r);
-        return YardTargetOf(r) != 0 && IsRailIndex(p) && TargetOf(p) == 0;
+// PropagateOccupancy within the pass.
+int Occupy() {
+    const RailIndex& x = g_index;
+    if (!x.interlocking) IndexTrainsByConnection();
+    for (int i = 1; IsTrainIndex(i); ++i) {
+        if (!x.Valid(g_trains[i].headRail)) continue;
+        if (x.interlocking) {
+            bool onHeadOnly = false;
+            if (!CoverBody(i, false, &onHeadOnly)) return 0;
+        } else if (!OccupyWithoutInterlocking(i)) {
+            return 0;
+        }
     }
-    if (Device() == kAts) return YardTargetOf(r) != 0 && TargetOf(r) == 0;
-    return false;
+    return 1;
+}
+
+// The aspects a pass starts from; claims and occupants start empty.
+void ResetRails(bool blockSignals) {
+    RailIndex& x = g_index;
+    const bool ats = blockSignals && x.device == kAts;
+    for (int r = 1; r <= x.rails; ++r) {
+        RailState& st = x.St(r);
+        if (ats) {
+            const int found = x.ahead[static_cast<std::size_t>(r)];
+            st.aspect = x.ClearOf(found ? x.At(found).set : 0);
+        } else {
+            st.aspect = x.speed[static_cast<std::size_t>(r)];
+        }
+        st.source = 0;
+        st.claim = 0;
+        st.occupant = 0;
+    }
+}
+
+// The end of a pass that ran to its end: this pass's claims are the next one's previous claims.
+void KeepClaims() {
+    RailIndex& x = g_index;
+    for (int r = 1; r <= x.rails; ++r) x.St(r).previousClaim = x.St(r).claim;
 }
 
 // The stop is carried back over the rails without a signal, up to and including the first
 // signal rail; returns that rail, 0 when the chain ends first.
 int StopBackToSignal(int from, int* source) {
-    int x = from;
-    for (int steps = 0; IsRailIndex(x) && steps <= WalkLimit(); ++steps) {
-        if (g_mapSetting.UseInterlocking && HasLever(x)) *source = x;
-        Stop(x, *source);
-        if (HasSignal(x)) return x;
-        x = PrevOf(x);
+    const RailIndex& x = g_index;
+    int y = from;
+    for (int steps = 0; x.Valid(y) && steps <= x.rails; ++steps) {
+        if (x.interlocking && x.Lever(y)) *source = y;
+        Stop(y, *source);
+        if (x.Signal(y)) return y;
+        y = x.At(y).prev;
     }
     return 0;
 }
 
 void StopRailsBehind(int k) {
+    const RailIndex& x = g_index;
     int s = k;
-    const bool closed = !IsOpen(k);
-    const bool claimedAgainst = !g_mapSetting.UseInterlocking && g_rails[k].claim < 0;
-    const bool disrupted = RailStopDisruption(k) != 0;
-    bool stopped = closed || NextOf(k) == 0 || disrupted || claimedAgainst;
-    if (g_mapSetting.UseInterlocking) {
-        int stop = stopped ? 1 : 0;
-        LeverStopCheck(k, &stop, &s);
-        stopped = stop != 0;
+    const bool closed = !x.Is(k, kOpen);
+    const int claim = g_index.St(k).claim;
+    const bool disrupted = x.Is(k, kDisrupted);
+    bool stopped = closed || x.At(k).next == 0 || disrupted || (!x.interlocking && claim < 0);
+    if (x.interlocking) {
+        const int lever = x.leverBehind[static_cast<std::size_t>(k)];
+        if (lever && LeverRouteUnset(x.At(lever).lever)) {
+            stopped = true;
+            s = lever;
+        }
     }
     if (!stopped) return;
     Stop(k, s);
 
     int start = k;
-    if (closed || g_rails[k].claim < 0 || disrupted) {
-        const int p = PrevOf(k);
-        if (g_rails[k].claim < 0 || disrupted || (closed && !HasSignal(k) && Version() >= 1110)) {
+    if (closed || claim < 0 || disrupted) {
+        const int p = x.At(k).prev;
+        if (claim < 0 || disrupted || (closed && !x.Signal(k) && x.version >= 1110)) {
             start = StopBackToSignal(p, &s);
         } else {
             start = 0;
-            if (IsRailIndex(p)) {
-                if (g_mapSetting.UseInterlocking && HasLever(p)) s = p;
+            if (x.Valid(p)) {
+                if (x.interlocking && x.Lever(p)) s = p;
                 Stop(p, s);
                 start = p;
             }
         }
     }
-    if (start) PropagateAspectsBack(start, 0, s, 0);
+    if (start) WalkBack(start, 0, s, 0);
 }
+
+// The stops behind closed, disrupted, unrouted and claimed-against rails depend only on the
+// track, the points, the routes and the claims, which stay the same over most seconds. When they
+// were the same for two passes running, the aspects and sources those stops left (and the walk
+// log with them) are kept, and a pass that finds them the same again starts from there.
+class StopsMemo {
+public:
+    void Run() {
+        Gather(&now_);
+        if (keptForPrevious_ && now_ == previous_ && g_walks.Rollback()) {
+            RailIndex& x = g_index;
+            for (int r = 1; r <= x.rails; ++r) {
+                const Shown& v = shown_[static_cast<std::size_t>(r)];
+                RailState& st = x.St(r);
+                st.aspect = v.aspect;
+                st.source = v.source;
+            }
+            return;
+        }
+        g_walks.BeginPass(g_index.rails);
+        for (int k = 1; k <= g_index.rails; ++k) StopRailsBehind(k);
+        keptForPrevious_ = now_ == previous_;
+        if (keptForPrevious_) Keep();
+        std::swap(previous_, now_);
+    }
+
+private:
+    struct Shown {
+        int aspect;
+        int source;
+    };
+    struct Inputs {
+        std::uint32_t rails = 0;          // RailIndex::inputs
+        std::vector<int> claims;          // every rail's claim after the occupancy
+        std::vector<std::uint8_t> unset;  // every route lever: no route set
+        bool operator==(const Inputs& o) const { return rails == o.rails && claims == o.claims && unset == o.unset; }
+    };
+
+    static void Gather(Inputs* in) {
+        RailIndex& x = g_index;
+        in->rails = x.inputs;
+        in->claims.resize(static_cast<std::size_t>(x.rails) + 1);
+        for (int r = 1; r <= x.rails; ++r) in->claims[static_cast<std::size_t>(r)] = x.St(r).claim;
+        const int levers = g_routeLevers && g_routeLeverCount > 0 ? g_routeLeverCount : 0;
+        in->unset.resize(static_cast<std::size_t>(levers) + 1);
+        for (int l = 0; l <= levers; ++l) in->unset[static_cast<std::size_t>(l)] = LeverRouteUnset(l) ? 1 : 0;
+    }
+
+    void Keep() {
+        RailIndex& x = g_index;
+        shown_.resize(static_cast<std::size_t>(x.rails) + 1);
+        for (int r = 1; r <= x.rails; ++r) shown_[static_cast<std::size_t>(r)] = Shown{x.St(r).aspect, x.St(r).source};
+        g_walks.Checkpoint();
+    }
+
+    Inputs now_, previous_;
+    bool keptForPrevious_ = false;  // shown_ and the walk log's checkpoint belong to previous_
+    std::vector<Shown> shown_;
+};
+
+StopsMemo g_stops;
 
 // Every train: the signal behind its tail shows stop, and the signals behind that follow.
 bool StopBehindTrains() {
+    const RailIndex& x = g_index;
     for (int i = 1; IsTrainIndex(i); ++i) {
         const Train& t = g_trains[i];
-        if (!IsRailIndex(t.headRail)) continue;
+        if (!x.Valid(t.headRail)) continue;
         int r = t.headRail;
         std::int64_t rem = static_cast<std::int64_t>(TrainBodyLength(i)) - t.headPosition;
         for (int steps = 0; rem > 0; ++steps) {
-            r = PrevOf(r);
-            if (!IsRailIndex(r) || steps >= WalkLimit()) return false;
-            rem -= g_rails[r].length;
+            r = x.Prev(r);
+            if (!x.Valid(r) || steps >= x.rails) return false;
+            rem -= x.At(r).length;
         }
-        int x = PrevOf(r);
+        int y = x.At(r).prev;
         int signal = 0;
-        for (int steps = 0; IsRailIndex(x) && steps <= WalkLimit(); ++steps) {
-            Stop(x, t.headRail);
-            if (HasSignal(x)) {
-                signal = x;
+        for (int steps = 0; x.Valid(y) && steps <= x.rails; ++steps) {
+            Stop(y, t.headRail);
+            if (x.Signal(y)) {
+                signal = y;
                 break;
             }
-            x = PrevOf(x);
+            y = x.At(y).prev;
         }
-        if (signal) PropagateAspectsBack(signal, 0, t.headRail, 0);
+        if (signal) WalkBack(signal, 0, t.headRail, 0);
     }
     return true;
 }
 
 void StopOpposingUpToLever() {
+    const RailIndex& x = g_index;
     for (int i = 1; IsTrainIndex(i); ++i) {
         const int twin = TwinOf(g_trains[i].headRail);
-        int x = twin;
-        for (int steps = 0; IsRailIndex(x) && !HasLever(x) && steps <= WalkLimit(); ++steps) {
-            Stop(x, twin);
-            x = PrevOf(x);
+        int y = twin;
+        for (int steps = 0; x.Valid(y) && !x.Lever(y) && steps <= x.rails; ++steps) {
+            Stop(y, twin);
+            y = x.At(y).prev;
         }
     }
 }
 
 void ApplyPointAndYardStops() {
-    const int device = Device();
-    for (int k = 1; IsRailIndex(k); ++k) {
-        if (!IsOpen(k)) continue;
+    const RailIndex& x = g_index;
+    const int device = x.device;
+    for (int k = 1; k <= x.rails; ++k) {
+        if (!x.Is(k, kOpen)) continue;
         int s = k;
         bool stopped = false;
-        const int point = PointOf(k);
+        const int point = x.At(k).point;
         if (point != 0) {
-            const int n = NextOf(k);
-            if (AspectOf(k) == 0) {
+            const int n = x.At(k).next;
+            if (AspectAt(k) == 0) {
                 stopped = true;
-                s = g_rails[k].aspectSource;
-            } else if (IsRailIndex(n) && device == kAtc && AspectOf(n) == 0) {
-                s = g_rails[n].aspectSource;
+                s = SourceAt(k);
+            } else if (x.Valid(n) && device == kAtc && AspectAt(n) == 0) {
+                s = SourceAt(n);
                 Stop(k, s);
                 stopped = true;
             } else if (IsPointIndex(point)) {
@@ -355,32 +1161,32 @@ void ApplyPointAndYardStops() {
                     stopped = OrderControlStop(k, point) != 0;
             }
         }
-        if (AspectOf(k) == 0) {
-            const int p = PrevOf(k);
+        if (AspectAt(k) == 0) {
+            const int p = x.At(k).prev;
             bool restricted = false;
-            if (!g_mapSetting.UseArea)
-                restricted = device == kAtc && PointOf(p) != 0;
+            if (!x.useArea)
+                restricted = device == kAtc && x.Valid(p) && x.At(p).point != 0;
             else if (device == kAtc)
-                restricted = YardTargetOf(k) != 0 && IsRailIndex(p) && TargetOf(p) == 0;
+                restricted = x.Is(k, kHasYard) && x.Valid(p) && !x.Is(p, kHasTarget);
             else if (device == kAts)
-                restricted = YardTargetOf(k) != 0 && TargetOf(k) == 0;
+                restricted = x.Is(k, kHasYard) && !x.Is(k, kHasTarget);
             if (restricted) {
                 stopped = true;
-                s = g_rails[k].aspectSource;
+                s = SourceAt(k);
             }
         }
         if (!stopped) continue;
-        const int p = PrevOf(k);
-        if (!IsRailIndex(p)) continue;
+        const int p = x.At(k).prev;
+        if (!x.Valid(p)) continue;
         Stop(p, s);
-        if (Version() == 1121) {
-            int x = PrevOf(p);
-            for (int steps = 0; IsRailIndex(x) && !HasSignal(x) && steps <= WalkLimit(); ++steps) {
-                Stop(x, s);
-                x = PrevOf(x);
+        if (x.version == 1121) {
+            int y = x.At(p).prev;
+            for (int steps = 0; x.Valid(y) && !x.Signal(y) && steps <= x.rails; ++steps) {
+                Stop(y, s);
+                y = x.At(y).prev;
             }
         }
-        PropagateAspectsBack(p, 0, s, 1);
+        WalkBack(p, 0, s, 1);
     }
 }
 
@@ -423,142 +1229,37 @@ int TrainBodyLength(int train) {
     return g_series[s].length;
 }
 
-int RailStopDisruption(int rail) {
-    if (!IsRailIndex(rail)) return 0;
-    const int a = g_rails[rail].accident;
-    if (!IsAccidentRailIndex(a)) return 0;
-    return g_accidentRails[a].stopFlag != 0 ? 1 : 0;
-}
+int RailStopDisruption(int rail) { return IsRailIndex(rail) && StopsForDisruption(g_rails[rail]) ? 1 : 0; }
 
 int PropagateOccupancy() {
-    if (!g_mapSetting.UseInterlocking) IndexTrainsByConnection();
-    for (int i = 1; IsTrainIndex(i); ++i) {
-        if (!IsRailIndex(g_trains[i].headRail)) continue;
-        if (g_mapSetting.UseInterlocking) {
-            bool onHeadOnly = false;
-            if (!CoverBody(i, false, &onHeadOnly)) return 0;
-        } else if (!OccupyWithoutInterlocking(i)) {
-            return 0;
-        }
-    }
-    return 1;
+    PassScope scope;
+    return Occupy();
 }
 
 int ComputeSignalAspect(int aspectAhead, int rail) {
-    if (!IsRailIndex(rail)) return 0;
-    std::int64_t len = g_rails[rail].length;
-    const int p = PrevOf(rail);
-    if (!IsRailIndex(p)) return 0;
-    int set = SignalSetOf(p);
-    const int speed = RailSpeed(p);
-    if (set == 0) {
-        // Find the signal ahead; one past a point keeps the aspect it has.
-        bool pastPoint = false;
-        int c = p;
-        int found = 0;
-        for (int steps = 0; steps <= WalkLimit(); ++steps) {
-            c = NextAbs(c);
-            if (!IsRailIndex(c)) return 0;
-            if (PointOf(c) != 0) pastPoint = true;
-            if (HasSignal(c)) {
-                found = c;
-                break;
-            }
-        }
-        if (!found) return 0;
-        if (pastPoint) return g_rails[found].aspect;
-        set = g_rails[found].signalSet;
-    }
-    if (!HasSignal(rail)) {
-        int x = NextOf(rail);
-        for (int steps = 0; IsRailIndex(x) && !HasSignal(x) && steps < WalkLimit(); ++steps) {
-            len += g_rails[x].length;
-            x = NextOf(x);
-        }
-    }
-    if (aspectAhead == 0 && Version() >= 1000) len -= g_mapSetting.BreakSpareDist;
-    const std::int64_t lc = std::max<std::int64_t>(len, 0);
-
-    const double a2 = static_cast<double>(aspectAhead) * aspectAhead;
-    const double rate = BrakeRate();
-    auto indexFor = [&](std::int64_t dist) {
-        double r = a2 + rate * static_cast<double>(dist) * 0.00703125;
-        return TruncToInt(std::sqrt(r > 0 ? r : 0.0));
-    };
-    const int w = std::min(indexFor(lc), kSignalTopSpeed);
-    const int first = EntryAspect(set, w);
-    if (Version() < 1042) return first;
-
-    const std::int64_t lc2 = std::max<std::int64_t>(lc - static_cast<std::int64_t>(first) * 2000 / 3600, 0);
-    const int u = indexFor(lc2);
-    const int second = EntryAspect(set, std::min(u, kSignalTopSpeed));
-    int result = second;
-    if (u > speed && second < speed) {
-        if (Device() == kAtc)
-            result = speed;
-        else if (Device() == kAts)
-            result = EntryAspect(set, speed) >= speed ? speed : EntryBehind(set, speed);
-        else if (Device() == kDigitalAtc)
-            result = u;
-    }
-    if (Version() >= 1100) result = std::min(result, EntryBehind(set, aspectAhead));
-    return result;
+    PassScope scope;
+    return SignalAspectFor(aspectAhead, rail, -1);
 }
 
 void PropagateAspectsBack(int rail, int aspect, int source, int mode) {
-    int r = rail;
-    int a = aspect;
-    int s = source;
-    for (int steps = 0; IsRailIndex(r) && steps <= WalkLimit(); ++steps) {
-        if (mode == 1 && StartsRestrictedRun(r)) {
-            a = 0;
-            s = g_rails[r].aspectSource;
-        } else {
-            a = ComputeSignalAspect(a, r);
-        }
-        if (mode == 1 && Version() == 1121 && a == 0 && !HasSignal(r)) {
-            // The stop covers every rail back to the signal behind, which keeps its aspect; the
-            // walk goes on from that signal.
-            int x = r;
-            for (int inner = 0; IsRailIndex(x) && !HasSignal(x) && inner <= WalkLimit(); ++inner) {
-                Stop(x, s);
-                x = PrevOf(x);
-            }
-            if (!IsRailIndex(x) || !HasSignal(x)) return;
-            r = x;
-            continue;
-        }
-        r = PrevOf(r);
-        if (!IsRailIndex(r)) return;
-        if (g_mapSetting.UseInterlocking && a == 0 && HasLever(r)) s = r;
-        if (!HasSignal(r)) {
-            g_rails[r].aspectSource = s;
-            continue;
-        }
-        if (g_rails[r].aspect < a) return;
-        g_rails[r].aspect = a;
-        g_rails[r].aspectSource = s;
-        if (Version() < 1114 ? RailSpeed(r) <= a : a == ClearAspectOf(g_rails[r].signalSet)) return;
-    }
+    PassScope scope;
+    WalkBack(rail, aspect, source, mode);
 }
 
 void LeverStopCheck(int rail, int* stop, int* source) {
-    int x = rail;
-    for (int steps = 0; IsRailIndex(x) && steps <= WalkLimit(); ++steps) {
-        if (HasLever(x)) {
-            if (LeverRouteUnset(x)) {
-                if (stop) *stop = 1;
-                if (source) *source = x;
-            }
-            return;
-        }
-        if (HasSignal(x)) return;
-        x = PrevOf(x);
+    PassScope scope;
+    const RailIndex& x = g_index;
+    if (!x.Valid(rail)) return;
+    const int lever = x.leverBehind[static_cast<std::size_t>(rail)];
+    if (lever && LeverRouteUnset(x.At(lever).lever)) {
+        if (stop) *stop = 1;
+        if (source) *source = lever;
     }
 }
 
 int OrderControlStop(int rail, int point) {
     if (!IsRailIndex(rail) || !IsPointIndex(point)) return 0;
+    PassScope scope;
     const Point& p = g_points[point];
     for (int i = 0; i < kPointRequestSlots; ++i)
         if ((p.requestState[i] == kRequestSet || p.requestState[i] == kRequestPassing) && p.requestRail[i] == rail)
@@ -569,6 +1270,7 @@ int OrderControlStop(int rail, int point) {
 
 int NoticeControlStop(int rail, int point) {
     if (!IsRailIndex(rail) || !IsPointIndex(point)) return 0;
+    PassScope scope;
     Point& p = g_points[point];
     const int turn = p.turnTrain;
     if (!IsTrainIndex(turn)) {
@@ -581,10 +1283,10 @@ int NoticeControlStop(int rail, int point) {
 
     bool obstructed = false;
     bool onWay = false;
-    const int device = Device();
+    const int device = g_mapSetting.SafetyDevice;
     int x = t.headRail;
     for (int steps = 0; steps <= WalkLimit(); ++steps) {
-        if (HasSignal(x) && AspectOf(x) == 0 && (device == kAtc || (device == kAts && x != target)))
+        if (SignalSetOf(x) != 0 && AspectAt(x) == 0 && (device == kAtc || (device == kAts && x != target)))
             obstructed = true;
         if (x == target) break;
         int n = NextAbs(x);
@@ -613,13 +1315,15 @@ int NoticeControlStop(int rail, int point) {
 }
 
 void DigitalAtcPass() {
+    PassScope scope;
+    RailIndex& x = g_index;
     ResetRails(false);
-    PropagateOccupancy();
-    for (int k = 1; IsRailIndex(k); ++k) {
-        bool stopped = !IsOpen(k) || RailStopDisruption(k);
-        if (!g_mapSetting.UseInterlocking) {
-            const int n = NextOf(k);
-            stopped = stopped || g_rails[k].claim < 0 || (PointOf(k) != 0 && IsRailIndex(n) && g_rails[n].claim < 0);
+    Occupy();
+    for (int k = 1; k <= x.rails; ++k) {
+        bool stopped = !x.Is(k, kOpen) || x.Is(k, kDisrupted);
+        if (!x.interlocking) {
+            const int n = x.At(k).next;
+            stopped = stopped || x.St(k).claim < 0 || (x.At(k).point != 0 && x.Valid(n) && x.St(n).claim < 0);
         }
         if (stopped) Stop(k, k);
     }
@@ -627,19 +1331,21 @@ void DigitalAtcPass() {
 }
 
 void BlockSignalPass() {
+    PassScope scope(PassScope::kLogLater);
+    const RailIndex& x = g_index;
     ResetRails(true);
-    PropagateOccupancy();
-    for (int k = 1; IsRailIndex(k); ++k) StopRailsBehind(k);
+    Occupy();
+    g_stops.Run();
     if (!StopBehindTrains()) return;
-    if (g_mapSetting.UseInterlocking)
+    if (x.interlocking)
         StopOpposingUpToLever();
-    else if (Version() > 39)
+    else if (x.version > 39)
         ApplyPointAndYardStops();
     KeepClaims();
 }
 
 void UpdateSignals() {
-    if (Device() == kDigitalAtc)
+    if (g_mapSetting.SafetyDevice == kDigitalAtc)
         DigitalAtcPass();
     else
         BlockSignalPass();

@@ -1,0 +1,591 @@
+// The indexed signal pass leaves exactly what the pass as first written leaves. Both run on the
+// same state, second after second, on generated lines (signals and signal-less runs, points
+// thrown both ways, levers with and without routes, disruptions, single-track sections, rings
+// and broken links, moving trains) and on the shipped lines; every rail's aspect, source, claims
+// and occupant, every point's notice state, the simulation error and every train's cab signal
+// must agree.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/fs/path.h"
+#include "sim/braking.h"
+#include "sim/rail_access.h"
+#include "sim/line_fixture.h"
+#include "sim/sim_control_fixture.h"
+#include "sim/signal_reference.h"
+#include "sim/simulation_tick.h"
+
+namespace {
+
+using simrail::LengthOf;
+using simrail::NextAbs;
+using simrail::NextOf;
+
+// What a pass leaves in the tables, and the cab signal each train reads from it.
+struct Outcome {
+    std::vector<std::array<int, 5>> rails;   // aspect, source, claim, previous claim, occupant
+    std::vector<std::array<int, 3>> points;  // held by notice, saved mode, control mode
+    std::vector<std::array<int, 3>> cabs;    // cab speed, cab signal valid, signal distance
+    int simError = 0;
+    int errorTrain = 0;
+};
+
+Outcome Capture() {
+    Outcome o;
+    for (int r = 1; IsRailIndex(r); ++r) {
+        const Rail& x = g_rails[r];
+        o.rails.push_back({x.aspect, x.aspectSource, x.claim, x.previousClaim, x.occupant});
+    }
+    for (int p = 1; IsPointIndex(p); ++p) {
+        const Point& x = g_points[p];
+        o.points.push_back({x.heldByNotice, x.savedMode, x.controlMode});
+    }
+    o.simError = g_simError;
+    o.errorTrain = g_errorTrain;
+    return o;
+}
+
+void Restore(const Outcome& o) {
+    for (int r = 1; IsRailIndex(r); ++r) {
+        Rail& x = g_rails[r];
+        const auto& v = o.rails[static_cast<std::size_t>(r - 1)];
+        x.aspect = v[0];
+        x.aspectSource = v[1];
+        x.claim = v[2];
+        x.previousClaim = v[3];
+        x.occupant = v[4];
+    }
+    for (int p = 1; IsPointIndex(p); ++p) {
+        Point& x = g_points[p];
+        const auto& v = o.points[static_cast<std::size_t>(p - 1)];
+        x.heldByNotice = v[0];
+        x.savedMode = v[1];
+        x.controlMode = v[2];
+    }
+    g_simError = o.simError;
+    g_errorTrain = o.errorTrain;
+}
+
+// The cab signal of every train as the train step takes it from the aspects: the head rail's
+// aspect under ATC, the next signal and its distance under ATS, the permitted speed under
+// digital ATC. The trains' own fields are left as they were.
+std::vector<std::array<int, 3>> CabSignals() {
+    std::vector<Train> kept(g_trains + 1, g_trains + 1 + (g_trainCount > 0 ? g_trainCount : 0));
+    UpdateTrainTails();
+    std::vector<std::array<int, 3>> cabs;
+    for (int i = 1; IsTrainIndex(i); ++i) {
+        Train& t = g_trains[i];
+        switch (g_mapSetting.SafetyDevice) {
+        case 0:
+            cabs.push_back({IsRailIndex(t.headRail) ? g_rails[t.headRail].aspect : -1, 1, 0});
+            break;
+        case 1: {
+            int dist = 0;
+            const int aspect = AtsSignalAhead(i, &dist);
+            cabs.push_back({aspect, 1, dist});
+            break;
+        }
+        default:
+            PermittedSpeed(i);
+            cabs.push_back({t.cabSpeed, t.cabSpeedValid, 0});
+            break;
+        }
+    }
+    std::copy(kept.begin(), kept.end(), g_trains + 1);
+    return cabs;
+}
+
+template <std::size_t N>
+bool SameRows(const std::vector<std::array<int, N>>& want, const std::vector<std::array<int, N>>& got, const char* what,
+              const char* const* fields, std::string* why) {
+    if (want.size() != got.size()) {
+        *why = std::string(what) + " count differs";
+        return false;
+    }
+    for (std::size_t i = 0; i < want.size(); ++i)
+        for (std::size_t f = 0; f < N; ++f)
+            if (want[i][f] != got[i][f]) {
+                std::ostringstream s;
+                s << what << " " << i + 1 << " " << fields[f] << ": first written " << want[i][f] << ", indexed " << got[i][f];
+                *why = s.str();
+                return false;
+            }
+    return true;
+}
+
+// Runs the first-written pass and then, on the same state, the indexed one (whose results stay
+// in the tables); empty when both left the same, else the first difference.
+std::string CompareOnePass(void (*first)(), void (*indexed)()) {
+    const Outcome before = Capture();
+    first();
+    Outcome want = Capture();
+    want.cabs = CabSignals();
+    Restore(before);
+    indexed();
+    Outcome got = Capture();
+    got.cabs = CabSignals();
+    static const char* const kRail[] = {"aspect", "source", "claim", "previous claim", "occupant"};
+    static const char* const kPoint[] = {"held by notice", "saved mode", "control mode"};
+    static const char* const kCab[] = {"cab speed", "cab valid", "signal distance"};
+    std::string why;
+    if (!SameRows(want.rails, got.rails, "rail", kRail, &why)) return why;
+    if (!SameRows(want.points, got.points, "point", kPoint, &why)) return why;
+    if (!SameRows(want.cabs, got.cabs, "train", kCab, &why)) return why;
+    if (want.simError != got.simError || want.errorTrain != got.errorTrain) return "simulation error differs";
+    return "";
+}
+
+std::string ComparePasses() { return CompareOnePass(reference::UpdateSignals, UpdateSignals); }
+
+// ---- generated lines ----
+
+class RandomLine : public linetest::Line {
+protected:
+    // The generator's own draws (the standard distributions differ between libraries), so that
+    // a seed makes the same line everywhere.
+    int Pick(int lo, int hi) { return lo + static_cast<int>(rng_() % static_cast<std::uint32_t>(hi - lo + 1)); }
+    bool Chance(int percent) { return Pick(0, 99) < percent; }
+    int AnyRail() { return Pick(1, g_railCount); }
+    void Shuffle(std::vector<int>& v) {
+        for (std::size_t i = v.size(); i > 1; --i) std::swap(v[i - 1], v[static_cast<std::size_t>(Pick(0, static_cast<int>(i) - 1))]);
+    }
+
+    // One point: the rail before it and its two branches, each the first rail of a track.
+    struct Branching {
+        int rail, a, b;
+        int position = 0;
+    };
+
+    // A line from the seed; a small one packs many stops, points and trains onto few rails.
+    void Generate(unsigned seed, bool small = false) {
+        rng_.seed(seed);
+        Reset();
+        points_.clear();
+        g_simTime = 8 * 3600;
+        g_mapSetting = MapSetting{};
+        MapSetting& m = g_mapSetting;
+        m.MaxSpeed = 120;
+        const int versions[] = {39, 1000, 1041, 1042, 1100, 1110, 1114, 1121, 1126};
+        m.SignalVersion = versions[Pick(0, 8)];
+        m.SafetyDevice = Pick(0, 9) < 4 ? 0 : (Pick(0, 9) < 7 ? 1 : 2);
+        m.UseInterlocking = Chance(50);
+        m.UseArea = Chance(30);
+        m.BreakSpareDist = Pick(0, 60);
+        m.LimitSpareDist = Pick(0, 30);
+        m.StopSpareDist = Pick(0, 30);
+        m.HandleATC = Pick(150, 400);
+        m.SignalFindDist = Pick(300, 3000);
+        g_defaultBrakeRate = Pick(2000, 4000);
+
+        MakeSet(1, {{110, 110}, {75, 110}, {45, 110}, {25, 75}, {0, 45}});
+        MakeSet(2, {{90, 90}, {40, 90}, {0, 40}});
+        MakeIdentitySet(3);
+
+        // Tracks in travel order; most have a twin track the other way. Rail numbers are
+        // shuffled so that the pass meets the rails in no particular order along the tracks.
+        const int tracks = small ? Pick(2, 4) : Pick(2, 12);
+        std::vector<std::vector<int>> track;
+        int rails = 0;
+        std::vector<int> lengths;
+        std::vector<bool> twinned;
+        for (int k = 0; k < tracks; ++k) {
+            lengths.push_back(small ? Pick(2, 10) : Pick(2, 60));
+            twinned.push_back(Chance(70));
+            rails += lengths.back() * (twinned.back() ? 2 : 1);
+        }
+        std::vector<int> ids(static_cast<std::size_t>(rails));
+        for (int i = 0; i < rails; ++i) ids[static_cast<std::size_t>(i)] = i + 1;
+        if (Chance(70)) Shuffle(ids);
+        AllocRailTable(rails);
+        g_railCount = rails;
+        AllocPRailTable(rails);
+        g_pRailCount = 0;
+        std::size_t next = 0;
+        for (int k = 0; k < tracks; ++k) {
+            std::vector<int> t, w;
+            for (int i = 0; i < lengths[static_cast<std::size_t>(k)]; ++i) t.push_back(ids[next++]);
+            if (twinned[static_cast<std::size_t>(k)])
+                for (int i = 0; i < lengths[static_cast<std::size_t>(k)]; ++i) w.push_back(ids[next++]);
+            const bool connected = Chance(85);
+            for (std::size_t i = 0; i < t.size(); ++i) {
+                int p = 0;
+                if (connected) {
+                    p = ++g_pRailCount;
+                    g_pRails[p].railA = t[i];
+                    g_pRails[p].open = 1;
+                    g_pRails[p].sectionKind = Chance(8) ? Pick(1, 2) : 0;
+                }
+                g_rails[t[i]].pRail = p;
+                if (!w.empty()) {
+                    const int u = w[w.size() - 1 - i];
+                    g_rails[u].pRail = p;
+                    g_rails[t[i]].twinRail = u;
+                    g_rails[u].twinRail = t[i];
+                    if (p) g_pRails[p].railB = u;
+                }
+            }
+            Chain(t);
+            track.push_back(t);
+            if (!w.empty()) {
+                Chain(w);
+                track.push_back(w);
+            }
+        }
+        const int signals = Pick(20, 80);  // percent of rails with a signal
+        for (int r = 1; r <= rails; ++r) {
+            Rail& x = g_rails[r];
+            x.direction = 1;
+            x.length = Chance(2) ? 0 : Pick(30, 900);
+            x.speedLimit = Chance(50) ? 0 : Pick(30, 130);
+            x.signalSet = Chance(signals) ? Pick(1, 3) : 0;
+            if (Chance(1)) x.signalSet = Chance(50) ? 77 : -2;
+            x.target = Chance(15) ? 1 : 0;
+            x.yardTarget = Chance(10) ? 1 : 0;
+        }
+
+        // Track ends lead on: straight into another track, through a point to one of two, or
+        // round into their own start.
+        std::vector<int> starts;
+        for (const auto& t : track) starts.push_back(t.front());
+        Shuffle(starts);
+        std::vector<int> ends;
+        for (const auto& t : track) ends.push_back(t.back());
+        Shuffle(ends);
+        for (int end : ends) {
+            if (starts.empty()) break;
+            const int roll = Pick(0, 99);
+            if (roll < 30) {
+                Link(end, starts.back());
+                starts.pop_back();
+            } else if (roll < 60 && starts.size() >= 2) {
+                Branching b{end, starts[starts.size() - 1], starts[starts.size() - 2]};
+                starts.resize(starts.size() - 2);
+                points_.push_back(b);
+            } else if (roll < 65) {
+                for (const auto& t : track)
+                    if (t.back() == end && g_rails[t.front()].prevRail == 0) Link(end, t.front());
+            }
+        }
+        AllocPointTable(static_cast<int>(points_.size()) + 1);
+        g_pointCount = static_cast<int>(points_.size());
+        for (std::size_t k = 0; k < points_.size(); ++k) {
+            const int p = static_cast<int>(k) + 1;
+            for (int r : {points_[k].rail, points_[k].a, points_[k].b})
+                if (IsPRailIndex(g_rails[r].pRail)) g_pRails[g_rails[r].pRail].point = p;
+            Throw(k, Pick(0, 1));
+        }
+        // Point rails besides the branchings: the rails around a point carry it too.
+        if (g_pointCount > 0 && Chance(60))
+            for (int c = 1; c <= g_pRailCount; ++c)
+                if (g_pRails[c].point == 0 && Chance(15)) g_pRails[c].point = Pick(1, g_pointCount);
+        // A few links that lead nowhere sensible, as a damaged file may hold.
+        for (int k = Pick(0, 2); k > 0; --k) {
+            Rail& x = g_rails[AnyRail()];
+            int& link = Chance(50) ? x.nextRail : x.prevRail;
+            link = Chance(50) ? AnyRail() : (Chance(50) ? -AnyRail() : rails + Pick(1, 5));
+        }
+
+        // Levers, some without a route, and one number outside the table.
+        const int levers = Pick(0, 15);
+        AllocRouteLeverTable(levers + 1);
+        g_routeLeverCount = levers;
+        for (int l = 1; l <= levers; ++l) g_routeLevers[l].setButton = Chance(50) ? 0 : Pick(1, 3);
+        for (int r = 1; r <= rails; ++r)
+            if (levers && (g_rails[r].signalSet != 0 ? Chance(40) : Chance(5))) g_rails[r].routeLever = Pick(1, levers + 1);
+
+        AllocAccidentList(g_accidentRails, g_accidentRailCount, g_accidentRailCapacity, 4);
+        g_accidentRailCount = 3;
+        for (int a = 1; a <= 3; ++a) {
+            g_accidentRails[a].rail = AnyRail();
+            g_accidentRails[a].stopFlag = Chance(60);
+            g_rails[g_accidentRails[a].rail].accident = Chance(90) ? a : 9;
+        }
+
+        MakeSeries(1, Pick(20, 300), Pick(2000, 4000));
+        MakeSeries(2, Pick(20, 300), Pick(2000, 4000));
+        const int trains = small ? Pick(0, 10) : Pick(0, 20);
+        MakeTrains(trains);
+        AllocDiagramTable(trains + 1);
+        g_diagramCount = trains;
+        for (int i = 1; i <= trains; ++i) {
+            g_units[i].series = Pick(1, 2);
+            Train& t = Place(i, Chance(95) ? AnyRail() : 0, 0, Pick(0, 110));
+            t.headPosition = Pick(0, LengthOf(t.headRail));
+            t.headPositionFine = t.headPosition * 1024 + Pick(0, 1023);
+            const int states[] = {5, 6, 7, 8, 12, 13, 15};
+            t.state = states[Pick(0, 6)];
+            t.departureOrder = Pick(0, 1);
+            t.atcBrake = Pick(2000, 4000);
+            if (Chance(70)) Timetable(i);
+        }
+        for (int p = 1; p <= g_pointCount; ++p) {
+            Point& x = g_points[p];
+            x.controlMode = Pick(0, 5);
+            x.savedMode = 0;
+            x.turnTrain = trains && Chance(60) ? Pick(1, trains) : 0;
+            x.heldByNotice = Chance(30);
+            for (int s = 0; s < kPointRequestSlots; ++s) {
+                x.requestState[s] = Pick(0, 3);
+                x.requestRail[s] = Chance(50) ? points_[static_cast<std::size_t>(p - 1)].a : AnyRail();
+            }
+        }
+        g_simError = g_errorTrain = 0;
+        InvalidateBrakingIndexes();
+    }
+
+    // One simulated second's changes: often none, often only the trains move (the stops behind
+    // the track and the routes stay as they were), sometimes the track or the routes change.
+    void Mutate() {
+        ++g_simTime;
+        if (Chance(15)) return;
+        for (int i = 1; IsTrainIndex(i); ++i) {
+            Train& t = g_trains[i];
+            if (!IsRailIndex(t.headRail) || !Chance(70)) continue;
+            t.headPosition += t.speed * 1000 / 3600;
+            for (int k = 0; k < 4 && t.headPosition >= LengthOf(t.headRail) && IsRailIndex(NextOf(t.headRail)); ++k) {
+                t.headPosition -= LengthOf(t.headRail);
+                t.headRail = NextOf(t.headRail);
+            }
+            t.headPositionFine = t.headPosition * 1024;
+            if (Chance(20)) t.speed = Pick(0, 110);
+            t.prevSpeedFine = t.speedFine;
+            t.speedFine = t.speed * 1024;
+            if (Chance(5)) t.state = Chance(50) ? 12 : 15;
+        }
+        if (Chance(50)) return;
+        if (!points_.empty() && Chance(30)) {
+            const std::size_t k = static_cast<std::size_t>(Pick(0, static_cast<int>(points_.size()) - 1));
+            Throw(k, 1 - points_[k].position);
+        }
+        if (g_routeLeverCount > 0 && Chance(30)) {
+            int& button = g_routeLevers[Pick(1, g_routeLeverCount)].setButton;
+            button = button ? 0 : 1;
+        }
+        if (Chance(10)) g_accidentRails[Pick(1, 3)].stopFlag ^= 1;
+        if (Chance(3)) g_rails[AnyRail()].signalSet = Pick(0, 3);
+        if (Chance(3)) g_rails[AnyRail()].length = Pick(30, 900);
+        if (Chance(3)) g_rails[AnyRail()].speedLimit = Pick(0, 130);
+        if (Chance(2)) g_mapSetting.BreakSpareDist = Pick(0, 60);
+        if (Chance(2)) g_signalSetTable[1][Pick(0, kSignalTopSpeed)].aspect = Pick(0, 110);
+    }
+
+    // Runs the generated line for some seconds, comparing every pass; true while they agree.
+    bool RunAndCompare(unsigned seed, int seconds) {
+        for (int s = 0; s < seconds; ++s) {
+            const std::string why = ComparePasses();
+            if (!why.empty()) {
+                ADD_FAILURE() << "seed " << seed << ", second " << s << ": " << why;
+                return false;
+            }
+            Mutate();
+        }
+        return true;
+    }
+
+    std::mt19937 rng_;
+    std::vector<Branching> points_;
+
+private:
+    static void Chain(const std::vector<int>& t) {
+        for (std::size_t i = 0; i + 1 < t.size(); ++i) Link(t[i], t[i + 1]);
+    }
+    static void Link(int from, int to) {
+        g_rails[from].nextRail = to;
+        g_rails[to].prevRail = from;
+    }
+
+    // Sets point k: the chosen branch linked both ways and open, the other closed and its
+    // links negative.
+    void Throw(std::size_t k, int position) {
+        Branching& b = points_[k];
+        b.position = position;
+        const int on = position == 0 ? b.a : b.b;
+        const int off = position == 0 ? b.b : b.a;
+        g_rails[b.rail].nextRail = on;
+        g_rails[on].prevRail = b.rail;
+        g_rails[off].prevRail = -b.rail;
+        if (IsPRailIndex(g_rails[on].pRail)) g_pRails[g_rails[on].pRail].open = 1;
+        if (IsPRailIndex(g_rails[off].pRail)) g_pRails[g_rails[off].pRail].open = 0;
+    }
+
+    // A diagram along the rails ahead of train i: departures, passes and point passages.
+    void Timetable(int i) {
+        Train& t = g_trains[i];
+        Diagram& d = g_diagrams[i];
+        d.direction = 1;
+        DEvent* e = EnsureDEventList(&d, 12);
+        int r = t.headRail;
+        int n = 0;
+        int time = g_simTime + Pick(-60, 120);
+        for (; n < 10 && IsRailIndex(r); ++n) {
+            const int kinds[] = {DEV_DEPARTURE, DEV_ARRIVAL, DEV_PASS, DEV_POINT_PASSAGE, DEV_OPERATIONAL_STOP};
+            e[n] = DEvent{r, time, kinds[Pick(0, 4)]};
+            time += Pick(10, 90);
+            r = Chance(80) ? NextAbs(r) : r;
+        }
+        e[n] = DEvent{r, time, DEV_END};
+        t.diagram = i;
+        t.event = e + Pick(0, n > 0 ? n - 1 : 0);
+    }
+};
+
+TEST_F(RandomLine, EveryPassOfGeneratedLinesMatchesTheFirstWritten) {
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        Generate(seed);
+        if (!RunAndCompare(seed, 60)) return;
+    }
+}
+
+// The same lines with all of them under each safety device, so that every branch of the pass
+// meets the same tracks.
+TEST_F(RandomLine, EveryPassOfSmallCrowdedLinesMatchesTheFirstWritten) {
+    for (unsigned seed = 1; seed <= 3000; ++seed) {
+        Generate(seed, true);
+        if (!RunAndCompare(seed, 30)) return;
+    }
+}
+
+// Small lines once with and once without interlocking, under the signal versions whose walks
+// differ, so that every branch of the pass meets the same tracks.
+TEST_F(RandomLine, EachSignalVersionWithAndWithoutInterlockingMatches) {
+    for (unsigned seed = 1; seed <= 600; ++seed) {
+        for (int version : {1114, 1121, 1126}) {
+            for (int interlocking : {0, 1}) {
+                Generate(seed, true);
+                g_mapSetting.SignalVersion = version;
+                g_mapSetting.UseInterlocking = interlocking;
+                if (!RunAndCompare(seed, 20)) return;
+            }
+        }
+    }
+}
+
+// Two of the small lines where walks meet in rare ways: one walk takes over rails another wrote
+// without changing them, and a later stop on those rails must still reach the first walk (seed
+// 43955); the stops version 1121 carries back from a restricted run lie behind the rail a later
+// walk joins the first one at (seed 7099).
+TEST_F(RandomLine, SmallLinesWhereWalksMeetInRareWaysMatch) {
+    Generate(43955, true);
+    EXPECT_TRUE(RunAndCompare(43955, 30));
+    Generate(7099, true);
+    g_mapSetting.SignalVersion = 1121;
+    g_mapSetting.UseInterlocking = 0;
+    EXPECT_TRUE(RunAndCompare(7099, 30));
+}
+
+// Arguments of a single step, for the comparison's plain function pointers.
+std::array<int, 4> g_args;
+
+// The public steps called on their own, outside a pass.
+TEST_F(RandomLine, SingleStepsMatchTheFirstWritten) {
+    for (unsigned seed = 900; seed <= 960; ++seed) {
+        Generate(seed);
+        for (int k = 0; k < 30; ++k) {
+            const int r = Pick(0, g_railCount + 1);
+            const int ahead = Chance(30) ? 0 : Pick(0, 150);
+            ASSERT_EQ(ComputeSignalAspect(ahead, r), reference::ComputeSignalAspect(ahead, r))
+                << "seed " << seed << " rail " << r << " ahead " << ahead;
+            int stop = 0, source = r, refStop = 0, refSource = r;
+            LeverStopCheck(r, &stop, &source);
+            reference::LeverStopCheck(r, &refStop, &refSource);
+            ASSERT_EQ(stop, refStop) << "seed " << seed << " rail " << r;
+            ASSERT_EQ(source, refSource) << "seed " << seed << " rail " << r;
+
+            g_args = {Pick(0, g_railCount), Pick(0, 120), Pick(0, g_railCount), Pick(0, 1)};
+            ASSERT_EQ(CompareOnePass([] { reference::PropagateAspectsBack(g_args[0], g_args[1], g_args[2], g_args[3]); },
+                                     [] { PropagateAspectsBack(g_args[0], g_args[1], g_args[2], g_args[3]); }),
+                      "")
+                << "seed " << seed << " walk from " << g_args[0];
+            if (g_pointCount > 0) {
+                g_args = {AnyRail(), Pick(1, g_pointCount), 0, 0};
+                ASSERT_EQ(CompareOnePass([] { reference::NoticeControlStop(g_args[0], g_args[1]); },
+                                         [] { NoticeControlStop(g_args[0], g_args[1]); }),
+                          "")
+                    << "seed " << seed;
+                ASSERT_EQ(CompareOnePass([] { reference::OrderControlStop(g_args[0], g_args[1]); },
+                                         [] { OrderControlStop(g_args[0], g_args[1]); }),
+                          "")
+                    << "seed " << seed;
+            }
+            ASSERT_EQ(CompareOnePass([] { reference::PropagateOccupancy(); }, [] { PropagateOccupancy(); }), "")
+                << "seed " << seed;
+            Mutate();
+        }
+    }
+}
+
+// Signal-less rails whose links run round in a ring: a block that runs into one adds as many
+// rails as there are, going round as often as that takes, from inside the ring and from a run
+// of rails that leads into it.
+TEST_F(RandomLine, BlocksRunningIntoARingAddUpLikeTheWalk) {
+    for (int rails = 5; rails <= 12; ++rails) {
+        for (int entry = 1; entry + 2 < rails; ++entry) {
+            Reset();
+            Build(rails, 10);  // the second direction's rails stay as the rest of the table
+            g_mapSetting.SignalVersion = 1000;
+            g_defaultBrakeRate = 3072;
+            MakeIdentitySet(1);
+            g_rails[1].signalSet = 1;
+            for (int r = 1; r <= rails; ++r) g_rails[r].length = 3 + r;
+            g_rails[rails].nextRail = entry + 2;  // round from the last rail back into the line
+            for (int r = 1; r <= 2 * rails + 1; ++r)
+                for (int ahead : {0, 20}) {
+                    ASSERT_EQ(ComputeSignalAspect(ahead, r), reference::ComputeSignalAspect(ahead, r))
+                        << rails << " rails, ring from " << entry + 2 << ", rail " << r;
+                }
+            g_rails[rails].routeLever = 1;
+            AllocRouteLeverTable(1);
+            g_routeLeverCount = 1;
+            g_mapSetting.UseInterlocking = 1;
+            g_mapSetting.SignalVersion = 1126;
+            ASSERT_EQ(ComparePasses(), "") << rails << " rails, ring from " << entry + 2;
+        }
+    }
+}
+
+// ---- the shipped lines ----
+
+class ShippedLinePasses : public simtest::ControlTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    int Pick(int lo, int hi) { return lo + static_cast<int>(rng_() % static_cast<std::uint32_t>(hi - lo + 1)); }
+    std::mt19937 rng_{7};
+};
+
+// The line runs second by second with every pass compared; from time to time routes are set or
+// taken back and points thrown, so that trains leave their first signals and the stops move.
+TEST_P(ShippedLinePasses, EveryPassMatchesTheFirstWritten) {
+    std::string path;
+    ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/" + GetParam(), &path));
+    ASSERT_EQ(vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_), 1);
+    ASSERT_GT(g_railCount, 0);
+    ASSERT_GT(g_routeLeverCount, 0);
+    vm_.StartSimulation(&owner_);
+    ASSERT_EQ(g_simRunning, 1);
+    for (int s = 0; s < 240; ++s) {
+        if (s % 3 == 0) {
+            for (int k = 0; k < 20; ++k) g_routeLevers[Pick(1, g_routeLeverCount)].setButton = Pick(0, 1);
+            if (g_pointCount > 0) {
+                const int p = Pick(1, g_pointCount);
+                SetPointPosition(p, Pick(0, g_points[p].positions > 0 ? g_points[p].positions - 1 : 0));
+            }
+        }
+        if (!g_simError) RunSimulatedSecond(&vm_);
+        const std::string why = ComparePasses();
+        ASSERT_EQ(why, "") << GetParam() << " second " << s;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ShippedLinePasses,
+                         ::testing::Values("data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb",
+                                           "data/dia_data/VelmoraBenchmarkLine.kqb"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "Sample" : "Benchmark");
+                         });
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "services/busy_lock.h"
 #include "services/view_manager.h"
@@ -29,9 +30,11 @@
 #include "services/message_list.h"
 #include "services/run_state.h"
 #include "storage/dia_io.h"
+#include "storage/load_checks.h"
 #include "storage/packing.h"
 #include "storage/rollback.h"
 #include "storage/sections.h"
+#include "velmora_source_paths.h"
 
 namespace {
 
@@ -96,13 +99,13 @@ void AddTrainsAndUnits() {
 }
 
 void BuildLine() {
-    linegen::LineSpec spec;
-    spec.stations = Size(model::Kind::Station);
-    spec.dias = Size(model::Kind::Diagram);
-    linegen::BuildLine(spec);
+    linegen::LinePlan plan;
+    plan.stations = Size(model::Kind::Station);
+    plan.dias = Size(model::Kind::Diagram);
+    linegen::BuildLine(plan);
     // The generator builds each station's platforms after linking them to the line behind,
     // which clears those links; the rail check of the load would refuse the map.
-    for (int k = 1; k < spec.stations; ++k) {
+    for (int k = 1; k < plan.stations; ++k) {
         g_rails[linegen::PlatformRail(k + 1, 1)].prevRail = linegen::LineRail(k, 1);
         g_rails[linegen::PlatformRail(k + 1, 2)].nextRail = linegen::LineRail(k, 2);
     }
@@ -357,6 +360,71 @@ void BM_SaveAsKqb(benchmark::State& state) {
     Report(state, *env);
 }
 BENCHMARK(BM_SaveAsKqb)->Unit(benchmark::kMillisecond);
+
+// ---- the shipped benchmark line ------------------------------------------------------------------
+
+// data/dia_data's benchmark line, opened and saved as the program does, with the program data of
+// data/ (series, pictures, tables) and the load checks. The folders are put back afterwards, so
+// the generated line's benchmarks find their own.
+class ShippedLine {
+public:
+    explicit ShippedLine(Env& env) : env_(env) {
+        for (int i = 0; i < kFolderSlots; ++i) saved_.push_back(g_folderTable[i]);
+        std::string data;
+        if (!plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/data/", &data)) return;
+        const struct {
+            int slot;
+            const char* sub;
+        } kSlots[] = {{kFolderDataSeries, "series_data\\"}, {kFolderImage, "image\\"},
+                      {kFolderImage16, "image16\\"},        {kFolderSignalImage, "signal_image\\"},
+                      {kFolderCrewMsg, "crew_msg\\"},       {kFolderTable, "table"},
+                      {kFolderAcceleration, "table\\acceleration"}, {kFolderCurveLimit, "table\\curve_limit"}};
+        for (const auto& s : kSlots) plat::CopyText(g_folderTable[s.slot], kFolderPathSize, (data + s.sub).c_str());
+        const auto found = plat::FindFiles((data + "dia_data\\*Benchmark*.kqb").c_str());
+        if (!found.empty()) path = data + "dia_data\\" + found.front().name;
+        storage::InstallLoadChecks();
+    }
+    ~ShippedLine() {
+        storage::g_diaTableHooks = storage::DiaTableHooks{};
+        for (int i = 0; i < kFolderSlots; ++i) plat::CopyText(g_folderTable[i], kFolderPathSize, saved_[i].c_str());
+        // The generated line's benchmarks rebuild it (Ready).
+    }
+    bool Open() { return !path.empty() && env_.vm.OpenDataFile(path.c_str(), nullptr, nullptr, &env_.owner) == 1; }
+
+    std::string path;
+
+private:
+    Env& env_;
+    std::vector<std::string> saved_;
+};
+
+void BM_OpenBenchmarkLine(benchmark::State& state) {
+    Env* env = Ready(state);
+    if (!env) return;
+    ShippedLine line(*env);
+    for (auto _ : state)
+        if (!line.Open()) state.SkipWithError("open failed");
+    state.counters["rails"] = g_railCount;
+    state.counters["dias"] = g_diagramCount;
+    if (env->boxes) state.SkipWithError(("a message box was shown: " + env->lastBox).c_str());
+}
+BENCHMARK(BM_OpenBenchmarkLine)->Unit(benchmark::kMillisecond);
+
+// The save of the opened line as .kqb (text and packing).
+void BM_SaveBenchmarkLine(benchmark::State& state) {
+    Env* env = Ready(state);
+    if (!env) return;
+    ShippedLine line(*env);
+    if (!line.Open()) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    const std::string text = env->In("temp.kqp"), packed = env->In("bench_line.kqb");
+    for (auto _ : state)
+        if (!env->vm.SaveDiaData(text.c_str(), packed.c_str(), 0, nullptr, &env->owner)) state.SkipWithError("save failed");
+    if (env->boxes) state.SkipWithError(("a message box was shown: " + env->lastBox).c_str());
+}
+BENCHMARK(BM_SaveBenchmarkLine)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -9,11 +9,10 @@
 namespace {
 
 void Build(int dias, int stations) {
-    linegen::LineSpec spec;
-    spec.dias = dias;
-    spec.stations = stations;
-    linegen::BuildLine(spec);
-    g_routeSearchCaptionHook = nullptr;
+    linegen::LinePlan plan;
+    plan.dias = dias;
+    plan.stations = stations;
+    linegen::BuildLine(plan);
 }
 
 int Marked() {

@@ -16,10 +16,10 @@ namespace {
 
 // A line of `stations` stations with one moving train on every line rail of both directions.
 void Build(int stations, int device) {
-    linegen::LineSpec spec;
-    spec.stations = stations;
-    spec.dias = 2;
-    linegen::BuildLine(spec);
+    linegen::LinePlan plan;
+    plan.stations = stations;
+    plan.dias = 2;
+    linegen::BuildLine(plan);
     g_mapSetting.SignalVersion = 1126;
     g_mapSetting.SafetyDevice = device;
     g_mapSetting.HandleATC = 300;

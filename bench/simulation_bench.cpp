@@ -3,8 +3,7 @@
 // start time and run second by second to 27:00:00 through the timer's simulation half. Each
 // iteration loads the file again (not timed) and runs the day (timed). The counters give
 // simulated seconds and train updates (trains stepped) per wall second, and the trains' state at
-// the end of the day. The lines need their routes set by the interlocking, so their trains stand
-// at the first lever signal until the automatic route setting exists.
+// the end of the day.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -27,53 +26,12 @@
 #include "storage/load_checks.h"
 #include "storage/rollback.h"
 #include "storage/sections.h"
+#include "headless_env.h"
+#include "velmora_source_paths.h"
 
 namespace {
 
-// A scratch temp folder, the message list, the rollback stack and a view manager without
-// windows; every box takes its default answer.
-struct Env {
-    Env() {
-        char pattern[] = "/tmp/velmora-sim-bench-XXXXXX";
-        if (const char* d = mkdtemp(pattern)) os_ = d;
-        std::string internal;
-        if (os_.empty() || !plat::FromOsPath(os_ + "/", &internal)) error = "no temp folder";
-        plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, internal);
-        g_systemMapIniFile[0] = '\0';
-        plat::SetMessageBoxHandler([](void*, const char*, const char*, unsigned type) {
-            return plat::DefaultMessageBoxResult(type);
-        });
-        storage::EnsureSectionsRegistered();
-        storage::InstallLoadChecks();
-        g_messageList = &messages;
-        InitRollbackStack(&stack);
-        g_rollbackStack = &stack;
-        InstallHeadlessSimulationHooks(vm);
-        g_useRandom = 0;
-    }
-    ~Env() {
-        RemoveHeadlessSimulationHooks();
-        g_messageList = nullptr;
-        g_rollbackStack = nullptr;
-        FreeRollbackStack(&stack);
-        plat::SetMessageBoxHandler(nullptr);
-        if (!os_.empty()) (void)!std::system(("rm -rf '" + os_ + "'").c_str());
-    }
-    static Env& Get() {
-        static Env env;
-        return env;
-    }
-    bool Load(const char* relative) {
-        std::string path;
-        if (!plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/" + relative, &path)) return false;
-        return vm.OpenDataFile(path.c_str(), nullptr, nullptr, nullptr) == 1;
-    }
-
-    std::string os_, error;
-    MessageList messages;
-    RollbackStack stack{};
-    ViewManager vm{nullptr, nullptr, nullptr};
-};
+using Env = bench::HeadlessEnv;
 
 void RunLine(benchmark::State& state, const char* file) {
     Env& env = Env::Get();

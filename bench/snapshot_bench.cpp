@@ -1,8 +1,11 @@
-// Snapshots of a generated line at the default table sizes (the [StructSize] fallbacks): 8195
-// dias over 127 stations, 255 trains of four units, 1023 units whose run-record rings hold all
-// they can before wrapping (2999 records), 255 points with passing orders, 4095 rails and 2047
-// track sections. Capture and restore in memory, the rollback file out and back, and a whole
-// arrival rollback point as the run takes it (written to the temp folder at once).
+// Snapshots of two lines:
+// - a generated line at the default table sizes (the [StructSize] fallbacks): 8195 dias over 127
+//   stations, 255 trains of four units, 1023 units, 255 points with passing orders, 4095 rails
+//   and 2047 track sections;
+// - the shipped benchmark line (data/dia_data), opened as the program opens it.
+// On both, every unit's run-record ring holds all it can before wrapping (2999 records), the most
+// a rollback file carries. Capture and restore in memory, the rollback file out and back, and a
+// whole arrival rollback point as the run takes it (written to the temp folder at once).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,15 +19,21 @@
 #include "model/point.h"
 #include "model/rail.h"
 #include "model/route_lever.h"
-#include "services/shell_settings.h"
 #include "model/station.h"
 #include "model/train.h"
 #include "platform/fs/file.h"
 #include "platform/fs/path.h"
 #include "platform/text/cp932.h"
+#include "services/message_list.h"
 #include "services/run_state.h"
+#include "services/shell_settings.h"
+#include "services/view_manager.h"
+#include "storage/dia_io.h"
+#include "storage/load_checks.h"
 #include "storage/rollback.h"
+#include "storage/sections.h"
 #include "storage/snapshot.h"
+#include "velmora_source_paths.h"
 
 namespace {
 
@@ -34,6 +43,16 @@ constexpr int kUnitsPerTrain = 4;
 constexpr int kOrdersPerPoint = 64;
 constexpr int kLevers = 64;
 constexpr int kAccidentsPerList = 16;
+
+// The most a ring holds before its write pointer returns to the start, on the unit's diagram and
+// the first 500 rails of the line.
+void FillRunRecords(Unit& unit) {
+    if (!unit.runBuffer) unit.runBuffer = new RunRecord[kRunBufferRecords];
+    const int rails = g_railCount < 500 ? (g_railCount > 0 ? g_railCount : 1) : 500;
+    for (int k = 0; k < kRunBufferRecords - 1; ++k)
+        unit.runBuffer[k] = RunRecord{unit.diagram, 1 + k % 3, 1 + k % rails, k % 150, 18000 + 30 * k, 18010 + 30 * k};
+    unit.runWrite = unit.runBuffer + kRunBufferRecords - 1;
+}
 
 void FillUnits(int trains) {
     AllocUnitTable(Size(model::Kind::Unit));
@@ -47,11 +66,7 @@ void FillUnits(int trains) {
         unit.prevUnit = (u - 1) % kUnitsPerTrain ? u - 1 : 0;
         unit.nextUnit = u % kUnitsPerTrain && u < g_unitCount ? u + 1 : 0;
         plat::CopyText(unit.name, plat::Format("%d編成", u).c_str());
-        unit.runBuffer = new RunRecord[kRunBufferRecords];
-        // The most a ring holds before its write pointer returns to the start.
-        for (int k = 0; k < kRunBufferRecords - 1; ++k)
-            unit.runBuffer[k] = RunRecord{unit.diagram, 1 + k % 3, 1 + k % 500, k % 150, 18000 + 30 * k, 18010 + 30 * k};
-        unit.runWrite = unit.runBuffer + kRunBufferRecords - 1;
+        FillRunRecords(unit);
     }
 }
 
@@ -108,11 +123,11 @@ void FillAccidents(K*& list, int& count, int& capacity, void (*alloc)(K*&, int&,
     }
 }
 
-void BuildLine() {
-    linegen::LineSpec spec;
-    spec.stations = Size(model::Kind::Station);
-    spec.dias = Size(model::Kind::Diagram);
-    linegen::BuildLine(spec);
+void BuildGeneratedLine() {
+    linegen::LinePlan plan;
+    plan.stations = Size(model::Kind::Station);
+    plan.dias = Size(model::Kind::Diagram);
+    linegen::BuildLine(plan);
     GrowRailTable(Size(model::Kind::Rail));
     g_railCount = Size(model::Kind::Rail);
     GrowPRailTable(Size(model::Kind::PRail));
@@ -168,10 +183,55 @@ private:
     std::string path_;
 };
 
+// The temp folder of every benchmark here.
+const ScratchFolder& Scratch() {
+    static ScratchFolder folder;
+    return folder;
+}
+
+// The shipped benchmark line as the program opens it, its units' rings full. False when the file
+// does not open.
+bool OpenBenchmarkLine() {
+    static MessageList messages;
+    static ViewManager vm{nullptr, nullptr, nullptr};
+    std::string data;
+    if (!plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/data/", &data)) return false;
+    Scratch();
+    plat::CopyText(g_systemMapIniFile, Scratch().In("system_map.ini").c_str());
+    storage::EnsureSectionsRegistered();
+    storage::InstallLoadChecks();
+    g_messageList = &messages;
+    const std::string path = data + "dia_data\\VelmoraBenchmarkLine.kqb";
+    const bool opened = vm.OpenDataFile(path.c_str(), nullptr, nullptr, nullptr) == 1;
+    g_messageList = nullptr;
+    if (!opened) return false;
+    for (int u = 1; u <= g_unitCount; ++u) FillRunRecords(g_units[u]);
+    g_simTime = 40000;
+    return true;
+}
+
+// The line a benchmark runs on; built before its first iteration, freed after its last.
+struct Line {
+    bool (*build)();
+    void (*free)();
+};
+const Line kGenerated{[] {
+                          BuildGeneratedLine();
+                          return true;
+                      },
+                      &FreeLine};
+const Line kBenchmarkLine{&OpenBenchmarkLine, &FreeLine};
+
+bool Build(benchmark::State& state, const Line* line) {
+    if (line->build()) return true;
+    state.SkipWithError("the line could not be made");
+    return false;
+}
+
 std::uint64_t RunRecordBytes() { return static_cast<std::uint64_t>(g_unitCount) * (kRunBufferRecords - 1) * sizeof(RunRecord); }
 
-void BM_Capture(benchmark::State& state) {
-    BuildLine();
+void BM_Capture(benchmark::State& state, const Line* line) {
+    if (!Build(state, line)) return;
     Snapshot* s = NewSnapshot(1);
     for (auto _ : state) {
         CaptureSnapshot(s);
@@ -179,24 +239,22 @@ void BM_Capture(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * RunRecordBytes()));
     DestroySnapshot(s);
-    FreeLine();
+    line->free();
 }
-BENCHMARK(BM_Capture)->Unit(benchmark::kMillisecond);
 
 // What a new rollback point costs in memory work: a new snapshot, the capture, and its release.
-void BM_NewCaptureDestroy(benchmark::State& state) {
-    BuildLine();
+void BM_NewCaptureDestroy(benchmark::State& state, const Line* line) {
+    if (!Build(state, line)) return;
     for (auto _ : state) {
         Snapshot* s = NewSnapshot(1);
         CaptureSnapshot(s);
         DestroySnapshot(s);
     }
-    FreeLine();
+    line->free();
 }
-BENCHMARK(BM_NewCaptureDestroy)->Unit(benchmark::kMillisecond);
 
-void BM_Restore(benchmark::State& state) {
-    BuildLine();
+void BM_Restore(benchmark::State& state, const Line* line) {
+    if (!Build(state, line)) return;
     Snapshot* s = NewSnapshot(1);
     CaptureSnapshot(s);
     for (auto _ : state) {
@@ -205,60 +263,77 @@ void BM_Restore(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * RunRecordBytes()));
     DestroySnapshot(s);
-    FreeLine();
+    line->free();
 }
-BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond);
 
-void BM_WriteRollbackFile(benchmark::State& state) {
-    BuildLine();
-    ScratchFolder folder;
-    const std::string path = folder.In("roll_back_0.csv");
+// As the rollback stack writes it: binary, the rows ending in CR LF, through a temporary file.
+bool WriteRollbackFile(const std::string& path, const Snapshot* s) {
+    plat::AtomicFile file;
+    std::FILE* f = file.Open(path.c_str(), false);
+    return f && WriteSnapshotFile(f, s, true) && file.Commit(false);
+}
+
+std::int64_t FileBytes(const std::string& path) {
+    plat::FileEntry e{};
+    return plat::GetFileEntry(path.c_str(), &e) ? static_cast<std::int64_t>(e.size) : 0;
+}
+
+void BM_WriteRollbackFile(benchmark::State& state, const Line* line) {
+    if (!Build(state, line)) return;
+    const std::string path = Scratch().In("roll_back_0.csv");
     Snapshot* s = NewSnapshot(1);
     CaptureSnapshot(s);
-    std::int64_t bytes = 0;
-    for (auto _ : state) {
-        plat::AtomicFile file;
-        // As the rollback stack writes it: binary, the rows ending in CR LF.
-        std::FILE* f = file.Open(path.c_str(), false);
-        if (!f || !WriteSnapshotFile(f, s, true) || !file.Commit(false)) state.SkipWithError("write failed");
-        plat::FileEntry e;
-        if (plat::GetFileEntry(path.c_str(), &e)) bytes = static_cast<std::int64_t>(e.size);
-    }
+    for (auto _ : state)
+        if (!WriteRollbackFile(path, s)) state.SkipWithError("write failed");
+    const std::int64_t bytes = FileBytes(path);
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["file_MB"] = static_cast<double>(bytes) / 1048576.0;
     DestroySnapshot(s);
-    FreeLine();
+    line->free();
 }
-BENCHMARK(BM_WriteRollbackFile)->Unit(benchmark::kMillisecond);
 
-void BM_ReadRollbackFile(benchmark::State& state) {
-    BuildLine();
-    ScratchFolder folder;
-    const std::string path = folder.In("roll_back_0.csv");
+// The read of a rollback point: a snapshot made for the loaded map and the file read into it.
+void BM_ReadRollbackFile(benchmark::State& state, const Line* line) {
+    if (!Build(state, line)) return;
+    const std::string path = Scratch().In("roll_back_0.csv");
     Snapshot* s = NewSnapshot(1);
     CaptureSnapshot(s);
-    {
-        plat::AtomicFile file;
-        std::FILE* f = file.Open(path.c_str(), false);
-        if (!f || !WriteSnapshotFile(f, s, true) || !file.Commit(false)) state.SkipWithError("write failed");
-    }
+    if (!WriteRollbackFile(path, s)) state.SkipWithError("write failed");
     DestroySnapshot(s);
-    plat::FileEntry e{};
-    plat::GetFileEntry(path.c_str(), &e);
     for (auto _ : state) {
         Snapshot* read = NewSnapshot(1);
         if (!ReadSnapshotFile(read, path.c_str(), nullptr)) state.SkipWithError("read failed");
         DestroySnapshot(read);
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(e.size));
-    FreeLine();
+    const std::int64_t bytes = FileBytes(path);
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["file_MB"] = static_cast<double>(bytes) / 1048576.0;
+    line->free();
 }
-BENCHMARK(BM_ReadRollbackFile)->Unit(benchmark::kMillisecond);
+
+// The rollback the dialog applies to a point written to its file: the file read, every index
+// checked, the state restored.
+void BM_RollBackFromFile(benchmark::State& state, const Line* line) {
+    if (!Build(state, line)) return;
+    Scratch();
+    RollbackStack stack;
+    InitRollbackStack(&stack);
+    stack.MinAvailPageFile = 0;
+    g_rollbackStack = &stack;
+    ResetRollbackStack(&stack, 1);
+    if (AddManualRollbackPoint(&stack) != 0 || !stack.entries[0].fileName[0]) state.SkipWithError("no point written");
+    for (auto _ : state)
+        if (!RollBackToEntry(&stack, 0, nullptr)) state.SkipWithError("rollback refused");
+    state.counters["file_MB"] = static_cast<double>(FileBytes(stack.entries[0].fileName)) / 1048576.0;
+    FreeRollbackStack(&stack);
+    g_rollbackStack = nullptr;
+    line->free();
+}
 
 // One arrival point with the default options: captured, written at once, dropped from memory.
-void BM_ArrivalRollbackPoint(benchmark::State& state) {
-    BuildLine();
-    ScratchFolder folder;
+void BM_ArrivalRollbackPoint(benchmark::State& state, const Line* line) {
+    if (!Build(state, line)) return;
+    Scratch();
     RollbackStack stack;
     InitRollbackStack(&stack);
     stack.MinAvailPageFile = 0;
@@ -266,15 +341,26 @@ void BM_ArrivalRollbackPoint(benchmark::State& state) {
     ResetRollbackStack(&stack, g_trainCount + 1);
     int train = 0;
     for (auto _ : state) {
-        train = train % g_trainCount + 1;
+        train = train % (g_trainCount > 0 ? g_trainCount : 1) + 1;
         if (AddArrivalRollbackPoint(&stack, train) < 0) state.SkipWithError("no point taken");
     }
     state.counters["entries"] = stack.count;
     FreeRollbackStack(&stack);
     g_rollbackStack = nullptr;
-    FreeLine();
+    line->free();
 }
-BENCHMARK(BM_ArrivalRollbackPoint)->Unit(benchmark::kMillisecond);
+
+#define ON_BOTH_LINES(bm)                                                \
+    BENCHMARK_CAPTURE(bm, generated, &kGenerated)->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(bm, benchmark_line, &kBenchmarkLine)->Unit(benchmark::kMillisecond)
+
+ON_BOTH_LINES(BM_Capture);
+ON_BOTH_LINES(BM_NewCaptureDestroy);
+ON_BOTH_LINES(BM_Restore);
+ON_BOTH_LINES(BM_WriteRollbackFile);
+ON_BOTH_LINES(BM_ReadRollbackFile);
+ON_BOTH_LINES(BM_RollBackFromFile);
+ON_BOTH_LINES(BM_ArrivalRollbackPoint);
 
 }  // namespace
 

@@ -19,6 +19,29 @@ function(velmora_glob var)
   set(${var} ${files} PARENT_SCOPE)
 endfunction()
 
+# What every test program's own code is built with: GoogleTest, the tests' include folder, the
+# source tree's paths (velmora_source_paths) and no optimisation: the code under test keeps the
+# build's, while the tests' long bodies of assertions compile several times faster without it
+# (six times in the sanitizer build).
+function(velmora_test_flags)
+  add_library(velmora_test_flags INTERFACE)
+  target_link_libraries(velmora_test_flags INTERFACE GTest::gmock GTest::gtest_main velmora_flags
+                        velmora_source_paths)
+  target_include_directories(velmora_test_flags INTERFACE ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_options(velmora_test_flags INTERFACE -O0)
+endfunction()
+
+# velmora_optimised_tests(<files>...): test files whose own code does heavy computing (a
+# simulation to compare with) keep the build's optimisation; unoptimised, with the sanitizers,
+# one such test runs five times as long as all the others take at once.
+function(velmora_optimised_tests)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  string(REGEX MATCH "-O[0-3gsz]" level "${CMAKE_CXX_FLAGS_${config}}")
+  if(level)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS ${level})
+  endif()
+endfunction()
+
 # velmora_test(<name> <dir> LIBS ...): one GoogleTest program from every *_test.cpp in <dir>.
 function(velmora_test name dir)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
@@ -27,14 +50,10 @@ function(velmora_test name dir)
     return()
   endif()
   add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/test_env.cpp)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main velmora_flags)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} velmora_test_flags)
   if("velmora_core" IN_LIST T_LIBS OR "velmora_app" IN_LIST T_LIBS)
     target_compile_definitions(${name} PRIVATE VELMORA_TEST_CORE)
   endif()
-  target_compile_definitions(${name} PRIVATE
-    VELMORA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
-    VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "ezsound.h"
+#include "ezsound_mix.h"
 #include "mixer.h"
 #include "wav.h"
 
@@ -62,7 +63,9 @@ struct StreamSource {
 struct Kit {
     std::mutex api;  // serialises the entry points; taken before state
     std::mutex state;  // shared with the audio callback and the stream reader
+    std::condition_variable streamFilled;  // the reader appended, ended or quit
     bool ready = false;
+    bool held = false;  // the device plays silence; only EZSMix_Pull moves the mix
     SDL_AudioDeviceID device = 0;
     int rate = 0, bits = 0, channels = 0;
     int rampFrames = 0;
@@ -125,10 +128,23 @@ void SeekStream(Stream& s, uint64_t fileFrame) {
     s.wake.notify_one();
 }
 
-void Callback(void*, Uint8* out, int len) {
-    std::lock_guard<std::mutex> lock(g.state);
+// While the device is held, a pull waits until the reader holds what the stream voice will
+// render next (or cannot add more), so pulled output is as if the reader always kept up.
+void AwaitStream(std::unique_lock<std::mutex>& lock, int frames) {
+    Stream* s = g.stream.get();
+    if (!s || !s->voice.playing) return;
+    const uint64_t need = uint64_t(s->voice.pos + double(frames) * s->voice.freq / g.rate) + 2;
+    s->wake.notify_one();
+    g.streamFilled.wait(lock, [&] {
+        return g.stream.get() != s || !s->voice.playing || s->quit || s->eof ||
+               s->ringEnd >= need || s->ringEnd - s->ringStart >= s->capacity;
+    });
+}
+
+// Mixes the next frames into out (the output's format) and moves every voice on. Both the
+// device's callback and EZSMix_Pull come here; under g.state.
+void Render(Uint8* out, int frames) {
     const int bytes = g.bits / 8;
-    const int frames = len / (bytes * g.channels);
     const size_t count = size_t(frames) * g.channels;
     if (g.mix.size() < count) g.mix.resize(count);
     float* mix = g.mix.data();
@@ -164,6 +180,15 @@ void Callback(void*, Uint8* out, int len) {
             }
         }
     }
+}
+
+void Callback(void*, Uint8* out, int len) {
+    std::lock_guard<std::mutex> lock(g.state);
+    if (g.held) {
+        std::memset(out, g.bits == 8 ? 0x80 : 0, size_t(len));
+        return;
+    }
+    Render(out, len / (g.bits / 8 * g.channels));
 }
 
 // --- the stream reader ---
@@ -205,8 +230,12 @@ void ReaderLoop(Stream* s) {
             continue;
         }
         if (cursor >= s->fmt.frames) {
-            if (s->voice.loop) cursor = 0;
-            else s->eof = true;
+            if (s->voice.loop) {
+                cursor = 0;
+            } else {
+                s->eof = true;
+                g.streamFilled.notify_all();
+            }
             continue;
         }
         const uint64_t n = std::min({room, s->fmt.frames - cursor, kChunk});
@@ -217,10 +246,12 @@ void ReaderLoop(Stream* s) {
         if (gen != s->seekGen) continue;
         if (!ok) {
             s->eof = true;  // a file that shrank or fails to read ends the stream there
+            g.streamFilled.notify_all();
             continue;
         }
         Append(*s, decoded.data(), n);
         cursor += n;
+        g.streamFilled.notify_all();
     }
 }
 
@@ -234,6 +265,7 @@ void CloseStreamNow() {
         s = std::move(g.stream);
         s->quit = true;
         s->wake.notify_one();
+        g.streamFilled.notify_all();
     }
     if (s->reader.joinable()) s->reader.join();
 }
@@ -578,6 +610,33 @@ EZS_API int EZS_SetGlobalFocus(int on) {
         g.globalFocus = on != 0;
         return 1;
     });
+}
+
+EZS_API int EZSMix_HoldDevice(int hold) {
+    std::lock_guard<std::mutex> lock(g.state);
+    const bool was = g.held;
+    g.held = hold != 0;
+    return was ? 1 : 0;
+}
+
+EZS_API int EZSMix_Pull(void* out, int frames) {
+    if (!out || frames < 1) return 0;
+    try {
+        std::unique_lock<std::mutex> lock(g.state);
+        if (!g.ready) return 0;
+        // In short blocks, so that what one block needs from the stream always fits its ring.
+        constexpr int kBlock = 64;
+        const int frameBytes = g.bits / 8 * g.channels;
+        for (int done = 0; done < frames; done += kBlock) {
+            const int n = std::min(kBlock, frames - done);
+            if (g.held) AwaitStream(lock, n);
+            if (!g.ready) return 0;  // released while waiting
+            Render(static_cast<Uint8*>(out) + size_t(done) * frameBytes, n);
+        }
+        return frames;
+    } catch (...) {
+        return 0;
+    }
 }
 
 EZS_API int EZS_GetFunction(EZS_FunctionTable* table) {

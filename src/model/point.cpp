@@ -115,15 +115,6 @@ void ClampCursor(Point& pt) {
     if (CursorIndex(pt) > last) pt.orderCursor = pt.orderList + last;
 }
 
-// Claimant of a point: the first positive claim among its rails.
-int ClaimantOf(const Point& pt) {
-    for (int j = 0; j < RailSlots(pt); ++j) {
-        const int r = pt.rails[j];
-        if (IsRailIndex(r) && g_rails[r].claim > 0) return g_rails[r].claim;
-    }
-    return 0;
-}
-
 // ---- keys ----
 
 std::string Folded(const char* s, std::size_t n) {
@@ -344,7 +335,7 @@ int PassOutOfOrder(int pos, int p, int slot) {
     if (!IsPointIndex(p) || slot < 0 || slot >= kPointRequestSlots) return 1;
     Point& pt = g_points[p];
     if (pt.requestState[slot] != kRequestAsked) return 1;
-    if (ClaimantOf(pt)) {
+    if (PointClaimant(p)) {
         plat::MessageBeep(plat::MB_OK);
         if (g_messageList) g_messageList->AddMessage("指定されたポイントは鎖錠中です。");
         return 1;
@@ -536,6 +527,16 @@ void FillPointPassTimes() {
 
 void RebuildAllPointOrderLists() {
     for (int p = 1; IsPointIndex(p); ++p) CompactPointOrderList(p, g_diagramCount);
+}
+
+int PointClaimant(int p) {
+    if (!IsPointIndex(p)) return 0;
+    const Point& pt = g_points[p];
+    for (int j = 0; j < RailSlots(pt); ++j) {
+        const int r = pt.rails[j];
+        if (IsRailIndex(r) && g_rails[r].claim > 0) return g_rails[r].claim;
+    }
+    return 0;
 }
 
 // ---- request slots ----

@@ -128,6 +128,10 @@ void RemoveChainFromPointOrders(int d);
 void FillPointPassTimes();
 void RebuildAllPointOrderLists();
 
+// The train whose claim lies on a rail of the point: the first positive claim among its rails, in
+// slot order; 0 when none.
+int PointClaimant(int p);
+
 // ---- request slots ----
 void AddPointRequest(int p, int train, int rail);
 void RemovePointRequest(int p, int slot);

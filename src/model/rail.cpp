@@ -68,10 +68,14 @@ void FreeRailDisplayNames() {
     for (int i = 0; i < g_railCapacity; ++i) ReleaseDisplayName(g_rails[i]);
 }
 
+const char* RailDirectionSuffix(int direction) {
+    if (IsUpDirection(direction)) return Bi("（上り）", "(Up)");
+    if (IsDownDirection(direction)) return Bi("（下り）", "(Dn)");
+    return "";
+}
+
 void BuildRailDirectionNames() {
     if (!g_rails) return;
-    const char* up = g_englishUi ? "(Up)" : "（上り）";
-    const char* down = g_englishUi ? "(Dn)" : "（下り）";
     for (int i = 1; IsRailIndex(i); ++i) {
         Rail& r = g_rails[i];
         // A name left from an earlier build would otherwise be lost.
@@ -80,11 +84,7 @@ void BuildRailDirectionNames() {
         r.displayName = new char[len + 9];
         std::memcpy(r.displayName, r.name, len);
         r.displayName[len] = '\0';
-        if (!g_mapSetting.ViewDirec) continue;
-        if (IsUpDirection(r.direction))
-            std::strcat(r.displayName, up);
-        else if (IsDownDirection(r.direction))
-            std::strcat(r.displayName, down);
+        if (g_mapSetting.ViewDirec) std::strcat(r.displayName, RailDirectionSuffix(r.direction));
     }
 }
 

@@ -74,6 +74,8 @@ void CopyRail(Rail* dst, const Rail* src);  // leaves dst's display name alone
 void InitRail(Rail* r);
 void FreeRailDisplayNames();
 void BuildRailDirectionNames();
+// "（上り）" or "（下り）" (English "(Up)", "(Dn)") for the direction, "" for neither; at most 8 bytes.
+const char* RailDirectionSuffix(int direction);
 
 void AllocPRailTable(int n);
 void FreePRailTable();

@@ -16,15 +16,6 @@
 #include "model/utility.h"
 #include "platform/text/cp932.h"
 
-namespace {
-
-void CaptionToMainWindow(const char* text) {
-    if (g_windowTitle) g_windowTitle->SetCaption(text);
-}
-
-}  // namespace
-
-void (*g_routeSearchCaptionHook)(const char* text) = &CaptionToMainWindow;
 
 // How the search is indexed. A train's value at one of its stops is the latest departure from
 // `from` that can still be on it there: its own departures from `from` before the stop, or a
@@ -431,10 +422,10 @@ void SearchTimetableRoute(int from, int to) {
     std::size_t next = 0;
     std::vector<int> legs, targets;
     for (;;) {
-        if (g_routeSearchCaptionHook) {
+        if (g_windowTitle) {
             std::string text = plat::Format("経路探索中　（探索範囲：%s発%s－%s着%s）", TargetName(from),
                                             FormatClock(best, 1).c_str(), TargetName(to), FormatClock(previous, 1).c_str());
-            g_routeSearchCaptionHook(text.c_str());
+            g_windowTitle->SetCaption(text.c_str());
         }
         int x = 0;
         while (next < arrivals.size()) {
@@ -494,5 +485,5 @@ void SearchTimetableRoute(int from, int to) {
         int mark = word(x, kSearchMark);
         if ((mark == kSearchDirect || mark == kSearchLastLeg) && index->MaxValue(x) > best) index->Exclude(x);
     }
-    if (g_routeSearchCaptionHook) g_routeSearchCaptionHook("探索終了");
+    if (g_windowTitle) g_windowTitle->SetCaption("探索終了");
 }

@@ -41,5 +41,4 @@ int SearchConnections(std::vector<int>& legs, std::vector<int>& targets, int nex
 // factor: the connections are found on an index of every train's stops, built once per search.
 void SearchTimetableRoute(int from, int to);
 
-// Progress texts of the search; by default the main window caption (g_windowTitle). Null: none.
-extern void (*g_routeSearchCaptionHook)(const char* text);
+

@@ -233,7 +233,11 @@ void DeleteTrainAt(int i) {
     auto shift = [i, last](int& r) {
         if (r > i && r <= last) --r;
     };
-    for (int u = 0; g_units && u < g_unitCapacity; ++u) shift(g_units[u].train);
+    // A unit of the deleted train belongs to none.
+    for (int u = 0; g_units && u < g_unitCapacity; ++u) {
+        if (g_units[u].train == i) g_units[u].train = 0;
+        shift(g_units[u].train);
+    }
     for (int p = 0; g_points && p < g_pointCapacity; ++p)
         for (int s = 0; s < kPointRequestSlots; ++s) shift(g_points[p].requestTrain[s]);
     if (g_recomputeDiagramUnitsHook) g_recomputeDiagramUnitsHook();

@@ -170,3 +170,24 @@ class MessageWindowBase : public ViewWindow {
 public:
     virtual void Redraw() = 0;
 };
+
+// A window rectangle in screen pixels.
+struct WindowRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// The modeless popup of warnings, made for a warning holder (sim/train_warnings.h) and owned by the
+// window layer: after Destroy the window deletes itself. Adding a line pauses the clock
+// (g_simRunning 0, the old value kept for the popup's resume button).
+class PopupWarningWindowBase : public ViewWindow {
+public:
+    virtual void AddWarning(const char* text) = 0;  // CP932
+    // The list refilled with every train's non-empty Train.warningText.
+    virtual void ShowTrainWarnings() = 0;
+    virtual WindowRect GetRect() = 0;
+    virtual void MoveTo(const WindowRect& rect) = 0;
+    virtual void Destroy() = 0;
+};

@@ -18,10 +18,10 @@ const MessageMeasure& GetMessageMeasure();
 
 class MessageWindowBase;
 
-// What the status block needs of the simulation's train texts and coupling checks, until those
-// are built beside it. Each hook may be left null.
+// Stand-ins for the simulation's train text and coupling check in the status block (tests set
+// them to keep their lines short). Each hook may be left null: the simulation's own is used.
 struct MessageListHooks {
-    // "%s停車中の%s（%s %s）" and its kin; without it the train's display name + "編成".
+    // "%s停車中の%s（%s %s）" and its kin (TrainWhereText).
     void (*trainWhereText)(char* out, std::size_t size, int train);
     // 1 when the train's waiting coupling partner can be reached along free rails.
     int (*couplingPartnerReachable)(int train);

@@ -5,6 +5,9 @@
 // Language of every composed text: non-zero = English.
 extern int g_englishUi;
 
+// The one choice of a text by that language: Bi("日本語", "English").
+inline const char* Bi(const char* japanese, const char* english) { return g_englishUi ? english : japanese; }
+
 // The data-folder table: 26 slots of full folder paths, slots 1..23 used.
 constexpr int kFolderSlots = 26;
 constexpr int kFolderPathSize = 256;

@@ -1,47 +1,41 @@
 #include "services/texts.h"
 
-namespace {
-
-const char* Pick(const char* english, const char* japanese) { return g_englishUi ? english : japanese; }
-
-}  // namespace
-
 const char* TextDiaChangedSave() {
-    return Pick("%s\nThe dia has been changed.\nDo you save the dia?",
-                "%s\n現在のダイヤは変更されています。\n現在のデータを保存しますか？");
+    return Bi("%s\n現在のダイヤは変更されています。\n現在のデータを保存しますか？",
+              "%s\nThe dia has been changed.\nDo you save the dia?");
 }
-const char* TextQuit() { return Pick("Quit.", "終了します。"); }
-const char* TextQuitTitle() { return Pick("Confirmation of Quiting", "終了確認"); }
-const char* TextOpenMap() { return Pick("Open map.", "マップデータを開きます。"); }
-const char* TextOpenDia() { return Pick("Open dia.", "ダイヤデータを開きます。"); }
-const char* TextOpenTitle() { return Pick("Confirmation of Opening", "読み込み確認"); }
-const char* TextSusp() { return Pick("Susp", "抑止"); }
-const char* TextWait() { return Pick("Wait  ", "発車待"); }
-const char* TextSignal() { return Pick("Signal", "信号待"); }
-const char* TextRoute() { return Pick("Route ", "進路待"); }
-const char* TextElec() { return Pick("Elec  ", "電化違"); }
-const char* TextNoticeWait() { return Pick("Notice", "通知待"); }
-const char* TextInBell() { return Pick("InBell", "発車音"); }
-const char* TextClose() { return Pick("Close ", "ドア閉"); }
-const char* TextAccel() { return Pick("Accel ", "加速中"); }
-const char* TextRun() { return Pick("Run   ", "走行中"); }
-const char* TextDecel() { return Pick("Decel ", "減速中"); }
-const char* TextNormal() { return Pick("Normal", "運用中"); }
-const char* TextInSusp() { return Pick("InSusp", "抑止中"); }
-const char* TextNotice() { return Pick("Notice", "通知中"); }
-const char* TextManual() { return Pick("Manual", "手　動"); }
-const char* TextDepart() { return Pick("Depart", "発　車"); }
-const char* TextDepartEarly() { return Pick("DepartEarly", "早発"); }
-const char* TextDepartLate() { return Pick("DepartLate", "延発"); }
-const char* TextDe() { return Pick("De", "発"); }
-const char* TextDeOperational() { return Pick("De", "運"); }
-const char* TextAr() { return Pick("Ar", "着"); }
-const char* TextOnTime() { return Pick("OnTime", "定時運転"); }
-const char* TextDelay() { return Pick("Delay", "遅"); }
-const char* TextEarly() { return Pick("Early", "早"); }
-const char* TextNum() { return Pick("Num", "列番"); }
-const char* TextPosi() { return Pick("Posi.", "位置"); }
-const char* TextDia() { return Pick("Dia", "次駅"); }
-const char* TextDist() { return Pick("Dist", "距離"); }
-const char* TextState() { return Pick("State", "状態"); }
-const char* TextTurnState() { return Pick("State", "折返"); }
+const char* TextQuit() { return Bi("終了します。", "Quit."); }
+const char* TextQuitTitle() { return Bi("終了確認", "Confirmation of Quiting"); }
+const char* TextOpenMap() { return Bi("マップデータを開きます。", "Open map."); }
+const char* TextOpenDia() { return Bi("ダイヤデータを開きます。", "Open dia."); }
+const char* TextOpenTitle() { return Bi("読み込み確認", "Confirmation of Opening"); }
+const char* TextSusp() { return Bi("抑止", "Susp"); }
+const char* TextWait() { return Bi("発車待", "Wait  "); }
+const char* TextSignal() { return Bi("信号待", "Signal"); }
+const char* TextRoute() { return Bi("進路待", "Route "); }
+const char* TextElec() { return Bi("電化違", "Elec  "); }
+const char* TextNoticeWait() { return Bi("通知待", "Notice"); }
+const char* TextInBell() { return Bi("発車音", "InBell"); }
+const char* TextClose() { return Bi("ドア閉", "Close "); }
+const char* TextAccel() { return Bi("加速中", "Accel "); }
+const char* TextRun() { return Bi("走行中", "Run   "); }
+const char* TextDecel() { return Bi("減速中", "Decel "); }
+const char* TextNormal() { return Bi("運用中", "Normal"); }
+const char* TextInSusp() { return Bi("抑止中", "InSusp"); }
+const char* TextNotice() { return Bi("通知中", "Notice"); }
+const char* TextManual() { return Bi("手　動", "Manual"); }
+const char* TextDepart() { return Bi("発　車", "Depart"); }
+const char* TextDepartEarly() { return Bi("早発", "DepartEarly"); }
+const char* TextDepartLate() { return Bi("延発", "DepartLate"); }
+const char* TextDe() { return Bi("発", "De"); }
+const char* TextDeOperational() { return Bi("運", "De"); }
+const char* TextAr() { return Bi("着", "Ar"); }
+const char* TextOnTime() { return Bi("定時運転", "OnTime"); }
+const char* TextDelay() { return Bi("遅", "Delay"); }
+const char* TextEarly() { return Bi("早", "Early"); }
+const char* TextNum() { return Bi("列番", "Num"); }
+const char* TextPosi() { return Bi("位置", "Posi."); }
+const char* TextDia() { return Bi("次駅", "Dia"); }
+const char* TextDist() { return Bi("距離", "Dist"); }
+const char* TextState() { return Bi("状態", "State"); }
+const char* TextTurnState() { return Bi("折返", "State"); }

@@ -180,6 +180,10 @@ void ViewManager::CentreStationInCurrentWindow(int station) {
 
 // ---- board and train information windows -----------------------------------------------------
 
+PopupWarningWindowBase* ViewManager::CreatePopupWarning(void* owner, WarningManager* holder, int testMode) {
+    return factories_.popupWarning ? factories_.popupWarning(owner, holder, testMode) : nullptr;
+}
+
 void ViewManager::OpenBoardWindow() {
     if (boardWindow_ || !factories_.boardWindow) return;
     BoardWindowBase* b = factories_.boardWindow(owner_, this);

@@ -31,6 +31,8 @@ public:
             displayWindow;
         std::function<BoardWindowBase*(void* mainWindow, ViewManager* manager)> boardWindow;
         std::function<TrainInfoWindowBase*(void* mainWindow, ViewManager* manager)> trainInfoWindow;
+        // The popup of the warning holder (testMode 1: the warning settings dialog's own one).
+        std::function<PopupWarningWindowBase*(void* owner, WarningManager* holder, int testMode)> popupWarning;
     };
 
     // Calls on parts that are not windows; their owners install them. Unset: skipped.
@@ -126,6 +128,10 @@ public:
     void ShowTrainInCurrentWindow(int train);
     void FollowTrainInCurrentWindow(int train);
     void CentreStationInCurrentWindow(int station);
+
+    // ---- the popup warning window ----
+    // A new popup for the holder, not shown yet; null when none can be made (no window layer).
+    PopupWarningWindowBase* CreatePopupWarning(void* owner, WarningManager* holder, int testMode);
 
     // ---- board and train information windows ----
     void OpenBoardWindow();

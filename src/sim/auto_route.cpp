@@ -1,7 +1,230 @@
 #include "sim/auto_route.h"
 
-// Not built yet: nothing is asked for.
-void AutoRouteForTrain(int) {}
-void PointRequestsAhead(int) {}
-void ClaimPointsAhead(int) {}
-void ClaimPointsAheadWarning(int) {}
+#include <vector>
+
+#include "model/map_setting.h"
+#include "model/utility.h"
+#include "services/run_state.h"
+#include "sim/diagram_end.h"
+#include "sim/route_requests.h"
+#include "sim/sim_records.h"
+#include "sim/timetable_walk.h"
+#include "sim/train_state.h"
+
+
+namespace {
+
+constexpr int kLeverRequestControl = 2;
+
+// The common first step: nothing before the train's next check time; otherwise the next one is
+// drawn, nearer for a moving train.
+bool CheckDue(Train& t) {
+    if (g_simTime < t.routeCheckTime) return false;
+    t.routeCheckTime = g_simTime + (t.state >= kStateUnused ? RandomBetween(1, 3, 5) : RandomBetween(2, 5, 10));
+    return true;
+}
+
+int LeverOf(int r) { return IsRailIndex(r) && IsRouteLeverIndex(g_rails[r].routeLever) ? g_rails[r].routeLever : 0; }
+bool LeverHasRoute(int r) {
+    const int l = LeverOf(r);
+    return l && g_routeLevers[l].setButton != 0;
+}
+bool HasButton(int r) { return IsRailIndex(r) && IsRouteButtonIndex(g_rails[r].routeButton); }
+bool IsPlain(int r) { return simrail::SectionKindOf(r) == 0; }
+
+bool ClaimedByOther(int r, int train) {
+    const int c = simrail::AbsLink(g_rails[r].claim);
+    return c != 0 && c != train;
+}
+
+// Another train stands on the rail or its twin, unless it waits to couple with this one.
+bool TakenByOtherTrain(int train, int r) {
+    for (int x : {r, simrail::TwinOf(r)}) {
+        if (!IsRailIndex(x)) continue;
+        const int o = g_rails[x].occupant;
+        if (o == 0 || o == train) continue;
+        if (IsTrainIndex(o) && g_trains[o].state == kStateCoupleWait && AreCouplingPartners(train, o)) continue;
+        return true;
+    }
+    return false;
+}
+
+// How far the point claims of a train look ahead.
+struct ClaimWalk {
+    bool warning;  // ClaimPointsAheadWarning
+};
+
+// The first event after `from` that is a departure, pass or arrival on a plain connection, else
+// the last event: the claims go no further.
+int ClaimTargetRail(const DEvent* from) {
+    if (!from || from->kind == DEV_END) return 0;
+    const DEvent* last = from;
+    for (const DEvent* e = from + 1; e->kind != DEV_END; ++e) {
+        last = e;
+        const bool stop = e->kind == DEV_DEPARTURE || e->kind == DEV_PASS || e->kind == DEV_ARRIVAL;
+        if (stop && IsPlain(e->rail)) return e->rail;
+    }
+    return last->rail;
+}
+
+void ClaimPoints(int train, ClaimWalk how) {
+    if (!IsTrainIndex(train)) return;
+    Train& t = g_trains[train];
+    if (!IsRailIndex(t.headRail) || !CheckDue(t)) return;
+    const MapSetting& m = g_mapSetting;
+    const DEvent* from = sim::TrainDiagram(t) ? t.event : nullptr;
+    if (how.warning && from && from->kind != DEV_END && !IsMovingState(t.state) &&
+        (from->rail == t.headRail ||
+         (sim::RailTarget(t.headRail) != 0 && sim::RailTarget(from->rail) == sim::RailTarget(t.headRail))))
+        ++from;
+    const int target = ClaimTargetRail(from);
+    TimetableCursor cursor(t);
+    long long dist = static_cast<long long>(g_rails[t.headRail].length) - t.headPosition;
+    bool protectedRun = false;
+    int r = simrail::NextAbs(t.headRail);
+    sim::RailWalkBound bound;
+    while (bound.Next()) {
+        r = cursor.Branch(r);
+        if (!IsRailIndex(r)) return;
+        if (how.warning && ClaimedByOther(r, train)) return;
+        const int point = simrail::PointOf(r);
+        if (IsPointIndex(point)) {
+            Point& pt = g_points[point];
+            if (pt.holder == 0 && pt.turnTrain != train) {
+                pt.holder = pt.holderCopy = train;
+                pt.holderRail = r;
+            }
+            AddPointRequest(point, train, r);
+        }
+        dist += g_rails[r].length;
+        if (!IsPlain(r)) {
+            protectedRun = true;
+        } else if (protectedRun && (how.warning ? RailStartPosition(r) != 0 : g_rails[r].target != 0)) {
+            return;
+        }
+        if (r == target) return;
+        bool goOn = protectedRun || t.state == kStateNoticeWait;
+        if (how.warning)
+            goOn = goOn || dist < m.RouteWarningDist || point != 0;
+        else if (m.UseArea)
+            goOn = goOn || g_rails[r].yardTarget != 0;
+        else
+            goOn = goOn || dist < m.RouteCheckDist || point != 0;
+        if (!goOn) return;
+        r = simrail::NextAbs(r);
+    }
+}
+
+}  // namespace
+
+void AutoRouteForTrain(int train) {
+    if (!g_mapSetting.UseInterlocking || !IsTrainIndex(train)) return;
+    Train& t = g_trains[train];
+    if (!IsRailIndex(t.headRail) || !CheckDue(t)) return;
+    int s = g_rails[t.headRail].aspectSource;  // the rail that restricts the train
+    std::vector<int> path;
+    std::vector<int> sinceLever;  // the rails walked since the last lever rail
+    int lastLever = 0, lastLeverRail = 0, startRail = 0;
+    bool passed = false, afterLever = false, stopSeen = false, plainAfterStop = false, protectedSeen = false;
+    TimetableCursor cursor(t);
+    int r = t.headRail;
+    sim::RailWalkBound bound;
+    while (IsRailIndex(r) && bound.Next()) {
+        const int branch = cursor.Branch(r);
+        if (branch != r) {
+            // The timetable takes the other branch of a point: a route set as wanted that leads
+            // the other way is given up, while no train is inside it.
+            const RouteLever* last = IsRouteLeverIndex(lastLever) ? &g_routeLevers[lastLever] : nullptr;
+            if (!passed && last && last->setButton != 0 && last->setButton == last->targetButton) {
+                if (TrainInRoute(lastLever) == 0) {
+                    ReleaseRoute(lastLever);
+                    t.routeCheckTime = g_simTime;
+                }
+                return;
+            }
+            r = branch;
+            if (!IsRailIndex(r)) return;
+            // What restricts the train lay on the branch it does not take (a train standing
+            // beyond the point as it lies): its own restriction is the lever passed last, whose
+            // route is not set. Without this the route from that lever is never asked for.
+            if (!passed && last && last->setButton == 0) {
+                if (last->stationStop && stopSeen) return;
+                passed = afterLever = true;
+                startRail = lastLeverRail;
+                path = sinceLever;
+            }
+        }
+        if (passed) path.push_back(r);
+        else sinceLever.push_back(r);
+        if (r != t.headRail && TakenByOtherTrain(train, r)) return;
+        const bool plain = IsPlain(r);
+        if (!plain)
+            protectedSeen = true;
+        else if (plainAfterStop && protectedSeen)
+            return;
+        if (HasButton(r) && afterLever) {
+            if (const int lever = LeverOf(startRail)) {
+                if (g_routeLevers[lever].controlMode != kLeverRequestControl) {
+                    t.neededLever = lever;
+                } else {
+                    path.push_back(0);
+                    if (RequestRoute(startRail, r, path.data(), 0, 0)) t.routeCheckTime = g_simTime;
+                    path.pop_back();
+                }
+            }
+            if (passed) return;
+            startRail = 0;
+        }
+        const int kinds = cursor.Pass(r);
+        const int stops = EventKindBit(DEV_DEPARTURE) | EventKindBit(DEV_OPERATIONAL_STOP);
+        if (kinds & (stops | EventKindBit(DEV_ARRIVAL))) stopSeen = true;
+        if ((kinds & stops) && plain) plainAfterStop = true;
+        if (s == 0) s = g_rails[r].aspectSource;
+        if (r == s) {
+            passed = true;
+            if (const int lever = LeverOf(r)) {
+                afterLever = true;
+                const RouteLever& l = g_routeLevers[lever];
+                if (l.stationStop && stopSeen) return;
+                if (l.setButton != 0) {
+                    // Set already: the next restriction is where the route ends.
+                    s = FindRailOfRouteButton(l.setButton);
+                    if (!LeverOf(s) || LeverHasRoute(s)) return;
+                    passed = afterLever = false;
+                } else {
+                    startRail = r;
+                }
+            }
+        }
+        if (LeverOf(r)) {
+            lastLever = LeverOf(r);
+            lastLeverRail = r;
+            sinceLever.clear();
+        }
+        if (cursor.Ended()) return;
+        r = simrail::NextAbs(r);
+    }
+}
+
+void PointRequestsAhead(int train) {
+    if (!IsTrainIndex(train)) return;
+    Train& t = g_trains[train];
+    if (!IsRailIndex(t.headRail) || !CheckDue(t)) return;
+    const int source = g_rails[t.headRail].aspectSource;
+    TimetableCursor cursor(t);
+    int r = t.headRail;
+    sim::RailWalkBound bound;
+    while (bound.Next()) {
+        r = cursor.Branch(simrail::NextAbs(r));
+        if (!IsRailIndex(r) || ClaimedByOther(r, train)) return;
+        const int point = simrail::PointOf(r);
+        if (IsPointIndex(point)) AddPointRequest(point, train, r);
+        if (r == source || (g_rails[r].signalSet != 0 && g_rails[r].aspectSource == 0)) return;
+        cursor.Pass(r);
+        if (cursor.Ended()) return;
+    }
+}
+
+void ClaimPointsAhead(int train) { ClaimPoints(train, ClaimWalk{false}); }
+
+void ClaimPointsAheadWarning(int train) { ClaimPoints(train, ClaimWalk{true}); }

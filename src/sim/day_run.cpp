@@ -6,6 +6,7 @@
 #include "model/utility.h"
 #include "services/run_state.h"
 #include "services/view_manager.h"
+#include "sim/disruption_tick.h"
 #include "sim/sim_records.h"
 #include "sim/simulation_tick.h"
 #include "sim/train_state.h"
@@ -88,6 +89,7 @@ DayRunResult RunDay(ViewManager& vm, int target, void* owner) {
     DayRunResult result;
     result.startTime = g_simTime;
     result.trains = g_trainCount;
+    const AccidentTally before = AccidentTallies();
     vm.StartSimulation(owner);
     result.started = g_simRunning != 0;
     Watch watch(&result);
@@ -106,6 +108,8 @@ DayRunResult RunDay(ViewManager& vm, int target, void* owner) {
         }
     }
     watch.Finish();
+    result.accidentsStarted = AccidentTallies().started - before.started;
+    result.accidentsEnded = AccidentTallies().ended - before.ended;
     result.endTime = g_simTime;
     result.trains = g_trainCount;
     return result;

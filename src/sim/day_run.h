@@ -32,6 +32,8 @@ struct DayRunResult {
     int dias = 0;          // diagrams in use that a unit runs
     int maxDelay = 0;
     std::int64_t trainUpdates = 0;  // trains stepped, summed over the seconds
+    long long accidentsStarted = 0;  // disruptions that began during the run
+    long long accidentsEnded = 0;    // and those that ended
     bool started = false;           // the start was not refused or cancelled
     bool stopped = false;           // the clock stopped before the target (the simulation error)
     std::vector<StuckTrain> stuck;

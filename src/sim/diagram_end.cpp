@@ -1,20 +1,215 @@
 #include "sim/diagram_end.h"
 
-#include "sim/sim_records.h"
+#include <cstdint>
+#include <utility>
+#include <vector>
 
-// Not built yet: the train stays for good.
-void HandleDiagramEnd(int train, ViewManager*) {
-    if (!IsTrainIndex(train)) return;
-    g_trains[train].delay = 0;
-    g_trains[train].stopRail = 0;
+#include "model/operation.h"
+#include "model/series.h"
+#include "services/view_manager.h"
+#include "sim/consist.h"
+#include "sim/running_helpers.h"
+#include "sim/sim_records.h"
+#include "sim/sound_output.h"
+#include "sim/train_state.h"
+#include "sim/unit_chain.h"
+#include "storage/rollback.h"
+
+namespace {
+
+const Diagram* DiagramAt(int d) { return d > 0 && IsDiagramIndex(d) ? &g_diagrams[d] : nullptr; }
+
+// The next diagram of d's unit; 0 for none or a link out of the table.
+int NextDiagramOf(int d) {
+    const Diagram* x = DiagramAt(d);
+    return x && DiagramAt(x->nextDiagram) ? x->nextDiagram : 0;
 }
 
-void CoupleWaitingTrains() {}
+int SeriesLength(int u) {
+    const int s = g_units[u].series;
+    return s >= 0 && s < kSeriesMax ? g_series[s].length : 0;
+}
 
-int CouplingPartnerReachable(int) { return 0; }
+int FirstUnitDiagram(const Train& t) { return IsUnitIndex(t.firstUnit) ? g_units[t.firstUnit].diagram : 0; }
+
+// Cuts the chain in front of u and makes it, with the units behind it, a new train copied from
+// the train of the unit before it, its head `behind` metres behind the head of `split`.
+int SplitOffAt(int u, int split, int behind) {
+    const int before = g_units[u].prevUnit;
+    const int from = IsUnitIndex(before) && IsTrainIndex(g_units[before].train) ? g_units[before].train : split;
+    const int n = g_trainCount + 1;
+    GrowTrainTable(n);
+    g_trainCount = n;
+    Train& made = g_trains[n];
+    InitTrain(&made);
+    CopyTrain(&made, &g_trains[from]);
+    made.headPosition = g_trains[split].headPosition - behind;
+    made.headPositionFine = made.headPosition * 1024;
+    made.firstUnit = u;
+    if (IsUnitIndex(before)) g_units[before].nextUnit = 0;
+    g_units[u].prevUnit = 0;
+    unitchain::SetTrain(u, n);
+    RecalcTrainPerformance();
+    UpdateTrainDisplayName(&g_trains[from]);
+    UpdateTrainDisplayName(&g_trains[n]);
+    return n;
+}
+
+// Step 5 of the diagram end: one new train in front of every unit whose diagram has a front
+// split partner; then each part starts its units' next diagram.
+void SplitTrain(int train, ViewManager* vm) {
+    const FollowedTrains followed(vm);
+    std::vector<int> parts;
+    int behind = 0;
+    unitchain::ForEach(g_trains[train].firstUnit, [&](int u) {
+        if (u != g_trains[train].firstUnit) {
+            const Diagram* d = DiagramAt(g_units[u].diagram);
+            if (d && d->splitFrom != 0) parts.push_back(SplitOffAt(u, train, behind));
+        }
+        behind += SeriesLength(u);
+    });
+    parts.push_back(train);
+    for (int p : parts) {
+        AdvanceUnitsToNextDiagram(g_trains[p].firstUnit);
+        StartNextDiagram(p, 0);
+        SetTrainState(p, kStateSplitting);
+    }
+    followed.Restore();
+}
+
+}  // namespace
+
+void HandleDiagramEnd(int train, ViewManager* vm) {
+    if (!IsTrainIndex(train)) return;
+    Train& t = g_trains[train];
+    const Diagram* d = sim::TrainDiagram(t);
+    if (!d || NextDiagramOf(t.diagram) == 0) {
+        t.delay = 0;
+        t.stopRail = 0;
+        return;
+    }
+    AddArrivalRollbackPoint(g_rollbackStack, train);
+    if (CoupledGroupMark(t.diagram, &Diagram::coupleOnto) || CoupledGroupMark(t.diagram, &Diagram::coupleRear)) {
+        SetTrainState(train, kStateCoupleWait);
+        return;
+    }
+    if (!FrontCoupledHasSplit(g_trains[train].diagram) && !RearCoupledHasSplit(g_trains[train].diagram)) {
+        AdvanceUnitsToNextDiagram(g_trains[train].firstUnit);
+        StartNextDiagram(train, 0);
+        return;
+    }
+    SplitTrain(train, vm);
+}
+
+void StartNextDiagram(int train, int d) {
+    if (!IsTrainIndex(train)) return;
+    Train& t = g_trains[train];
+    if (d == 0) d = FirstUnitDiagram(t);
+    t.delay = 0;
+    t.diagram = d;
+    ResetTrainEventPointer(train, d);
+    // A diagram that is not there gives no direction to turn to.
+    if (const Diagram* x = DiagramAt(d)) TurnTrainAround(train, x->direction);
+    UpdateTrainPath(train);
+}
+
+void AdvanceUnitsToNextDiagram(int u) {
+    unitchain::ForEach(u, [](int x) { g_units[x].diagram = NextDiagramOf(g_units[x].diagram); });
+}
 
 void ResetTrainEventPointer(int train, int diagram) {
     if (!IsTrainIndex(train)) return;
     Train& t = g_trains[train];
     t.event = diagram > 0 && IsDiagramIndex(diagram) ? FirstDEvent(g_diagrams[diagram].events) : nullptr;
+}
+
+int TurnTrainAround(int train, int dir) {
+    if (!IsTrainIndex(train)) return 0;
+    Train& t = g_trains[train];
+    if (t.state >= kStateUnused) return 0;
+    if (!simrail::TwinOf(t.headRail)) return 0;
+    if (dir != 0 && t.direction == dir) return 0;
+    // Back from the head to the rail under the rear end.
+    int r = t.headRail;
+    std::int64_t x = static_cast<std::int64_t>(t.consistLength) - t.headPosition;
+    sim::RailWalkBound bound;
+    while (x >= 0) {
+        const int p = simrail::PrevOf(r);
+        if (p < 1 || !IsRailIndex(p) || !bound.Next()) return 0;
+        r = p;
+        x -= simrail::LengthOf(r);
+    }
+    const int twin = simrail::TwinOf(r);
+    if (!twin) return 0;
+    FlipTrainDirection(train);
+    ReverseUnitOrder(train);
+    t.headRail = twin;
+    t.headPosition = simrail::ClampToInt(simrail::LengthOf(r) + x);
+    t.headPositionFine = simrail::ClampToInt(static_cast<std::int64_t>(t.headPosition) * 1024);
+    SetTrainState(train, kStateTurning);
+    return 1;
+}
+
+void FlipTrainDirection(int train) {
+    if (!IsTrainIndex(train)) return;
+    int& d = g_trains[train].direction;
+    if (d == 1 || d == 2) d = OppositeDirection(d);
+}
+
+void ReverseUnitOrder(int train) {
+    if (!IsTrainIndex(train)) return;
+    Train& t = g_trains[train];
+    unitchain::ForEach(t.firstUnit, [&](int u) {
+        Unit& x = g_units[u];
+        t.firstUnit = u;
+        t.diagram = x.diagram;
+        ResetTrainEventPointer(train, x.diagram);
+        std::swap(x.prevUnit, x.nextUnit);
+    });
+}
+
+int FrontCoupledHasSplit(int d) {
+    bool found = false;
+    WalkDiagramLinks(d, &Diagram::frontCoupled, [&](int i) { return !(found = g_diagrams[i].splitFrom != 0); });
+    return found ? 1 : 0;
+}
+
+int RearCoupledHasSplit(int d) {
+    bool found = false;
+    WalkDiagramLinks(d, &Diagram::rearCoupled, [&](int i) { return !(found = g_diagrams[i].splitRear != 0); });
+    return found ? 1 : 0;
+}
+
+namespace {
+
+int Checked(int t) { return IsTrainIndex(t) ? t : 0; }
+
+}  // namespace
+
+FollowedTrains::FollowedTrains(ViewManager* vm) : vm_(vm) {
+    if (BoardWindowBase* board = vm ? vm->boardWindow() : nullptr) board_ = Checked(board->GetTrain());
+    if (g_soundManager) sound_ = Checked(g_soundManager->FollowedTrain());
+}
+
+int CoupledGroupMark(int d, int Diagram::*mark) {
+    int found = 0;
+    WalkDiagramLinks(FrontmostCoupledDiagram(d), &Diagram::rearCoupled, [&](int i) {
+        found = g_diagrams[i].*mark;
+        return found == 0;
+    });
+    return found;
+}
+
+void FollowedTrains::Restore(int deleted, int keeper) const {
+    auto after = [&](int f) {
+        if (deleted > 0) {
+            if (f == deleted) f = keeper;
+            if (f > deleted) --f;
+        }
+        return Checked(f);
+    };
+    if (BoardWindowBase* board = vm_ ? vm_->boardWindow() : nullptr)
+        if (board->GetTrain() != after(board_)) board->SetTrain(after(board_));
+    if (g_soundManager && g_soundManager->FollowedTrain() != after(sound_))
+        g_soundManager->LoadTrainSounds(after(sound_));
 }

@@ -1,4 +1,203 @@
 #include "sim/disruption_tick.h"
 
-// Not built yet.
-void AccidentTick(WarningManager*) {}
+#include <vector>
+
+#include "model/utility.h"
+#include "platform/sys/message_box.h"
+#include "platform/text/cp932.h"
+#include "services/message_list.h"
+#include "services/run_state.h"
+#include "sim/disruption_generation.h"
+#include "sim/sim_records.h"
+#include "sim/train_texts.h"
+#include "sim/train_warnings.h"
+
+namespace {
+
+std::vector<int> g_unitMarks;  // by unit: the AccidentUnit in force
+AccidentTally g_tally;
+
+bool Active(const AccidentSchedule* s, int now) { return s && s->start <= now && now < s->end; }
+
+// A linked record lives by its group's first record.
+template <class K>
+const AccidentSchedule* ScheduleOf(const K* list, int count, const K& r) {
+    if (r.groupLink >= 1 && r.groupLink <= count && list[r.groupLink].schedule) return list[r.groupLink].schedule;
+    return r.schedule;
+}
+
+// The head of a group: counted in the tally and announced.
+void Announce(WarningManager* warnings, const AccidentSchedule* s, const AccidentTexts* texts, int unit) {
+    if (!s || s->end <= s->start) return;
+    const int now = g_simTime;
+    if (s->start == now) ++g_tally.started;
+    if (s->end == now) ++g_tally.ended;
+    ReportAccident(warnings, *s, texts, unit);
+}
+
+void Say(WarningManager* warnings, const char* text, const char* where, int event) {
+    char line[kAccidentTextSize];
+    plat::CopyText(line, text);
+    ReplaceAccidentPlaceholder(line, sizeof line, "<編成情報>", where);
+    if (!line[0]) return;
+    WriteWarningLog(WarningLogPath(), line, 1, 0);
+    warnings->Raise(g_warningSettings[event], line);
+}
+
+void ClearMarks() {
+    for (int r = 1; IsRailIndex(r); ++r) g_rails[r].accident = 0;
+    for (int p = 1; IsPointIndex(p); ++p) g_points[p].disruptionMark = 0;
+    for (int t = 1; IsTrainIndex(t); ++t) g_trains[t].unitAccident = 0;
+    for (int s = 1; IsStationIndex(s); ++s) g_stations[s].surgeMark = 0;
+    g_unitMarks.assign(static_cast<std::size_t>(g_unitCount > 0 ? g_unitCount : 0) + 1, 0);
+}
+
+// The unit record of a mark, when the mark names one.
+const AccidentUnit* UnitRecord(int mark) { return IsAccidentUnitIndex(mark) ? &g_accidentUnits[mark] : nullptr; }
+
+// Lower limits win; on equal limits the later record.
+bool Replaces(const AccidentUnit* held, const AccidentUnit& r) { return !held || held->speedLimit >= r.speedLimit; }
+
+template <class K>
+bool Planned(const K& r) {
+    return r.origin == kAccidentPlanned;
+}
+
+template <class K>
+void Truncate(const K* list, int& count) {
+    int keep = 0;
+    while (keep < count && list && Planned(list[keep + 1])) ++keep;
+    count = keep;
+}
+
+template <class K>
+void EndSoon(K* list, int count, int now) {
+    for (int i = 1; list && i <= count; ++i) {
+        AccidentSchedule* s = list[i].schedule;
+        if (s && (s->start > now || s->end > now)) s->end = now + 1;
+    }
+}
+
+}  // namespace
+
+void ReportAccident(WarningManager* warnings, const AccidentSchedule& s, const AccidentTexts* texts, int unit) {
+    if (!texts || !warnings || s.end <= s.start) return;
+    const int now = g_simTime;
+    if (s.start != now && s.end != now) return;
+    char where[kAccidentTextSize] = "";
+    if (unit != 0) TrainWhereText(where, sizeof where, IsUnitIndex(unit) ? g_units[unit].train : 0);
+    if (s.start == now) Say(warnings, texts->text[kAccidentStartText], where, WE_ACC_ON);
+    if (s.end == now) Say(warnings, texts->text[kAccidentEndText], where, WE_ACC_OFF);
+}
+
+void AccidentTick(WarningManager* warnings) {
+    const int frequency = AccidentFrequencySeconds();
+    if (frequency != 0 && CheckAccidentLimit(nullptr) && RandomBelow(frequency) == 0) GenerateRandomAccident();
+
+    const int now = g_simTime;
+    ClearMarks();
+
+    for (int i = 1; IsAccidentRailIndex(i); ++i) {
+        const AccidentRail& r = g_accidentRails[i];
+        if (r.rail == 0) continue;
+        const AccidentSchedule* s = ScheduleOf(g_accidentRails, g_accidentRailCount, r);
+        if (r.groupLink == 0) Announce(warnings, s, r.texts, 0);
+        if (!Active(s, now) || !IsRailIndex(r.rail)) continue;
+        int& mark = g_rails[r.rail].accident;
+        if (!IsAccidentRailIndex(mark) || g_accidentRails[mark].speedLimit >= r.speedLimit) mark = i;
+    }
+
+    for (int i = 1; IsAccidentPointIndex(i); ++i) {
+        const AccidentPoint& r = g_accidentPoints[i];
+        if (r.point == 0) continue;
+        const AccidentSchedule* s = ScheduleOf(g_accidentPoints, g_accidentPointCount, r);
+        if (r.groupLink == 0) Announce(warnings, s, r.texts, 0);
+        if (Active(s, now) && IsPointIndex(r.point)) g_points[r.point].disruptionMark = i;
+    }
+
+    for (int i = 1; IsAccidentUnitIndex(i); ++i) {
+        const AccidentUnit& r = g_accidentUnits[i];
+        if (r.unit == 0) continue;
+        const AccidentSchedule* s = ScheduleOf(g_accidentUnits, g_accidentUnitCount, r);
+        if (r.groupLink == 0) Announce(warnings, s, r.texts, r.unit);
+        if (!Active(s, now) || !IsUnitIndex(r.unit)) continue;
+        int& unitMark = g_unitMarks[static_cast<std::size_t>(r.unit)];
+        if (!Replaces(UnitRecord(unitMark), r)) continue;
+        unitMark = i;
+        // The train keeps the most restrictive failure of its units, so a unit that must stop
+        // is not outweighed by another unit's speed limit.
+        const int train = g_units[r.unit].train;
+        if (IsTrainIndex(train) && Replaces(UnitRecord(g_trains[train].unitAccident), r))
+            g_trains[train].unitAccident = i;
+    }
+
+    for (int i = 1; IsAccidentStationIndex(i); ++i) {
+        const AccidentStation& r = g_accidentStations[i];
+        if (r.station == 0) continue;
+        const AccidentSchedule* s = ScheduleOf(g_accidentStations, g_accidentStationCount, r);
+        if (r.groupLink == 0) Announce(warnings, s, r.texts, 0);
+        if (!Active(s, now) || !IsStationIndex(r.station)) continue;
+        int& mark = g_stations[r.station].surgeMark;
+        if (!IsAccidentStationIndex(mark) || g_accidentStations[mark].surgeFactor <= r.surgeFactor) mark = i;
+    }
+}
+
+int CountActiveAccidents() {
+    const int now = g_simTime;
+    int n = 0;
+    for (int i = 1; IsAccidentBetweenIndex(i); ++i) {
+        const AccidentBetween& r = g_accidentBetweens[i];
+        if (r.targetA && r.targetB && r.groupLink == 0 && Active(r.schedule, now)) ++n;
+    }
+    for (int i = 1; IsAccidentRailIndex(i); ++i) {
+        const AccidentRail& r = g_accidentRails[i];
+        if (r.rail && r.betweenLink == 0 && r.groupLink == 0 && Active(r.schedule, now)) ++n;
+    }
+    for (int i = 1; IsAccidentPointIndex(i); ++i) {
+        const AccidentPoint& r = g_accidentPoints[i];
+        if (r.point && r.groupLink == 0 && Active(r.schedule, now)) ++n;
+    }
+    for (int i = 1; IsAccidentUnitIndex(i); ++i) {
+        const AccidentUnit& r = g_accidentUnits[i];
+        if (r.unit && r.groupLink == 0 && Active(r.schedule, now)) ++n;
+    }
+    for (int i = 1; IsAccidentStationIndex(i); ++i) {
+        const AccidentStation& r = g_accidentStations[i];
+        if (r.station && r.groupLink == 0 && Active(r.schedule, now)) ++n;
+    }
+    return n;
+}
+
+int CheckAccidentLimit(void* window) {
+    if (CountActiveAccidents() < g_accidentMax) return 1;
+    if (window) plat::MessageBox(window, "同時発生数を超えました。", "同時発生数オーバー", plat::MB_OK);
+    return 0;
+}
+
+int RestoreAllAccidents() {
+    const int now = g_simTime;
+    // The between records too: they count against the limit by their own schedule.
+    EndSoon(g_accidentBetweens, g_accidentBetweenCount, now);
+    EndSoon(g_accidentRails, g_accidentRailCount, now);
+    EndSoon(g_accidentPoints, g_accidentPointCount, now);
+    EndSoon(g_accidentUnits, g_accidentUnitCount, now);
+    EndSoon(g_accidentStations, g_accidentStationCount, now);
+    return now;
+}
+
+void TruncateAccidentLists() {
+    // The between list as well: its generated weather would otherwise stay and count as active.
+    Truncate(g_accidentBetweens, g_accidentBetweenCount);
+    Truncate(g_accidentRails, g_accidentRailCount);
+    Truncate(g_accidentPoints, g_accidentPointCount);
+    Truncate(g_accidentUnits, g_accidentUnitCount);
+    Truncate(g_accidentStations, g_accidentStationCount);
+}
+
+int UnitAccidentMark(int unit) {
+    if (unit < 1 || static_cast<std::size_t>(unit) >= g_unitMarks.size()) return 0;
+    const int mark = g_unitMarks[static_cast<std::size_t>(unit)];
+    return IsAccidentUnitIndex(mark) ? mark : 0;
+}
+
+const AccidentTally& AccidentTallies() { return g_tally; }

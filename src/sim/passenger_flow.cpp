@@ -1,8 +1,451 @@
 #include "sim/passenger_flow.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "model/accident.h"
+#include "model/dia_type.h"
+#include "model/diagram.h"
+#include "model/passenger.h"
+#include "model/passenger_setting.h"
+#include "model/settings.h"
+#include "model/station.h"
+#include "model/train.h"
+#include "model/utility.h"
+#include "services/run_state.h"
+#include "sim/passenger_index.h"
+#include "sim/passenger_routes.h"
+#include "sim/running_helpers.h"
+#include "sim/sim_records.h"
+#include "sim/simulation_control.h"
+#include "sim/train_state.h"
+
 int g_hourFigureTotal = 0;
 int g_trainFigureTotal = 0;
+PassengerCounts g_passengerCounts;
 
-// Not built yet.
-void PassengerTick() {}
-int ExchangePassengers(int) { return 1; }
+void ResetPassengerCounts() { g_passengerCounts = PassengerCounts{}; }
+
+namespace {
+
+using std::int64_t;
+
+constexpr int kUnreached = INT_MAX;
+
+int Stations() { return g_stationCount > 0 ? std::min(g_stationCount, g_stationCapacity - 1) : 0; }
+
+int ClampInt(int64_t v) {
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+bool RouteSearchModel() { return g_passengerSetting.model != 0; }
+
+int Share(int a, int b) {
+    const int* share = IsStationIndex(a) ? g_stations[a].share : nullptr;
+    return share && b >= 0 && b < g_stationCapacity ? share[b] : 0;
+}
+
+// The count a random source adds when RandomBelow(limit) draws 0; a divisor that is not
+// positive gives no passenger.
+bool Draw(int64_t numerator, int64_t divisor) {
+    if (divisor <= 0) return false;
+    return RandomBelow(ClampInt(numerator / divisor)) == 0;
+}
+
+// ---- arrivals ----
+
+int Arrivals(int a, int b, int t, int g) {
+    if (a == b || !IsStationIndex(a) || !IsStationIndex(b) || b > Stations()) return 0;
+    Station& st = g_stations[a];
+    const bool routed = g >= 0;
+    // 1. The planned first train has left: plan again from now.
+    if (routed) {
+        PassengerRouteEntry* table = st.plannedRoutes[g];
+        if (!table) return 0;
+        const PassengerRouteEntry& e = table[b];
+        if (e.cost != kUnreached && e.boardingTime != 0 && e.boardingTime < t)
+            SearchPassengerRoutes(table, g, a, 0, t, 0, g_initialDiagrams, g_initialDiagrams ? g_initialDiagramCount : 0);
+    } else if (st.firstLegBoarding && st.firstLegDiagram && st.firstLegBoarding[b] < t && st.firstLegDiagram[b] != 0) {
+        ConventionalRoutesFromInitial(a);
+    }
+    // 2. The pair's own curve, else the origin's curve to everywhere.
+    passenger::DemandIndex& demand = passenger::Demand();
+    passenger::DemandIndex::Pair* own = demand.Find(a, b);
+    const bool general = !(own && own->nonZero);
+    passenger::DemandIndex::Pair* curve = general ? demand.Find(a, 0) : own;
+    if (!curve) return 0;
+    Passenger before{}, after{};
+    if (!passenger::DemandIndex::Bracket(*curve, t, &before, &after)) return 0;
+    // 3. The rate between the two points, times the length of the step.
+    int64_t r = static_cast<int64_t>(t - before.time) * after.count + static_cast<int64_t>(after.time - t) * before.count;
+    const int64_t L = static_cast<int64_t>(after.time - before.time) * 3600;
+    if (general) r = r * Share(a, b) / 1000;
+    if (routed) r = g_passengerSetting.behaviorRate[g] * r / 100;
+    // 4. A planned trip faster than the average draws more passengers.
+    const int v = st.travelTime ? st.travelTime[b] : 0;
+    if (routed) {
+        const PassengerRouteEntry& e = st.plannedRoutes[g][b];
+        if (e.diagram != 0 && v != 0) r += (static_cast<int64_t>(v) - e.arrivalTime + t + 300) * 1000;
+    } else if (st.firstLegDiagram && st.firstLegDiagram[b] != 0 && v != 0) {
+        r += (static_cast<int64_t>(v) - st.plannedArrival[b] + t + 300) * 1000;
+    }
+    // 5. Whole passengers, and one more by chance for the rest.
+    if (r < 1 || L <= 0) return 0;
+    const int64_t n = (r - 1) / L;
+    const int64_t rest = r - n * L;
+    return ClampInt(n + (RandomBelow(ClampInt(L / rest)) == 0 ? 1 : 0));
+}
+
+// ---- new passengers ----
+
+void AddWaiting(int i, int j, int g, int64_t n) {
+    if (n == 0) return;
+    Station& st = g_stations[i];
+    const int k = ClampInt(n);
+    if (g >= 0) {
+        if (!st.groupWaiting[g]) return;
+        st.groupWaiting[g][j] += k;
+    } else {
+        if (!st.waiting) return;
+        st.waiting[j] += k;
+    }
+    st.waitingTotal += k;
+    st.generatedTotal += k;
+}
+
+int SurgeFactor(const Station& st) {
+    return IsAccidentStationIndex(st.surgeMark) ? g_accidentStations[st.surgeMark].surgeFactor : 1;
+}
+
+// The trains of the first start that left station i in the last ten minutes, each making
+// passengers for its later stops.
+void TrainDemand(int i, bool routed) {
+    Diagram* diagrams = g_initialDiagrams;
+    const int n = diagrams ? g_initialDiagramCount : 0;
+    const passenger::TimetableIndex& index = passenger::InitialTimetable();
+    if (n == 0 || index.Count() != n) return;
+    const int now = g_simTime;
+    const auto& stops = index.StopsAt(i);
+    auto k = std::lower_bound(stops.begin(), stops.end(), now - 600,
+                              [](const passenger::StopRef& r, int x) { return r.time < x; });
+    // diagram -> the first departure (list order) in the window
+    std::vector<std::pair<int, int>> left;
+    for (; k != stops.end() && k->time < now; ++k) {
+        const passenger::EventView& e = index.View(k->diagram).events[static_cast<std::size_t>(k->pos)];
+        if (e.kind != DEV_DEPARTURE) continue;
+        left.emplace_back(k->diagram, k->pos);
+    }
+    std::sort(left.begin(), left.end());
+    const int pi = g_stations[i].passengerParam2;
+    const int stations = Stations();
+    int last = 0;
+    for (const auto& dp : left) {
+        if (dp.first == last) continue;
+        last = dp.first;
+        if (!IsPassengerDiagram(diagrams[dp.first])) continue;
+        const passenger::DiagramView& view = index.View(dp.first);
+        for (std::size_t q = static_cast<std::size_t>(dp.second) + 1; q < view.events.size(); ++q) {
+            const passenger::EventView& e = view.events[q];
+            const int s = e.station;
+            if (!e.stop || s < 1 || s > stations || s == i) continue;
+            const int ps = g_stations[s].passengerParam2;
+            if (pi == 0 || ps == 0) continue;
+            const int64_t numerator = (static_cast<int64_t>(g_trainFigureTotal) - pi) * 600;
+            const int64_t divisor = static_cast<int64_t>(ps) * pi;
+            if (routed) {
+                for (int g = 0; g < kPassengerGroups; ++g)
+                    if (Draw(numerator, divisor)) AddWaiting(i, s, g, 1);
+            } else if (Draw(numerator, divisor)) {
+                AddWaiting(i, s, -1, 1);
+            }
+        }
+    }
+}
+
+// ---- the exchange at a stop ----
+
+const Train* TrainRunning(int d) {
+    if (!IsDiagramIndex(d)) return nullptr;
+    const int u = g_diagrams[d].unit;
+    if (!IsUnitIndex(u) || !IsTrainIndex(g_units[u].train)) return nullptr;
+    return &g_trains[g_units[u].train];
+}
+
+int TrainIndexRunning(int d) {
+    const Train* t = TrainRunning(d);
+    return t ? static_cast<int>(t - g_trains) : 0;
+}
+
+// A later stop of the train's current diagram at station j.
+bool HasLaterStopAt(const Train& t, int j) {
+    const Diagram* d = sim::TrainDiagram(t);
+    if (!d || !t.event || !d->events) return false;
+    const passenger::TimetableIndex& index = passenger::LiveTimetable();
+    if (t.diagram > index.Count()) return false;
+    const std::ptrdiff_t cur = t.event - d->events;
+    int n = 0;
+    const std::pair<int, int>* stops = index.View(t.diagram).StopsAt(j, &n);
+    for (int k = 0; k < n; ++k)
+        if (stops[k].second >= cur) return true;
+    return false;
+}
+
+// The first leg of the route to j when it starts at s: walked back from j.
+int LegFrom(const PassengerRouteEntry* table, int j, int s) {
+    const int stations = Stations();
+    int b = j;
+    for (int steps = 0; steps <= stations; ++steps) {
+        const PassengerRouteEntry& e = table[b];
+        if (e.cost == kUnreached || e.diagram == 0) return 0;
+        if (e.prevStation == s) return e.diagram;
+        if (e.prevStation < 1 || e.prevStation > stations || e.prevStation == b) return 0;
+        b = e.prevStation;
+    }
+    return 0;
+}
+
+bool FirstTrainLeft(const PassengerRouteEntry& e, int now) {
+    return e.cost != kUnreached && e.boardingTime != 0 && e.boardingTime < now;
+}
+
+bool CarriesPassengers(int d) {
+    return IsDiagramIndex(d) && g_diagrams[d].dType >= 0 && g_diagrams[d].dType < kDTypeSlots &&
+           g_dTypes[g_diagrams[d].dType].passengerService != 0;
+}
+
+}  // namespace
+
+int PassengerDemandFrom(int station) {
+    int64_t sum = 0;
+    for (int b = 1; b <= Stations(); ++b) sum += PassengerDemandBetween(station, b, 1);
+    return ClampInt(sum);
+}
+
+int PassengerDemandTo(int station) {
+    int64_t sum = 0;
+    for (int a = 1; a <= Stations(); ++a) sum += PassengerDemandBetween(a, station, 1);
+    return ClampInt(sum);
+}
+
+int PassengerDemandAt(int station) {
+    return ClampInt(static_cast<int64_t>(PassengerDemandFrom(station)) + PassengerDemandTo(station));
+}
+
+int PassengerArrivalsRouted(int a, int b, int t, int g) {
+    if (g < 0 || g >= kPassengerGroups) return 0;
+    passenger::Demand().Sync();
+    return Arrivals(a, b, t, g);
+}
+
+int PassengerArrivalsConventional(int a, int b, int t) {
+    passenger::Demand().Sync();
+    return Arrivals(a, b, t, -1);
+}
+
+void PassengerTick() {
+    if (g_passengerOff) return;
+    passenger::Demand().Sync();
+    const bool routed = RouteSearchModel();
+    const int stations = Stations();
+    const int now = g_simTime;
+    for (int i = 1; i <= stations; ++i) {
+        const Station& si = g_stations[i];
+        const int f = SurgeFactor(si);
+        const int hi = si.passengerParam1;
+        for (int j = 1; j <= stations; ++j) {
+            if (j == i) continue;
+            if (g_spGraph) {
+                if (routed) {
+                    for (int g = 0; g < kPassengerGroups; ++g)
+                        AddWaiting(i, j, g, static_cast<int64_t>(Arrivals(i, j, now, g)) * f);
+                } else {
+                    AddWaiting(i, j, -1, static_cast<int64_t>(Arrivals(i, j, now, -1)) * f);
+                }
+            }
+            const int hj = g_stations[j].passengerParam1;
+            if (g_spHour && hi != 0 && hj != 0) {
+                const int64_t numerator = (static_cast<int64_t>(g_hourFigureTotal) - hi) * 3600;
+                const int64_t product = static_cast<int64_t>(hi) * hj * f;
+                if (routed) {
+                    for (int g = 0; g < kPassengerGroups; ++g)
+                        if (Draw(numerator, g_passengerSetting.behaviorRate[g] * product / 100)) AddWaiting(i, j, g, 1);
+                } else if (Draw(numerator, product)) {
+                    AddWaiting(i, j, -1, 1);
+                }
+            }
+        }
+        if (g_spTrain) TrainDemand(i, routed);
+    }
+    int64_t present = 0;
+    for (int i = 1; i <= stations; ++i) present += g_stations[i].waitingTotal;
+    for (int t = 1; IsTrainIndex(t); ++t) present += g_trains[t].onBoard;
+    g_passengerCounts.passengerSeconds += present;
+}
+
+int ExchangePassengers(int train) {
+    if (g_passengerOff || !IsTrainIndex(train)) return 1;
+    Train& t = g_trains[train];
+    // 1. Which trains stop here, and whether they carry passengers.
+    bool passengerTrain = false;
+    if (t.diagram < 0) {
+        passengerTrain = t.diagram != INT_MIN && CarriesPassengers(-t.diagram);
+    } else if (t.diagram > 0) {
+        if (!sim::TrainDiagram(t) || !t.event || !IsStopEvent(t.event)) return 1;
+        passengerTrain = CarriesPassengers(t.diagram);
+    }
+    const bool onDiagram = t.diagram > 0;
+    const bool routed = RouteSearchModel();
+    // 2. Doors.
+    const int64_t doors = static_cast<int64_t>(t.doorCount) * t.doorWidth / 500;
+    const int n = ClampInt(std::max<int64_t>(1, doors));
+    int C = RandomBetween(n, ClampInt(static_cast<int64_t>(n) * 3 / 2), ClampInt(static_cast<int64_t>(n) * 2));
+    bool complete = true;
+    const int s = sim::RailStation(t.headRail);
+    const int state = t.state;
+    const bool atStation = IsStationIndex(s) && s <= Stations() && s < t.stationSlots;
+    const int stations = Stations();
+    auto onBoard = [&](int j, int g) -> int& { return g >= 0 ? t.groupPassengers[g][j] : t.stationPassengers[j]; };
+    const bool haveArrays = t.stationPassengers && t.groupPassengers[0] && t.groupPassengers[1] &&
+                            t.groupPassengers[2] && t.groupPassengers[3];
+    // 3. Alighting.
+    if (state == kStateBoarding) {
+        if (!atStation || !haveArrays) return 1;
+        Station& st = g_stations[s];
+        int A = C;
+        if (st.scale == 1 && onDiagram) {
+            // Tickets are collected at the doors the crew mans.
+            const int crew = sim::TrainDiagram(t)->crew;
+            const int64_t k = crew == 0 ? 1 : 2 * static_cast<int64_t>(crew);
+            const int m = ClampInt(static_cast<int64_t>(t.doorWidth) * k / 1000);
+            A = m < 1 ? 1 : RandomBetween(m, ClampInt(static_cast<int64_t>(m) * 3 / 2), ClampInt(static_cast<int64_t>(m) * 2));
+        }
+        for (int g = routed ? 0 : -1; g < (routed ? kPassengerGroups : 0); ++g) {
+            int& riding = onBoard(s, g);
+            const int x = std::max(0, std::min(A, riding));
+            C -= x;
+            riding -= x;
+            t.onBoard -= x;
+            st.alightedTotal += x;
+            if (riding > 0) complete = false;
+        }
+    }
+    // 4. Boarding.
+    if (state >= 1 && state <= kStateDoorsClosing) {
+        if (!atStation || !haveArrays) return 1;
+        Station& st = g_stations[s];
+        const int nb = ClampInt(doors);
+        int B = RandomBetween(nb, ClampInt(static_cast<int64_t>(nb) * 3 / 2), ClampInt(static_cast<int64_t>(nb) * 2));
+        if (t.loadPercent > 150) B = B / ((t.loadPercent - 150) / 10 + 1);
+        if (t.loadPercent >= t.maxLoadPercent) B = 0;
+        const bool closing = state == kStateBell || state == kStateDoorsClosing;
+        for (int j = 1; j <= stations; ++j) {
+            if (j == s || j >= t.stationSlots) continue;
+            if (!routed) {
+                if (!st.waiting || st.waiting[j] <= 0 || !st.nextDiagram) continue;
+                const int nd = st.nextDiagram[j];
+                bool take = TrainIndexRunning(nd) == train;
+                if (!take && closing) {
+                    const Train* planned = TrainRunning(nd);
+                    const bool held = planned && ((planned->order == kOrderSuspend && planned->suspendTarget == 0) ||
+                                                  (planned->order == kOrderNotice && planned->noticeClear == 0));
+                    take = planned && (held || planned->delay > 60) && HasLaterStopAt(t, j);
+                }
+                if (!take || !passengerTrain) continue;
+                const int b = std::max(0, std::min(B, st.waiting[j]));
+                B -= b;
+                st.waiting[j] -= b;
+                st.waitingTotal -= b;
+                t.stationPassengers[j] += b;
+                t.onBoard += b;
+                g_passengerCounts.boarded += b;
+                if (st.waiting[j] > 10 && closing) complete = false;
+            } else {
+                int left = 0;
+                bool taken = false;
+                for (int g = 0; g < kPassengerGroups; ++g) {
+                    PassengerRouteEntry* table = st.liveRoutes[g];
+                    if (!table || !st.groupWaiting[g]) continue;
+                    if (FirstTrainLeft(table[j], g_simTime))
+                        SearchPassengerRoutes(table, g, s, 0, g_simTime, 1, g_diagrams, g_diagramCount);
+                    if (st.groupWaiting[g][j] <= 0) continue;
+                    const int leg = LegFrom(table, j, s);
+                    if (!leg || TrainIndexRunning(leg) != train || !passengerTrain) continue;
+                    const int b = std::max(0, std::min(B, st.groupWaiting[g][j]));
+                    B -= b;
+                    st.groupWaiting[g][j] -= b;
+                    st.waitingTotal -= b;
+                    t.groupPassengers[g][j] += b;
+                    t.onBoard += b;
+                    g_passengerCounts.boarded += b;
+                    left += st.groupWaiting[g][j];
+                    taken = true;
+                }
+                if (taken && left > 10 && closing) complete = false;
+            }
+        }
+    }
+    // 5. Changing trains (not while the bell sounds or the doors close).
+    if (state >= kStateBoarding && state <= kStateNoticeWait) {
+        if (!atStation || !haveArrays) return 1;
+        Station& st = g_stations[s];
+        // What is left of the doors after alighting; a negative rest moves nobody.
+        int room = std::max(0, C);
+        std::vector<int> leaving;  // other trains at s about to leave
+        bool leavingKnown = false;
+        for (int j = 1; j <= stations; ++j) {
+            if (j == s || j >= t.stationSlots) continue;
+            if (!routed) {
+                if (t.stationPassengers[j] <= 0 || !st.nextDiagram || !st.waiting) continue;
+                const int runner = TrainIndexRunning(st.nextDiagram[j]);
+                bool change = runner != 0 && runner != train;
+                if (!change) {
+                    if (!leavingKnown) {
+                        leavingKnown = true;
+                        for (int k = 1; IsTrainIndex(k); ++k)
+                            if (k != train && sim::RailStation(g_trains[k].headRail) == s &&
+                                (g_trains[k].state == kStateBell || g_trains[k].state == kStateDoorsClosing))
+                                leaving.push_back(k);
+                    }
+                    for (int k : leaving)
+                        if (HasLaterStopAt(g_trains[k], j)) {
+                            change = true;
+                            break;
+                        }
+                }
+                if (!change) continue;
+                const int x = std::min(room, t.stationPassengers[j]);
+                room -= x;
+                t.stationPassengers[j] -= x;
+                t.onBoard -= x;
+                st.waiting[j] += x;
+                st.waitingTotal += x;
+                if (t.stationPassengers[j] > 0) complete = false;
+            } else {
+                for (int g = 0; g < kPassengerGroups; ++g) {
+                    PassengerRouteEntry* table = t.groupRoutes[g];
+                    if (!table || !st.groupWaiting[g]) continue;
+                    if (FirstTrainLeft(table[j], g_simTime))
+                        SearchPassengerRoutes(table, g, s, train, g_simTime, 1, g_diagrams, g_diagramCount);
+                    if (t.groupPassengers[g][j] <= 0) continue;
+                    const int leg = LegFrom(table, j, s);
+                    const int runner = TrainIndexRunning(leg);
+                    if (!leg || runner == 0 || runner == train) continue;
+                    const int x = std::min(room, t.groupPassengers[g][j]);
+                    room -= x;
+                    t.groupPassengers[g][j] -= x;
+                    t.onBoard -= x;
+                    st.groupWaiting[g][j] += x;
+                    st.waitingTotal += x;
+                    if (t.groupPassengers[g][j] > 0) complete = false;
+                }
+            }
+        }
+    }
+    // 6. Load factor.
+    t.loadPercent = t.capacity > 0 ? ClampInt(static_cast<int64_t>(t.onBoard) * 100 / t.capacity) : 0;
+    return complete ? 1 : 0;
+}

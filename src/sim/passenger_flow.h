@@ -1,15 +1,37 @@
-// Passenger flow: new passengers at the stations every simulated second, and alighting and
-// boarding of the trains at their stops.
+// Passenger flow: new passengers at the stations every simulated second, and alighting, boarding
+// and changing trains at the stops, which give the trains their load factors.
 //
-// NOT BUILT YET: no passenger appears and nobody boards or alights, so a train's exchange is
-// complete at once and its load stays what it is.
+// The demand comes from up to three sources (the header keys SPGraph, SPHour, SPTrain); the
+// demand list is read through a per-pair index with a cursor, the trains departing a station
+// through the timetable index (sim/passenger_index.h). Products of times, rates and shares are
+// taken in 64 bits and truncated toward zero as the 32-bit ones would be where they fit.
 #pragma once
 
 // Sums of the stations' hourly and per-train passenger figures, taken at the first start.
 extern int g_hourFigureTotal;
 extern int g_trainFigureTotal;
 
-// Phase 5 of the simulated second: new waiting passengers. Nothing yet.
+// Run totals since the last reset: passengers boarded, and passenger-seconds spent waiting or
+// riding (summed each simulated second), for the run summaries.
+struct PassengerCounts {
+    long long boarded = 0;
+    long long passengerSeconds = 0;
+};
+extern PassengerCounts g_passengerCounts;
+void ResetPassengerCounts();
+
+// Passengers a day from every other station, to it, and both (the demand list with shares).
+int PassengerDemandFrom(int station);
+int PassengerDemandTo(int station);
+int PassengerDemandAt(int station);
+
+// Passengers a -> b appearing at time t: route-search model for group g, conventional model.
+// Either may first refresh a's planned routes when the planned first train has left.
+int PassengerArrivalsRouted(int a, int b, int t, int g);
+int PassengerArrivalsConventional(int a, int b, int t);
+
+// Phase 5 of the simulated second: new waiting passengers.
 void PassengerTick();
-// 1 when alighting and boarding are complete for now, else 0. Always 1 yet.
+// One second of alighting, boarding and changing of the train at its stop; 1 when that is
+// complete for now, else 0.
 int ExchangePassengers(int train);

@@ -1,10 +1,756 @@
 #include "sim/passenger_routes.h"
 
-// Not built yet.
-void SearchCurrentPassengerRoutes(ViewManager*) {}
-void SearchInitialPassengerRoutes() {}
-void RunAverageTravelTimeCalculation() {}
-void ComputeAverageTravelTimes() {}
-void ConventionalRoutesNow() {}
-void ConventionalRoutesFrom(int) {}
-void SearchStopPassengerRoutes(int, int) {}
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "model/accident.h"
+#include "model/dia_type.h"
+#include "model/diagram.h"
+#include "model/passenger_setting.h"
+#include "model/settings.h"
+#include "model/station.h"
+#include "model/train.h"
+#include "services/run_state.h"
+#include "services/view_manager.h"
+#include "services/window_title.h"
+#include "sim/passenger_index.h"
+#include "sim/running_helpers.h"
+#include "sim/sim_records.h"
+#include "sim/simulation_control.h"
+#include "sim/train_state.h"
+
+using passenger::DiagramView;
+using passenger::EventView;
+using passenger::kNoArrival;
+using passenger::TimetableIndex;
+
+namespace {
+
+constexpr int kUnreached = INT_MAX;
+
+void Caption(const char* text) {
+    if (g_windowTitle) g_windowTitle->SetCaption(text);
+}
+
+bool RouteSearchModel() { return g_passengerSetting.model != 0; }
+
+int Stations() { return g_stationCount > 0 ? std::min(g_stationCount, g_stationCapacity - 1) : 0; }
+
+bool CarriesPassengers(const Diagram& d) {
+    return d.dType >= 0 && d.dType < kDTypeSlots && g_dTypes[d.dType].passengerService != 0;
+}
+
+// Held by the dispatcher and not told to go: suspended without a place, or on notice running
+// without the path clear.
+bool IsHeld(const Train& t) {
+    if (t.departureOrder != 0) return false;
+    return (t.order == kOrderSuspend && t.suspendTarget == 0) || (t.order == kOrderNotice && t.noticeClear == 0);
+}
+
+bool HasStoppingFailure(const Train& t) {
+    return IsAccidentUnitIndex(t.unitAccident) && g_accidentUnits[t.unitAccident].speedLimit == 0;
+}
+
+const Train* TrainOfUnit(int u) {
+    if (!IsUnitIndex(u)) return nullptr;
+    const int t = g_units[u].train;
+    return IsTrainIndex(t) ? &g_trains[t] : nullptr;
+}
+
+bool InTable(int d, int n) { return d >= 1 && d <= n; }
+
+int ClampCost(std::int64_t v) {
+    if (v >= kUnreached) return kUnreached;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+// ==== the route search ====
+
+// What one search needs besides the table: the index of its diagram table and, in chain mode,
+// the order in which the units' chains offer their diagrams.
+struct SearchContext {
+    Diagram* diagrams = nullptr;
+    int n = 0;
+    const TimetableIndex* index = nullptr;
+    // chain mode: (rank) per occurrence of a diagram in the units' chains, rank = order of the walk
+    std::vector<std::vector<int>> ranks;
+    std::vector<int> rankDiagram;
+    int maxDelayAddition = 0;
+};
+
+SearchContext* g_search = nullptr;  // set while SearchPassengerRoutes runs
+
+const TimetableIndex* IndexFor(Diagram* diagrams, int n) {
+    if (diagrams == g_diagrams) return &passenger::LiveTimetable();
+    if (diagrams && diagrams == g_initialDiagrams) return &passenger::InitialTimetable();
+    (void)n;
+    return nullptr;
+}
+
+// Visits the diagrams of every unit's chain from its current diagram, in order.
+template <class Visit>
+void ForEachChainDiagram(Diagram* diagrams, int n, Visit visit) {
+    for (int u = 1; IsUnitIndex(u); ++u) {
+        int d = g_units[u].diagram;
+        int steps = 0;
+        while (InTable(d, n) && steps++ <= n) {
+            visit(d);
+            d = diagrams[d].nextDiagram;
+        }
+    }
+}
+
+// Delay addition and penalty of the train running d; false when no train runs it.
+bool TrainPenalties(const Diagram& d, int* delay, int* penalty) {
+    const Train* t = TrainOfUnit(d.unit);
+    if (!t) return false;
+    *delay = t->delay > 0 ? t->delay + 1 : 0;
+    if (HasStoppingFailure(*t) || t->diagram < 0) *penalty = 1800;
+    else if (IsHeld(*t)) *penalty = 600;
+    else *penalty = 0;
+    return true;
+}
+
+// d is the diagram the unit of e runs next (through the front of a coupling).
+bool Continues(Diagram* diagrams, int n, int e, int d) {
+    int next = diagrams[e].nextDiagram;
+    int steps = 0;
+    while (InTable(next, n) && diagrams[next].frontCoupled != 0 && steps++ < n) next = diagrams[next].frontCoupled;
+    return next == d;
+}
+
+void RelaxAlong(PassengerRouteEntry* T, int g, int s, int chain, int d, Diagram* diagrams, int n) {
+    if (!InTable(d, n) || !diagrams[d].events) return;
+    const Diagram& dg = diagrams[d];
+    const int ts = T[s].arrivalTime;
+    int D = 0, P = 0;
+    if (chain && !TrainPenalties(dg, &D, &P)) return;
+    PassengerSetting& ps = g_passengerSetting;
+    if (!(static_cast<std::int64_t>(ts) <= static_cast<std::int64_t>(dg.lastTime) + D)) return;
+    if (static_cast<std::int64_t>(dg.firstTime) - ts + D > ps.searchHorizon) return;
+    if (!IsPassengerDiagram(dg)) return;
+    const int stations = Stations();
+    bool boarded = false, improved = false;
+    int boardingTime = 0;
+    for (int p = 0; p < dg.eventCapacity && dg.events[p].kind != DEV_END; ++p) {
+        const DEvent& e = dg.events[p];
+        const int station = sim::RailStation(e.rail);
+        if (!boarded) {
+            if (e.kind != DEV_DEPARTURE) continue;
+            if (static_cast<std::int64_t>(e.time) - ts + D > ps.searchHorizon) break;
+            if (station == s) {
+                const std::int64_t bt = static_cast<std::int64_t>(e.time) + D;
+                if (bt <= ts) break;
+                boardingTime = ClampCost(bt);
+                boarded = true;
+            }
+            continue;
+        }
+        const int arrival = passenger::EventArrival(dg, p);
+        if (arrival == kNoArrival || station < 1 || station > stations) continue;
+        const std::int64_t A = static_cast<std::int64_t>(arrival) + D;
+        if (A - ts > ps.searchHorizon) break;
+        // Entry s is read afresh: on a timetable whose times run backwards the walk can improve s.
+        const int e0 = T[s].diagram;
+        const bool changing = e0 != 0 && e0 != d;
+        std::int64_t change = 0;
+        if (changing && !(InTable(e0, n) && Continues(diagrams, n, e0, d))) {
+            change = ps.transferCost[g];
+            if (InTable(e0, n) && diagrams[e0].direction != dg.direction) change += ps.reverseCost[g];
+        }
+        const std::int64_t cost = (static_cast<std::int64_t>(T[s].cost) - ts) + A + P + change;
+        if (cost < T[station].cost) {
+            if (T[station].cost == kUnreached) ++ps.reachedCount;
+            PassengerRouteEntry& b = T[station];
+            b.cost = ClampCost(cost);
+            b.boardingTime = changing && T[s].boardingTime != 0 ? T[s].boardingTime : boardingTime;
+            b.arrivalTime = ClampCost(A);
+            b.diagram = d;
+            b.prevStation = s;
+            improved = true;
+        }
+    }
+    if (improved && ps.reachedCount >= stations) {
+        int largest = INT_MIN;
+        for (int b = 1; b <= stations; ++b) largest = std::max(largest, T[b].cost);
+        ps.searchHorizon = largest;
+    }
+}
+
+// The diagrams whose first departure at s could board after ts within the horizon, in the order
+// the plain walk meets them (table order, or the units' chain order).
+void Candidates(const SearchContext& c, int s, int ts, int chain, std::vector<std::pair<int, int>>* out) {
+    out->clear();
+    if (!c.index) return;
+    const auto& deps = c.index->DeparturesAt(s);
+    const std::int64_t low = static_cast<std::int64_t>(ts) - (chain ? c.maxDelayAddition : 0);
+    const std::int64_t high = static_cast<std::int64_t>(ts) + g_passengerSetting.searchHorizon;
+    auto it = std::upper_bound(deps.begin(), deps.end(), low,
+                               [](std::int64_t x, const passenger::DepartureRef& r) { return x < r.time; });
+    for (; it != deps.end() && it->time <= high; ++it) {
+        if (!chain) {
+            out->emplace_back(it->diagram, it->diagram);
+        } else if (it->diagram < static_cast<int>(c.ranks.size())) {
+            for (int r : c.ranks[static_cast<std::size_t>(it->diagram)]) out->emplace_back(r, it->diagram);
+        }
+    }
+    std::sort(out->begin(), out->end());
+}
+
+void Expand(PassengerRouteEntry* T, int g, int s, int chain) {
+    SearchContext& c = *g_search;
+    std::vector<std::pair<int, int>> candidates;
+    Candidates(c, s, T[s].arrivalTime, chain, &candidates);
+    for (const auto& k : candidates) RelaxAlong(T, g, s, chain, k.second, c.diagrams, c.n);
+}
+
+// ==== the conventional model, live ====
+
+struct Segment {
+    int diagram;
+    int start;
+};
+
+struct UnitRide {
+    bool reset = false;
+    int firstUnit = 0;
+    std::vector<Segment> segments;
+    int cutStamp = 0;  // the pass cutSegment belongs to
+    int cutSegment = INT_MAX;
+};
+
+// Where every unit rides from now on, taken once per ConventionalRoutesFrom: the units do not
+// move while the passes run.
+struct Rides {
+    std::vector<UnitRide> units;
+    std::vector<std::vector<std::pair<int, int>>> byDiagram;  // diagram -> (unit, segment)
+    std::vector<int> handled;                                  // (unit, segment) -> pass stamp
+    std::vector<int> handledBase;
+    bool anyReset = false;
+    int stamp = 0;
+
+    void Build() {
+        const int units = std::max(0, g_unitCount);
+        this->units.assign(static_cast<std::size_t>(units) + 1, UnitRide{});
+        byDiagram.assign(static_cast<std::size_t>(std::max(0, g_diagramCount)) + 1, {});
+        anyReset = false;
+        handledBase.assign(static_cast<std::size_t>(units) + 2, 0);
+        for (int u = 1; u <= units && IsUnitIndex(u); ++u) {
+            UnitRide& r = this->units[static_cast<std::size_t>(u)];
+            const Train* t = TrainOfUnit(u);
+            if (t) {
+                r.firstUnit = t->firstUnit;
+                if (HasStoppingFailure(*t) || t->diagram < 0 || IsHeld(*t)) {
+                    r.reset = anyReset = true;
+                } else {
+                    // The train's diagram from where it is, then the unit's following ones.
+                    if (Add(r, t->diagram, t->event)) {
+                        int d = g_units[u].diagram;
+                        for (int steps = 0; IsDiagramIndex(d) && steps <= g_diagramCount; ++steps) {
+                            d = g_diagrams[d].nextDiagram;
+                            if (!IsDiagramIndex(d) || !Add(r, d, nullptr)) break;
+                        }
+                    }
+                }
+            }
+            for (std::size_t k = 0; k < r.segments.size(); ++k)
+                byDiagram[static_cast<std::size_t>(r.segments[k].diagram)].emplace_back(u, static_cast<int>(k));
+            handledBase[static_cast<std::size_t>(u) + 1] =
+                handledBase[static_cast<std::size_t>(u)] + static_cast<int>(r.segments.size());
+        }
+        handled.assign(static_cast<std::size_t>(handledBase.back()) + 1, 0);
+        stamp = 0;
+    }
+
+    // One diagram of the ride; false where riding ends (a diagram coupled behind another).
+    bool Add(UnitRide& r, int d, const DEvent* from) {
+        if (!IsDiagramIndex(d)) return true;
+        const Diagram& dg = g_diagrams[d];
+        if (dg.frontCoupled != 0) return false;
+        if (!CarriesPassengers(dg) || !dg.events) return true;
+        int start = 0;
+        if (from) {
+            const std::ptrdiff_t p = from - dg.events;
+            if (p < 0 || p >= dg.eventCapacity) return true;
+            start = static_cast<int>(p);
+        }
+        r.segments.push_back(Segment{d, start});
+        return true;
+    }
+};
+
+Rides* g_rides = nullptr;  // set while ConventionalRoutesFrom runs
+
+// The live arrays of the origin and the bounds that tell which rides can still improve them.
+struct Targets {
+    int* next;
+    int* best;
+    int stations;
+    int exclude;  // a station no ride of this pass can improve (the origin once a change is made)
+    int maxFinite = INT_MIN;
+    std::uint64_t unreached = 0;
+    void Bounds() {
+        maxFinite = INT_MIN;
+        unreached = 0;
+        for (int b = 1; b <= stations; ++b) {
+            if (best[b] == kUnreached) {
+                if (b != exclude) unreached |= passenger::StationBit(b);
+            } else {
+                maxFinite = std::max(maxFinite, best[b]);
+            }
+        }
+    }
+    bool CanImprove(int suffixMin, std::uint64_t suffixMask) const {
+        return suffixMin < maxFinite || (suffixMask & unreached) != 0;
+    }
+};
+
+// First stop of the view at station x from position `from` on whose time is later than tv
+// (any time when tv is INT_MIN); -1 when none.
+int FirstStopAt(const DiagramView& v, int x, int from, std::int64_t tv) {
+    int n = 0;
+    const std::pair<int, int>* stops = v.StopsAt(x, &n);
+    for (int k = 0; k < n; ++k) {
+        const int p = stops[k].second;
+        if (p >= from && v.events[static_cast<std::size_t>(p)].time > tv) return p;
+    }
+    return -1;
+}
+
+bool StopAtAfter(const DiagramView& v, int x, int after) {
+    int n = 0;
+    const std::pair<int, int>* stops = v.StopsAt(x, &n);
+    for (int k = 0; k < n; ++k)
+        if (stops[k].second > after) return true;
+    return false;
+}
+
+// Rides d from its boarding position p. With a change station set the ride ends at a stop at the
+// origin a; returns true then (the unit's work is over).
+bool Ride(const DiagramView& v, int d, int p, int a, int v1, int d1, Targets& tg) {
+    const int n = static_cast<int>(v.events.size());
+    const bool can = tg.CanImprove(v.suffixMin[static_cast<std::size_t>(p)], v.suffixMask[static_cast<std::size_t>(p)]);
+    if (!can) return v1 != 0 && StopAtAfter(v, a, p);
+    bool improved = false, cut = false;
+    for (int q = p + 1; q < n; ++q) {
+        const EventView& e = v.events[static_cast<std::size_t>(q)];
+        if (v1 != 0 && e.stop && e.station == a) {
+            cut = true;
+            break;
+        }
+        if (!e.station || e.arrival == kNoArrival || e.station > tg.stations) continue;
+        if (e.arrival < tg.best[e.station]) {
+            tg.next[e.station] = v1 != 0 ? d1 : d;
+            tg.best[e.station] = e.arrival;
+            improved = true;
+        }
+    }
+    if (improved) tg.Bounds();
+    return cut;
+}
+
+void ResetHeld(const UnitRide& r, Targets& tg) {
+    bool changed = false;
+    for (int b = 1; b <= tg.stations; ++b) {
+        const int nd = tg.next[b];
+        if (IsDiagramIndex(nd) && g_diagrams[nd].unit == r.firstUnit) {
+            tg.next[b] = 0;
+            tg.best[b] = kUnreached;
+            changed = true;
+        }
+    }
+    if (changed) tg.Bounds();
+}
+
+void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
+    if (!IsStationIndex(a)) return;
+    Station& st = g_stations[a];
+    if (!st.nextDiagram || !st.bestArrival) return;
+    const TimetableIndex& index = passenger::LiveTimetable();
+    Targets tg{st.nextDiagram, st.bestArrival, Stations(), v != 0 ? a : 0};
+    tg.Bounds();
+    const int boardAt = v != 0 ? v : a;
+    const std::int64_t after = v != 0 ? static_cast<std::int64_t>(tv) : std::int64_t{INT_MIN} - 1;
+    auto boarding = [&](const Segment& s) {
+        if (s.diagram > index.Count()) return -1;
+        return FirstStopAt(index.View(s.diagram), boardAt, s.start, after);
+    };
+    if (v == 0 || rides.anyReset) {
+        // In unit order, as the plain pass: the first of equal arrivals names the diagram, and
+        // the held trains' resets fall where they fall.
+        for (std::size_t u = 1; u < rides.units.size(); ++u) {
+            const UnitRide& r = rides.units[u];
+            if (r.reset) {
+                ResetHeld(r, tg);
+                continue;
+            }
+            for (const Segment& s : r.segments) {
+                const int p = boarding(s);
+                if (p < 0) continue;
+                if (Ride(index.View(s.diagram), s.diagram, p, a, v, d1, tg)) break;
+            }
+        }
+        return;
+    }
+    if (!IsStationIndex(v)) return;
+    // With a change station every improvement names d1, so the rides may be taken in any order:
+    // the stops at v after tv in time order, until none left can improve anything.
+    ++rides.stamp;
+    const auto& stops = index.StopsAt(v);
+    const auto& minFrom = index.StopsMinFrom(v);
+    const auto& maskFrom = index.StopsMaskFrom(v);
+    auto k = static_cast<std::size_t>(
+        std::upper_bound(stops.begin(), stops.end(), after,
+                         [](std::int64_t x, const passenger::StopRef& r) { return x < r.time; }) -
+        stops.begin());
+    for (; k < stops.size() && tg.CanImprove(minFrom[k], maskFrom[k]); ++k) {
+        const int d = stops[k].diagram;
+        if (d >= static_cast<int>(rides.byDiagram.size())) continue;
+        for (const auto& us : rides.byDiagram[static_cast<std::size_t>(d)]) {
+            const int slot = rides.handledBase[static_cast<std::size_t>(us.first)] + us.second;
+            if (rides.handled[static_cast<std::size_t>(slot)] == rides.stamp) continue;
+            rides.handled[static_cast<std::size_t>(slot)] = rides.stamp;
+            UnitRide& r = rides.units[static_cast<std::size_t>(us.first)];
+            if (r.cutStamp != rides.stamp) {
+                // The first segment whose ride from v meets the origin ends the unit's work.
+                r.cutStamp = rides.stamp;
+                r.cutSegment = INT_MAX;
+                for (std::size_t j = 0; j < r.segments.size(); ++j) {
+                    const int p = boarding(r.segments[j]);
+                    if (p >= 0 && StopAtAfter(index.View(r.segments[j].diagram), a, p)) {
+                        r.cutSegment = static_cast<int>(j);
+                        break;
+                    }
+                }
+            }
+            if (us.second > r.cutSegment) continue;
+            const Segment& s = r.segments[static_cast<std::size_t>(us.second)];
+            const int p = boarding(s);
+            if (p >= 0) Ride(index.View(s.diagram), s.diagram, p, a, v, d1, tg);
+        }
+    }
+}
+
+// ==== the conventional model, planned ====
+
+void InitialPass(int a, int v, int d1, int tv, int tb) {
+    if (!IsStationIndex(a) || (v != 0 && v == a)) return;
+    Station& st = g_stations[a];
+    if (!st.firstLegDiagram || !st.plannedArrival || !st.firstLegBoarding) return;
+    Diagram* diagrams = g_initialDiagrams;
+    const int n = diagrams ? g_initialDiagramCount : 0;
+    const TimetableIndex& index = passenger::InitialTimetable();
+    if (index.Count() != n) return;
+    Targets tg{st.firstLegDiagram, st.plannedArrival, Stations(), 0};
+    tg.Bounds();
+    const int boardAt = v != 0 ? v : a;
+    auto ride = [&](int d, int p) {
+        const DiagramView& view = index.View(d);
+        if (!tg.CanImprove(view.suffixMin[static_cast<std::size_t>(p)], view.suffixMask[static_cast<std::size_t>(p)]))
+            return;
+        const int boardTime = view.events[static_cast<std::size_t>(p)].time;
+        bool improved = false;
+        for (std::size_t q = static_cast<std::size_t>(p) + 1; q < view.events.size(); ++q) {
+            const EventView& e = view.events[q];
+            if (!e.station || e.arrival == kNoArrival || e.station > tg.stations) continue;
+            if (e.arrival < tg.best[e.station]) {
+                tg.best[e.station] = e.arrival;
+                tg.next[e.station] = v != 0 ? d1 : d;
+                st.firstLegBoarding[e.station] = v != 0 ? tb : boardTime;
+                improved = true;
+            }
+        }
+        if (improved) tg.Bounds();
+    };
+    auto usable = [&](int d) { return IsPassengerDiagram(diagrams[d]) && diagrams[d].lastTime >= tv; };
+    if (v == 0) {
+        for (int d = 1; d <= n; ++d) {
+            if (!usable(d)) continue;
+            const int p = FirstStopAt(index.View(d), boardAt, 0, tv);
+            if (p >= 0) ride(d, p);
+        }
+        return;
+    }
+    if (!IsStationIndex(v)) return;
+    const auto& stops = index.StopsAt(v);
+    const auto& minFrom = index.StopsMinFrom(v);
+    const auto& maskFrom = index.StopsMaskFrom(v);
+    std::vector<char> seen(static_cast<std::size_t>(n) + 1, 0);
+    auto k = static_cast<std::size_t>(
+        std::upper_bound(stops.begin(), stops.end(), tv, [](int x, const passenger::StopRef& r) { return x < r.time; }) -
+        stops.begin());
+    for (; k < stops.size() && tg.CanImprove(minFrom[k], maskFrom[k]); ++k) {
+        const int d = stops[k].diagram;
+        if (seen[static_cast<std::size_t>(d)]) continue;
+        seen[static_cast<std::size_t>(d)] = 1;
+        if (!usable(d)) continue;
+        const int p = FirstStopAt(index.View(d), boardAt, 0, tv);
+        if (p >= 0) ride(d, p);
+    }
+}
+
+}  // namespace
+
+bool IsPassengerDiagram(const Diagram& d) {
+    return d.direction != 0 && d.unit != 0 && d.frontCoupled == 0 && d.patternTemplate == 0 && CarriesPassengers(d);
+}
+
+// ---- route search ----
+
+void RelaxAlongDiagram(PassengerRouteEntry* table, int g, int s, int chain, int d, Diagram* diagrams) {
+    if (!table || !diagrams || g < 0 || g >= kPassengerGroups || !IsStationIndex(s)) return;
+    const int n = g_search ? g_search->n : (diagrams == g_diagrams ? g_diagramCount
+                                                : diagrams == g_initialDiagrams ? g_initialDiagramCount : 0);
+    RelaxAlong(table, g, s, chain, d, diagrams, n);
+}
+
+void RelaxAllDiagrams(PassengerRouteEntry* table, int g, int s, int chain, Diagram* diagrams, int n) {
+    if (!table || !diagrams || g < 0 || g >= kPassengerGroups || !IsStationIndex(s)) return;
+    if (g_search && g_search->diagrams == diagrams && !chain) {
+        Expand(table, g, s, 0);
+        return;
+    }
+    for (int d = 1; d <= n; ++d) RelaxAlong(table, g, s, chain, d, diagrams, n);
+}
+
+void RelaxUnitDiagramChains(PassengerRouteEntry* table, int g, int s, int chain, Diagram* diagrams) {
+    if (!table || !diagrams || g < 0 || g >= kPassengerGroups || !IsStationIndex(s)) return;
+    if (g_search && g_search->diagrams == diagrams && chain) {
+        Expand(table, g, s, 1);
+        return;
+    }
+    const int n = diagrams == g_diagrams ? g_diagramCount : diagrams == g_initialDiagrams ? g_initialDiagramCount : 0;
+    ForEachChainDiagram(diagrams, n, [&](int d) { RelaxAlong(table, g, s, chain, d, diagrams, n); });
+}
+
+void SearchPassengerRoutes(PassengerRouteEntry* table, int g, int o, int train, int t, int chain,
+                           Diagram* diagrams, int n) {
+    if (!table || g < 0 || g >= kPassengerGroups) return;
+    for (int b = 0; b < g_stationCapacity; ++b) table[b] = PassengerRouteEntry{kUnreached, 0, 0, 0, 0};
+    if (!IsStationIndex(o) || o > Stations() || !diagrams || n < 0) return;
+    PassengerRouteEntry& origin = table[o];
+    origin.cost = 0;
+    origin.boardingTime = t;
+    origin.arrivalTime = t;
+    const Train* tr = IsTrainIndex(train) ? &g_trains[train] : nullptr;
+    if (tr) {
+        origin.diagram = tr->diagram;
+        origin.boardingTime = 0;
+    }
+    g_passengerSetting.searchHorizon = INT_MAX;
+    g_passengerSetting.reachedCount = 1;
+
+    SearchContext context;
+    context.diagrams = diagrams;
+    context.n = n;
+    context.index = IndexFor(diagrams, n);
+    if (context.index && context.index->Count() != n) context.index = nullptr;
+    if (chain) {
+        context.ranks.assign(static_cast<std::size_t>(n) + 1, {});
+        int rank = 0;
+        ForEachChainDiagram(diagrams, n, [&](int d) { context.ranks[static_cast<std::size_t>(d)].push_back(rank++); });
+        for (int k = 1; IsTrainIndex(k); ++k)
+            context.maxDelayAddition = std::max(context.maxDelayAddition, g_trains[k].delay > 0 ? g_trains[k].delay + 1 : 0);
+    }
+    SearchContext* outer = g_search;
+    g_search = context.index ? &context : nullptr;
+
+    if (tr) RelaxAlong(table, g, o, chain, tr->diagram, diagrams, n);
+    const int stations = Stations();
+    int c = 0;
+    for (;;) {
+        for (int s = 1; s <= stations; ++s) {
+            if (table[s].cost != c) continue;
+            if (chain) RelaxUnitDiagramChains(table, g, s, chain, diagrams);
+            else RelaxAllDiagrams(table, g, s, chain, diagrams, n);
+        }
+        int nextCost = kUnreached;
+        for (int s = 1; s <= stations; ++s)
+            if (table[s].cost > c && table[s].cost < nextCost) nextCost = table[s].cost;
+        if (nextCost == kUnreached) break;
+        c = nextCost;
+    }
+    g_search = outer;
+}
+
+// ---- conventional ----
+
+void ConventionalConnections(int a, int v, int d1, int tv) {
+    if (g_rides) {
+        ConnectionsPass(*g_rides, a, v, d1, tv);
+        return;
+    }
+    Rides rides;
+    rides.Build();
+    ConnectionsPass(rides, a, v, d1, tv);
+}
+
+void ConventionalRoutesFrom(int a) {
+    if (g_passengerOff || !IsStationIndex(a)) return;
+    Station& st = g_stations[a];
+    if (!st.nextDiagram || !st.bestArrival) return;
+    const int stations = Stations();
+    for (int b = 1; b <= stations; ++b) {
+        st.nextDiagram[b] = 0;
+        st.bestArrival[b] = kUnreached;
+    }
+    Rides rides;
+    rides.Build();
+    Rides* outer = g_rides;
+    g_rides = &rides;
+    ConventionalConnections(a, 0, 0, g_simTime);
+    for (int round = 0; round < 2; ++round)
+        for (int v = 1; v <= stations; ++v) ConventionalConnections(a, v, st.nextDiagram[v], st.bestArrival[v]);
+    g_rides = outer;
+}
+
+void FindDirectConnectionsInitial(int a, int v, int d1, int tv, int tb) { InitialPass(a, v, d1, tv, tb); }
+
+void ConventionalRoutesFromInitial(int a) {
+    if (g_passengerOff || !IsStationIndex(a)) return;
+    Station& st = g_stations[a];
+    if (!st.firstLegDiagram || !st.plannedArrival || !st.firstLegBoarding) return;
+    const int stations = Stations();
+    for (int b = 1; b <= stations; ++b) {
+        st.firstLegDiagram[b] = 0;
+        st.plannedArrival[b] = kUnreached;
+        st.firstLegBoarding[b] = g_simTime;
+    }
+    FindDirectConnectionsInitial(a, 0, 0, g_simTime, 0);
+    for (int round = 0; round < 2; ++round)
+        for (int v = 1; v <= stations; ++v)
+            FindDirectConnectionsInitial(a, v, st.firstLegDiagram[v], st.plannedArrival[v], st.firstLegBoarding[v]);
+}
+
+void ConventionalRoutesNow() {
+    if (g_passengerOff) return;
+    for (int a = 1; a <= Stations(); ++a) ConventionalRoutesFrom(a);
+}
+
+void ConventionalRoutesInitial() {
+    if (g_passengerOff) return;
+    for (int a = 1; a <= Stations(); ++a) ConventionalRoutesFromInitial(a);
+}
+
+// ---- the entry points ----
+
+void SearchStopPassengerRoutes(int train, int station) {
+    if (g_passengerOff) return;
+    if (!RouteSearchModel()) {
+        ConventionalRoutesFrom(station);
+        return;
+    }
+    if (!IsTrainIndex(train)) return;
+    for (int g = 0; g < kPassengerGroups; ++g) {
+        PassengerRouteEntry* table = g_trains[train].groupRoutes[g];
+        if (table) SearchPassengerRoutes(table, g, station, train, g_simTime, 1, g_diagrams, g_diagramCount);
+    }
+}
+
+void SearchCurrentPassengerRoutes(ViewManager* vm) {
+    if (g_passengerOff) return;
+    Caption("乗客数現在経路探索中");
+    passenger::LiveTimetable(true);
+    if (RouteSearchModel()) {
+        for (int s = 1; s <= Stations(); ++s)
+            for (int g = 0; g < kPassengerGroups; ++g)
+                if (g_stations[s].liveRoutes[g])
+                    SearchPassengerRoutes(g_stations[s].liveRoutes[g], g, s, 0, g_simTime, 1, g_diagrams, g_diagramCount);
+        for (int t = 1; IsTrainIndex(t); ++t) {
+            const int s = sim::RailStation(g_trains[t].headRail);
+            for (int g = 0; g < kPassengerGroups; ++g)
+                if (g_trains[t].groupRoutes[g])
+                    SearchPassengerRoutes(g_trains[t].groupRoutes[g], g, s, t, g_simTime, 1, g_diagrams, g_diagramCount);
+        }
+    } else {
+        ConventionalRoutesNow();
+    }
+    if (g_simStarted && !g_simRunning) {
+        ShowCommandBuffer();
+        if (vm) vm->RedrawAllViews();
+    }
+}
+
+void SearchInitialPassengerRoutes() {
+    if (g_passengerOff) return;
+    Caption("乗客数初期経路探索中");
+    passenger::InitialTimetable(true);
+    if (RouteSearchModel()) {
+        Diagram* diagrams = g_initialDiagrams;
+        const int n = diagrams ? g_initialDiagramCount : 0;
+        for (int s = 1; s <= Stations(); ++s)
+            for (int g = 0; g < kPassengerGroups; ++g)
+                if (g_stations[s].plannedRoutes[g])
+                    SearchPassengerRoutes(g_stations[s].plannedRoutes[g], g, s, 0, g_simTime, 0, diagrams, n);
+    } else {
+        ConventionalRoutesInitial();
+    }
+}
+
+void RunAverageTravelTimeCalculation() {
+    if (g_passengerOff) return;
+    Caption("平均所要時間算出中");
+    ComputeAverageTravelTimes();
+}
+
+void ComputeAverageTravelTimes() {
+    if (g_passengerOff) return;
+    const int stations = Stations();
+    if (stations < 1) return;
+    const std::size_t width = static_cast<std::size_t>(stations) + 1;
+    // One walk per diagram: each departure at a (re)starts the trips from a; every later sample
+    // event at b adds to every trip under way.
+    std::vector<std::int64_t> sum(width * width, 0);
+    std::vector<std::int64_t> count(width * width, 0);
+    std::vector<int> start(width, 0);
+    std::vector<char> started(width, 0);
+    std::vector<int> open;
+    for (int d = 1; IsDiagramIndex(d); ++d) {
+        const Diagram& dg = g_diagrams[d];
+        if (!IsPassengerDiagram(dg) || !dg.events) continue;
+        for (int s : open) started[static_cast<std::size_t>(s)] = 0;
+        open.clear();
+        for (int p = 0; p < dg.eventCapacity && dg.events[p].kind != DEV_END; ++p) {
+            const DEvent& e = dg.events[p];
+            const int b = sim::RailStation(e.rail);
+            if (b < 1 || b > stations) continue;
+            int sample = kNoArrival;
+            if (e.kind == DEV_DEPARTURE || (e.kind == DEV_ARRIVAL && IsStopEvent(&e)))
+                sample = passenger::EventArrival(dg, p);
+            if (sample != kNoArrival) {
+                for (int a : open) {
+                    if (a == b) continue;
+                    const std::size_t k = static_cast<std::size_t>(a) * width + static_cast<std::size_t>(b);
+                    sum[k] += static_cast<std::int64_t>(sample) - start[static_cast<std::size_t>(a)];
+                    ++count[k];
+                }
+            }
+            if (e.kind == DEV_DEPARTURE) {
+                if (!started[static_cast<std::size_t>(b)]) {
+                    started[static_cast<std::size_t>(b)] = 1;
+                    open.push_back(b);
+                }
+                start[static_cast<std::size_t>(b)] = e.time;
+            }
+        }
+    }
+    for (int a = 1; a <= stations; ++a) {
+        int* travel = g_stations[a].travelTime;
+        if (!travel) continue;
+        for (int b = 1; b <= stations; ++b) {
+            const std::size_t k = static_cast<std::size_t>(a) * width + static_cast<std::size_t>(b);
+            travel[b] = count[k] ? static_cast<int>(std::max<std::int64_t>(INT_MIN, std::min<std::int64_t>(INT_MAX, sum[k] / count[k]))) : 0;
+        }
+    }
+    for (int a = 1; a <= stations; ++a)
+        for (int b = a + 1; b <= stations; ++b) {
+            int* ab = g_stations[a].travelTime;
+            int* ba = g_stations[b].travelTime;
+            if (!ab || !ba || ab[b] == 0 || ba[a] == 0) continue;
+            const int mean = static_cast<int>((static_cast<std::int64_t>(ab[b]) + ba[a]) / 2);
+            ab[b] = ba[a] = mean;
+        }
+}

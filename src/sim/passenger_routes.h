@@ -1,17 +1,58 @@
 // Passenger routes: which trains the waiting and riding passengers take to their destinations.
 //
-// NOT BUILT YET: only the searches the simulation control, the state changes and the train step
-// start are here, and they search nothing (no passenger exists to route yet).
+// Two models (PassengerSetting.model): the conventional one keeps per origin station the earliest
+// arrival at every other station with at most two changes and the diagram to board first; the
+// route search keeps per origin and passenger group a cost-ordered route table over all diagrams,
+// with change penalties and, over the current diagrams, delay and disruption penalties. Each keeps
+// a planned set over the diagrams of the first start (it shapes the demand) and a live set over
+// the current diagrams and trains (it decides who boards).
+//
+// The searches read per-station indexes of the timetable (sim/passenger_index.h) instead of
+// walking every diagram from every station; their results are those of the plain walks.
 #pragma once
 
+struct Diagram;
+struct PassengerRouteEntry;
 class ViewManager;
 
+// Live routes of every station and train at the current time (caption "乗客数現在経路探索中");
+// after it, when a started simulation's clock is stopped, the caption and every view are redrawn.
 void SearchCurrentPassengerRoutes(ViewManager* vm);
+// Planned routes of every station over the diagrams of the first start ("乗客数初期経路探索中").
 void SearchInitialPassengerRoutes();
+// ComputeAverageTravelTimes under the caption "平均所要時間算出中".
 void RunAverageTravelTimeCalculation();
+// Station.travelTime: the mean of the timetabled trips between every ordered pair of stations.
 void ComputeAverageTravelTimes();
+
+// ---- the conventional model ----
 void ConventionalRoutesNow();
+void ConventionalRoutesInitial();
+// Live: Station.nextDiagram and bestArrival of the origin, from the trains where they are now.
 void ConventionalRoutesFrom(int station);
+// Planned: Station.firstLegDiagram, plannedArrival and firstLegBoarding over the first start's
+// diagrams, boarding later than now.
+void ConventionalRoutesFromInitial(int station);
+// One relaxation pass of the live routes of origin a: boarding at a (change station v 0) or at v
+// later than tv, the improved destinations then boarding first-leg diagram d1.
+void ConventionalConnections(int a, int v, int d1, int tv);
+// The same over the first start's diagrams; tb is the first leg's boarding time.
+void FindDirectConnectionsInitial(int a, int v, int d1, int tv, int tb);
+
+// ---- the route search ----
+// Fills table (one entry per station) for passenger group g from origin o at time t over
+// diagrams[1..n]; with a train, from its place on board. chain 1: the current diagrams, ridden
+// along each unit's chain and with the trains' penalties; chain 0: every diagram of the table.
+void SearchPassengerRoutes(PassengerRouteEntry* table, int g, int o, int train, int t, int chain,
+                           Diagram* diagrams, int n);
+void RelaxAllDiagrams(PassengerRouteEntry* table, int g, int s, int chain, Diagram* diagrams, int n);
+void RelaxUnitDiagramChains(PassengerRouteEntry* table, int g, int s, int chain, Diagram* diagrams);
+void RelaxAlongDiagram(PassengerRouteEntry* table, int g, int s, int chain, int d, Diagram* diagrams);
+
 // The search made when a train starts boarding or sounds its bell at a station: the train's
 // group route tables in the route-search model, ConventionalRoutesFrom in the conventional one.
 void SearchStopPassengerRoutes(int train, int station);
+
+// Passenger diagram: in use, run by a unit, not coupled behind another, not a pattern template,
+// and of a type that carries passengers.
+bool IsPassengerDiagram(const Diagram& d);

@@ -1,4 +1,355 @@
 #include "sim/point_control.h"
 
-// Not built yet: no point moves by itself.
-void PointControlTick() {}
+#include <vector>
+
+#include "model/diagram.h"
+#include "platform/text/cp932.h"
+#include "sim/interlocking_messages.h"
+#include "sim/running_helpers.h"
+#include "sim/signal_aspects.h"
+#include "sim/sim_records.h"
+#include "sim/timetable_walk.h"
+#include "sim/train_state.h"
+
+
+namespace {
+
+int RailSlots(const Point& pt) {
+    return pt.railCount < 0 ? 0 : (pt.railCount > kPointRails ? kPointRails : pt.railCount);
+}
+int Positions(const Point& pt) {
+    return pt.positions < 0 ? 0 : (pt.positions > kPointPositions ? kPointPositions : pt.positions);
+}
+int Wrap(int q, int n) { return ((q % n) + n) % n; }
+
+int SlotOfRail(const Point& pt, int rail) {
+    for (int j = 0; j < RailSlots(pt); ++j)
+        if (pt.rails[j] == rail) return j;
+    return -1;
+}
+bool Passable(const Point& pt, int rail, int q) {
+    const int j = SlotOfRail(pt, rail);
+    return j >= 0 && q >= 0 && q < Positions(pt) && pt.passable[j][q] != 0;
+}
+// No position of the point opens both rails.
+bool NeverTogether(const Point& pt, int a, int b) {
+    for (int q = 0; q < Positions(pt); ++q)
+        if (Passable(pt, a, q) && Passable(pt, b, q)) return false;
+    return true;
+}
+bool SamePRail(int a, int b) { return IsRailIndex(a) && IsRailIndex(b) && g_rails[a].pRail == g_rails[b].pRail; }
+
+const char* RailName(int r) {
+    if (!IsRailIndex(r)) return "";
+    return g_rails[r].displayName ? g_rails[r].displayName : g_rails[r].name;
+}
+
+bool ServesRequestOrNotice(int mode) { return mode == kPointRequest || mode == kPointNotice; }
+bool ServesOrder(int mode) { return mode == kPointOrder || mode == kPointCombined; }
+
+// ---- the recomputation after a throw ----
+
+int g_batchDepth = 0;
+bool g_refreshPending = false;
+
+void RefreshAfterThrow() {
+    UpdateSignals();
+    for (int i = 1; IsTrainIndex(i); ++i) UpdateTrainPath(i);
+}
+
+// ---- the consist-length warning ----
+
+// The stand a silent call warned about last, per point: the automatic control asks every second,
+// and the warning is worth one line per stand.
+struct LengthWarning {
+    int train;
+    int rail;
+    int stopTime;
+};
+std::vector<LengthWarning> g_lengthWarnings;
+
+void WarnConsistLength(int p, int train, int rail, int silent) {
+    if (g_lengthWarnings.size() <= static_cast<std::size_t>(p)) g_lengthWarnings.resize(static_cast<std::size_t>(p) + 1);
+    LengthWarning& last = g_lengthWarnings[static_cast<std::size_t>(p)];
+    const LengthWarning now{train, rail, g_trains[train].stopTime};
+    if (silent && last.train == now.train && last.rail == now.rail && last.stopTime == now.stopTime) return;
+    last = now;
+    ReportNotice(plat::Format("%s編成の編成長が、%sの有効長を超えている可能性があります。", g_trains[train].displayName,
+                              RailName(rail))
+                     .c_str());
+}
+
+// ---- walks of the automatic control ----
+
+// The train's way from its head rail up to the rail of its next timetable stop, the points taken
+// as its timetable passes them; visit(rail) returns false to stop.
+template <class Visit>
+void WalkToNextStop(int train, Visit visit) {
+    const Train& t = g_trains[train];
+    TimetableCursor cursor(t);
+    const DEvent* stop = NextTimetableStop(t);
+    const int stopRail = stop ? stop->rail : 0;
+    int r = t.headRail;
+    sim::RailWalkBound bound;
+    while (IsRailIndex(r) && bound.Next()) {
+        if (!visit(r) || r == stopRail) return;
+        r = cursor.Branch(simrail::NextAbs(r));
+    }
+}
+
+bool ClaimedByOther(int r, int train) {
+    const int c = simrail::AbsLink(g_rails[r].claim);
+    return c != 0 && c != train;
+}
+
+// Request or notice control: the point works for T now; whether the turn passes to the holder H.
+bool TurnPassesTo(int p, int T, int H) {
+    const Point& pt = g_points[p];
+    if (pt.controlMode == kPointNotice && pt.heldByNotice) return true;
+    if (!IsTrainIndex(T)) return true;
+    bool blocked = false;
+    WalkToNextStop(T, [&](int r) {
+        const int q = simrail::PointOf(r);
+        if (q == p) return false;
+        if (simrail::AbsLink(g_rails[r].claim) == H ||
+            (r != g_trains[T].headRail && IsPointIndex(q) && g_points[q].turnTrain != T))
+            blocked = true;
+        return !blocked;
+    });
+    if (blocked) return true;
+    const int ts = g_trains[T].state, hs = g_trains[H].state;
+    const bool hWaitsLonger = (ts < kStateBell && IsMovingState(hs)) ||
+                              (ts >= kStateSignalWait && ts <= kStateNoticeWait && hs <= kStateNoticeWait);
+    if (!hWaitsLonger) return false;
+    bool clear = true;
+    WalkToNextStop(H, [&](int r) {
+        clear = !ClaimedByOther(r, H);
+        return clear;
+    });
+    return clear;
+}
+
+void ServeHolder(int p) {
+    Point& pt = g_points[p];
+    const int H = pt.holder;
+    if (!ServesRequestOrNotice(pt.controlMode) || H == 0 || !IsTrainIndex(H)) return;
+    if (pt.claimant != 0 && pt.claimant != H) return;
+    if (pt.turnTrain == 0) pt.turnTrain = H;
+    if (pt.turnTrain != H) {
+        if (!TurnPassesTo(p, pt.turnTrain, H)) return;
+        pt.turnTrain = H;
+    }
+    if (!OperatePoint(p, 1, 1, pt.holderRail)) pt.turnTrain = 0;
+}
+
+// Combined control: the train runs, its events up to the next stop pass this point and no
+// other train's claim lies on their rails.
+bool RunsThroughFreely(int p, int train) {
+    if (!IsTrainIndex(train)) return false;
+    const Train& t = g_trains[train];
+    if (!IsMovingState(t.state) || !sim::TrainDiagram(t) || !t.event) return false;
+    bool passes = false;
+    for (const DEvent* e = t.event; e->kind != DEV_END; ++e) {
+        if (IsRailIndex(e->rail) && ClaimedByOther(e->rail, train)) return false;
+        if (simrail::PointOf(e->rail) == p) passes = true;
+        if (e->kind == DEV_DEPARTURE || e->kind == DEV_OPERATIONAL_STOP || e->kind == DEV_PASS) break;
+    }
+    return passes;
+}
+
+bool OrderGrants(int p, int k) {
+    const Point& pt = g_points[p];
+    const int d = pt.requestDiagram[k], rail = pt.requestRail[k];
+    if (pt.orderList && pt.orderCursor) {
+        const PointOrder* end = pt.orderList + pt.orderCapacity;
+        for (const PointOrder* e = pt.orderCursor; e < end && e->diagram != 0; ++e) {
+            if (e->diagram == d) return true;
+            if (SamePRail(e->rail, rail) || NeverTogether(pt, e->rail, rail)) break;
+        }
+    }
+    if (pt.controlMode != kPointCombined) return false;
+    for (int s = 0; s < kPointRequestSlots; ++s)
+        if (s != k && (pt.requestState[s] == kRequestSet || pt.requestState[s] == kRequestPassing)) return false;
+    return RunsThroughFreely(p, pt.requestTrain[k]);
+}
+
+// The rail a granted request needs: the train's first point passage at this point, else the
+// rail it asked for.
+int GrantedRail(int p, int k) {
+    const Point& pt = g_points[p];
+    const int train = pt.requestTrain[k];
+    if (IsTrainIndex(train) && sim::TrainDiagram(g_trains[train]) && g_trains[train].event)
+        for (const DEvent* e = g_trains[train].event; e->kind != DEV_END; ++e)
+            if ((e->kind == DEV_POINT_BRANCH || e->kind == DEV_POINT_PASSAGE) && simrail::PointOf(e->rail) == p)
+                return e->rail;
+    return pt.requestRail[k];
+}
+
+void ServeOrder(int p) {
+    Point& pt = g_points[p];
+    if (!ServesOrder(pt.controlMode)) return;
+    for (int k = 0; k < kPointRequestSlots; ++k) {
+        if (pt.requestState[k] != kRequestAsked || !OrderGrants(p, k)) continue;
+        if (OperatePoint(p, 1, 1, GrantedRail(p, k))) pt.requestState[k] = kRequestSet;
+    }
+}
+
+// The diagram has passed: its order entry moves to the cursor and the cursor past it.
+void PassOrderEntry(int p, int diagram) {
+    Point& pt = g_points[p];
+    if (!pt.orderList || !pt.orderCursor) return;
+    const int cursor = PointOrderCursorIndex(&pt);
+    const int last = PointOrderLength(&pt) - 1;
+    for (int i = cursor; i < last; ++i) {
+        if (pt.orderList[i].diagram != diagram) continue;
+        MovePointOrderEntry(p, cursor, i);
+        pt.orderCursor = pt.orderList + cursor + 1;
+        return;
+    }
+}
+
+// The point under the train (head rail, then the body) is occupied by it; its slot is passing.
+void MarkOccupied(int p, int train, bool head) {
+    Point& pt = g_points[p];
+    pt.occupant = train;
+    for (int k = 0; k < kPointRequestSlots; ++k)
+        if (pt.requestState[k] != kRequestFree && pt.requestTrain[k] == train) {
+            pt.slotSeen[k] = 1;
+            pt.requestState[k] = kRequestPassing;
+            return;
+        }
+    if (!head) return;
+    for (int k = 0; k < kPointRequestSlots; ++k)
+        if (pt.requestState[k] == kRequestFree) {
+            pt.requestDiagram[k] = g_trains[train].diagram;
+            pt.requestTrain[k] = train;
+            pt.requestRail[k] = g_trains[train].headRail;
+            pt.requestState[k] = kRequestPassing;
+            // Seen: the train is on the point now, it has not passed it.
+            pt.slotSeen[k] = 1;
+            return;
+        }
+}
+
+void MarkTrainsOnPoints() {
+    for (int i = 1; IsTrainIndex(i); ++i) {
+        const Train& t = g_trains[i];
+        int r = t.headRail;
+        if (!IsRailIndex(r)) continue;
+        if (IsPointIndex(simrail::PointOf(r))) MarkOccupied(simrail::PointOf(r), i, true);
+        int rem = t.consistLength - t.headPosition;
+        sim::RailWalkBound bound;
+        while (rem > 0 && bound.Next()) {
+            r = simrail::PrevOf(r);
+            if (!IsRailIndex(r)) break;
+            if (IsPointIndex(simrail::PointOf(r))) MarkOccupied(simrail::PointOf(r), i, false);
+            rem -= g_rails[r].length;
+        }
+    }
+}
+
+}  // namespace
+
+PointThrowBatch::PointThrowBatch() { ++g_batchDepth; }
+
+PointThrowBatch::~PointThrowBatch() {
+    if (--g_batchDepth > 0 || !g_refreshPending) return;
+    g_refreshPending = false;
+    RefreshAfterThrow();
+}
+
+int OperatePoint(int p, int step, int silent, int targetRail) {
+    if (!IsPointIndex(p)) return 0;
+    Point& pt = g_points[p];
+    const int positions = Positions(pt);
+    if (positions < 1) return 0;
+    if (targetRail != 0 && Passable(pt, targetRail, pt.position)) return 1;
+    if (pt.disruptionMark) {
+        if (!silent) ReportRefusal("指定されたポイントは故障中です。");
+        return 0;
+    }
+    if (!silent) {
+        if (pt.controlMode == kPointRequest) {
+            pt.controlMode = kPointRestore;
+            pt.turnTrain = 0;
+            ReportNotice("ポイントの要求制御が一時的に解除されました。");
+        } else if (pt.controlMode == kPointNotice) {
+            pt.savedMode = kPointNotice;
+            pt.controlMode = kPointRequest;
+            ReportNotice("ポイントの通知制御が一時的に解除されました。");
+            return 0;
+        }
+    }
+    for (int j = 0; j < RailSlots(pt); ++j) {
+        const int r = pt.rails[j];
+        if (!IsRailIndex(r)) continue;
+        const Rail& rail = g_rails[r];
+        const PRail* connection = simrail::ConnectionOf(r);
+        const bool locked = rail.claim > 0 || rail.occupant != 0 || (connection && connection->routeLock != 0);
+        if (!locked || (pt.holder != 0 && rail.claim == pt.holder)) continue;
+        if (!silent) ReportRefusal(plat::Format("ポイント%sは鎖錠中です。", pt.key).c_str());
+        if (rail.claim > 0 && IsTrainIndex(rail.claim) && g_trains[rail.claim].state <= kStateDoorsClosing)
+            WarnConsistLength(p, rail.claim, r, silent);
+        return 0;
+    }
+    const int current = Wrap(pt.position, positions);
+    int next = Wrap(current + step, positions);
+    if (targetRail != 0) {
+        while (next != current && !Passable(pt, targetRail, next)) next = Wrap(next + step, positions);
+        if (next == current) return 0;
+    }
+    SetPointPosition(p, next);
+    if (g_batchDepth > 0)
+        g_refreshPending = true;
+    else
+        RefreshAfterThrow();
+    return 1;
+}
+
+void ReturnPointToNormal(int p) {
+    if (!IsPointIndex(p)) return;
+    const Point& pt = g_points[p];
+    if (ServesOrder(pt.controlMode))
+        for (int k = 0; k < kPointRequestSlots; ++k)
+            if (pt.requestState[k] == kRequestSet || pt.requestState[k] == kRequestPassing) return;
+    for (int n = 0; n < Positions(pt) && pt.position != pt.normalPosition; ++n)
+        if (!OperatePoint(p, 1, 1, 0)) return;
+}
+
+void PointControlTick() {
+    for (int p = 1; IsPointIndex(p); ++p) {
+        Point& pt = g_points[p];
+        pt.claimant = pt.occupant = 0;
+        for (int& seen : pt.slotSeen) seen = 0;
+    }
+    MarkTrainsOnPoints();
+    for (int r = 1; IsRailIndex(r); ++r) {
+        const int p = simrail::PointOf(r);
+        if (g_rails[r].claim != 0 && IsPointIndex(p)) g_points[p].claimant = simrail::AbsLink(g_rails[r].claim);
+    }
+    for (int p = 1; IsPointIndex(p); ++p) {
+        Point& pt = g_points[p];
+        if (pt.occupant1 == 0 && pt.occupant2 != 0) {
+            pt.turnTrain = pt.holder = pt.holderCopy = 0;
+            pt.controlMode = pt.savedMode;
+            if (pt.controlMode == kPointRestore || ServesRequestOrNotice(pt.controlMode)) ReturnPointToNormal(p);
+        }
+        for (int k = 0; k < kPointRequestSlots;) {
+            if (pt.requestState[k] != kRequestPassing || pt.slotSeen[k] || pt.requestTrain[k] == pt.claimant) {
+                ++k;
+                continue;
+            }
+            PassOrderEntry(p, pt.requestDiagram[k]);
+            RemovePointRequest(p, k);
+            if (pt.claimant == 0 && ServesOrder(pt.controlMode)) ReturnPointToNormal(p);
+        }
+        ServeHolder(p);
+        ServeOrder(p);
+    }
+    for (int p = 1; IsPointIndex(p); ++p) {
+        Point& pt = g_points[p];
+        pt.occupant2 = pt.occupant1;
+        pt.occupant1 = pt.occupant;
+        pt.holder = 0;
+    }
+}

@@ -1,8 +1,33 @@
 // Point operation during the run and the automatic point control of every point by its control
 // mode and request slots.
 //
-// NOT BUILT YET: points stay where they lie; the automatic control serves no request.
+// OperatePoint is the one way a point changes position while the line runs: the dispatcher's
+// hand throw (and a typed point key), a route request and the automatic control all come here.
+// After a throw the signals and every train's path are recomputed.
 #pragma once
 
-// Phase 2 of the simulated second. Nothing yet.
+#include "model/point.h"  // PointClaimant
+
+// Throws point p one position in the direction of step (+1 or -1), or, with a target rail, on
+// until that rail of the point is passable. A hand operation (silent 0) reports every refusal
+// with a beep and may lift request or notice control; a silent call (the route requests and the
+// automatic control) reports nothing but the consist-length warning, once per stand of the
+// train. Returns 1 when thrown or already set for the target, 0 when refused.
+int OperatePoint(int p, int step, int silent, int targetRail);
+// The train approaching or on the point (the track panel's name for the point's claimant).
+inline int PointApproachLock(int p) { return PointClaimant(p); }
+// Back to the normal position, unless order or combined control still serves a request.
+void ReturnPointToNormal(int p);
+// Phase 2 of the simulated second.
 void PointControlTick();
+
+// While one lives, throws leave the signal pass and the trains' paths to the end of the
+// outermost one, which runs them once when a point moved. A route request throws all its points
+// inside one, so a route with many points costs one recomputation.
+class PointThrowBatch {
+public:
+    PointThrowBatch();
+    ~PointThrowBatch();
+    PointThrowBatch(const PointThrowBatch&) = delete;
+    PointThrowBatch& operator=(const PointThrowBatch&) = delete;
+};

@@ -1,5 +1,278 @@
 #include "sim/route_requests.h"
 
-// Not built yet: nothing is granted.
-void RequestLeverRoute(int) {}
-void RetryPendingRoutes() {}
+#include <string>
+#include <vector>
+
+#include "model/map_setting.h"
+#include "platform/text/cp932.h"
+#include "services/run_state.h"
+#include "sim/interlocking_messages.h"
+#include "sim/point_control.h"
+#include "sim/sim_records.h"
+#include "sim/train_state.h"
+
+
+namespace {
+
+const char* RailName(int r) {
+    if (!IsRailIndex(r)) return "";
+    return g_rails[r].displayName ? g_rails[r].displayName : g_rails[r].name;
+}
+const char* LeverRailName(int lever) { return RailName(FindRailOfRouteLever(lever)); }
+
+int LeverOf(int r) { return IsRailIndex(r) && IsRouteLeverIndex(g_rails[r].routeLever) ? g_rails[r].routeLever : 0; }
+int ButtonOf(int r) { return IsRailIndex(r) && IsRouteButtonIndex(g_rails[r].routeButton) ? g_rails[r].routeButton : 0; }
+// The lever whose set route ends at the rail's button; 0 when none.
+int ButtonLever(int r) {
+    const int b = ButtonOf(r);
+    return b ? g_routeButtons[b].lever : 0;
+}
+bool LeverHasRoute(int r) {
+    const int l = LeverOf(r);
+    return l && g_routeLevers[l].setButton != 0;
+}
+bool OccupiedByRunningTrain(int r) {
+    const int t = IsRailIndex(r) ? g_rails[r].occupant : 0;
+    return t != 0 && !(IsTrainIndex(t) && g_trains[t].state == kStateCoupleWait);
+}
+
+// ---- path search ----
+
+// A point met by the search: the rails that may follow there, tried in turn.
+struct Branch {
+    int pathLength;     // entries of the path before the point
+    std::size_t begin;  // its candidates in the search's list
+    std::size_t next;
+};
+
+// The rails whose previous link is prev, in the order of the search: open in the point's normal
+// position first (search 0), or closed now first (search 1); each group in rail order.
+void CollectBranches(std::vector<int>& out, int point, int prev, int search) {
+    for (int pass = 0; pass < 2; ++pass)
+        for (int r = 1; IsRailIndex(r); ++r) {
+            if (simrail::PrevAbs(r) != prev) continue;
+            const bool first = search == 0 ? PointPositionEntrySet(point, r) != 0 : !simrail::IsOpen(r);
+            if (first == (pass == 0)) out.push_back(r);
+        }
+}
+
+// ---- pending retries ----
+
+// Whether a lever may wait for its route: set by every request that arms a retry, and again
+// whenever the lever table or the clock moved otherwise than by one second (a load, a rollback,
+// the initial state), since those bring levers of their own. A scan that finds none pending
+// clears it, so the retry costs nothing while no route is wanted.
+struct RetryWatch {
+    bool maybePending = true;
+    int lastTime = 0;
+    const RouteLever* table = nullptr;
+    int count = 0;
+};
+RetryWatch g_retry;
+
+bool Pending(const RouteLever& l) { return l.retryTime != 0 && l.setButton != l.targetButton; }
+
+}  // namespace
+
+int FindRailOfRouteLever(int lever) {
+    if (lever == 0) return 0;
+    for (int r = 1; IsRailIndex(r); ++r)
+        if (g_rails[r].routeLever == lever) return r;
+    return 0;
+}
+
+int FindRailOfRouteButton(int button) {
+    if (button == 0) return 0;
+    for (int r = 1; IsRailIndex(r); ++r)
+        if (g_rails[r].routeButton == button) return r;
+    return 0;
+}
+
+int FindRoutePath(int* path, int leverRail, int buttonRail, int search) {
+    if (!path) return 0;
+    path[0] = 0;
+    if (!IsRailIndex(leverRail) || !IsRailIndex(buttonRail)) return 0;
+    // Every rail is entered once: a ring of rails without a button ends the search instead of
+    // going round it, and no path holds more rails than there are.
+    std::vector<char> visited(static_cast<std::size_t>(g_railCount) + 1, 0);
+    auto seen = [&visited](int r) -> char& { return visited[static_cast<std::size_t>(r)]; };
+    std::vector<int> candidates;
+    std::vector<Branch> branches;
+    seen(leverRail) = 1;
+    int length = 0;
+    int prev = leverRail;
+    int cur = simrail::NextAbs(leverRail);
+    for (;;) {
+        // Along the rails up to a dead end, another route's end, or a point that branches here.
+        while (IsRailIndex(cur) && !seen(cur)) {
+            if (cur == buttonRail) {
+                path[length++] = cur;
+                path[length] = 0;
+                return 1;
+            }
+            if (ButtonOf(cur)) break;
+            const int point = simrail::PointOf(cur);
+            if (point != 0 && PointSwitchesRail(point, prev)) {
+                branches.push_back(Branch{length, candidates.size(), candidates.size()});
+                CollectBranches(candidates, point, prev, search);
+                break;
+            }
+            seen(cur) = 1;
+            path[length++] = cur;
+            prev = cur;
+            cur = simrail::NextAbs(cur);
+        }
+        // The next untried branch of the innermost point, backing out of the points tried out.
+        int taken = 0;
+        while (taken == 0 && !branches.empty()) {
+            Branch& b = branches.back();
+            while (taken == 0 && b.next < candidates.size()) {
+                const int r = candidates[b.next++];
+                if (seen(r)) continue;
+                length = b.pathLength;
+                if (r == buttonRail) {
+                    path[length++] = r;
+                    path[length] = 0;
+                    return 1;
+                }
+                if (!ButtonOf(r)) taken = r;
+            }
+            if (taken == 0) {
+                candidates.resize(b.begin);
+                branches.pop_back();
+            }
+        }
+        if (taken == 0) {
+            path[0] = 0;
+            return 0;
+        }
+        seen(taken) = 1;
+        path[length++] = taken;
+        prev = taken;
+        cur = simrail::NextAbs(taken);
+    }
+}
+
+int RequestRoute(int start, int end, const int* givenPath, int search, int report) {
+    auto refuse = [report](const std::string& text) {
+        if (report) ReportRefusal(text.c_str());
+        return 0;
+    };
+    const int lever = LeverOf(start);
+    const int button = ButtonOf(end);
+    if (!lever || !button) return 0;
+
+    // 1. The end is taken by another route.
+    if (g_routeButtons[button].lever != 0)
+        return refuse(plat::Format("指定された着点は競合する別進路（発点：%s）が設定されています。",
+                                   LeverRailName(g_routeButtons[button].lever)));
+    // 2. The end's twin starts or ends an opposing route.
+    if (const int twin = simrail::TwinOf(end)) {
+        const char* opposing = "指定された着点は競合する対向進路（発点：%s）が設定されています。";
+        if (const int twinEndLever = ButtonLever(twin)) return refuse(plat::Format(opposing, LeverRailName(twinEndLever)));
+        if (LeverHasRoute(twin)) return refuse(plat::Format(opposing, LeverRailName(LeverOf(twin))));
+    }
+
+    // 3. The rails of the route, up to the end.
+    std::vector<int> path(static_cast<std::size_t>(g_railCount) + 1, 0);
+    bool reachesEnd = false;
+    if (givenPath) {
+        for (int k = 0; k < g_railCount && givenPath[k] != 0; ++k) {
+            path[static_cast<std::size_t>(k)] = givenPath[k];
+            if (givenPath[k] == end) {
+                reachesEnd = true;
+                break;
+            }
+        }
+    } else {
+        reachesEnd = FindRoutePath(path.data(), start, end, search) != 0;
+    }
+    if (!reachesEnd) return refuse("指定された着点までの進路がありません。");
+
+    // 4. Trains and routes in the section: every test is made, the last one that applies speaks.
+    std::string refusal;
+    for (std::size_t k = 0; path[k] != 0; ++k) {
+        const int e = path[k];
+        if (!IsRailIndex(e)) return refuse("指定された着点までの進路がありません。");
+        const int twin = simrail::TwinOf(e);
+        if (OccupiedByRunningTrain(e)) refusal = "指定された区間に先行列車が在線します。";
+        if (ButtonLever(e)) refusal = "指定された区間に競合する別進路が設定されています。";
+        if (twin && OccupiedByRunningTrain(twin)) refusal = "指定された区間に対向列車が在線します。";
+        if (twin && (LeverHasRoute(twin) || ButtonLever(twin))) refusal = "指定された区間に競合する対向進路が設定されています。";
+        if (e == end) break;
+    }
+    if (!refusal.empty()) return refuse(refusal);
+
+    // 5. The points of the route; the signals and paths are recomputed once, after the last.
+    {
+        PointThrowBatch batch;
+        for (std::size_t k = 0; path[k] != 0; ++k) {
+            const int e = path[k];
+            const int point = simrail::PointOf(e);
+            if (point != 0 && !OperatePoint(point, 1, 1, e))
+                return refuse(plat::Format("ポイント%sが鎖錠中です。", IsPointIndex(point) ? g_points[point].key : ""));
+            if (e == end) break;
+        }
+    }
+    g_routeLevers[lever].setButton = button;
+    g_routeButtons[button].lever = lever;
+    for (int i = 1; IsTrainIndex(i); ++i)
+        if (g_trains[i].neededLever == lever) g_trains[i].neededLever = 0;
+
+    // 6. The route locks.
+    for (std::size_t k = 0; path[k] != 0; ++k) {
+        if (PRail* c = simrail::ConnectionOf(path[k])) c->routeLock = lever;
+        if (path[k] == end) break;
+    }
+    return 1;
+}
+
+int ReleaseRoute(int lever) {
+    if (!IsRouteLeverIndex(lever)) return 1;
+    RouteLever& l = g_routeLevers[lever];
+    const int b = l.setButton;
+    l.setButton = 0;
+    if (IsRouteButtonIndex(b)) g_routeButtons[b].lever = 0;
+    for (int p = 1; IsPRailIndex(p); ++p)
+        if (g_pRails[p].routeLock == lever) g_pRails[p].routeLock = 0;
+    return 1;
+}
+
+void RequestLeverRoute(int lever) {
+    if (!IsRouteLeverIndex(lever)) return;
+    RouteLever& l = g_routeLevers[lever];
+    if (l.setButton == l.targetButton) return;
+    ReleaseRoute(lever);
+    if (l.targetButton != 0) {
+        l.retryTime = g_simTime + 10;
+        g_retry.maybePending = true;
+    }
+}
+
+void RetryPendingRoutes() {
+    RetryWatch& w = g_retry;
+    if (w.table != g_routeLevers || w.count != g_routeLeverCount || g_simTime != w.lastTime + 1) w.maybePending = true;
+    w.table = g_routeLevers;
+    w.count = g_routeLeverCount;
+    w.lastTime = g_simTime;
+    if (!w.maybePending) return;
+    bool pending = false;
+    for (int i = 1; IsRouteLeverIndex(i); ++i) {
+        RouteLever& l = g_routeLevers[i];
+        if (!Pending(l)) continue;
+        if ((l.retryTime - g_simTime) % 60 == 0 &&
+            RequestRoute(FindRailOfRouteLever(i), FindRailOfRouteButton(l.targetButton), nullptr, 0, 0))
+            l.retryTime = 0;
+        pending = pending || Pending(l);
+    }
+    w.maybePending = pending;
+}
+
+int TrainInRoute(int lever) {
+    if (lever == 0) return 0;
+    for (int r = 1; IsRailIndex(r); ++r) {
+        const PRail* c = simrail::ConnectionOf(r);
+        if (c && c->routeLock == lever && g_rails[r].occupant != 0) return g_rails[r].occupant;
+    }
+    return 0;
+}

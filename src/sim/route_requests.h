@@ -1,12 +1,40 @@
-// Route requests of the interlocking: setting a route from a start lever to a destination
-// button, releasing it, and retrying the wanted routes that could not be set yet.
+// Route requests of the interlocking: setting a route from a start lever (on its lever rail) to a
+// destination button (on its button rail), releasing it, and retrying the wanted routes that
+// could not be set yet.
 //
-// NOT BUILT YET: a request is never granted. No route is set or released, no point is thrown
-// for one and nothing is queued, so a signal that needs a route keeps showing stop and the
-// trains wait in front of it.
+// A set route is three things that change together: the lever's set button, the button's lever,
+// and the route lock (the lever) on the connection of every rail of the route. A lever whose
+// wanted route (its target button) is not set is retried 10 s after it was asked for and then
+// every 60 s.
 #pragma once
 
-// The lever's wanted route again (the train step, the data initialisation). Not granted yet.
+// The first rail carrying the lever / the button; 0 when none.
+int FindRailOfRouteLever(int lever);
+int FindRailOfRouteButton(int button);
+
+// The route from the lever rail to the button rail, depth first along the rails: path receives
+// the rails after the lever rail up to and including the button rail, closed by 0 (room for
+// g_railCount + 1 entries). No route passes another button or a rail twice. At a point the
+// branches open in the normal position go first (search 0), or those closed now (search 1).
+// Returns 1 when found, 0 when not.
+int FindRoutePath(int* path, int leverRail, int buttonRail, int search);
+
+// Sets the route from the lever on start to the button on end along path (0-terminated, from
+// the rail after start up to end), or along the route FindRoutePath finds when path is null.
+// Refused when the end or a rail of the route is taken by a train or another route, when no
+// route leads there, or when a point of it is locked; with report set each refusal is posted
+// with a beep. Returns 1 when set, 0 when refused.
+int RequestRoute(int start, int end, const int* path, int search, int report);
+// Cancels the lever's route. Returns 1.
+int ReleaseRoute(int lever);
+// The lever's wanted route again (the train step at the route's end, the data initialisation):
+// unless it is set already, the set route is released and the wanted one retried in 10 s.
 void RequestLeverRoute(int lever);
-// Phase 3 of the simulated second. Nothing to retry yet.
+// Phase 3 of the simulated second: the pending levers whose retry second has come.
 void RetryPendingRoutes();
+
+// The train on the first rail (in rail order) whose connection the lever's route locks; 0 when
+// none.
+int TrainInRoute(int lever);
+// The track panel's name for it.
+inline int FindTrainInLeverRoute(int lever) { return TrainInRoute(lever); }

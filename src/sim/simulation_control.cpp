@@ -399,6 +399,7 @@ void ViewManager::StartFastSimulation(void* owner) {
     AddMessage("高速シミュレートを開始しました。何かキー入力すると停止します。");
     RedrawAllViews();
     fastSimStart_ = static_cast<int>(ClockMs());
+    if (g_soundManager) g_soundManager->StopAll();
     g_fastSimTarget = target;
     UpdateDisplayWindowStates();
 }

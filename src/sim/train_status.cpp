@@ -13,24 +13,16 @@
 #include "platform/text/cp932.h"
 #include "services/message_list.h"
 #include "services/run_state.h"
+#include "sim/train_texts.h"
+#include "sim/train_warnings.h"
 
 namespace {
 
 const MessageListHooks& g_hooks = GetMessageListHooks();
 
 void WhereText(char* out, std::size_t size, int train) {
-    if (g_hooks.trainWhereText) {
-        g_hooks.trainWhereText(out, size, train);
-        return;
-    }
-    plat::FormatText(out, size, "%s編成", g_trains[train].displayName);
-}
-
-// Display name of the rail that starts at the lever.
-const char* LeverRailName(int lever) {
-    for (int r = 1; g_rails && r <= g_railCount && r < g_railCapacity; ++r)
-        if (g_rails[r].routeLever == lever) return g_rails[r].displayName ? g_rails[r].displayName : g_rails[r].name;
-    return "";
+    if (g_hooks.trainWhereText) g_hooks.trainWhereText(out, size, train);
+    else TrainWhereText(out, size, train);
 }
 
 // The train stands at the end of the last diagram of its operation.
@@ -89,11 +81,16 @@ void MessageList::BuildTrainStatus(const void* dc) {
     const int meanDelay = trains > 0 ? static_cast<int>(delaySum / trains) : 0;
 
     const MapSetting& map = g_mapSetting;
+    LeverRailNames levers;
     for (int t = 1; t <= trains && statusCount_ < kMessageLines; ++t) {
         const Train& tr = g_trains[t];
         if (tr.diagram < 0) continue;
         char where[kMessageTextSize];
         WhereText(where, sizeof where, t);
+        auto Warning = [&](int event, int key) {
+            TrainWarningMessage(line, sizeof line, event, t, where, levers);
+            AddStatusLine(line, key, t);
+        };
 
         const int ua = tr.unitAccident;
         if (IsAccidentUnitIndex(ua)) {
@@ -107,26 +104,17 @@ void MessageList::BuildTrainStatus(const void* dc) {
         }
 
         switch (tr.state) {
-            case 6: plat::FormatText(line, sizeof line, "%sが信号待ちです。", where); AddStatusLine(line, 2000, t); break;
-            case 7: plat::FormatText(line, sizeof line, "%sが進路待ちです。", where); AddStatusLine(line, 2000, t); break;
-            case 8: plat::FormatText(line, sizeof line, "%sの電化方式が違います。", where); AddStatusLine(line, 2000, t); break;
-            case 10: plat::FormatText(line, sizeof line, "%sが通知待ちです。", where); AddStatusLine(line, 2000, t); break;
+            case 6: Warning(WE_REP, 2000); break;
+            case 7:
+            case 8: Warning(WE_ROUTE, 2000); break;
+            case 10: Warning(WE_NOTICE, 2000); break;
             default: break;
         }
         if (tr.state >= 14) {
-            const bool atc = map.SafetyDevice == 0;
-            const bool ats = map.SafetyDevice == 1 && tr.signalDistanceFine < tr.stopDistanceFine;
-            const bool reachable = g_hooks.couplingPartnerReachable && g_hooks.couplingPartnerReachable(t);
-            if (tr.cabSpeed == 0 && (atc || ats) && !reachable) {
-                plat::FormatText(line, sizeof line, "%sが停止信号です。", where);
-                AddStatusLine(line, 0, t);
+            if (StopSignalAhead(t, g_hooks.couplingPartnerReachable)) {
+                Warning(WE_ATC, 0);
             } else if (tr.stopRail == 0 && tr.stopDistance < map.RouteWarningDist) {
-                if (map.UseInterlocking && tr.neededLever)
-                    plat::FormatText(line, sizeof line, "%sが進路未構成です。%sの発点てこの進路を構成してください。", where,
-                                     LeverRailName(tr.neededLever));
-                else
-                    plat::FormatText(line, sizeof line, "%sが進路不定です。", where);
-                AddStatusLine(line, ClampedDiff(tr.stopDistance, -1000), t);
+                Warning(map.UseInterlocking && tr.neededLever ? WE_LEVER : WE_TARGET, ClampedDiff(tr.stopDistance, -1000));
             }
         }
 

@@ -13,8 +13,6 @@ namespace storage {
 
 namespace {
 
-const char* Bi(const char* ja, const char* en) { return g_englishUi ? en : ja; }
-
 // ---- columns ---------------------------------------------------------------------------------
 
 template <class R, int AccidentSchedule::*F>
@@ -67,11 +65,16 @@ int RailListLimit() { return g_accidentRails ? g_accidentRailCount : 0; }
 int PointListLimit() { return g_accidentPoints ? g_accidentPointCount : 0; }
 int UnitListLimit() { return g_accidentUnits ? g_accidentUnitCount : 0; }
 int StationListLimit() { return g_accidentStations ? g_accidentStationCount : 0; }
+
+}  // namespace
+
 const RefTarget kBetweenListRef = {"AccidentBetween", &BetweenLimit, false};
 const RefTarget kRailListRef = {"AccidentRail", &RailListLimit, false};
 const RefTarget kPointListRef = {"AccidentPoint", &PointListLimit, false};
 const RefTarget kUnitListRef = {"AccidentUnit", &UnitListLimit, false};
 const RefTarget kStationListRef = {"AccidentStation", &StationListLimit, false};
+
+namespace {
 
 const Column kBetween[] = {
     IntCol<&AccidentBetween::targetA>("targetA", "%d").Ref(kTargetRef),
@@ -290,8 +293,8 @@ void ValidateList(ReadContext& ctx) {
 }
 
 template <class R>
-SectionSpec Spec() {
-    SectionSpec s;
+SectionDef AccidentSection() {
+    SectionDef s;
     s.slot = ListOf<R>::kSection;
     s.readFrom = kVersionDisruptions;
     s.write = &WriteSection<R>;
@@ -346,11 +349,11 @@ const ColumnList kAccidentUnitColumns = kUnit;
 const ColumnList kAccidentStationColumns = kStation;
 
 void RegisterAccidentSections() {
-    RegisterSection(Spec<AccidentBetween>());
-    RegisterSection(Spec<AccidentRail>());
-    RegisterSection(Spec<AccidentPoint>());
-    RegisterSection(Spec<AccidentUnit>());
-    RegisterSection(Spec<AccidentStation>());
+    RegisterSection(AccidentSection<AccidentBetween>());
+    RegisterSection(AccidentSection<AccidentRail>());
+    RegisterSection(AccidentSection<AccidentPoint>());
+    RegisterSection(AccidentSection<AccidentUnit>());
+    RegisterSection(AccidentSection<AccidentStation>());
 }
 
 }  // namespace storage

@@ -44,6 +44,13 @@ int ReadUnitAccidentList(std::FILE* file, AccidentStation* list, int count);
 // is reported and set to 0.
 void ValidateAccidentLists(ReadContext& ctx);
 
+// Records of the five lists, for the columns that refer to them (the running state's too).
+extern const RefTarget kBetweenListRef;
+extern const RefTarget kRailListRef;
+extern const RefTarget kPointListRef;
+extern const RefTarget kUnitListRef;
+extern const RefTarget kStationListRef;
+
 // The column tables; every column of a row, in order.
 extern const ColumnList kAccidentBetweenColumns;
 extern const ColumnList kAccidentRailColumns;

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "services/window_title.h"
 #include "services/shell_settings.h"
 #include "platform/fs/file.h"
 #include "platform/text/cp932.h"
@@ -13,9 +14,9 @@ namespace storage {
 
 namespace {
 
-CaptionHook g_captionHook = nullptr;
 
 const char kReadError[] = "ファイル読み込みエラー";
+
 const char kWriteError[] = "ファイル書き込みエラー";
 
 void Box(void* parent, const std::string& text, const char* caption) {
@@ -89,22 +90,8 @@ void RemoveStaleSections(const std::string& folder, const std::string& kind, con
     }
 }
 
-// Reads a whole file as text (CR LF arrives as LF). 0 ok, 1 cannot open, 2 cannot read/close.
-int ReadTextFile(const char* path, std::string& text) {
-    std::FILE* f = plat::FOpen(path, "r");
-    if (!f) return 1;
-    text.clear();
-    char buf[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    bool bad = std::ferror(f) != 0;
-    if (std::fclose(f) != 0) bad = true;
-    return bad ? 2 : 0;
-}
-
 }  // namespace
 
-void SetSectionCaptionHook(CaptionHook hook) { g_captionHook = hook; }
 
 void ScanSections(const char* text, std::size_t size, SectionScan& out) {
     out.sections.clear();
@@ -168,44 +155,51 @@ int WriteSectionMarker(std::FILE* file, const char* sectionPath) {
     const char* slash = plat::FindLastBackslash(sectionPath);
     const char* name = slash ? slash + 1 : sectionPath;
     std::fprintf(file, "#%s\n", name);
-    if (g_captionHook) g_captionHook(name);
+    if (g_windowTitle) g_windowTitle->SetCaption(name);
     return 1;
 }
 
-int SplitSectionedFile(const char* sourcePath, char* headerPath, const char* headerExt, void* parent) {
-    return SplitSectionedFileInto(g_folderTable[kFolderSystemTemp], sourcePath, headerPath, headerExt,
-                                  parent);
-}
+namespace {
 
-int SplitSectionedFileInto(const char* folder, const char* sourcePath, char* headerPath,
-                           const char* headerExt, void* parent) {
+// The split of a text in memory that was read from, or written to, textPath (never removed as a
+// stale section); the messages name shownPath.
+int SplitText(const char* folder, std::string text, const char* textPath, const char* shownPath, char* headerPath,
+              const char* headerExt, void* parent) {
     headerPath[0] = '\0';
     const std::string ext = headerExt ? headerExt : "";
-    std::string text;
-    int rc = ReadTextFile(sourcePath, text);
-    if (rc == 1) {
-        Box(parent, plat::Format("読み込みファイル'%s'は開けませんでした。\n", sourcePath), kReadError);
-        return 0;
-    }
-    if (rc == 2) {
-        Box(parent, plat::Format("読み込みファイル'%s'は閉じられませんでした。\n", sourcePath), kReadError);
-        return 0;
-    }
-
     SectionScan scan;
     ScanSections(text.data(), text.size(), scan);
     const std::string dir = folder;
     // Every name is checked before anything is written, so a refused file changes nothing.
-    for (const auto& s : scan.sections) {
+    std::map<std::string, std::size_t> names;  // ASCII lower case -> first section of that name
+    for (std::size_t i = 0; i < scan.sections.size(); ++i) {
+        const std::string& name = scan.sections[i].name;
         const char* why = nullptr;
-        if (!IsPlainSectionName(s.name, dir.size(), &why)) {
-            std::string msg = "セクション名'" + ShownName(s.name) + "'はファイル名として使えません（" + why + "）。\n";
+        if (!IsPlainSectionName(name, dir.size(), &why)) {
+            std::string msg = "セクション名'" + ShownName(name) + "'はファイル名として使えません（" + why + "）。\n";
             Box(parent, msg, kReadError);
             return 0;
         }
+        // Files are found without regard to case: a second section of the same name would
+        // overwrite the first one's file, and the first one's rows would be lost unseen.
+        std::string lower = name;
+        plat::ToLowerAscii(lower);
+        const auto seen = names.emplace(std::move(lower), i);
+        if (!seen.second) {
+            const std::string& earlier = scan.sections[seen.first->second].name;
+            Box(parent,
+                plat::Format(Bi("読み込みファイル'%s'には、同じファイル名になるセクション'%s'と'%s'があります。\n"
+                                "セクション名は、大文字と小文字を区別せずに、互いに違っていなければなりません。\n",
+                                "The file '%s' has two sections with the same file name, '%s' and '%s'.\n"
+                                "Section names must differ from each other, letter case aside.\n"),
+                             shownPath, ShownName(earlier).c_str(), ShownName(name).c_str()),
+                kReadError);
+            return 0;
+        }
     }
-
-    RemoveStaleSections(dir, ext, sourcePath);
+    // The files change from here: what a split kept before is no longer what they hold.
+    KeptSections::Keep(dir, std::string(), SectionScan());
+    RemoveStaleSections(dir, ext, textPath);
     auto& written = LastSplitNames()[ext];
     written.clear();
 
@@ -234,11 +228,73 @@ int SplitSectionedFileInto(const char* folder, const char* sourcePath, char* hea
         }
     }
     if (header.empty() && !ext.empty()) {
-        Box(parent, plat::Format("書き込みファイル'%s'は開けませんでした。\n", sourcePath), kWriteError);
+        // A read failure: the file is not what a dia file is, whatever was written of it.
+        Box(parent,
+            plat::Format(Bi("読み込みファイル'%s'には、ヘッダー（拡張子が%sのセクション）がありません。\n",
+                            "The file '%s' has no header section (extension %s).\n"),
+                         shownPath, ext.c_str()),
+            kReadError);
         return 0;
     }
     plat::CopyText(headerPath, kPathSize, header);
+    KeptSections::Keep(dir, std::move(text), scan);
     return 1;
+}
+
+}  // namespace
+
+int SplitSectionedFile(const char* sourcePath, char* headerPath, const char* headerExt, void* parent) {
+    return SplitSectionedFileInto(g_folderTable[kFolderSystemTemp], sourcePath, headerPath, headerExt,
+                                  parent);
+}
+
+int SplitSectionedFileInto(const char* folder, const char* sourcePath, char* headerPath,
+                           const char* headerExt, void* parent) {
+    headerPath[0] = '\0';
+    std::string text;
+    switch (plat::ReadTextFile(sourcePath, &text)) {
+    case plat::kTextNotOpened:
+        Box(parent, plat::Format("読み込みファイル'%s'は開けませんでした。\n", sourcePath), kReadError);
+        return 0;
+    case plat::kTextNotRead:
+        Box(parent, plat::Format("読み込みファイル'%s'は閉じられませんでした。\n", sourcePath), kReadError);
+        return 0;
+    case plat::kTextRead:
+        break;
+    }
+    return SplitText(folder, std::move(text), sourcePath, sourcePath, headerPath, headerExt, parent);
+}
+
+int SplitSectionedText(std::string text, const char* textPath, const char* shownPath, char* headerPath,
+                       const char* headerExt, void* parent) {
+    return SplitText(g_folderTable[kFolderSystemTemp], std::move(text), textPath, shownPath, headerPath, headerExt,
+                     parent);
+}
+
+// ---- sections kept for the readers -----------------------------------------------------------
+
+KeptSections* KeptSections::current_ = nullptr;
+
+KeptSections::KeptSections() : previous_(current_) { current_ = this; }
+
+KeptSections::~KeptSections() { current_ = previous_; }
+
+void KeptSections::Keep(const std::string& folder, std::string text, const SectionScan& scan) {
+    KeptSections* kept = current_;
+    if (!kept) return;
+    kept->text_ = std::move(text);
+    kept->sections_.clear();
+    for (const auto& s : scan.sections) kept->sections_.push_back({folder + s.name, s.begin, s.end});
+}
+
+bool KeptSections::Find(const char* path, std::string_view* text) {
+    if (!current_ || !path) return false;
+    for (const Entry& e : current_->sections_) {
+        if (!plat::EqualNoCase(e.path.c_str(), path)) continue;
+        *text = std::string_view(current_->text_).substr(e.begin, e.end - e.begin);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace storage

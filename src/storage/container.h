@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace storage {
@@ -41,23 +42,59 @@ bool IsPlainSectionName(const std::string& name, std::size_t folderLength, const
 // and shows the name as progress in the main window caption. Returns 1.
 int WriteSectionMarker(std::FILE* file, const char* sectionPath);
 
-// Progress caption shown by WriteSectionMarker; the application sets it (null: nothing shown).
-using CaptionHook = void (*)(const char* text);
-void SetSectionCaptionHook(CaptionHook hook);
-
 // Writes every section of the sectioned text file sourcePath into its own file of the temp
 // folder (overwriting), and stores in headerPath[kPathSize] the path of the section whose name
 // has the extension headerExt (compared exactly; the last one wins).
 //
 // Section files a previous split may have left (the names dia files and train sound files use,
 // and every name the last split in this program wrote) are removed first, so a load never reads
-// another file's sections. A section name that is not a plain file name is refused.
-// Returns 1 on success; 0 after a reported failure (open, create, close, refused name) or when
-// headerExt is not empty and no such section was found.
+// another file's sections. A section name that is not a plain file name, or that names the same
+// file as an earlier section (names are compared without regard to case, as files are found), is
+// refused before anything is written.
+// Returns 1 on success; 0 after a reported failure: the source cannot be read, a refused name, a
+// section file that cannot be created, written or closed (also when the header was already
+// written: the sections after it are missing, and the file must not load as if whole), or, when
+// headerExt is not empty, no such section.
 int SplitSectionedFile(const char* sourcePath, char* headerPath, const char* headerExt, void* parent);
 
 // The same into a given folder (ends with '\'); SplitSectionedFile uses the temp folder.
 int SplitSectionedFileInto(const char* folder, const char* sourcePath, char* headerPath,
                            const char* headerExt, void* parent);
+
+// The same into the temp folder for a sectioned text already in memory ('\n' line breaks) that
+// was just written to textPath (never removed as a stale section); the messages name shownPath,
+// the file the user opened.
+int SplitSectionedText(std::string text, const char* textPath, const char* shownPath, char* headerPath,
+                       const char* headerExt, void* parent);
+
+// While one of these lives, every split keeps the text of the sections it wrote (the last
+// split's), and Find gives a section file's text as it was written: a load's readers take their
+// sections from memory instead of reading back the files just written. The files are written all
+// the same. One load holds one for its split and its reading; nested ones hide the outer one.
+class KeptSections {
+public:
+    KeptSections();
+    ~KeptSections();
+    KeptSections(const KeptSections&) = delete;
+    KeptSections& operator=(const KeptSections&) = delete;
+
+    // The text of the section file at path (letter case ignored, as files are found); false
+    // when no split kept one there.
+    static bool Find(const char* path, std::string_view* text);
+
+    // What a split gives the one in use (none: nothing is kept): its text and where the
+    // sections of folder lie in it.
+    static void Keep(const std::string& folder, std::string text, const SectionScan& scan);
+
+private:
+    struct Entry {
+        std::string path;
+        std::size_t begin, end;
+    };
+    static KeptSections* current_;
+    KeptSections* previous_;
+    std::string text_;
+    std::vector<Entry> sections_;
+};
 
 }  // namespace storage

@@ -109,7 +109,7 @@ bool ReadCrewSection(ReadContext& ctx) {
 }  // namespace
 
 void RegisterCrewSection() {
-    SectionSpec s;
+    SectionDef s;
     s.slot = kSecCrewMsg;
     s.write = &WriteCrewSection;
     s.read = &ReadCrewSection;

@@ -41,12 +41,6 @@ namespace storage {
 
 DiaFileHooks g_diaFileHooks;
 
-namespace {
-
-const char* Bi(const char* ja, const char* en) { return g_englishUi ? en : ja; }
-
-}  // namespace
-
 const char* DiaOpenFilter() {
     return Bi("ダイヤデータ(*.kqb)|*.kqb|旧ダイヤデータ(*.kqp)|*.kqp|旧ダイヤデータ(*.kqd)|*.kqd||",
               "Dia Data(*.kqb)|*.kqb|Old Dia Data(*.kqp)|*.kqp|Old Dia Data(*.kqd)|*.kqd||");
@@ -240,12 +234,15 @@ int LoadDataFile(ViewManager& vm, const char* path, const char* defaultExtension
     std::string diaPath, executedPath, textPath;
     char header[storage::kPathSize] = "";
     bool unpacked = true;
+    // The sections as the split wrote them, for the readers of this load.
+    storage::KeptSections kept;
     if (ExtensionIs(file, ".kqb") || ExtensionIs(file, ".kqw") || ExtensionIs(file, ".kqe")) {
         // Executed data leaves no dia file to write back to: its dia came from elsewhere.
         (ExtensionIs(file, ".kqe") ? executedPath : diaPath) = file;
         textPath = TempText();
-        unpacked = storage::UnpackNibbleText(file.c_str(), textPath.c_str(), parent) &&
-                   storage::SplitSectionedFile(textPath.c_str(), header, "kqd", parent);
+        std::string text;
+        unpacked = storage::UnpackNibbleText(file.c_str(), textPath.c_str(), parent, &text) &&
+                   storage::SplitSectionedText(std::move(text), textPath.c_str(), file.c_str(), header, "kqd", parent);
     } else if (ExtensionIs(file, ".kqp")) {
         textPath = file;
         unpacked = storage::SplitSectionedFile(textPath.c_str(), header, "kqd", parent) != 0;
@@ -350,7 +347,7 @@ void ViewManager::RestoreRollback(Snapshot* snapshot, void* parent) {
     if (!snapshot) return;
     if (g_diaFileHooks.startSimulation) g_diaFileHooks.startSimulation(parent);
     if (g_diaFileHooks.stopSimulation) g_diaFileHooks.stopSimulation(parent);
-    const int restored = RestoreSnapshot(snapshot);
+    const int restored = RestoreSnapshot(snapshot, parent);
     DestroySnapshot(snapshot);
     if (!restored) {
         plat::MessageBox(parent, "このロールバックデータは現在のデータのものではないため、復元できませんでした。\n",
@@ -444,8 +441,11 @@ int ViewManager::SaveDiaData(const char* textPath, const char* packedPath, int l
         FileBox(parent, "書き込みファイル'%s'は開けませんでした。\n", g_folderTable[kFolderSystemTemp], kWriteError);
     } else {
         EnsureStackSection();
-        result = storage::WriteSectionedDiaFile(textPath, log, snapshot, parent);
-        if (result && packedPath && *packedPath) result = storage::PackNibbleText(textPath, packedPath, parent);
+        // With a packed file the text is a temporary: packed from memory, not flushed to the disk.
+        const bool packed = packedPath && *packedPath;
+        std::string text;
+        result = storage::WriteSectionedDiaFile(textPath, log, snapshot, parent, packed ? &text : nullptr, !packed);
+        if (result && packed) result = storage::PackNibbleText(textPath, packedPath, parent, &text);
     }
 
     g_simActive = active;

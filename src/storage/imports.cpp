@@ -27,8 +27,6 @@ const char kReadError[] = "ファイル読み込みエラー";
 constexpr std::size_t kDroppedPathMax = 255;
 constexpr std::size_t kListValueMax = 255;
 
-const char* Bi(const char* japanese, const char* english) { return g_englishUi ? english : japanese; }
-
 // A window the manager does not know asks for the main window, so that the lock is really held.
 WindowKind KindFor(const ViewManager& vm, void* parent) {
     WindowKind k = vm.WindowKind(parent);

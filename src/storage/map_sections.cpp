@@ -17,8 +17,6 @@ namespace storage {
 
 namespace {
 
-const char* Bi(const char* ja, const char* en) { return g_englishUi ? en : ja; }
-
 int RailLimit() { return g_rails ? g_railCount : 0; }
 int PRailLimit() { return g_pRails ? g_pRailCount : 0; }
 int PointLimit() { return g_points ? g_pointCount : 0; }
@@ -469,27 +467,18 @@ bool WritePoint2(WriteContext& ctx) {
     return true;
 }
 
-// atoi with the value held to the int range: a field of the file may hold any digits.
-int FieldValue(const char* s) {
-    long long v = std::strtoll(s, nullptr, 10);
-    if (v > 2147483647LL) return 2147483647;
-    if (v < -2147483647LL - 1) return -2147483647 - 1;
-    return static_cast<int>(v);
-}
-
 // Read character by character (a row of a point with many rails and positions is longer than a
 // split line may be): every field closed by a comma is stored, the first of a line being the
 // point's index; a field cut off by the line's end is not.
 bool ReadPoint2(ReadContext& ctx) {
     if (!ctx.Open(kSecPoint2)) return false;
-    std::FILE* f = ctx.File();
     char field[32];
     int len = 0;
     int line = 1;
     bool lineStart = true, skipLine = false;
     Point* p = nullptr;
     int group = 1, n = 0, j = -1, q = 0;
-    for (int c; (c = std::getc(f)) != EOF;) {
+    for (const char c : ctx.Content()) {
         if (c == '\n') {
             ctx.SetLineNumber(line++);
             lineStart = true;
@@ -501,9 +490,8 @@ bool ReadPoint2(ReadContext& ctx) {
             if (len < static_cast<int>(sizeof field) - 1) field[len++] = static_cast<char>(c);
             continue;
         }
-        field[len] = '\0';
+        const int value = CsvFieldInt(field, static_cast<std::size_t>(len));
         len = 0;
-        const int value = FieldValue(field);
         if (skipLine) continue;
         ctx.SetLineNumber(line);
         if (lineStart) {
@@ -701,20 +689,20 @@ const ColumnList kRouteLeverColumns = kRouteLever;
 const ColumnList kRouteButtonColumns = kRouteButton;
 
 void RegisterMapSections() {
-    RegisterSection(IndexedSpec<kRailTable, kSecRail>(kAnyVersion));
-    RegisterSection(IndexedSpec<kPRailTable, kSecPRail>(kAnyVersion));
-    RegisterSection(IndexedSpec<kPoint1Table, kSecPoint1>(kAnyVersion));
-    RegisterSection(CustomSpec(kSecPoint2, kAnyVersion, &WritePoint2, &ReadPoint2, &ValidatePoints));
-    RegisterSection(IndexedSpec<kTargetTable, kSecTarget>(kVersionTargets));
-    RegisterSection(IndexedSpec<kStationTable, kSecStation>(kAnyVersion));
-    RegisterSection(IndexedSpec<kStationDrawTable, kSecStationDraw>(kVersionStationDraw));
-    RegisterSection(CustomSpec(kSecPlatform, kVersionPlatforms, &WritePlatforms, &ReadPlatforms, &ValidatePlatforms));
-    RegisterSection(IndexedSpec<kRowTable, kSecRow>(kVersionTargets));
-    RegisterSection(IndexedSpec<kJumpTable, kSecJump>(kVersionCoupling));
-    RegisterSection(CustomSpec(kSecDetail, kVersionShortNames, &WriteDetails, &ReadDetails, &ValidateDetails));
-    RegisterSection(IndexedSpec<kRouteLeverTable, kSecRouteLever>(kVersionRouteLevers));
-    RegisterSection(IndexedSpec<kRouteButtonTable, kSecRouteButton>(kVersionRouteLevers));
-    RegisterSection(CustomSpec(kSlotRailNames, kAnyVersion, nullptr, &CompleteRailNames, nullptr));
+    RegisterSection(IndexedSection<kRailTable, kSecRail>(kAnyVersion));
+    RegisterSection(IndexedSection<kPRailTable, kSecPRail>(kAnyVersion));
+    RegisterSection(IndexedSection<kPoint1Table, kSecPoint1>(kAnyVersion));
+    RegisterSection(CustomSection(kSecPoint2, kAnyVersion, &WritePoint2, &ReadPoint2, &ValidatePoints));
+    RegisterSection(IndexedSection<kTargetTable, kSecTarget>(kVersionTargets));
+    RegisterSection(IndexedSection<kStationTable, kSecStation>(kAnyVersion));
+    RegisterSection(IndexedSection<kStationDrawTable, kSecStationDraw>(kVersionStationDraw));
+    RegisterSection(CustomSection(kSecPlatform, kVersionPlatforms, &WritePlatforms, &ReadPlatforms, &ValidatePlatforms));
+    RegisterSection(IndexedSection<kRowTable, kSecRow>(kVersionTargets));
+    RegisterSection(IndexedSection<kJumpTable, kSecJump>(kVersionCoupling));
+    RegisterSection(CustomSection(kSecDetail, kVersionShortNames, &WriteDetails, &ReadDetails, &ValidateDetails));
+    RegisterSection(IndexedSection<kRouteLeverTable, kSecRouteLever>(kVersionRouteLevers));
+    RegisterSection(IndexedSection<kRouteButtonTable, kSecRouteButton>(kVersionRouteLevers));
+    RegisterSection(CustomSection(kSlotRailNames, kAnyVersion, nullptr, &CompleteRailNames, nullptr));
 }
 
 void LinkPointsToPRails() {

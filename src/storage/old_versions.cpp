@@ -25,8 +25,6 @@ namespace storage {
 
 namespace {
 
-const char* Bi(const char* ja, const char* en) { return g_englishUi ? en : ja; }
-
 template <class K>
 int CapacityOf(K* base, int capacity) {
     return base ? capacity : 0;

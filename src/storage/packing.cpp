@@ -1,5 +1,7 @@
 #include "storage/packing.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -31,14 +33,23 @@ constexpr char kChar[14] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', ',
 
 }  // namespace
 
-void PackNibbles(const char* text, std::size_t size, std::string& packed) {
-    // Worst case: every byte escaped, three nibbles each, and the end code.
-    packed.resize(size + size / 2 + 2);
-    auto* out = reinterpret_cast<unsigned char*>(&packed[0]);
-    auto* o = out;
+namespace {
+
+// Packs text into pieces of at most kPieceSize bytes handed to put, the stream's end code last.
+constexpr std::size_t kPieceSize = 1 << 16;
+
+template <class Put>
+void PackInPieces(const char* text, std::size_t size, Put put) {
+    unsigned char piece[kPieceSize + 4];
+    unsigned char* o = piece;
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const auto* end = p + size;
     while (p < end) {
+        // At most three bytes per pair of characters.
+        if (o > piece + kPieceSize) {
+            put(piece, static_cast<std::size_t>(o - piece));
+            o = piece;
+        }
         // Nothing pending here: a pair of table characters is one byte.
         unsigned char c = *p++;
         unsigned char code = kCode[c];
@@ -51,7 +62,7 @@ void PackNibbles(const char* text, std::size_t size, std::string& packed) {
         }
         if (p == end) {
             *o++ = static_cast<unsigned char>((pending << 4) | kEnd);
-            packed.resize(static_cast<std::size_t>(o - out));
+            put(piece, static_cast<std::size_t>(o - piece));
             return;
         }
         c = *p++;
@@ -64,7 +75,17 @@ void PackNibbles(const char* text, std::size_t size, std::string& packed) {
         }
     }
     *o++ = 0xFF;
-    packed.resize(static_cast<std::size_t>(o - out));
+    put(piece, static_cast<std::size_t>(o - piece));
+}
+
+}  // namespace
+
+void PackNibbles(const char* text, std::size_t size, std::string& packed) {
+    packed.clear();
+    packed.reserve(size / 2 + size / 8 + 16);  // CSV rows pack to about half
+    PackInPieces(text, size, [&packed](const unsigned char* piece, std::size_t n) {
+        packed.append(reinterpret_cast<const char*>(piece), n);
+    });
 }
 
 void UnpackNibbles(const unsigned char* packed, std::size_t size, std::string& text) {
@@ -132,6 +153,8 @@ void Report(void* parent, const char* format, const char* path, const char* capt
 // Reads the whole stream; false on a read error.
 bool ReadAll(std::FILE* f, std::string& out) {
     out.clear();
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[1 << 16];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
@@ -140,7 +163,7 @@ bool ReadAll(std::FILE* f, std::string& out) {
 
 }  // namespace
 
-int UnpackNibbleText(const char* packedPath, const char* textPath, void* parent) {
+int UnpackNibbleText(const char* packedPath, const char* textPath, void* parent, std::string* keptText) {
     std::FILE* in = plat::FOpen(packedPath, "rb");
     if (!in) {
         Report(parent, "読み込みファイル'%s'は開けませんでした。\n", packedPath, kReadError);
@@ -165,39 +188,42 @@ int UnpackNibbleText(const char* packedPath, const char* textPath, void* parent)
         Report(parent, "書き込みファイル'%s'は閉じられませんでした。\n", textPath, kWriteError);
         result = 0;
     }
+    if (keptText) *keptText = result ? std::move(text) : std::string();
     return result;
 }
 
-int PackNibbleText(const char* textPath, const char* packedPath, void* parent) {
-    std::FILE* in = plat::FOpen(textPath, "r");
-    if (!in) {
-        Report(parent, "読み込みファイル'%s'は開けませんでした。\n", textPath, kReadError);
-        return 0;
+int PackNibbleText(const char* textPath, const char* packedPath, void* parent, const std::string* text) {
+    std::string read;
+    if (!text) {
+        switch (plat::ReadTextFile(textPath, &read)) {
+        case plat::kTextNotOpened:
+            Report(parent, "読み込みファイル'%s'は開けませんでした。\n", textPath, kReadError);
+            return 0;
+        case plat::kTextNotRead:
+            // A text that could not be read whole must not replace the packed file.
+            Report(parent, "読み込みファイル'%s'は閉じられませんでした。\n", textPath, kReadError);
+            return 0;
+        case plat::kTextRead:
+            break;
+        }
+        text = &read;
     }
     // The packed file replaces the old one only once it is complete.
     plat::AtomicFile out;
     if (!out.Open(packedPath, false)) {
-        std::fclose(in);
         Report(parent, "書き込みファイル'%s'は開けませんでした。\n", packedPath, kWriteError);
         return 0;
     }
-    std::string text, packed;
-    bool readOk = ReadAll(in, text);
-    PackNibbles(text.data(), text.size(), packed);
-    bool writeOk = std::fwrite(packed.data(), 1, packed.size(), out.file()) == packed.size();
-    if (std::fclose(in) != 0 || !readOk) {
-        // A text that could not be read whole must not replace the packed file.
-        out.Abort();
-        Report(parent, "読み込みファイル'%s'は閉じられませんでした。\n", textPath, kReadError);
-        return 0;
-    }
-    int result = 1;
+    bool writeOk = true;
+    PackInPieces(text->data(), text->size(), [&](const unsigned char* piece, std::size_t n) {
+        writeOk = writeOk && std::fwrite(piece, 1, n, out.file()) == n;
+    });
     if (!writeOk || !out.Commit()) {
         out.Abort();
         Report(parent, "書き込みファイル'%s'は閉じられませんでした。\n", packedPath, kWriteError);
-        result = 0;
+        return 0;
     }
-    return result;
+    return 1;
 }
 
 }  // namespace storage

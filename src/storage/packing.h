@@ -21,7 +21,10 @@ std::string UnpackNibbles(const std::string& packed);
 
 // File forms. parent owns the error boxes (may be null). 1 success, 0 failure (reported).
 // The text file is read and written as text: CR LF on disk, '\n' in the stream.
-int UnpackNibbleText(const char* packedPath, const char* textPath, void* parent);
-int PackNibbleText(const char* textPath, const char* packedPath, void* parent);
+// With keptText, UnpackNibbleText also leaves the text it wrote there (for the split, which then
+// need not read it back), and PackNibbleText packs *text instead of reading textPath, which the
+// caller has just written with that text.
+int UnpackNibbleText(const char* packedPath, const char* textPath, void* parent, std::string* keptText = nullptr);
+int PackNibbleText(const char* textPath, const char* packedPath, void* parent, const std::string* text = nullptr);
 
 }  // namespace storage

@@ -297,7 +297,7 @@ int RollBackToEntry(RollbackStack* stack, int i, void* owner) {
     if (!LoadRollbackEntry(stack, i, owner)) return 0;
     RollbackEntry& e = stack->entries[i];
     if (!e.snapshot) return 0;
-    if (!RestoreSnapshot(e.snapshot)) {
+    if (!RestoreSnapshot(e.snapshot, owner)) {
         if (owner)
             plat::MessageBox(owner, "このロールバックデータは現在のデータのものではないため、復元できませんでした。\n",
                              "データエラー", plat::MB_OK);

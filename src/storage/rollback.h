@@ -87,9 +87,10 @@ int SaveRollbackFile(RollbackStack* stack, int i, void* owner);
 int LoadRollbackEntry(RollbackStack* stack, int i, void* owner);
 
 // The rollback itself: loads entry i, restores it and counts the rollback in every entry. A
-// snapshot read back from its file is dropped again afterwards (the file stays), so memory keeps
-// at most the points that were never written. 1 when restored; 0 when nothing was restored, after
-// a message box when owner is given (a failed read reports its own error).
+// snapshot read back from its file has its indices checked by the restore (problems shown on
+// owner) and is dropped again afterwards (the file stays), so memory keeps at most the points
+// that were never written. 1 when restored; 0 when nothing was restored, after a message box when
+// owner is given (a failed read reports its own error).
 int RollBackToEntry(RollbackStack* stack, int i, void* owner);
 
 // Other data loaded or new data made: the points of the old data are dropped and every snapshot

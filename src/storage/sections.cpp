@@ -1,6 +1,7 @@
 #include "storage/sections.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 
 #include "services/shell_settings.h"
@@ -14,8 +15,6 @@ namespace storage {
 namespace {
 
 const char kReadError[] = "ファイル読み込みエラー";
-
-const char* Bi(const char* ja, const char* en) { return g_englishUi ? en : ja; }
 
 bool IsTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
 
@@ -67,32 +66,83 @@ void WriteContext::Marker(int sectionId) {
 }
 
 void WriteContext::MarkerName(const char* name) {
+    Flush();
     WriteSectionMarker(file, name);
     for (int i = 0; i < kSectionCount; ++i)
         if (plat::EqualNoCase(name, kSectionFileNames[i])) written_[i] = true;
 }
 
+void WriteContext::Flush() {
+    if (used_ > 0) std::fwrite(buf_, 1, used_, file);
+    used_ = 0;
+}
+
+namespace {
+
+// The int conversions of the column tables ("%d", "%3d", "%05d", "%4ld") as printf writes them,
+// without printf's parsing of the format on every field. At most 121 bytes (a width of two
+// digits); 0 for any other conversion.
+std::size_t FormatInt(const char* format, long value, char* out) {
+    const char* p = format;
+    if (*p++ != '%') return 0;
+    const bool zeros = *p == '0';
+    if (zeros) ++p;
+    int width = 0;
+    for (int digits = 0; *p >= '0' && *p <= '9'; ++p)
+        if (++digits > 2) return 0;
+        else width = width * 10 + (*p - '0');
+    if (*p == 'l') ++p;
+    if (*p++ != 'd' || *p != '\0') return 0;
+    char digits[24];
+    int n = 0;
+    unsigned long u = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u);
+    const int used = n + (value < 0 ? 1 : 0);
+    const int pad = width > used ? width - used : 0;
+    char* o = out;
+    if (!zeros)
+        for (int i = 0; i < pad; ++i) *o++ = ' ';
+    if (value < 0) *o++ = '-';
+    if (zeros)
+        for (int i = 0; i < pad; ++i) *o++ = '0';
+    while (n > 0) *o++ = digits[--n];
+    return static_cast<std::size_t>(o - out);
+}
+
+}  // namespace
+
 void WriteContext::Int(const char* format, int value, bool comma) {
-    // "%4ld" and the like take a long.
-    if (std::strchr(format, 'l')) std::fprintf(file, format, static_cast<long>(value));
-    else std::fprintf(file, format, value);
-    if (comma) std::fputc(',', file);
+    char* out = Room(128);
+    if (std::size_t n = FormatInt(format, value, out)) {
+        used_ += n;
+    } else {
+        Flush();
+        if (std::strchr(format, 'l')) std::fprintf(file, format, static_cast<long>(value));  // "%4ld" takes a long
+        else std::fprintf(file, format, value);
+    }
+    if (comma) Put(',');
 }
 
 void WriteContext::Double(const char* format, double value, bool comma) {
+    Flush();
     std::fprintf(file, format, value);
-    if (comma) std::fputc(',', file);
+    if (comma) Put(',');
 }
 
 void WriteContext::Text(const char* text, unsigned size, bool comma) {
     std::size_t keep = (size < static_cast<unsigned>(kCsvFieldSize) ? size : kCsvFieldSize) - 1;
     if (size == 0) keep = 0;
-    std::string safe = SafeFieldText(text, size, keep);
-    std::fputs(safe.c_str(), file);
-    if (comma) std::fputc(',', file);
+    const std::string safe = SafeFieldText(text, size, keep);
+    std::memcpy(Room(safe.size()), safe.data(), safe.size());
+    used_ += safe.size();
+    if (comma) Put(',');
 }
 
 void WriteContext::Printf(const char* format, ...) {
+    Flush();
     va_list args;
     va_start(args, format);
     std::vfprintf(file, format, args);
@@ -121,20 +171,21 @@ void WriteColumns(WriteContext& ctx, ColumnList columns, const void* record) {
 // ---- reading ---------------------------------------------------------------------------------
 
 struct ReadContext::Buffers {
-    char line[kCsvLineSize];
-    int ints[kCsvMaxFields];
-    double doubles[kCsvMaxFields];
+    // Eight bytes more than a line: its fields are found eight bytes at a time.
+    char line[kCsvLineSize + 8];
+    // Field k of the current line: line[start[k], start[k] + length[k]), as SplitCsvLine keeps it.
+    int start[kCsvMaxFields];
+    int length[kCsvMaxFields];
+    int fields = 0;
     char texts[kCsvMaxFields][kCsvFieldSize];
 };
 
 ReadContext::ReadContext(void* window, int version)
-    : window(window), version(version), buf_(new Buffers) {
-    buf_->line[0] = '\0';
+    : window(window), version(version), buf_(new Buffers()) {
+    ClearLine();
 }
 
-ReadContext::~ReadContext() {
-    if (file_) std::fclose(file_);
-}
+ReadContext::~ReadContext() = default;
 
 bool ReadContext::Open(int sectionId) {
     if (sectionId < 0 || sectionId >= kSectionCount) return false;
@@ -142,27 +193,44 @@ bool ReadContext::Open(int sectionId) {
     return OpenPath(path, path[0] ? NameOfPath(path).c_str() : kSectionFileNames[sectionId]);
 }
 
+void ReadContext::ClearLine() {
+    buf_->line[0] = '\0';
+    buf_->fields = 0;
+}
+
 bool ReadContext::OpenPath(const char* path, const char* shownName) {
-    if (file_) Close();
+    if (open_) Close();
     section_ = shownName ? shownName : NameOfPath(path);
     path_ = path;
     lineNumber_ = 0;
-    fields_ = 0;
-    buf_->line[0] = '\0';
-    file_ = path[0] ? plat::FOpen(path, "r") : nullptr;
-    if (!file_) {
+    ClearLine();
+    next_ = 0;
+    // A section the split of this load wrote is taken as it was written; any other file is read
+    // whole at once. Lines are then found with memchr instead of being read a byte at a time.
+    plat::TextFileResult read = plat::kTextRead;
+    if (!path[0] || !KeptSections::Find(path, &content_)) {
+        read = path[0] ? plat::ReadTextFile(path, &text_) : plat::kTextNotOpened;
+        content_ = text_;
+    }
+    if (read == plat::kTextNotOpened) {
+        content_ = {};
         plat::MessageBox(window, plat::Format("読み込みファイル'%s'は開けませんでした。\n", path).c_str(), kReadError,
                          plat::MB_OK);
         return false;
     }
+    open_ = true;
+    readFailed_ = read != plat::kTextRead;
     return true;
 }
 
 bool ReadContext::Close() {
-    if (!file_) return true;
-    int rc = std::fclose(file_);
-    file_ = nullptr;
-    if (rc != 0) {
+    if (!open_) return true;
+    open_ = false;
+    content_ = {};
+    text_.clear();  // keeps its room for the next section
+    next_ = 0;
+    ClearLine();
+    if (readFailed_) {
         plat::MessageBox(window, plat::Format("ファイル'%s'は閉じられませんでした。\n", path_.c_str()).c_str(),
                          kReadError, plat::MB_OK);
         return false;
@@ -171,23 +239,99 @@ bool ReadContext::Close() {
 }
 
 bool ReadContext::Next() {
-    fields_ = 0;
-    if (!file_) return false;
-    int commas = 0;
-    if (!ReadCsvLine(file_, buf_->line, &commas, kCsvLineSize)) return false;
+    ClearLine();
+    if (!open_ || next_ >= content_.size()) return false;
+    const char* const p = content_.data() + next_;
+    const std::size_t rest = content_.size() - next_;
+    const char* const nl = static_cast<const char*>(std::memchr(p, '\n', rest));
+    if (!nl) {
+        next_ = content_.size();  // a last line without a newline is not read
+        return false;
+    }
+    bool cut = false;
+    const std::size_t n = static_cast<std::size_t>(nl - p);
+    const std::size_t kept = CsvLineKept(p, n, true, kCsvLineSize - 1, &cut);
+    std::memcpy(buf_->line, p, kept);
+    buf_->line[kept] = '\0';
+    FindFields();
+    next_ += n + 1;
     ++lineNumber_;
-    SplitCsvLine(buf_->line, buf_->ints, buf_->doubles, buf_->texts, kCsvMaxFields);
-    fields_ = commas + 1 < kCsvMaxFields ? commas + 1 : kCsvMaxFields;
+    if (cut)
+        RowProblem(plat::Format(Bi("行が%dバイトを超えています。超えた部分は読み込みません。",
+                                   "the line is longer than %d bytes; the rest of it is not read."),
+                                kCsvLineSize - 1));
     return true;
 }
 
+namespace {
+
+// A high bit in every byte of v that is 0, and in no other (no borrow runs between the bytes).
+std::uint64_t ZeroBytes(std::uint64_t v) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    return ~(((v & kLow7) + kLow7) | v | kLow7);
+}
+
+}  // namespace
+
+void ReadContext::FindFields() {
+    // The line buffer holds eight bytes past its terminator: the line is looked at eight bytes at
+    // a time, its commas and its end (the first NUL: where SplitCsvLine stops) all at once.
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the lowest bytes come first");
+    constexpr std::uint64_t kCommas = 0x2C2C2C2C2C2C2C2CULL;
+    Buffers& b = *buf_;
+    const char* const line = b.line;
+    int k = 0, start = 0;
+    auto close = [&](int end, bool last) {
+        std::size_t len = static_cast<std::size_t>(end - start);
+        if (last && len > 0 && line[end - 1] == '\r') --len;
+        b.start[k] = start;
+        // A field is cut only past 255 bytes.
+        b.length[k] = static_cast<int>(len < kCsvFieldSize ? len : CsvFieldLength(line + start, len));
+        ++k;
+        start = end + 1;
+    };
+    for (int w = 0;; w += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, line + w, sizeof x);
+        const std::uint64_t zeros = ZeroBytes(x);
+        std::uint64_t commas = ZeroBytes(x ^ kCommas);
+        if (zeros) commas &= (zeros & (0 - zeros)) - 1;  // only the commas before the end
+        for (; commas; commas &= commas - 1) {
+            close(w + (__builtin_ctzll(commas) >> 3), false);
+            if (k == kCsvMaxFields) {
+                b.fields = k;
+                return;
+            }
+        }
+        if (zeros) {
+            close(w + (__builtin_ctzll(zeros) >> 3), true);
+            b.fields = k;
+            return;
+        }
+    }
+}
+
+int ReadContext::Fields() const { return buf_->fields; }
+
 const char* ReadContext::Line() const { return buf_->line; }
 
-int ReadContext::Int(int k) const { return k >= 0 && k < fields_ ? buf_->ints[k] : 0; }
+int ReadContext::Int(int k) const {
+    if (k < 0 || k >= buf_->fields) return 0;
+    return CsvFieldInt(buf_->line + buf_->start[k], static_cast<std::size_t>(buf_->length[k]));
+}
 
-double ReadContext::Double(int k) const { return k >= 0 && k < fields_ ? buf_->doubles[k] : 0.0; }
+double ReadContext::Double(int k) const {
+    if (k < 0 || k >= buf_->fields) return 0.0;
+    return CsvFieldDouble(buf_->line + buf_->start[k], static_cast<std::size_t>(buf_->length[k]));
+}
 
-const char* ReadContext::Text(int k) const { return k >= 0 && k < fields_ ? buf_->texts[k] : ""; }
+const char* ReadContext::Text(int k) const {
+    if (k < 0 || k >= buf_->fields) return "";
+    char* out = buf_->texts[k];
+    std::memcpy(out, buf_->line + buf_->start[k], static_cast<std::size_t>(buf_->length[k]));
+    out[buf_->length[k]] = '\0';
+    return out;
+}
 
 void ReadContext::AddProblem(std::string text) {
     if (problemCount_ < kProblemsKept) problems_.push_back(std::move(text));
@@ -291,7 +435,7 @@ struct Conversions {
 };
 
 struct Registry {
-    SectionSpec specs[kSlotCount];
+    SectionDef defs[kSlotCount];
     bool present[kSlotCount] = {};
     Conversions conversions[kSlotCount];
 };
@@ -348,26 +492,26 @@ void ValidateIndexedRefs(ReadContext& ctx, const IndexedTable& t) {
 
 // ---- registry --------------------------------------------------------------------------------
 
-bool RegisterSection(const SectionSpec& spec) {
-    if (!ValidSlot(spec.slot)) return false;
+bool RegisterSection(const SectionDef& def) {
+    if (!ValidSlot(def.slot)) return false;
     Registry& r = TheRegistry();
-    bool replaced = r.present[spec.slot];
-    r.specs[spec.slot] = spec;
-    r.present[spec.slot] = true;
+    bool replaced = r.present[def.slot];
+    r.defs[def.slot] = def;
+    r.present[def.slot] = true;
     return replaced;
 }
 
-const SectionSpec* FindSection(int slot) {
+const SectionDef* FindSection(int slot) {
     if (!ValidSlot(slot)) return nullptr;
     Registry& r = TheRegistry();
-    return r.present[slot] ? &r.specs[slot] : nullptr;
+    return r.present[slot] ? &r.defs[slot] : nullptr;
 }
 
 void UnregisterSection(int slot) {
     if (!ValidSlot(slot)) return;
     Registry& r = TheRegistry();
     r.present[slot] = false;
-    r.specs[slot] = SectionSpec{};
+    r.defs[slot] = SectionDef{};
     r.conversions[slot] = Conversions{};
 }
 

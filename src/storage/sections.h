@@ -20,17 +20,17 @@
 //    A column holding the index of a record of another table carries .Ref(kRailRef) (links that
 //    may be negative use a signed RefTarget). Once every section is read (and also when a read
 //    stops at a failed section, since the user may go on with what was read), the driver calls
-//    every spec's validate function; ValidateIndexedRefs / ValidateColumnRefs check the Ref
+//    every section's validate function; ValidateIndexedRefs / ValidateColumnRefs check the Ref
 //    columns against their tables, and a value with no record is reported and cleared to 0.
 //    All problems of one read are shown in one box ("ファイル読み込み警告").
-// 2. Give the section a SectionSpec: its slot (the SectionId of its file, or one of the extra
+// 2. Give the section a SectionDef: its slot (the SectionId of its file, or one of the extra
 //    slots below), the first data version whose files have it, and its functions. A table
 //    indexed by record number only fills an IndexedTable and uses WriteIndexedTable,
 //    ReadIndexedTable and ValidateIndexedRefs; a section with a row form of its own (point2,
 //    platform, signal, the series tables ...) writes through WriteContext and reads through
 //    ReadContext directly. Every index a reader takes from the file is checked before it is used;
 //    a bad row goes to ReadContext::RowProblem and is skipped.
-// 3. Register the spec: one RegisterSection(spec) call per section, inside the family's
+// 3. Register the section: one RegisterSection(def) call per section, inside the family's
 //    Register...Sections function; the family function is listed once in
 //    RegisterSectionFamilies (sections_driver.cpp). The order of writing and reading is the
 //    drivers' (kWriteOrder and kReadOrder there), not the family's.
@@ -56,6 +56,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -286,7 +287,12 @@ class WriteContext {
 public:
     WriteContext(std::FILE* file, void* window, bool log, const Snapshot* snapshot)
         : file(file), window(window), log(log), snapshot(snapshot) {}
+    ~WriteContext() { Flush(); }
+    WriteContext(const WriteContext&) = delete;
+    WriteContext& operator=(const WriteContext&) = delete;
 
+    // The fields of a row are gathered here and reach the file in pieces: a writer that writes to
+    // file itself does so right after Marker (which hands on what was gathered) or calls Flush.
     std::FILE* const file;
     void* const window;          // owner of message boxes
     const bool log;              // dia-format log: the recorded runs are the timetable
@@ -309,11 +315,23 @@ public:
     // A text field, made safe for the row form (see the top of this file); size is the field's
     // size in the record (the reader keeps at most size - 1 bytes).
     void Text(const char* text, unsigned size, bool comma = true);
-    void EndRow() { std::fputc('\n', file); }
+    void EndRow() { Put('\n'); }
     void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Hands what was gathered on to file.
+    void Flush();
 
 private:
+    static constexpr std::size_t kGathered = 1 << 16;
+    // Room for n more bytes (n at most a text field and its comma).
+    char* Room(std::size_t n) {
+        if (used_ + n > kGathered) Flush();
+        return buf_ + used_;
+    }
+    void Put(char c) { *Room(1) = c, ++used_; }
+
     bool written_[kSectionCount] = {};
+    std::size_t used_ = 0;
+    char buf_[kGathered];
 };
 
 // The text a row field carries: ',' -> "，", CR/LF -> ' ', lone lead bytes dropped, cut to
@@ -336,24 +354,30 @@ public:
     void* const window;
     const int version;  // g_dataVersion of the file
 
-    // Opens the section file g_sectionPaths[sectionId] (text mode); a failure is shown
-    // ("読み込みファイル'%s'は開けませんでした。\n", "ファイル読み込みエラー") and gives false.
+    // Opens the section file g_sectionPaths[sectionId] (text mode) and reads it whole; a failure
+    // to open is shown ("読み込みファイル'%s'は開けませんでした。\n", "ファイル読み込みエラー") and
+    // gives false.
     bool Open(int sectionId);
     bool OpenPath(const char* path, const char* shownName);
-    // Closes the open section; a failure is shown and gives false.
+    // Closes the open section; a failure to read or close its file is shown and gives false.
     bool Close();
-    bool IsOpen() const { return file_ != nullptr; }
-    std::FILE* File() { return file_; }
+    bool IsOpen() const { return open_; }
+    // The text of the open section (line breaks as '\n'), for a reader of its own that does not
+    // use Next.
+    std::string_view Content() const { return content_; }
 
     // The next complete line, split into fields; false at the end of the section (a last line
-    // without a newline is not read). Empty lines are returned like any other.
+    // without a newline is not read). Empty lines are returned like any other. A line longer than
+    // 4095 bytes keeps its first 4095 (whole characters) and is reported as a row problem.
     bool Next();
     const char* Line() const;
     int LineNumber() const { return lineNumber_; }
     // Counts the lines of a character reader that does not use Next.
     void SetLineNumber(int n) { lineNumber_ = n; }
-    // Fields of the current line; a field past the last one reads as 0, 0.0 and "".
-    int Fields() const { return fields_; }
+    // Fields of the current line, as SplitCsvLine cuts them (at most 1024; a NUL byte ends the
+    // line); a field past the last one reads as 0, 0.0 and "". Values are taken from the line
+    // when asked for.
+    int Fields() const;
     int Int(int k) const;
     double Double(int k) const;
     const char* Text(int k) const;
@@ -375,11 +399,17 @@ public:
 private:
     void AddProblem(std::string text);
 
-    std::FILE* file_ = nullptr;
+    void ClearLine();
+    void FindFields();  // where the fields of the current line lie
+
+    bool open_ = false;
+    bool readFailed_ = false;     // reading or closing the file failed: reported by Close
+    std::string text_;            // the open section as read from its file
+    std::string_view content_;    // the open section: text_, or as the split kept it
+    std::size_t next_ = 0;        // where its next line starts
     std::string path_;
     std::string section_;
     int lineNumber_ = 0;
-    int fields_ = 0;
     struct Buffers;
     std::unique_ptr<Buffers> buf_;
     std::vector<std::string> problems_;  // the first ones, as shown
@@ -433,7 +463,7 @@ void ValidateIndexedRefs(ReadContext& ctx, const IndexedTable& table);
 
 // ---- registry --------------------------------------------------------------------------------
 
-struct SectionSpec {
+struct SectionDef {
     int slot = -1;
     int readFrom = kAnyVersion;  // first data version whose files have the section
     bool (*write)(WriteContext&) = nullptr;  // null: nothing written in this slot
@@ -441,7 +471,7 @@ struct SectionSpec {
     void (*validate)(ReadContext&) = nullptr;  // after every section: check the references
 };
 
-// The drivers of an indexed table as section functions, and the two ways to make a spec.
+// The drivers of an indexed table as section functions, and the two ways to make a SectionDef.
 template <const IndexedTable& T>
 bool WriteTable(WriteContext& ctx) {
     return WriteIndexedTable(ctx, T);
@@ -454,9 +484,9 @@ template <const IndexedTable& T>
 void ValidateTable(ReadContext& ctx) {
     ValidateIndexedRefs(ctx, T);
 }
-inline SectionSpec CustomSpec(int slot, int readFrom, bool (*write)(WriteContext&), bool (*read)(ReadContext&),
+inline SectionDef CustomSection(int slot, int readFrom, bool (*write)(WriteContext&), bool (*read)(ReadContext&),
                               void (*validate)(ReadContext&)) {
-    SectionSpec s;
+    SectionDef s;
     s.slot = slot;
     s.readFrom = readFrom;
     s.write = write;
@@ -465,14 +495,14 @@ inline SectionSpec CustomSpec(int slot, int readFrom, bool (*write)(WriteContext
     return s;
 }
 template <const IndexedTable& T, int Slot>
-SectionSpec IndexedSpec(int readFrom) {
-    return CustomSpec(Slot, readFrom, &WriteTable<T>, &ReadTable<T, Slot>, &ValidateTable<T>);
+SectionDef IndexedSection(int readFrom) {
+    return CustomSection(Slot, readFrom, &WriteTable<T>, &ReadTable<T, Slot>, &ValidateTable<T>);
 }
 
-// Adds the spec of its slot; true when it replaced an earlier one.
-bool RegisterSection(const SectionSpec& spec);
-const SectionSpec* FindSection(int slot);
-// Removes a slot's spec and its conversions (tests that stand a section in).
+// Adds the section of its slot; true when it replaced an earlier one.
+bool RegisterSection(const SectionDef& def);
+const SectionDef* FindSection(int slot);
+// Removes a slot's def and its conversions (tests that stand a section in).
 void UnregisterSection(int slot);
 
 using OlderReader = bool (*)(ReadContext&);
@@ -519,9 +549,7 @@ struct DiaTableHooks {
     // Reading, before the tables are allocated.
     std::function<void()> destroyInitialData;
     // End-of-read steps of other owners.
-    std::function<bool()> mainWindowCreated;
     std::function<bool()> extensionEnabled;
-    std::function<void(const char*)> setCaption;
     std::function<void(void* window)> repairOldMap;
     std::function<void()> mergeDuplicateSeries;
     std::function<void()> initRunRecords;
@@ -545,6 +573,10 @@ constexpr unsigned kMsgLoadImages = 0x529;
 // Writes the whole dia text to path (text mode, through a temporary file): header, every
 // section in file order, the stack section with a snapshot. 1 success, 0 failure (reported).
 int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapshot, void* window);
+// The same, leaving the text written in *keptText (when not null) for the packing; durable false
+// leaves out flushing the file to the disk (a temporary text that is packed at once).
+int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapshot, void* window,
+                          std::string* keptText, bool durable);
 
 // Reads every table section named by the header already read (g_dataVersion, g_sectionPaths),
 // allocating the tables from [StructSize], then runs the end-of-read checks. 1 success, 0

@@ -10,6 +10,7 @@
 #include "model/point.h"
 #include "model/rail.h"
 #include "model/route_lever.h"
+#include "services/window_title.h"
 #include "services/shell_settings.h"
 #include "model/station.h"
 #include "model/target.h"
@@ -36,8 +37,6 @@ namespace {
 
 const char kReadError[] = "ファイル読み込みエラー";
 const char kWriteError[] = "ファイル書き込みエラー";
-
-const char* Bi(const char* ja, const char* en) { return g_englishUi ? en : ja; }
 
 // Every section family, once. A new family adds its one call here.
 void RegisterSectionFamilies() {
@@ -143,10 +142,9 @@ StructSizes CountsForHeader(const TimetableSource& t) {
     return c;
 }
 
-bool MainWindowCreated() { return g_diaTableHooks.mainWindowCreated && g_diaTableHooks.mainWindowCreated(); }
 
 void Caption(const char* text) {
-    if (MainWindowCreated() && g_diaTableHooks.setCaption) g_diaTableHooks.setCaption(text);
+    if (g_windowTitle) g_windowTitle->SetCaption(text);  // there is a caption once the main window exists
 }
 
 int Ask(void* window, const char* text, const char* caption) {
@@ -183,39 +181,64 @@ Snapshot* TakeLoadedSnapshot() {
 // ---- writing ---------------------------------------------------------------------------------
 
 int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapshot, void* window) {
+    return WriteSectionedDiaFile(path, logFlag, snapshot, window, nullptr, true);
+}
+
+int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapshot, void* window,
+                          std::string* keptText, bool durable) {
     EnsureSectionsRegistered();
     plat::AtomicFile out;
-    std::FILE* f = out.Open(path, true);
+    std::FILE* file = out.Open(path, true);
+    if (!file) {
+        plat::MessageBox(window, plat::Format("ファイル'%s'は開けませんでした。\n", path).c_str(), kWriteError,
+                         plat::MB_OK);
+        return 0;
+    }
+    // The text is made in memory and written in one piece; the caller may pack it from there.
+    // Room for about as much as the last save wrote, so that a large text is not copied as it grows.
+    static std::size_t lastSize = 0;
+    std::string text;
+    text.reserve(lastSize + lastSize / 8);
+    std::FILE* f = plat::OpenStringWriter(&text);
     if (!f) {
         plat::MessageBox(window, plat::Format("ファイル'%s'は開けませんでした。\n", path).c_str(), kWriteError,
                          plat::MB_OK);
         return 0;
     }
-    WriteContext ctx(f, window, logFlag != 0, snapshot);
-    ctx.timetable = ChooseTimetable(logFlag != 0);
+    bool written = true;
+    {
+        WriteContext ctx(f, window, logFlag != 0, snapshot);
+        ctx.timetable = ChooseTimetable(logFlag != 0);
 
-    ctx.Marker(kSecHeader);
-    WriteDiaHeader(f, CountsForHeader(ctx.timetable), snapshot != nullptr, ViewManagerDisplayWindows());
+        ctx.Marker(kSecHeader);
+        WriteDiaHeader(f, CountsForHeader(ctx.timetable), snapshot != nullptr, ViewManagerDisplayWindows());
 
-    for (int slot : kWriteOrder) {
-        if (slot == kSecStack && !snapshot) continue;
-        const SectionSpec* spec = FindSection(slot);
-        if (spec) {
-            if (spec->write && !spec->write(ctx)) {
-                out.Abort();
-                return 0;
+        for (int slot : kWriteOrder) {
+            if (slot == kSecStack && !snapshot) continue;
+            const SectionDef* def = FindSection(slot);
+            if (def) {
+                if (def->write && !def->write(ctx)) {
+                    written = false;
+                    break;
+                }
+            } else if (slot < kSectionCount && !ctx.Written(slot)) {
+                // The header names every section; one no family writes yet is there, empty.
+                ctx.Marker(slot);
             }
-        } else if (slot < kSectionCount && !ctx.Written(slot)) {
-            // The header names every section; one no family writes yet is there, empty.
-            ctx.Marker(slot);
         }
     }
-
-    if (!out.Commit()) {
+    std::fclose(f);  // appending to a string does not fail
+    lastSize = text.size();
+    if (!written) {
+        out.Abort();
+        return 0;
+    }
+    if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || !out.Commit(durable)) {
         plat::MessageBox(window, plat::Format("ファイル'%s'は閉じられませんでした。\n", path).c_str(), kWriteError,
                          plat::MB_OK);
         return 0;
     }
+    if (keptText) *keptText = std::move(text);
     return 1;
 }
 
@@ -249,11 +272,11 @@ int ReadDiaTables(void* window) {
     bool read = true;
     for (int slot : kReadOrder) {
         if (slot == kSecStack && !g_sectionPaths[kSecStack][0]) continue;
-        const SectionSpec* spec = FindSection(slot);
+        const SectionDef* def = FindSection(slot);
         if (OlderReader older = OlderReaderFor(slot, ctx.version)) {
             read = older(ctx);
-        } else if (spec && spec->read && ctx.version >= spec->readFrom) {
-            read = spec->read(ctx);
+        } else if (def && def->read && ctx.version >= def->readFrom) {
+            read = def->read(ctx);
         }
         if (!read) break;
         RunSectionFixups(ctx, slot);
@@ -262,8 +285,8 @@ int ReadDiaTables(void* window) {
     // Every index is checked against its table once the tables are there, also after a failed
     // read: the user may go on with what was read, and nothing may point past a table.
     for (int slot = 0; slot < kSlotCount; ++slot)
-        if (const SectionSpec* spec = FindSection(slot))
-            if (spec->validate) spec->validate(ctx);
+        if (const SectionDef* def = FindSection(slot))
+            if (def->validate) def->validate(ctx);
     ReportReadProblems(ctx);
     if (!read) {
         if (ctx.loadedSnapshot) DestroySnapshot(ctx.loadedSnapshot);

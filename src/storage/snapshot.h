@@ -7,9 +7,16 @@
 // A snapshot belongs to the data it was taken from: the map tables (rails, stations, points ...)
 // are not grown on restore, so a snapshot of other data is refused instead of being copied over
 // tables it does not fit.
+//
+// The parts, one file each: snapshot_arrays (what a snapshot owns), snapshot_capture,
+// snapshot_restore, snapshot_stamp (the data generation), the text form (snapshot_columns: the
+// rows, column by column; snapshot_layout.h: the order of sections and rows, which drives
+// snapshot_writer, snapshot_reader and snapshot_references, the check of what a file brings) and
+// snapshot_stack_section (the stack.csv section of executed data).
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "model/accident.h"
 #include "model/diagram.h"
@@ -36,9 +43,13 @@ struct SnapshotPRailWords {
     int routeLock;
 };
 
+struct SnapshotOrigin;
+
 // Every table holds records 0..count in an array of capacity records (capacity > count once
 // allocated). The run-record buffer of a snapshot unit holds exactly the records it keeps
-// (unitRunCapacity[j] entries); runWrite marks their end.
+// (unitRunCapacity[j] entries); runWrite marks their end. A train's eventIndex counts a header
+// entry at the start of its diagram's list whether the list has one or not (the index the text
+// form holds; lists read from a file always have one).
 struct Snapshot {
     int withRunRecords;
     unsigned dataStamp;  // the data generation it was taken from (see CurrentSnapshotDataStamp)
@@ -97,6 +108,8 @@ struct Snapshot {
     AccidentStation* accidentStations;
     int accidentStationCount;
     int accidentStationCapacity;
+
+    SnapshotOrigin* origin;  // owned; read from a file: where its rows stand (null for a capture)
 };
 
 // An empty snapshot sized for the current tables (counts 0). withRunRecords: 1 keeps the units'
@@ -121,8 +134,12 @@ void CaptureSnapshot(Snapshot* s);
 int SnapshotFitsLiveData(const Snapshot* s);
 
 // Copies s back into the live tables. 1 when restored; 0 for null or a snapshot that does not fit
-// the live data (SnapshotFitsLiveData), in which case nothing is changed.
-int RestoreSnapshot(const Snapshot* s);
+// the live data (SnapshotFitsLiveData), in which case nothing is changed. A snapshot read from a
+// file has every index checked against its table as the restore leaves it (the rules of the dia
+// sections' references) before anything goes live: a value that names no record is set to 0 in s
+// and in the tables, and all of them are shown in one box on owner ("ファイル読み込み警告"),
+// each with the file and line it came from.
+int RestoreSnapshot(Snapshot* s, void* owner = nullptr);
 
 // Text form of a snapshot (the rollback files and the stack.csv section of executed data). The
 // stream is in text mode; with crlfEnds it is binary and the rows end in CR LF themselves (the
@@ -135,10 +152,10 @@ int WriteSnapshotFile(std::FILE* file, const Snapshot* s, bool crlfEnds = false)
 // selects the row layout: files this program writes itself (the rollback files) always have the
 // current one; the stack section of an executed-data file has its file's version. 1 on success;
 // 0 when the file cannot be opened, is damaged or belongs to other data. With an owner window the
-// failure is shown in a message box. After a failure s holds partial data and is only fit to be
-// destroyed.
-int ReadSnapshotFile(Snapshot* s, const char* path, void* owner,
-                     int dataVersion = kCurrentDataVersion);
+// failure is shown in a message box; failure (may be null) gets its text as one line either way.
+// After a failure s holds partial data and is only fit to be destroyed.
+int ReadSnapshotFile(Snapshot* s, const char* path, void* owner, int dataVersion = kCurrentDataVersion,
+                     std::string* failure = nullptr);
 
 // The data generation: starts at 1 and moves on whenever other data is loaded or new data is made
 // (AdvanceSnapshotDataStamp), so that older snapshots are refused by RestoreSnapshot.
@@ -152,7 +169,7 @@ extern void (*g_recalcTrainPerformanceHook)();
 namespace storage {
 // Registers the stack section of the dia text (slot kSecStack): written when a save carries a
 // snapshot, read into the read context's loaded snapshot with the file's data version. A stack
-// section that cannot be read is reported and leaves no loaded snapshot; the dia data itself
-// still loads.
+// section that cannot be read fails the read as a damaged section does (the opener then asks
+// whether to go on without it); why is added to the message list as well.
 void RegisterStackSection();
 }  // namespace storage

@@ -93,12 +93,12 @@ bool ReadDoorSounds(ReadContext&) {
 }  // namespace
 
 void RegisterSoundSection() {
-    SectionSpec sound;
+    SectionDef sound;
     sound.slot = kSecSound;
     sound.write = &WriteSoundSection;  // read key by key by the station and series readers
     RegisterSection(sound);
 
-    SectionSpec doors;
+    SectionDef doors;
     doors.slot = kSlotDoorSounds;
     doors.read = &ReadDoorSounds;
     RegisterSection(doors);

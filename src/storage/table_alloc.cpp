@@ -111,8 +111,8 @@ const Entry kEntries[] = {
 unsigned long long Megabytes(std::uint64_t bytes) { return static_cast<unsigned long long>(bytes >> 20); }
 
 const char* TextNoTableMemory() {
-    return g_englishUi ? "There is not enough memory for the tables the [StructSize] of the dia data asks for.\n"
-                       : "ダイヤデータの[StructSize]の大きさのテーブルを確保するメモリがありません。\n";
+    return Bi("ダイヤデータの[StructSize]の大きさのテーブルを確保するメモリがありません。\n",
+              "There is not enough memory for the tables the [StructSize] of the dia data asks for.\n");
 }
 
 }  // namespace
@@ -167,8 +167,8 @@ bool TablesFitInMemory(const StructSizes& sizes, std::string* error) {
     const std::uint64_t room = std::min(Add(m.availPhys, TableBytes(HeldTableSizes())), m.availVirtual);
     if (need <= room) return true;
     *error = TextNoTableMemory();
-    *error += plat::Format(g_englishUi ? "(needed: about %llu MB, free: about %llu MB)\n"
-                                       : "（必要なメモリ：約%lluMB、空きメモリ：約%lluMB）\n",
+    *error += plat::Format(Bi("（必要なメモリ：約%lluMB、空きメモリ：約%lluMB）\n",
+                              "(needed: about %llu MB, free: about %llu MB)\n"),
                            Megabytes(need), Megabytes(room));
     return false;
 }

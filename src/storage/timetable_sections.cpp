@@ -22,8 +22,6 @@ namespace storage {
 
 namespace {
 
-const char* Bi(const char* ja, const char* en) { return g_englishUi ? en : ja; }
-
 int DiagramLimit() { return g_diagrams ? g_diagramCount : 0; }
 int TargetLimit() { return g_targets ? g_targetCount : 0; }
 int DTypeSlotLimit() { return kDTypeSlots - 1; }
@@ -35,15 +33,15 @@ int SeriesSlotLimit() { return kSeriesMax - 1; }
 
 const RefTarget kDiagramRef = {"Diagram", &DiagramLimit, false};
 const RefTarget kDiagramSignedRef = {"Diagram", &DiagramLimit, true};
-
-namespace {
-
 // Negative: an automatic destination whose last search found no stop.
 const RefTarget kDestTargetRef = {"Target", &TargetLimit, true};
 // The fixed arrays: any slot of the array is a record (an unused one is empty).
 const RefTarget kDTypeSlotRef = {"DType", &DTypeSlotLimit, false};
 const RefTarget kDPatternSlotRef = {"DPattern", &DPatternSlotLimit, false};
 const RefTarget kVelocitySlotRef = {"Velocity", &VelocitySlotLimit, false};
+
+namespace {
+
 const RefTarget kSeriesSlotRef = {"Series", &SeriesSlotLimit, false};
 
 template <class K>
@@ -165,24 +163,23 @@ bool ReadEventRow(ReadContext& ctx, EventRow* row, bool report) {
     return true;
 }
 
+// Both passes of the event rows in one: the first frees every diagram that lies before an
+// indexed one and has no rows, the second stores the rows into the lists. Neither looks at what
+// the other changes (the first only the lists' presence, which storing keeps; the second not the
+// directions), so one reading gives what two give.
 bool ReadDEvents(ReadContext& ctx) {
-    // First pass: a diagram that lies before an indexed one and has no rows is a free slot.
     if (!ctx.Open(kSecDEvent)) return false;
     int n = 1;
-    while (ctx.Next()) {
-        EventRow row;
-        if (BlankLine(ctx) || !ReadEventRow(ctx, &row, false) || !HasEventList(row.diagram)) continue;
-        for (int j = n; j < row.diagram; ++j)
-            if (g_diagrams[j].direction != 0) g_diagrams[j].direction = 0;
-        n = std::max(n, row.diagram + 1);
-    }
-    if (!ctx.Close()) return false;
-
-    if (!ctx.Open(kSecDEvent)) return false;
     int current = 0, pos = 0;
     while (ctx.Next()) {
         EventRow row;
-        if (BlankLine(ctx) || !ReadEventRow(ctx, &row, true) || row.diagram == 0) continue;
+        if (BlankLine(ctx) || !ReadEventRow(ctx, &row, true)) continue;
+        if (HasEventList(row.diagram)) {
+            for (int j = n; j < row.diagram; ++j)
+                if (g_diagrams[j].direction != 0) g_diagrams[j].direction = 0;
+            n = std::max(n, row.diagram + 1);
+        }
+        if (row.diagram == 0) continue;
         if (!HasEventList(row.diagram)) {
             ctx.RowProblem(plat::Format(Bi("ダイヤ%dはdiagramにありません。この行は読み込みません。",
                                            "diagram %d is not in the diagram section; the row is skipped."),
@@ -557,7 +554,7 @@ bool ReadPassengers(ReadContext& ctx) {
     return true;
 }
 
-// ---- specs -----------------------------------------------------------------------------------
+// ---- sections -----------------------------------------------------------------------------------
 
 const Diagram* SourceDiagrams(const WriteContext& ctx, int* count) {
     *count = ctx.timetable.diagrams ? ctx.timetable.diagramCount : 0;
@@ -614,20 +611,20 @@ const ColumnList kStopTimeColumns = kStopTime;
 const ColumnList kPassengerColumns = kPassenger;
 
 void RegisterTimetableSections() {
-    RegisterSection(CustomSpec(kSecDiagram, kAnyVersion, &WriteDiagrams, &ReadTable<kDiagramTable, kSecDiagram>,
+    RegisterSection(CustomSection(kSecDiagram, kAnyVersion, &WriteDiagrams, &ReadTable<kDiagramTable, kSecDiagram>,
                          &ValidateTable<kDiagramTable>));
     // The diagram writer writes the events with their diagrams.
-    RegisterSection(CustomSpec(kSecDEvent, kAnyVersion, nullptr, &ReadDEvents, nullptr));
-    RegisterSection(CustomSpec(kSecDPattern, kAnyVersion, &WritePatterns, &ReadTable<kDPatternTable, kSecDPattern>,
+    RegisterSection(CustomSection(kSecDEvent, kAnyVersion, nullptr, &ReadDEvents, nullptr));
+    RegisterSection(CustomSection(kSecDPattern, kAnyVersion, &WritePatterns, &ReadTable<kDPatternTable, kSecDPattern>,
                          &ValidateTable<kDPatternTable>));
-    RegisterSection(CustomSpec(kSecDType, kAnyVersion, &WriteTable<kDTypeTable>, &ReadTable<kDTypeTable, kSecDType>, nullptr));
-    RegisterSection(CustomSpec(kSecDMode, kAnyVersion, &WriteTable<kDModeTable>, &ReadTable<kDModeTable, kSecDMode>,
+    RegisterSection(CustomSection(kSecDType, kAnyVersion, &WriteTable<kDTypeTable>, &ReadTable<kDTypeTable, kSecDType>, nullptr));
+    RegisterSection(CustomSection(kSecDMode, kAnyVersion, &WriteTable<kDModeTable>, &ReadTable<kDModeTable, kSecDMode>,
                          &ValidateTable<kDModeTable>));
-    RegisterSection(CustomSpec(kSecVelocity, kVersionUnits, &WriteTable<kVelocityTable>, &ReadTable<kVelocityTable, kSecVelocity>,
+    RegisterSection(CustomSection(kSecVelocity, kVersionUnits, &WriteTable<kVelocityTable>, &ReadTable<kVelocityTable, kSecVelocity>,
                          &ValidateTable<kVelocityTable>));
-    RegisterSection(CustomSpec(kSecRequireTime, kAnyVersion, &WriteRequireTimes, &ReadRequireTimes, nullptr));
-    RegisterSection(CustomSpec(kSecStopTime, kVersionStopTimes, &WriteStopTimes, &ReadStopTimes, nullptr));
-    RegisterSection(CustomSpec(kSecPassenger, kVersionPassengers, &WritePassengers, &ReadPassengers, nullptr));
+    RegisterSection(CustomSection(kSecRequireTime, kAnyVersion, &WriteRequireTimes, &ReadRequireTimes, nullptr));
+    RegisterSection(CustomSection(kSecStopTime, kVersionStopTimes, &WriteStopTimes, &ReadStopTimes, nullptr));
+    RegisterSection(CustomSection(kSecPassenger, kVersionPassengers, &WritePassengers, &ReadPassengers, nullptr));
 }
 
 }  // namespace storage

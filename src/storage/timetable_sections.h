@@ -17,6 +17,10 @@ namespace storage {
 // What timetable columns refer to.
 extern const RefTarget kDiagramRef;        // 0..g_diagramCount
 extern const RefTarget kDiagramSignedRef;  // minus a diagram too (a train taken off its diagram)
+extern const RefTarget kDestTargetRef;     // a diagram's destination target, minus one not found
+extern const RefTarget kDTypeSlotRef;      // the slots of the fixed DType, DPattern, Velocity arrays
+extern const RefTarget kDPatternSlotRef;
+extern const RefTarget kVelocitySlotRef;
 
 // Registers the nine timetable sections.
 void RegisterTimetableSections();

@@ -23,8 +23,6 @@ std::function<void()> g_countSeriesUseHook;
 
 namespace {
 
-const char* Bi(const char* ja, const char* en) { return g_englishUi ? en : ja; }
-
 const char kReadWarning[] = "ファイル読み込み警告";
 
 int TrainLimit() { return g_trains ? g_trainCount : 0; }
@@ -467,7 +465,7 @@ const Unit& BlankUnit() {
     return u;
 }
 
-// ---- specs -----------------------------------------------------------------------------------
+// ---- sections -----------------------------------------------------------------------------------
 
 bool WriteTrains(WriteContext& ctx) { return WriteTrainSection(ctx, ctx.timetable.trains, ctx.timetable.trainCount); }
 bool WriteUnits(WriteContext& ctx) { return WriteUnitSection(ctx, ctx.timetable.units, ctx.timetable.unitCount); }
@@ -503,16 +501,16 @@ const ColumnList kTrainColumns = kTrainCols;
 const ColumnList kUnitColumns = kUnitCols;
 
 void RegisterTrainSections() {
-    RegisterSection(CustomSpec(kSecSignalSet, kVersionSignalSets, &WriteTable<kSignalSetTable>, &ReadTable<kSignalSetTable, kSecSignalSet>,
+    RegisterSection(CustomSection(kSecSignalSet, kVersionSignalSets, &WriteTable<kSignalSetTable>, &ReadTable<kSignalSetTable, kSecSignalSet>,
                          nullptr));
-    RegisterSection(CustomSpec(kSecSignal, kAnyVersion, &WriteSignals, &ReadSignals, nullptr));
+    RegisterSection(CustomSection(kSecSignal, kAnyVersion, &WriteSignals, &ReadSignals, nullptr));
     RegisterSection(
-        CustomSpec(kSecSeries, kAnyVersion, &WriteTable<kSeriesTable>, &ReadTable<kSeriesTable, kSecSeries>, nullptr));
-    RegisterSection(CustomSpec(kSlotSeriesAccelerationTables, kVersionShortNames, &WriteAccelerationTables, &ReadAccelerationTables, nullptr));
-    RegisterSection(CustomSpec(kSlotSeriesCurveLimitTables, kVersionShortNames, &WriteCurveLimitTables, &ReadCurveLimitTables, nullptr));
+        CustomSection(kSecSeries, kAnyVersion, &WriteTable<kSeriesTable>, &ReadTable<kSeriesTable, kSecSeries>, nullptr));
+    RegisterSection(CustomSection(kSlotSeriesAccelerationTables, kVersionShortNames, &WriteAccelerationTables, &ReadAccelerationTables, nullptr));
+    RegisterSection(CustomSection(kSlotSeriesCurveLimitTables, kVersionShortNames, &WriteCurveLimitTables, &ReadCurveLimitTables, nullptr));
     RegisterSection(
-        CustomSpec(kSecTrain, kAnyVersion, &WriteTrains, &ReadTable<kTrainTable, kSecTrain>, &ValidateTable<kTrainTable>));
-    RegisterSection(CustomSpec(kSecUnit, kVersionUnits, &WriteUnits, &ReadTable<kUnitTable, kSecUnit>, &ValidateTable<kUnitTable>));
+        CustomSection(kSecTrain, kAnyVersion, &WriteTrains, &ReadTable<kTrainTable, kSecTrain>, &ValidateTable<kTrainTable>));
+    RegisterSection(CustomSection(kSecUnit, kVersionUnits, &WriteUnits, &ReadTable<kUnitTable, kSecUnit>, &ValidateTable<kUnitTable>));
 }
 
 }  // namespace storage

@@ -33,6 +33,7 @@
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "services/run_state.h"
+#include "storage/rollback.h"
 
 namespace storage {
 
@@ -783,6 +784,8 @@ constexpr DefaultKind kDefaultKinds[kWinDiaKinds] = {
 }  // namespace
 
 void CreateDefaultDataSet(const WinDiaHooks& hooks) {
+    // Other data from here on: rollback points and snapshots of the data before are refused.
+    DiscardRunStateOfOldData();
     g_diaSetting.DiaTitle[0] = '\0';
     if (hooks.discardInitialState) hooks.discardInitialState();
 

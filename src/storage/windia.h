@@ -38,6 +38,8 @@ struct WinDiaImportReport {
 };
 
 // Resets every table to an empty data set with the 17 default train kinds and velocity type 1.
+// The data are other data from then on: the rollback points of the data before are dropped and
+// every snapshot taken so far is refused (DiscardRunStateOfOldData). The import starts with it.
 void CreateDefaultDataSet(const WinDiaHooks& hooks = {});
 
 // Reads the .dia file into a fresh data set in WinDIA time mode (map code 99999). 1 on success;

@@ -180,18 +180,18 @@ TEST_F(LineStyleTest, WriteFontSpecLines) {
 }
 
 TEST(FontCreation, HeightFromSpecOrArgumentAndEnlarged) {
-    FontSpec spec;
+    FontSpec record;
     plat::Font font;
-    CreateFontFromSpec(&font, spec, true, 0, 0, 0);
+    CreateFontFromSpec(&font, record, true, 0, 0, 0);
     EXPECT_EQ(-14, font.Height());  // -144 / 10 toward zero
     EXPECT_TRUE(font.FixedPitch());
     EXPECT_EQ("IPAGothic", font.InstalledFamily());
-    CreateFontFromSpec(&font, spec, false, -20, 2700, 2700);
+    CreateFontFromSpec(&font, record, false, -20, 2700, 2700);
     EXPECT_EQ(-20, font.Height());
     EXPECT_EQ(2700, font.Escapement());
-    spec.Height = 13;
-    spec.Weight = 700;
-    CreateFontFromSpec(&font, spec, true, 0, 0, 0);
+    record.Height = 13;
+    record.Weight = 700;
+    CreateFontFromSpec(&font, record, true, 0, 0, 0);
     EXPECT_EQ(15, font.Height());
     EXPECT_EQ(700, font.Weight());
 }
@@ -200,8 +200,8 @@ TEST(FontCreation, EditFontSpecUnderTheBusyLock) {
     BusyLock lock(nullptr);
     BusyLock* saved = g_busyLock;
     g_busyLock = &lock;
-    FontSpec spec;
-    spec.Height = -12;
+    FontSpec record;
+    record.Height = -12;
     int seenOwner = -1;
     plat::SetFontDialogResponder([&](plat::FontChoice* c) {
         seenOwner = g_busyLock->owner();
@@ -213,20 +213,20 @@ TEST(FontCreation, EditFontSpecUnderTheBusyLock) {
         c->italic = true;
         return true;
     });
-    ASSERT_TRUE(EditFontSpec(&spec, kKindDisplayWindow));
+    ASSERT_TRUE(EditFontSpec(&record, kKindDisplayWindow));
     EXPECT_EQ(kKindDisplayWindow, seenOwner);
     EXPECT_FALSE(lock.IsBusy());
-    EXPECT_STREQ("ＭＳ 明朝", spec.FaceName);
-    EXPECT_EQ(12, spec.PointSize);
-    EXPECT_EQ(-12, spec.Height);  // recomputed when the font is next made
-    EXPECT_EQ(700, spec.Weight);
-    EXPECT_EQ(1, spec.Italic);
+    EXPECT_STREQ("ＭＳ 明朝", record.FaceName);
+    EXPECT_EQ(12, record.PointSize);
+    EXPECT_EQ(-12, record.Height);  // recomputed when the font is next made
+    EXPECT_EQ(700, record.Weight);
+    EXPECT_EQ(1, record.Italic);
     plat::SetFontDialogResponder([](plat::FontChoice* c) {
         c->pointSizeTenths = 300;
         return false;
     });
-    EXPECT_FALSE(EditFontSpec(&spec, kKindMainWindow));
-    EXPECT_EQ(12, spec.PointSize);
+    EXPECT_FALSE(EditFontSpec(&record, kKindMainWindow));
+    EXPECT_EQ(12, record.PointSize);
     plat::SetFontDialogResponder(nullptr);
     g_busyLock = saved;
 }

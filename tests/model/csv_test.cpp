@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -284,4 +287,66 @@ TEST(AppendTextToFile, AppendsWithCrLf) {
     AppendTextToFile(nullptr, "ignored");
     EXPECT_EQ("a\r\nbc\r\n", tmp.Read(u8"ログ表.txt"));
     EXPECT_EQ(2, CountFileLines(path.c_str()));
+}
+
+namespace {
+
+// What SplitCsvLine has always given a field: atoi as strtoll held to the int range, atof as
+// strtod, both of the field's text.
+int ReferenceInt(const std::string& field) {
+    long long v = std::strtoll(field.c_str(), nullptr, 10);
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+}
+double ReferenceDouble(const std::string& field) { return std::strtod(field.c_str(), nullptr); }
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void ExpectParsedAsTheCLibraryDoes(const std::string& field) {
+    SCOPED_TRACE("field '" + field + "'");
+    EXPECT_EQ(ReferenceInt(field), CsvFieldInt(field.data(), field.size()));
+    const double got = CsvFieldDouble(field.data(), field.size()), want = ReferenceDouble(field);
+    EXPECT_TRUE(SameBits(want, got) || (std::isnan(want) && std::isnan(got))) << want << " vs " << got;
+}
+
+}  // namespace
+
+TEST(CsvField, NumbersAreReadAsStrtollAndStrtodReadThem) {
+    const std::vector<std::string> fields = {
+        "", " ", "0", "  12", "\t-7", "\v\f\r 9", "+5", "-0", "+0", "-", "+", "+-1", "- 1", "007",
+        "2147483647", "2147483648", "-2147483648", "-2147483649", "99999999999", "-99999999999",
+        "9223372036854775807", "9223372036854775808", "-9223372036854775809",
+        "123456789012345678901234567890", "00000000000000000000000000001", "0x1A", "0X1p3", "1e3",
+        "1E+3", "1.5e-3", "2e", "1.", ".5", "-.5", "+.5", ".", "-.", "1.2.3", "12abc", "12 34", "1,",
+        "0.1", "0.2", "0.3", "1.1", "-1.1", "3.14159265358979323846", "2.718281828459045",
+        "123456789012345678", "1234567890123456789", "12345678901234567890", "9007199254740992",
+        "9007199254740993", "9007199254740993.0", "4503599627370497.5", "0.000000000000000000001",
+        "0.0000000000000000000001", "0.00000000000000000000001", "100000000000000000000000",
+        "1e400", "-1e400", "4.9e-324", "2.2250738585072014e-308", "-0.0", "0.000", "-0.000", "1.000",
+        "0.500", "  0.125", "12.3456", "-273.15", "1234567.891", "inf", "-INF", "nan", "Infinity",
+        "\xef\xbc\x91\xef\xbc\x92", "\x82\x50", "\xa0" "5", "\x81\x40" "7", "表1", "1表",
+        std::string(255, '9'), "1" + std::string(254, '0'), "0." + std::string(253, '3'),
+    };
+    for (const std::string& f : fields) ExpectParsedAsTheCLibraryDoes(f);
+
+    // And every short decimal a writer's "%N.Md" / "%N.Mlf" can give, and then some, by the
+    // generator of this program (repeatable).
+    model::SeedRandom(1234);
+    const char alphabet[] = "0123456789012345678901234567890123456789.-+ e";
+    for (int i = 0; i < 200000; ++i) {
+        std::string f;
+        const int len = 1 + model::RandomDraw() % 24;
+        for (int k = 0; k < len; ++k) f += alphabet[model::RandomDraw() % (sizeof alphabet - 1)];
+        ExpectParsedAsTheCLibraryDoes(f);
+        if (HasFailure()) break;
+    }
+}
+
+TEST(SplitCsvLine, NumbersOfACutFieldAreThoseOfItsKeptText) {
+    // A field cut to 255 bytes reads as the 255 bytes it keeps.
+    Split s;
+    const std::string digits = "1" + std::string(299, '0');
+    s.Run(digits + "," + "0." + std::string(300, '5'));
+    EXPECT_EQ(INT_MAX, s.ints[0]);
+    EXPECT_TRUE(SameBits(ReferenceDouble(digits.substr(0, 255)), s.doubles[0]));
+    EXPECT_TRUE(SameBits(ReferenceDouble(("0." + std::string(300, '5')).substr(0, 255)), s.doubles[1]));
 }

@@ -2,16 +2,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "model/temp_folder.h"
 #include "model/utility.h"
 #include "platform/sys/system.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -108,12 +107,14 @@ TEST_F(FilesTest, ShellOpenHandsOverTheFile) {
     plat::SetShellOpenProgram(script.c_str());
     EXPECT_EQ(1, ShellOpenPath(tmp.Path().c_str(), "表\\qvex_help.htm"));
     EXPECT_EQ(0, ShellOpenFile(tmp.In("無い").c_str()));  // nothing to open
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Openers run on their own: the second starts once the first has written, so the log's order
+    // is the order of the calls.
+    const std::string first = tmp.Os() + u8"/表/qvex_help.htm\n";
+    EXPECT_TRUE(testwait::WaitUntil([&] { return tmp.Read("opened.txt") == first; }));
     EXPECT_EQ(1, ShellOpenFile(tmp.In("ソ").c_str()));
     plat::SetShellOpenProgram(nullptr);
-    std::string expected = tmp.Os() + u8"/表/qvex_help.htm\n" + tmp.Os() + u8"/ソ\n";
-    for (int i = 0; i < 200 && tmp.Read("opened.txt") != expected; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string expected = first + tmp.Os() + u8"/ソ\n";
+    EXPECT_TRUE(testwait::WaitUntil([&] { return tmp.Read("opened.txt") == expected; }));
     EXPECT_EQ(expected, tmp.Read("opened.txt"));
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "caption_recorder.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -244,16 +246,11 @@ protected:
         BuildLine(4);
         AllocDiagramTable(8);
         g_diagramCount = 0;
-        captions_.clear();
-        g_routeSearchCaptionHook = [](const char* text) { captions_.push_back(text); };
     }
-    void TearDown() override {
-        g_routeSearchCaptionHook = nullptr;
-        FreeAll();
-    }
-    static std::vector<std::string> captions_;
+    void TearDown() override { FreeAll(); }
+    CaptionRecorder recorder_;
+    std::vector<std::string>& captions_ = recorder_.captions;
 };
-std::vector<std::string> RouteSearchTest::captions_;
 
 TEST_F(RouteSearchTest, FirstArrivalsInOrderOfArrival) {
     AddTrain(1, 1, 1, {{1, -1, H(10, 0)}, {4, H(10, 30), -1}});
@@ -462,7 +459,6 @@ std::vector<std::vector<int>> Words() {
 }
 
 TEST(RouteSearchAgainstPlainWalk, SameMarksOnRandomTimetables) {
-    g_routeSearchCaptionHook = nullptr;
     model::SeedRandom(20240611);
     int searches = 0, marked = 0, changes = 0;
     plain::g_bounded = 0;
@@ -516,14 +512,13 @@ TEST(RouteSearchAgainstPlainWalk, SameMarksOnRandomTimetables) {
 // A generated line: rapids that pass every other station overtake the locals, so connections
 // with a change win at many departures.
 TEST(RouteSearchOnGeneratedLine, SameMarksAsThePlainWalk) {
-    g_routeSearchCaptionHook = nullptr;
-    linegen::LineSpec spec;
-    spec.stations = 7;
-    spec.dias = 80;
-    spec.firstDeparture = H(6, 0);
-    spec.lastDeparture = H(8, 0);
-    spec.rapidEvery = 3;
-    linegen::BuildLine(spec);
+    linegen::LinePlan plan;
+    plan.stations = 7;
+    plan.dias = 80;
+    plan.firstDeparture = H(6, 0);
+    plan.lastDeparture = H(8, 0);
+    plan.rapidEvery = 3;
+    linegen::BuildLine(plan);
     ASSERT_EQ(g_targetCount, 7);
     ASSERT_EQ(g_railCount, 4 * 7 - 2);
     std::vector<DEvent> path{DEvent{linegen::PlatformRail(1, 1), 0, DEV_DEPARTURE}};

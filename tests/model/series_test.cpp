@@ -222,7 +222,7 @@ TEST(SeriesTables, Comparisons) {
         const char* what;
         void (*change)(Series&);
         int characteristic;
-        int spec, running, identical;
+        int sameValues, running, identical;
     } cases[] = {
         {"nothing", [](Series&) {}, 0, 1, 1, 1},
         {"door width", [](Series& s) { s.doorWidth = 9; }, 0, 0, 1, 0},
@@ -254,7 +254,7 @@ TEST(SeriesTables, Comparisons) {
         }
         c.change(b);
         g_mapSetting.UseCharacteristic = c.characteristic;
-        EXPECT_EQ(c.spec, SeriesSpecEquals(&a, &b));
+        EXPECT_EQ(c.sameValues, SeriesSpecEquals(&a, &b));
         EXPECT_EQ(c.running, SeriesRunningEquals(&a, &b));
         EXPECT_EQ(c.identical, SeriesIdentical(&a, &b));
     }

@@ -201,7 +201,7 @@ TEST_F(TrainTest, DeletingATrainRenumbersUnitsAndPointRequests) {
         EXPECT_EQ(railAfter[i], g_trains[i].headRail);
         ExpectFilled(g_trains[i], 1, railAfter[i] / 10);
     }
-    const int unitAfter[7] = {0, 1, 2, 3, 3, 4, 4};  // references to 3 itself stay
+    const int unitAfter[7] = {0, 1, 2, 0, 3, 4, 4};  // the units of 3 itself belong to none
     for (int u = 1; u <= 6; ++u) EXPECT_EQ(unitAfter[u], g_units[u].train) << u;
     const int slotAfter[5] = {2, 3, 3, 4, 0};
     for (int s = 0; s < 5; ++s) EXPECT_EQ(slotAfter[s], g_points[1].requestTrain[s]) << s;

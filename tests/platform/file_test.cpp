@@ -59,6 +59,12 @@ TEST(TextMode, ReadTranslatesOnlyCrLf) {
         {"\r\r\n", "\r\n"},
         {std::string(8191, 'a') + "\r\n" + "b", std::string(8191, 'a') + "\nb"},  // across a refill
         {std::string(8192, 'a') + "\r", std::string(8192, 'a') + "\r"},
+        // The stream reads 64 KiB at a time: a CR as the last byte of one read.
+        {std::string(65535, 'a') + "\r\nb", std::string(65535, 'a') + "\nb"},
+        {std::string(65535, 'a') + "\rb", std::string(65535, 'a') + "\rb"},
+        {std::string(65535, 'a') + "\r\r\n", std::string(65535, 'a') + "\r\n"},
+        {std::string(65536, 'a') + "\r", std::string(65536, 'a') + "\r"},
+        {std::string(65534, 'a') + "\r\n\r\n", std::string(65534, 'a') + "\n\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.read.size());
@@ -67,7 +73,54 @@ TEST(TextMode, ReadTranslatesOnlyCrLf) {
         ASSERT_NE(nullptr, f);
         EXPECT_EQ(c.read, ReadAll(f));
         std::fclose(f);
+        // Large reads go past the stream's buffer; the whole-file reader translates in place.
+        f = plat::FOpen(dir.In("t.txt").c_str(), "r");
+        ASSERT_NE(nullptr, f);
+        std::string big(c.disk.size() + 10, '?');
+        big.resize(std::fread(&big[0], 1, big.size(), f));
+        std::fclose(f);
+        EXPECT_EQ(c.read, big);
+        std::string whole = "old";
+        EXPECT_EQ(plat::kTextRead, plat::ReadTextFile(dir.In("t.txt").c_str(), &whole));
+        EXPECT_EQ(c.read, whole);
     }
+    std::string whole = "old";
+    EXPECT_EQ(plat::kTextNotOpened, plat::ReadTextFile(dir.In("missing.txt").c_str(), &whole));
+    EXPECT_EQ("", whole);
+}
+
+TEST(TextMode, LargeWritesTurnEveryLfIntoCrLf) {
+    TempDir dir;
+    // Line breaks at every place around the stream's 64 KiB buffers, in one write and byte by byte.
+    std::string text;
+    for (int i = 0; text.size() < 300000; ++i) text += std::string(static_cast<std::size_t>(i % 97), 'x') + "\n";
+    text += "\n\n\rend";
+    std::string disk;
+    for (char c : text) disk += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    FILE* f = plat::FOpen(dir.In("big.txt").c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    ASSERT_EQ(text.size(), std::fwrite(text.data(), 1, text.size(), f));
+    ASSERT_EQ(0, std::fclose(f));
+    EXPECT_TRUE(dir.Read("big.txt") == disk);
+    f = plat::FOpen(dir.In("small.txt").c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    for (char c : text) std::fputc(c, f);
+    ASSERT_EQ(0, std::fclose(f));
+    EXPECT_TRUE(dir.Read("small.txt") == disk);
+    std::string back;
+    EXPECT_EQ(plat::kTextRead, plat::ReadTextFile(dir.In("big.txt").c_str(), &back));
+    EXPECT_TRUE(back == text);
+}
+
+TEST(StringWriter, AppendsWhatIsWritten) {
+    std::string text = "before:";
+    FILE* f = plat::OpenStringWriter(&text);
+    ASSERT_NE(nullptr, f);
+    std::fprintf(f, "%d,%s\n", 12, "表");
+    const std::string big(100000, 'z');
+    std::fwrite(big.data(), 1, big.size(), f);
+    ASSERT_EQ(0, std::fclose(f));
+    EXPECT_TRUE(text == "before:12,表\n" + big);  // bytes as they are: no CR added
 }
 
 TEST(TextMode, SeekAndReadAgain) {

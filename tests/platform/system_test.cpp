@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <map>
 #include <ctime>
-#include <thread>
 
 #include "platform/fs/path.h"
 #include "platform/sys/time.h"
 #include "temp_dir.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -211,23 +211,43 @@ TEST(Memory, MatchesTheKernel) {
     EXPECT_LT(m.availVirtual, m.totalVirtual);
 }
 
-TEST(Time, LocalTimeAndTicks) {
-    std::time_t now = std::time(nullptr);
+TEST(Time, LocalTimeIsTheClockOfItsMoment) {
+    // The clock is read between two readings of the C library's, so it matches one of the seconds
+    // between them, whatever boundary (second, midnight, year) falls in between.
+    std::time_t before = std::time(nullptr);
     plat::LocalTime t = plat::GetLocalTime();
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    EXPECT_EQ(tm.tm_year + 1900, t.year);
-    EXPECT_EQ(tm.tm_mon + 1, t.month);
-    EXPECT_EQ(tm.tm_wday, t.dayOfWeek);
+    std::time_t after = std::time(nullptr);
+    ASSERT_LE(before, after);
+    bool matched = false;
+    for (std::time_t s = before; s <= after && !matched; ++s) {
+        std::tm tm{};
+        localtime_r(&s, &tm);
+        matched = tm.tm_year + 1900 == t.year && tm.tm_mon + 1 == t.month && tm.tm_mday == t.day &&
+                  tm.tm_hour == t.hour && tm.tm_min == t.minute && tm.tm_sec == t.second &&
+                  tm.tm_wday == t.dayOfWeek;
+    }
+    EXPECT_TRUE(matched) << t.year << "-" << t.month << "-" << t.day << " " << t.hour << ":" << t.minute
+                         << ":" << t.second;
     EXPECT_GE(t.milliseconds, 0);
     EXPECT_LT(t.milliseconds, 1000);
+}
 
-    uint64_t a = plat::GetTickCount64();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    uint64_t b = plat::GetTickCount64();
-    EXPECT_GE(b - a, 25u);
-    EXPECT_LT(b - a, 5000u);
-    EXPECT_EQ(static_cast<uint32_t>(plat::GetTickCount64() / 1000), plat::GetTickCount() / 1000u);
+TEST(Time, TicksAreTheSteadyClockInMilliseconds) {
+    // Bracketed by the steady clock, so no pause of the machine can put a tick outside.
+    using namespace std::chrono;
+    const auto ms = [] {
+        return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    };
+    const uint64_t s0 = ms();
+    const uint64_t a = plat::GetTickCount64();
+    const uint32_t low = plat::GetTickCount();
+    const uint64_t b = plat::GetTickCount64();
+    const uint64_t s1 = ms();
+    EXPECT_LE(s0, a);
+    EXPECT_LE(a, b);
+    EXPECT_LE(b, s1);
+    // The 32-bit count is the 64-bit one's low half, read between a and b (and may wrap there).
+    EXPECT_LE(static_cast<uint32_t>(low - static_cast<uint32_t>(a)), b - a);
 }
 
 TEST(Time, BeforeTheEpoch) {
@@ -264,8 +284,7 @@ protected:
 
     // The opener's record, waiting for it to appear.
     std::string Output() {
-        for (int i = 0; i < 500 && !dir.Exists("out"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(testwait::WaitUntil([&] { return dir.Exists("out"); })) << "the opener never ran";
         std::string s = dir.Read("out");
         unlink(dir.Os("out").c_str());
         return s;

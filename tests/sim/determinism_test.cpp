@@ -43,9 +43,9 @@ TEST_F(Determinism, TwoRunsOfOneFileWithoutRandomnessGiveTheSameRunRecords) {
     // dwell (boarding, bell, doors) decides its departure; a second train leaves station 3 ahead
     // of it and ends at station 4.
     simtest::FreeLine();
-    simtest::LineSpec spec;
-    spec.stations = 4;
-    simtest::BuildLine(spec);
+    simtest::LinePlan plan;
+    plan.stations = 4;
+    simtest::BuildLine(plan);
     const int first = simtest::AddDiagram("101", {{PlatformRail(1), kDeparture, DEV_DEPARTURE},
                                                   {PlatformRail(2), kDeparture + 100, DEV_ARRIVAL},
                                                   {PlatformRail(2), kDeparture + 100, DEV_DEPARTURE},

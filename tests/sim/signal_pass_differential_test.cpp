@@ -20,6 +20,7 @@
 #include "sim/sim_control_fixture.h"
 #include "sim/signal_reference.h"
 #include "sim/simulation_tick.h"
+#include "velmora_source_paths.h"
 
 namespace {
 

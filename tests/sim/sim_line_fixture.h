@@ -39,7 +39,7 @@
 
 namespace simtest {
 
-struct LineSpec {
+struct LinePlan {
     int stations = 3;
     int blocks = 2;  // block rails between two stations
     int blockLength = 1000;
@@ -48,7 +48,7 @@ struct LineSpec {
     int safetyDevice = 1;  // 0 ATC, 1 ATS, 2 digital ATC
 };
 
-inline LineSpec g_spec;
+inline LinePlan g_spec;
 
 inline int PlatformRail(int station) { return 1 + (station - 1) * (g_spec.blocks + 1); }
 inline int LastRail() { return PlatformRail(g_spec.stations); }
@@ -98,10 +98,10 @@ inline void FillSeries() {
     g_seriesCount = 1;
 }
 
-inline void BuildLine(const LineSpec& spec = LineSpec{}) {
-    g_spec = spec;
+inline void BuildLine(const LinePlan& plan = LinePlan{}) {
+    g_spec = plan;
     DefaultMapSetting(&g_mapSetting);
-    g_mapSetting.SafetyDevice = spec.safetyDevice;
+    g_mapSetting.SafetyDevice = plan.safetyDevice;
     DefaultDiaSetting(&g_diaSetting);
     g_wdiaMode = 0;
     g_englishUi = 0;
@@ -112,20 +112,20 @@ inline void BuildLine(const LineSpec& spec = LineSpec{}) {
     g_railCount = rails;
     AllocPRailTable(rails);
     g_pRailCount = rails;
-    AllocTargetTable(spec.stations);
-    g_targetCount = spec.stations;
-    AllocStationTable(spec.stations);
-    g_stationCount = spec.stations;
+    AllocTargetTable(plan.stations);
+    g_targetCount = plan.stations;
+    AllocStationTable(plan.stations);
+    g_stationCount = plan.stations;
     for (int r = 1; r <= rails; ++r) {
         Rail& rail = g_rails[r];
-        const bool platform = (r - 1) % (spec.blocks + 1) == 0;
-        const int station = platform ? (r - 1) / (spec.blocks + 1) + 1 : 0;
+        const bool platform = (r - 1) % (plan.blocks + 1) == 0;
+        const int station = platform ? (r - 1) / (plan.blocks + 1) + 1 : 0;
         rail.direction = 1;
         rail.drawX1 = 10 * r;
         rail.drawX2 = 10 * r + 10;
         rail.station = rail.target = rail.yardTarget = station;
-        rail.length = platform ? spec.platformLength : spec.blockLength;
-        rail.stopPosition = platform ? spec.stopPosition : 0;
+        rail.length = platform ? plan.platformLength : plan.blockLength;
+        rail.stopPosition = platform ? plan.stopPosition : 0;
         rail.signalSet = 1;
         rail.nextRail = r < rails ? r + 1 : 0;
         rail.prevRail = r - 1;
@@ -135,7 +135,7 @@ inline void BuildLine(const LineSpec& spec = LineSpec{}) {
         g_pRails[r].railA = r;
         g_pRails[r].open = 1;
     }
-    for (int k = 1; k <= spec.stations; ++k) {
+    for (int k = 1; k <= plan.stations; ++k) {
         Target& t = g_targets[k];
         t.key = k;
         plat::FormatText(t.shortName, sizeof t.shortName, "駅%d", k);

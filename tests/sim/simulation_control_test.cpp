@@ -4,6 +4,7 @@
 #include "sim/sim_control_fixture.h"
 #include "model/dia_type.h"
 #include "sim/passenger_flow.h"
+#include "sim/passenger_routes.h"
 #include "sim/train_state.h"
 
 namespace {
@@ -229,8 +230,10 @@ TEST_F(SimulationControl, InitializeStateReturnsToTheDataOfTheFirstStart) {
     EXPECT_EQ(0, g_simStarted);
     EXPECT_EQ(0, g_simRunning);
     EXPECT_EQ(startTime, g_simTime);
-    // Every first start gives the rails their standard stop times anew; the rest is as it was.
+    // Every first start gives the rails their standard stop times anew and searches the
+    // passenger routes on them; the rest is as it was.
     AssignRailStopTimes();
+    SearchCurrentPassengerRoutes(&vm_), SearchInitialPassengerRoutes(), ComputeAverageTravelTimes();
     EXPECT_EQ(atStart, Fingerprint());
     EXPECT_EQ("", Ini("BackupFile", "stack"));
     // The next start is a first start again, and runs as the first did.

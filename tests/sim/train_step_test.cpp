@@ -18,9 +18,9 @@ class TrainStep : public SimTest {
 protected:
     void SetUp() override {
         SimTest::SetUp();
-        simtest::LineSpec spec;
-        spec.safetyDevice = 0;  // ATC: the cab signal is the head rail's aspect
-        simtest::BuildLine(spec);
+        simtest::LinePlan plan;
+        plan.safetyDevice = 0;  // ATC: the cab signal is the head rail's aspect
+        simtest::BuildLine(plan);
         for (int r = 1; r <= g_railCount; ++r) g_rails[r].aspect = 120;
         g_simTime = 7 * 3600;
     }

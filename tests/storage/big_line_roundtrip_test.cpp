@@ -61,10 +61,10 @@ protected:
     // The generated line, with trains of two units on the first diagrams and names that need
     // escaping in the packed form.
     void Build() {
-        linegen::LineSpec spec;
-        spec.stations = kStations;
-        spec.dias = kDias;
-        linegen::BuildLine(spec);
+        linegen::LinePlan plan;
+        plan.stations = kStations;
+        plan.dias = kDias;
+        linegen::BuildLine(plan);
         // The generator builds each station's platforms after linking them to the line behind,
         // which clears those links; the rail check of the load would refuse the map.
         for (int k = 1; k < kStations; ++k) {

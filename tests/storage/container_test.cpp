@@ -1,6 +1,8 @@
 // Splitting a sectioned text into the temp folder, and the section line of the writers.
 #include <gtest/gtest.h>
 
+#include "caption_recorder.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -76,8 +78,8 @@ TEST_F(SplitTest, HeaderExtensionIsMatchedExactly) {
     EXPECT_EQ(Split("s.kqp"), 0);
     EXPECT_STREQ(header_, "");
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].caption, "ファイル書き込みエラー");
-    EXPECT_EQ(Boxes()[0].text, "書き込みファイル'" + Path("s.kqp") + "'は開けませんでした。\n");
+    EXPECT_EQ(Boxes()[0].caption, "ファイル読み込みエラー");
+    EXPECT_EQ(Boxes()[0].text, "読み込みファイル'" + Path("s.kqp") + "'には、ヘッダー（拡張子がkqdのセクション）がありません。\n");
 }
 
 TEST_F(SplitTest, EmptyExtensionNeedsNoHeader) {
@@ -151,6 +153,36 @@ TEST_F(SplitTest, RefusesNamesThatAreNotPlainFileNames) {
     EXPECT_FALSE(Exists("sub"));
 }
 
+// Files are found without regard to ASCII case: two sections that would be one file are refused
+// before anything is written; names that only look alike in their trail bytes are two files.
+TEST_F(SplitTest, RefusesTwoSectionsThatAreOneFile) {
+    const struct {
+        std::string first, second;
+        bool refused;
+    } cases[] = {
+        {"rail.csv", "RAIL.CSV", true},
+        {"rail.csv", "rail.csv", true},
+        {"\x95\x5c.csv", "\x95\x5c.CSV", true},  // 表.csv
+        {"\x83\x41.csv", "\x83\x61.csv", false},  // ア and ャ differ in a trail byte only
+        {"rail.csv", "rail.csv2", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        boxes_.Clear();
+        ASSERT_EQ(0, std::system(("rm -f '" + OsPath("") + "'*.csv* '" + OsPath("temp.kqd") + "'").c_str()));
+        WriteRaw("s.kqp", Crlf("#temp.kqd\nA\n#" + c.first + "\n1,\n2,\n#" + c.second + "\n3,\n"));
+        EXPECT_EQ(Split("s.kqp"), c.refused ? 0 : 1);
+        if (c.refused) {
+            ASSERT_EQ(Boxes().size(), 1u);
+            EXPECT_EQ(Boxes()[0].caption, "ファイル読み込みエラー");
+            EXPECT_NE(Boxes()[0].text.find("'" + c.first + "'と'" + c.second + "'"), std::string::npos);
+            EXPECT_FALSE(Exists("temp.kqd"));
+        } else {
+            EXPECT_TRUE(Boxes().empty());
+        }
+    }
+}
+
 TEST_F(SplitTest, AcceptsDoubleByteNamesWithBackslashTrailBytes) {
     // 表 is 95 5C in CP932: the trail byte is not a separator.
     const std::string name = "\x95\x5c.csv";
@@ -208,11 +240,8 @@ TEST_F(SplitTest, SourceInTheTempFolderIsNotRemoved) {
     EXPECT_EQ(ReadRaw("temp.kqd"), Crlf("A\n"));
 }
 
-std::string g_caption;
-void RecordCaption(const char* text) { g_caption = text; }
-
 TEST(SectionMarker, WritesTheNameAfterTheLastSeparator) {
-    storage::SetSectionCaptionHook(RecordCaption);
+    CaptionRecorder recorder;
     struct Case {
         std::string path, line;
     } cases[] = {
@@ -228,9 +257,9 @@ TEST(SectionMarker, WritesTheNameAfterTheLastSeparator) {
         EXPECT_EQ(storage::WriteSectionMarker(f, c.path.c_str()), 1);
         std::fclose(f);
         EXPECT_EQ(std::string(buf), c.line) << c.path;
-        EXPECT_EQ(g_caption, c.line.substr(1, c.line.size() - 2));
+        ASSERT_FALSE(recorder.captions.empty());
+        EXPECT_EQ(recorder.captions.back(), c.line.substr(1, c.line.size() - 2));
     }
-    storage::SetSectionCaptionHook(nullptr);
 }
 
 TEST(SectionScan, MatchesTheCharacterByCharacterRules) {
@@ -262,3 +291,39 @@ TEST(SectionScan, MatchesTheCharacterByCharacterRules) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Kept(const std::string& path) {
+    std::string_view text;
+    return storage::KeptSections::Find(path.c_str(), &text) ? std::string(text) : "<none>";
+}
+
+}  // namespace
+
+// While a load holds them, the split's sections are there in memory as in their files.
+TEST_F(SplitTest, KeptSectionsAreTheFilesAsWritten) {
+    WriteRaw("s.kqp", Crlf("#temp.kqd\nA\n#rail.csv\n1,\n2,\r\n#empty.csv\n"));
+    EXPECT_EQ(Kept(Path("rail.csv")), "<none>");
+    {
+        storage::KeptSections kept;
+        ASSERT_EQ(Split("s.kqp"), 1);
+        EXPECT_EQ(Crlf(Kept(Path("rail.csv"))), ReadRaw("rail.csv"));
+        EXPECT_EQ(Kept(Path("rail.csv")), "1,\n2,\r\n");
+        EXPECT_EQ(Kept(Path("RAIL.CSV")), "1,\n2,\r\n");  // found as the file is found
+        EXPECT_EQ(Kept(Path("empty.csv")), "");
+        EXPECT_EQ(Kept(Path("station.csv")), "<none>");
+        EXPECT_EQ(Kept("rail.csv"), "<none>");  // another folder
+        {
+            storage::KeptSections inner;  // hides the outer one
+            EXPECT_EQ(Kept(Path("rail.csv")), "<none>");
+        }
+        EXPECT_EQ(Kept(Path("rail.csv")), "1,\n2,\r\n");
+        // A split that fails after it changed the files keeps none: they are not what was kept.
+        WriteRaw("bad.kqp", Crlf("#rail.csv\n9,\n"));
+        EXPECT_EQ(Split("bad.kqp"), 0);
+        EXPECT_EQ(Kept(Path("rail.csv")), "<none>");
+        EXPECT_EQ(Kept(Path("temp.kqd")), "<none>");
+    }
+    EXPECT_EQ(Kept(Path("rail.csv")), "<none>");
+}

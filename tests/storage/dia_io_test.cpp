@@ -74,6 +74,25 @@ TEST_F(DiaIoTest, EveryFormOpensAndLeavesItsCurrentFileState) {
     EXPECT_THAT(Boxes(), IsEmpty());
 }
 
+// The readers take the sections from memory; the files the open is made of are there all the
+// same: the unpacked text and every section, byte for byte.
+TEST_F(DiaIoTest, AnOpenLeavesTheTemporaryTextAndEverySectionFile) {
+    FillLine();
+    ASSERT_EQ(1, SaveAs("a.kqb"));
+    FreeTables();
+    ASSERT_EQ(1, Open("a.kqb"));
+    EXPECT_EQ(8, g_railCount);
+    const std::string text = Unpacked(ReadRaw("a.kqb"));
+    EXPECT_TRUE(ReadRaw("temp.kqp") == storage_test::Crlf(text));
+    const sections_test::SectionedText sections(text);
+    ASSERT_GT(sections.order.size(), 30u);
+    for (const std::string& name : sections.order) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(ReadRaw(name) == storage_test::Crlf(sections.content.at(name)));
+    }
+    EXPECT_THAT(Boxes(), IsEmpty());
+}
+
 TEST_F(DiaIoTest, TheOldHeaderFormReadsItsTablesBesideIt) {
     FillLine();
     ASSERT_EQ(1, SaveAs("a.kqp"));

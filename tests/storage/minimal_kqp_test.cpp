@@ -18,6 +18,7 @@
 #include "model/signal_set.h"
 #include "storage/crew_texts.h"
 #include "storage/packing.h"
+#include "velmora_source_paths.h"
 
 namespace {
 
@@ -203,9 +204,12 @@ TEST_F(MinimalKqp, EveryLineButTheTableSizesIsNeeded) {
         const std::string first = Boxes().front().text, caption = Boxes().front().caption;
 
         if (line == "#temp.kqd") {
+            // A read failure, told as one, naming the file.
             EXPECT_EQ(0, opened);
-            EXPECT_EQ("ファイル書き込みエラー", caption);
-            EXPECT_EQ("書き込みファイル'" + Path("dropped.kqp") + "'は開けませんでした。\n", first);
+            EXPECT_EQ("ファイル読み込みエラー", caption);
+            EXPECT_EQ("読み込みファイル'" + Path("dropped.kqp") + "'には、ヘッダー（拡張子がkqdのセクション）がありません。\n",
+                      first);
+            EXPECT_EQ(1u, Boxes().size());
         } else if (StartsWith(line, "#")) {
             // A table section: its file is not there when the table is read.
             ++sections;

@@ -72,7 +72,7 @@ inline void BuildRunningLine() {
         rail.aspect = r % 4;
         rail.accident = r == 7 ? 1 : 0;
         rail.pathMark = 100 + r;
-        rail.aspectSource = 200 + r;
+        rail.aspectSource = 11 - r;
         rail.occupant = r == 3 ? 1 : 0;
         rail.standardStopTime = 20 + r;
         plat::FormatText(rail.shortName, sizeof rail.shortName, "線%d", r);
@@ -83,7 +83,7 @@ inline void BuildRunningLine() {
         g_pRails[p].railA = 2 * p - 1;
         g_pRails[p].railB = 2 * p;
         g_pRails[p].open = p % 2;
-        g_pRails[p].routeLock = p == 2 ? 3 : 0;
+        g_pRails[p].routeLock = p == 2 ? 2 : 0;
     }
 
     AllocTargetTable(3);
@@ -165,6 +165,7 @@ inline void BuildRunningLine() {
     g_diagrams[1].searchWords[5] = 66;
     g_diagrams[2].velocity = 1;
 
+    g_seriesCount = 2;  // of the units below
     AllocUnitTable(4);
     g_unitCount = 3;
     plat::CopyText(g_units[1].name, "1編成");
@@ -257,6 +258,7 @@ inline void FreeRunningLine() {
     g_trainCount = g_unitCount = g_diagramCount = g_pointCount = 0;
     g_routeLeverCount = g_routeButtonCount = g_stationCount = g_targetCount = 0;
     g_railCount = g_pRailCount = 0;
+    g_seriesCount = 0;
     g_trainCapacity = g_unitCapacity = g_diagramCapacity = g_pointCapacity = 0;
     g_routeLeverCapacity = g_routeButtonCapacity = g_stationCapacity = g_targetCapacity = 0;
     g_railCapacity = g_pRailCapacity = 0;

@@ -49,6 +49,7 @@
 #include "storage/timetable_sections.h"
 #include "storage/train_sections.h"
 #include "storage_fixture.h"
+#include "velmora_source_paths.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 // the version branches and the steps handed to other owners, in their order.
 #include <gtest/gtest.h>
 
+#include "caption_recorder.h"
+
 #include <string>
 #include <vector>
 
@@ -34,8 +36,6 @@ protected:
     // Every hook records its call.
     void RecordHooks() {
         auto& h = storage::g_diaTableHooks;
-        h.mainWindowCreated = [] { return true; };
-        h.setCaption = [this](const char* t) { calls_.push_back(std::string("caption ") + t); };
         h.repairOldMap = [this](void*) { calls_.push_back("repairOldMap"); };
         h.mergeDuplicateSeries = [this] { calls_.push_back("mergeDuplicateSeries"); };
         h.initRunRecords = [this] { calls_.push_back("initRunRecords"); };
@@ -50,6 +50,7 @@ protected:
         h.deriveJumpLabels = [this] { calls_.push_back("deriveJumpLabels"); };
     }
     std::vector<std::string> calls_;
+    CaptionRecorder captions_{[this](const std::string& t) { calls_.push_back("caption " + t); }};
 };
 
 TEST_F(PostRead, NextDiagramsNamingFreeSlotsAreOfferedForClearing) {
@@ -265,8 +266,10 @@ TEST_F(PostRead, StepsOfOtherOwnersRunInOrderForEachVersion) {
 
 TEST_F(PostRead, WithoutTheMainWindowNoCaptionIsShown) {
     RecordHooks();
-    storage::g_diaTableHooks.mainWindowCreated = [] { return false; };
+    WindowTitle* const title = g_windowTitle;
+    g_windowTitle = nullptr;  // no main window, so no caption
     Run(1230);
+    g_windowTitle = title;
     for (const auto& c : calls_) EXPECT_NE(c.rfind("caption", 0), 0u) << c;
 }
 

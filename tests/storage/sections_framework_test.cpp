@@ -3,8 +3,11 @@
 // registration, in the drivers' order.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/fs/file.h"
@@ -102,6 +105,85 @@ TEST_F(Framework, WriterWritesTheCurrentColumnsInTheirConversions) {
     // The old column is gone from current rows; the text ends the row without a comma.
     EXPECT_EQ(std::string(buf, len), "  1,  5,-3,7,1.250,123456,名前\n");
     std::free(buf);
+}
+
+TEST_F(Framework, IntFieldsAreWrittenAsPrintfWritesThem) {
+    const char* formats[] = {"%d", "%1d", "%2d", "%3d", "%4d", "%5d", "%6d", "%02d", "%05d", "%3ld", "%4ld",
+                             "%+d", "%-4d", "% 3d", "%x"};
+    const int values[] = {0, 1, -1, 7, 9, 10, -10, 99, 100, -100, 12345, -12345, 99999, -99999, 1234567,
+                          INT_MAX, INT_MIN, INT_MIN + 1};
+    std::string expected, text;
+    std::FILE* f = plat::OpenStringWriter(&text);
+    ASSERT_NE(f, nullptr);
+    {
+        storage::WriteContext ctx(f, nullptr, false, nullptr);
+        char buf[64];
+        for (const char* format : formats)
+            for (int v : values) {
+                ctx.Int(format, v);
+                ctx.Int(format, v, false);
+                ctx.EndRow();
+                if (std::strchr(format, 'l')) std::snprintf(buf, sizeof buf, format, static_cast<long>(v));
+                else std::snprintf(buf, sizeof buf, format, v);
+                expected += std::string(buf) + "," + buf + "\n";
+            }
+    }
+    std::fclose(f);
+    EXPECT_EQ(text, expected);
+}
+
+// The reader takes a line's fields when asked for them; they are what SplitCsvLine gives.
+TEST_F(Framework, ReaderFieldsAreThoseOfTheSplit) {
+    const std::vector<std::string> lines = {
+        "  1, 22,-3,4.500,名前,", "", "-", ",", "a\rb,c\r", " 5 , x", "99999999999,-99999999999,1e3,0x10",
+        std::string(300, '7') + ",表" + std::string(300, 'x') + ",9", "1,2,3,4,5,6,7,8,9,10,11,12,13",
+    };
+    std::string file;
+    for (const std::string& l : lines) file += l + "\n";
+    WriteRaw("r.csv", storage_test::Crlf(file));
+    storage::ReadContext ctx(nullptr, kCurrentDataVersion);
+    ASSERT_TRUE(ctx.OpenPath(Path("r.csv").c_str(), "r.csv"));
+    for (const std::string& l : lines) {
+        SCOPED_TRACE(l);
+        ASSERT_TRUE(ctx.Next());
+        // A CR before the line break is not part of the line (ReadCsvLine's rule).
+        EXPECT_EQ(ctx.Line(), !l.empty() && l.back() == '\r' ? l.substr(0, l.size() - 1) : l);
+        int ints[kCsvMaxFields];
+        double doubles[kCsvMaxFields];
+        static char texts[kCsvMaxFields][kCsvFieldSize];
+        SplitCsvLine(l.c_str(), ints, doubles, texts);
+        int commas = 0;
+        for (char c : l) commas += c == ',';
+        ASSERT_EQ(ctx.Fields(), commas + 1);
+        // Asked for in any order, and again.
+        for (int k = ctx.Fields() - 1; k >= 0; --k) {
+            EXPECT_EQ(ctx.Int(k), ints[k]) << k;
+            EXPECT_EQ(ctx.Double(k), doubles[k]) << k;
+            EXPECT_STREQ(ctx.Text(k), texts[k]) << k;
+        }
+        EXPECT_EQ(ctx.Int(ctx.Fields()), 0);
+        EXPECT_STREQ(ctx.Text(ctx.Fields()), "");
+        EXPECT_STREQ(ctx.Text(0), texts[0]);
+    }
+    EXPECT_FALSE(ctx.Next());
+    EXPECT_TRUE(ctx.Close());
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// A byte 0 ends a line for the split; the fields after it are not there (they used to keep the
+// values of an earlier line).
+TEST_F(Framework, FieldsAfterAZeroByteAreNotThere) {
+    WriteRaw("z.csv", std::string("1,2,3,4\r\n5,6\0,7,8\r\n", 20));
+    storage::ReadContext ctx(nullptr, kCurrentDataVersion);
+    ASSERT_TRUE(ctx.OpenPath(Path("z.csv").c_str(), "z.csv"));
+    ASSERT_TRUE(ctx.Next());
+    EXPECT_EQ(ctx.Int(3), 4);
+    ASSERT_TRUE(ctx.Next());
+    EXPECT_EQ(ctx.Fields(), 2);
+    EXPECT_EQ(ctx.Int(1), 6);
+    EXPECT_EQ(ctx.Int(2), 0);
+    EXPECT_EQ(ctx.Int(3), 0);
+    EXPECT_TRUE(ctx.Close());
 }
 
 TEST_F(Framework, FieldTextsCannotLeaveTheirField) {
@@ -222,7 +304,7 @@ TEST_F(Framework, ProblemsAreReportedOnceAndCapped) {
 class StandIn {
 public:
     explicit StandIn(int slot) : slot_(slot) {
-        if (const storage::SectionSpec* s = storage::FindSection(slot)) {
+        if (const storage::SectionDef* s = storage::FindSection(slot)) {
             saved_ = *s;
             had_ = true;
         }
@@ -235,7 +317,7 @@ public:
 
 private:
     int slot_;
-    storage::SectionSpec saved_;
+    storage::SectionDef saved_;
     bool had_ = false;
 };
 
@@ -262,13 +344,13 @@ bool ReadPlugged(storage::ReadContext& ctx) {
 
 TEST_F(Framework, ASectionPlugsInWithOneRegistration) {
     StandIn keepSet(kSecSignalSet), keepSignal(kSecSignal);
-    storage::SectionSpec spec;
-    spec.slot = kSecSignalSet;
-    spec.write = &WritePlugged;
-    spec.read = &ReadPlugged;
-    spec.validate = [](storage::ReadContext&) { g_steps.push_back(-1); };
-    storage::RegisterSection(spec);
-    storage::SectionSpec signal;  // written by the signal-set writer, read by nobody
+    storage::SectionDef def;
+    def.slot = kSecSignalSet;
+    def.write = &WritePlugged;
+    def.read = &ReadPlugged;
+    def.validate = [](storage::ReadContext&) { g_steps.push_back(-1); };
+    storage::RegisterSection(def);
+    storage::SectionDef signal;  // written by the signal-set writer, read by nobody
     signal.slot = kSecSignal;
     storage::RegisterSection(signal);
 
@@ -295,13 +377,16 @@ TEST_F(Framework, ASectionPlugsInWithOneRegistration) {
 }
 
 TEST_F(Framework, VersionGatesChooseTheReader) {
-    StandIn keep(kSecSignalSet);
-    storage::SectionSpec spec;
-    spec.slot = kSecSignalSet;
-    spec.write = &WritePlugged;
-    spec.read = &ReadPlugged;
-    spec.readFrom = 2000;  // files of this version do not have it
-    storage::RegisterSection(spec);
+    StandIn keep(kSecSignalSet), keepSignal(kSecSignal);
+    storage::SectionDef def;
+    def.slot = kSecSignalSet;
+    def.write = &WritePlugged;
+    def.read = &ReadPlugged;
+    def.readFrom = 2000;  // files of this version do not have it
+    storage::RegisterSection(def);
+    storage::SectionDef signal;  // written by the signal-set writer: a second one would be refused
+    signal.slot = kSecSignal;
+    storage::RegisterSection(signal);
 
     FillEverySection();
     Save("a.kqp");

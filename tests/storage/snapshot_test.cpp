@@ -512,8 +512,8 @@ TEST_F(SnapshotTest, MissingFileIsReported) {
 
 TEST_F(SnapshotTest, StackSectionOfTheDiaTextCarriesTheRunningState) {
     storage::RegisterStackSection();
-    const storage::SectionSpec* spec = storage::FindSection(kSecStack);
-    ASSERT_NE(nullptr, spec);
+    const storage::SectionDef* def = storage::FindSection(kSecStack);
+    ASSERT_NE(nullptr, def);
     const std::string before = StateText();
     Snapshot* s = NewSnapshot(1);
     CaptureSnapshot(s);
@@ -522,9 +522,9 @@ TEST_F(SnapshotTest, StackSectionOfTheDiaTextCarriesTheRunningState) {
         std::FILE* f = file.Open(Path("dia.kqp").c_str());
         ASSERT_NE(nullptr, f);
         storage::WriteContext none(f, nullptr, false, nullptr);
-        ASSERT_TRUE(spec->write(none));  // no snapshot: no section
+        ASSERT_TRUE(def->write(none));  // no snapshot: no section
         storage::WriteContext ctx(f, nullptr, false, s);
-        ASSERT_TRUE(spec->write(ctx));
+        ASSERT_TRUE(def->write(ctx));
         EXPECT_TRUE(ctx.Written(kSecStack));
         ASSERT_TRUE(file.Commit(false));
     }
@@ -536,21 +536,26 @@ TEST_F(SnapshotTest, StackSectionOfTheDiaTextCarriesTheRunningState) {
     plat::CopyText(g_sectionPaths[kSecStack], kSettingTextSize, Path("stack.csv").c_str());
     {
         storage::ReadContext ctx(this, kCurrentDataVersion);
-        ASSERT_TRUE(spec->read(ctx));
+        ASSERT_TRUE(def->read(ctx));
         ASSERT_NE(nullptr, ctx.loadedSnapshot);
         EXPECT_EQ(1, RestoreSnapshot(ctx.loadedSnapshot));
         DestroySnapshot(ctx.loadedSnapshot);
     }
     EXPECT_EQ(before, StateText());
 
-    // A damaged section: reported, no running state, the load itself goes on.
+    // A damaged section fails the read as other damaged sections do, with a box on the window and
+    // a line in the message list.
     WriteRaw("stack.csv", "30000,\r\n");
+    MessageList messages;
+    g_messageList = &messages;
     {
         storage::ReadContext ctx(this, kCurrentDataVersion);
-        EXPECT_TRUE(spec->read(ctx));
+        EXPECT_FALSE(def->read(ctx));
         EXPECT_EQ(nullptr, ctx.loadedSnapshot);
     }
-    EXPECT_EQ(1u, Boxes().size());
+    ASSERT_EQ(1u, Boxes().size());
+    EXPECT_EQ(Boxes()[0].text, std::string(messages.GetMessage(0)) + "\n");
+    g_messageList = nullptr;
     g_sectionPaths[kSecStack][0] = '\0';
     storage::UnregisterSection(kSecStack);
 }

@@ -355,9 +355,9 @@ protected:
     bool ReadSectionAt(int slot, int version, const std::string& file, const std::string& rows) {
         WriteRaw(file, storage_test::Crlf(rows));
         storage::ReadContext ctx(nullptr, version);
-        const storage::SectionSpec* spec = storage::FindSection(slot);
-        EXPECT_NE(spec, nullptr);
-        bool ok = spec && spec->read(ctx);
+        const storage::SectionDef* def = storage::FindSection(slot);
+        EXPECT_NE(def, nullptr);
+        bool ok = def && def->read(ctx);
         problems_ = ctx.Problems();
         return ok;
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "model/target.h"
 #include "platform/text/cp932.h"
 #include "services/run_state.h"
+#include "storage/rollback.h"
+#include "storage/snapshot.h"
 #include "storage_fixture.h"
 
 namespace {
@@ -474,6 +477,48 @@ TEST_F(WinDiaTest, DefaultDataSetEmptiesEverything) {
     EXPECT_EQ(0, g_velocities[1].maxSpeed);
     EXPECT_EQ(1, g_velocities[1].measuringSeries);
     EXPECT_EQ(0, LookupRequireTime(2, 4, DEV_ARRIVAL, 1));
+}
+
+// A running state taken on one data set must not come back into the data that replaced it: the
+// snapshot is refused and the rollback points of the old data are gone.
+TEST_F(WinDiaTest, ImportAndDefaultDataSetRefuseSnapshotsOfTheDataBefore) {
+    std::string seven = "[駅]\n";
+    for (int s = 1; s <= 7; ++s) seven += plat::Format(",駅%d\n", s);
+    seven += "\n[下り]\n0,1,,0,1000,1010,1020,1030,1040,1050,1100\n0,2,,0,1100,1110\n\n";
+    struct Case {
+        const char* what;
+        std::function<void()> replace;
+    };
+    const Case cases[] = {
+        {"import", [&] { ASSERT_EQ(1, Import(seven)); }},
+        {"default data set", [] { storage::CreateDefaultDataSet(); }},
+    };
+    RollbackStack stack{};
+    InitRollbackStack(&stack);
+    stack.MinAvailPageFile = 0;
+    stack.RollBackFile = 0;
+    g_rollbackStack = &stack;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(1, Import(kSmallLine));
+        ResetRollbackStack(&stack, 1);
+        ASSERT_EQ(0, AddManualRollbackPoint(&stack));
+        Snapshot* s = NewSnapshot(1);
+        CaptureSnapshot(s);
+
+        c.replace();
+        const int stations = g_stationCount, diagrams = g_diagramCount;
+        EXPECT_EQ(0, stack.count);
+        EXPECT_EQ(0, RestoreSnapshot(s));
+        EXPECT_EQ(stations, g_stationCount);
+        EXPECT_EQ(diagrams, g_diagramCount);
+        DestroySnapshot(s);
+    }
+    ASSERT_EQ(1, Import(seven));
+    EXPECT_EQ(7, g_stationCount);
+    EXPECT_EQ(2, g_diagramCount);
+    FreeRollbackStack(&stack);
+    g_rollbackStack = nullptr;
 }
 
 // ---- export ----

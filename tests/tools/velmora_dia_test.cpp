@@ -16,6 +16,7 @@
 #include "dia_io_fixture.h"
 #include "platform/sys/run_folder.h"
 #include "storage/packing.h"
+#include "velmora_source_paths.h"
 
 namespace {
 
@@ -157,6 +158,19 @@ TEST_F(DiaToolTest, CheckPrintsTheMessagesAndFailsWithTheLoad) {
     EXPECT_THAT(r.output, HasSubstr("loaded [試験線] version 1300"));
 }
 
+TEST_F(DiaToolTest, CheckFailsOnASectionThatWouldOverwriteAnEarlierOne) {
+    // A second rail section under another letter case once took the place of the first one's
+    // file: the check loaded one rail of eight and succeeded.
+    std::string text = storage::UnpackNibbles(ReadRaw("line.kqb"));
+    text += "#RAIL.CSV\n  1,\n";
+    WriteRaw("twice.kqb", storage::PackNibbles(text));
+    ToolRun r = RunTool({"check", OsPath("twice.kqb")});
+    EXPECT_EQ(1, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("box [ファイル読み込みエラー] 読み込みファイル'"));
+    EXPECT_THAT(r.output, HasSubstr("同じファイル名になるセクション'rail.csv'と'RAIL.CSV'があります。"));
+    EXPECT_THAT(r.output, Not(HasSubstr("loaded ")));
+}
+
 TEST_F(DiaToolTest, CheckReportsMissingPicturesFromTheDataFolder) {
     plat::CopyText(g_series[2].image, "v20.bmp");
     ASSERT_EQ(1, SaveAs("pictures.kqb"));
@@ -229,6 +243,7 @@ TEST_F(DiaToolRun, RunsTheDayAndSummarisesIt) {
     EXPECT_THAT(r.output, HasSubstr("stuck trains: 0\n"));
     EXPECT_THAT(r.output, HasSubstr("finished dias: 1/1\n"));
     EXPECT_THAT(r.output, HasSubstr("max delay: 0 s\n"));
+    EXPECT_THAT(r.output, HasSubstr("disruptions started: 0\ndisruptions ended: 0\n"));
     EXPECT_THAT(r.output, HasSubstr("wall time: "));
     EXPECT_THAT(r.output, HasSubstr("train updates per second: "));
     // By default it runs to the end of the operating day.
@@ -261,11 +276,69 @@ TEST_F(DiaToolRun, ASimulationErrorStopsTheRunAndFailsIt) {
     EXPECT_THAT(r.output, HasSubstr(", stopped by a simulation error\n"));
 }
 
+TEST_F(DiaToolRun, PlannedDisruptionsStartAndEndInTheSummary) {
+    // A signal failure on the block after the first platform from 5:55 to 6:05, and one that
+    // would begin only after the run.
+    const AccidentSchedule during{simtest::kDeparture - 300, simtest::kDeparture, simtest::kDeparture + 900,
+                                  simtest::kDeparture + 300};
+    const AccidentSchedule after{simtest::kDeparture + 7200, simtest::kDeparture + 7200, simtest::kDeparture + 7800,
+                                 simtest::kDeparture + 7800};
+    for (const AccidentSchedule* s : {&during, &after}) {
+        GrowAccidentSectionList(g_accidentRails, g_accidentRailCapacity, g_accidentRailCount + 1);
+        AccidentRail& r = g_accidentRails[++g_accidentRailCount];
+        r.rail = simtest::PlatformRail(1) + 1;
+        r.stopFlag = 1;
+        r.origin = kAccidentPlanned;
+        CopyAccidentSchedule(r.schedule, s);
+    }
+    ToolRun r = RunLine({"--norand", "--until", "6:30:00"});
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("disruptions started: 1\ndisruptions ended: 1\n"));
+    // Held at its platform until the failure ended at 6:05, five minutes after its time.
+    EXPECT_THAT(r.output, ::testing::ContainsRegex("max delay: 3[0-9][0-9] s\n"));
+    FreeAllAccidentLists();
+    g_accidentRailCount = g_accidentRailCapacity = 0;
+}
+
 TEST_F(DiaToolRun, WrongRunOptionsAreRefused) {
+    EXPECT_EQ(2, RunLine({"--accidents", "4"}).status);
+    EXPECT_EQ(2, RunLine({"--accidents", "x"}).status);
+    EXPECT_EQ(2, RunTool({"check", "--accidents", "1", temp_.Os() + "/line.kqp"}).status);
+    EXPECT_EQ(0, RunLine({"--norand", "--accidents", "3", "--until", "6:20:00"}).status);
     EXPECT_EQ(2, RunLine({"--until", "6:61:00"}).status);
     EXPECT_EQ(2, RunLine({"--until", "six"}).status);
     EXPECT_EQ(2, RunTool({"check", "--norand", temp_.Os() + "/line.kqp"}).status);
     EXPECT_EQ(2, RunTool({"run"}).status);
 }
+
+// The shipped sample lines run their whole day with the program data: every dia finished and no
+// train stuck, with no randomness and with randomness from fixed seeds.
+struct SampleDay {
+    const char* name;
+    const char* file;  // in data/system_map, UTF-8 as the file system has it
+    std::vector<std::string> randomness;
+};
+void PrintTo(const SampleDay& day, std::ostream* os) { *os << day.name; }
+class ShippedLineDay : public ::testing::TestWithParam<SampleDay> {};
+
+TEST_P(ShippedLineDay, RunsToTheEndOfTheDayWithNoTrainStuck) {
+    const std::string data = std::string(VELMORA_SOURCE_DIR) + "/data";
+    std::vector<std::string> args = {"run", "--data", data};
+    args.insert(args.end(), GetParam().randomness.begin(), GetParam().randomness.end());
+    args.push_back(data + "/system_map/" + GetParam().file);
+    ToolRun r = RunTool(args);
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("run from  4:50:00 to 27:00:00\n"));
+    EXPECT_THAT(r.output, HasSubstr("stuck trains: 0\n"));
+    EXPECT_THAT(r.output, HasSubstr("finished dias: 266/266\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sample, ShippedLineDay,
+    ::testing::Values(SampleDay{"EnglishNoRandomness", "VelmoraIkebukuroLine_TwoTypeDia.kqb", {"--norand"}},
+                      SampleDay{"EnglishSeed1", "VelmoraIkebukuroLine_TwoTypeDia.kqb", {"--seed", "1"}},
+                      SampleDay{"JapaneseNoRandomness", u8"ヴェルモラ鉄道池袋線／２系統ダイヤ.kqb", {"--norand"}},
+                      SampleDay{"JapaneseSeed2", u8"ヴェルモラ鉄道池袋線／２系統ダイヤ.kqb", {"--seed", "2"}}),
+    [](const ::testing::TestParamInfo<SampleDay>& info) { return std::string(info.param.name); });
 
 }  // namespace

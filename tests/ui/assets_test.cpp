@@ -19,6 +19,7 @@
 #include "platform/text/cp932.h"
 #include "platform/ui/gdi.h"
 #include "ui/sound_test_support.h"
+#include "velmora_source_paths.h"
 
 extern char** environ;
 
@@ -228,14 +229,14 @@ TEST_F(AssetsTest, WavesDecodeQuietAtBothEndsAndPlay) {
     for (const std::string& rel : waves) {
         SCOPED_TRACE(rel);
         const std::string& bytes = Made().at(rel);
-        SDL_AudioSpec spec;
+        SDL_AudioSpec format;
         Uint8* buf = nullptr;
         Uint32 len = 0;
         SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-        ASSERT_NE(SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len), nullptr) << SDL_GetError();
-        EXPECT_EQ(spec.freq, 22050);
-        EXPECT_EQ(spec.channels, 1);
-        ASSERT_EQ(spec.format, AUDIO_U8);
+        ASSERT_NE(SDL_LoadWAV_RW(rw, 1, &format, &buf, &len), nullptr) << SDL_GetError();
+        EXPECT_EQ(format.freq, 22050);
+        EXPECT_EQ(format.channels, 1);
+        ASSERT_EQ(format.format, AUDIO_U8);
         const double seconds = double(len) / 22050;
         EXPECT_GT(seconds, 0.3);
         EXPECT_LT(seconds, 6.0);

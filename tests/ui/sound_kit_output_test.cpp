@@ -1,57 +1,32 @@
-// What the kit plays comes out: the disk driver writes the mixed output, and the tests measure
-// its pitch, level and smoothness.
+// What the kit plays comes out: the tests pull the mixed output from the kit's mixer and measure
+// its pitch, level and smoothness; one test checks that the device plays what the mixer makes.
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "platform/sound/sound_kit.h"
-#include "ui/sound_test_support.h"
+#include "ui/sound_kit_fixture.h"
 
 using namespace soundtest;
 
 namespace {
 
-class KitOutputTest : public ::testing::Test {
+class KitOutputTest : public KitFixture {
 protected:
-    void SetUp() override {
-        // SDL picks its driver when audio starts; it must not be running already in this process.
-        ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
-        UseDummyAudio();
-        ASSERT_FALSE(dir_.path().empty());
-        module_ = plat::LoadSoundKit("EZSOUND.DLL", &ezs_);
-        ASSERT_NE(module_, nullptr);
-    }
-    void TearDown() override { plat::FreeSoundKit(module_); }
-
-    std::string Wave(const std::string& name, WavLayout w, double seconds, double freq,
-                     std::vector<double> amps) {
-        WriteFile(dir_.File(name), MakeWav(w, Sine(w, seconds, freq, amps)));
-        return dir_.ProgramPath(name);
-    }
-
-    // Runs the kit on the disk driver for ms after body and returns each output channel.
+    // Starts the output, runs body (which may pull), pulls ms more, releases the kit and returns
+    // every channel of what was pulled.
     std::vector<std::vector<float>> Run(int rate, int bits, int channels,
                                         const std::function<void()>& body, int ms) {
-        const std::string file = dir_.File("out" + std::to_string(runs_++) + ".raw");
-        std::vector<std::vector<float>> out;
-        {
-            DiskAudio disk(file);
-            if (!ezs_.Init(nullptr, rate, bits, channels, 16)) {
-                ADD_FAILURE() << "the kit did not start on the disk driver";
-                return out;
-            }
-            body();
-            SleepMs(ms);
-            ezs_.Release();
-            for (int c = 0; c < channels; ++c) out.push_back(disk.Channel(bits, channels, c));
+        if (!Open(rate, bits, channels)) {
+            ADD_FAILURE() << "the kit did not start";
+            return {};
         }
-        return out;
+        body();
+        Pull(ms);
+        ezs_.Release();
+        return std::move(out_);
     }
-
-    EZS_FunctionTable ezs_{};
-    void* module_ = nullptr;
-    TempDir dir_;
-    int runs_ = 0;
 };
 
 constexpr int kOut = 22050;  // the program's output: 22050 Hz, 8-bit, mono
@@ -89,7 +64,8 @@ TEST_F(KitOutputTest, WavesComeOutAtTheirPitchLevelAndLength) {
         }, int(c.seconds * 1000) + 300);
         ASSERT_EQ(out.size(), 1u);
         const Span on = Active(out[0], float(c.rms) * 0.1f);
-        EXPECT_NEAR(double(on.size()) / kOut, c.seconds, 0.03) << "played length";
+        EXPECT_LT(on.begin, size_t(kOut / 200)) << "starts at the first frame, after the fade-in";
+        EXPECT_NEAR(double(on.size()) / kOut, c.seconds, 0.01) << "played length";
         const Span mid = Shrink(on, kOut / 30);
         EXPECT_NEAR(Pitch(out[0], mid, kOut), c.pitch, c.pitch * 0.01);
         EXPECT_NEAR(Rms(out[0], mid), c.rms, c.rms * 0.08);
@@ -127,8 +103,7 @@ TEST_F(KitOutputTest, PanAndStereoKeepTheirSides) {
 }
 
 TEST_F(KitOutputTest, MixingClipsInsteadOfWrapping) {
-    // Ten whole cycles per SDL buffer, so two slots started in different buffers stay in phase.
-    const double freq = kOut * 10 / 512.0;
+    const double freq = 430.6640625;  // ten cycles in 512 frames
     const std::string path = Wave("c.wav", {kOut, 16, 1, false}, 0.6, freq, {0.8});
     const auto out = Run(kOut, 8, 1, [&] {
         ASSERT_NE(ezs_.LoadWave(0, path.c_str()), 0);
@@ -160,39 +135,43 @@ TEST_F(KitOutputTest, ChangesWhilePlayingNeverStep) {
     const auto out = Run(kOut, 8, 1, [&] {
         ASSERT_NE(ezs_.LoadWave(0, path.c_str()), 0);
         ASSERT_NE(ezs_.Play(0, 1), 0);
-        SleepMs(100);
+        Pull(100);
         ezs_.SetFrequency(0, 33075);
-        SleepMs(70);
+        Pull(70);
         ezs_.SetVolume(0, -1500);
-        SleepMs(70);
+        Pull(70);
         ezs_.SetFrequency(0, 26000);
         ezs_.SetVolume(0, 0);
-        SleepMs(70);
+        Pull(70);
         ezs_.SetTimePos(0, 123);
-        SleepMs(70);
+        Pull(70);
         ezs_.Pause(0);
-        SleepMs(50);
+        Pull(50);
         ezs_.Play(0, 1);
-        SleepMs(70);
+        Pull(70);
         ezs_.SetVolume(0, EZS_VOLUME_MIN);
-        SleepMs(50);
+        Pull(50);
         ezs_.SetVolume(0, 0);
-        SleepMs(70);
+        Pull(70);
         ezs_.Stop(0);
     }, 100);
     ASSERT_EQ(out.size(), 1u);
     const Span on = Active(out[0]);
-    ASSERT_GT(on.size(), size_t(kOut / 2));
+    EXPECT_LT(on.begin, size_t(kOut / 200));
+    EXPECT_NEAR(double(on.end) / kOut, 0.62, 0.01) << "sounds until the stop";
     // A sine of 0.5 at 660 Hz moves at most 0.094 a sample; a step would be several times that.
     float step = 0;
     for (size_t i = 1; i < out[0].size(); ++i)
         step = std::fmax(step, std::fabs(out[0][i] - out[0][i - 1]));
     EXPECT_LT(step, 0.13f);
+    // Paused and silenced stretches are quiet in the middle.
+    EXPECT_LT(Peak(out[0], {size_t(kOut * 0.39), size_t(kOut * 0.42)}), 0.02f);
+    EXPECT_LT(Peak(out[0], {size_t(kOut * 0.51), size_t(kOut * 0.54)}), 0.02f);
 }
 
 TEST_F(KitOutputTest, StreamComesOutWithoutGaps) {
-    // Longer than the second the kit reads ahead, so it plays only if the reader keeps up; at
-    // twice its rate, so that it also has to read faster than the output runs.
+    // Longer than the second the kit reads ahead and at twice its rate, so it plays whole only if
+    // the reader refills its ring in order while the stream plays.
     const std::string path = Wave("m.wav", {44100, 16, 2, false}, 2.4, 660, {0.5});
     const auto out = Run(kOut, 8, 1, [&] {
         ASSERT_NE(ezs_.OpenStream(path.c_str(), 100), 0);
@@ -201,7 +180,8 @@ TEST_F(KitOutputTest, StreamComesOutWithoutGaps) {
     }, 1500);
     ASSERT_EQ(out.size(), 1u);
     const Span on = Active(out[0], 0.03f);
-    EXPECT_NEAR(double(on.size()) / kOut, 1.2, 0.03);
+    EXPECT_LT(on.begin, size_t(kOut / 200));
+    EXPECT_NEAR(double(on.size()) / kOut, 1.2, 0.01);
     const Span mid = Shrink(on, kOut / 30);
     EXPECT_NEAR(Pitch(out[0], mid, kOut), 1320, 13.2);
     EXPECT_NEAR(Rms(out[0], mid), 0.354, 0.03);
@@ -211,6 +191,37 @@ TEST_F(KitOutputTest, StreamComesOutWithoutGaps) {
         longest = std::max(longest, quiet);
     }
     EXPECT_LT(longest, 5u) << "a gap in the stream";
+}
+
+// The device itself: on SDL's disk driver, what the callback renders reaches the output file.
+// However fast or slow the driver runs, a looped wave is heard sooner or later.
+TEST(KitDeviceTest, SoundComesOutOfTheDevice) {
+    // SDL picks its driver when audio starts; it must not be running already in this process.
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    UseDummyAudio();
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    EZS_FunctionTable ezs{};
+    void* module = plat::LoadSoundKit("EZSOUND.DLL", &ezs);
+    ASSERT_NE(module, nullptr);
+    const WavLayout w;
+    WriteFile(dir.File("d.wav"), MakeWav(w, Sine(w, 0.2, 440, {0.5})));
+    size_t loud = 0;
+    {
+        DiskAudio disk(dir.File("out.raw"));
+        ASSERT_NE(ezs.Init(nullptr, kOut, 16, 1, 4), 0) << "the kit did not start on the disk driver";
+        ASSERT_NE(ezs.LoadWave(0, dir.ProgramPath("d.wav").c_str()), 0);
+        ASSERT_NE(ezs.Play(0, 1), 0);
+        // Waits for the first loud frame; the bound only stops a broken device from hanging.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (loud == 0 && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            for (float x : disk.Channel(16, 1, 0)) loud += std::fabs(x) > 0.1f;
+        }
+        ezs.Release();
+    }
+    plat::FreeSoundKit(module);
+    EXPECT_GT(loud, 0u) << "the device wrote only silence";
 }
 
 }  // namespace

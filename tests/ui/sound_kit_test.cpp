@@ -1,10 +1,10 @@
-// The sound kit as the program reaches it: loaded by name, through its table (dummy driver).
+// The sound kit as the program reaches it: loaded by name, through its table (dummy driver, held:
+// positions move only by the frames a test pulls from the mixer).
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/sound/sound_kit.h"
-#include "ui/sound_test_support.h"
+#include "ui/sound_kit_fixture.h"
 
 using namespace soundtest;
 
@@ -24,28 +24,15 @@ std::vector<void*> Entries(const EZS_FunctionTable& t) {
     return out;
 }
 
-class KitTest : public ::testing::Test {
+class KitTest : public KitFixture {
 protected:
-    void SetUp() override {
-        UseDummyAudio();
-        ASSERT_FALSE(dir_.path().empty());
-        module_ = plat::LoadSoundKit("EZSOUND.DLL", &ezs_);
-        ASSERT_NE(module_, nullptr) << "the kit is built as ezsound.so beside the test program";
-    }
-    void TearDown() override { plat::FreeSoundKit(module_); }
+    bool Init(int slots = 16) { return Open(kRate, 8, 1, slots); }
 
-    bool Init(int slots = 16) { return ezs_.Init(nullptr, 22050, 8, 1, slots) != 0; }
+    // Position in ms after the given frames of output at the wave's own rate (kRate). Pulls of
+    // whole 20 ms are whole frames, so their positions read back exactly.
+    static int MsAfter(int64_t frames) { return int(frames * 1000 / kRate); }
 
-    // Writes a sine wave file; returns its program path.
-    std::string Wave(const std::string& name, WavLayout w, double seconds, double freq = 440,
-                     double amp = 0.5) {
-        WriteFile(dir_.File(name), MakeWav(w, Sine(w, seconds, freq, {amp})));
-        return dir_.ProgramPath(name);
-    }
-
-    EZS_FunctionTable ezs_{};
-    void* module_ = nullptr;
-    TempDir dir_;
+    static constexpr int kRate = 22050;
 };
 
 TEST(SoundKitLoader, MapsWindowsNamesToLibrariesOfTheProgramFolder) {
@@ -315,23 +302,22 @@ TEST_F(KitTest, PlayKeepsAPlayingPositionPauseKeepsItStopRewinds) {
     const std::string path = Wave("long.wav", {}, 3.0);
     ASSERT_NE(ezs_.LoadWave(0, path.c_str()), 0);
     ASSERT_NE(ezs_.Play(0, 1), 0);
-    SleepMs(300);
-    const int p1 = ezs_.GetTimePos(0);
-    EXPECT_GT(p1, 100);
+    EXPECT_EQ(ezs_.GetTimePos(0), 0);
+    Pull(300);
+    EXPECT_EQ(ezs_.GetTimePos(0), 300);
     ASSERT_NE(ezs_.Play(0, 1), 0);
-    EXPECT_GE(ezs_.GetTimePos(0), p1) << "playing again does not restart";
+    EXPECT_EQ(ezs_.GetTimePos(0), 300) << "playing again does not restart";
 
     ASSERT_NE(ezs_.Pause(0), 0);
-    const int q = ezs_.GetTimePos(0);
-    SleepMs(150);
-    EXPECT_EQ(ezs_.GetTimePos(0), q);
+    Pull(140);
+    EXPECT_EQ(ezs_.GetTimePos(0), 300);
     ASSERT_NE(ezs_.Play(0, 0), 0);
-    SleepMs(150);
-    EXPECT_GT(ezs_.GetTimePos(0), q) << "resumes from the pause";
+    Pull(140);
+    EXPECT_EQ(ezs_.GetTimePos(0), 440) << "resumes from the pause";
 
     ASSERT_NE(ezs_.Stop(0), 0);
     EXPECT_EQ(ezs_.GetTimePos(0), 0);
-    SleepMs(100);
+    Pull(100);
     EXPECT_EQ(ezs_.GetTimePos(0), 0);
 
     EXPECT_NE(ezs_.SetTimePos(0, 1250), 0);
@@ -340,30 +326,33 @@ TEST_F(KitTest, PlayKeepsAPlayingPositionPauseKeepsItStopRewinds) {
     EXPECT_EQ(ezs_.SetTimePos(0, -1), 0);
     EXPECT_EQ(ezs_.GetTimePos(0), 1250);
     ASSERT_NE(ezs_.Play(0, 0), 0);
-    SleepMs(150);
-    EXPECT_GT(ezs_.GetTimePos(0), 1250) << "plays from the set position";
+    Pull(140);
+    EXPECT_EQ(ezs_.GetTimePos(0), 1390) << "plays from the set position";
 }
 
 TEST_F(KitTest, SinglePassEndsAtTheStartLoopsWrap) {
     ASSERT_TRUE(Init());
     const std::string path = Wave("short.wav", {}, 0.2);
+    const int64_t length = kRate / 5;
     ASSERT_NE(ezs_.LoadWave(0, path.c_str()), 0);
     ASSERT_NE(ezs_.LoadWave(1, path.c_str()), 0);
     ASSERT_NE(ezs_.Play(0, 0), 0);
     ASSERT_NE(ezs_.Play(1, 1), 0);
-    SleepMs(450);
-    EXPECT_EQ(ezs_.GetTimePos(0), 0);
-    int moved = 0;
+    PullFrames(int(length - 1));
+    EXPECT_EQ(ezs_.GetTimePos(0), MsAfter(length - 1)) << "one frame before the end";
+    PullFrames(1);
+    EXPECT_EQ(ezs_.GetTimePos(0), 0) << "a single pass ends at the start";
+    EXPECT_EQ(ezs_.GetTimePos(1), 0) << "the loop wraps to the start";
+    int64_t pulled = length;
     for (int i = 0; i < 12; ++i) {
-        const int p = ezs_.GetTimePos(1);
-        EXPECT_LT(p, 200);
-        moved += p > 0;
-        SleepMs(37);
+        PullFrames(816);  // 37 ms: never a whole number of passes
+        pulled += 816;
+        EXPECT_EQ(ezs_.GetTimePos(0), 0) << "the ended wave stays";
+        EXPECT_EQ(ezs_.GetTimePos(1), MsAfter(pulled % length)) << "the looped wave goes round";
     }
-    EXPECT_GT(moved, 6) << "the looped wave keeps playing";
     ASSERT_NE(ezs_.Play(0, 0), 0);
-    SleepMs(60);
-    EXPECT_GT(ezs_.GetTimePos(0), 0) << "an ended wave plays again";
+    Pull(60);
+    EXPECT_EQ(ezs_.GetTimePos(0), 60) << "an ended wave plays again";
 }
 
 TEST_F(KitTest, FrequencySetsThePlaybackRate) {
@@ -375,12 +364,12 @@ TEST_F(KitTest, FrequencySetsThePlaybackRate) {
     ASSERT_NE(ezs_.SetFrequency(0, 11025 / 2), 0);
     ezs_.Play(0, 0);
     ezs_.Play(1, 0);
-    SleepMs(800);
+    Pull(800);
     ezs_.Pause(0);
     ezs_.Pause(1);
-    const int slow = ezs_.GetTimePos(0), fast = ezs_.GetTimePos(1);
-    ASSERT_GT(slow, 50);
-    EXPECT_NEAR(double(fast) / slow, 4.0, 0.2);
+    // 800 ms of output move a wave by 800 ms times its rate over its own.
+    EXPECT_NEAR(ezs_.GetTimePos(0), 800 * 5512 / 11025, 1);
+    EXPECT_NEAR(ezs_.GetTimePos(1), 1600, 1);
 }
 
 TEST_F(KitTest, ProgramPathsAreConvertedAndFoundWithoutCase) {
@@ -411,21 +400,18 @@ TEST_F(KitTest, StreamPlaysStopsAndCloses) {
     EXPECT_EQ(ezs_.GetWaveTime(EZS_STREAM), 3000);
     EXPECT_EQ(ezs_.GetTimePos(EZS_STREAM), 0);
     ASSERT_NE(ezs_.PlayStream(0), 0);
-    SleepMs(300);
-    const int p = ezs_.GetTimePos(EZS_STREAM);
-    EXPECT_GT(p, 100);
-    EXPECT_LT(p, 1500);
+    Pull(300);
+    EXPECT_EQ(ezs_.GetTimePos(EZS_STREAM), 300);
     ASSERT_NE(ezs_.PauseStream(), 0);
-    const int q = ezs_.GetTimePos(EZS_STREAM);
-    SleepMs(100);
-    EXPECT_EQ(ezs_.GetTimePos(EZS_STREAM), q);
+    Pull(100);
+    EXPECT_EQ(ezs_.GetTimePos(EZS_STREAM), 300);
     ASSERT_NE(ezs_.StopStream(), 0);
     EXPECT_EQ(ezs_.GetTimePos(EZS_STREAM), 0);
     EXPECT_NE(ezs_.SetTimePos(EZS_STREAM, 2000), 0);
     EXPECT_EQ(ezs_.GetTimePos(EZS_STREAM), 2000);
     ASSERT_NE(ezs_.PlayStream(0), 0);
-    SleepMs(200);
-    EXPECT_GT(ezs_.GetTimePos(EZS_STREAM), 2000) << "plays from the seek";
+    Pull(200);
+    EXPECT_EQ(ezs_.GetTimePos(EZS_STREAM), 2200) << "plays from the seek";
 
     ASSERT_NE(ezs_.OpenStream(b.c_str(), 200), 0) << "replaces the open stream";
     EXPECT_EQ(ezs_.GetWaveTime(EZS_STREAM), 1500);
@@ -443,30 +429,35 @@ TEST_F(KitTest, StreamReadsAheadOfItsBuffer) {
     ASSERT_NE(ezs_.OpenStream(a.c_str(), 200), 0);
     ASSERT_NE(ezs_.SetFrequency(EZS_STREAM, 4 * 11025), 0);
     ASSERT_NE(ezs_.PlayStream(0), 0);
-    SleepMs(600);
-    EXPECT_GT(ezs_.GetTimePos(EZS_STREAM), 1200);
+    Pull(600);
+    EXPECT_EQ(ezs_.GetTimePos(EZS_STREAM), 2400);
 }
 
 TEST_F(KitTest, StreamLoopsOrEndsAtItsStart) {
     ASSERT_TRUE(Init());
     const std::string a = Wave("a.wav", {}, 0.3);
+    const int64_t length = kRate * 3 / 10;
     ASSERT_NE(ezs_.OpenStream(a.c_str(), 50), 0);
     ASSERT_NE(ezs_.PlayStream(0), 0);
-    SleepMs(600);
+    PullFrames(int(length - 1));
+    EXPECT_EQ(ezs_.GetTimePos(EZS_STREAM), MsAfter(length - 1));
+    Pull(300);
     EXPECT_EQ(ezs_.GetTimePos(EZS_STREAM), 0) << "a single pass ends at the start";
-    SleepMs(100);
+    Pull(100);
     EXPECT_EQ(ezs_.GetTimePos(EZS_STREAM), 0);
 
     ASSERT_NE(ezs_.PlayStream(1), 0);
+    int64_t pulled = 0;
     int wraps = 0, prev = 0;
     for (int i = 0; i < 30; ++i) {
-        SleepMs(40);
+        PullFrames(882);  // 40 ms
+        pulled += 882;
         const int p = ezs_.GetTimePos(EZS_STREAM);
-        EXPECT_LT(p, 300);
+        EXPECT_EQ(p, MsAfter(pulled % length));
         wraps += p < prev;
         prev = p;
     }
-    EXPECT_GE(wraps, 2) << "the looped stream goes round";
+    EXPECT_EQ(wraps, 4) << "the looped stream goes round";
 }
 
 }  // namespace

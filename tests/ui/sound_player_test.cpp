@@ -1,10 +1,14 @@
-// The plain wave player and the beeps.
+// The plain wave player and the beeps. The player's device is held, so its output moves only by
+// the frames a test pulls from its mix.
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sound/sound.h"
+#include "platform/sound/sound_mix.h"
 #include "platform/sys/message_box.h"
 #include "ui/sound_test_support.h"
 
@@ -20,19 +24,28 @@ protected:
         ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
         UseDummyAudio();
         ASSERT_FALSE(dir_.path().empty());
+        plat::HoldPlainSoundDevice(true);
     }
     void TearDown() override {
         plat::ShutdownPlainSound();
+        plat::HoldPlainSoundDevice(false);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
     std::string Wave(const std::string& name, double seconds, double freq, WavLayout w = {}) {
         WriteFile(dir_.File(name), MakeWav(w, Sine(w, seconds, freq, {0.5})));
         return dir_.ProgramPath(name);
     }
-    static int Elapsed(std::chrono::steady_clock::time_point since) {
-        return int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::steady_clock::now() - since)
-                       .count());
+    // The left channel of the next ms of output.
+    static std::vector<float> Pull(int ms) {
+        const size_t frames = size_t(kRate) * size_t(ms) / 1000;
+        std::vector<int16_t> pcm(frames * 2);
+        plat::PullPlainSound(pcm.data(), frames);
+        std::vector<float> left;
+        for (size_t i = 0; i < frames; ++i) left.push_back(pcm[2 * i] / 32767.0f);
+        return left;
+    }
+    static void Append(std::vector<float>& to, const std::vector<float>& x) {
+        to.insert(to.end(), x.begin(), x.end());
     }
     TempDir dir_;
 };
@@ -67,15 +80,42 @@ TEST_F(PlayerTest, PlaysReplacesAndStops) {
 
 TEST_F(PlayerTest, SyncWaitsForTheEndAsyncAndLoopDoNot) {
     const std::string a = Wave("a.wav", 0.3, 440);
-    auto t = std::chrono::steady_clock::now();
-    ASSERT_TRUE(plat::sndPlaySound(a.c_str(), SND_SYNC | SND_NODEFAULT));
-    EXPECT_GE(Elapsed(t), 240);
-    t = std::chrono::steady_clock::now();
+    // Nothing is pulled: a call that returns has not waited for the sound.
     ASSERT_TRUE(plat::sndPlaySound(a.c_str(), SND_ASYNC | SND_NODEFAULT));
-    EXPECT_LT(Elapsed(t), 150);
-    t = std::chrono::steady_clock::now();
-    ASSERT_TRUE(plat::sndPlaySound(a.c_str(), SND_SYNC | SND_LOOP | SND_NODEFAULT));
-    EXPECT_LT(Elapsed(t), 150) << "a looped sound never ends";
+    EXPECT_NEAR(double(Active(Pull(500)).size()) / kRate, 0.3, 0.005) << "plays once, whole";
+    ASSERT_TRUE(plat::sndPlaySound(a.c_str(), SND_SYNC | SND_LOOP | SND_NODEFAULT))
+        << "a looped sound never ends, so it does not wait";
+    EXPECT_GT(Active(Pull(1000)).size(), size_t(kRate * 99 / 100)) << "and goes on";
+
+    // A waiting call returns only after its whole sound has been pulled.
+    ASSERT_TRUE(plat::sndPlaySound(nullptr, 0));
+    std::atomic<bool> done{false};
+    std::thread sync([&] {
+        EXPECT_TRUE(plat::sndPlaySound(a.c_str(), SND_SYNC | SND_NODEFAULT));
+        done = true;
+    });
+    std::vector<float> before;
+    while (!done) {
+        Append(before, Pull(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // lets the caller run
+    }
+    sync.join();
+    EXPECT_NEAR(double(Active(before).size()) / kRate, 0.3, 0.005) << "returned before its end";
+    EXPECT_LT(Peak(Pull(100), {0, size_t(kRate / 10)}), 0.01f) << "nothing plays after it";
+}
+
+TEST_F(PlayerTest, SoundsKeepTheirLengthAtEveryRate) {
+    // The device's rate is 44100 Hz: every other rate is resampled, and must not lose its end.
+    for (int rate : {8000, 11025, 22050, 44100, 48000}) {
+        SCOPED_TRACE(rate);
+        const std::string a = Wave("r.wav", 0.25, 440, {rate, 16, 1});
+        ASSERT_TRUE(plat::sndPlaySound(a.c_str(), SND_ASYNC | SND_NODEFAULT));
+        const std::vector<float> x = Pull(400);
+        const Span on = Active(x);
+        EXPECT_LT(on.begin, size_t(kRate / 1000));
+        EXPECT_NEAR(double(on.size()) / kRate, 0.25, 0.002);
+        EXPECT_NEAR(Rms(x, Shrink(on, kRate / 50)), 0.354, 0.02);
+    }
 }
 
 TEST_F(PlayerTest, NoDeviceFailsQuietlyUntilOutputIsReopened) {
@@ -164,18 +204,14 @@ std::string Runs(const std::string& w) {
 
 TEST_F(PlayerTest, OneSoundAtATimeComesOut) {
     const std::string a = Wave("a.wav", 1.0, 440), b = Wave("b.wav", 1.0, 880, {8000, 8, 1});
-    std::string windows;
-    {
-        DiskAudio disk(dir_.File("out.raw"));
-        ASSERT_TRUE(plat::sndPlaySound(a.c_str(), SND_ASYNC | SND_LOOP | SND_NODEFAULT));
-        SleepMs(400);
-        ASSERT_TRUE(plat::sndPlaySound(b.c_str(), SND_ASYNC | SND_LOOP | SND_NODEFAULT));
-        SleepMs(400);
-        ASSERT_TRUE(plat::sndPlaySound(nullptr, 0));
-        SleepMs(300);
-        plat::ShutdownPlainSound();
-        windows = Windows(disk.Channel(16, 2, 0));
-    }
+    std::vector<float> x;
+    ASSERT_TRUE(plat::sndPlaySound(a.c_str(), SND_ASYNC | SND_LOOP | SND_NODEFAULT));
+    Append(x, Pull(400));
+    ASSERT_TRUE(plat::sndPlaySound(b.c_str(), SND_ASYNC | SND_LOOP | SND_NODEFAULT));
+    Append(x, Pull(400));
+    ASSERT_TRUE(plat::sndPlaySound(nullptr, 0));
+    Append(x, Pull(300));
+    const std::string windows = Windows(x);
     SCOPED_TRACE(windows);
     std::string runs = Runs(windows);
     if (!runs.empty() && runs[0] == 'S') runs.erase(0, 1);
@@ -188,18 +224,13 @@ TEST_F(PlayerTest, OneSoundAtATimeComesOut) {
 TEST_F(PlayerTest, BeepsPlayBesideTheSound) {
     const std::string a = Wave("a.wav", 1.0, 440);
     std::vector<float> x;
-    {
-        DiskAudio disk(dir_.File("out.raw"));
-        ASSERT_TRUE(plat::sndPlaySound(a.c_str(), SND_ASYNC | SND_LOOP | SND_NODEFAULT));
-        SleepMs(300);
-        // The program beeps through MessageBeep; the application hands that to the player.
-        auto previous = plat::SetMessageBeepHandler([](unsigned kind) { plat::PlayBeep(kind); });
-        plat::MessageBeep(plat::kBeepSimple);
-        plat::SetMessageBeepHandler(std::move(previous));
-        SleepMs(500);
-        plat::ShutdownPlainSound();
-        x = disk.Channel(16, 2, 0);
-    }
+    ASSERT_TRUE(plat::sndPlaySound(a.c_str(), SND_ASYNC | SND_LOOP | SND_NODEFAULT));
+    Append(x, Pull(300));
+    // The program beeps through MessageBeep; the application hands that to the player.
+    auto previous = plat::SetMessageBeepHandler([](unsigned kind) { plat::PlayBeep(kind); });
+    plat::MessageBeep(plat::kBeepSimple);
+    plat::SetMessageBeepHandler(std::move(previous));
+    Append(x, Pull(500));
     const std::string windows = Windows(x);
     SCOPED_TRACE(windows);
     std::string runs = Runs(windows);

@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +12,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace soundtest {
@@ -109,7 +107,18 @@ inline std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-inline void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// Channel c of raw output frames (unsigned 8-bit or native 16-bit), as floats in -1..1.
+inline std::vector<float> ChannelOf(const std::string& raw, int bits, int channels, int c) {
+    std::vector<float> out;
+    const size_t frame = size_t(bits / 8 * channels);
+    for (size_t at = 0; at + frame <= raw.size(); at += frame) {
+        const unsigned char* p =
+            reinterpret_cast<const unsigned char*>(raw.data()) + at + size_t(c * bits / 8);
+        if (bits == 8) out.push_back((int(p[0]) - 128) / 127.0f);
+        else out.push_back(int16_t(uint16_t(p[0] | p[1] << 8)) / 32767.0f);
+    }
+    return out;
+}
 
 // A fresh folder under the system's temp folder, removed afterwards.
 class TempDir {
@@ -153,18 +162,9 @@ public:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         unsetenv("SDL_DISKAUDIOFILE");
     }
-    // Channel c of the written file, as floats in -1..1.
+    // Channel c of what the device has written so far.
     std::vector<float> Channel(int bits, int channels, int c) const {
-        const std::string raw = ReadFile(file_);
-        std::vector<float> out;
-        const size_t frame = size_t(bits / 8 * channels);
-        for (size_t at = 0; at + frame <= raw.size(); at += frame) {
-            const unsigned char* p =
-                reinterpret_cast<const unsigned char*>(raw.data()) + at + size_t(c * bits / 8);
-            if (bits == 8) out.push_back((int(p[0]) - 128) / 127.0f);
-            else out.push_back(int16_t(uint16_t(p[0] | p[1] << 8)) / 32767.0f);
-        }
-        return out;
+        return ChannelOf(ReadFile(file_), bits, channels, c);
     }
 
 private:

@@ -23,6 +23,7 @@
 #include "platform/ui/resource.h"
 #include "platform/ui/ui_private.h"
 #include "platform/ui/window.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -332,28 +333,32 @@ TEST(KeyTranslation, TableOfQtKeys) {
 }
 
 TEST_F(WindowTest, TimersFireReplaceAndStop) {
+    // Driven by the timers' own firings, never by how long the loop ran: a timer of an hour
+    // never fires here, and a timer that fires counts the loop's turns for the others.
     RecordingFrame f;
     ASSERT_TRUE(f.Create("timer", WS_OVERLAPPEDWINDOW, Rect{0, 0, 100, 100}));
+    auto fired = [&](unsigned id) { return size_t(std::count(f.timers.begin(), f.timers.end(), id)); };
+    auto turn = [] { Application::ProcessEventsFor(5); };
+    constexpr unsigned kHour = 3600 * 1000;
     ASSERT_TRUE(f.SetTimer(12, 1));
-    ASSERT_TRUE(f.SetTimer(13, 2000));
-    Application::ProcessEventsFor(80);
-    size_t fast = std::count(f.timers.begin(), f.timers.end(), 12u);
-    EXPECT_GE(fast, 10u);
-    EXPECT_EQ(0, std::count(f.timers.begin(), f.timers.end(), 13u));
-    // Setting id 12 again replaces it: now slow, so it stops firing within the window.
-    ASSERT_TRUE(f.SetTimer(12, 2000));
+    ASSERT_TRUE(f.SetTimer(13, kHour));
+    EXPECT_TRUE(testwait::WaitUntil([&] { return fired(12) >= 10; }, turn)) << "a timer repeats";
+    EXPECT_EQ(0u, fired(13));
+    // Setting id 12 again replaces it: a 1 ms timer left running would fire before timer 5 does.
+    ASSERT_TRUE(f.SetTimer(12, kHour));
     f.timers.clear();
-    Application::ProcessEventsFor(50);
-    EXPECT_TRUE(f.timers.empty());
+    ASSERT_TRUE(f.SetTimer(5, 10));
+    EXPECT_TRUE(testwait::WaitUntil([&] { return fired(5) >= 3; }, turn));
+    EXPECT_EQ(0u, fired(12));
     EXPECT_TRUE(f.KillTimer(12));
     EXPECT_FALSE(f.KillTimer(12));
-    ASSERT_TRUE(f.SetTimer(5, 10));
-    Application::ProcessEventsFor(60);
-    EXPECT_FALSE(f.timers.empty());
+    // A killed timer stops while one of the same period, started after it, goes on.
     EXPECT_TRUE(f.KillTimer(5));
     f.timers.clear();
-    Application::ProcessEventsFor(40);
-    EXPECT_TRUE(f.timers.empty());
+    ASSERT_TRUE(f.SetTimer(6, 10));
+    EXPECT_TRUE(testwait::WaitUntil([&] { return fired(6) >= 3; }, turn));
+    EXPECT_EQ(0u, fired(5));
+    EXPECT_TRUE(f.KillTimer(6));
 }
 
 TEST_F(WindowTest, SendAndPostPrivateMessages) {

@@ -110,8 +110,8 @@ void BuildTypes() {
     ResetStopTimes();
 }
 
-void BuildDiagram(int i, int direction, int start, bool rapid, const LineSpec& spec) {
-    const int n = spec.stations;
+void BuildDiagram(int i, int direction, int start, bool rapid, const LinePlan& plan) {
+    const int n = plan.stations;
     Diagram& d = g_diagrams[i];
     InitDiagram(&d);
     EnsureDEventList(&d, std::max(2 * n + 3, CurrentDEventListCapacity()));
@@ -135,14 +135,14 @@ void BuildDiagram(int i, int direction, int start, bool rapid, const LineSpec& s
             d.events[k++] = DEvent{rail, t, DEV_DEPARTURE};
             continue;
         }
-        t += rapid ? spec.rapidRunTime : spec.runTime;
+        t += rapid ? plan.rapidRunTime : plan.runTime;
         if (step == n - 1) {
             d.events[k++] = DEvent{rail, t, DEV_ARRIVAL};
         } else if (rapid && station % 2 == 0) {
             d.events[k++] = DEvent{rail, t, DEV_PASS};
         } else {
             d.events[k++] = DEvent{rail, t, DEV_ARRIVAL};
-            t += spec.dwell;
+            t += plan.dwell;
             d.events[k++] = DEvent{rail, t, DEV_DEPARTURE};
         }
     }
@@ -155,18 +155,18 @@ void BuildDiagram(int i, int direction, int start, bool rapid, const LineSpec& s
 int PlatformRail(int station, int direction) { return 4 * station - (direction == 1 ? 3 : 2); }
 int LineRail(int station, int direction) { return 4 * station - (direction == 1 ? 1 : 0); }
 
-void BuildLine(const LineSpec& spec) {
+void BuildLine(const LinePlan& plan) {
     FreeLine();
     DefaultMapSetting(&g_mapSetting);
     DefaultDiaSetting(&g_diaSetting);
     g_wdiaMode = 0;
-    const int n = std::max(spec.stations, 2);
-    LineSpec s = spec;
+    const int n = std::max(plan.stations, 2);
+    LinePlan s = plan;
     s.stations = n;
     BuildMap(n);
     BuildTypes();
 
-    const int dias = std::max(spec.dias, 0);
+    const int dias = std::max(plan.dias, 0);
     AllocDiagramTable(dias);
     g_diagramCount = dias;
     const int perDirection[3] = {0, (dias + 1) / 2, dias / 2};
@@ -174,9 +174,9 @@ void BuildLine(const LineSpec& spec) {
         const int direction = i % 2 ? 1 : 2;
         const int ordinal = (i - 1) / 2;
         const int count = perDirection[direction];
-        const int64_t span = static_cast<int64_t>(spec.lastDeparture) - spec.firstDeparture;
-        const int start = spec.firstDeparture + (count > 1 ? static_cast<int>(span * ordinal / (count - 1)) : 0);
-        const bool rapid = spec.rapidEvery > 0 && ordinal % spec.rapidEvery == spec.rapidEvery - 1;
+        const int64_t span = static_cast<int64_t>(plan.lastDeparture) - plan.firstDeparture;
+        const int start = plan.firstDeparture + (count > 1 ? static_cast<int>(span * ordinal / (count - 1)) : 0);
+        const bool rapid = plan.rapidEvery > 0 && ordinal % plan.rapidEvery == plan.rapidEvery - 1;
         BuildDiagram(i, direction, start, rapid, s);
     }
 }

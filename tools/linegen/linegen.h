@@ -9,7 +9,7 @@
 
 namespace linegen {
 
-struct LineSpec {
+struct LinePlan {
     int stations = 20;
     int dias = 3000;
     int firstDeparture = 5 * 3600;  // seconds, first train of each direction
@@ -22,7 +22,7 @@ struct LineSpec {
 
 // Frees whatever the tables hold and fills them with the line. Diagram i (1-based) runs in
 // direction 1 when i is odd; trains of one direction leave at even intervals.
-void BuildLine(const LineSpec& spec);
+void BuildLine(const LinePlan& plan);
 // Frees every table BuildLine filled and resets their counts.
 void FreeLine();
 

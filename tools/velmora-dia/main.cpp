@@ -7,16 +7,20 @@
 //   velmora-dia resave [options] IN OUT
 //                                      load, then save in the form of OUT's extension
 //                                      (.kqp text, .kqb .kqe .kqw packed)
-//   velmora-dia run [options] [--until H:MM:SS] [--norand] FILE
+//   velmora-dia run [options] [--until H:MM:SS] [--norand] [--seed N] [--accidents LEVEL] FILE
 //                                      load, start the simulation and run its seconds back to
 //                                      back up to the time (default: the end of the operating
-//                                      day, 27:00:00); then a summary of the run
+//                                      day, 27:00:00); then a summary of the run, with the
+//                                      passenger totals when passengers are on
 // Options of check, resave and run:
 //   --data DIR    data folder: series, pictures and sounds are looked up there
 //   --ignore      answer Ignore to the Abort/Retry/Ignore warnings (default: Abort, which fails
 //                 the load as the program's default button would)
 //   --no-repairs  answer No to the repair questions (default: their default button)
 //   --norand      (run) no randomness: two runs of a file give the same records
+//   --seed N      (run) the random helpers start from seed N, so a run with randomness repeats
+//   --accidents LEVEL
+//                 (run) random disruptions: 0 none (default), 1 low, 2 middle, 3 high frequency
 //
 // Paths are the system's (UTF-8). Every message box is printed with the answer it got, then the
 // message list; the exit status is 0 on success, 1 when the load or the save failed (or a run
@@ -47,6 +51,8 @@
 #include "services/shell_settings.h"
 #include "services/view_manager.h"
 #include "sim/day_run.h"
+#include "sim/disruption_generation.h"
+#include "sim/passenger_flow.h"
 #include "sim/simulation_control.h"
 #include "storage/accident_sections.h"
 #include "storage/crew_texts.h"
@@ -67,7 +73,8 @@ int Usage() {
                  "       velmora-dia pack IN OUT\n"
                  "       velmora-dia check [--data DIR] [--ignore] [--no-repairs] FILE\n"
                  "       velmora-dia resave [--data DIR] [--ignore] [--no-repairs] IN OUT\n"
-                 "       velmora-dia run [--data DIR] [--ignore] [--no-repairs] [--until H:MM:SS] [--norand] FILE\n");
+                 "       velmora-dia run [--data DIR] [--ignore] [--no-repairs] [--until H:MM:SS] [--norand] [--seed N]\n"
+                 "                       [--accidents 0-3] FILE\n");
     return 2;
 }
 
@@ -108,6 +115,8 @@ struct Options {
     bool noRepairs = false;
     int until = -1;  // run: the target time, -1 = the end of the operating day
     bool noRandom = false;
+    long long seed = -1;  // run: the random helpers' seed; -1 = from the clock
+    int accidents = -1;   // run: the random disruption level, -1 = none given
     std::vector<std::string> files;  // program form
 };
 
@@ -217,12 +226,27 @@ const char* StateName(int state) {
     return state >= 0 && state <= 18 ? kNames[state] : "-";
 }
 
+// Passengers of the run: appeared at the stations, boarded a train, arrived, and the mean time
+// from appearing to arriving (waiting and riding seconds over the passengers that appeared).
+void PrintPassengerTotals() {
+    long long generated = 0, arrived = 0;
+    for (int s = 1; IsStationIndex(s); ++s) {
+        generated += g_stations[s].generatedTotal;
+        arrived += g_stations[s].alightedTotal;
+    }
+    std::printf("passengers generated: %lld\n", generated);
+    std::printf("passengers carried: %lld\n", g_passengerCounts.boarded);
+    std::printf("passengers arrived: %lld\n", arrived);
+    std::printf("mean travel time: %lld s\n", generated ? g_passengerCounts.passengerSeconds / generated : 0LL);
+}
+
 // Loads the file, runs its day and prints the summary. 1 when the run reached its time with no
 // train stuck.
 int Run(ViewManager& vm, const Options& options) {
     if (!Load(vm, options.files[0])) return 0;
     const int target = options.until >= 0 ? options.until : kEndOfOperatingDay;
     const auto began = std::chrono::steady_clock::now();
+    ResetPassengerCounts();
     const DayRunResult r = RunDay(vm, target);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
     std::printf("run from %s to %s%s\n", Shown(FormatClock(r.startTime, 1).c_str()).c_str(),
@@ -236,6 +260,9 @@ int Run(ViewManager& vm, const Options& options) {
                     Shown(StateName(s.state)).c_str(), Shown(FormatClock(s.since, 1).c_str()).c_str());
     std::printf("finished dias: %d/%d\n", r.finishedDias, r.dias);
     std::printf("max delay: %d s\n", r.maxDelay);
+    std::printf("disruptions started: %lld\n", r.accidentsStarted);
+    std::printf("disruptions ended: %lld\n", r.accidentsEnded);
+    if (!g_passengerOff) PrintPassengerTotals();
     std::printf("wall time: %lld ms\n", static_cast<long long>(ms));
     const double seconds = ms > 0 ? ms / 1000.0 : 0.001;
     std::printf("train updates per second: %lld\n", static_cast<long long>(static_cast<double>(r.trainUpdates) / seconds));
@@ -266,6 +293,14 @@ int main(int argc, char** argv) {
             if (options.until < 0) return Usage();
         } else if (a == "--norand") {
             options.noRandom = true;
+        } else if (a == "--seed" && i + 1 < argc) {
+            char* end = nullptr;
+            options.seed = std::strtoll(argv[++i], &end, 10);
+            if (!end || *end || options.seed < 0 || options.seed > 0xFFFFFFFFLL) return Usage();
+        } else if (a == "--accidents" && i + 1 < argc) {
+            const std::string level = argv[++i];
+            if (level.size() != 1 || level[0] < '0' || level[0] > '3') return Usage();
+            options.accidents = level[0] - '0';
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
             return Usage();
         } else {
@@ -279,8 +314,11 @@ int main(int argc, char** argv) {
     if ((command == "check" || command == "run") && options.files.size() != 1) return Usage();
     if (!packing && command != "check" && command != "resave" && command != "run") return Usage();
     if (packing && (!options.dataFolder.empty() || options.ignore || options.noRepairs)) return Usage();
-    if (command != "run" && (options.until >= 0 || options.noRandom)) return Usage();
+    if (command != "run" && (options.until >= 0 || options.noRandom || options.seed >= 0 || options.accidents >= 0))
+        return Usage();
     if (options.noRandom) g_useRandom = 0;
+    if (options.seed >= 0) model::SeedRandom(static_cast<unsigned>(options.seed));
+    if (options.accidents >= 0) g_accidentFrequencyLevel = options.accidents;
 
     // Unpacking writes its output as it reads: into its own input it would empty it first.
     if (command == "unpack" && SameFile(options.files[0], options.files[1])) {
@@ -309,6 +347,7 @@ int main(int argc, char** argv) {
 
     MessageList messages;
     g_messageList = &messages;
+    BuildAccidentTemplates();
     RollbackStack stack;
     InitRollbackStack(&stack);
     g_rollbackStack = &stack;
@@ -328,6 +367,7 @@ int main(int argc, char** argv) {
     RemoveHeadlessSimulationHooks();
     storage::g_diaTableHooks = storage::DiaTableHooks{};
     g_messageList = nullptr;
+    FreeAccidentTemplates();
     g_rollbackStack = nullptr;
     FreeRollbackStack(&stack);
     return ok ? 0 : 1;

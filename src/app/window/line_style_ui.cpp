@@ -4,13 +4,13 @@
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/gdi.h"
 
-void CreateFontFromSpec(plat::Font* font, const FontSpec& spec, bool enlarge, int height, int escapement,
+void CreateFontFromSpec(plat::Font* font, const FontSpec& record, bool enlarge, int height, int escapement,
                         int orientation) {
     if (!font) return;
-    int h = height != 0 ? height : spec.Height;
+    int h = height != 0 ? height : record.Height;
     if (enlarge) h = h * 12 / 10;
-    font->CreateFont(h, 0, escapement, orientation, spec.Weight, spec.Italic != 0, spec.Underline != 0,
-                     spec.StrikeOut != 0, plat::SHIFTJIS_CHARSET, plat::FIXED_PITCH, spec.FaceName);
+    font->CreateFont(h, 0, escapement, orientation, record.Weight, record.Italic != 0, record.Underline != 0,
+                     record.StrikeOut != 0, plat::SHIFTJIS_CHARSET, plat::FIXED_PITCH, record.FaceName);
 }
 
 bool EditFontSpec(FontSpec* font, WindowKind ownerKind, plat::Window* owner) {

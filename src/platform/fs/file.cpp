@@ -83,13 +83,17 @@ bool WriteAll(int fd, const char* p, size_t n) {
 
 // ---- Text-mode streams --------------------------------------------------------------------
 
+constexpr size_t kTextBufferSize = 65536;
+
 struct TextCookie {
     int fd = -1;
     bool pendingCr = false;  // a CR was read and the byte after it is not known yet
     size_t pos = 0, len = 0;
-    char buf[8192];
+    char buf[kTextBufferSize];
+    char stdioBuf[kTextBufferSize];  // the stream's own buffer: stdio's default is small
 };
 
+// Runs without a CR are copied whole; only a CR needs a look at the byte after it.
 ssize_t TextRead(void* c, char* out, size_t size) {
     auto* t = static_cast<TextCookie*>(c);
     size_t n = 0;
@@ -111,23 +115,27 @@ ssize_t TextRead(void* c, char* out, size_t size) {
             t->pos = 0;
             t->len = static_cast<size_t>(r);
         }
-        char ch = t->buf[t->pos];
         if (t->pendingCr) {
             t->pendingCr = false;
-            if (ch == '\n') {
+            if (t->buf[t->pos] == '\n') {
                 ++t->pos;
                 out[n++] = '\n';
             } else {
-                out[n++] = '\r';  // a lone CR stays; ch is taken next round
+                out[n++] = '\r';  // a lone CR stays; the byte after it is taken next round
             }
             continue;
         }
-        ++t->pos;
-        if (ch == '\r') {
+        const char* from = t->buf + t->pos;
+        const size_t avail = std::min(t->len - t->pos, size - n);
+        const char* cr = static_cast<const char*>(std::memchr(from, '\r', avail));
+        const size_t run = cr ? static_cast<size_t>(cr - from) : avail;
+        std::memcpy(out + n, from, run);
+        n += run;
+        t->pos += run;
+        if (cr) {
+            ++t->pos;
             t->pendingCr = true;
-            continue;
         }
-        out[n++] = ch;
     }
     return static_cast<ssize_t>(n);
 }
@@ -143,13 +151,27 @@ void DropReadAhead(TextCookie* t) {
 ssize_t TextWrite(void* c, const char* data, size_t size) {
     auto* t = static_cast<TextCookie*>(c);
     DropReadAhead(t);
-    std::string out;
-    out.reserve(size + size / 16 + 2);
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == '\n') out += '\r';
-        out += data[i];
+    // The cookie's buffer is free while writing: LF becomes CR LF on the way through it.
+    size_t o = 0;
+    for (size_t i = 0; i < size;) {
+        if (o + 2 > sizeof t->buf) {
+            if (!WriteAll(t->fd, t->buf, o)) return 0;
+            o = 0;
+        }
+        const size_t room = sizeof t->buf - o - 1;  // a CR LF pair always fits after the run
+        const size_t want = std::min(size - i, room);
+        const char* nl = static_cast<const char*>(std::memchr(data + i, '\n', want));
+        const size_t run = nl ? static_cast<size_t>(nl - (data + i)) : want;
+        std::memcpy(t->buf + o, data + i, run);
+        o += run;
+        i += run;
+        if (nl) {
+            t->buf[o++] = '\r';
+            t->buf[o++] = '\n';
+            ++i;
+        }
     }
-    if (!WriteAll(t->fd, out.data(), out.size())) return 0;
+    if (o > 0 && !WriteAll(t->fd, t->buf, o)) return 0;
     return static_cast<ssize_t>(size);
 }
 
@@ -207,7 +229,11 @@ FILE* WrapFd(int fd, const OpenMode& m) {
     cookie->fd = fd;
     cookie_io_functions_t io{TextRead, TextWrite, TextSeek, TextClose};
     FILE* f = fopencookie(cookie, m.stdioMode, io);
-    if (!f) delete cookie;
+    if (!f) {
+        delete cookie;
+        return nullptr;
+    }
+    setvbuf(f, cookie->stdioBuf, _IOFBF, sizeof cookie->stdioBuf);
     return f;
 }
 
@@ -399,7 +425,10 @@ bool NameFromOs(const std::string& os, std::string* name) {
 
 // ---- Opening --------------------------------------------------------------------------------
 
-FILE* FOpen(const char* path, const char* mode) {
+namespace {
+
+// FOpen, with the file's status as it was opened.
+FILE* OpenFile(const char* path, const char* mode, struct stat* status) {
     OpenMode m;
     if (!path || !mode || !ParseMode(mode, &m)) {
         SetLastError("bad open mode");
@@ -413,7 +442,8 @@ FILE* FOpen(const char* path, const char* mode) {
         Fail("cannot open", path);
         return nullptr;
     }
-    struct stat st;
+    struct stat& st = *status;
+    st = {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         close(fd);
         Fail("is a folder", path, EISDIR);
@@ -425,6 +455,13 @@ FILE* FOpen(const char* path, const char* mode) {
         close(fd);
     }
     return f;
+}
+
+}  // namespace
+
+FILE* FOpen(const char* path, const char* mode) {
+    struct stat st;
+    return OpenFile(path, mode, &st);
 }
 
 bool LineReader::Open(const char* path) {
@@ -456,6 +493,15 @@ void LineReader::Close() {
     capacity_ = 0;
 }
 
+FILE* OpenStringWriter(std::string* text) {
+    cookie_io_functions_t io{};
+    io.write = [](void* c, const char* data, size_t size) -> ssize_t {
+        static_cast<std::string*>(c)->append(data, size);
+        return static_cast<ssize_t>(size);
+    };
+    return fopencookie(text, "w", io);
+}
+
 bool ReadFileBytes(const char* path, std::string* bytes) {
     FILE* f = FOpen(path, "rb");
     if (!f) return false;
@@ -468,6 +514,41 @@ bool ReadFileBytes(const char* path, std::string* bytes) {
     if (!ok) return Fail("cannot read", path, EIO);
     *bytes = std::move(data);
     return true;
+}
+
+TextFileResult ReadTextFile(const char* path, std::string* text) {
+    text->clear();
+    struct stat st;
+    // Read raw in one piece (a large fread goes straight to the file), then CR LF -> LF in
+    // place, as the text-mode stream does it on the way.
+    FILE* f = OpenFile(path, "rb", &st);
+    if (!f) return kTextNotOpened;
+    std::size_t got = 0;
+    text->resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
+    for (std::size_t n; (n = fread(&(*text)[got], 1, text->size() - got, f)) > 0;) {
+        got += n;
+        if (got == text->size()) text->resize(got * 2);  // the file grew meanwhile
+    }
+    bool ok = !ferror(f);
+    if (fclose(f) != 0) ok = false;
+    char* const p = &(*text)[0];
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < got;) {
+        const char* cr = static_cast<const char*>(std::memchr(p + r, '\r', got - r));
+        const std::size_t run = (cr ? static_cast<std::size_t>(cr - p) : got) - r;
+        if (w != r) std::memmove(p + w, p + r, run);
+        w += run;
+        r += run;
+        if (!cr) break;
+        if (r + 1 < got && p[r + 1] == '\n') ++r;  // the CR of CR LF
+        else p[w++] = p[r++];                      // a lone CR stays
+    }
+    text->resize(w);
+    if (!ok) {
+        Fail("cannot read", path, EIO);
+        return kTextNotRead;
+    }
+    return kTextRead;
 }
 
 bool ReadTextLines(const char* path, std::vector<std::string>* lines) {

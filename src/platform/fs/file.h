@@ -40,7 +40,16 @@ private:
     size_t capacity_ = 0;
 };
 
+// A stream that appends everything written to it to *text (bytes as they are: no line-break
+// change). *text must outlive the stream; fclose ends it.
+FILE* OpenStringWriter(std::string* text);
+
 bool ReadFileBytes(const char* path, std::string* bytes);
+// The whole file as a text-mode stream reads it (CR LF -> LF). Failures: kTextNotOpened when the
+// file cannot be opened, kTextNotRead when reading or closing it failed (text then holds what was
+// read).
+enum TextFileResult { kTextRead, kTextNotOpened, kTextNotRead };
+TextFileResult ReadTextFile(const char* path, std::string* text);
 bool ReadTextLines(const char* path, std::vector<std::string>* lines);
 
 // Saving: the data goes to a temporary file in the target's folder which then replaces the target

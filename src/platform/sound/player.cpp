@@ -1,13 +1,16 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/fs/path.h"
 #include "platform/sound/sound.h"
+#include "platform/sound/sound_mix.h"
 
 namespace plat {
 namespace {
@@ -15,6 +18,7 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kChannels = 2;
 constexpr int kBufferFrames = 1024;
+constexpr size_t kResamplerPadFrames = 4096;
 constexpr Sint64 kMaxFileBytes = Sint64(256) << 20;  // decoded whole; longer files are refused
 
 struct Clip {
@@ -29,6 +33,7 @@ struct Player {
     std::mutex state;  // shared with the audio callback
     SDL_AudioDeviceID device = 0;
     bool failed = false;  // no device: do not retry on every sound
+    bool held = false;    // the device plays silence; only PullPlainSound moves the mix
     Clip sound, beep;
     unsigned soundGen = 0;  // changes whenever the sound is replaced or stopped
     std::map<unsigned, std::vector<int16_t>> beeps;
@@ -46,9 +51,8 @@ void MixClip(Clip& c, int32_t* mix, size_t count) {
     }
 }
 
-void Callback(void*, Uint8* out, int len) {
-    const size_t count = size_t(len) / sizeof(int16_t);
-    std::lock_guard<std::mutex> lock(g.state);
+// Mixes count samples into out; under g.state.
+void Render(Uint8* out, size_t count) {
     if (g.mix.size() < count) g.mix.resize(count);
     std::fill(g.mix.begin(), g.mix.begin() + count, 0);
     MixClip(g.sound, g.mix.data(), count);
@@ -59,6 +63,12 @@ void Callback(void*, Uint8* out, int len) {
     }
 }
 
+void Callback(void*, Uint8* out, int len) {
+    std::lock_guard<std::mutex> lock(g.state);
+    if (g.held) std::memset(out, 0, size_t(len));
+    else Render(out, size_t(len) / sizeof(int16_t));
+}
+
 // Reads a WAVE (SDL owns the decoding) and converts it to the device's format.
 bool Decode(SDL_RWops* rw, std::vector<int16_t>* pcm) {
     if (!rw) return false;
@@ -66,17 +76,26 @@ bool Decode(SDL_RWops* rw, std::vector<int16_t>* pcm) {
         SDL_RWclose(rw);
         return false;
     }
-    SDL_AudioSpec spec;
+    SDL_AudioSpec format;
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len)) return false;
+    if (!SDL_LoadWAV_RW(rw, 1, &format, &buf, &len)) return false;
     bool ok = false;
     SDL_AudioStream* s =
-        SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_S16SYS, kChannels, kRate);
-    if (s && SDL_AudioStreamPut(s, buf, int(len)) == 0 && SDL_AudioStreamFlush(s) == 0) {
+        SDL_NewAudioStream(format.format, format.channels, format.freq, AUDIO_S16SYS, kChannels, kRate);
+    // The resampler keeps back the end of what it was given, even on a flush: feed it silence
+    // after the sound and cut the result to the sound's own length.
+    const size_t frameBytes = size_t(SDL_AUDIO_BITSIZE(format.format) / 8) * format.channels;
+    const std::vector<Uint8> pad(kResamplerPadFrames * frameBytes,
+                                 format.format == AUDIO_U8 ? 0x80 : 0);
+    if (s && frameBytes > 0 && format.freq > 0 && SDL_AudioStreamPut(s, buf, int(len)) == 0 &&
+        SDL_AudioStreamPut(s, pad.data(), int(pad.size())) == 0 && SDL_AudioStreamFlush(s) == 0) {
         const int avail = SDL_AudioStreamAvailable(s);
         pcm->assign(size_t(avail) / sizeof(int16_t), 0);
         ok = SDL_AudioStreamGet(s, pcm->data(), avail) == avail;
+        const uint64_t rate = uint64_t(format.freq);
+        const uint64_t frames = (uint64_t(len / frameBytes) * kRate + rate / 2) / rate;
+        pcm->resize(std::min(pcm->size(), size_t(frames) * kChannels));
     }
     if (s) SDL_FreeAudioStream(s);
     SDL_FreeWAV(buf);
@@ -151,6 +170,18 @@ void WaitForSound(unsigned gen) {
 }
 
 }  // namespace
+
+bool HoldPlainSoundDevice(bool hold) {
+    std::lock_guard<std::mutex> lock(g.state);
+    const bool was = g.held;
+    g.held = hold;
+    return was;
+}
+
+void PullPlainSound(int16_t* out, size_t frames) {
+    std::lock_guard<std::mutex> lock(g.state);
+    Render(reinterpret_cast<Uint8*>(out), frames * kChannels);
+}
 
 bool sndPlaySound(const char* sound, unsigned flags) {
     std::lock_guard<std::mutex> api(g.api);

@@ -1,0 +1,261 @@
+#include "sim/passenger_index.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "model/diagram.h"
+#include "model/rail.h"
+#include "model/station.h"
+#include "services/run_state.h"
+#include "sim/running_helpers.h"
+#include "sim/sim_records.h"
+#include "sim/simulation_control.h"
+
+namespace passenger {
+
+namespace {
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h;
+}
+
+const std::vector<StopRef> kNoStops;
+const std::vector<int> kNoMins;
+const std::vector<DepartureRef> kNoDepartures;
+
+}  // namespace
+
+const std::pair<int, int>* DiagramView::StopsAt(int station, int* n) const {
+    auto lo = std::lower_bound(stopsByStation.begin(), stopsByStation.end(), std::make_pair(station, INT_MIN));
+    auto hi = std::lower_bound(lo, stopsByStation.end(), std::make_pair(station + 1, INT_MIN));
+    *n = static_cast<int>(hi - lo);
+    return *n ? &*lo : nullptr;
+}
+
+int EventArrival(const Diagram& d, int pos) {
+    const DEvent& e = d.events[pos];
+    if (e.kind == DEV_DEPARTURE) {
+        const Rail* r = RailAt(e.rail);
+        return e.time - (r ? r->standardStopTime : 0);
+    }
+    if (e.kind == DEV_ARRIVAL && IsStopEvent(&e)) return e.time;
+    return kNoArrival;
+}
+
+std::uint64_t TimetableIndex::Shape(const Diagram* table, int count) const {
+    std::uint64_t h = Mix(reinterpret_cast<std::uintptr_t>(table), static_cast<std::uint64_t>(count));
+    h = Mix(h, reinterpret_cast<std::uintptr_t>(g_rails));
+    h = Mix(h, static_cast<std::uint64_t>(g_railCount));
+    for (int d = 1; table && d <= count; ++d) {
+        h = Mix(h, reinterpret_cast<std::uintptr_t>(table[d].events));
+        h = Mix(h, static_cast<std::uint64_t>(table[d].eventCapacity));
+    }
+    return h;
+}
+
+std::uint64_t TimetableIndex::Contents(const Diagram* table, int count) const {
+    std::uint64_t h = 0;
+    for (int r = 1; IsRailIndex(r); ++r)
+        h = Mix(h, (static_cast<std::uint64_t>(static_cast<unsigned>(g_rails[r].station)) << 32) ^
+                       static_cast<unsigned>(g_rails[r].standardStopTime));
+    for (int d = 1; table && d <= count; ++d) {
+        const DEvent* e = table[d].events;
+        if (!e) continue;
+        const int n = table[d].eventCapacity;
+        for (int p = 0; p < n && e[p].kind != DEV_END; ++p)
+            h = Mix(h, (static_cast<std::uint64_t>(static_cast<unsigned>(e[p].rail)) << 40) ^
+                           (static_cast<std::uint64_t>(static_cast<unsigned>(e[p].time)) << 8) ^
+                           static_cast<unsigned>(e[p].kind));
+        h = Mix(h, 0xE11D);
+    }
+    return h;
+}
+
+void TimetableIndex::Sync(const Diagram* table, int count, bool force) {
+    if (!table) count = 0;
+    const std::uint64_t shape = Shape(table, count);
+    if (table != table_ || count != count_ || g_stationCount != stations_ || shape != shape_) {
+        Build(table, count);
+        return;
+    }
+    if (force && Contents(table, count) != contents_) Build(table, count);
+}
+
+void TimetableIndex::Build(const Diagram* table, int count) {
+    ++builds_;
+    table_ = table;
+    count_ = count;
+    stations_ = g_stationCount;
+    shape_ = Shape(table, count);
+    contents_ = Contents(table, count);
+    const int stations = std::max(0, g_stationCount);
+    diagrams_.assign(static_cast<std::size_t>(count) + 1, DiagramView{});
+    stops_.assign(static_cast<std::size_t>(stations) + 1, {});
+    stopsMin_.assign(static_cast<std::size_t>(stations) + 1, {});
+    stopsMask_.assign(static_cast<std::size_t>(stations) + 1, {});
+    departures_.assign(static_cast<std::size_t>(stations) + 1, {});
+    for (int d = 1; d <= count; ++d) {
+        const Diagram& dg = table[d];
+        if (!dg.events) continue;
+        DiagramView& v = diagrams_[static_cast<std::size_t>(d)];
+        for (int p = 0; p < dg.eventCapacity && dg.events[p].kind != DEV_END; ++p) {
+            const DEvent& e = dg.events[p];
+            const int s = sim::RailStation(e.rail);
+            EventView ev{s >= 1 && s <= stations ? s : 0, e.time, e.kind, EventArrival(dg, p), IsStopEvent(&e) != 0};
+            v.events.push_back(ev);
+        }
+        const int n = static_cast<int>(v.events.size());
+        v.suffixMin.assign(static_cast<std::size_t>(n), INT_MAX);
+        v.suffixMask.assign(static_cast<std::size_t>(n), 0);
+        int least = INT_MAX;
+        std::uint64_t mask = 0;
+        for (int p = n - 1; p >= 0; --p) {
+            v.suffixMin[static_cast<std::size_t>(p)] = least;
+            v.suffixMask[static_cast<std::size_t>(p)] = mask;
+            const EventView& ev = v.events[static_cast<std::size_t>(p)];
+            if (ev.station && ev.arrival != kNoArrival) {
+                least = std::min(least, ev.arrival);
+                mask |= StationBit(ev.station);
+            }
+        }
+        std::vector<char> departed(static_cast<std::size_t>(stations) + 1, 0);
+        for (int p = 0; p < n; ++p) {
+            const EventView& ev = v.events[static_cast<std::size_t>(p)];
+            if (!ev.station) continue;
+            if (ev.stop) {
+                v.stopsByStation.emplace_back(ev.station, p);
+                stops_[static_cast<std::size_t>(ev.station)].push_back(
+                    StopRef{ev.time, d, p, v.suffixMin[static_cast<std::size_t>(p)],
+                            v.suffixMask[static_cast<std::size_t>(p)]});
+            }
+            if (ev.kind == DEV_DEPARTURE && !departed[static_cast<std::size_t>(ev.station)]) {
+                departed[static_cast<std::size_t>(ev.station)] = 1;
+                departures_[static_cast<std::size_t>(ev.station)].push_back(DepartureRef{ev.time, d});
+            }
+        }
+        std::sort(v.stopsByStation.begin(), v.stopsByStation.end());
+    }
+    for (int s = 0; s <= stations; ++s) {
+        auto& stops = stops_[static_cast<std::size_t>(s)];
+        std::sort(stops.begin(), stops.end(), [](const StopRef& x, const StopRef& y) {
+            if (x.time != y.time) return x.time < y.time;
+            if (x.diagram != y.diagram) return x.diagram < y.diagram;
+            return x.pos < y.pos;
+        });
+        auto& mins = stopsMin_[static_cast<std::size_t>(s)];
+        mins.assign(stops.size() + 1, INT_MAX);
+        auto& masks = stopsMask_[static_cast<std::size_t>(s)];
+        masks.assign(stops.size() + 1, 0);
+        for (std::size_t k = stops.size(); k-- > 0;) {
+            mins[k] = std::min(mins[k + 1], stops[k].suffixMin);
+            masks[k] = masks[k + 1] | stops[k].suffixMask;
+        }
+        auto& deps = departures_[static_cast<std::size_t>(s)];
+        std::sort(deps.begin(), deps.end(), [](const DepartureRef& x, const DepartureRef& y) {
+            return x.time != y.time ? x.time < y.time : x.diagram < y.diagram;
+        });
+    }
+}
+
+const std::vector<StopRef>& TimetableIndex::StopsAt(int s) const {
+    return s >= 0 && s < static_cast<int>(stops_.size()) ? stops_[static_cast<std::size_t>(s)] : kNoStops;
+}
+const std::vector<int>& TimetableIndex::StopsMinFrom(int s) const {
+    return s >= 0 && s < static_cast<int>(stopsMin_.size()) ? stopsMin_[static_cast<std::size_t>(s)] : kNoMins;
+}
+const std::vector<std::uint64_t>& TimetableIndex::StopsMaskFrom(int s) const {
+    static const std::vector<std::uint64_t> none;
+    return s >= 0 && s < static_cast<int>(stopsMask_.size()) ? stopsMask_[static_cast<std::size_t>(s)] : none;
+}
+const std::vector<DepartureRef>& TimetableIndex::DeparturesAt(int s) const {
+    return s >= 0 && s < static_cast<int>(departures_.size()) ? departures_[static_cast<std::size_t>(s)]
+                                                              : kNoDepartures;
+}
+
+namespace {
+
+struct Checked {
+    TimetableIndex index;
+    int checkedAt = INT_MIN;
+};
+
+}  // namespace
+
+TimetableIndex& LiveTimetable(bool force) {
+    static Checked live;
+    const bool check = force || live.checkedAt != g_simTime;
+    live.checkedAt = g_simTime;
+    live.index.Sync(g_diagrams, g_diagramCount, check);
+    return live.index;
+}
+
+TimetableIndex& InitialTimetable(bool force) {
+    // The diagrams of the first start are a saved copy nothing edits; their events are compared
+    // only when asked.
+    static TimetableIndex initial;
+    initial.Sync(g_initialDiagrams, g_initialDiagrams ? g_initialDiagramCount : 0, force);
+    return initial;
+}
+
+// ---- demand ----
+
+void DemandIndex::Sync() {
+    const int n = g_passengerDemands ? g_passengerDemandCount : 0;
+    if (static_cast<int>(copy_.size()) == n &&
+        (n == 0 || std::memcmp(copy_.data(), g_passengerDemands, sizeof(Passenger) * static_cast<std::size_t>(n)) == 0) &&
+        width_ == g_stationCount + 1)
+        return;
+    copy_.assign(g_passengerDemands, g_passengerDemands + n);
+    width_ = g_stationCount + 1;
+    slot_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(width_), 0);
+    pairs_.clear();
+    for (const Passenger& p : copy_) {
+        if (p.fromStation < 1 || p.fromStation >= width_ || p.toStation < 0 || p.toStation >= width_) continue;
+        int& slot = slot_[static_cast<std::size_t>(p.fromStation) * static_cast<std::size_t>(width_) +
+                          static_cast<std::size_t>(p.toStation)];
+        if (slot == 0) {
+            pairs_.emplace_back();
+            slot = static_cast<int>(pairs_.size());
+        }
+        Pair& pair = pairs_[static_cast<std::size_t>(slot - 1)];
+        if (!pair.points.empty() && pair.points.back().time >= p.time) pair.ascending = false;
+        if (p.count != 0) pair.nonZero = true;
+        pair.points.push_back(p);
+    }
+}
+
+DemandIndex::Pair* DemandIndex::Find(int from, int to) {
+    if (from < 1 || from >= width_ || to < 0 || to >= width_) return nullptr;
+    const int slot = slot_[static_cast<std::size_t>(from) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(to)];
+    return slot ? &pairs_[static_cast<std::size_t>(slot - 1)] : nullptr;
+}
+
+bool DemandIndex::Bracket(Pair& p, int t, Passenger* before, Passenger* after) {
+    const int n = static_cast<int>(p.points.size());
+    int k = 0;
+    if (p.ascending) {
+        k = p.cursor;
+        if (k > n || (k > 0 && p.points[static_cast<std::size_t>(k - 1)].time > t)) {
+            k = static_cast<int>(std::upper_bound(p.points.begin(), p.points.end(), t,
+                                                  [](int x, const Passenger& q) { return x < q.time; }) -
+                                 p.points.begin());
+        }
+        while (k < n && p.points[static_cast<std::size_t>(k)].time <= t) ++k;
+        p.cursor = k;
+    } else {
+        while (k < n && p.points[static_cast<std::size_t>(k)].time <= t) ++k;
+    }
+    if (k >= n) return false;
+    *after = p.points[static_cast<std::size_t>(k)];
+    *before = k > 0 ? p.points[static_cast<std::size_t>(k - 1)] : Passenger{0, 0, 0, 0};
+    return true;
+}
+
+DemandIndex& Demand() {
+    static DemandIndex demand;
+    return demand;
+}
+
+}  // namespace passenger

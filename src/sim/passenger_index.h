@@ -1,0 +1,127 @@
+// Indexes the passenger simulation keeps over the timetable and the demand list, so that the
+// per-second work and the route searches touch only what can matter to them: per station the
+// stops and first departures of the diagrams, per diagram its events reduced to what the
+// passengers see, and per station pair the demand curve with a cursor. Each index notices by
+// itself when the table it was built from changed and builds itself again.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "model/passenger.h"
+
+struct Diagram;
+
+namespace passenger {
+
+constexpr int kNoArrival = INT_MIN;
+
+// One event as the passengers see it.
+struct EventView {
+    int station;  // 0 none
+    int time;
+    int kind;
+    int arrival;  // arrival at the station by this event, kNoArrival for none
+    bool stop;    // IsStopEvent
+};
+
+struct DiagramView {
+    std::vector<EventView> events;  // up to End, End excluded
+    std::vector<int> suffixMin;     // least arrival after position p (INT_MAX for none)
+    std::vector<std::uint64_t> suffixMask;  // StationBit of every station arrived at after p
+    // (station, position) of every stop event, sorted.
+    std::vector<std::pair<int, int>> stopsByStation;
+    // Positions of the stop events at a station, in list order.
+    const std::pair<int, int>* StopsAt(int station, int* n) const;
+};
+
+// A stop event of one diagram at one station.
+struct StopRef {
+    int time;
+    int diagram;
+    int pos;
+    int suffixMin;
+    std::uint64_t suffixMask;
+};
+
+// A station's bit in the masks: stations that share a bit are told apart by the exact test.
+inline std::uint64_t StationBit(int s) { return std::uint64_t{1} << (static_cast<unsigned>(s) & 63u); }
+
+// First departure (list order) of a diagram at a station.
+struct DepartureRef {
+    int time;
+    int diagram;
+};
+
+// Arrival at the station of e as the routes count it: a departure's time less its rail's
+// standard stop time, a stopping arrival's time; kNoArrival for everything else.
+int EventArrival(const Diagram& d, int pos);
+
+class TimetableIndex {
+public:
+    // Brings the index up to the table (diagrams 1..count); cheap when nothing changed. A forced
+    // check also compares every event.
+    void Sync(const Diagram* table, int count, bool force);
+
+    const DiagramView& View(int d) const { return diagrams_[static_cast<std::size_t>(d)]; }
+    int Count() const { return count_; }
+    // Stops at the station, in time order, with the least suffixMin from each entry on.
+    const std::vector<StopRef>& StopsAt(int s) const;
+    const std::vector<int>& StopsMinFrom(int s) const;
+    const std::vector<std::uint64_t>& StopsMaskFrom(int s) const;
+    // First departures at the station, in time order.
+    const std::vector<DepartureRef>& DeparturesAt(int s) const;
+    int builds() const { return builds_; }
+
+private:
+    void Build(const Diagram* table, int count);
+    std::uint64_t Shape(const Diagram* table, int count) const;
+    std::uint64_t Contents(const Diagram* table, int count) const;
+
+    const Diagram* table_ = nullptr;
+    int count_ = -1;
+    int stations_ = -1;
+    std::uint64_t shape_ = 0;
+    std::uint64_t contents_ = 0;
+    int builds_ = 0;
+    std::vector<DiagramView> diagrams_;
+    std::vector<std::vector<StopRef>> stops_;
+    std::vector<std::vector<int>> stopsMin_;
+    std::vector<std::vector<std::uint64_t>> stopsMask_;
+    std::vector<std::vector<DepartureRef>> departures_;
+};
+
+// The index over the current diagrams and the one over the diagrams of the first start. The
+// check of every event runs at most once a simulated second, and whenever the searches after a
+// timetable change ask for it.
+TimetableIndex& LiveTimetable(bool force = false);
+TimetableIndex& InitialTimetable(bool force = false);
+
+// The demand list by station pair: each pair's entries in list order and a cursor on them.
+class DemandIndex {
+public:
+    struct Pair {
+        std::vector<Passenger> points;
+        bool ascending = true;  // strictly ascending times: the cursor applies
+        bool nonZero = false;   // some point with a non-zero count
+        int cursor = 0;         // first point later than the last time asked
+    };
+    // Rebuilt when the list changed since the last call.
+    void Sync();
+    // The pair's points, null when it has none.
+    Pair* Find(int from, int to);
+    // The first point later than t and the one before it (0, 0 when none); false when no
+    // later point exists.
+    static bool Bracket(Pair& p, int t, Passenger* before, Passenger* after);
+
+private:
+    std::vector<Passenger> copy_;
+    int width_ = 0;
+    std::vector<int> slot_;  // (from * width + to) -> pair index + 1
+    std::vector<Pair> pairs_;
+};
+
+DemandIndex& Demand();
+
+}  // namespace passenger

@@ -1,0 +1,125 @@
+// Coupling of two waiting trains and the reach of a waiting partner (the diagram end's other
+// half, sim/diagram_end.h).
+#include "model/operation.h"
+#include "model/point.h"
+#include "services/view_manager.h"
+#include "sim/consist.h"
+#include "sim/diagram_end.h"
+#include "sim/running_helpers.h"
+#include "sim/sim_records.h"
+#include "sim/train_state.h"
+#include "sim/unit_chain.h"
+
+namespace {
+
+const Diagram* DiagramAt(int d) { return d > 0 && IsDiagramIndex(d) ? &g_diagrams[d] : nullptr; }
+
+// The train of coupling partner d's unit while it waits to couple; 0 otherwise.
+int WaitingTrainOf(int d) {
+    const Diagram* x = DiagramAt(d);
+    if (!x || !IsUnitIndex(x->unit)) return 0;
+    const int t = g_units[x->unit].train;
+    return IsTrainIndex(t) && g_trains[t].state == kStateCoupleWait ? t : 0;
+}
+
+// Both heads on one track section (the same connection, or the same rail outside any).
+bool OnSameSection(const Train& a, const Train& b) {
+    const PRail* p = simrail::ConnectionOf(a.headRail);
+    if (!p) return IsRailIndex(a.headRail) && a.headRail == b.headRail;
+    return p == simrail::ConnectionOf(b.headRail);
+}
+
+bool LeverRequested(int r) {
+    const int l = g_rails[r].routeLever;
+    return IsRouteLeverIndex(l) && g_routeLevers[l].targetButton != 0;
+}
+
+}  // namespace
+
+void CoupleWaitingTrains() {
+    for (int i = 1; IsTrainIndex(i); ++i) {
+        if (g_trains[i].state != kStateCoupleWait || !sim::TrainDiagram(g_trains[i])) continue;
+        // Only the train whose unit runs the rear coupling partner joins, whichever of its
+        // units that is.
+        const int j = WaitingTrainOf(CoupledGroupMark(g_trains[i].diagram, &Diagram::coupleRear));
+        if (j == 0 || j == i || !OnSameSection(g_trains[i], g_trains[j])) continue;
+        CoupleTrains(g_trains[j].firstUnit, j, i);
+        // j has gone: the trains behind it moved down one place, the keeping one too.
+        if (i > j) --i;
+    }
+}
+
+void CoupleTrains(int u, int j, int k) {
+    if (j == k || !IsTrainIndex(j) || !IsTrainIndex(k) || !IsUnitIndex(u) || g_units[u].train != j) return;
+    const Diagram* ud = DiagramAt(g_units[u].diagram);
+    const Diagram* after = ud ? DiagramAt(ud->nextDiagram) : nullptr;
+    const int dir = after ? after->direction : 0;
+    bool turned = false;
+    if (dir != 0 && dir != g_trains[k].direction) {
+        FlipTrainDirection(k);
+        ReverseUnitOrder(k);
+        turned = true;
+    }
+    if (dir != 0 && dir != g_trains[j].direction) {
+        FlipTrainDirection(j);
+        ReverseUnitOrder(j);
+    }
+    // j's whole chain, from its head as it now runs, behind k's last unit.
+    int head = g_trains[j].firstUnit;
+    if (!IsUnitIndex(head) || g_units[head].train != j) head = u;
+    const int last = unitchain::Last(g_trains[k].firstUnit);
+    g_units[head].prevUnit = last;
+    if (last) g_units[last].nextUnit = head;
+    else g_trains[k].firstUnit = head;
+    unitchain::SetTrain(head, k);
+    AdvanceUnitsToNextDiagram(g_trains[k].firstUnit);
+
+    const FollowedTrains followed(g_viewManager);
+    // Its point requests and holds go with it, before the numbers move.
+    RemoveTrainFromPoints(j);
+    DeleteTrainAt(j);
+    followed.Restore(j, k);
+    if (k > j) --k;
+
+    RecalcTrainPerformance();
+    Train& t = g_trains[k];
+    t.delay = 0;
+    t.diagram = IsUnitIndex(t.firstUnit) ? g_units[t.firstUnit].diagram : 0;
+    ResetTrainEventPointer(k, t.diagram);
+    if (turned && simrail::TwinOf(t.headRail)) {
+        const int old = t.headRail;
+        t.headRail = simrail::TwinOf(old);
+        t.headPosition = RailStartPosition(old);
+        t.headPositionFine = t.headPosition * 1024;
+    }
+    SetTrainState(k, kStateCoupling);
+    UpdateTrainPath(k);
+    UpdateTrainDisplayName(&t);
+}
+
+int AreCouplingPartners(int a, int b) {
+    if (!IsTrainIndex(a) || !IsTrainIndex(b)) return 0;
+    const Diagram* da = sim::TrainDiagram(g_trains[a]);
+    const Diagram* db = sim::TrainDiagram(g_trains[b]);
+    if (!da || !db) return 0;
+    return da->coupleOnto == g_trains[b].diagram || db->coupleOnto == g_trains[a].diagram ? 1 : 0;
+}
+
+int CouplingPartnerReachable(int train) {
+    if (!IsTrainIndex(train)) return 0;
+    const Train& t = g_trains[train];
+    const Diagram* d = sim::TrainDiagram(t);
+    if (!d) return 0;
+    int partner = WaitingTrainOf(d->coupleOnto);
+    if (partner == 0) partner = WaitingTrainOf(d->coupleRear);
+    if (partner == 0 || partner == train) return 0;
+    const int goal = g_trains[partner].headRail;
+    int r = t.headRail;
+    for (sim::RailWalkBound bound; bound.Next();) {
+        r = simrail::NextOf(r);
+        if (r < 1 || !IsRailIndex(r)) return 0;
+        if (r == goal || simrail::TwinOf(r) == goal) return 1;
+        if (g_rails[r].occupant != 0 || LeverRequested(r)) return 0;
+    }
+    return 0;
+}

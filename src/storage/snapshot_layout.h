@@ -1,0 +1,172 @@
+// The snapshot text, section by section and row by row, once for everything that walks it: the
+// writer, the reader and the reference check are the Io that SnapshotLayout is run with, so
+// they visit the same rows in the same order.
+//
+// Layout (integers "%d,", doubles "%lf,", texts "%s,"; every table from record 0 to its count):
+//   the clock, an empty line, the two run totals, an empty line;
+//   "diagram", count: per diagram its row, then for a diagram in use its events without header
+//     entries, closed by the End entry;
+//   "train", count: per train its row and the count of stations of its passengers, then (unless
+//     0) one line with the entries of every station;
+//   "unit", count: per unit its row, then the count of its run records and a row per record;
+//   "point", count: per point its passing order up to the closing entry ("0,0,0," without one),
+//     for each of the 20 rail slots its row and one row per position, then the point's words;
+//   "route_lever", "route_button", count, rows;
+//   "station", count: per station its row and a row per station of its passenger arrays;
+//   "rail", "p_rail", count, rows; the five disruption sections, count, rows 1..count.
+//
+// An Io gives:
+//   kReads                          the layout sizes the snapshot from what it reads
+//   Value(int&), Blank()            a lone number on its line; an empty line
+//   Section(name, count&, limit)    the name and count lines (a count read lies in 0..limit)
+//   Count(n&, limit)                a count line within a section
+//   Row(kind, record&, index)       one row (index: the record the row belongs to)
+//   Entries(kind, n, entry(k))      one line holding the rows of entries 1..n
+//   Events(diagram&, index), Orders(point&, index)   the list rows, as each Io keeps lists
+//   FileLimit()                     the largest count a table sized by the file may have
+#pragma once
+
+#include "storage/snapshot_arrays.h"
+#include "storage/snapshot_columns.h"
+
+namespace snapshot_text {
+
+using snapshot_parts::LiveCount;
+
+template <class Io>
+bool LayDiagrams(Io& io, Snapshot& s) {
+    int n = s.diagramCount;
+    if (!io.Section("diagram", n, io.FileLimit())) return false;
+    if constexpr (Io::kReads) {
+        AllocSnapshotDiagrams(&s, n);
+        s.diagramCount = n;
+    }
+    for (int j = 0; j <= s.diagramCount; ++j) {
+        Diagram& d = s.diagrams[j];
+        if (!io.Row(kDiagramRow, d, j)) return false;
+        if (d.direction != 0 && !io.Events(d, j)) return false;
+    }
+    return true;
+}
+
+template <class Io>
+bool LayTrains(Io& io, Snapshot& s) {
+    int n = s.trainCount;
+    if (!io.Section("train", n, io.FileLimit())) return false;
+    if constexpr (Io::kReads) {
+        AllocSnapshotTrains(&s, n);
+        s.trainCount = n;
+    }
+    for (int j = 0; j <= s.trainCount; ++j) {
+        Train& t = s.trains[j];
+        if (!io.Row(kTrainRow, t, j)) return false;
+        int stations = t.stationPassengers && s.stationCount > 0 ? s.stationCount : 0;
+        if (!io.Count(stations, t.stationPassengers ? t.stationSlots - 1 : 0)) return false;
+        if (stations > 0 && !io.Entries(kTrainEntryRow, stations, [&t](int k) { return TrainEntry{&t, k}; }))
+            return false;
+    }
+    return true;
+}
+
+template <class Io>
+bool LayUnits(Io& io, Snapshot& s) {
+    int n = s.unitCount;
+    if (!io.Section("unit", n, s.unitCapacity - 1)) return false;
+    if constexpr (Io::kReads) s.unitCount = n;
+    for (int j = 0; j <= s.unitCount; ++j) {
+        Unit& u = s.units[j];
+        if (!io.Row(kUnitRow, u, j)) return false;
+        if (!s.withRunRecords) continue;
+        int records = snapshot_parts::RunRecordCount(u);
+        if (!io.Count(records, kRunBufferRecords)) return false;
+        if constexpr (Io::kReads) snapshot_parts::EnsureRunBuffer(&s, j, records);
+        for (int k = 0; k < records; ++k)
+            if (!io.Row(kRunRecordRow, u.runBuffer[k], j)) return false;
+    }
+    return true;
+}
+
+template <class Io>
+bool LayPoints(Io& io, Snapshot& s) {
+    int n = s.pointCount;
+    if (!io.Section("point", n, s.pointCapacity - 1)) return false;
+    if constexpr (Io::kReads) s.pointCount = n;
+    for (int j = 0; j <= s.pointCount; ++j) {
+        Point& p = s.points[j];
+        if (!io.Orders(p, j)) return false;
+        for (int a = 0; a < kPointRails; ++a) {
+            PointSlot slot{&p, a};
+            if (!io.Row(kPointSlotRow, slot, j)) return false;
+            for (int b = 0; b < kPointPositions; ++b) {
+                PointPosition position{&p, a, b};
+                if (!io.Row(kPointPositionRow, position, j)) return false;
+            }
+        }
+        if (!io.Row(kPointRow, p, j)) return false;
+    }
+    return true;
+}
+
+// A table of plain rows whose size the loaded map gave.
+template <class Io, class K>
+bool LayPlain(Io& io, const char* name, const SnapshotRow& kind, K* records, int& count, int capacity) {
+    int n = count;
+    if (!io.Section(name, n, capacity - 1)) return false;
+    if constexpr (Io::kReads) count = n;
+    for (int j = 0; j <= count; ++j)
+        if (!io.Row(kind, records[j], j)) return false;
+    return true;
+}
+
+template <class Io>
+bool LayStations(Io& io, Snapshot& s) {
+    int n = s.stationCount;
+    const int limit = s.stationCapacity < s.stationSlots ? s.stationCapacity - 1 : s.stationSlots - 1;
+    if (!io.Section("station", n, limit)) return false;
+    if constexpr (Io::kReads) s.stationCount = n;
+    for (int j = 0; j <= s.stationCount; ++j) {
+        Station& st = s.stations[j];
+        if (!io.Row(kStationRow, st, j)) return false;
+        for (int k = 1; k <= s.stationCount; ++k) {
+            StationEntry entry{&st, k, s.stationSlots};
+            if (!io.Row(kStationEntryRow, entry, j)) return false;
+        }
+    }
+    return true;
+}
+
+template <class Io>
+bool LayAccidents(Io& io, Snapshot& s) {
+    return snapshot_parts::ForEachAccidentList(s, [&io](auto& l) {
+        int n = LiveCount(l.snapshot, l.snapshotCount, l.snapshotCapacity);
+        if (!io.Section(l.name, n, io.FileLimit())) return false;
+        if constexpr (Io::kReads) AllocAccidentList(l.snapshot, l.snapshotCount, l.snapshotCapacity, n);
+        for (int j = 1; j <= n; ++j) {
+            auto& r = l.snapshot[j];
+            if constexpr (Io::kReads) {
+                // Every record read owns its schedule and its texts.
+                if (!r.schedule) r.schedule = new AccidentSchedule{};
+                if (!r.texts) r.texts = new AccidentTexts{};
+            }
+            if (!io.Row(AccidentRow(&r), r, j)) return false;
+        }
+        return true;
+    });
+}
+
+template <class Io>
+bool SnapshotLayout(Io& io, Snapshot& s) {
+    if (!io.Value(s.time)) return false;
+    io.Blank();
+    if (!io.Value(s.signalStopSeconds) || !io.Value(s.terminalDelaySeconds)) return false;
+    io.Blank();
+    // Files always hold the units' run records.
+    if constexpr (Io::kReads) s.withRunRecords = 1;
+    return LayDiagrams(io, s) && LayTrains(io, s) && LayUnits(io, s) && LayPoints(io, s) &&
+           LayPlain(io, "route_lever", kRouteLeverRow, s.routeLevers, s.routeLeverCount, s.routeLeverCapacity) &&
+           LayPlain(io, "route_button", kRouteButtonRow, s.routeButtons, s.routeButtonCount, s.routeButtonCapacity) &&
+           LayStations(io, s) && LayPlain(io, "rail", kRailRow, s.rails, s.railCount, s.railCapacity) &&
+           LayPlain(io, "p_rail", kPRailRow, s.pRails, s.pRailCount, s.pRailCapacity) && LayAccidents(io, s);
+}
+
+}  // namespace snapshot_text

@@ -1,0 +1,304 @@
+#include "sim/disruption_tick.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "model/utility.h"
+#include "sim/disruption_fixture.h"
+#include "sim/train_state.h"
+
+namespace simtest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr int kNow = 6 * 3600;
+constexpr int kDeparture = 6 * 3600 + 60;
+
+class TickTest : public DisruptionTest {
+protected:
+    void SetUp() override {
+        DisruptionTest::SetUp();
+        g_simTime = kNow;
+    }
+
+    // Train 101 from station 1 to 3, standing at its first platform.
+    int MakeTrain() {
+        const int d = AddDiagram("101", {{PlatformRail(1), kDeparture, DEV_DEPARTURE},
+                                         {PlatformRail(2), kDeparture + 180, DEV_ARRIVAL},
+                                         {PlatformRail(2), kDeparture + 240, DEV_DEPARTURE},
+                                         {PlatformRail(3), kDeparture + 420, DEV_ARRIVAL}});
+        const int t = AddTrain(d, PlatformRail(1));
+        Settle();
+        return t;
+    }
+
+    static int Rail(int rail, int limit, AccidentSchedule s, int stop = 0, int group = 0, AccidentTexts* texts = nullptr) {
+        return AddAccidentRail(rail, stop, limit, group, 0, kAccidentPlanned, &s, texts);
+    }
+    static int Unit(int unit, int limit, AccidentSchedule s, AccidentTexts* texts = nullptr) {
+        return AddAccidentUnit(unit, limit, 0, kAccidentPlanned, &s, texts);
+    }
+    static AccidentTexts Template(int slot) { return g_accidentTemplates[slot]; }
+};
+
+TEST_F(TickTest, StartAndEndAreAnnouncedWithTheirTextsAndLogged) {
+    AccidentTexts texts = Template(24);
+    Rail(2, 0, Schedule(kNow + 1, kNow + 61, kNow + 1800), 1, 0, &texts);
+    Tick();
+    EXPECT_EQ(1, g_rails[2].accident);
+    EXPECT_THAT(Messages(), ElementsAre("線路2（上り）で信号機故障が発生しました。"));
+    EXPECT_THAT(boxes_.beeps(), ElementsAre(0u));
+    for (int k = 0; k < 59; ++k) Tick();
+    EXPECT_EQ(1, g_rails[2].accident);
+    EXPECT_EQ(1u, Messages().size());
+    Tick();  // the end second: no longer in force, and its end said
+    EXPECT_EQ(0, g_rails[2].accident);
+    EXPECT_THAT(Messages(), ElementsAre("線路2（上り）で信号機故障が発生しました。", "線路2（上り）の信号機故障が復旧しました。"));
+    EXPECT_THAT(LogLines(), ElementsAre(" 6:00:01 線路2（上り）で信号機故障が発生しました。",
+                                        " 6:01:01 線路2（上り）の信号機故障が復旧しました。"));
+}
+
+TEST_F(TickTest, AUnitDisruptionNamesItsTrainAtReportTime) {
+    MakeTrain();
+    AccidentTexts texts = Template(29);
+    Unit(1, 0, Schedule(kNow + 1, kNow + 2), &texts);
+    Tick();
+    EXPECT_THAT(Messages(), ElementsAre("線路1停車中の101（普通 終点）で車両故障が発生しました。"));
+    g_trains[1].state = kStateRunning;
+    Tick();
+    EXPECT_THAT(Messages().back(), "線路1走行中の101（普通 終点）編成の車両故障が復旧しました。");
+}
+
+TEST_F(TickTest, OnlyHeadsOfGroupsWithALengthAndTextsAreReported) {
+    AccidentTexts a = Texts("a始", "a終"), b = Texts("b始", "b終"), c = Texts("", "c終");
+    const int head = Rail(2, 0, Schedule(kNow + 1, kNow + 3), 1, 0, &a);
+    Rail(3, 0, Schedule(kNow + 1, kNow + 3), 1, head, &b);  // linked: lives and speaks by its head
+    Rail(5, 0, Schedule(kNow + 1, kNow + 1), 1, 0, &b);     // start and end coincide
+    Rail(6, 0, Schedule(kNow + 1, kNow + 2), 1, 0, &c);     // empty start text
+    Rail(5, 0, Schedule(kNow + 1, kNow + 2), 1, 0, nullptr);
+    for (int k = 0; k < 3; ++k) Tick();
+    EXPECT_THAT(Messages(), ElementsAre("a始", "c終", "a終"));
+    EXPECT_EQ(3u, LogLines().size());
+}
+
+TEST_F(TickTest, WithoutAWarningManagerMarksAreSetButNothingIsSaid) {
+    AccidentTexts a = Texts("始", "終");
+    Rail(2, 0, Schedule(kNow + 1, kNow + 3), 1, 0, &a);
+    ++g_simTime;
+    AccidentTick(nullptr);
+    EXPECT_EQ(1, g_rails[2].accident);
+    EXPECT_THAT(Messages(), IsEmpty());
+    EXPECT_THAT(LogLines(), IsEmpty());
+}
+
+TEST_F(TickTest, OnOneRailTheLowestLimitIsInForceTheLaterOnEqualLimits) {
+    const AccidentSchedule on = Schedule(kNow + 1, kNow + 100), later = Schedule(kNow + 50, kNow + 100);
+    Rail(3, 60, on);
+    Rail(3, 30, on);
+    Rail(3, 30, on);
+    Rail(3, 0, later);
+    const int head = Rail(4, 70, on);
+    Rail(2, 80, Schedule(kNow + 60, kNow + 61), 0, head);  // linked: the head's schedule counts
+    Tick();
+    EXPECT_EQ(3, g_rails[3].accident);
+    EXPECT_EQ(5, g_rails[4].accident);
+    EXPECT_EQ(6, g_rails[2].accident);
+    g_simTime = kNow + 49;
+    Tick();
+    EXPECT_EQ(4, g_rails[3].accident);
+    g_simTime = kNow + 99;
+    Tick();  // the end: marks last one second and are gone
+    for (int r = 1; r <= g_railCount; ++r) EXPECT_EQ(0, g_rails[r].accident) << r;
+}
+
+TEST_F(TickTest, ATrainKeepsTheMostRestrictiveFailureOfItsUnits) {
+    const int t = MakeTrain();
+    // A second unit in the same train.
+    GrowUnitTable(2);
+    g_unitCount = 2;
+    InitUnit(&g_units[2]);
+    g_units[2].train = t;
+    const AccidentSchedule on = Schedule(kNow + 1, kNow + 100);
+    Unit(1, 0, on);   // must stop
+    Unit(2, 50, on);  // may run at 50
+    Unit(2, 70, on);  // the unit keeps its lower 50
+    Unit(2, 50, on);  // equal: the later one
+    Tick();
+    EXPECT_EQ(1, UnitAccidentMark(1));
+    EXPECT_EQ(4, UnitAccidentMark(2));
+    EXPECT_EQ(1, g_trains[t].unitAccident);
+    g_simTime = kNow + 99;
+    Tick();
+    EXPECT_EQ(0, UnitAccidentMark(1));
+    EXPECT_EQ(0, g_trains[t].unitAccident);
+}
+
+TEST_F(TickTest, StationsTakeTheLargestSurgeAndPointsTheLastRecord) {
+    const AccidentSchedule on = Schedule(kNow + 1, kNow + 100);
+    AllocPointTable(2);
+    g_pointCount = 2;
+    for (int f : {5, 9, 9, 3}) AddAccidentStation(2, f, 0, kAccidentPlanned, &on, nullptr);
+    AddAccidentPoint(2, 0, kAccidentPlanned, &on, nullptr);
+    AddAccidentPoint(2, 0, kAccidentPlanned, &on, nullptr);
+    Tick();
+    EXPECT_EQ(3, g_stations[2].surgeMark);
+    EXPECT_EQ(0, g_stations[1].surgeMark);
+    EXPECT_EQ(2, g_points[2].disruptionMark);
+    EXPECT_EQ(0, g_points[1].disruptionMark);
+}
+
+TEST_F(TickTest, ActiveDisruptionsAreCountedOncePerGroup) {
+    const AccidentSchedule on = Schedule(kNow - 10, kNow + 100), off = Schedule(kNow + 10, kNow + 100);
+    AllocPointTable(1);
+    g_pointCount = 1;
+    AddAccidentBetween(1, 3, 0, 0, 0, kAccidentPlanned, &on, nullptr);  // with its seven rails: one
+    const int head = Rail(2, 0, on);
+    Rail(3, 0, on, 0, head);
+    Rail(5, 0, off);
+    Rail(0, 0, on);  // names no rail
+    AddAccidentPoint(1, 0, kAccidentPlanned, &on, nullptr);
+    Unit(1, 0, on);
+    AddAccidentStation(1, 4, 0, kAccidentPlanned, &on, nullptr);
+    AddAccidentStation(1, 4, 0, kAccidentPlanned, &off, nullptr);
+    EXPECT_EQ(5, CountActiveAccidents());
+}
+
+TEST_F(TickTest, TheLimitRefusesWithABoxOnlyWhenAWindowAsks) {
+    const AccidentSchedule on = Schedule(kNow - 10, kNow + 100);
+    g_accidentMax = 2;
+    Rail(2, 0, on);
+    EXPECT_EQ(1, CheckAccidentLimit(nullptr));
+    Rail(3, 0, on);
+    EXPECT_EQ(0, CheckAccidentLimit(nullptr));
+    EXPECT_TRUE(boxes_.shown().empty());
+    int window = 0;
+    EXPECT_EQ(0, CheckAccidentLimit(&window));
+    ASSERT_EQ(1u, boxes_.shown().size());
+    EXPECT_EQ(&window, boxes_.shown()[0].owner);
+    EXPECT_EQ("同時発生数を超えました。", boxes_.shown()[0].text);
+    EXPECT_EQ("同時発生数オーバー", boxes_.shown()[0].caption);
+}
+
+TEST_F(TickTest, RestoreAllEndsEveryPendingOrActiveDisruptionWithTheNextSecond) {
+    MakeTrain();
+    AccidentTexts a = Texts("", "a終"), b = Texts("b始", "b終"), u = Texts("", "u終"), w = Texts("", "w終");
+    Rail(2, 0, Schedule(kNow - 10, kNow + 500), 1, 0, &a);
+    Rail(3, 0, Schedule(kNow + 50, kNow + 500), 1, 0, &b);  // pending: never begins
+    Rail(5, 0, Schedule(kNow - 100, kNow - 5));             // over: left alone
+    Unit(1, 30, Schedule(kNow - 10, INT_MAX, INT_MAX, INT_MAX), &u);
+    const AccidentSchedule weather = Schedule(kNow - 10, kNow + 900);
+    AddAccidentBetween(1, 2, 0, 0, 0, kAccidentGenerated, &weather, &w);
+    EXPECT_EQ(3, CountActiveAccidents());
+    EXPECT_EQ(kNow, RestoreAllAccidents());
+    EXPECT_EQ(kNow + 1, g_accidentRails[1].schedule->end);
+    EXPECT_EQ(kNow + 1, g_accidentRails[2].schedule->end);
+    EXPECT_EQ(kNow - 5, g_accidentRails[3].schedule->end);
+    Tick();
+    EXPECT_THAT(Messages(), ElementsAre("a終", "w終", "u終"));
+    EXPECT_EQ(0, CountActiveAccidents());  // the weather's own record too
+    EXPECT_EQ(0, g_trains[1].unitAccident);
+    for (int k = 0; k < 600; ++k) Tick();
+    EXPECT_EQ(3u, Messages().size());
+}
+
+TEST_F(TickTest, TruncationKeepsExactlyThePlannedRecords) {
+    const AccidentSchedule on = Schedule(kNow - 10, kNow + 900);
+    AllocPointTable(1);
+    g_pointCount = 1;
+    AddAccidentBetween(1, 2, 0, 0, 0, kAccidentPlanned, &on, nullptr);
+    const int plannedRails = g_accidentRailCount;
+    AddAccidentBetween(2, 3, 0, 30, 0, kAccidentGenerated, &on, nullptr);  // a weather of the run
+    for (int origin : {3, 3, 1, 3}) AddAccidentPoint(1, 0, origin, &on, nullptr);
+    AddAccidentUnit(1, 0, 0, kAccidentGenerated, &on, nullptr);
+    AddAccidentStation(1, 2, 0, kAccidentPlanned, &on, nullptr);
+    EXPECT_EQ(8, CountActiveAccidents());
+    TruncateAccidentLists();
+    EXPECT_EQ(1, g_accidentBetweenCount);
+    EXPECT_EQ(plannedRails, g_accidentRailCount);
+    EXPECT_EQ(2, g_accidentPointCount);
+    EXPECT_EQ(0, g_accidentUnitCount);
+    EXPECT_EQ(1, g_accidentStationCount);
+    EXPECT_EQ(4, CountActiveAccidents());  // the generated weather no longer counts
+    // Appending after a cut writes fresh records.
+    const int i = AddAccidentPoint(1, 0, kAccidentGenerated, &on, nullptr);
+    EXPECT_EQ(3, i);
+    EXPECT_EQ(nullptr, g_accidentPoints[3].texts);
+}
+
+TEST_F(TickTest, RandomDisruptionsComeByTheFrequencyAndStopAtTheLimit) {
+    MakeTrain();
+    g_useRandom = 1;
+    struct Case {
+        int level;
+        int max;
+        bool some;
+    };
+    for (const Case& c : {Case{3, 10, true}, Case{0, 10, false}, Case{3, 0, false}, Case{9, 10, false}}) {
+        SCOPED_TRACE(c.level);
+        FreeAllAccidentLists();
+        g_accidentBetweenCount = g_accidentRailCount = g_accidentPointCount = g_accidentUnitCount =
+            g_accidentStationCount = 0;
+        model::SeedRandom(4242);
+        g_accidentFrequencyLevel = c.level;
+        g_accidentMax = c.max;
+        g_simTime = kNow;
+        for (int k = 0; k < 4 * 3600; ++k) {
+            ++g_simTime;
+            AccidentTick(nullptr);
+        }
+        const int made = g_accidentBetweenCount + g_accidentRailCount + g_accidentPointCount + g_accidentUnitCount;
+        EXPECT_EQ(c.some, made > 0);
+        EXPECT_LE(CountActiveAccidents(), c.max);
+    }
+}
+
+// ---- what the rest of the second makes of them -------------------------------------------------
+
+TEST_F(TickTest, ASignalFailureHoldsTheTrainUntilItEndsAndTheWarningsSaySo) {
+    MakeTrain();
+    g_warningSettings[WE_REP].delay = 10;
+    AccidentTexts texts = Template(24);
+    Rail(PlatformRail(1) + 1, 0, Schedule(kNow + 1, kDeparture + 300, kDeparture + 600), 1, 0, &texts);
+    RunWithWarnings(kDeparture + 290 - kNow);
+    EXPECT_EQ(PlatformRail(1), g_trains[1].headRail);
+    EXPECT_EQ(kStateSignalWait, g_trains[1].state);
+    EXPECT_TRUE(RunUntil([] { return g_trains[1].headRail == PlatformRail(2); }, 600, &vm_));
+    EXPECT_THAT(Messages(), ElementsAre("線路2（上り）で信号機故障が発生しました。",
+                                        "線路1停車中の101（普通 終点）が信号待ちです。",
+                                        "線路2（上り）の信号機故障が復旧しました。"));
+}
+
+TEST_F(TickTest, AUnitThatMustStopKeepsItsTrainAtThePlatform) {
+    MakeTrain();
+    Unit(1, 0, Schedule(kNow + 1, kDeparture + 120));
+    RunSeconds(kDeparture + 110 - kNow, &vm_);
+    EXPECT_EQ(PlatformRail(1), g_trains[1].headRail);
+    EXPECT_EQ(kStateReady, g_trains[1].state);
+    EXPECT_TRUE(RunUntil([] { return g_trains[1].headRail != PlatformRail(1); }, 300, &vm_));
+}
+
+TEST_F(TickTest, ASpeedLimitedUnitNeverRunsFasterUntilRestored) {
+    MakeTrain();
+    Unit(1, 25, Schedule(kNow + 1, INT_MAX, INT_MAX, INT_MAX));
+    int fastest = 0;
+    for (int k = 0; k < 500; ++k) {
+        RunSimulatedSecond(&vm_);
+        fastest = std::max(fastest, g_trains[1].speed);
+    }
+    EXPECT_GT(fastest, 0);
+    EXPECT_LE(fastest, 25);
+    RestoreAllAccidents();
+    for (int k = 0; k < 200; ++k) {
+        RunSimulatedSecond(&vm_);
+        fastest = std::max(fastest, g_trains[1].speed);
+    }
+    EXPECT_GT(fastest, 25);
+}
+
+}  // namespace
+}  // namespace simtest

@@ -1,0 +1,287 @@
+// Passenger flow: the day's demand, the passengers appearing each second (against the plain
+// search of the demand list), the random sources, wide products, and the exchange at a stop.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "model/passenger.h"
+#include "model/passenger_setting.h"
+#include "passenger_plain.h"
+#include "sim/passenger_flow.h"
+#include "sim/passenger_routes.h"
+#include "sim/sim_line_fixture.h"
+
+namespace {
+
+using simtest::PlatformRail;
+
+class PassengerFlow : public simtest::SimTest {
+protected:
+    void SetUp() override {
+        simtest::SimTest::SetUp();
+        simtest::LinePlan plan;
+        plan.stations = 3;
+        simtest::BuildLine(plan);
+        ResetPassengerDemands();
+        g_spGraph = 1;
+        g_spHour = g_spTrain = 0;
+        g_passengerOff = 0;
+        g_passengerSetting.model = 0;
+    }
+    void TearDown() override {
+        FreePassengerDemands();
+        g_spGraph = 1;
+        g_spHour = g_spTrain = 0;
+        g_passengerOff = 0;
+        g_hourFigureTotal = g_trainFigureTotal = 0;
+        g_passengerSetting.model = 0;
+        simtest::SimTest::TearDown();
+    }
+    static void Point(int from, int to, int time, int count) { AppendPassengerEntry(Passenger{from, to, time, count}); }
+};
+
+TEST_F(PassengerFlow, DayDemandIsTheTruncatedTrapezoidSum) {
+    Point(1, 2, 3600, 100);
+    Point(1, 2, 7200, 100);
+    RebuildPassengerShares();
+    EXPECT_EQ(150, PassengerDemandBetween(1, 2, 1));
+    EXPECT_EQ(150, PassengerDemandFrom(1));
+    EXPECT_EQ(150, PassengerDemandTo(2));
+    EXPECT_EQ(150, PassengerDemandAt(2));
+    EXPECT_EQ(0, PassengerDemandTo(1));
+    // A general curve is spread by the shares: station 3 takes what 1 -> 2 does not.
+    Point(1, 0, 0, 3600);
+    Point(1, 0, 3600, 3600);
+    RebuildPassengerShares();
+    EXPECT_EQ(3600 * g_stations[1].share[3] / 1000, PassengerDemandBetween(1, 3, 1));
+    EXPECT_EQ(0, PassengerDemandBetween(1, 3, 0));
+}
+
+TEST_F(PassengerFlow, ArrivalsFollowTheCurveBetweenItsPoints) {
+    g_useRandom = 0;  // RandomBelow(n) is n / 2: the fraction is rounded
+    Point(1, 2, 0, 0);
+    Point(1, 2, 3600, 7200);
+    Point(1, 2, 7200, 7200);
+    RebuildPassengerShares();
+    const struct {
+        int t, n;
+    } cases[] = {{900, 0}, {901, 1}, {1800, 1}, {3599, 2}, {5000, 2}, {7199, 2}, {7200, 0}, {9000, 0}};
+    for (const auto& c : cases) EXPECT_EQ(c.n, PassengerArrivalsConventional(1, 2, c.t)) << c.t;
+    EXPECT_EQ(0, PassengerArrivalsConventional(2, 1, 1800));
+    EXPECT_EQ(0, PassengerArrivalsConventional(1, 1, 1800));
+    // The route-search model takes the group's share: 50 % of 2 a second.
+    g_passengerSetting.model = 1;
+    EXPECT_EQ(1, PassengerArrivalsRouted(1, 2, 5000, 0));
+}
+
+TEST_F(PassengerFlow, WideRatesKeepTheirPassengers) {
+    g_useRandom = 0;
+    // (t - t0) x count passes 2^31 here: 99999 x 40000.
+    Point(1, 2, 0, 0);
+    Point(1, 2, 100000, 40000);
+    RebuildPassengerShares();
+    EXPECT_EQ(11, PassengerArrivalsConventional(1, 2, 99999));
+    // and through a general curve times a share of 1000
+    Point(1, 0, 0, 0);
+    Point(1, 0, 100000, 40000);
+    RebuildPassengerShares();
+    g_stations[1].share[3] = 1000;
+    EXPECT_EQ(11, PassengerArrivalsConventional(1, 3, 99999));
+}
+
+TEST_F(PassengerFlow, TickMatchesThePlainSearchOfTheList) {
+    model::SeedRandom(99);
+    g_useRandom = 1;
+    for (int a = 1; a <= 3; ++a)
+        for (int b = 0; b <= 3; ++b) {
+            if (a == b || (a + b) % 3 == 0) continue;
+            for (int k = 0; k < 5; ++k) Point(a, b, k * 20000 + 1000 * a + 300 * b, 500 + 700 * ((a * 7 + b * 3 + k) % 5));
+        }
+    RebuildPassengerShares();
+    for (int g = 0; g < 2; ++g) {
+        g_passengerSetting.model = g;
+        for (int t = 10000; t < 10600; ++t) {
+            for (int a = 1; a <= 3; ++a)
+                for (int b = 1; b <= 3; ++b) {
+                    const unsigned seed = static_cast<unsigned>(t * 31 + a * 7 + b);
+                    const int group = g ? (t + a) % kPassengerGroups : -1;
+                    model::SeedRandom(seed);
+                    const int expected = plain::Arrivals(a, b, t, group, g_stations[a].share[b], 0, 0, 0);
+                    model::SeedRandom(seed);
+                    const int got = g ? PassengerArrivalsRouted(a, b, t, group) : PassengerArrivalsConventional(a, b, t);
+                    ASSERT_EQ(expected, got) << t << " " << a << "->" << b;
+                }
+        }
+    }
+    // time running backwards (a rollback) finds its points again
+    EXPECT_EQ(plain::Arrivals(1, 2, 500, -1, g_stations[1].share[2], 0, 0, 0) >= 0, true);
+    g_passengerSetting.model = 0;
+    model::SeedRandom(5);
+    const int back = PassengerArrivalsConventional(1, 2, 500);
+    model::SeedRandom(5);
+    EXPECT_EQ(plain::Arrivals(1, 2, 500, -1, g_stations[1].share[2], 0, 0, 0), back);
+}
+
+TEST_F(PassengerFlow, TheTickAddsToWaitingAndTotalsAndNothingWhenOff) {
+    g_useRandom = 0;
+    Point(1, 2, 0, 7200);
+    Point(1, 2, 100800, 7200);
+    RebuildPassengerShares();
+    g_simTime = 20000;
+    PassengerTick();
+    EXPECT_EQ(2, g_stations[1].waiting[2]);
+    EXPECT_EQ(2, g_stations[1].waitingTotal);
+    EXPECT_EQ(2, g_stations[1].generatedTotal);
+    g_passengerOff = 1;
+    PassengerTick();
+    EXPECT_EQ(2, g_stations[1].waitingTotal);
+}
+
+// The random sources with wide station figures: 65536 x 65536 is 2^32, which a 32-bit product
+// takes for 0.
+TEST_F(PassengerFlow, HourAndTrainFiguresUseWideProducts) {
+    g_useRandom = 0;
+    g_spGraph = 0;
+    g_spHour = 1;
+    g_stations[1].passengerParam1 = g_stations[2].passengerParam1 = 65536;
+    g_hourFigureTotal = 2 * 65536;
+    g_simTime = 20000;
+    PassengerTick();
+    EXPECT_EQ(1, g_stations[1].waiting[2]);
+    EXPECT_EQ(1, g_stations[2].waiting[1]);
+    EXPECT_EQ(0, g_stations[1].waiting[3]);  // station 3 has no figure
+    // Small figures make the divisor large: nobody comes without randomness.
+    g_stations[1].passengerParam1 = g_stations[2].passengerParam1 = 10;
+    g_hourFigureTotal = 20;
+    PassengerTick();
+    EXPECT_EQ(1, g_stations[1].waiting[2]);
+    // The route-search model: x = share x h x h x f / 100, per group.
+    g_passengerSetting.model = 1;
+    g_stations[1].passengerParam1 = g_stations[2].passengerParam1 = 65536;
+    g_hourFigureTotal = 2 * 65536;
+    PassengerTick();
+    for (int g = 0; g < kPassengerGroups; ++g) EXPECT_EQ(1, g_stations[1].groupWaiting[g][2]) << g;
+
+    // Per train: a train of the first start that left station 1 within ten minutes.
+    g_passengerSetting.model = 0;
+    g_spHour = 0;
+    g_spTrain = 1;
+    const int d = simtest::AddDiagram("1", {{PlatformRail(1), 20000, DEV_DEPARTURE},
+                                            {PlatformRail(2), 20300, DEV_DEPARTURE},
+                                            {PlatformRail(3), 20600, DEV_ARRIVAL}});
+    g_diagrams[d].unit = 1;
+    g_initialDiagrams = g_diagrams;
+    g_initialDiagramCount = g_diagramCount;
+    g_stations[1].passengerParam2 = g_stations[2].passengerParam2 = 65536;
+    g_stations[3].passengerParam2 = 0;
+    g_trainFigureTotal = 2 * 65536;
+    g_simTime = 20100;
+    const int before = g_stations[1].waiting[2];
+    PassengerTick();
+    EXPECT_EQ(before + 1, g_stations[1].waiting[2]);
+    EXPECT_EQ(0, g_stations[1].waiting[3]);
+    g_simTime = 20601;  // more than ten minutes since
+    PassengerTick();
+    EXPECT_EQ(before + 1, g_stations[1].waiting[2]);
+    g_initialDiagrams = nullptr;
+    g_initialDiagramCount = 0;
+}
+
+// A train standing at station 2 in the middle of its run from 1 to 3.
+class Exchange : public PassengerFlow {
+protected:
+    void SetUp() override {
+        PassengerFlow::SetUp();
+        d_ = simtest::AddDiagram("1", {{PlatformRail(1), 21600, DEV_DEPARTURE},
+                                       {PlatformRail(2), 21900, DEV_DEPARTURE},
+                                       {PlatformRail(3), 22200, DEV_ARRIVAL}});
+        t_ = simtest::AddTrain(d_, PlatformRail(2));
+        simtest::Settle();
+        Train& t = g_trains[t_];
+        t.event = &g_diagrams[d_].events[1];
+        t.state = kStateBoarding;
+        g_simTime = 21800;
+        ConventionalRoutesFrom(2);
+        g_useRandom = 0;
+    }
+    Train& T() { return g_trains[t_]; }
+    int d_ = 0, t_ = 0;
+};
+
+TEST_F(Exchange, AlightingThenBoardingToTheRoutesTrain) {
+    ASSERT_EQ(d_, g_stations[2].nextDiagram[3]);
+    // The door rate n a second, drawn between n and 2n: without randomness 3n/2.
+    const int n = T().doorCount * T().doorWidth / 500 * 3 / 2;
+    ASSERT_GT(n, 2);
+    T().stationPassengers[2] = n + 5;
+    T().onBoard = n + 5;
+    g_stations[2].waiting[3] = 2 * n;
+    g_stations[2].waitingTotal = 2 * n;
+    EXPECT_EQ(0, ExchangePassengers(t_));  // 5 still to alight
+    EXPECT_EQ(5, T().stationPassengers[2]);
+    EXPECT_EQ(n, g_stations[2].alightedTotal);
+    EXPECT_EQ(1, ExchangePassengers(t_));
+    EXPECT_EQ(0, T().onBoard);
+    // Boarding: as many a second from the waiting for the train's stops.
+    T().state = kStateReady;
+    EXPECT_EQ(1, ExchangePassengers(t_));
+    EXPECT_EQ(n, T().stationPassengers[3]);
+    EXPECT_EQ(n, g_stations[2].waiting[3]);
+    EXPECT_EQ(n * 100 / T().capacity, T().loadPercent);
+    // In the bell the rest keeps the train while more than 10 wait.
+    T().state = kStateBell;
+    g_stations[2].waiting[3] = 2 * n;
+    EXPECT_EQ(0, ExchangePassengers(t_));
+}
+
+TEST_F(Exchange, AFullTrainBoardsNobodyAndLeavesThemWaiting) {
+    T().onBoard = T().capacity * T().maxLoadPercent / 100;
+    T().loadPercent = T().maxLoadPercent;
+    g_stations[2].waiting[3] = 50;
+    T().state = kStateBell;
+    EXPECT_EQ(0, ExchangePassengers(t_));
+    EXPECT_EQ(50, g_stations[2].waiting[3]);
+}
+
+TEST_F(Exchange, TicketsAtAnUnmannedStationSlowTheAlighting) {
+    g_stations[2].scale = 1;
+    T().stationPassengers[2] = 100;
+    T().onBoard = 100;
+    ExchangePassengers(t_);
+    // crew 1: k = 2, m = door width x 2 / 1000, drawn between m and 2m
+    const int m = T().doorWidth * 2 / 1000 * 3 / 2;
+    EXPECT_EQ(100 - m, T().stationPassengers[2]);
+}
+
+TEST_F(Exchange, ChangingTrainsAlightsToTheStationWhenAnotherTrainRunsTheRoute) {
+    const int other = simtest::AddDiagram("2", {{PlatformRail(2), 22000, DEV_DEPARTURE},
+                                                {PlatformRail(3), 22300, DEV_ARRIVAL}});
+    simtest::AddTrain(other, PlatformRail(1), 10);
+    g_stations[2].nextDiagram[3] = other;
+    T().stationPassengers[3] = 4;
+    T().onBoard = 4;
+    EXPECT_EQ(1, ExchangePassengers(t_));
+    EXPECT_EQ(0, T().stationPassengers[3]);
+    EXPECT_EQ(4, g_stations[2].waiting[3]);
+    EXPECT_EQ(4, g_stations[2].waitingTotal);
+}
+
+TEST_F(Exchange, NothingHappensWhilePassengersAreOff) {
+    g_passengerOff = 1;
+    T().stationPassengers[2] = 10;
+    T().onBoard = 10;
+    T().loadPercent = 0;
+    EXPECT_EQ(1, ExchangePassengers(t_));
+    EXPECT_EQ(10, T().stationPassengers[2]);
+    EXPECT_EQ(0, T().loadPercent);
+}
+
+TEST_F(Exchange, ATrainWithoutCapacityReadsAsEmpty) {
+    T().capacity = 0;
+    T().onBoard = 30;
+    T().state = kStateReady;
+    EXPECT_EQ(1, ExchangePassengers(t_));
+    EXPECT_EQ(0, T().loadPercent);
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+// Passenger routes: the indexed searches against the plain walks on random timetables, and the
+// behaviours the routes must show on small lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "model/passenger_setting.h"
+#include "passenger_plain.h"
+#include "sim/passenger_routes.h"
+#include "sim/sim_line_fixture.h"
+
+namespace {
+
+using simtest::PlatformRail;
+
+int Draw(int n) { return model::RandomDraw() % n; }
+
+class PassengerRoutes : public simtest::SimTest {
+protected:
+    void TearDown() override {
+        g_initialDiagrams = nullptr;
+        g_initialDiagramCount = 0;
+        g_passengerSetting.model = 0;
+        simtest::SimTest::TearDown();
+    }
+
+    // A line of `stations` with random diagrams along it (stops, stops with an arrival entry,
+    // passes), some of them chained on one unit and run by trains standing anywhere in them,
+    // late, held or on notice.
+    void RandomLine(int stations, int diagrams) {
+        simtest::LinePlan plan;
+        plan.stations = stations;
+        plan.blocks = 1;
+        simtest::BuildLine(plan);
+        AllocDiagramTable(diagrams + 1);
+        AllocUnitTable(diagrams + 1);
+        AllocTrainTable(diagrams + 1);
+        g_diagramCount = g_unitCount = g_trainCount = 0;
+        g_dTypes[2] = g_dTypes[1];
+        g_dTypes[2].passengerService = 0;
+        for (int s = 1; s <= stations; ++s) g_rails[PlatformRail(s)].standardStopTime = 15 * Draw(3);
+        for (int d = 1; d <= diagrams; ++d) {
+            std::vector<DEvent> ev;
+            int t = 5 * 3600 + 60 * Draw(180);
+            // Down the line, or up it (the searches read only the events, not the track), or
+            // there and back, which meets the first station again.
+            const int shapeOfRun = Draw(3);
+            const int from = 1 + Draw(stations - 1);
+            std::vector<int> route;
+            for (int s = from; s <= stations; ++s) route.push_back(s);
+            if (shapeOfRun == 1) std::reverse(route.begin(), route.end());
+            if (shapeOfRun == 2)
+                for (int s = stations - 1; s >= 1; --s) route.push_back(s);
+            for (std::size_t i = 0; i < route.size(); ++i) {
+                const int s = route[i];
+                if (i > 0 && Draw(4) == 0) continue;
+                const int rail = PlatformRail(s);
+                const bool last = i + 1 == route.size() || Draw(8) == 0;
+                const int shape = i == 0 ? Draw(2) : last ? 2 : Draw(5);
+                if (shape == 1 || shape == 2 || shape == 3) ev.push_back(DEvent{rail, t, DEV_ARRIVAL});
+                if (last && i != 0) break;
+                t += 60 * Draw(2);
+                ev.push_back(DEvent{rail, t, shape == 4 ? DEV_PASS : DEV_DEPARTURE});
+                t += 60 * (1 + Draw(5));
+                if (last) break;
+            }
+            if (ev.size() < 2) ev.push_back(DEvent{PlatformRail(stations), t + 60, DEV_ARRIVAL});
+            const int k = ++g_diagramCount;
+            Diagram& dg = g_diagrams[k];
+            InitDiagram(&dg);
+            EnsureDEventList(&dg, static_cast<int>(ev.size()) + 4);
+            for (std::size_t i = 0; i < ev.size(); ++i) dg.events[i] = ev[i];
+            dg.events[ev.size()] = DEvent{ev.back().rail, ev.back().time, DEV_END};
+            dg.direction = 1 + Draw(2);
+            dg.dType = Draw(8) == 0 ? 2 : 1;
+            dg.velocity = 1;
+            dg.patternTemplate = Draw(25) == 0 ? 1 : 0;
+            UpdateDiagramTimeSpan(&dg);
+        }
+        // Units: each takes a few diagrams in a chain, its train somewhere in the first.
+        for (int d = 1; d <= g_diagramCount;) {
+            const int u = ++g_unitCount;
+            InitUnit(&g_units[u]);
+            const int n = 1 + Draw(3);
+            for (int k = 0; k < n && d + k <= g_diagramCount; ++k) {
+                g_diagrams[d + k].unit = u;
+                if (k > 0) g_diagrams[d + k - 1].nextDiagram = d + k;
+            }
+            g_units[u].diagram = d;
+            const int t = ++g_trainCount;
+            Train& train = g_trains[t];
+            InitTrain(&train);
+            train.firstUnit = u;
+            train.diagram = Draw(15) == 0 ? -d : d;
+            g_units[u].train = t;
+            const int len = DEventListLength(&g_diagrams[d]) - 1;
+            train.event = g_diagrams[d].events + Draw(len);
+            train.headRail = train.event->rail;
+            train.order = Draw(6) == 0 ? 2 : Draw(6) == 0 ? 3 : 1;
+            train.delay = Draw(3) == 0 ? 60 * Draw(10) : 0;
+            d += n;
+        }
+        g_passengerSetting.transferCost[1] = 300;
+        g_passengerSetting.reverseCost[1] = 600;
+    }
+
+    void UseAsInitial() {
+        g_initialDiagrams = g_diagrams;
+        g_initialDiagramCount = g_diagramCount;
+    }
+};
+
+TEST_F(PassengerRoutes, SameTablesAsThePlainWalksOnRandomTimetables) {
+    model::SeedRandom(424242);
+    int reached = 0, compared = 0;
+    for (int round = 0; round < 60; ++round) {
+        RandomLine(3 + Draw(5), 4 + Draw(30));
+        UseAsInitial();
+        g_simTime = 5 * 3600 + 60 * Draw(200);
+        const int now = g_simTime;
+        for (int a = 1; a <= g_stationCount; ++a) {
+            ConventionalRoutesFrom(a);
+            const plain::Live live = plain::RoutesFrom(a, now);
+            ConventionalRoutesFromInitial(a);
+            const plain::Planned planned = plain::RoutesFromInitial(g_diagrams, g_diagramCount, a, now);
+            const Station& st = g_stations[a];
+            for (int b = 1; b <= g_stationCount; ++b) {
+                ASSERT_EQ(live.next[b], st.nextDiagram[b]) << round << " " << a << "->" << b;
+                ASSERT_EQ(live.best[b], st.bestArrival[b]) << round << " " << a << "->" << b;
+                ASSERT_EQ(planned.first[b], st.firstLegDiagram[b]) << round << " " << a << "->" << b;
+                ASSERT_EQ(planned.best[b], st.plannedArrival[b]) << round << " " << a << "->" << b;
+                ASSERT_EQ(planned.boarding[b], st.firstLegBoarding[b]) << round << " " << a << "->" << b;
+                if (live.best[b] != INT_MAX) ++reached;
+            }
+            for (int chain = 0; chain < 2; ++chain)
+                for (int g = 0; g < kPassengerGroups; ++g) {
+                    const int train = chain && Draw(2) ? 1 + Draw(g_trainCount) : 0;
+                    if (train && g_trains[train].diagram <= 0) continue;
+                    plain::Search ref{{}, g_diagrams, g_diagramCount, g, chain};
+                    ref.Run(a, train, now);
+                    std::vector<PassengerRouteEntry> table(g_stationCapacity);
+                    SearchPassengerRoutes(table.data(), g, a, train, now, chain, g_diagrams, g_diagramCount);
+                    for (int b = 1; b <= g_stationCount; ++b) {
+                        const PassengerRouteEntry &x = ref.T[b], &y = table[b];
+                        ASSERT_EQ(x.cost, y.cost) << round << " chain " << chain << " " << a << "->" << b;
+                        ASSERT_EQ(x.boardingTime, y.boardingTime) << round << " " << a << "->" << b;
+                        ASSERT_EQ(x.arrivalTime, y.arrivalTime) << round << " " << a << "->" << b;
+                        ASSERT_EQ(x.diagram, y.diagram) << round << " " << a << "->" << b;
+                        ASSERT_EQ(x.prevStation, y.prevStation) << round << " " << a << "->" << b;
+                        ++compared;
+                    }
+                }
+        }
+        ComputeAverageTravelTimes();
+        const auto travel = plain::TravelTimes();
+        for (int a = 1; a <= g_stationCount; ++a)
+            for (int b = 1; b <= g_stationCount; ++b) ASSERT_EQ(travel[a][b], g_stations[a].travelTime[b]) << a << b;
+        simtest::FreeLine();
+    }
+    // The random lines reach something, so the comparison is not one of empty tables.
+    EXPECT_GT(reached, 500);
+    EXPECT_GT(compared, 5000);
+}
+
+// A three-station line with one train from 1 to 3, and a second train 2 -> 3 later.
+class SmallLine : public PassengerRoutes {
+protected:
+    void SetUp() override {
+        PassengerRoutes::SetUp();
+        simtest::LinePlan plan;
+        plan.stations = 4;
+        simtest::BuildLine(plan);
+        first_ = simtest::AddDiagram("101", {{PlatformRail(1), 21600, DEV_DEPARTURE},
+                                             {PlatformRail(2), 21900, DEV_DEPARTURE},
+                                             {PlatformRail(3), 22200, DEV_ARRIVAL}});
+        second_ = simtest::AddDiagram("201", {{PlatformRail(2), 22500, DEV_DEPARTURE},
+                                              {PlatformRail(3), 22800, DEV_ARRIVAL}});
+        simtest::AddTrain(first_, PlatformRail(1));
+        simtest::AddTrain(second_, PlatformRail(2));
+        g_simTime = 21000;
+        UseAsInitial();
+    }
+    std::vector<PassengerRouteEntry> Table(int o, int chain, int g = 0) {
+        std::vector<PassengerRouteEntry> t(g_stationCapacity);
+        SearchPassengerRoutes(t.data(), g, o, 0, g_simTime, chain, g_diagrams, g_diagramCount);
+        return t;
+    }
+    int first_ = 0, second_ = 0;
+};
+
+TEST_F(SmallLine, AStationNoTrainStopsAtStaysUnreachable) {
+    ConventionalRoutesFrom(4);
+    for (int b = 1; b <= 4; ++b) EXPECT_EQ(INT_MAX, g_stations[4].bestArrival[b]);
+    const auto t = Table(4, 0);
+    for (int b = 1; b <= 3; ++b) EXPECT_EQ(INT_MAX, t[b].cost);
+    ConventionalRoutesFromInitial(1);
+    EXPECT_EQ(0, g_stations[1].firstLegDiagram[4]);
+    EXPECT_EQ(INT_MAX, g_stations[1].plannedArrival[4]);
+    // and from station 1 the direct train is the planned first leg to 3
+    EXPECT_EQ(first_, g_stations[1].firstLegDiagram[3]);
+    EXPECT_EQ(22200, g_stations[1].plannedArrival[3]);
+    EXPECT_EQ(21600, g_stations[1].firstLegBoarding[3]);
+}
+
+TEST_F(SmallLine, AHeldTrainCostsSixHundredSecondsMoreAndLeavesTheConventionalRoutes) {
+    const int before = Table(1, 1)[3].cost;
+    ConventionalRoutesFrom(1);
+    EXPECT_EQ(first_, g_stations[1].nextDiagram[3]);
+    g_trains[1].order = kOrderSuspend;
+    EXPECT_EQ(before + 600, Table(1, 1)[3].cost);
+    ConventionalRoutesFrom(1);
+    EXPECT_EQ(0, g_stations[1].nextDiagram[3]);
+    EXPECT_EQ(INT_MAX, g_stations[1].bestArrival[3]);
+    // a late train is as much dearer as it is late, plus a second
+    g_trains[1].order = kOrderNormal;
+    g_trains[1].delay = 120;
+    EXPECT_EQ(before + 121, Table(1, 1)[3].cost);
+}
+
+TEST_F(SmallLine, AChangeCostsThePenaltyOfTheGroupUnlessTheUnitRunsOn) {
+    // From 1 to 3 over 2 with the later train: the group's change penalty is added where the first
+    // train does not run on as the second.
+    g_diagrams[first_].events[2] = DEvent{PlatformRail(2), 21900, DEV_END};
+    g_diagrams[first_].events[1] = DEvent{PlatformRail(2), 21860, DEV_ARRIVAL};
+    UpdateDiagramTimeSpan(&g_diagrams[first_]);
+    const int g = 2;
+    const int penalty = g_passengerSetting.transferCost[g];
+    ASSERT_GT(penalty, 0);
+    auto t = Table(1, 0, g);
+    EXPECT_EQ(22800 - 21000 + penalty, t[3].cost);
+    EXPECT_EQ(second_, t[3].diagram);
+    EXPECT_EQ(2, t[3].prevStation);
+    EXPECT_EQ(21600, t[3].boardingTime);
+    g_diagrams[first_].nextDiagram = second_;
+    t = Table(1, 0, g);
+    EXPECT_EQ(22800 - 21000, t[3].cost);
+}
+
+TEST_F(SmallLine, AverageTravelTimesAreMeanTripsMadeSymmetric) {
+    g_rails[PlatformRail(2)].standardStopTime = 30;
+    ComputeAverageTravelTimes();
+    // 1 -> 2: departure 21900 less 30 s of stop, from 21600; 2 -> 3: (300 + 300) / 2
+    EXPECT_EQ(270, g_stations[1].travelTime[2]);
+    EXPECT_EQ(600, g_stations[1].travelTime[3]);
+    EXPECT_EQ(300, g_stations[2].travelTime[3]);
+    EXPECT_EQ(0, g_stations[3].travelTime[1]);
+}
+
+TEST_F(SmallLine, NothingIsSearchedWhilePassengersAreOff) {
+    g_passengerOff = 1;
+    ConventionalRoutesFrom(1);
+    ConventionalRoutesFromInitial(1);
+    EXPECT_EQ(INT_MAX, g_stations[1].bestArrival[3]);
+    EXPECT_EQ(INT_MAX, g_stations[1].plannedArrival[3]);
+    g_passengerOff = 0;
+}
+
+}  // namespace

@@ -1,0 +1,373 @@
+// Point operation and the per-second point control on the station throat: throws, targets,
+// refusals, the temporary mode changes of a hand throw, the consist-length warning, and the
+// automatic control of every mode.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/junction_fixture.h"
+#include "sim/running_helpers.h"
+
+namespace {
+
+using namespace junction;
+
+class Points : public JunctionTest {
+protected:
+    Point& Pt(int p) { return g_points[p]; }
+    // Every claim off the rails: the tests of the control set the claims they need.
+    static void ClearClaims() {
+        for (int r = 1; r <= g_railCount; ++r) g_rails[r].claim = g_rails[r].previousClaim = 0;
+    }
+    // A diagram that leaves `from` and passes the point at `rail`, and a train on it at `at`.
+    static int TrainThrough(const char* number, int from, int rail, int at, int position = 180) {
+        const int d = simtest::AddDiagram(number, {{from, 36000, DEV_DEPARTURE}, {rail, 36010, DEV_POINT_BRANCH},
+                                                   {rail, 36060, DEV_ARRIVAL}});
+        const int t = simtest::AddTrain(d, at, position);
+        RecalcTrainPerformance();
+        g_trains[t].state = kStateReady;
+        return t;
+    }
+};
+
+TEST_F(Points, ThrowsCycleThroughThePositionsInEitherDirection) {
+    const struct {
+        int step;
+        std::vector<int> positions;
+    } cases[] = {{1, {1, 2, 0, 1}}, {-1, {2, 1, 0, 2}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        Rebuild();
+        for (int expected : c.positions) {
+            EXPECT_EQ(1, OperatePoint(P2, c.step, 0, 0));
+            EXPECT_EQ(expected, Pt(P2).position);
+        }
+    }
+    // The links follow: position 1 opens way 1 from the lead.
+    Rebuild();
+    OperatePoint(P2, 1, 0, 0);
+    EXPECT_EQ(kWay1, g_rails[kLead].nextRail);
+    EXPECT_EQ(-kLead, g_rails[kWay0].prevRail);
+}
+
+TEST_F(Points, ATargetRailIsSetByStepingOnUntilItIsPassable) {
+    EXPECT_EQ(1, OperatePoint(P2, 1, 1, kWay2));
+    EXPECT_EQ(2, Pt(P2).position);
+    EXPECT_EQ(1, OperatePoint(P2, 1, 1, kWay0));  // passable in position 2 as well: no move
+    EXPECT_EQ(2, Pt(P2).position);
+    EXPECT_EQ(1, OperatePoint(P2, -1, 1, kWay1));
+    EXPECT_EQ(1, Pt(P2).position);
+    EXPECT_EQ(0, OperatePoint(P2, 1, 1, kPlatformA));  // not a rail of the point
+    EXPECT_EQ(1, Pt(P2).position);
+}
+
+TEST_F(Points, RefusalsOfAFailedOrLockedPointAreReportedOnlyForAHandThrow) {
+    const struct {
+        const char* what;
+        void (*arrange)();
+        const char* text;
+    } cases[] = {
+        {"failed", [] { g_points[P1].disruptionMark = 1; }, "指定されたポイントは故障中です。"},
+        {"claimed", [] { g_rails[kUpBranchB].claim = 1; }, "ポイントP1は鎖錠中です。"},
+        {"occupied", [] { g_rails[kBranchA].occupant = 1; }, "ポイントP1は鎖錠中です。"},
+        {"route-locked", [] { g_pRails[g_rails[kBranchB].pRail].routeLock = L1; }, "ポイントP1は鎖錠中です。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rebuild();
+        c.arrange();
+        EXPECT_EQ(0, OperatePoint(P1, 1, 1, 0));
+        EXPECT_EQ(0u, Beeps());
+        EXPECT_STREQ("", LastMessage());
+        EXPECT_EQ(0, OperatePoint(P1, 1, 0, 0));
+        EXPECT_EQ(1u, Beeps());
+        EXPECT_STREQ(c.text, LastMessage());
+        EXPECT_EQ(0, Pt(P1).position);
+    }
+}
+
+TEST_F(Points, TheHoldersOwnClaimDoesNotLockThePoint) {
+    g_rails[kBranchB].claim = 1;
+    Pt(P1).holder = 2;
+    EXPECT_EQ(0, OperatePoint(P1, 1, 1, kBranchB));
+    Pt(P1).holder = 1;
+    EXPECT_EQ(1, OperatePoint(P1, 1, 1, kBranchB));
+    EXPECT_EQ(1, Pt(P1).position);
+}
+
+TEST_F(Points, AHandThrowLiftsRequestControlAndNoticeControlOnlyForTheNextTrain) {
+    Pt(P1).controlMode = Pt(P1).savedMode = kPointRequest;
+    Pt(P1).turnTrain = 3;
+    EXPECT_EQ(1, OperatePoint(P1, 1, 0, 0));
+    EXPECT_EQ(1, Pt(P1).position);
+    EXPECT_EQ(kPointRestore, Pt(P1).controlMode);
+    EXPECT_EQ(kPointRequest, Pt(P1).savedMode);
+    EXPECT_EQ(0, Pt(P1).turnTrain);
+    EXPECT_STREQ("ポイントの要求制御が一時的に解除されました。", LastMessage());
+    EXPECT_EQ(0u, Beeps());
+
+    Pt(P1).controlMode = Pt(P1).savedMode = kPointNotice;
+    EXPECT_EQ(0, OperatePoint(P1, 1, 0, 0));
+    EXPECT_EQ(1, Pt(P1).position);
+    EXPECT_EQ(kPointRequest, Pt(P1).controlMode);
+    EXPECT_EQ(kPointNotice, Pt(P1).savedMode);
+    EXPECT_STREQ("ポイントの通知制御が一時的に解除されました。", LastMessage());
+
+    // The automatic control throws silently and leaves the mode alone.
+    Pt(P1).controlMode = kPointRequest;
+    EXPECT_EQ(1, OperatePoint(P1, 1, 1, 0));
+    EXPECT_EQ(kPointRequest, Pt(P1).controlMode);
+}
+
+TEST_F(Points, TheConsistLengthWarningComesOncePerStandForTheAutomaticControl) {
+    const int t = StandingTrain(kPlatformB);
+    const std::string warning = plat::Format("%s編成の編成長が、%sの有効長を超えている可能性があります。",
+                                             g_trains[t].displayName, Name(kBranchB));
+    g_rails[kBranchB].claim = t;  // the body hangs over the point
+    g_trains[t].stopTime = g_simTime;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(0, OperatePoint(P1, 1, 1, 0));
+    EXPECT_EQ(warning, LastMessage());
+    EXPECT_STREQ("", messages_.GetMessage(1));
+    // A hand throw is answered every time, after the lock.
+    EXPECT_EQ(0, OperatePoint(P1, 1, 0, 0));
+    EXPECT_EQ(warning, LastMessage());
+    EXPECT_STREQ("ポイントP1は鎖錠中です。", messages_.GetMessage(1));
+    // The next stand is worth a line again.
+    g_trains[t].stopTime += 600;
+    OperatePoint(P1, 1, 1, 0);
+    OperatePoint(P1, 1, 1, 0);
+    EXPECT_EQ(warning, LastMessage());
+    EXPECT_STREQ("ポイントP1は鎖錠中です。", messages_.GetMessage(2));
+    // A moving train is not warned about.
+    g_trains[t].state = kStateRunning;
+    g_trains[t].stopTime += 600;
+    OperatePoint(P1, 1, 1, 0);
+    EXPECT_STREQ("ポイントP1は鎖錠中です。", messages_.GetMessage(2));
+}
+
+TEST_F(Points, ThrowsInsideABatchAreFollowedByOneRecomputationAtItsEnd) {
+    const int t = StandingTrain(kOuter, 695);
+    UpdateTrainPath(t);
+    ASSERT_EQ(kPlatformA, g_trains[t].stopRail);
+    {
+        PointThrowBatch batch;
+        EXPECT_EQ(1, OperatePoint(P1, 1, 1, 0));
+        EXPECT_EQ(1, OperatePoint(P2, 1, 1, 0));
+        EXPECT_EQ(kBranchB, g_rails[kApproach].nextRail);
+        EXPECT_EQ(kPlatformA, g_trains[t].stopRail);  // not yet
+    }
+    EXPECT_EQ(kPlatformB, g_trains[t].stopRail);
+    // Alone, a throw recomputes at once.
+    EXPECT_EQ(1, OperatePoint(P1, 1, 1, 0));
+    EXPECT_EQ(kPlatformA, g_trains[t].stopRail);
+}
+
+// A train stands on the reversed point, then leaves it; the control runs each second.
+TEST_F(Points, AfterATrainHasClearedThePointEveryModeButManualReturnsItToNormal) {
+    const struct {
+        int mode, expected;
+    } cases[] = {{kPointManual, 1}, {kPointRestore, 0}, {kPointRequest, 0}, {kPointNotice, 0},
+                 {kPointOrder, 0},  {kPointCombined, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Rebuild();
+        Pt(P1).controlMode = Pt(P1).savedMode = c.mode;
+        OperatePoint(P1, 1, 1, 0);
+        const int t = StandingTrain(kBranchB, 60);
+        UpdateSignals();
+        PointControlTick();
+        PointControlTick();
+        EXPECT_EQ(t, Pt(P1).occupant);
+        EXPECT_EQ(1, Pt(P1).position);
+        MoveTrain(t, kExitB, 250);
+        UpdateSignals();
+        PointControlTick();
+        PointControlTick();
+        EXPECT_EQ(c.expected, Pt(P1).position);
+        EXPECT_EQ(0, Pt(P1).turnTrain);
+    }
+}
+
+TEST_F(Points, TheModeLiftedByAHandThrowComesBackWhenTheNextTrainHasCleared) {
+    Pt(P1).controlMode = Pt(P1).savedMode = kPointRequest;
+    OperatePoint(P1, 1, 0, 0);
+    ASSERT_EQ(kPointRestore, Pt(P1).controlMode);
+    const int t = StandingTrain(kBranchB, 60);
+    UpdateSignals();
+    PointControlTick();
+    MoveTrain(t, kExitB, 250);
+    UpdateSignals();
+    PointControlTick();
+    PointControlTick();
+    EXPECT_EQ(kPointRequest, Pt(P1).controlMode);
+    EXPECT_EQ(0, Pt(P1).position);
+}
+
+// Request control: the train holding the point ahead (Point.holder) gets it turned for it. The
+// point works for T; H holds it now. Claims are set by hand for the walks of the test.
+TEST_F(Points, UnderRequestControlTheTurnPassesToTheHolderWhenTheTrainItWorksForCanWait) {
+    g_mapSetting.UseInterlocking = 0;
+    const struct {
+        const char* what;
+        int mode, notice, tState, hState, claimRail, claimBy;
+        bool passes;
+    } cases[] = {
+        {"T stands, H runs", kPointRequest, 0, kStateReady, kStateRunning, 0, 0, true},
+        {"both stand ready", kPointRequest, 0, kStateReady, kStateReady, 0, 0, false},
+        {"T waits for a route, H waits too", kPointRequest, 0, kStateRouteWait, kStateNoticeWait, 0, 0, true},
+        {"T closes its doors", kPointRequest, 0, kStateDoorsClosing, kStateRunning, 0, 0, false},
+        {"held by notice", kPointNotice, 1, kStateDoorsClosing, kStateReady, 0, 0, true},
+        {"H's way is claimed by another", kPointRequest, 0, kStateReady, kStateRunning, kUpOuter, 3, false},
+        {"T's way is claimed by H", kPointRequest, 0, kStateDoorsClosing, kStateReady, kApproach, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rebuild();
+        g_mapSetting.UseInterlocking = 0;
+        const int T = StandingTrain(kOuter, 600);
+        const int H = StandingTrain(kUpPlatformB);
+        StandingTrain(kExitA, 250);  // train 3, away from every way of the test
+        UpdateSignals();
+        ClearClaims();
+        Point& p = Pt(P1);
+        p.controlMode = p.savedMode = c.mode;
+        p.heldByNotice = c.notice;
+        p.turnTrain = T;
+        p.holder = H;
+        p.holderRail = kUpBranchB;
+        g_trains[T].state = c.tState;
+        g_trains[H].state = c.hState;
+        if (c.claimRail) g_rails[c.claimRail].claim = c.claimBy;
+        PointControlTick();
+        EXPECT_EQ(c.passes ? H : T, p.turnTrain);
+        EXPECT_EQ(c.passes ? 1 : 0, p.position);
+        EXPECT_EQ(0, p.holder);  // held for one second only
+    }
+}
+
+TEST_F(Points, UnderRequestControlAFreePointIsTurnedForItsHolderUnlessAnotherTrainClaimsIt) {
+    g_mapSetting.UseInterlocking = 0;
+    const int H = StandingTrain(kOuter, 600);
+    UpdateSignals();
+    ClearClaims();
+    Point& p = Pt(P1);
+    p.controlMode = p.savedMode = kPointRequest;
+    p.holder = H;
+    p.holderRail = kBranchB;
+    g_rails[kUpBranchA].claim = 5;  // another train's claim on the point
+    PointControlTick();
+    EXPECT_EQ(0, p.turnTrain);
+    EXPECT_EQ(0, p.position);
+    ClearClaims();
+    p.holder = H;
+    PointControlTick();
+    EXPECT_EQ(H, p.turnTrain);
+    EXPECT_EQ(1, p.position);
+}
+
+class OrderControl : public Points {
+protected:
+    void SetUp() override {
+        Points::SetUp();
+        t0_ = TrainThrough("1", kOuter, kWay0, kOuter, 600);
+        t2_ = TrainThrough("2", kOuter, kWay2, kOuter, 500);
+        t1_ = TrainThrough("3", kOuter, kWay1, kOuter, 400);
+        Point& p = Pt(P2);
+        p.controlMode = p.savedMode = kPointOrder;
+        AllocPointOrderList(P2, 8);
+        InsertPointOrderEntry(P2, g_trains[t0_].diagram, kWay0, 36010);
+        InsertPointOrderEntry(P2, g_trains[t2_].diagram, kWay2, 36020);
+        InsertPointOrderEntry(P2, g_trains[t1_].diagram, kWay1, 36030);
+        UpdateSignals();
+    }
+    int SlotOf(int train) const {
+        for (int k = 0; k < kPointRequestSlots; ++k)
+            if (g_points[P2].requestState[k] != kRequestFree && g_points[P2].requestTrain[k] == train) return k;
+        return -1;
+    }
+    int StateOf(int train) const {
+        const int k = SlotOf(train);
+        return k < 0 ? -1 : g_points[P2].requestState[k];
+    }
+    std::vector<int> Order() const {
+        std::vector<int> out;
+        for (const PointOrder* e = g_points[P2].orderList; e->diagram != 0; ++e) out.push_back(e->diagram);
+        return out;
+    }
+    int t0_ = 0, t1_ = 0, t2_ = 0;
+};
+
+TEST_F(OrderControl, ALaterDiagramGoesFirstOnlyPastEarlierOnesThatCanBePassableWithIt) {
+    AddPointRequest(P2, t1_, kWay1);  // way 1 is never open with way 0 of the first diagram
+    AddPointRequest(P2, t2_, kWay2);  // way 2 is open together with way 0 in position 2
+    PointControlTick();
+    EXPECT_EQ(kRequestAsked, StateOf(t1_));
+    EXPECT_EQ(kRequestSet, StateOf(t2_));
+    EXPECT_EQ(2, Pt(P2).position);
+    // The first diagram's own request is granted at the cursor (its way is open already).
+    AddPointRequest(P2, t0_, kWay0);
+    PointControlTick();
+    EXPECT_EQ(kRequestSet, StateOf(t0_));
+    EXPECT_EQ(2, Pt(P2).position);
+}
+
+TEST_F(OrderControl, APassedDiagramMovesToTheCursorAndThePointReturnsToNormal) {
+    AddPointRequest(P2, t2_, kWay2);
+    PointControlTick();
+    ASSERT_EQ(2, Pt(P2).position);
+    MoveTrain(t2_, kWay2, 90);
+    UpdateSignals();
+    PointControlTick();
+    EXPECT_EQ(kRequestPassing, StateOf(t2_));
+    EXPECT_EQ(0, PointOrderCursorIndex(&Pt(P2)));
+    MoveTrain(t2_, kExitA, 250);
+    UpdateSignals();
+    PointControlTick();
+    EXPECT_EQ(-1, SlotOf(t2_));
+    EXPECT_EQ(1, PointOrderCursorIndex(&Pt(P2)));
+    const int d0 = g_trains[t0_].diagram, d1 = g_trains[t1_].diagram, d2 = g_trains[t2_].diagram;
+    EXPECT_EQ((std::vector<int>{d2, d0, d1}), Order());
+    EXPECT_EQ(0, Pt(P2).position);
+}
+
+TEST_F(OrderControl, ATrainOnThePointWithoutARequestKeepsItsSlotUntilItHasLeft) {
+    MoveTrain(t0_, kWay0, 90);
+    UpdateSignals();
+    for (int s = 0; s < 3; ++s) {
+        PointControlTick();
+        EXPECT_EQ(kRequestPassing, StateOf(t0_));
+        EXPECT_EQ(0, PointOrderCursorIndex(&Pt(P2)));
+    }
+    MoveTrain(t0_, kExitA, 250);
+    UpdateSignals();
+    PointControlTick();
+    EXPECT_EQ(-1, SlotOf(t0_));
+    EXPECT_EQ(1, PointOrderCursorIndex(&Pt(P2)));
+}
+
+TEST_F(OrderControl, ReturnToNormalWaitsWhileARequestIsServed) {
+    AddPointRequest(P2, t2_, kWay2);
+    PointControlTick();
+    ASSERT_EQ(kRequestSet, StateOf(t2_));
+    ReturnPointToNormal(P2);
+    EXPECT_EQ(2, Pt(P2).position);
+}
+
+TEST_F(OrderControl, CombinedControlServesARunningTrainOutOfOrderWhenItsWayIsFree) {
+    Pt(P2).controlMode = Pt(P2).savedMode = kPointCombined;
+    AddPointRequest(P2, t1_, kWay1);
+    PointControlTick();
+    EXPECT_EQ(kRequestAsked, StateOf(t1_));  // standing: the order holds
+    g_trains[t1_].state = kStateRunning;  // departed: its next event is the point
+    g_trains[t1_].event += 1;
+    g_rails[kWay1].claim = t0_;  // another train's claim on its way
+    PointControlTick();
+    EXPECT_EQ(kRequestAsked, StateOf(t1_));
+    ClearClaims();
+    PointControlTick();
+    EXPECT_EQ(kRequestSet, StateOf(t1_));
+    EXPECT_EQ(1, Pt(P2).position);
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// Route requests on the station throat: setting, the refusals with their texts, release, the
+// path search, and the retries of pending levers through the simulated second.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sim/junction_fixture.h"
+
+namespace {
+
+using namespace junction;
+
+std::vector<int> Path(int from, int to, int search = 0) {
+    std::vector<int> path(static_cast<std::size_t>(g_railCount) + 1, -1);
+    if (!FindRoutePath(path.data(), from, to, search)) return {};
+    std::vector<int> out;
+    for (int r : path) {
+        if (r == 0) break;
+        out.push_back(r);
+    }
+    return out;
+}
+
+class Routes : public JunctionTest {};
+
+TEST_F(Routes, PathSearchTakesTheBranchThatReachesTheButton) {
+    EXPECT_EQ((std::vector<int>{kBranchA, kPlatformA}), Path(kApproach, kPlatformA));
+    EXPECT_EQ((std::vector<int>{kBranchB, kPlatformB}), Path(kApproach, kPlatformB));
+    EXPECT_EQ((std::vector<int>{kBranchB, kPlatformB}), Path(kApproach, kPlatformB, 1));
+    EXPECT_EQ((std::vector<int>{kUpBranchB, kUpApproach}), Path(kUpPlatformB, kUpApproach));
+    // Never through another route's end: exit A lies beyond button B1.
+    EXPECT_TRUE(Path(kApproach, kExitA).empty());
+    // The other direction is not reached at all.
+    EXPECT_TRUE(Path(kApproach, kUpApproach).empty());
+}
+
+TEST_F(Routes, PathSearchEndsOnARingWithoutAButtonAndKeepsToItsBuffer) {
+    // Exit B leads back onto the approach behind the lever and platform B lost its button:
+    // a ring 1 -> 3 -> 5 -> 7 -> 1 with no button on it.
+    g_rails[kExitB].nextRail = kOuter;
+    g_rails[kOuter].prevRail = kExitB;
+    g_rails[kPlatformB].routeButton = 0;
+    std::vector<int> path(static_cast<std::size_t>(g_railCount) + 2, -1);
+    EXPECT_EQ(1, FindRoutePath(path.data(), kApproach, kPlatformA, 1));  // closed branch first
+    EXPECT_EQ(kBranchA, path[0]);
+    EXPECT_EQ(kPlatformA, path[1]);
+    EXPECT_EQ(0, path[2]);
+    std::fill(path.begin(), path.end(), -1);
+    EXPECT_EQ(0, FindRoutePath(path.data(), kApproach, kUpApproach, 0));
+    EXPECT_EQ(0, path[0]);
+    EXPECT_EQ(-1, path.back());  // the entry past the buffer of rails + 1 is never written
+}
+
+TEST_F(Routes, SetRouteLocksItsRailsThrowsItsPointsAndClearsTheSignal) {
+    const int waiting = StandingTrain(kOuter, 600);
+    g_trains[waiting].neededLever = L1;
+    EXPECT_EQ(0, g_rails[kApproach].aspect);
+
+    ASSERT_EQ(1, RequestRoute(kApproach, kPlatformB, nullptr, 0, 1));
+    EXPECT_EQ(B2, g_routeLevers[L1].setButton);
+    EXPECT_EQ(L1, g_routeButtons[B2].lever);
+    EXPECT_EQ(1, g_points[P1].position);
+    EXPECT_EQ(kBranchB, g_rails[kApproach].nextRail);
+    EXPECT_EQ(L1, LockOf(kBranchB));
+    EXPECT_EQ(L1, LockOf(kPlatformB));
+    EXPECT_EQ(0, LockOf(kBranchA));
+    EXPECT_EQ(0, LockOf(kApproach));
+    EXPECT_EQ(0, g_trains[waiting].neededLever);
+    EXPECT_EQ(0u, Beeps());
+    UpdateSignals();
+    EXPECT_GT(g_rails[kApproach].aspect, 0);
+
+    EXPECT_EQ(1, ReleaseRoute(L1));
+    EXPECT_EQ(0, g_routeLevers[L1].setButton);
+    EXPECT_EQ(0, g_routeButtons[B2].lever);
+    EXPECT_EQ(0, LockOf(kBranchB));
+    EXPECT_EQ(0, LockOf(kPlatformB));
+    UpdateSignals();
+    EXPECT_EQ(0, g_rails[kApproach].aspect);
+}
+
+TEST_F(Routes, ReleaseLeavesOtherLeversLocksAlone) {
+    ASSERT_EQ(1, RequestRoute(kApproach, kPlatformA, nullptr, 0, 1));
+    // Every other route of the throat conflicts with it; a lock of L3 elsewhere stands for one.
+    g_pRails[g_rails[kLead].pRail].routeLock = L3;
+    EXPECT_EQ(0, RequestRoute(kUpPlatformB, kUpApproach, nullptr, 0, 0));
+    ReleaseRoute(L1);
+    EXPECT_EQ(0, LockOf(kPlatformA));
+    EXPECT_EQ(L3, LockOf(kLead));
+    EXPECT_EQ(1, RequestRoute(kUpPlatformB, kUpApproach, nullptr, 0, 0));
+}
+
+// Each refusal: the state before the request, the request, the text; nothing is set.
+struct Refusal {
+    const char* what;
+    std::function<void()> arrange;
+    int start, end;
+    std::vector<int> path;  // empty: searched
+    std::function<std::string()> text;
+};
+
+TEST_F(Routes, EveryRefusalIsPostedWithItsTextAndABeepAndSetsNothing) {
+    const Refusal cases[] = {
+        {"end taken by a route of its own lever", [] { RequestRoute(kApproach, kPlatformA, nullptr, 0, 0); },
+         kApproach, kPlatformA, {},
+         [] { return plat::Format("指定された着点は競合する別進路（発点：%s）が設定されています。", Name(kApproach)); }},
+        {"end's twin starts a set route", [] { RequestRoute(kUpPlatformA, kUpApproach, nullptr, 0, 0); }, kApproach,
+         kPlatformA, {},
+         [] { return plat::Format("指定された着点は競合する対向進路（発点：%s）が設定されています。", Name(kUpPlatformA)); }},
+        {"end's twin ends a route",
+         [] {
+             g_rails[kUpPlatformA].routeButton = B4;
+             g_rails[kExitA].routeButton = 0;
+             g_routeButtons[B4].lever = L3;
+         },
+         kApproach, kPlatformA, {},
+         [] { return plat::Format("指定された着点は競合する対向進路（発点：%s）が設定されています。", Name(kUpPlatformB)); }},
+        {"train ahead in the section", [] { StandingTrain(kPlatformB); }, kApproach, kPlatformB, {},
+         [] { return std::string("指定された区間に先行列車が在線します。"); }},
+        {"opposing train in the section", [] { StandingTrain(kUpPlatformB); }, kApproach, kPlatformB, {},
+         [] { return std::string("指定された区間に対向列車が在線します。"); }},
+        {"opposing route in the section", [] { RequestRoute(kUpPlatformA, kUpApproach, nullptr, 0, 0); },
+         kApproach, kExitA, {kBranchA, kPlatformA, kExitA},
+         [] { return std::string("指定された区間に競合する対向進路が設定されています。"); }},
+        {"locked point", [] { StandingTrain(kUpBranchA, 50); }, kApproach, kPlatformB, {},
+         [] { return std::string("ポイントP1が鎖錠中です。"); }},
+        {"no route to the end", [] {}, kApproach, kUpApproach, {},
+         [] { return std::string("指定された着点までの進路がありません。"); }},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rebuild();
+        c.arrange();
+        UpdateSignals();
+        const int before = g_routeLevers[g_rails[c.start].routeLever].setButton;
+        const int position = g_points[P1].position;
+        boxes_.Clear();
+        std::vector<int> path = c.path;
+        if (!path.empty()) path.push_back(0);
+        EXPECT_EQ(0, RequestRoute(c.start, c.end, path.empty() ? nullptr : path.data(), 0, 1));
+        EXPECT_EQ(c.text(), LastMessage());
+        EXPECT_EQ(1u, Beeps());
+        EXPECT_EQ(before, g_routeLevers[g_rails[c.start].routeLever].setButton);
+        EXPECT_EQ(position, g_points[P1].position);
+        if (before == 0) {
+            EXPECT_EQ(0, LockOf(c.end));
+        }
+
+        // Asked silently, the same request is refused without a word.
+        const int lines = static_cast<int>(Beeps());
+        const std::string last = LastMessage();
+        EXPECT_EQ(0, RequestRoute(c.start, c.end, path.empty() ? nullptr : path.data(), 0, 0));
+        EXPECT_EQ(static_cast<size_t>(lines), Beeps());
+        EXPECT_EQ(last, LastMessage());
+    }
+}
+
+TEST_F(Routes, EveryTestOfTheSectionIsMadeAndTheLastThatAppliesSpeaks) {
+    // A given path from L1 through platform A on to exit A passes B1, which ends another route.
+    g_routeButtons[B1].lever = L3;
+    const int path[] = {kBranchA, kPlatformA, kExitA, 0};
+    EXPECT_EQ(0, RequestRoute(kApproach, kExitA, path, 0, 1));
+    EXPECT_STREQ("指定された区間に競合する別進路が設定されています。", LastMessage());
+    // A train on platform A as well: the route's end is tested after the train, and speaks.
+    StandingTrain(kPlatformA);
+    UpdateSignals();
+    EXPECT_EQ(0, RequestRoute(kApproach, kExitA, path, 0, 1));
+    EXPECT_STREQ("指定された区間に競合する別進路が設定されています。", LastMessage());
+    StandingTrain(kUpPlatformA);
+    UpdateSignals();
+    EXPECT_EQ(0, RequestRoute(kApproach, kExitA, path, 0, 1));
+    EXPECT_STREQ("指定された区間に対向列車が在線します。", LastMessage());
+}
+
+TEST_F(Routes, ATrainWaitingToCoupleDoesNotBlockTheSection) {
+    const int t = StandingTrain(kPlatformB);
+    g_trains[t].state = kStateCoupleWait;
+    UpdateSignals();
+    EXPECT_EQ(1, RequestRoute(kApproach, kPlatformB, nullptr, 0, 1));
+}
+
+TEST_F(Routes, TrainInRouteNamesTheTrainOnALockedRail) {
+    ASSERT_EQ(1, RequestRoute(kApproach, kPlatformB, nullptr, 0, 0));
+    EXPECT_EQ(0, TrainInRoute(L1));
+    EXPECT_EQ(0, FindTrainInLeverRoute(L1));
+    const int t = StandingTrain(kBranchB, 50);
+    UpdateSignals();
+    EXPECT_EQ(t, TrainInRoute(L1));
+    EXPECT_EQ(0, TrainInRoute(L2));
+    EXPECT_EQ(kApproach, FindRailOfRouteLever(L1));
+    EXPECT_EQ(kPlatformB, FindRailOfRouteButton(B2));
+    EXPECT_EQ(0, FindRailOfRouteLever(0));
+}
+
+TEST_F(Routes, LeverRouteIsReleasedAndAskedForAgainOnlyWhenItDiffersFromTheWantedOne) {
+    ASSERT_EQ(1, RequestRoute(kApproach, kPlatformA, nullptr, 0, 0));
+    g_routeLevers[L1].targetButton = B1;
+    RequestLeverRoute(L1);  // set as wanted: kept
+    EXPECT_EQ(B1, g_routeLevers[L1].setButton);
+    EXPECT_EQ(0, g_routeLevers[L1].retryTime);
+    g_routeLevers[L1].targetButton = B2;
+    RequestLeverRoute(L1);
+    EXPECT_EQ(0, g_routeLevers[L1].setButton);
+    EXPECT_EQ(0, LockOf(kPlatformA));
+    EXPECT_EQ(g_simTime + 10, g_routeLevers[L1].retryTime);
+    // No wanted route: released, nothing to retry.
+    ASSERT_EQ(1, RequestRoute(kUpPlatformB, kUpApproach, nullptr, 0, 0));
+    RequestLeverRoute(L3);
+    EXPECT_EQ(0, g_routeLevers[L3].setButton);
+    EXPECT_EQ(0, g_routeLevers[L3].retryTime);
+}
+
+// The wanted route of L1 is platform B; a train stands there until `leaves` seconds after the
+// request at 10:00:00. The route is set at the first retry after that.
+TEST_F(Routes, PendingRouteIsRetriedTenSecondsAfterTheRequestThenEveryMinute) {
+    const struct {
+        int leaves, setAt;
+    } cases[] = {{0, 10}, {5, 10}, {10, 70}, {30, 70}, {90, 130}, {135, 190}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.leaves);
+        Rebuild();
+        const int blocker = StandingTrain(kPlatformB);
+        UpdateSignals();
+        const int request = 10 * 3600;
+        g_simTime = request;
+        g_routeLevers[L1].targetButton = B2;
+        RequestLeverRoute(L1);
+        int setAt = -1;
+        for (int s = 1; s <= 240 && setAt < 0; ++s) {
+            if (s - 1 == c.leaves) MoveTrain(blocker, kExitB, 250);
+            RunSeconds(1);
+            if (g_routeLevers[L1].setButton == B2) setAt = g_simTime - request;
+        }
+        EXPECT_EQ(c.setAt, setAt);
+        EXPECT_EQ(0, g_routeLevers[L1].retryTime);
+    }
+}
+
+TEST_F(Routes, ARequestWithoutARouteStaysPending) {
+    g_routeLevers[L1].targetButton = B3;  // on the up line: no route leads there
+    RequestLeverRoute(L1);
+    const int retry = g_routeLevers[L1].retryTime;
+    RunSeconds(75);
+    EXPECT_EQ(retry, g_routeLevers[L1].retryTime);
+    EXPECT_EQ(0, g_routeLevers[L1].setButton);
+    EXPECT_EQ(0u, Beeps());  // the retries are silent
+}
+
+TEST_F(Routes, APendingLeverBroughtBackByARestoreIsRetried) {
+    RunSeconds(3);  // nothing pending: the retry has looked and rests
+    // A restore puts back a lever waiting for its route, and the clock with it.
+    g_routeLevers[L1].targetButton = B2;
+    g_routeLevers[L1].retryTime = g_simTime - 100 + 10;
+    g_simTime -= 100;
+    RunSeconds(10);
+    EXPECT_EQ(B2, g_routeLevers[L1].setButton);
+}
+
+}  // namespace

@@ -1,0 +1,360 @@
+// Coupling of trains that wait for each other at the end of their diagrams, the reach of a
+// waiting partner, and the followed train after a coupling.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "services/view_manager.h"
+#include "sim/diagram_end.h"
+#include "sim/diagram_end_fixture.h"
+#include "sim/sound_output.h"
+#include "sim/train_state.h"
+#include "sim/train_step.h"
+
+namespace {
+
+using diaendtest::DiagramEndLine;
+
+class Coupling : public DiagramEndLine {
+protected:
+    // A pair on rail `rail`: the keeping train of one unit (series 1, diagram a -> b) with its
+    // head at 400 m, the joining one of `joining` units (series 2, 3, diagrams p -> r) behind it;
+    // b takes r's group at its rear. Indices in the order the trains are made.
+    struct Pair {
+        int keep = 0, join = 0;
+        int a = 0, b = 0;
+        int keepUnit = 0;
+        std::vector<int> joinUnits;
+    };
+    // leadHigh: of two joining units, the higher-numbered one leads.
+    Pair MakePair(int rail, bool keepFirst, int joining = 1, bool leadHigh = false) {
+        Pair p;
+        p.a = Dia(1, rail);
+        p.b = Dia(1, rail);
+        Next(p.a, p.b);
+        std::vector<int> ps, rs;
+        for (int k = 0; k < joining; ++k) {
+            ps.push_back(Dia(1, rail));
+            rs.push_back(Dia(1, rail));
+            Next(ps.back(), rs.back());
+        }
+        const std::size_t lead = leadHigh ? 1 : 0, rear = 1 - lead;
+        if (joining == 2) {
+            Coupled({ps[lead], ps[rear]});
+            Coupled({p.b, rs[lead], rs[rear]});
+        } else {
+            Coupled({p.b, rs[0]});
+        }
+        p.keepUnit = NewUnit(1, p.a);
+        for (int k = 0; k < joining; ++k) p.joinUnits.push_back(NewUnit(2 + k, ps[static_cast<std::size_t>(k)]));
+        auto keep = [&] { p.keep = NewTrain({p.keepUnit}, rail, 400); };
+        auto join = [&] {
+            p.join = joining == 2 ? NewTrain({p.joinUnits[lead], p.joinUnits[rear]}, rail, 290)
+                                  : NewTrain({p.joinUnits[0]}, rail, 290);
+        };
+        if (keepFirst) {
+            keep();
+            join();
+        } else {
+            join();
+            keep();
+        }
+        return p;
+    }
+
+    static void EndBoth(const Pair& p) {
+        HandleDiagramEnd(p.keep, nullptr);
+        HandleDiagramEnd(p.join, nullptr);
+    }
+};
+
+TEST_F(Coupling, PartnersWaitAndJoinBehindTheKeepingTrain) {
+    for (bool keepFirst : {true, false}) {
+        SCOPED_TRACE(keepFirst ? "keeping train first" : "joining train first");
+        TearDown();
+        SetUp();
+        const Pair p = MakePair(3, keepFirst);
+        Settle();
+        EXPECT_EQ(1, AreCouplingPartners(p.keep, p.join));
+        EXPECT_EQ(1, AreCouplingPartners(p.join, p.keep));
+        EndBoth(p);
+        EXPECT_EQ(kStateCoupleWait, g_trains[p.keep].state);
+        EXPECT_EQ(kStateCoupleWait, g_trains[p.join].state);
+        CoupleWaitingTrains();
+        ASSERT_EQ(1, g_trainCount);
+        const Train& x = g_trains[1];
+        EXPECT_EQ((std::vector<int>{p.keepUnit, p.joinUnits[0]}), Chain(1));
+        EXPECT_EQ(p.b, x.diagram);
+        EXPECT_EQ(FirstDEvent(g_diagrams[p.b].events), x.event);
+        EXPECT_EQ(kStateCoupling, x.state);
+        EXPECT_EQ(g_simTime + 50, x.stateTime);  // the longer coupling time of the two series
+        EXPECT_EQ(3, x.headRail);
+        EXPECT_EQ(400, x.headPosition);
+        EXPECT_EQ(0, x.delay);
+        EXPECT_EQ(100, x.maxSpeed);
+        EXPECT_STREQ("A + B", x.displayName);
+        ExpectConsistentChains();
+    }
+}
+
+// A joining train of two units led by its higher-numbered one: both go into the keeping train.
+TEST_F(Coupling, TheWholeChainOfTheJoiningTrainJoins) {
+    const Pair p = MakePair(3, true, 2, true);
+    const int lead = p.joinUnits[1], rear = p.joinUnits[0];
+    Settle();
+    EndBoth(p);
+    CoupleWaitingTrains();
+    ASSERT_EQ(1, g_trainCount);
+    EXPECT_EQ((std::vector<int>{p.keepUnit, lead, rear}), Chain(1));
+    EXPECT_EQ(200, g_trains[1].consistLength);
+    EXPECT_EQ(9, g_trains[1].carCount);
+    EXPECT_EQ(g_units[p.keepUnit].diagram, g_trains[1].diagram);
+    ExpectConsistentChains();
+}
+
+// Two waiting pairs; the first pair's joining train has the lower index, so the trains behind it
+// move down while the pass goes on. Both pairs couple in the same second.
+TEST_F(Coupling, EveryWaitingPairCouplesInOneSecond) {
+    const Pair first = MakePair(3, false);
+    const Pair second = MakePair(2, true);
+    Settle();
+    EndBoth(first);
+    EndBoth(second);
+    ASSERT_EQ(4, g_trainCount);
+    CoupleWaitingTrains();
+    ASSERT_EQ(2, g_trainCount);
+    EXPECT_EQ((std::vector<int>{first.keepUnit, first.joinUnits[0]}), Chain(1));
+    EXPECT_EQ((std::vector<int>{second.keepUnit, second.joinUnits[0]}), Chain(2));
+    ExpectConsistentChains();
+}
+
+// A train that waits to couple on the same track but is no partner stays as it is.
+TEST_F(Coupling, OnlyTheCouplingPartnerIsTakenIn) {
+    const int other = Dia(1, 3), otherNext = Dia(1, 3);
+    Next(other, otherNext);
+    const int stranger = NewTrain({NewUnit(3, other)}, 3, 180);  // lowest unit and train numbers
+    const Pair p = MakePair(3, true);
+    Settle();
+    EndBoth(p);
+    g_trains[stranger].state = kStateCoupleWait;
+    EXPECT_EQ(0, AreCouplingPartners(p.keep, stranger));
+    CoupleWaitingTrains();
+    ASSERT_EQ(2, g_trainCount);
+    EXPECT_EQ(kStateCoupleWait, g_trains[1].state);
+    EXPECT_EQ((std::vector<int>{1}), Chain(1));
+    EXPECT_EQ((std::vector<int>{p.keepUnit, p.joinUnits[0]}), Chain(2));
+    ExpectConsistentChains();
+}
+
+TEST_F(Coupling, PartnersOnDifferentTracksWait) {
+    const Pair p = MakePair(3, true);
+    Settle();
+    Place(p.join, 2, 450);
+    EndBoth(p);
+    CoupleWaitingTrains();
+    EXPECT_EQ(2, g_trainCount);
+    EXPECT_EQ(kStateCoupleWait, g_trains[p.keep].state);
+}
+
+// The joined train runs the other way: both trains turn, the joining one's units lead from its
+// far end, and the head goes onto the twin rail at the start position.
+TEST_F(Coupling, AJoinedTrainThatTurnsLeadsFromTheOtherEnd) {
+    const int a = Dia(1, 3), b = Dia(2, Twin(3)), pd = Dia(1, 3), r = Dia(2, Twin(3));
+    Next(a, b);
+    Next(pd, r);
+    Coupled({b, r});
+    const int ku = NewUnit(1, a), ju = NewUnit(2, pd);
+    // After the turn r runs at b's rear: the joining train stands ahead of the keeping one.
+    const int k = NewTrain({ku}, 3, 260);
+    const int j = NewTrain({ju}, 3, 400);
+    g_rails[3].stopPosition = 450;
+    Settle();
+    ASSERT_EQ(pd, g_diagrams[a].coupleRear);
+    EndBoth(Pair{k, j, a, b, ku, {ju}});
+    CoupleWaitingTrains();
+    ASSERT_EQ(1, g_trainCount);
+    const Train& x = g_trains[1];
+    EXPECT_EQ(2, x.direction);
+    EXPECT_EQ(Twin(3), x.headRail);
+    EXPECT_EQ(450, x.headPosition);
+    EXPECT_EQ((std::vector<int>{ku, ju}), Chain(1));
+    EXPECT_EQ(b, x.diagram);
+    ExpectConsistentChains();
+}
+
+// The same with a joining train of two units led from its far end: the unit next to the keeping
+// train runs the partner diagram, and after the turn the joining units lead from that one.
+TEST_F(Coupling, ATurnedJoiningTrainOfTwoUnitsJoinsWhole) {
+    const int a = Dia(1, 3), b = Dia(2, Twin(3));
+    const int p1 = Dia(1, 3), p2 = Dia(1, 3), r1 = Dia(2, Twin(3)), r2 = Dia(2, Twin(3));
+    Next(a, b);
+    Next(p1, r1);
+    Next(p2, r2);
+    Coupled({p1, p2});
+    Coupled({b, r2, r1});
+    const int ku = NewUnit(1, a), j1 = NewUnit(2, p1), j2 = NewUnit(3, p2);
+    const int k = NewTrain({ku}, 3, 260);
+    const int j = NewTrain({j1, j2}, 3, 400);
+    Settle();
+    ASSERT_EQ(p2, g_diagrams[a].coupleRear);
+    EndBoth(Pair{k, j, a, b, ku, {j1, j2}});
+    CoupleWaitingTrains();
+    ASSERT_EQ(1, g_trainCount);
+    EXPECT_EQ((std::vector<int>{ku, j2, j1}), Chain(1));
+    EXPECT_EQ(b, g_trains[1].diagram);
+    EXPECT_EQ((std::vector<int>{b, r2, r1}),
+              (std::vector<int>{g_units[ku].diagram, g_units[j2].diagram, g_units[j1].diagram}));
+    ExpectConsistentChains();
+}
+
+// The per-second work: at the end of their diagrams both trains wait, and at the start of the
+// next second they are one train.
+TEST_F(Coupling, TheTrainStepCouplesAWaitingPairInTheFollowingSecond) {
+    const Pair p = MakePair(3, true);
+    Settle();
+    StepTrains(nullptr);
+    ASSERT_EQ(2, g_trainCount);
+    EXPECT_EQ(kStateCoupleWait, g_trains[p.keep].state);
+    EXPECT_EQ(kStateCoupleWait, g_trains[p.join].state);
+    ++g_simTime;
+    StepTrains(nullptr);
+    ASSERT_EQ(1, g_trainCount);
+    EXPECT_EQ(kStateCoupling, g_trains[1].state);
+    EXPECT_EQ(p.b, g_trains[1].diagram);
+    ExpectConsistentChains();
+}
+
+class FollowedTrain : public Coupling {
+protected:
+    class Board : public BoardWindowBase {
+    public:
+        void* WindowHandle() override { return nullptr; }
+        void Redraw() override {}
+        int GetTrain() override { return train <= g_trainCount ? train : 0; }
+        void SetTrain(int t) override { train = t; }
+        void SetDiaEditLinks(DiaEditControllerBase*, DiaEditWindowBase*) override {}
+        void SaveSettings() override {}
+        void DeleteWindowRef() override {}
+        int train = 0;
+    };
+
+    void SetUp() override {
+        Coupling::SetUp();
+        ViewManager::Factories f;
+        f.boardWindow = [this](void*, ViewManager*) -> BoardWindowBase* { return board_ = new Board; };
+        vm_.SetFactories(f);
+        vm_.OpenBoardWindow();
+        g_viewManager = &vm_;
+        g_soundManager = &sound_;
+    }
+    void TearDown() override {
+        g_viewManager = nullptr;
+        g_soundManager = nullptr;
+        Coupling::TearDown();
+    }
+
+    ViewManager vm_{nullptr, nullptr, nullptr};
+    SoundManager sound_;
+    Board* board_ = nullptr;
+};
+
+// Trains 1 (joining) and 2 (keeping) couple; train 3 stands elsewhere. The followed train
+// follows its units and the trains behind move down.
+TEST_F(FollowedTrain, FollowsItsUnitsThroughACoupling) {
+    struct Case {
+        int before, after;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 1}, Case{3, 2}, Case{0, 0}}) {
+        SCOPED_TRACE(c.before);
+        Coupling::TearDown();
+        Coupling::SetUp();
+        const Pair p = MakePair(3, false);
+        const int d = Dia(1, 1);
+        NewTrain({NewUnit(3, d)}, 1, 300);
+        Settle();
+        board_->train = c.before;
+        sound_.LoadTrainSounds(c.before);
+        EndBoth(p);
+        CoupleWaitingTrains();
+        ASSERT_EQ(2, g_trainCount);
+        EXPECT_EQ(c.after, board_->train);
+        EXPECT_EQ(c.after, sound_.FollowedTrain());
+    }
+}
+
+// The board still names train 2 of a table that holds one; a split that makes trains 2 and 3
+// does not hand it one of them.
+TEST_F(FollowedTrain, AnIndexBeyondTheTrainsStaysNoneThroughASplit) {
+    int a[4], b[4], u[4];
+    for (int k = 1; k <= 3; ++k) {
+        a[k] = Dia(1, 3);
+        b[k] = Dia(1, 3);
+        Next(a[k], b[k]);
+        u[k] = NewUnit(k, a[k]);
+    }
+    Coupled({a[1], a[2], a[3]});
+    NewTrain({u[1], u[2], u[3]}, 3, 400);
+    Settle();
+    board_->train = 2;
+    sound_.LoadTrainSounds(2);
+    HandleDiagramEnd(1, &vm_);
+    ASSERT_EQ(3, g_trainCount);
+    EXPECT_EQ(0, board_->GetTrain());
+    EXPECT_EQ(0, sound_.FollowedTrain());
+}
+
+class PartnerReach : public Coupling {};
+
+// The joining train on rail 1 looks ahead for its waiting partner on rail 3.
+TEST_F(PartnerReach, AnswersAlongTheRailsAhead) {
+    struct Case {
+        const char* what;
+        int partnerRail;
+        int partnerState;
+        int occupied;    // rail marked occupied, 0 none
+        int requested;   // rail whose start lever has a requested route, 0 none
+        int expected;
+    };
+    const Case cases[] = {
+        {"free rails", 3, kStateCoupleWait, 0, 0, 1},
+        {"met as the twin", Twin(3), kStateCoupleWait, 0, 0, 1},
+        {"partner not waiting", 3, kStateReady, 0, 0, 0},
+        {"a train between", 3, kStateCoupleWait, 2, 0, 0},
+        {"a route requested between", 3, kStateCoupleWait, 0, 2, 0},
+        {"beyond the end of the track", 0, kStateCoupleWait, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        AllocRouteLeverTable(1);
+        g_routeLeverCount = 1;
+        const Pair p = MakePair(3, true);
+        Settle();
+        Place(p.join, 1, 100);
+        Place(p.keep, c.partnerRail, 100);
+        g_trains[p.keep].state = c.partnerState;
+        if (c.occupied) g_rails[c.occupied].occupant = 9;
+        if (c.requested) {
+            g_rails[c.requested].routeLever = 1;
+            g_routeLevers[1].targetButton = 1;
+        }
+        EXPECT_EQ(c.expected, CouplingPartnerReachable(p.join));
+    }
+}
+
+TEST_F(PartnerReach, NoneWithoutADiagramOrAPartner) {
+    const Pair p = MakePair(3, true);
+    Settle();
+    g_trains[p.keep].state = kStateCoupleWait;
+    Place(p.join, 1, 100);
+    const int own = g_trains[p.join].diagram;
+    g_trains[p.join].diagram = -own;  // taken off its diagram
+    EXPECT_EQ(0, CouplingPartnerReachable(p.join));
+    g_trains[p.join].diagram = own;
+    EXPECT_EQ(1, CouplingPartnerReachable(p.join));
+    g_diagrams[own].coupleOnto = 0;
+    EXPECT_EQ(0, CouplingPartnerReachable(p.join));
+}
+
+}  // namespace

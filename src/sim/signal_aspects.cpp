@@ -29,12 +29,54 @@ namespace {
 
 enum SafetyDevice { kAtc = 0, kAts = 1, kDigitalAtc = 2 };
 
+// The signal-set entries read since the aspects the pass keeps from second to second were
+// worked out, with the two words they held then: when none of them differs now, those aspects
+// still stand, whatever else of the table changed.
+class TableReads {
+public:
+    // SignalEntry(set, speed), noted.
+    const SignalSetEntry& Entry(int set, int speed) {
+        if (set < 0 || set >= kSignalSetMax) set = 0;
+        speed = speed < 0 ? 0 : (speed > kSignalTopSpeed ? kSignalTopSpeed : speed);
+        const SignalSetEntry& e = g_signalSetTable[set][speed];
+        const int key = set * kSignalSpeeds + speed;
+        std::uint8_t& seen = seen_[static_cast<std::size_t>(key)];
+        if (!seen) {
+            seen = 1;
+            notes_.push_back(Note{key, e.aspect, e.aspectBehind});
+        }
+        return e;
+    }
+    // Whether a noted entry holds something else now; the notes then start afresh.
+    bool Changed() {
+        for (const Note& n : notes_) {
+            const SignalSetEntry& e = g_signalSetTable[n.key / kSignalSpeeds][n.key % kSignalSpeeds];
+            if (e.aspect == n.aspect && e.aspectBehind == n.behind) continue;
+            for (const Note& m : notes_) seen_[static_cast<std::size_t>(m.key)] = 0;
+            notes_.clear();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    struct Note {
+        int key;  // set x kSignalSpeeds + speed
+        int aspect;
+        int behind;
+    };
+    std::vector<std::uint8_t> seen_ = std::vector<std::uint8_t>(static_cast<std::size_t>(kSignalSetMax) * kSignalSpeeds, 0);
+    std::vector<Note> notes_;
+};
+
+TableReads g_tableReads;
+
 // Aspects read from the signal-set table stay within the table's speeds, whatever a file put
 // into an entry, so an aspect can always index the table again.
 int Bounded(int v) { return v < 0 ? 0 : (v > kSignalTopSpeed ? kSignalTopSpeed : v); }
-int EntryAspect(int set, int speed) { return Bounded(SignalAspect(set, speed)); }
-int EntryBehind(int set, int speed) { return Bounded(SignalAspectBehind(set, speed)); }
-int ClearAspectOf(int set) { return Bounded(SignalClearAspect(set)); }
+int EntryAspect(int set, int speed) { return Bounded(g_tableReads.Entry(set, speed).aspect); }
+int EntryBehind(int set, int speed) { return Bounded(g_tableReads.Entry(set, speed).aspectBehind); }
+int ClearAspectOf(int set) { return EntryAspect(set, kSignalTopSpeed); }
 
 bool StopsForDisruption(const Rail& r) {
     return IsAccidentRailIndex(r.accident) && g_accidentRails[r.accident].stopFlag != 0;
@@ -114,7 +156,7 @@ struct RailIndex {
     int clear[kSignalSetMax] = {};  // ClearAspectOf of every set
 
     // Bumped whenever anything the pass reads of the rails may have changed since the last
-    // pass: their links, speeds or flags, the settings above, or the entries of a set in use.
+    // pass: their links, speeds or flags, the settings above, or a signal-set entry it read.
     std::uint32_t inputs = 1;
 
     bool Valid(int r) const { return r >= 1 && r <= rails; }
@@ -140,10 +182,6 @@ struct RailIndex {
 
 private:
     void Derive();
-    bool SetsChanged();
-
-    std::uint32_t usedSets_ = 0;  // bit per table row a rail's set reads
-    std::vector<SignalSetEntry> rows_[kSignalSetMax];  // those rows as the last pass read them
     std::vector<std::uint8_t> chainState_;
     std::vector<int> path_;
     std::vector<std::int64_t> sum_;
@@ -263,8 +301,8 @@ void RailIndex::Build(Start start) {
     brakeRate = BrakeRate();
     for (int set = 0; set < kSignalSetMax; ++set) clear[set] = ClearAspectOf(set);
     if (!same) Derive();
-    const bool setsChanged = SetsChanged();
-    if (!same || changed || settingsChanged || setsChanged) ++inputs;
+    const bool tableChanged = g_tableReads.Changed();
+    if (!same || changed || settingsChanged || tableChanged) ++inputs;
     // Under ATS block signalling a rail starts at the clear aspect of its own set, or of the
     // first set ahead.
     if (start == kBlockSignals && device == kAts)
@@ -289,24 +327,6 @@ void RailIndex::Store() {
         x.previousClaim = v.previousClaim;
         x.occupant = v.occupant;
     }
-}
-
-bool RailIndex::SetsChanged() {
-    bool changed = false;
-    for (int set = 0; set < kSignalSetMax; ++set) {
-        std::vector<SignalSetEntry>& row = rows_[set];
-        if (!(usedSets_ & (1u << set))) {
-            row.clear();
-            continue;
-        }
-        const SignalSetEntry* now = g_signalSetTable[set];
-        if (row.size() == static_cast<std::size_t>(kSignalSpeeds) &&
-            std::memcmp(row.data(), now, sizeof(SignalSetEntry) * kSignalSpeeds) == 0)
-            continue;
-        row.assign(now, now + kSignalSpeeds);
-        changed = true;
-    }
-    return changed;
 }
 
 void RailIndex::Derive() {
@@ -428,7 +448,6 @@ void RailIndex::Derive() {
             }
         });
     aspectFrom.assign(size, 0);
-    usedSets_ = 0;
     for (int r = 1; r <= n; ++r) {
         const int p = At(r).prev;
         if (Valid(p)) {
@@ -441,8 +460,6 @@ void RailIndex::Derive() {
                 if (found) from = Is(c, kAheadPoint) ? -found : found;
             }
         }
-        const int set = At(r).set;
-        usedSets_ |= 1u << (set >= 0 && set < kSignalSetMax ? set : 0);
         std::int64_t len = At(r).length;
         if (!Signal(r)) {
             const int z = At(r).next;

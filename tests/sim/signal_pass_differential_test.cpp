@@ -373,7 +373,12 @@ protected:
         if (Chance(3)) g_rails[AnyRail()].length = Pick(30, 900);
         if (Chance(3)) g_rails[AnyRail()].speedLimit = Pick(0, 130);
         if (Chance(2)) g_mapSetting.BreakSpareDist = Pick(0, 60);
-        if (Chance(2)) g_signalSetTable[1][Pick(0, kSignalTopSpeed)].aspect = Pick(0, 110);
+        if (Chance(2)) g_signalSetTable[Pick(1, 3)][Pick(0, kSignalTopSpeed)].aspect = Pick(0, 110);
+        if (Chance(2)) {
+            // Word 1 is read at the aspects signals show, so one of those.
+            const int shown[] = {0, 25, 40, 45, 75, 90, 110, 120};
+            g_signalSetTable[Pick(1, 3)][shown[Pick(0, 7)]].aspectBehind = Pick(0, 110);
+        }
     }
 
     // Runs the generated line for some seconds, comparing every pass; true while they agree.

@@ -1055,8 +1055,8 @@ void StopRailsBehind(int k) {
 class StopsMemo {
 public:
     void Run() {
-        Gather(&now_);
-        if (keptForPrevious_ && now_ == previous_ && g_walks.Rollback()) {
+        const bool same = Gather();
+        if (keptForPrevious_ && same && g_walks.Rollback()) {
             RailIndex& x = g_index;
             for (int r = 1; r <= x.rails; ++r) {
                 const Shown& v = shown_[static_cast<std::size_t>(r)];
@@ -1068,7 +1068,7 @@ public:
         }
         g_walks.BeginPass(g_index.rails);
         for (int k = 1; k <= g_index.rails; ++k) StopRailsBehind(k);
-        keptForPrevious_ = now_ == previous_;
+        keptForPrevious_ = same;
         if (keptForPrevious_) Keep();
         std::swap(previous_, now_);
     }
@@ -1082,17 +1082,26 @@ private:
         std::uint32_t rails = 0;          // RailIndex::inputs
         std::vector<int> claims;          // every rail's claim after the occupancy
         std::vector<std::uint8_t> unset;  // every route lever: no route set
-        bool operator==(const Inputs& o) const { return rails == o.rails && claims == o.claims && unset == o.unset; }
     };
 
-    static void Gather(Inputs* in) {
+    // The inputs of this pass into now_; whether they are those of the previous pass.
+    bool Gather() {
         RailIndex& x = g_index;
-        in->rails = x.inputs;
-        in->claims.resize(static_cast<std::size_t>(x.rails) + 1);
-        for (int r = 1; r <= x.rails; ++r) in->claims[static_cast<std::size_t>(r)] = x.St(r).claim;
+        Inputs& in = now_;
+        in.rails = x.inputs;
+        bool same = in.rails == previous_.rails;
+        const std::size_t rails = static_cast<std::size_t>(x.rails) + 1;
+        in.claims.resize(rails);
+        same = same && previous_.claims.size() == rails;
+        for (std::size_t r = 1; r < rails; ++r) {
+            const int c = x.state[r].claim;
+            in.claims[r] = c;
+            if (same && previous_.claims[r] != c) same = false;
+        }
         const int levers = g_routeLevers && g_routeLeverCount > 0 ? g_routeLeverCount : 0;
-        in->unset.resize(static_cast<std::size_t>(levers) + 1);
-        for (int l = 0; l <= levers; ++l) in->unset[static_cast<std::size_t>(l)] = LeverRouteUnset(l) ? 1 : 0;
+        in.unset.resize(static_cast<std::size_t>(levers) + 1);
+        for (int l = 0; l <= levers; ++l) in.unset[static_cast<std::size_t>(l)] = LeverRouteUnset(l) ? 1 : 0;
+        return same && in.unset == previous_.unset;
     }
 
     void Keep() {

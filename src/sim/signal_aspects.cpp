@@ -158,6 +158,9 @@ struct RailIndex {
     // Bumped whenever anything the pass reads of the rails may have changed since the last
     // pass: their links, speeds or flags, the settings above, or a signal-set entry it read.
     std::uint32_t inputs = 1;
+    // Bumped when the settings above or a signal-set entry read changed: the rules every
+    // signal's aspect is computed by.
+    std::uint32_t aspectRules = 1;
 
     bool Valid(int r) const { return r >= 1 && r <= rails; }
     bool Signal(int r) const { return links[static_cast<std::size_t>(r)].set != 0; }
@@ -303,6 +306,7 @@ void RailIndex::Build(Start start) {
     if (!same) Derive();
     const bool tableChanged = g_tableReads.Changed();
     if (!same || changed || settingsChanged || tableChanged) ++inputs;
+    if (settingsChanged || tableChanged) ++aspectRules;
     // Under ATS block signalling a rail starts at the clear aspect of its own set, or of the
     // first set ahead.
     if (start == kBlockSignals && device == kAts)
@@ -717,17 +721,21 @@ int BlockAspect(int set, int speed, std::int64_t block, int aspectAhead) {
     return result;
 }
 
-// Computed aspects by rail and aspect ahead, kept across passes while RailIndex::inputs
-// stays: the same signals are computed from the same aspects pass after pass.
+// Computed aspects by rail and aspect ahead, kept across passes while what the rail's signal
+// is computed from stays (its set, the speed behind it, its block length) and the settings and
+// the table entries do: the same signals are computed from the same aspects pass after pass.
 class AspectMemo {
 public:
     template <class Compute>
-    int Get(int rail, int ahead, Compute compute) {
+    int Get(int rail, int set, int speed, std::int64_t block, int ahead, Compute compute) {
         const std::size_t i = static_cast<std::size_t>(rail);
         if (slots_.size() <= i) slots_.resize(static_cast<std::size_t>(g_index.rails) + 1);
         Slots& m = slots_[i];
-        if (m.inputs != g_index.inputs) {
-            m.inputs = g_index.inputs;
+        if (m.rules != g_index.aspectRules || m.set != set || m.speed != speed || m.block != block) {
+            m.rules = g_index.aspectRules;
+            m.set = set;
+            m.speed = speed;
+            m.block = block;
             m.used = 0;
         }
         for (int k = 0; k < m.used; ++k)
@@ -743,9 +751,12 @@ public:
 private:
     static constexpr int kSlots = 4;
     struct Slots {
-        std::uint32_t inputs = 0;
+        std::uint32_t rules = 0;
+        int set = 0;
+        int speed = 0;
         std::uint8_t used = 0;
         std::uint8_t next = 0;
+        std::int64_t block = 0;
         int ahead[kSlots];
         int value[kSlots];
     };
@@ -766,11 +777,11 @@ int SignalAspectFor(int aspectAhead, int rail, int readStep) {
         if (readStep >= 0) g_walks.Read(-from, readStep);
         return AspectAt(-from);
     }
-    return g_aspectMemo.Get(rail, aspectAhead, [&] {
-        const int p = x.At(rail).prev;
-        return BlockAspect(x.At(from).set, x.speed[static_cast<std::size_t>(p)], x.block[static_cast<std::size_t>(rail)],
-                           aspectAhead);
-    });
+    const int set = x.At(from).set;
+    const int speed = x.speed[static_cast<std::size_t>(x.At(rail).prev)];
+    const std::int64_t block = x.block[static_cast<std::size_t>(rail)];
+    return g_aspectMemo.Get(rail, set, speed, block, aspectAhead,
+                            [&] { return BlockAspect(set, speed, block, aspectAhead); });
 }
 
 // Whether r begins a run whose aspects are restricted to a stop (points, or a yard entry).

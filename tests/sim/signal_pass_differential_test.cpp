@@ -448,8 +448,8 @@ TEST_F(RandomLine, EveryPassOfGeneratedLinesMatchesTheFirstWritten) {
     }
 }
 
-// The same lines with all of them under each safety device, so that every branch of the pass
-// meets the same tracks.
+// Small lines crowded with stops, points and trains, where the walks behind the stops meet all
+// the time.
 TEST_F(RandomLine, EveryPassOfSmallCrowdedLinesMatchesTheFirstWritten) {
     for (unsigned seed = 1; seed <= 3000; ++seed) {
         Generate(seed, true);
@@ -557,22 +557,39 @@ TEST_F(RandomLine, BlocksRunningIntoARingAddUpLikeTheWalk) {
 
 // ---- the shipped lines ----
 
-class ShippedLinePasses : public simtest::ControlTest, public ::testing::WithParamInterface<const char*> {
+struct ShippedLine {
+    const char* name;
+    const char* file;
+    int every;  // seconds between the compared passes while the line runs on its own
+};
+
+class ShippedLinePasses : public simtest::ControlTest, public ::testing::WithParamInterface<ShippedLine> {
 protected:
     int Pick(int lo, int hi) { return lo + static_cast<int>(rng_() % static_cast<std::uint32_t>(hi - lo + 1)); }
     std::mt19937 rng_{7};
 };
 
-// The line runs second by second with every pass compared; from time to time routes are set or
-// taken back and points thrown, so that trains leave their first signals and the stops move.
+// The line runs on its own for its first forty minutes, routes set by the automatic route
+// setting and trains leaving their depots, with a pass compared every so often; then routes are
+// set or taken back and points thrown at random, and every pass is compared.
 TEST_P(ShippedLinePasses, EveryPassMatchesTheFirstWritten) {
     std::string path;
-    ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/" + GetParam(), &path));
+    ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/" + GetParam().file, &path));
     ASSERT_EQ(vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_), 1);
     ASSERT_GT(g_railCount, 0);
     ASSERT_GT(g_routeLeverCount, 0);
     vm_.StartSimulation(&owner_);
     ASSERT_EQ(g_simRunning, 1);
+    int moving = 0;
+    for (int s = 0; s < 2400 && !g_simError; ++s) {
+        RunSimulatedSecond(&vm_);
+        if (s % GetParam().every == 0) {
+            ASSERT_EQ(ComparePasses(), "") << GetParam().name << " second " << s;
+        }
+        for (int i = 1; IsTrainIndex(i); ++i)
+            if (g_trains[i].speed > 0) ++moving;
+    }
+    EXPECT_GT(moving, 0) << "no train ran";
     for (int s = 0; s < 240; ++s) {
         if (s % 3 == 0) {
             for (int k = 0; k < 20; ++k) g_routeLevers[Pick(1, g_routeLeverCount)].setButton = Pick(0, 1);
@@ -582,16 +599,13 @@ TEST_P(ShippedLinePasses, EveryPassMatchesTheFirstWritten) {
             }
         }
         if (!g_simError) RunSimulatedSecond(&vm_);
-        const std::string why = ComparePasses();
-        ASSERT_EQ(why, "") << GetParam() << " second " << s;
+        ASSERT_EQ(ComparePasses(), "") << GetParam().name << " stirred, second " << s;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ShippedLinePasses,
-                         ::testing::Values("data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb",
-                                           "data/dia_data/VelmoraBenchmarkLine.kqb"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.index == 0 ? "Sample" : "Benchmark");
-                         });
+                         ::testing::Values(ShippedLine{"Sample", "data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb", 1},
+                                           ShippedLine{"Benchmark", "data/dia_data/VelmoraBenchmarkLine.kqb", 20}),
+                         [](const ::testing::TestParamInfo<ShippedLine>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -528,7 +528,8 @@ public:
         saved_.readRails = readRails_.size();
         saved_.base = base_;
         saved_.next = next_;
-        journal_.clear();
+        ClearJournal();
+        journaled_.resize(marks_.size(), 0);
         checkpoint_ = true;
     }
     // Back to the checkpoint, for a pass that starts from the same state; false without one.
@@ -539,7 +540,7 @@ public:
             marks_[i] = saved_.marks[i];
             firstRead_[i] = saved_.firstRead[i];
         }
-        journal_.clear();
+        ClearJournal();
         reads_.resize(saved_.reads);
         readRails_.resize(saved_.readRails);
         dirty_ = saved_.dirty;
@@ -550,7 +551,7 @@ public:
     }
     void DropCheckpoint() {
         checkpoint_ = false;
-        journal_.clear();
+        ClearJournal();
     }
 
     // Whether a walk reached rail r in this state before and its course from there still stands.
@@ -609,7 +610,15 @@ private:
 
     bool Live(std::uint32_t w) const { return w >= base_ && w < next_ && w != 0; }
     void Note(int r) {
-        if (checkpoint_) journal_.push_back(r);
+        if (!checkpoint_) return;
+        std::uint8_t& noted = journaled_[static_cast<std::size_t>(r)];
+        if (noted) return;
+        noted = 1;
+        journal_.push_back(r);
+    }
+    void ClearJournal() {
+        for (int r : journal_) journaled_[static_cast<std::size_t>(r)] = 0;
+        journal_.clear();
     }
     void Dirty(std::uint32_t w, int step) {
         if (!Live(w)) return;
@@ -633,7 +642,8 @@ private:
     };
     Saved saved_;
     bool checkpoint_ = false;
-    std::vector<int> journal_;  // rails whose mark or read notes changed since the checkpoint
+    std::vector<int> journal_;             // rails whose mark or read notes changed since the checkpoint
+    std::vector<std::uint8_t> journaled_;  // per rail: in the journal
 };
 
 WalkLog g_walks;

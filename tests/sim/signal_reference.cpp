@@ -1,5 +1,6 @@
+// Every walk as written first: to the signal ahead and back over the blocks, step by step, each
+// time it is needed. TrainBodyLength and RailStopDisruption are the pass's own.
 #include "sim/signal_reference.h"
-
 
 #include <algorithm>
 #include <cmath>

@@ -27,14 +27,6 @@ int MotorTableNamed(const std::string& name) {
     return -1;
 }
 
-// A name from the file as a message can show it: control bytes as '?', at most 64 bytes.
-std::string Shown(const std::string& name) {
-    std::string s = name.substr(0, plat::TruncateLength(name, 64));
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return s;
-}
-
 // The bytes as a text-mode read gives them (CR LF as LF), without a UTF-8 byte order mark.
 std::string AsText(const std::string& bytes) {
     std::size_t from = 0;
@@ -70,7 +62,7 @@ bool SplitTrainSoundFile(const char* path, void* owner) {
         if (k < 0) {
             if (g_messageList)
                 g_messageList->AddMessage(
-                    plat::Format("セクション'%s'は読み込みませんでした。", Shown(s.name).c_str()).c_str());
+                    plat::Format("セクション'%s'は読み込みませんでした。", storage::ShownName(s.name).c_str()).c_str());
             continue;
         }
         const std::string file = MotorTablePath(MotorTableId(k));

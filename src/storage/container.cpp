@@ -61,14 +61,6 @@ bool IsKnownSectionName(const std::string& name) {
     return IsNumberedTable(name, "table_acceleration_") || IsNumberedTable(name, "table_curve_limit_");
 }
 
-// Printable form of a name for a message: control bytes shown as '?', at most 64 bytes.
-std::string ShownName(const std::string& name) {
-    std::string s = name.substr(0, plat::TruncateLength(name, 64));
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return s;
-}
-
 // Removes the section files an earlier split may have left in folder, except the source.
 void RemoveStaleSections(const std::string& folder, const std::string& kind, const char* sourcePath) {
     std::string source;
@@ -295,6 +287,13 @@ bool KeptSections::Find(const char* path, std::string_view* text) {
         return true;
     }
     return false;
+}
+
+std::string ShownName(const std::string& name) {
+    std::string s = name.substr(0, plat::TruncateLength(name, 64));
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return s;
 }
 
 }  // namespace storage

@@ -97,4 +97,8 @@ private:
     std::vector<Entry> sections_;
 };
 
+// Printable form of a name from a file for a message: control bytes shown as '?', at most 64
+// bytes, never cut inside a character.
+std::string ShownName(const std::string& name);
+
 }  // namespace storage

@@ -37,31 +37,33 @@ DiagramTexts TextsOf(const Diagram& d, int index) {
     return t;
 }
 
-}  // namespace
-
-void TrainCaption(char* out, std::size_t size, int train) {
+// The texts of the train's diagram in *x; false when there are none: the text is then empty for a
+// train that is not there, or "<name>編成" for one that runs no diagram.
+bool TrainTextsOrName(char* out, std::size_t size, int train, DiagramTexts* x) {
     Clear(out, size);
-    if (!IsTrainIndex(train)) return;
+    if (!IsTrainIndex(train)) return false;
     const Train& t = g_trains[train];
     const Diagram* d = sim::TrainDiagram(t);
     if (!d) {
         plat::FormatText(out, size, "%s編成", t.displayName);
-        return;
+        return false;
     }
-    const DiagramTexts x = TextsOf(*d, t.diagram);
+    *x = TextsOf(*d, t.diagram);
+    return true;
+}
+
+}  // namespace
+
+void TrainCaption(char* out, std::size_t size, int train) {
+    DiagramTexts x;
+    if (!TrainTextsOrName(out, size, train, &x)) return;
     plat::FormatText(out, size, "%s %s %s", x.number, x.type, x.destination);
 }
 
 void TrainWhereText(char* out, std::size_t size, int train) {
-    Clear(out, size);
-    if (!IsTrainIndex(train)) return;
+    DiagramTexts x;
+    if (!TrainTextsOrName(out, size, train, &x)) return;
     const Train& t = g_trains[train];
-    const Diagram* d = sim::TrainDiagram(t);
-    if (!d) {
-        plat::FormatText(out, size, "%s編成", t.displayName);
-        return;
-    }
-    const DiagramTexts x = TextsOf(*d, t.diagram);
     const char* rail = IsRailIndex(t.headRail) ? g_rails[t.headRail].name : "";
     plat::FormatText(out, size, IsMovingState(t.state) ? "%s走行中の%s（%s %s）" : "%s停車中の%s（%s %s）", rail, x.number,
                      x.type, x.destination);

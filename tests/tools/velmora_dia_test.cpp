@@ -341,4 +341,32 @@ INSTANTIATE_TEST_SUITE_P(
                       SampleDay{"JapaneseSeed2", u8"ヴェルモラ鉄道池袋線／２系統ダイヤ.kqb", {"--seed", "2"}}),
     [](const ::testing::TestParamInfo<SampleDay>& info) { return std::string(info.param.name); });
 
+// The benchmark line through its morning: the depots send out their sets from 5:00 and the dense
+// lines reach their peak, with no train stuck. The whole day takes too long for a test; the
+// sanitizer build runs the first hour.
+class BenchmarkLineMorning : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(BenchmarkLineMorning, RunsWithNoTrainStuck) {
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string until = "6:00:00";
+#else
+    const std::string until = "7:30:00";
+#endif
+    const std::string data = std::string(VELMORA_SOURCE_DIR) + "/data";
+    std::vector<std::string> args = {"run", "--data", data, "--until", until};
+    args.insert(args.end(), GetParam().begin(), GetParam().end());
+    args.push_back(data + "/dia_data/VelmoraBenchmarkLine.kqb");
+    ToolRun r = RunTool(args);
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("run from  4:50:00 to  " + until + "\n"));
+    EXPECT_THAT(r.output, HasSubstr("trains: 78\nstuck trains: 0\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Benchmark, BenchmarkLineMorning,
+                         ::testing::Values(std::vector<std::string>{"--norand"},
+                                           std::vector<std::string>{"--seed", "3"}),
+                         [](const ::testing::TestParamInfo<std::vector<std::string>>& info) {
+                             return std::string(info.index == 0 ? "NoRandomness" : "Seed3");
+                         });
+
 }  // namespace

@@ -3,6 +3,8 @@
 // loop in the data must not keep going.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "model/point.h"
 #include "sim/running_helpers.h"
 #include "sim/sim_line_fixture.h"
@@ -129,6 +131,36 @@ TEST_F(TrainStep, UnderAtsATrainThatHasSeenAStopOverAPointRunsOnToItsStop) {
     EXPECT_EQ(signal, train.headRail);
     EXPECT_EQ(0, train.speedFine);
     EXPECT_NEAR(180, train.headPosition, 2);
+}
+
+// Under ATS a train setting off towards a signal at stop within the find distance holds no
+// creeping speed: it comes up to the guidance speed, holds that, and stops at its stop.
+TEST_F(TrainStep, UnderAtsATrainSettingOffTowardsAStopComesUpToTheGuidanceSpeed) {
+    g_mapSetting.SafetyDevice = 1;
+    g_mapSetting.SignalFindDist = 600;
+    g_mapSetting.GuidanceSpeed = 15;
+    g_rails[2].length = 300;
+    const int signal = 3;
+    g_rails[2].signalSet = 0;
+    g_rails[signal].signalSet = 1;
+    g_rails[signal].length = 200;
+    g_rails[signal].aspect = 0;
+    const int t = Running(2, 0, 0);
+    Train& train = g_trains[t];
+    train.state = kStateAccelerating;
+    train.stopRail = signal;
+    train.stopDistanceFine = (300 + 180) * 1024;
+    train.stopDistance = 480;
+    int seconds = 0, top = 0;
+    for (; seconds < 600 && !(train.headRail == signal && train.speedFine == 0); ++seconds) {
+        StepTrains(nullptr);
+        top = std::max(top, train.speedFine);
+    }
+    EXPECT_EQ(signal, train.headRail);
+    EXPECT_NEAR(180, train.headPosition, 2);
+    EXPECT_GE(top, 15 * 1024);
+    EXPECT_LT(top, 20 * 1024);
+    EXPECT_LT(seconds, 150);
 }
 
 TEST_F(TrainStep, PointPassagesAreConsumedWhenTheHeadEntersARailOfThePoint) {

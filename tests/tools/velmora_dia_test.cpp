@@ -311,8 +311,16 @@ TEST_F(DiaToolRun, WrongRunOptionsAreRefused) {
     EXPECT_EQ(2, RunTool({"run"}).status);
 }
 
-// The shipped sample lines run their whole day with the program data: every dia finished and no
-// train stuck, with no randomness and with randomness from fixed seeds.
+// The figure of a summary line "name: N s" (-1 when the summary has none).
+int SummarySeconds(const std::string& output, const std::string& name) {
+    const std::string key = "\n" + name + ": ";
+    const std::size_t at = output.find(key);
+    return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + key.size());
+}
+
+// The shipped sample lines run their whole day with the program data: every dia finished, no
+// train stuck and no train far behind its time, with no randomness and with randomness from
+// fixed seeds.
 struct SampleDay {
     const char* name;
     const char* file;  // in data/system_map, UTF-8 as the file system has it
@@ -331,6 +339,9 @@ TEST_P(ShippedLineDay, RunsToTheEndOfTheDayWithNoTrainStuck) {
     EXPECT_THAT(r.output, HasSubstr("run from  4:50:00 to 27:00:00\n"));
     EXPECT_THAT(r.output, HasSubstr("stuck trains: 0\n"));
     EXPECT_THAT(r.output, HasSubstr("finished dias: 266/266\n"));
+    const int delay = SummarySeconds(r.output, "max delay");
+    EXPECT_GE(delay, 0);
+    EXPECT_LT(delay, 5 * 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -360,6 +371,9 @@ TEST_P(BenchmarkLineMorning, RunsWithNoTrainStuck) {
     ASSERT_EQ(0, r.status) << r.output;
     EXPECT_THAT(r.output, HasSubstr("run from  4:50:00 to  " + until + "\n"));
     EXPECT_THAT(r.output, HasSubstr("trains: 78\nstuck trains: 0\n"));
+    const int delay = SummarySeconds(r.output, "max delay");
+    EXPECT_GE(delay, 0);
+    EXPECT_LT(delay, 10 * 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(Benchmark, BenchmarkLineMorning,

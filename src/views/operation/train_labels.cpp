@@ -204,20 +204,30 @@ Extent DrawDiagramIdentity(plat::DC& dc, int x, int y, int diagram, bool parked)
     return Extent{c.right, std::max({a.bottom, b.bottom, c.bottom})};
 }
 
-bool BlitSeriesImage(plat::DC& dc, int series, int x, int y) {
-    if (series < 1 || series >= kSeriesMax || series > g_seriesCount) return false;
-    const Series& s = g_series[series];
-    if (!s.imagePath[0]) return false;
+bool BlitImageFile(plat::DC& dc, const char* path, int x, int y) {
+    if (!path || !path[0]) return false;
     static std::map<std::string, plat::Bitmap> cache;
-    auto it = cache.find(s.imagePath);
+    auto it = cache.find(path);
     if (it == cache.end()) {
         plat::Bitmap b;
-        b.LoadFile(s.imagePath);
-        it = cache.emplace(s.imagePath, b).first;
+        b.LoadFile(path);
+        it = cache.emplace(path, b).first;
     }
     if (it->second.IsNull()) return false;
     dc.BitBlt(x, y, it->second.Width(), it->second.Height(), it->second, 0, 0);
     return true;
+}
+
+bool BlitSeriesImage(plat::DC& dc, int series, int x, int y) {
+    if (series < 1 || series >= kSeriesMax || series > g_seriesCount) return false;
+    return BlitImageFile(dc, g_series[series].imagePath, x, y);
+}
+
+bool BlitTrackImage(plat::DC& dc, int rail, int x, int y) {
+    if (!IsRailIndex(rail)) return false;
+    const int image = SignalImageAt(g_rails[rail].signalSet, g_rails[rail].aspect);
+    if (image < 1 || image >= kSignalImageMax || image > g_signalImageCount) return false;
+    return BlitImageFile(dc, g_signalImages[image].path, x, y);
 }
 
 }  // namespace views

@@ -54,8 +54,12 @@ Extent DrawTrainTimeLabel(plat::DC& dc, int x, int y, int train);
 Extent DrawTrainStatusLabel(plat::DC& dc, int x, int y, int train, bool centred);
 // The round speed meter centred on (x, y).
 void DrawRoundMeter(plat::DC& dc, int x, int y, int radius, int train);
-// The series photo at (x, y), loaded from its found path once; false when there is none.
+// A picture file at (x, y), loaded once and kept; false when it cannot be read.
+bool BlitImageFile(plat::DC& dc, const char* path, int x, int y);
+// The series photo at (x, y); false when there is none.
 bool BlitSeriesImage(plat::DC& dc, int series, int x, int y);
+// The picture of the aspect the rail's signal shows; false when there is none.
+bool BlitTrackImage(plat::DC& dc, int rail, int x, int y);
 
 // The train type of a diagram, checked against the type table; null for none.
 const ::DType* DiagramType(int diagram);

@@ -298,4 +298,29 @@ TEST_F(Board, TheWindowDrawsTheMeterAndTheAnnouncementBand) {
     EXPECT_EQ(0, CountNotWhite(w.BackBuffer(), 0, 0, w.ClientWidth(), H));
 }
 
+TEST_F(Board, IndicesFromTheFileAreCheckedWhereTheBoardReadsThem) {
+    res::RegisterResources();
+    Train& t = g_trains[1];
+    g_diagrams[t.diagram].dType = 500;       // past the 128 train types
+    g_units[t.firstUnit].series = 300;       // past the series
+    g_rails[t.headRail].station = 99;        // past the stations
+    g_stations[2].scale = 9;                 // names no template
+    EXPECT_EQ(nullptr, views::DiagramType(t.diagram));
+    views::BoardWindow w(nullptr, nullptr);
+    Place(w, 320, 480);
+    w.SetTrain(1);
+    w.Redraw();
+    EXPECT_GT(CountNotWhite(w.BackBuffer(), 0, 0, w.ClientWidth(), 40), 0);  // the header is there
+    t.state = kStateBoarding;
+    views::TickerState s;
+    views::ComposeAnnouncement(s, 1, g_simTime);
+    EXPECT_EQ("", s.composed);  // no station there
+    t.state = kStateRunning;
+    t.event = &g_diagrams[t.diagram].events[1];
+    s.wasStanding = false;
+    t.stopRail = t.event->rail;
+    views::ComposeAnnouncement(s, 1, g_simTime);
+    EXPECT_EQ("", s.composed);  // station 2's scale selects nothing
+}
+
 }  // namespace

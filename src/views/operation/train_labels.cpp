@@ -12,6 +12,7 @@
 #include "model/signal_set.h"
 #include "model/utility.h"
 #include "platform/text/cp932.h"
+#include "services/shell_settings.h"
 #include "services/texts.h"
 #include "sim/sim_records.h"
 #include "sim/train_state.h"
@@ -220,7 +221,11 @@ bool BlitImageFile(plat::DC& dc, const char* path, int x, int y) {
 
 bool BlitSeriesImage(plat::DC& dc, int series, int x, int y) {
     if (series < 1 || series >= kSeriesMax || series > g_seriesCount) return false;
-    return BlitImageFile(dc, g_series[series].imagePath, x, y);
+    const Series& s = g_series[series];
+    if (s.imagePath[0]) return BlitImageFile(dc, s.imagePath, x, y);
+    // Not looked up yet: the photo folder of the data folder.
+    if (!s.image[0]) return false;
+    return BlitImageFile(dc, (std::string(g_folderTable[kFolderImage]) + s.image).c_str(), x, y);
 }
 
 bool BlitTrackImage(plat::DC& dc, int rail, int x, int y) {

@@ -5,8 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "app/app_fakes.h"
 #include "model/run_record.h"
 #include "platform/ui/menu.h"
+#include "resources/command_ids.h"
 #include "resources/resources.h"
 #include "sim/train_state.h"
 #include "views/operation/log_window.h"
@@ -189,6 +191,43 @@ TEST_F(Windows, TheTrainInformationWindowSkipsTrainsPastTheTableAndMapsColumns) 
     EXPECT_EQ(views::kGrey, w.BackBuffer().GetPixel(second, 40) & 0xFFFFFF);
     w.ClearTrains();
     for (int v : w.columnMap()) EXPECT_EQ(0, v);
+}
+
+TEST_F(Windows, ClicksAndPopupItemsReachTheTrainsWindows) {
+    const int a = AddRunningTrain("101M");
+    apptest::CallLog calls;
+    ViewManager vm(nullptr, nullptr, nullptr);
+    ViewManager::Factories f;
+    f.displayWindow = [&](void*, ViewManager*, int n, LineStyle*) -> DisplayWindowBase* {
+        return new apptest::FakeDisplay(&calls, n);
+    };
+    f.boardWindow = [&](void*, ViewManager*) -> BoardWindowBase* { return new apptest::FakeBoard(&calls); };
+    vm.SetFactories(f);
+    vm.OpenDisplayWindow(0);
+    EXPECT_TRUE(views::HandleTrainPopupCommand(&vm, ID_POPUP_BOARD_WINDOW, a));  // no board yet: nothing
+    EXPECT_TRUE(views::HandleTrainPopupCommand(&vm, ID_POPUP_TRAIN_INFO_WINDOW, a));
+    EXPECT_TRUE(calls.With("board.SetTrain").empty());
+    vm.OpenBoardWindow();
+    calls.Clear();
+    EXPECT_TRUE(views::HandleTrainPopupCommand(&vm, ID_POPUP_BOARD_WINDOW, a));
+    EXPECT_FALSE(views::HandleTrainPopupCommand(&vm, 212, a));
+    EXPECT_EQ(std::vector<std::string>({"board.SetTrain(1)"}), calls.With("board.SetTrain"));
+
+    // A click on a train's column: the board shows it and the current panel follows it.
+    views::TrainInfoWindow w(nullptr, &vm);
+    w.SetBoardWindow(vm.boardWindow());
+    Place(w, 400, 160);
+    w.AddTrain(a);
+    int x = 0;
+    while (x < static_cast<int>(w.columnMap().size()) && w.columnMap()[x] != a) ++x;
+    calls.Clear();
+    w.OnLButtonDown(0, plat::Point{x + 2, 10});
+    EXPECT_EQ(1, calls.Count("board.SetTrain(1)"));
+    EXPECT_EQ(1, calls.Count("panel0.SetFollowedTrain(1)"));
+    calls.Clear();
+    w.OnLButtonDown(0, plat::Point{1, 10});  // the caption column
+    EXPECT_TRUE(calls.calls.empty());
+    vm.CloseBoardWindow();
 }
 
 TEST(StopDistance, MetresFromTenOnElseCentimetresOfTheFineDistance) {

@@ -44,6 +44,18 @@ void FillTrainPopup(plat::Menu& menu, int train, bool board, bool trainInfo) {
     if (trainInfo) menu.AppendMenu(plat::MF_STRING, ID_POPUP_TRAIN_INFO_WINDOW, "列車情報ウインドウ(&I)");
 }
 
+bool HandleTrainPopupCommand(ViewManager* vm, unsigned id, int train) {
+    if (id == ID_POPUP_BOARD_WINDOW) {
+        if (vm && vm->boardWindow()) vm->boardWindow()->SetTrain(train);
+        return true;
+    }
+    if (id == ID_POPUP_TRAIN_INFO_WINDOW) {
+        if (vm && vm->trainInfoWindow()) vm->trainInfoWindow()->AddTrain(train);
+        return true;
+    }
+    return false;
+}
+
 MsgWindow::MsgWindow(plat::Window* mainWindow, ViewManager* vm) : OperationFrame(mainWindow, vm) {
     SetMessageMeasure({MeasureWidth, MeasureHeight});
     const plat::Rect r = ReadWindowRect(kRect);
@@ -86,18 +98,7 @@ void MsgWindow::OnRButtonDown(unsigned, plat::Point p) {
     menu->TrackPopupMenu(plat::TPM_RIGHTBUTTON, s.x, s.y, this);
 }
 
-bool MsgWindow::OnCommand(unsigned id, int) {
-    if (!vm_) return false;
-    if (id == ID_POPUP_BOARD_WINDOW) {
-        if (vm_->boardWindow()) vm_->boardWindow()->SetTrain(popupTrain_);
-        return true;
-    }
-    if (id == ID_POPUP_TRAIN_INFO_WINDOW) {
-        if (vm_->trainInfoWindow()) vm_->trainInfoWindow()->AddTrain(popupTrain_);
-        return true;
-    }
-    return false;
-}
+bool MsgWindow::OnCommand(unsigned id, int) { return HandleTrainPopupCommand(vm_, id, popupTrain_); }
 
 void MsgWindow::Draw(plat::DC& dc) {
     if (rowMap_.empty() || !g_messageList) return;

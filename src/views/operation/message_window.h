@@ -20,6 +20,9 @@ int TrainAtRow(const std::vector<int>& map, int y);
 // board window is open and 列車情報ウインドウ when the train information window is; empty
 // without a train or without either window.
 void FillTrainPopup(plat::Menu& menu, int train, bool board, bool trainInfo);
+// The two items of that popup: the train to the open board or train information window. False
+// for other ids.
+bool HandleTrainPopupCommand(ViewManager* vm, unsigned id, int train);
 
 class MsgWindow : public OperationFrame<MessageWindowBase> {
 public:

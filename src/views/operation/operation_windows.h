@@ -8,8 +8,9 @@
 //   passenger edit window    OpenPassengerEditWindow  (WM_USER+0x104; demand changed: WM_USER+0x109)
 //   passenger graph window   OpenPassengerGraphWindow (WM_USER+0x108)
 //
-// Each Open function registers the window in the view manager's slot; the main window deletes
-// it on the close message after clearing the slot. SetOperationWindowSettings gives them the
+// Each Open function registers the window in the view manager's slot (the message window also
+// in the message list); the main window deletes it on the close message after clearing the slot
+// (and the message list's window). SetOperationWindowSettings gives them the
 // settings ini, the child windows' extended style, the shared key handler and the dia-edit
 // controller's calls.
 #pragma once

@@ -267,14 +267,7 @@ void RankingWindow::OnRButtonDown(unsigned, plat::Point p) {
 }
 
 bool RankingWindow::OnCommand(unsigned id, int) {
-    if (id == ID_POPUP_BOARD_WINDOW) {
-        if (vm_ && vm_->boardWindow()) vm_->boardWindow()->SetTrain(popupTrain_);
-        return true;
-    }
-    if (id == ID_POPUP_TRAIN_INFO_WINDOW) {
-        if (vm_ && vm_->trainInfoWindow()) vm_->trainInfoWindow()->AddTrain(popupTrain_);
-        return true;
-    }
+    if (HandleTrainPopupCommand(vm_, id, popupTrain_)) return true;
     if (!ApplySectionCommand(sections_, static_cast<int>(id))) return false;
     CountRows();
     Redraw();

@@ -91,10 +91,7 @@ void TrainInfoWindow::OnRButtonDown(unsigned, plat::Point p) {
 }
 
 bool TrainInfoWindow::OnCommand(unsigned id, int) {
-    if (id == ID_POPUP_BOARD_WINDOW) {
-        if (vm_ && vm_->boardWindow()) vm_->boardWindow()->SetTrain(popupTrain_);
-        return true;
-    }
+    if (id == ID_POPUP_BOARD_WINDOW) return HandleTrainPopupCommand(vm_, id, popupTrain_);
     if (id == ID_TRAININFO_HOUR_DRAW) {
         hourDraw_ = !hourDraw_;
         Redraw();

@@ -13,6 +13,7 @@
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
 #include "resources/resources.h"
+#include "sim/passenger_flow.h"
 #include "services/window_ops.h"
 #include "views/operation/passenger_edit_window.h"
 #include "views/operation/train_labels.h"
@@ -151,6 +152,18 @@ TEST_F(PassengerEdit, TheWindowEditsTheCurveThatThePassengerSimulationReads) {
     w.OnLButtonDown(0, plat::Point{100, H - 120});
     EXPECT_GT(CountColour(w.BackBuffer(), views::kBlue, 0, 100, w.ClientWidth(), H - 20), 20);
     EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(PassengerEdit, ThePassengerSimulationDrawsItsArrivalsFromTheEditedCurve) {
+    views::PassengerEditWindow w(nullptr, nullptr);
+    Place(w, 700, 420);
+    w.view().destination = 2;
+    w.view().vScale = 200;
+    EXPECT_EQ(0, PassengerArrivalsConventional(1, 2, 23400));
+    w.OnLButtonDown(0, plat::Point{60, w.ClientHeight() - 120});  // 6:30, 20000 an hour
+    ASSERT_EQ(20000, PairPoints(1, 2)[1].count);
+    EXPECT_GT(PassengerArrivalsConventional(1, 2, 23400), 0);
+    EXPECT_EQ(0, PassengerArrivalsConventional(2, 1, 23400));
 }
 
 TEST_F(PassengerEdit, ADayTotalNeedsACurveOfThePairsOwn) {

@@ -20,6 +20,7 @@
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/application.h"
+#include "platform/ui/resource.h"
 #include "platform/ui/ui_private.h"
 #include "resources/resources.h"
 #include "services/message_list.h"
@@ -54,6 +55,7 @@ class SampleLine : public ::testing::Test {
 protected:
     void SetUp() override {
         plat::EnsureApplication();
+        plat::SetResourceLanguage(plat::LANG_ID_JAPANESE);
         res::RegisterResources();
         std::string data;
         ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/data/", &data));

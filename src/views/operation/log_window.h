@@ -22,6 +22,8 @@ class LogWindow : public OperationFrame<LogWindowBase> {
 public:
     static constexpr IniRect kRect{"LogWindow", 0, 450, 380, 580};
     LogWindow(plat::Window* mainWindow, ViewManager* vm);
+    // Its rectangle, unless minimised or maximised (the main window calls it as the window closes).
+    void SaveSettings() { SaveWindowRect(kRect.section, *this); }
     void OnClose() override;
     void OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) override;
 

@@ -55,6 +55,8 @@ public:
     static constexpr IniRect kRect{"PassengerEditWindow", 0, 40, 700, 450};
     static constexpr unsigned kDemandChanged = 0x400 + 0x109;
     PassengerEditWindow(plat::Window* mainWindow, ViewManager* vm);
+    // Its rectangle, unless minimised or maximised (the main window calls it as the window closes).
+    void SaveSettings() { SaveWindowRect(kRect.section, *this); }
 
     void OnClose() override;
     void OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) override;

@@ -48,6 +48,8 @@ class PassengerGraphWindow : public OperationFrame<PassengerGraphWindowBase> {
 public:
     static constexpr IniRect kRect{"PassengerGraphWindow", 700, 40, 1000, 450};
     PassengerGraphWindow(plat::Window* mainWindow, ViewManager* vm);
+    // Its rectangle, unless minimised or maximised (the main window calls it as the window closes).
+    void SaveSettings() { SaveWindowRect(kRect.section, *this); }
     ~PassengerGraphWindow() override;
 
     void CheckStationLinks() override;

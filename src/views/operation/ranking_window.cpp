@@ -274,14 +274,22 @@ bool RankingWindow::OnCommand(unsigned id, int) {
     return true;
 }
 
+void RankingWindow::Redraw() {
+    // The bar first: showing or hiding it resizes the client area, which must not happen while
+    // the back buffer is drawn on.
+    if (IsWindow() && g_trainCount > 0 && g_stationCount > 0) {
+        plat::ScrollInfo info;
+        info.nMin = 0;
+        info.nMax = total_;
+        info.nPage = static_cast<unsigned>(std::max(0, visible_));
+        info.nPos = pos_;
+        SetScrollInfo(plat::SB_VERT, info, true);
+    }
+    OperationFrame::Redraw();
+}
+
 void RankingWindow::Draw(plat::DC& dc) {
     if (g_trainCount <= 0 || g_stationCount <= 0 || trainRows_.empty() || stationRows_.empty()) return;
-    plat::ScrollInfo info;
-    info.nMin = 0;
-    info.nMax = total_;
-    info.nPage = static_cast<unsigned>(std::max(0, visible_));
-    info.nPos = pos_;
-    SetScrollInfo(plat::SB_VERT, info, true);
     std::fill(trainRows_.begin(), trainRows_.end(), 0);
     std::fill(stationRows_.begin(), stationRows_.end(), 0);
     plat::Font font;

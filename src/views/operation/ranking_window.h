@@ -61,6 +61,7 @@ public:
     static constexpr IniRect kRect{"RankingWindow", 875, 40, 1000, 450};
     RankingWindow(plat::Window* mainWindow, ViewManager* vm);
 
+    void Redraw() override;
     void Refresh() override;
     void SaveSettings();
     void FreeRowMaps();

@@ -31,9 +31,9 @@ void BoardWindow::Draw(plat::DC& dc) {
 }
 
 int BoardWindow::DrawMeter(plat::DC& dc, int cx, int y, int train) {
-    DrawRoundMeter(dc, cx, y + 40, 40, train);
+    DrawRoundMeter(cx, y + 40, 40, g_trains[train], dc);
     dc.SetTextColor(kBlack);
-    return DrawTrainStatusLabel(dc, cx, y + 82, train, true).bottom + 2;
+    return DrawTrainStatusLabelDefault(cx, y + 82, g_trains[train], dc).y + 2;
 }
 
 void BoardWindow::DrawBoard(plat::DC& dc) {
@@ -66,7 +66,7 @@ void BoardWindow::DrawBoard(plat::DC& dc) {
     int y = hs.cy + 4;
     // 2. photo
     if (flags_.picture && seriesOk && g_series[series].image[0]) {
-        BlitSeriesImage(dc, series, m, y);
+        BlitSeriesImage(series, m, y, dc);
         y += 102;
     }
     // 3. identity
@@ -80,7 +80,7 @@ void BoardWindow::DrawBoard(plat::DC& dc) {
         int x = label(m, y, TextState());
         x = DrawColouredText(dc, x, y, IsRailIndex(t.headRail) ? g_rails[t.headRail].name : "", kBlack).right;
         std::string state;
-        const plat::COLORREF c = TrainStateText(train, kBlack, &state, false);
+        const Colour c = TrainStateText(t, kBlack, &state, false);
         DrawColouredText(dc, x + 4, y, state, c);
         y += rowH + 2;
     }
@@ -89,7 +89,7 @@ void BoardWindow::DrawBoard(plat::DC& dc) {
     if (onTimetable && t.event && t.event->kind != DEV_END) {
         if (!flags_.diaGram) {
             dc.SetTextColor(kBlack);
-            y = DrawNextStopLabel(dc, m, y, train, true).bottom + 2;
+            y += DrawTrainLabel(m, y, t, true, dc).cy + 2;
         }
         int x = m;
         if (t.stopRail) {
@@ -98,7 +98,7 @@ void BoardWindow::DrawBoard(plat::DC& dc) {
         } else {
             x = DrawColouredText(dc, x, y, "進路不定", kOrange).right;
         }
-        DrawTrainTimeLabel(dc, x + 4, y, train);
+        DrawTrainTimeLabel(x + 4, y, t, dc);
         y += rowH + 2;
     } else if (onTimetable) {
         y += (rowH + 2) * (flags_.diaGram ? 1 : 2);
@@ -118,7 +118,7 @@ void BoardWindow::DrawBoard(plat::DC& dc) {
         int x = DrawColouredText(dc, m, y, mode, c).right + 4;
         if (!flags_.meter) {
             dc.SetTextColor(kBlack);
-            x = DrawTrainStatusLabel(dc, x + 24, y, train, true).right + 4;
+            x = DrawTrainStatusLabelDefault(x + 24, y, t, dc).x + 4;
         }
         DrawColouredText(dc, x, y, plat::Format("%3d%%", t.loadPercent), kBlack);
         y += rowH + 2;
@@ -140,7 +140,7 @@ void BoardWindow::DrawBoard(plat::DC& dc) {
         const int cx = W / 2 - (g_mapSetting.SafetyDevice == 1 ? 19 : 0);
         const int bottom = DrawMeter(dc, cx, y, train);
         if (g_mapSetting.SafetyDevice == 1) {
-            if (t.cabSpeedValid) BlitTrackImage(dc, t.headRail, cx + 46, y + 2);
+            if (t.cabSpeedValid) BlitTrackImage(t.headRail, cx + 46, y + 2, dc);
             const int limit = SpeedLimitAt(train);
             if (limit != g_mapSetting.MaxSpeed)
                 DrawColouredText(dc, cx + 46, y + 2 + 66, plat::Format("制%d", limit), kBlack);

@@ -39,12 +39,7 @@ int BoardWindow::DrawMeter(plat::DC& dc, int cx, int y, int train) {
 void BoardWindow::DrawBoard(plat::DC& dc) {
     const int train = GetTrain();
     const Train& t = g_trains[train];
-    plat::Font font;
-    MakeWindowFont(&font, dc, fontHeight_);
-    const plat::Font old = dc.SelectFont(font);
-    dc.SetTextAlign(plat::TA_LEFT | plat::TA_TOP);
-    dc.SetBkMode(plat::TRANSPARENT);
-    dc.SetTextColor(kBlack);
+    const WindowTextScope scope(dc, fontHeight_);
     const int W = ClientWidth(), H = ClientHeight();
     const int m = std::max((W - 150) / 2, 2);
     const int d = std::abs(t.diagram);
@@ -195,7 +190,6 @@ void BoardWindow::DrawBoard(plat::DC& dc) {
     dc.TextOut(m, H - 2, std::string(40, ' '));
     AdvanceTicker(ticker_, W, dc.GetTextExtent(ticker_.shown).cx);
     dc.TextOut(m + ticker_.x, H - 2, ticker_.shown);
-    dc.SelectFont(old);
 }
 
 }  // namespace views

@@ -59,12 +59,7 @@ void LogWindow::OnKeyDown(unsigned vk, unsigned, unsigned) {
 
 void LogWindow::Draw(plat::DC& dc) {
     if (!g_logWritePos) return;
-    plat::Font font;
-    MakeWindowFont(&font, dc);
-    const plat::Font old = dc.SelectFont(font);
-    dc.SetTextAlign(plat::TA_LEFT | plat::TA_TOP);
-    dc.SetTextColor(kBlack);
-    dc.SetBkMode(plat::TRANSPARENT);
+    const WindowTextScope scope(dc);
     int y = 0;
     for (const LogLine& line : LogLines()) {
         if (y >= ClientHeight()) break;
@@ -77,7 +72,6 @@ void LogWindow::Draw(plat::DC& dc) {
         }
         y += h;
     }
-    dc.SelectFont(old);
 }
 
 LogWindow* OpenLogWindow(plat::Window* mainWindow, ViewManager* vm) {

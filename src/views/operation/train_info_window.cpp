@@ -103,12 +103,7 @@ bool TrainInfoWindow::OnCommand(unsigned id, int) {
 void TrainInfoWindow::Draw(plat::DC& dc) {
     if (g_trainCount <= 0 || columnMap_.empty()) return;
     std::fill(columnMap_.begin(), columnMap_.end(), 0);
-    plat::Font font;
-    MakeWindowFont(&font, dc);
-    const plat::Font old = dc.SelectFont(font);
-    dc.SetTextAlign(plat::TA_LEFT | plat::TA_TOP);
-    dc.SetTextColor(kBlack);
-    dc.SetBkMode(plat::TRANSPARENT);
+    const WindowTextScope scope(dc);
     const int h = dc.GetTextExtent("　").cy + 2;
     const char* captions[] = {TextNum(), TextPosi(), TextDia(), TextDist(), TextState(), TextTurnState()};
     int left = 0;
@@ -162,7 +157,6 @@ void TrainInfoWindow::Draw(plat::DC& dc) {
         for (int c = L; c < right; ++c) columnMap_[static_cast<std::size_t>(std::min(c, last))] = train;
         left = right;
     }
-    dc.SelectFont(old);
 }
 
 TrainInfoWindowBase* CreateTrainInfoWindow(void* mainWindow, ViewManager* vm) {

@@ -11,6 +11,9 @@
 #include "model/detail.h"
 #include "model/dia_type.h"
 #include "model/diagram.h"
+#include "model/dmode.h"
+#include "model/series.h"
+#include "model/signal_set.h"
 #include "model/map_setting.h"
 #include "model/operation.h"
 #include "model/passenger.h"
@@ -54,6 +57,7 @@
 #include "storage/rollback.h"
 #include "storage/sections.h"
 #include "storage/snapshot.h"
+#include "storage/table_alloc.h"
 
 int g_displayWindowToClose = 0;
 
@@ -144,11 +148,17 @@ WindowRect MainShell::ConstructCore() {
     busyLock_ = std::make_unique<BusyLock>(handle);
     g_busyLock = busyLock_.get();
 
+    ResetStopTimes();
+    ResetPassengerDemands();
     DefaultPassengerSetting(&g_passengerSetting);
     rollbackStack_ = std::make_unique<RollbackStack>();
     InitRollbackStack(rollbackStack_.get());
     g_rollbackStack = rollbackStack_.get();
 
+    // Every table empty (a second main window of a test starts from nothing too).
+    storage::FreeTables();
+    g_velocityCount = g_dPatternCount = g_dModeCount = g_seriesCount = g_passengerDemandCount = 0;
+    g_recordedDiagramCount = 0;
     RecreateDetailTable(0);
     g_timerId = kSimTimerId;
     g_timerInterval = 500;
@@ -694,27 +704,16 @@ void MainShell::FreeAllData() {
     FreeStopTimes();
     FreePassengerDemands();
     FreeAccidentTemplates();
-    FreeAllAccidentLists();
     FreeAllPointOrderLists();
-    FreePointTable();
     FreeAllVelocityEntries();
-    FreeDiagramTable();
-    FreeUnitTable();
-    FreeTrainTable();
     FreeRecordedDiagrams();
     FreeAllSeriesTables();
-    FreeRouteButtonTable();
-    FreeRouteLeverTable();
-    DestroyDetailTable();
-    FreeJumpTable();
-    FreeRowTable();
-    FreeStationDrawTable();
-    FreeStationTable();
     FreeAllPlatforms();
-    FreeTargetTable();
-    FreePRailTable();
     FreeRailDisplayNames();
-    FreeRailTable();
+    // The tables of [StructSize] (rails to diagrams, the disruption lists), counts 0.
+    storage::FreeTables();
+    g_velocityCount = g_dPatternCount = g_dModeCount = g_seriesCount = g_passengerDemandCount = 0;
+    g_recordedDiagramCount = g_signalImageCount = 0;
     if (rollbackStack_) FreeRollbackStack(rollbackStack_.get());
     g_rollbackStack = nullptr;
     rollbackStack_.reset();

@@ -18,9 +18,20 @@ namespace {
 
 constexpr std::size_t kTokenSize = 255;  // the scratch buffer's room
 
+// The whole characters of the token that fit the buffer.
+std::size_t WholeCharacters(const std::string& token) {
+    std::size_t keep = 0;
+    for (std::size_t i = 0; i < token.size();) {
+        const std::size_t n = plat::IsLeadByte(static_cast<unsigned char>(token[i])) ? 2 : 1;
+        if (i + n > token.size() || i + n > kTokenSize) break;
+        keep = i += n;
+    }
+    return keep;
+}
+
 void EndToken(std::string* token, char sw, CommandLine* out) {
     if ((sw == '\0' || sw == 'f') && !token->empty()) {
-        out->file = token->substr(0, plat::TruncateLength(*token, kTokenSize));
+        out->file = token->substr(0, WholeCharacters(*token));
         out->noFile = false;
     } else if (sw == 'm' || sw == 'M') {
         if (*token == "ResetSetting") out->resetMode = kResetSetting;

@@ -259,6 +259,7 @@ void MainShell::FrameCreated() {
         if (settings_.displayOpen[n]) viewManager_->OpenDisplayWindow(n);
     g_timerEnabled = 1;
     SetSimTimer(g_timerInterval);
+    RedrawBackBuffer();
 }
 
 // ---- the timer -----------------------------------------------------------------------------------
@@ -353,6 +354,7 @@ void MainShell::LoadStartupData() {
     }
     AddGreeting(messageList_.get(), windowTitle_->GetProductTitle());
     g_timerEnabled = 1;
+    RedrawBackBuffer();
 }
 
 void MainShell::ReadBackupOnStart() {

@@ -1,10 +1,7 @@
 #include "app/window/main_window.h"
 
-#if __has_include("dialogs/data_folder_dialog.h")
 #include "dialogs/data_folder_dialog.h"
 #include "dialogs/startup_mode_dialog.h"
-#define VELMORA_HAVE_STARTUP_DIALOGS 1
-#endif
 #include "model/series.h"
 #include "model/signal_set.h"
 #include "model/train.h"
@@ -212,7 +209,6 @@ void MainWindow::FrameRepaint() {
 
 bool MainWindow::ShiftKeyDown() { return (plat::GetKeyState(plat::VK_SHIFT) & 0x8000) != 0; }
 
-#ifdef VELMORA_HAVE_STARTUP_DIALOGS
 int MainWindow::RunDataFolderDialog() {
     DataFolderDialog dialog(this);
     return dialog.DoModal();
@@ -225,13 +221,7 @@ int MainWindow::RunStartupModeDialog(int preset, int* chosen) {
     dialog.GetMode(chosen);
     return answer;
 }
-#else
-int MainWindow::RunDataFolderDialog() { return plat::IDCANCEL; }
-int MainWindow::RunStartupModeDialog(int preset, int* chosen) {
-    *chosen = preset;
-    return plat::IDOK;
-}
-#endif
+
 
 void MainWindow::LoadImages() {
     for (int i = 1; i < kSeriesMax && i <= g_seriesCount; ++i) {

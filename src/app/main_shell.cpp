@@ -251,6 +251,7 @@ void MainShell::FrameCreated() {
         else if (w == kWinTrainInfo) viewManager_->OpenTrainInfoWindow();
         else if (ViewWindow* win = CreateNamedWindow(w)) {
             named_[w] = win;
+            RegisterNamedWindow(w, win);
             FrameCheckMenu(kWindowCommands[w], true);
         }
     }
@@ -480,6 +481,27 @@ bool MainShell::OnMainCommand(int command) {
     return false;
 }
 
+void MainShell::RegisterNamedWindow(int window, ViewWindow* w) {
+    ViewManager& vm = *viewManager_;
+    switch (window) {
+        case kWinDiagram: vm.SetDiagramWindow(dynamic_cast<DiagramWindowBase*>(w)); break;
+        case kWinTimetable: vm.SetTimetableWindow(dynamic_cast<TimetableWindowBase*>(w)); break;
+        case kWinLog: vm.SetLogWindow(dynamic_cast<LogWindowBase*>(w)); break;
+        case kWinRanking: vm.SetRankingWindow(dynamic_cast<RankingWindowBase*>(w)); break;
+        case kWinPassengerEdit: vm.SetPassengerEditWindow(dynamic_cast<PassengerEditWindowBase*>(w)); break;
+        case kWinPassengerGraph: vm.SetPassengerGraphWindow(dynamic_cast<PassengerGraphWindowBase*>(w)); break;
+        case kWinDiaEdit: vm.SetDiaEditWindow(dynamic_cast<DiaEditWindowBase*>(w)); break;
+        case kWinMessage: {
+            auto* m = dynamic_cast<MessageWindowBase*>(w);
+            vm.SetMessageWindow(m);
+            // Messages are kept without a window while it is closed.
+            if (g_messageList) g_messageList->SetWindow(m);
+            break;
+        }
+        default: break;
+    }
+}
+
 void MainShell::ToggleNamedWindow(int window, int command) {
     if (window == kWinBoard || window == kWinTrainInfo) {
         const bool open = window == kWinBoard ? viewManager_->boardWindow() != nullptr : viewManager_->trainInfoWindow() != nullptr;
@@ -504,14 +526,16 @@ void MainShell::ToggleNamedWindow(int window, int command) {
         return;
     }
     named_[window] = w;
+    RegisterNamedWindow(window, w);
     FrameCheckMenu(command, true);
 }
 
 void MainShell::CloseNamedWindow(int window) {
     ViewWindow* w = named_[window];
     if (!w || (g_busyLock && g_busyLock->IsHiddenWindow(w->WindowHandle()))) return;
-    delete w;
+    RegisterNamedWindow(window, nullptr);
     named_[window] = nullptr;
+    delete w;
     if (kWindowCommands[window]) FrameCheckMenu(kWindowCommands[window], false);
 }
 

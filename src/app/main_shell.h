@@ -150,6 +150,8 @@ protected:
 
 private:
     void ToggleNamedWindow(int window, int command);
+    // The window in its view-manager slot (null: the slot emptied).
+    void RegisterNamedWindow(int window, ViewWindow* w);
     void CloseNamedWindow(int window);
     void ChangeDataFolder();
     void ReadBackupOnStart();

@@ -393,3 +393,33 @@ TEST_F(DataFolderChangeTest, APlainFileOfTheNewNameOnlyWritesTheRefusal) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+class FakeMessageWindow : public MessageWindowBase {
+public:
+    void* WindowHandle() override { return this; }
+    void Redraw() override { ++redraws; }
+    int redraws = 0;
+};
+
+TEST_F(MainShellTest, TheMessageWindowTakesTheMessagesWhileOpen) {
+    RecordingShell& s = Make();
+    FakeMessageWindow* made = nullptr;
+    s.makeWindow = [&made](int w) -> ViewWindow* { return w == kWinMessage ? (made = new FakeMessageWindow) : nullptr; };
+    ASSERT_TRUE(s.OnMainCommand(ID_WINDOW_MESSAGE));
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(made, s.viewManager()->messageWindow());
+    g_messageList->AddMessage("one");
+    EXPECT_EQ(1, made->redraws);
+    EXPECT_TRUE(s.checks[ID_WINDOW_MESSAGE]);
+    s.OnPrivateMessage(kMsgMessageWindowClosed);  // the window asks to be closed
+    EXPECT_EQ(nullptr, s.viewManager()->messageWindow());
+    EXPECT_FALSE(s.checks[ID_WINDOW_MESSAGE]);
+    g_messageList->AddMessage("two");  // kept without a window
+    EXPECT_STREQ("two", g_messageList->GetMessage(0));
+}
+
+}  // namespace

@@ -66,6 +66,14 @@ TEST_F(MainWindowTest, OpensOnTheSampleLineRunsTheClockAndWritesTheSettingsOnClo
     EXPECT_EQ(t0 + 4, g_simTime);
     EXPECT_EQ(0u, window->GetWindowText().find(FormatClock(g_simTime, 1))) << window->GetWindowText();
 
+    // Space stops and starts the clock from the main window too.
+    window->OnKeyDown(plat::VK_SPACE, 1, 0);
+    EXPECT_EQ(0, g_simRunning);
+    window->OnTimer(kSimTimerId);
+    EXPECT_EQ(t0 + 4, g_simTime);
+    window->OnKeyDown(plat::VK_SPACE, 1, 0);
+    EXPECT_EQ(1, g_simRunning);
+
     // The menu rules at a popup: Start ticked, the data folder change grey after a start.
     plat::Menu* file = menu->GetSubMenu(0);
     ASSERT_NE(nullptr, file);

@@ -1,5 +1,7 @@
 #include "app/window/main_window.h"
 
+#include "app/window/shared_keys.h"
+
 #include "dialogs/data_folder_dialog.h"
 #include "dialogs/startup_mode_dialog.h"
 #include "model/series.h"
@@ -149,7 +151,9 @@ void MainWindow::OnActivate(unsigned state, plat::Window*, bool) {
     if (ViewManager* vm = viewManager()) vm->OnWindowActivate(state != plat::WA_INACTIVE, FrameHandle());
 }
 
-void MainWindow::OnKeyDown(unsigned, unsigned, unsigned) {}
+void MainWindow::OnKeyDown(unsigned vk, unsigned, unsigned) {
+    if (ViewManager* vm = viewManager()) ForwardSharedKey(*vm, vk, this);
+}
 
 void MainWindow::OnChar(unsigned, unsigned, unsigned) {}
 

@@ -72,6 +72,19 @@ void LoadPicture(const char* folder, const char* name, char (&path)[256], Bitmap
     bitmap->handle = new plat::Bitmap(picture);
 }
 
+// Every picture the records hold, released (the program's end).
+void ReleasePictures() {
+    auto release = [](BitmapObject& b) {
+        delete static_cast<plat::Bitmap*>(b.handle);
+        b.handle = nullptr;
+    };
+    for (Series& s : g_series) {
+        release(s.photo);
+        release(s.icon);
+    }
+    for (SignalImage& si : g_signalImages) release(si.bitmap);
+}
+
 }  // namespace
 
 void InstallLayerWindowOps() {
@@ -198,6 +211,7 @@ WindowRect MainWindow::FrameRect() {
 }
 
 void MainWindow::FrameDestroy() {
+    ReleasePictures();
     if (!destroyed_ && IsWindow()) DestroyWindow();
 }
 

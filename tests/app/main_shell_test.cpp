@@ -423,3 +423,31 @@ TEST_F(MainShellTest, TheMessageWindowTakesTheMessagesWhileOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+TEST_F(MainShellTest, AFileOnTheCommandLineIsOpenedInsteadOfTheSample) {
+    RecordingShell& s = Make();
+    const fs::path copy = root_ / "my line.kqb";
+    fs::copy_file(data_ / "system_map" / Os(kSampleDiaEnglish).filename(), copy);
+    s.SetCommandLineText("\"" + Internal(copy) + "\"");
+    s.OnSimTimer(kSimTimerId);
+    EXPECT_EQ(Internal(copy), s.commandLine().file);
+    EXPECT_GT(g_railCount, 0);
+    EXPECT_EQ(Internal(copy), std::string(g_diaFilePath));  // kept: a later save goes there
+}
+
+TEST_F(MainShellTest, AnUnknownExtensionIsReportedAndTheSampleLoaded) {
+    RecordingShell& s = Make();
+    s.SetCommandLineText("notes.txt");
+    s.OnSimTimer(kSimTimerId);
+    ASSERT_FALSE(boxes_.shown().empty());
+    EXPECT_EQ("起動コマンドが確認できません。\n", boxes_.shown()[0].text);
+    EXPECT_EQ("起動エラー", boxes_.shown()[0].caption);
+    EXPECT_GT(g_railCount, 0);
+    EXPECT_STREQ("", g_diaFilePath);
+}
+
+}  // namespace

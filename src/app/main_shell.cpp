@@ -530,12 +530,36 @@ void MainShell::ToggleNamedWindow(int window, int command) {
     FrameCheckMenu(command, true);
 }
 
+void MainShell::OpenDiaEditWindow() {
+    if (named_[kWinDiaEdit]) return;
+    ViewWindow* w = CreateNamedWindow(kWinDiaEdit);
+    if (!w) return;
+    named_[kWinDiaEdit] = w;
+    RegisterNamedWindow(kWinDiaEdit, w);
+    RelinkDiaEditWindow();
+    if (DiaEditWindowBase* e = viewManager_->diaEditWindow()) e->Redraw();
+}
+
+void MainShell::RelinkDiaEditWindow() {
+    ViewManager& vm = *viewManager_;
+    vm.LinkDisplayWindows();
+    if (BoardWindowBase* b = vm.boardWindow()) b->SetDiaEditLinks(vm.diaEditController(), vm.diaEditWindow());
+}
+
 void MainShell::CloseNamedWindow(int window) {
     ViewWindow* w = named_[window];
-    if (!w || (g_busyLock && g_busyLock->IsHiddenWindow(w->WindowHandle()))) return;
+    if (!w) return;
+    // The diagram's selected dia goes with the dia edit window, even when the close is refused.
+    if (window == kWinDiaEdit)
+        if (DiagramWindowBase* d = viewManager_->diagramWindow()) {
+            d->SelectDia(0);
+            d->Redraw();
+        }
+    if (g_busyLock && g_busyLock->IsHiddenWindow(w->WindowHandle())) return;
     RegisterNamedWindow(window, nullptr);
     named_[window] = nullptr;
     delete w;
+    if (window == kWinDiaEdit) RelinkDiaEditWindow();
     if (kWindowCommands[window]) FrameCheckMenu(kWindowCommands[window], false);
 }
 
@@ -589,7 +613,7 @@ std::intptr_t MainShell::OnPrivateMessage(unsigned message) {
             RedrawBackBuffer();
             break;
         case kMsgOpenDiaEditRequest:
-            // The dia edit window comes with the timetable views; the track panels redraw meanwhile.
+            OpenDiaEditWindow();
             vm.RedrawDisplayWindows();
             break;
         case kMsgDisplayWindowClosed: vm.CloseDisplayWindow(g_displayWindowToClose); break;

@@ -153,6 +153,9 @@ private:
     // The window in its view-manager slot (null: the slot emptied).
     void RegisterNamedWindow(int window, ViewWindow* w);
     void CloseNamedWindow(int window);
+    // Message 0x517: the dia edit window opened (once it exists) and linked to the others.
+    void OpenDiaEditWindow();
+    void RelinkDiaEditWindow();
     void ChangeDataFolder();
     void ReadBackupOnStart();
     bool DataFolderPresent() const;

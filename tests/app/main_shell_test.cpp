@@ -19,6 +19,8 @@
 #include "sim/simulation_tick.h"
 #include "sim/sound_output.h"
 #include "storage/rollback.h"
+#include "app_fakes.h"
+#include "services/busy_lock.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -448,6 +450,42 @@ TEST_F(MainShellTest, AnUnknownExtensionIsReportedAndTheSampleLoaded) {
     EXPECT_EQ("起動エラー", boxes_.shown()[0].caption);
     EXPECT_GT(g_railCount, 0);
     EXPECT_STREQ("", g_diaFilePath);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+TEST_F(MainShellTest, TheDiaEditWindowOpensOnRequestAndItsCloseClearsTheDiagramSelection) {
+    apptest::CallLog log;
+    RecordingShell& s = Make();
+    s.makeWindow = [&log](int w) -> ViewWindow* {
+        if (w == kWinDiaEdit) return new apptest::FakeDiaEdit(&log);
+        if (w == kWinDiagram) return new apptest::FakeDiagram(&log);
+        return nullptr;
+    };
+    ASSERT_TRUE(s.OnMainCommand(ID_WINDOW_DIAGRAM));
+    s.OnPrivateMessage(kMsgOpenDiaEditRequest);
+    ASSERT_NE(nullptr, s.viewManager()->diaEditWindow());
+    EXPECT_EQ(1, log.Count("diaEdit.Redraw"));
+    // A second request only redraws the track panels.
+    s.OnPrivateMessage(kMsgOpenDiaEditRequest);
+    EXPECT_EQ(1, log.Count("diaEdit.Redraw"));
+    // Hidden by the busy lock: the close is refused, but the diagram's selection goes.
+    g_busyLock->Begin(kKindMainWindow);
+    g_busyLock->AddHiddenWindow(s.viewManager()->diaEditWindow()->WindowHandle());
+    s.OnPrivateMessage(kMsgDiaEditWindowClosed);
+    EXPECT_EQ(1, log.Count("diagram.SelectDia(0)"));
+    EXPECT_NE(nullptr, s.viewManager()->diaEditWindow());
+    g_busyLock->End();
+    s.OnPrivateMessage(kMsgDiaEditWindowClosed);
+    EXPECT_EQ(nullptr, s.viewManager()->diaEditWindow());
+    EXPECT_EQ(1, log.Count("diaEdit.deleted"));
+    EXPECT_EQ(2, log.Count("diagram.SelectDia(0)"));
+    s.OnMainCommand(ID_WINDOW_DIAGRAM);  // closes it
+    EXPECT_EQ(1, log.Count("diagram.deleted"));
 }
 
 }  // namespace

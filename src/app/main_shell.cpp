@@ -556,6 +556,16 @@ void MainShell::CloseNamedWindow(int window) {
             d->Redraw();
         }
     if (g_busyLock && g_busyLock->IsHiddenWindow(w->WindowHandle())) return;
+    // These three keep their place in the settings; the others write their own sections.
+    WindowRect r;
+    if ((window == kWinLog || window == kWinPassengerEdit || window == kWinPassengerGraph) && g_settingsIniFile[0] &&
+        ChildWindowRect(w->WindowHandle(), &r)) {
+        const char* section = NamedWindowSection(window);
+        plat::WritePrivateProfileString(section, "PosLeft", std::to_string(r.left).c_str(), g_settingsIniFile);
+        plat::WritePrivateProfileString(section, "PosTop", std::to_string(r.top).c_str(), g_settingsIniFile);
+        plat::WritePrivateProfileString(section, "PosRight", std::to_string(r.right).c_str(), g_settingsIniFile);
+        plat::WritePrivateProfileString(section, "PosBottom", std::to_string(r.bottom).c_str(), g_settingsIniFile);
+    }
     RegisterNamedWindow(window, nullptr);
     named_[window] = nullptr;
     delete w;
@@ -656,6 +666,11 @@ void MainShell::OnAbout() {
     const std::string text = plat::Format("%s %s \n\n　　制作：ヴェルモラ開発チーム", windowTitle_->GetProductTitle().c_str(),
                                           kVersionText);
     plat::MessageBox(FrameHandle(), text.c_str(), "バージョン情報", plat::MB_OK);
+}
+
+void MainShell::RefreshAfterOptions() {
+    viewManager_->RedrawAllViews();
+    if (RankingWindowBase* r = viewManager_->rankingWindow()) r->Redraw();
 }
 
 void MainShell::CloseWarningPopup() {

@@ -111,6 +111,8 @@ public:
     // The redraw entry point of the Parts: caption, then every track panel.
     void RedrawBackBuffer();
     void OnAbout();
+    // After the font and line-style dialogs: every view redrawn, the status window too.
+    void RefreshAfterOptions();
 
     // ---- MainWindowBase ----
     void* WindowHandle() override { return FrameHandle(); }
@@ -145,6 +147,8 @@ protected:
     virtual int RunStartupModeDialog(int preset, int* chosen) = 0;
     // The bitmaps of the series and signal images (message 0x529); nothing without a window layer.
     virtual void LoadImages() {}
+    // The rectangle of a child window by its handle; false while it is minimised or maximised.
+    virtual bool ChildWindowRect(void* /*handle*/, WindowRect* /*rect*/) { return false; }
     // A named window of a later subsystem (NamedWindow); null while it is not built.
     virtual ViewWindow* CreateNamedWindow(int /*window*/) { return nullptr; }
 

@@ -488,4 +488,21 @@ TEST_F(MainShellTest, TheDiaEditWindowOpensOnRequestAndItsCloseClearsTheDiagramS
     EXPECT_EQ(1, log.Count("diagram.deleted"));
 }
 
+TEST_F(MainShellTest, TheLogWindowsRectangleIsWrittenAtItsCloseUnlessMinimised) {
+    apptest::CallLog log;
+    RecordingShell& s = Make();
+    s.makeWindow = [&log](int w) -> ViewWindow* { return w == kWinLog ? new apptest::FakeLog(&log, "log") : nullptr; };
+    const std::string ini = Internal(data_ / "qvex.ini");
+    s.OnMainCommand(ID_WINDOW_LOG);
+    s.iconic = true;
+    s.OnPrivateMessage(kMsgLogWindowClosed);
+    EXPECT_EQ("", plat::ReadProfileString("LogWindow", "PosLeft", "", ini.c_str()));
+    s.iconic = false;
+    s.OnMainCommand(ID_WINDOW_LOG);
+    s.OnPrivateMessage(kMsgLogWindowClosed);
+    EXPECT_EQ("11", plat::ReadProfileString("LogWindow", "PosLeft", "", ini.c_str()));
+    EXPECT_EQ("444", plat::ReadProfileString("LogWindow", "PosBottom", "", ini.c_str()));
+    EXPECT_EQ(2, log.Count("log.deleted"));
+}
+
 }  // namespace

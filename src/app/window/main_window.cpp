@@ -241,6 +241,14 @@ int MainWindow::RunStartupModeDialog(int preset, int* chosen) {
 }
 
 
+bool MainWindow::ChildWindowRect(void* handle, WindowRect* rect) {
+    plat::Window* w = AsWindow(handle);
+    if (!w || !w->IsWindow() || w->IsIconic() || w->IsZoomed()) return false;
+    const plat::Rect r = w->GetWindowRect();
+    *rect = WindowRect{r.left, r.top, r.right, r.bottom};
+    return true;
+}
+
 void MainWindow::LoadImages() {
     for (int i = 1; i < kSeriesMax && i <= g_seriesCount; ++i) {
         Series& s = g_series[i];

@@ -41,6 +41,7 @@ protected:
     int RunDataFolderDialog() override;
     int RunStartupModeDialog(int preset, int* chosen) override;
     void LoadImages() override;
+    bool ChildWindowRect(void* handle, WindowRect* rect) override;
 
 private:
     bool destroyed_ = false;

@@ -72,6 +72,35 @@ void LoadPicture(const char* folder, const char* name, char (&path)[256], Bitmap
     bitmap->handle = new plat::Bitmap(picture);
 }
 
+// The program's icon (the design of packaging/velmora.svg at 64 x 64): a train front beside a
+// signal at proceed on the track panel's dark ground.
+plat::Bitmap DrawProgramIcon() {
+    plat::Bitmap icon(64, 64, plat::RGB(0x1b, 0x23, 0x30));
+    plat::DC dc(icon);
+    dc.SelectPen(plat::Pen::Null());
+    auto box = [&dc](int l, int t, int r, int b, plat::COLORREF c) {
+        dc.SelectBrush(plat::Brush(c));
+        dc.Rectangle(l, t, r, b);
+    };
+    auto dot = [&dc](int x, int y, int radius, plat::COLORREF c) {
+        dc.SelectBrush(plat::Brush(c));
+        dc.Ellipse(x - radius, y - radius, x + radius, y + radius);
+    };
+    box(7, 51, 57, 53, plat::RGB(0xe8, 0xe8, 0xe8));
+    box(7, 55, 57, 57, plat::RGB(0x5f, 0x6b, 0x7a));
+    box(9, 18, 37, 49, plat::RGB(0x3b, 0x7d, 0xd8));
+    box(9, 38, 37, 42, plat::RGB(0xf2, 0xb7, 0x05));
+    box(13, 22, 33, 33, plat::RGB(0xcf, 0xe6, 0xff));
+    dot(15, 45, 2, plat::RGB(0xff, 0xf7, 0xc2));
+    dot(31, 45, 2, plat::RGB(0xff, 0xf7, 0xc2));
+    box(45, 30, 47, 52, plat::RGB(0x9a, 0xa4, 0xb1));
+    box(41, 7, 51, 33, plat::RGB(0x0d, 0x11, 0x17));
+    dot(46, 12, 2, plat::RGB(0x3a, 0x1a, 0x1a));
+    dot(46, 20, 2, plat::RGB(0x3a, 0x33, 0x1a));
+    dot(46, 28, 3, plat::RGB(0x35, 0xe0, 0x6a));
+    return icon;
+}
+
 // Every picture the records hold, released (the program's end).
 void ReleasePictures() {
     auto release = [](BitmapObject& b) {
@@ -131,6 +160,7 @@ MainWindow::MainWindow(const std::string& commandLine) {
     const std::string title = g_windowTitle ? g_windowTitle->GetProductTitle() : std::string();
     Create(title, plat::WS_OVERLAPPEDWINDOW | plat::WS_CLIPCHILDREN, plat::Rect{r.left, r.top, r.right, r.bottom}, nullptr,
            IDR_MAIN_MENU);
+    SetIcon(DrawProgramIcon());
     EnableBackBuffer(plat::RGB(0, 0, 0));
     FrameRepaint();
     FrameCreated();

@@ -249,11 +249,7 @@ void MainShell::FrameCreated() {
         if (!settings_.open[w]) continue;
         if (w == kWinBoard) viewManager_->OpenBoardWindow();
         else if (w == kWinTrainInfo) viewManager_->OpenTrainInfoWindow();
-        else if (ViewWindow* win = CreateNamedWindow(w)) {
-            named_[w] = win;
-            RegisterNamedWindow(w, win);
-            FrameCheckMenu(kWindowCommands[w], true);
-        }
+        else OpenNamedWindow(w);
     }
     viewManager_->NewDisplayWindow(0, 0, 0, 0, 0);
     for (int n = 1; n < 16; ++n)
@@ -520,22 +516,21 @@ void MainShell::ToggleNamedWindow(int window, int command) {
         CloseNamedWindow(window);
         return;
     }
+    if (!OpenNamedWindow(window)) ShowNotBuilt(command);
+}
+
+bool MainShell::OpenNamedWindow(int window) {
     ViewWindow* w = CreateNamedWindow(window);
-    if (!w) {
-        ShowNotBuilt(command);
-        return;
-    }
+    if (!w) return false;
     named_[window] = w;
+    ShowWindowNormal(w->WindowHandle());
     RegisterNamedWindow(window, w);
-    FrameCheckMenu(command, true);
+    if (kWindowCommands[window]) FrameCheckMenu(kWindowCommands[window], true);
+    return true;
 }
 
 void MainShell::OpenDiaEditWindow() {
-    if (named_[kWinDiaEdit]) return;
-    ViewWindow* w = CreateNamedWindow(kWinDiaEdit);
-    if (!w) return;
-    named_[kWinDiaEdit] = w;
-    RegisterNamedWindow(kWinDiaEdit, w);
+    if (named_[kWinDiaEdit] || !OpenNamedWindow(kWinDiaEdit)) return;
     RelinkDiaEditWindow();
     if (DiaEditWindowBase* e = viewManager_->diaEditWindow()) e->Redraw();
 }
@@ -556,16 +551,7 @@ void MainShell::CloseNamedWindow(int window) {
             d->Redraw();
         }
     if (g_busyLock && g_busyLock->IsHiddenWindow(w->WindowHandle())) return;
-    // These three keep their place in the settings; the others write their own sections.
-    WindowRect r;
-    if ((window == kWinLog || window == kWinPassengerEdit || window == kWinPassengerGraph) && g_settingsIniFile[0] &&
-        ChildWindowRect(w->WindowHandle(), &r)) {
-        const char* section = NamedWindowSection(window);
-        plat::WritePrivateProfileString(section, "PosLeft", std::to_string(r.left).c_str(), g_settingsIniFile);
-        plat::WritePrivateProfileString(section, "PosTop", std::to_string(r.top).c_str(), g_settingsIniFile);
-        plat::WritePrivateProfileString(section, "PosRight", std::to_string(r.right).c_str(), g_settingsIniFile);
-        plat::WritePrivateProfileString(section, "PosBottom", std::to_string(r.bottom).c_str(), g_settingsIniFile);
-    }
+    BeforeNamedWindowCloses(window, w);
     RegisterNamedWindow(window, nullptr);
     named_[window] = nullptr;
     delete w;

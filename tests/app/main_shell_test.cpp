@@ -488,21 +488,23 @@ TEST_F(MainShellTest, TheDiaEditWindowOpensOnRequestAndItsCloseClearsTheDiagramS
     EXPECT_EQ(1, log.Count("diagram.deleted"));
 }
 
-TEST_F(MainShellTest, TheLogWindowsRectangleIsWrittenAtItsCloseUnlessMinimised) {
+TEST_F(MainShellTest, ANamedWindowKeepsItsSettingsBeforeItGoesUnlessTheBusyLockHidesIt) {
     apptest::CallLog log;
     RecordingShell& s = Make();
     s.makeWindow = [&log](int w) -> ViewWindow* { return w == kWinLog ? new apptest::FakeLog(&log, "log") : nullptr; };
-    const std::string ini = Internal(data_ / "qvex.ini");
     s.OnMainCommand(ID_WINDOW_LOG);
-    s.iconic = true;
+    ViewWindow* w = s.viewManager()->logWindow();
+    ASSERT_NE(nullptr, w);
+    g_busyLock->Begin(kKindMainWindow);
+    g_busyLock->AddHiddenWindow(w->WindowHandle());
     s.OnPrivateMessage(kMsgLogWindowClosed);
-    EXPECT_EQ("", plat::ReadProfileString("LogWindow", "PosLeft", "", ini.c_str()));
-    s.iconic = false;
-    s.OnMainCommand(ID_WINDOW_LOG);
+    EXPECT_TRUE(s.closing.empty());
+    EXPECT_EQ(0, log.Count("log.deleted"));
+    g_busyLock->End();
     s.OnPrivateMessage(kMsgLogWindowClosed);
-    EXPECT_EQ("11", plat::ReadProfileString("LogWindow", "PosLeft", "", ini.c_str()));
-    EXPECT_EQ("444", plat::ReadProfileString("LogWindow", "PosBottom", "", ini.c_str()));
-    EXPECT_EQ(2, log.Count("log.deleted"));
+    EXPECT_EQ(std::vector<int>{kWinLog}, s.closing);
+    EXPECT_EQ(1, log.Count("log.deleted"));
+    EXPECT_EQ(nullptr, s.viewManager()->logWindow());
 }
 
 }  // namespace

@@ -152,10 +152,10 @@ protected:
         return startupModeAnswer;
     }
     ViewWindow* CreateNamedWindow(int window) override { return makeWindow ? makeWindow(window) : nullptr; }
-    bool ChildWindowRect(void*, WindowRect* r) override {
-        *r = WindowRect{11, 22, 333, 444};
-        return !iconic;
-    }
+    void BeforeNamedWindowCloses(int window, ViewWindow*) override { closing.push_back(window); }
+
+public:
+    std::vector<int> closing;
 };
 
 }  // namespace shelltest

@@ -1,6 +1,8 @@
 #include "app/window/main_window.h"
 
+#include "app/main_settings.h"
 #include "app/window/shared_keys.h"
+#include "views/operation/operation_windows.h"
 
 #include "dialogs/data_folder_dialog.h"
 #include "dialogs/startup_mode_dialog.h"
@@ -161,6 +163,18 @@ MainWindow::MainWindow(const std::string& commandLine) {
     Create(title, plat::WS_OVERLAPPEDWINDOW | plat::WS_CLIPCHILDREN, plat::Rect{r.left, r.top, r.right, r.bottom}, nullptr,
            IDR_MAIN_MENU);
     SetIcon(DrawProgramIcon());
+    // The windows of the operation views: where their settings are, their frame style, the keys
+    // they pass on; the board and train information windows come from the view manager.
+    views::OperationWindowSettings operation;
+    operation.iniFile = g_settingsIniFile;
+    operation.exStyle = static_cast<unsigned>(g_toolWindowStyle);
+    operation.sharedKey = [](unsigned vk, void* window) {
+        if (g_viewManager) ForwardSharedKey(*g_viewManager, vk, AsWindow(window));
+    };
+    views::SetOperationWindowSettings(std::move(operation));
+    ViewManager::Factories factories;
+    views::AddOperationWindowFactories(&factories);
+    viewManager()->SetFactories(std::move(factories));
     EnableBackBuffer(plat::RGB(0, 0, 0));
     FrameRepaint();
     FrameCreated();
@@ -271,12 +285,46 @@ int MainWindow::RunStartupModeDialog(int preset, int* chosen) {
 }
 
 
-bool MainWindow::ChildWindowRect(void* handle, WindowRect* rect) {
-    plat::Window* w = AsWindow(handle);
-    if (!w || !w->IsWindow() || w->IsIconic() || w->IsZoomed()) return false;
-    const plat::Rect r = w->GetWindowRect();
-    *rect = WindowRect{r.left, r.top, r.right, r.bottom};
-    return true;
+ViewWindow* MainWindow::CreateNamedWindow(int window) {
+    ViewManager* vm = viewManager();
+    switch (window) {
+        case kWinLog: return views::OpenLogWindow(this, vm);
+        case kWinMessage: return views::OpenMessageWindow(this, vm);
+        case kWinRanking: return views::OpenRankingWindow(this, vm);
+        case kWinPassengerEdit: return views::OpenPassengerEditWindow(this, vm);
+        case kWinPassengerGraph: return views::OpenPassengerGraphWindow(this, vm);
+        default: return nullptr;  // the diagram, timetable and dia edit windows come later
+    }
+}
+
+void MainWindow::BeforeNamedWindowCloses(int window, ViewWindow* w) {
+    switch (window) {
+        case kWinLog:
+            if (auto* log = dynamic_cast<views::LogWindow*>(w)) log->SaveSettings();
+            break;
+        case kWinMessage:
+            if (auto* m = dynamic_cast<views::MsgWindow*>(w)) {
+                m->SaveSettings();
+                m->FreeRowMap();
+            }
+            break;
+        case kWinRanking:
+            if (auto* r = dynamic_cast<views::RankingWindow*>(w)) {
+                r->SaveSettings();
+                r->FreeRowMaps();
+            }
+            break;
+        case kWinPassengerEdit:
+            if (auto* e = dynamic_cast<views::PassengerEditWindow*>(w)) e->SaveSettings();
+            break;
+        case kWinPassengerGraph:
+            if (auto* g = dynamic_cast<views::PassengerGraphWindow*>(w)) {
+                g->SaveSettings();
+                g->FreeArrays();
+            }
+            break;
+        default: break;
+    }
 }
 
 void MainWindow::LoadImages() {

@@ -221,7 +221,6 @@ WindowRect MainShell::ConstructCore() {
     g_captionSources.passengerModel = [] { return g_passengerSetting.model; };
     g_captionSources.signalStopSeconds = [] { return g_rollbackStack ? g_rollbackStack->signalStopSeconds : 0; };
     g_captionSources.terminalDelaySeconds = [] { return g_rollbackStack ? g_rollbackStack->terminalDelaySeconds : 0; };
-    g_captionSources.commandBuffer = [] { return g_commandBuffer; };
 
     WindowRect r = settings_.mainRect;
     ClampWindowToScreen(r.left, r.top, r.right, r.bottom);

@@ -72,6 +72,9 @@ public:
     virtual void TakeUndoSnapshot() = 0;
     // Velocity types from the series, then running times of all diagrams measured.
     virtual void AutoMeasureAllDias(PtrIntPair owner) = 0;
+    // A train command of a track panel's or board window's menu (fix or replace the current
+    // dia, train unit, initial dias) for the train; the controller's own dialogs follow.
+    virtual void RunTrainCommand(int /*command*/, int /*train*/, PtrIntPair /*owner*/) {}
 };
 
 // A track-panel window, numbered 0 to 15.
@@ -106,6 +109,7 @@ public:
     virtual int GetDia() = 0;  // the diagram being edited, 0 = none
     virtual void AutoMeasureAndSet() = 0;
     virtual void SwitchPoint(int point) = 0;
+    virtual void ShowDia(int /*dia*/) {}
 };
 
 class DiagramWindowBase : public ViewWindow {

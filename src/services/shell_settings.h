@@ -42,3 +42,7 @@ enum FolderSlot {
 // Edit mode of the track panel, shared by all its views: 0 normal, 1 row-pause editing (the
 // display coordinates ignore the Row offsets).
 extern int g_panelMode;
+
+// The settings ini ("qvex.ini" in the data folder); empty until the shell knows its data folder,
+// and then windows neither read nor write their sections.
+extern char g_settingsIniFile[kFolderPathSize];

@@ -160,6 +160,8 @@ void DisplayView::OnLButtonDown(unsigned flags, plat::Point p) {
         diaEdit_->SwitchPoint(pt);
         diaEdit_->Redraw();
         RequestRedrawAll();
+        // The dia-edit window took the point: it is not refused as a hand throw as well.
+        handled = true;
     }
     // 10.
     if (handled) return;
@@ -209,9 +211,10 @@ void DisplayView::OnRButtonDown(unsigned, plat::Point p) {
         contextButtonRail_ = layout_.HitTestButton(p.x, p.y);
     }
     std::unique_ptr<plat::Menu> menu = BuildContextMenu();
-    if (!menu) return;
+    if (!menu || !menu->GetSubMenu(0)) return;
     plat::Point at = hasWindow_ ? ClientToScreen(p) : p;
-    menu->TrackPopupMenu(plat::TPM_RIGHTBUTTON, at.x, at.y, this);
+    const int command = menu->GetSubMenu(0)->TrackPopupMenu(plat::TPM_RIGHTBUTTON | plat::TPM_RETURNCMD, at.x, at.y, this);
+    if (command > 0) OnCommand(static_cast<unsigned>(command), 0);
 }
 
 void DisplayView::OnLButtonDblClk(unsigned, plat::Point p) {

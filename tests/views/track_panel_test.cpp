@@ -1,0 +1,452 @@
+// The track panel on the shipped sample line, driven through its handlers at the positions its
+// hit tests give, and checked in the tables and the message list.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../../bench/headless_env.h"
+#include "app/panel_line_styles.h"
+#include "model/diagram.h"
+#include "model/map_setting.h"
+#include "model/point.h"
+#include "model/rail.h"
+#include "model/route_lever.h"
+#include "model/station.h"
+#include "model/train.h"
+#include "platform/sys/message_box.h"
+#include "platform/ui/application.h"
+#include "platform/ui/menu.h"
+#include "resources/command_ids.h"
+#include "resources/resources.h"
+#include "services/run_state.h"
+#include "sim/route_requests.h"
+#include "views/operation/track_panel_rows.h"
+#include "views/operation/track_panel_view.h"
+
+namespace {
+
+std::vector<std::string> Messages() {
+    std::vector<std::string> out;
+    for (int back = kMessageLines - 1; back >= 0; --back) {
+        const char* m = g_messageList->GetMessage(back);
+        if (m && *m && std::string(m) != "　") out.push_back(m);
+    }
+    return out;
+}
+
+bool Posted(const std::string& text) {
+    for (const std::string& m : Messages())
+        if (m.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// A dia-edit window that records the points it is asked to switch.
+class FakeDiaEdit : public DiaEditWindowBase {
+public:
+    void* WindowHandle() override { return this; }
+    void Redraw() override {}
+    int GetDia() override { return dia; }
+    void AutoMeasureAndSet() override {}
+    void SwitchPoint(int p) override { switched.push_back(p); }
+    int dia = 0;
+    std::vector<int> switched;
+};
+
+class TrackPanelTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        plat::EnsureApplication();
+        res::RegisterResources();
+    }
+    void SetUp() override {
+        bench::HeadlessEnv& env = bench::HeadlessEnv::Get();
+        ASSERT_EQ(env.error, "");
+        ASSERT_TRUE(env.Load("data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb"));
+        g_panelMode = 0;
+        g_simStarted = 0;
+        InitPanelLineStyles(styles_);
+        view_ = std::make_unique<DisplayView>(nullptr, &env.vm, &font_, styles_);
+        view_->SetLinks(PtrIntPair(nullptr, 2), nullptr, 0, nullptr, nullptr, nullptr);
+        view_->Resize(1000, 700);
+        env.messages.Clear();
+        interlocking_ = g_mapSetting.UseInterlocking;
+    }
+    void TearDown() override {
+        g_mapSetting.UseInterlocking = interlocking_;
+        g_panelMode = 0;
+        plat::Menu::SetPopupResponder(nullptr);
+    }
+    plat::Point At(ScreenPoint p) { return {p.x, p.y}; }
+    // A lever with a normal button of the same direction, free of routes.
+    bool FindLever(int* lever, int* leverRail, int* buttonRail) {
+        std::vector<int> path(static_cast<std::size_t>(g_railCount) + 1);
+        for (int l = 1; IsRouteLeverIndex(l); ++l) {
+            const int lr = FindRailOfRouteLever(l);
+            if (!lr) continue;
+            ReleaseRoute(l);
+            g_routeLevers[l].retryTime = 0;
+            for (int b = 1; IsRouteButtonIndex(b); ++b) {
+                const int br = FindRailOfRouteButton(b);
+                if (!br || g_routeButtons[b].lever || !FindRoutePath(path.data(), lr, br, 0)) continue;
+                *lever = l, *leverRail = lr, *buttonRail = br;
+                return true;
+            }
+        }
+        return false;
+    }
+    // Menu items (id, text) the panel's context menu offers for a right click at p.
+    std::vector<std::pair<int, std::string>> MenuAt(plat::Point p, int choose = 0) {
+        std::vector<std::pair<int, std::string>> items;
+        bool shown = false;
+        plat::Menu::SetPopupResponder([&](plat::Menu& m, plat::Point) {
+            shown = true;
+            for (int i = 0; i < m.GetMenuItemCount(); ++i)
+                items.emplace_back(m.GetMenuItemID(i), m.GetMenuString(static_cast<unsigned>(i), plat::MF_BYPOSITION));
+            return choose;
+        });
+        view_->OnRButtonDown(0, p);
+        plat::Menu::SetPopupResponder(nullptr);
+        if (!shown) items.emplace_back(-100, "no menu");
+        return items;
+    }
+    static bool Has(const std::vector<std::pair<int, std::string>>& items, int id) {
+        for (const auto& i : items)
+            if (i.first == id) return true;
+        return false;
+    }
+
+    FontSpec font_ = DefaultFontSpec();
+    LineStyle styles_[kPanelLineStyleCount];
+    std::unique_ptr<DisplayView> view_;
+    int interlocking_ = 0;
+};
+
+TEST_F(TrackPanelTest, LeverThenButtonSetsTheRouteAndAWrongButtonIsRefused) {
+    g_mapSetting.UseInterlocking = 1;
+    int l = 0, lr = 0, br = 0;
+    ASSERT_TRUE(FindLever(&l, &lr, &br));
+    const PanelLayout& lay = view_->layout();
+    ASSERT_EQ(lay.HitTestLever(lay.LeverMark(l).x, lay.LeverMark(l).y), lr);
+    view_->OnLButtonDown(0, At(lay.LeverMark(l)));
+    EXPECT_EQ(view_->selectedLever(), lr);
+    view_->OnLButtonDown(0, At(lay.ButtonMark(g_rails[br].routeButton)));
+    EXPECT_EQ(view_->selectedLever(), 0);
+    ASSERT_EQ(g_routeLevers[l].setButton, g_rails[br].routeButton) << (Messages().empty() ? "" : Messages().back());
+    EXPECT_EQ(g_routeButtons[g_rails[br].routeButton].lever, l);
+
+    // Clicking the lever of a set route without a train in it cancels the route.
+    view_->OnLButtonDown(0, At(lay.LeverMark(l)));
+    EXPECT_EQ(g_routeLevers[l].setButton, 0);
+
+    // A button of the other direction cannot be reached: the core refuses and says why.
+    int other = 0;
+    for (int k = 1; IsRailIndex(k) && !other; ++k)
+        if (g_rails[k].routeButton && g_rails[k].direction != g_rails[lr].direction) other = k;
+    ASSERT_NE(other, 0);
+    view_->OnLButtonDown(0, At(lay.LeverMark(l)));
+    view_->OnLButtonDown(0, At(lay.ButtonMark(g_rails[other].routeButton)));
+    EXPECT_EQ(g_routeLevers[l].setButton, 0);
+    EXPECT_EQ(view_->selectedLever(), 0);
+    EXPECT_FALSE(Messages().empty());
+}
+
+TEST_F(TrackPanelTest, PointsAreThrownByClickWithoutInterlockingAndCtrlCyclesEveryMode) {
+    g_mapSetting.UseInterlocking = 0;
+    view_->Refresh();
+    const PanelLayout& lay = view_->layout();
+    int p = 0;
+    plat::Point c{};
+    for (int i = 1; IsPointIndex(i) && !p; ++i) {
+        c = {(lay.boxMinX()[i] + lay.boxMaxX()[i]) / 2, (lay.boxMinY()[i] + lay.boxMaxY()[i]) / 2};
+        if (lay.HitTestPoint(c.x, c.y, 0) == i && g_points[i].positions >= 2) p = i;
+    }
+    ASSERT_NE(p, 0);
+    const int before = g_points[p].position;
+    view_->OnLButtonDown(0, c);
+    EXPECT_NE(g_points[p].position, before);
+
+    const char* texts[6] = {"復位", "要求", "通知", "順序", "併用", "手動"};
+    g_points[p].controlMode = g_points[p].savedMode = 0;
+    for (int k = 0; k < 6; ++k) {
+        view_->OnLButtonDown(plat::MK_CONTROL, c);
+        EXPECT_EQ(g_points[p].controlMode, (k + 1) % 6);
+        EXPECT_EQ(g_points[p].savedMode, g_points[p].controlMode);
+        EXPECT_EQ(Messages().back(), std::string("ポイントが") + texts[k] + "制御に設定されました。");
+    }
+}
+
+TEST_F(TrackPanelTest, UnderInterlockingAPointClickIsRefusedUnlessTheDiaEditWindowTakesIt) {
+    g_mapSetting.UseInterlocking = 1;
+    const PanelLayout& lay = view_->layout();
+    int p = 0;
+    plat::Point c{};
+    for (int i = 1; IsPointIndex(i) && !p; ++i) {
+        c = {(lay.boxMinX()[i] + lay.boxMaxX()[i]) / 2, (lay.boxMinY()[i] + lay.boxMaxY()[i]) / 2};
+        if (lay.HitTestPoint(c.x, c.y, 0) == i && !lay.HitTestLever(c.x, c.y) && !lay.HitTestTrainLabel(c.x, c.y)) p = i;
+    }
+    ASSERT_NE(p, 0);
+    view_->OnLButtonDown(0, c);
+    EXPECT_EQ(Messages().back(), "指定されたポイントは操作出来ません。発点てこを操作して下さい。");
+
+    g_messageList->Clear();
+    FakeDiaEdit edit;
+    view_->SetLinks(PtrIntPair(nullptr, 2), nullptr, 0, &edit, nullptr, nullptr);
+    view_->OnLButtonDown(0, c);
+    ASSERT_EQ(edit.switched.size(), 1u);
+    EXPECT_EQ(edit.switched[0], p);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(TrackPanelTest, TrainOrdersFromTheContextMenu) {
+    int t = 0;
+    for (int i = 1; IsTrainIndex(i) && !t; ++i)
+        if (IsRailIndex(g_trains[i].headRail)) t = i;
+    ASSERT_NE(t, 0);
+    const plat::Point at = At(view_->layout().TrainLabelPoint(t));
+    ASSERT_EQ(view_->layout().HitTestTrainLabel(at.x, at.y), t);
+    auto items = MenuAt(at);
+    EXPECT_TRUE(Has(items, ID_TRAIN_FOLLOW));
+    EXPECT_TRUE(Has(items, ID_TRAIN_EDIT_TRAIN_UNIT));  // before the start
+    EXPECT_FALSE(Has(items, ID_TRAIN_FIX_CURRENT_DIAGRAM));
+    EXPECT_TRUE(Has(items, ID_PANEL_NEW_WINDOW_TRAIN));
+    ASSERT_EQ(view_->contextTrain(), t);
+
+    Train& tr = g_trains[t];
+    struct Step {
+        int command;
+        int order, offset, departure;
+    };
+    const Step steps[] = {
+        {ID_TRAIN_DEPART_LATE_FIRST + 6, 2, 300, 2},    // 延発 5分
+        {ID_TRAIN_DEPART_LATE_FIRST + 6, 0, 0, 0},      // again: withdrawn
+        {ID_TRAIN_DEPART_LATE_FIRST + 6, 2, 300, 0},
+        {ID_TRAIN_DEPART_LATE_FIRST + 3, 2, 600, 0},    // 延発 10分
+        {ID_TRAIN_DEPART_EARLY_FIRST + 8, 2, -180, 0},  // 早発 3分
+        {ID_TRAIN_DEPART_NOW, 1, 0, 0},
+        {ID_TRAIN_DEPART_NOW, 0, 0, 0},
+    };
+    for (const Step& s : steps) {
+        view_->OnCommand(static_cast<unsigned>(s.command), 0);
+        EXPECT_EQ(tr.departureOrder, s.order) << s.command;
+        EXPECT_EQ(tr.departureOffset, s.offset) << s.command;
+    }
+    view_->OnCommand(ID_TRAIN_SUSPEND, 0);
+    EXPECT_EQ(tr.order, 2);
+    view_->OnCommand(ID_TRAIN_NOTICE, 0);
+    EXPECT_EQ(tr.order, 3);
+    EXPECT_EQ(tr.suspendTarget, 0);
+    view_->OnCommand(ID_TRAIN_NOTICE, 0);
+    EXPECT_EQ(tr.order, 1);
+    view_->OnCommand(ID_TRAIN_FOLLOW, 0);
+    EXPECT_EQ(view_->followedTrain(), t);
+    view_->OnCommand(ID_TRAIN_FOLLOW, 0);
+    EXPECT_EQ(view_->followedTrain(), 0);
+
+    // Offsets are ticked in the menu: 早発 5分 for -300.
+    tr.departureOrder = 2;
+    tr.departureOffset = -300;
+    bool ticked = false;
+    plat::Menu::SetPopupResponder([&](plat::Menu& m, plat::Point) {
+        ticked = (m.GetMenuState(ID_TRAIN_DEPART_EARLY_FIRST + 6, plat::MF_BYCOMMAND) & plat::MF_CHECKED) != 0;
+        return 0;
+    });
+    view_->OnRButtonDown(0, at);
+    EXPECT_TRUE(ticked);
+}
+
+TEST_F(TrackPanelTest, ContextMenuOfEmptyTrackAndOfOtherModes) {
+    const plat::Point far{-5000, -5000};
+    auto items = MenuAt(far);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].first, ID_PANEL_NEW_WINDOW_AT);
+    g_panelMode = kPanelRailInfo;
+    items = MenuAt(far);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].first, -100);
+}
+
+TEST_F(TrackPanelTest, RebuildKeepsARouteWithATrainInsideAndNormalRouteKeepsOtherLeversMarks) {
+    g_mapSetting.UseInterlocking = 1;
+    int l = 0, lr = 0, br = 0;
+    ASSERT_TRUE(FindLever(&l, &lr, &br));
+    ASSERT_EQ(RequestRoute(lr, br, nullptr, 0, 1), 1);
+    int inside = 0;
+    for (int k = 1; IsRailIndex(k) && !inside; ++k)
+        if (IsPRailIndex(g_rails[k].pRail) && g_pRails[g_rails[k].pRail].routeLock == l && k != lr) inside = k;
+    ASSERT_NE(inside, 0);
+    int t = 1;
+    ASSERT_TRUE(IsTrainIndex(t));
+    const int keepRail = g_trains[t].headRail;
+    g_trains[t].headRail = inside;
+    g_rails[inside].occupant = t;
+    ASSERT_EQ(FindTrainInLeverRoute(l), t);
+    auto items = MenuAt(At(view_->layout().LeverMark(l)), ID_LEVER_REBUILD);
+    EXPECT_TRUE(Has(items, ID_LEVER_REBUILD));
+    EXPECT_EQ(g_routeLevers[l].setButton, g_rails[br].routeButton);
+    EXPECT_TRUE(Posted("編成が進路内に存在します。"));
+    g_trains[t].headRail = keepRail;
+    g_rails[inside].occupant = 0;
+
+    // Another lever's normal-route mark outside this route stays; this lever's stale one goes.
+    int outside = 0, stale = 0;
+    for (int k = 1; IsRailIndex(k); ++k) {
+        const bool locked = IsPRailIndex(g_rails[k].pRail) && g_pRails[g_rails[k].pRail].routeLock == l;
+        if (!locked && !outside) outside = k;
+        else if (!locked && !stale) stale = k;
+    }
+    const int otherLever = l == 1 ? 2 : 1;
+    g_rails[outside].routeSetLever = otherLever;
+    g_rails[stale].routeSetLever = l;
+    view_->NormalRouteOfLever(lr);
+    EXPECT_EQ(g_rails[outside].routeSetLever, otherLever);
+    EXPECT_EQ(g_rails[stale].routeSetLever, 0);
+    EXPECT_EQ(g_rails[inside].direction == g_routeLevers[l].direction ? l : g_rails[inside].routeSetLever,
+              g_rails[inside].routeSetLever);
+    ReleaseRoute(l);
+}
+
+TEST_F(TrackPanelTest, DoubleClickOnAStoppedTrainUsesItsDiaWithoutTheSign) {
+    int t = 0;
+    for (int i = 1; IsTrainIndex(i) && !t; ++i)
+        if (IsRailIndex(g_trains[i].headRail) && IsDiagramIndex(g_trains[i].diagram)) t = i;
+    ASSERT_NE(t, 0);
+    const int d = g_trains[t].diagram;
+    g_trains[t].diagram = -d;
+    view_->OnLButtonDblClk(0, At(view_->layout().TrainLabelPoint(t)));
+    g_trains[t].diagram = d;
+    EXPECT_TRUE(Posted(std::string("初期ダイヤ") + g_diagrams[d].trainNumber + "を編集できます。"));
+}
+
+TEST_F(TrackPanelTest, RouteMarksOfARingWithoutPointsEnd) {
+    FakeDiaEdit edit;
+    int d = 0;
+    for (int i = 1; IsDiagramIndex(i) && !d; ++i)
+        if (g_diagrams[i].events && g_diagrams[i].direction) d = i;
+    ASSERT_NE(d, 0);
+    DEvent* first = FirstDEvent(g_diagrams[d].events);
+    ASSERT_NE(first->kind, DEV_END);
+    // The first rail leads round a ring of two rails that never reaches the next event.
+    const int a = first->rail;
+    const int ring = a == 1 ? 2 : 1;
+    const Rail keepA = g_rails[a], keepRing = g_rails[ring];
+    const int keepPA = g_rails[a].pRail, keepPR = g_rails[ring].pRail;
+    g_rails[a].nextRail = ring;
+    g_rails[ring].nextRail = a;
+    g_rails[a].pRail = g_rails[ring].pRail = 0;
+    edit.dia = d;
+    view_->SetLinks(PtrIntPair(nullptr, 2), nullptr, 0, &edit, nullptr, nullptr);
+    view_->Redraw();  // returns: the walk is bounded
+    EXPECT_EQ(view_->routeDiagram(), d);
+    EXPECT_NE(g_rails[ring].pathMark, 0);
+    g_rails[a].nextRail = keepA.nextRail;
+    g_rails[ring].nextRail = keepRing.nextRail;
+    g_rails[a].pRail = keepPA;
+    g_rails[ring].pRail = keepPR;
+}
+
+TEST_F(TrackPanelTest, ScalesStayPositiveAndANegativeFollowedTrainIsNone) {
+    view_->SetScale(0, -4096);
+    EXPECT_GT(view_->layout().scaleX, 0);
+    EXPECT_GT(view_->layout().scaleY, 0);
+    EXPECT_EQ(view_->layout().ToPanelX(100), 100 * 4096 / view_->layout().scaleX);
+    for (int i = 0; i < 80; ++i) view_->OnCommand(ID_PANEL_ZOOM_X_OUT_LARGE, 0);
+    EXPECT_GE(view_->layout().scaleX, kMinPanelScale);
+    view_->SetFollowedTrain(-3);
+    EXPECT_EQ(view_->followedTrain(), 0);
+}
+
+TEST_F(TrackPanelTest, CaptionWithLongStationNamesIsBoundedOnACharacterBoundary) {
+    std::vector<std::string> keep;
+    for (int s = 1; IsStationIndex(s); ++s) {
+        keep.push_back(g_stations[s].name);
+        std::string name;
+        while (name.size() < 250) name += "駅";
+        plat::CopyText(g_stations[s].name, name.c_str());
+    }
+    view_->SetScale(512, 512);
+    const std::string caption = view_->CaptionText();
+    EXPECT_LT(caption.size(), 256u);
+    EXPECT_EQ(caption.substr(0, 4), "No.0");
+    EXPECT_EQ(plat::TruncateLength(caption, caption.size()), caption.size());
+    for (int s = 1; IsStationIndex(s); ++s) plat::CopyText(g_stations[s].name, keep[static_cast<std::size_t>(s - 1)].c_str());
+}
+
+TEST_F(TrackPanelTest, RowsClearedLaidOutAndBrokenKeepEveryElementOnALiveRow) {
+    ASSERT_GT(g_rowCount, 0);
+    view_->OnCommand(ID_PANEL_CLEAR_ROW, 0);
+    EXPECT_EQ(g_rowCount, 1);
+    for (int k = 1; IsRailIndex(k); ++k) ASSERT_EQ(g_rails[k].row, 1);
+    view_->OnCommand(ID_PANEL_AUTO_ROW, 0);
+    EXPECT_GT(g_rowCount, 1);
+    auto live = [](int row) { return row >= 1 && row <= g_rowCount; };
+    for (int k = 1; IsRailIndex(k); ++k) ASSERT_TRUE(live(g_rails[k].row)) << k;
+    for (int l = 1; IsRouteLeverIndex(l); ++l) ASSERT_TRUE(live(g_routeLevers[l].row) || g_routeLevers[l].row == 0);
+
+    // A break at the very end empties the last row; a mark standing at the end comes back.
+    view_->OnCommand(ID_PANEL_CLEAR_ROW, 0);
+    view_->OnCommand(ID_PANEL_ROW_PAUSE, 0);
+    ASSERT_EQ(g_panelMode, kPanelRowPause);
+    const int maxX = MaxLayoutX();
+    ASSERT_TRUE(IsRouteLeverIndex(1));
+    g_routeLevers[1].labelX = maxX;
+    view_->SetBreakPosition(maxX);
+    view_->ApplyBreak();
+    EXPECT_EQ(g_rowCount, 1);
+    EXPECT_TRUE(live(g_routeLevers[1].labelRow));
+    EXPECT_GE(view_->currentRow(), 1);
+    EXPECT_LE(view_->currentRow(), g_rowCount);
+    view_->OnKeyDown(plat::VK_ESCAPE, 1, 0);
+    EXPECT_EQ(g_panelMode, 0);
+}
+
+TEST_F(TrackPanelTest, EveryDeletedRowRenumbersTheInterlockingMarks) {
+    view_->OnCommand(ID_PANEL_AUTO_ROW, 0);
+    ASSERT_GE(g_rowCount, 3);
+    ASSERT_TRUE(IsRouteLeverIndex(1) && IsRouteButtonIndex(1));
+    g_routeLevers[1].row = 3;
+    g_routeLevers[1].labelRow = 3;
+    g_routeButtons[1].row = 3;
+    DeleteRowAt(1);
+    EXPECT_EQ(g_routeLevers[1].row, 2);
+    EXPECT_EQ(g_routeLevers[1].labelRow, 2);
+    EXPECT_EQ(g_routeButtons[1].row, 2);
+}
+
+TEST_F(TrackPanelTest, ScrollRangesFollowTheDrawing) {
+    PanelLayout lay;
+    lay.width = 600;
+    lay.height = 400;
+    // Only the extent matters here: the sample line is far wider than the client.
+    lay.ApplyScroll(false, 4, 100000);
+    EXPECT_EQ(lay.h.pos, lay.h.max - lay.h.page + 1);
+    lay.ApplyScroll(false, 6, 0);
+    EXPECT_EQ(lay.h.pos, lay.h.min);
+    EXPECT_EQ(lay.offsetX, -20 * lay.h.pos);
+    lay.scaleY = 1365;
+    lay.BuildPointBoxes();
+    EXPECT_EQ(lay.thickness, 0);
+    lay.scaleY = 1366;
+    lay.BuildPointBoxes();
+    EXPECT_EQ(lay.thickness, 1);
+}
+
+TEST_F(TrackPanelTest, RailInformationModeAlternatesBetweenTheTwoNearestRails) {
+    view_->OnKeyDown(plat::VK_F1 + 5, 1, 0);
+    ASSERT_EQ(g_panelMode, kPanelRailInfo);
+    EXPECT_TRUE(Posted("線路をダブルクリックしてください。"));
+    ScreenLine e = view_->layout().RailEnds(5);
+    plat::Point mid{(e.x1 + e.x2) / 2, (e.y1 + e.y2) / 2};
+    view_->OnLButtonDown(0, mid);
+    const int first = view_->highlightedItem();
+    view_->OnLButtonDown(0, mid);
+    const int second = view_->highlightedItem();
+    view_->OnLButtonDown(0, mid);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(view_->highlightedItem(), first);
+    view_->OnKeyDown(plat::VK_ESCAPE, 1, 0);
+    EXPECT_EQ(g_panelMode, 0);
+}
+
+}  // namespace

@@ -22,6 +22,7 @@
 #include "resources/resources.h"
 #include "services/run_state.h"
 #include "sim/route_requests.h"
+#include "sim/simulation_tick.h"
 #include "views/operation/track_panel_rows.h"
 #include "views/operation/track_panel_view.h"
 
@@ -447,6 +448,36 @@ TEST_F(TrackPanelTest, RailInformationModeAlternatesBetweenTheTwoNearestRails) {
     EXPECT_EQ(view_->highlightedItem(), first);
     view_->OnKeyDown(plat::VK_ESCAPE, 1, 0);
     EXPECT_EQ(g_panelMode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The panel of a running line: trains move and their labels follow; with VELMORA_SCREENSHOT_DIR
+// the pictures are kept as PNG files.
+TEST_F(TrackPanelTest, ARunningLineMovesItsTrainLabels) {
+    bench::HeadlessEnv& env = bench::HeadlessEnv::Get();
+    view_->options().clockPosition = 1;
+    view_->SetScale(2048, 4096);
+    std::vector<ScreenPoint> before;
+    for (int t = 1; IsTrainIndex(t); ++t) before.push_back(view_->layout().TrainLabelPoint(t));
+    env.vm.StartSimulation(nullptr);
+    ASSERT_EQ(g_simRunning, 1);
+    const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
+    for (int shot = 0; shot < 3; ++shot) {
+        for (int s = 0; s < 200; ++s) RunSimulatedSecond(&env.vm);
+        view_->Redraw();
+        if (dir) view_->backBuffer().SaveFile(std::string(dir) + "\\panel" + std::to_string(shot) + ".png");
+    }
+    int moved = 0;
+    for (int t = 1; IsTrainIndex(t); ++t) {
+        ScreenPoint p = view_->layout().TrainLabelPoint(t);
+        if (p.x != before[static_cast<std::size_t>(t - 1)].x || p.y != before[static_cast<std::size_t>(t - 1)].y) ++moved;
+    }
+    EXPECT_GT(moved, 0);
+    env.vm.StopSimulation(nullptr);
+    env.vm.ResetToInitialState(nullptr);
 }
 
 }  // namespace

@@ -481,3 +481,126 @@ TEST_F(TrackPanelTest, ARunningLineMovesItsTrainLabels) {
 }
 
 }  // namespace
+
+#include "platform/sys/profile.h"
+#include "platform/ui/dialog.h"
+#include "resources/resource_ids.h"
+#include "views/operation/track_panel_window.h"
+
+namespace {
+
+class TrackPanelWindowTest : public TrackPanelTest {
+protected:
+    void SetUp() override {
+        TrackPanelTest::SetUp();
+        bench::HeadlessEnv& env = bench::HeadlessEnv::Get();
+        g_viewManager = &env.vm;
+        plat::CopyText(g_settingsIniFile, (std::string(g_folderTable[kFolderSystemTemp]) + "qvex.ini").c_str());
+    }
+    void TearDown() override {
+        bench::HeadlessEnv& env = bench::HeadlessEnv::Get();
+        for (int i = 0; i < kDisplayWindowSlots; ++i) env.vm.CloseDisplayWindow(i);
+        g_viewManager = nullptr;
+        g_settingsIniFile[0] = '\0';
+        TrackPanelTest::TearDown();
+    }
+    DisplayWindow* Panel(int i) { return dynamic_cast<DisplayWindow*>(bench::HeadlessEnv::Get().vm.displayWindow(i)); }
+};
+
+TEST_F(TrackPanelWindowTest, SixteenPanelsAtMostEachWithItsWindowStateInTheSettings) {
+    ViewManager& vm = bench::HeadlessEnv::Get().vm;
+    ASSERT_NE(OpenTrackPanel(vm, 0), nullptr);
+    for (int i = 0; i < 20; ++i) vm.NewDisplayWindow(1024, 1024, 0, 0, 0);
+    int open = 0;
+    for (int i = 0; i < kDisplayWindowSlots; ++i) open += vm.displayWindow(i) != nullptr;
+    EXPECT_EQ(open, 16);
+    EXPECT_EQ(Panel(5)->view()->layout().scaleX, 1024 + 2048);
+    EXPECT_EQ(Panel(5)->GetCaption().substr(0, 4), "No.5");
+    Panel(5)->MoveWindow({210, 120, 610, 420});
+    vm.CloseDisplayWindow(5);
+    EXPECT_EQ(vm.displayWindow(5), nullptr);
+    EXPECT_EQ(plat::GetPrivateProfileInt("DisplayWindow05", "PosLeft", -1, g_settingsIniFile), 210);
+    EXPECT_EQ(plat::GetPrivateProfileInt("DisplayWindow05", "PosBottom", -1, g_settingsIniFile), 420);
+    vm.OpenDisplayWindow(5);
+    EXPECT_EQ(Panel(5)->GetWindowRect().left, 210);
+}
+
+TEST_F(TrackPanelWindowTest, ViewStateTravelsWithTheDiaFile) {
+    bench::HeadlessEnv& env = bench::HeadlessEnv::Get();
+    ViewManager& vm = env.vm;
+    ASSERT_NE(OpenTrackPanel(vm, 0), nullptr);
+    vm.OpenDisplayWindow(3);
+    ASSERT_NE(Panel(3), nullptr);
+    Panel(3)->SetScale(3000, 5000);
+    Panel(3)->view()->options().railView = 2;
+    Panel(3)->view()->options().clockPosition = 4;
+    Panel(3)->SetFollowedTrain(2);
+    const std::string text = std::string(g_folderTable[kFolderSystemTemp]) + "panels.kqp";
+    ASSERT_EQ(vm.SaveDiaData(text.c_str(), nullptr, 0, nullptr, nullptr), 1);
+    vm.CloseDisplayWindow(3);
+    // Loaded over a map without points: the panels' point boxes follow the loaded points.
+    const int points = g_pointCount;
+    g_pointCount = 0;
+    Panel(0)->Refresh();
+    ASSERT_EQ(vm.OpenDataFile(text.c_str(), nullptr, nullptr, nullptr), 1);
+    ASSERT_EQ(g_pointCount, points);
+    ASSERT_NE(Panel(3), nullptr);
+    EXPECT_EQ(Panel(3)->view()->layout().scaleX, 3000);
+    EXPECT_EQ(Panel(3)->view()->layout().scaleY, 5000);
+    EXPECT_EQ(Panel(3)->view()->options().railView, 2);
+    EXPECT_EQ(Panel(3)->view()->options().clockPosition, 4);
+    EXPECT_EQ(Panel(3)->view()->followedTrain(), 2);
+    for (int i : {0, 3})
+        EXPECT_EQ(Panel(i)->view()->layout().boxMinX().size(), static_cast<std::size_t>(std::max(g_pointCount + 1, 2)));
+    EXPECT_EQ(vm.displayWindow(4), nullptr);
+}
+
+TEST_F(TrackPanelWindowTest, ScalesAndTheFollowedTrainFromAFileAreBroughtIntoRange) {
+    ViewManager& vm = bench::HeadlessEnv::Get().vm;
+    ASSERT_NE(OpenTrackPanel(vm, 0), nullptr);
+    const std::string ini = std::string(g_folderTable[kFolderSystemTemp]) + "view.ini";
+    plat::WritePrivateProfileString("DisplayWindow00", "ScaleX", "0", ini.c_str());
+    plat::WritePrivateProfileString("DisplayWindow00", "ScaleY", "-300", ini.c_str());
+    plat::WritePrivateProfileString("DisplayWindow00", "FlatteryTrain", "-7", ini.c_str());
+    Panel(0)->LoadViewState("DisplayWindow00", ini.c_str());
+    EXPECT_GE(Panel(0)->view()->layout().scaleX, kMinPanelScale);
+    EXPECT_GE(Panel(0)->view()->layout().scaleY, kMinPanelScale);
+    EXPECT_EQ(Panel(0)->view()->followedTrain(), 0);
+    Panel(0)->Redraw();  // no division by zero
+}
+
+TEST_F(TrackPanelWindowTest, ThePanelOpensThePointKeyAndRailInformationDialogs) {
+    g_mapSetting.UseInterlocking = 0;
+    view_->Refresh();
+    const PanelLayout& lay = view_->layout();
+    int p = 0;
+    plat::Point c{};
+    for (int i = 1; IsPointIndex(i) && !p; ++i) {
+        c = {(lay.boxMinX()[i] + lay.boxMaxX()[i]) / 2, (lay.boxMinY()[i] + lay.boxMaxY()[i]) / 2};
+        if (lay.HitTestPoint(c.x, c.y, 0) == i && !lay.HitTestTrainLabel(c.x, c.y)) p = i;
+    }
+    ASSERT_NE(p, 0);
+    int opened = 0;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        opened = d.TemplateId();
+        d.SetDlgItemText(IDC_POINT_KEY, "QZ9");
+        d.ClickDlgButton(1);
+    });
+    auto items = MenuAt(c, ID_POINT_KEY_SETTING);
+    EXPECT_TRUE(Has(items, ID_POINT_KEY_SETTING));
+    EXPECT_EQ(opened, IDD_POINT_INIT);
+    EXPECT_STREQ(g_points[p].key, "QZ9");
+
+    std::string title;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        title = d.GetWindowText();
+        d.ClickDlgButton(2);
+    });
+    view_->ToggleRailInformation();
+    view_->OnKeyDown(plat::VK_RETURN, 1, 0);
+    EXPECT_EQ(title, "線路情報表示（変更はできません）");
+    plat::Dialog::SetModalHook(nullptr);
+    g_panelMode = 0;
+}
+
+}  // namespace

@@ -1,4 +1,4 @@
-// Dialog templates held here (the import kind and start-up mode dialogs, Japanese only) and the
+// Dialog templates held here (the import kind, data folder and start-up mode dialogs, Japanese only) and the
 // menu of the popup warning dialog.
 #include <iterator>
 
@@ -32,6 +32,14 @@ const ControlResource kImportImageKindControls[] = {
     {plat::CR_RADIO, IDC_IMPORT_IMAGE_ICON, "形式アイコン", 16, 30, 96, 10},
     {plat::CR_DEFPUSHBUTTON, 1, "OK", 129, 7, 50, 14},
     {plat::CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 129, 24, 50, 14},
+};
+
+const ControlResource kDataFolderControls[] = {
+    {plat::CR_STATIC, -1, "データフォルダ", 7, 9, 50, 8},
+    {plat::CR_EDIT, IDC_DATA_FOLDER_PATH, "", 60, 7, 190, 12},
+    {plat::CR_PUSHBUTTON, IDC_DATA_FOLDER_BROWSE, "参照(&B)", 256, 6, 50, 14},
+    {plat::CR_DEFPUSHBUTTON, 1, "変更", 202, 28, 50, 14},
+    {plat::CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 256, 28, 50, 14},
 };
 
 // The dialog fills the list and the description and sets its title with the short name.
@@ -128,6 +136,7 @@ const plat::DialogResource kDialogs[] = {
      std::size(kImportSoundKindControls)},
     {IDD_IMPORT_IMAGE_KIND, JA, "インポート先を選択して下さい", 186, 54, kImportImageKindControls,
      std::size(kImportImageKindControls)},
+    {IDD_DATA_FOLDER, JA, "データフォルダ変更", 313, 49, kDataFolderControls, std::size(kDataFolderControls)},
     {IDD_STARTUP_MODE, JA, "起動モード選択", 200, 101, kStartupModeControls, std::size(kStartupModeControls)},
 };
 

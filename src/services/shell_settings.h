@@ -13,6 +13,10 @@ constexpr int kFolderSlots = 26;
 constexpr int kFolderPathSize = 256;
 extern char g_folderTable[kFolderSlots][kFolderPathSize];
 
+// The data folder (program form, no trailing '\'), set at start-up from Path.ini; empty while
+// there is none (then nothing is imported into it or written there).
+extern char g_dataFolder[kFolderPathSize];
+
 enum FolderSlot {
     kFolderSystemMap = 1,
     kFolderDataKqb = 2,
@@ -43,6 +47,3 @@ enum FolderSlot {
 // display coordinates ignore the Row offsets).
 extern int g_panelMode;
 
-// The settings ini ("qvex.ini" in the data folder); empty until the shell knows its data folder,
-// and then windows neither read nor write their sections.
-extern char g_settingsIniFile[kFolderPathSize];

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../bench/headless_env.h"
+#include "app/main_settings.h"
 #include "app/panel_line_styles.h"
 #include "model/diagram.h"
 #include "model/map_setting.h"

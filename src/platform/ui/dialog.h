@@ -149,6 +149,9 @@ public:
     void GotoDlgCtrl(int id);
     void SetDefaultButton(int id);
     void SetDialogFont(const Font& font);  // every control
+    // Keeps the dialog in front of every other window; it is not moved, sized or activated.
+    void SetTopMost(bool topMost);
+    bool IsTopMost() const;
     Menu* GetDialogMenu() const;  // the template's menu bar, null when none
     ListBox GetListBox(int id) { return ListBox(this, id); }
     ComboBox GetComboBox(int id) { return ComboBox(this, id); }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "app/window/shared_keys.h"
 #include "dialogs/rail_info_dialog.h"
 #include "model/detail.h"
 #include "model/diagram.h"
@@ -29,7 +30,6 @@
 #include "sim/point_control.h"
 #include "sim/route_requests.h"
 #include "sim/simulation_control.h"
-#include "views/operation/shared_keys.h"
 #include "views/operation/track_panel_rows.h"
 #include "views/operation/track_panel_view.h"
 
@@ -51,6 +51,11 @@ const char* const kLeverModeTexts[3] = {
 };
 
 bool Ctrl(unsigned flags) { return (flags & plat::MK_CONTROL) != 0; }
+
+// Keys the panel does not take go to the shell's shared handler.
+void HandleSharedKey(ViewManager* manager, unsigned vk, void* window) {
+    if (manager) ForwardSharedKey(*manager, vk, static_cast<plat::Window*>(window));
+}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/main_settings.h"
 #include "app/window/line_style_ui.h"
 #include "model/map_setting.h"
 #include "platform/sys/message_box.h"

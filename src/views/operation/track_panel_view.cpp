@@ -77,7 +77,7 @@ void DisplayView::Resize(int width, int height) {
 }
 
 void DisplayView::OnSize(unsigned type, int cx, int cy) {
-    if (type == plat::SIZE_MINIMIZED) return;
+    if (type == plat::SIZE_MINIMIZED || (cx == layout_.width && cy == layout_.height && !buffer_.IsNull())) return;
     Resize(cx, cy);
 }
 

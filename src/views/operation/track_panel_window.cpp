@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/main_settings.h"
+#include "app/main_shell.h"
 #include "app/window/line_style_ui.h"
 #include "model/map_setting.h"
 #include "platform/sys/message_box.h"
@@ -16,8 +17,6 @@
 #include "services/shell_settings.h"
 #include "services/view_manager.h"
 #include "services/window_ops.h"
-
-int g_displayWindowToClose = 0;
 
 namespace {
 
@@ -180,6 +179,8 @@ void DisplayWindow::LayoutView() {
     const plat::Rect c = GetClientRect();
     const int top = (toolbarShown_ && IsToolBarVisible()) ? ToolBarHeight() : 0;
     view_->MoveWindow({0, top, c.right, c.bottom});
+    const plat::Rect v = view_->GetClientRect();
+    if (v.Width() != view_->layout().width || v.Height() != view_->layout().height) view_->Resize(v.Width(), v.Height());
 }
 
 void DisplayWindow::OnSize(unsigned type, int, int) {
@@ -203,9 +204,12 @@ void DisplayWindow::OnClose() {
         return;
     }
     g_displayWindowToClose = number_;
-    // The manager saves the window state and deletes the panel (the layer lets a window go from
-    // inside its own handler).
-    if (manager_) manager_->CloseDisplayWindow(number_);
+    // The main window saves the window state and deletes the panel; without one the manager
+    // does it at once (the layer lets a window go from inside its own handler).
+    if (manager_ && manager_->mainWindow())
+        SendWindowMessage(manager_->owner(), plat::WM_USER + 0x123);
+    else if (manager_)
+        manager_->CloseDisplayWindow(number_);
 }
 
 bool DisplayWindow::OnCommand(unsigned id, int code) {

@@ -73,9 +73,6 @@ private:
     plat::Rect rect_{};
 };
 
-// The number of the panel the main window is asked to close (WM_USER+0x123).
-extern int g_displayWindowToClose;
-
 // The view manager's maker of track panels: the main window installs it as
 // ViewManager::Factories::displayWindow, and the Window menu's map command then opens a panel with
 // OpenTrackPanel.

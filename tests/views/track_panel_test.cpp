@@ -605,3 +605,49 @@ TEST_F(TrackPanelWindowTest, ThePanelOpensThePointKeyAndRailInformationDialogs) 
 }
 
 }  // namespace
+
+#include "platform/ui/clipboard.h"
+
+namespace {
+
+TEST_F(TrackPanelTest, APointLabelIsPlacedByTheNextClickAndAClickInAFastRunOnlyEndsIt) {
+    g_mapSetting.UseInterlocking = 0;
+    view_->Refresh();
+    int p = 1;
+    ASSERT_TRUE(IsPointIndex(p));
+    // The point's context menu, without choosing from it.
+    MenuAt({(view_->layout().boxMinX()[p] + view_->layout().boxMaxX()[p]) / 2,
+            (view_->layout().boxMinY()[p] + view_->layout().boxMaxY()[p]) / 2});
+    ASSERT_EQ(view_->contextPoint(), p);
+    view_->OnCommand(ID_POINT_PLACE_LABEL, 0);
+    EXPECT_EQ(view_->placingPointLabel(), p);
+    EXPECT_EQ(Messages().back(), "ポイント記号の表示位置を、クリックして下さい。");
+    const PanelLayout& lay = view_->layout();
+    const plat::Point click{-3000, -3000};
+    view_->OnLButtonDown(0, click);
+    EXPECT_EQ(view_->placingPointLabel(), 0);
+    const Point& pt = g_points[p];
+    EXPECT_NEAR(lay.RowToScreenX(pt.labelRow, pt.labelX), click.x, 1);
+    EXPECT_NEAR(lay.RowToScreenY(pt.labelRow, pt.labelY), click.y, 1);
+
+    g_fastSimTarget = g_simTime + 600;
+    const int before = g_points[p].position;
+    view_->OnLButtonDown(0, {(lay.boxMinX()[p] + lay.boxMaxX()[p]) / 2, (lay.boxMinY()[p] + lay.boxMaxY()[p]) / 2});
+    EXPECT_FALSE(IsFastSimulating());
+    EXPECT_EQ(g_points[p].position, before);
+    g_fastSimTarget = 0;
+}
+
+TEST_F(TrackPanelTest, F2PutsTheWholePanelOnTheClipboard) {
+    view_->SetScale(4096, 4096);
+    view_->OnKeyDown(plat::VK_F1 + 1, 1, 0);
+    plat::Bitmap copy;
+    ASSERT_TRUE(plat::GetClipboardBitmap(&copy));
+    const ScrollRecord& h = view_->layout().h;
+    EXPECT_EQ(copy.Width(), (h.max - h.min) * 20);
+    EXPECT_GT(copy.Width(), 1000);
+    EXPECT_EQ(view_->layout().width, 1000);  // the view keeps its own size
+    EXPECT_EQ(view_->backBuffer().Width(), 1000);
+}
+
+}  // namespace

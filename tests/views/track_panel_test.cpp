@@ -651,3 +651,30 @@ TEST_F(TrackPanelTest, F2PutsTheWholePanelOnTheClipboard) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three rows whose last one starts at the very end: a break on row 1 drops it, and the editing
+// goes on at a live row (the row before the first wraps round to the last).
+TEST_F(TrackPanelTest, DroppingTheLastRowWhileEditingTheFirstKeepsALiveCurrentRow) {
+    view_->OnCommand(ID_PANEL_CLEAR_ROW, 0);
+    const int maxX = MaxLayoutX(), minX = MinLayoutX();
+    GrowRowTable(3);
+    CopyRow(&g_rows[2], &g_rows[1]);
+    CopyRow(&g_rows[3], &g_rows[1]);
+    g_rowCount = 3;
+    g_rows[1].shiftX = -minX;
+    g_rows[2].shiftX = -(minX + maxX) / 2;
+    g_rows[3].shiftX = -maxX;
+    view_->OnCommand(ID_PANEL_ROW_PAUSE, 0);
+    ASSERT_EQ(view_->currentRow(), 1);
+    int b = NextBreak((minX + maxX) / 3, maxX);
+    ASSERT_LT(b, maxX);
+    view_->SetBreakPosition(b);
+    view_->ApplyBreak();
+    EXPECT_EQ(g_rowCount, 2);
+    EXPECT_EQ(view_->currentRow(), 2);
+    view_->OnKeyDown(plat::VK_ESCAPE, 1, 0);
+}
+
+}  // namespace

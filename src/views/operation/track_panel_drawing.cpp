@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/panel_line_styles.h"
 #include "app/track_colours.h"
@@ -94,11 +95,33 @@ void DisplayView::TextAt(plat::DC& dc, int x, int y, const char* text) {
 
 namespace {
 
+// The rails and stations given a route mark by the last paint of any panel: the next paint
+// clears those, not the whole tables.
+std::vector<int> g_markedRails;
+std::vector<int> g_markedStations;
+
+void SetRailMark(int rail, int mark) {
+    g_rails[rail].pathMark = mark;
+    g_markedRails.push_back(rail);
+}
+
+void ClearRouteMarks() {
+    for (int r : g_markedRails)
+        if (IsRailIndex(r)) g_rails[r].pathMark = 0;
+    for (int s : g_markedStations)
+        if (IsStationIndex(s)) g_stations[s].pathMark = 0;
+    g_markedRails.clear();
+    g_markedStations.clear();
+}
+
 void MarkRail(int rail, int mark) {
     if (!IsRailIndex(rail)) return;
-    g_rails[rail].pathMark = mark;
+    SetRailMark(rail, mark);
     const int s = g_rails[rail].station;
-    if (IsStationIndex(s)) g_stations[s].pathMark = mark;
+    if (IsStationIndex(s)) {
+        g_stations[s].pathMark = mark;
+        g_markedStations.push_back(s);
+    }
 }
 
 // Rails after `from` along the first links up to `to` (not included) get mark 1; a point, a
@@ -107,7 +130,7 @@ void MarkRailsBetween(int from, int to) {
     int r = IsRailIndex(from) ? std::abs(g_rails[from].nextRail) : 0;
     for (int steps = 0; IsRailIndex(r) && r != to && steps < g_railCount; ++steps) {
         if (ConnectionHasPoint(g_rails[r])) break;
-        g_rails[r].pathMark = 1;
+        SetRailMark(r, 1);
         r = std::abs(g_rails[r].nextRail);
     }
 }
@@ -136,8 +159,7 @@ void DisplayView::ComputeRouteMarks() {
         }
     }
     if (!routeDiagram_) return;
-    for (int k = 1; IsRailIndex(k); ++k) g_rails[k].pathMark = 0;
-    for (int s = 1; IsStationIndex(s); ++s) g_stations[s].pathMark = 0;
+    ClearRouteMarks();
 
     Diagram& dia = g_diagrams[routeDiagram_];
     if (!dia.events) return;
@@ -160,7 +182,7 @@ void DisplayView::ComputeRouteMarks() {
         for (int steps = 0; IsRailIndex(r) && r != e->rail && steps < g_railCount; ++steps) {
             if (r != own) {
                 if (ConnectionHasPoint(g_rails[r])) break;
-                g_rails[r].pathMark = 1;
+                SetRailMark(r, 1);
             }
             r = std::abs(g_rails[r].nextRail);
         }
@@ -436,7 +458,8 @@ void DisplayView::DrawTrains(plat::DC& dc) {
             DrawLine(e.x1, e.y1 - 1, l.x, l.y, kWhite, dc);
         }
     }
-    const int h = dc.GetTextExtent("　").cy + 1;
+    text_.assign("　");
+    const int h = dc.GetTextExtent(text_).cy + 1;
     const int boardTrain = board_ ? board_->GetTrain() : 0;
     const int editedDia = diaEdit_ ? diaEdit_->GetDia() : 0;
     const int routeWarning = g_mapSetting.RouteWarningDist;
@@ -527,7 +550,8 @@ void DisplayView::DrawTrains(plat::DC& dc) {
             widths[i] = pieces[i][0] ? dc.GetTextExtent(text_).cx : 0;
             sum += widths[i];
         }
-        const int numberHeight = dc.GetTextExtent(number).cy;
+        text_.assign(number);
+        const int numberHeight = dc.GetTextExtent(text_).cy;
         int x = lp.x - (sum + iconW + 8) / 2;
         dc.SetTextAlign(plat::TA_LEFT | plat::TA_BOTTOM);
         int numberX = x;

@@ -72,9 +72,14 @@ public:
     virtual void TakeUndoSnapshot() = 0;
     // Velocity types from the series, then running times of all diagrams measured.
     virtual void AutoMeasureAllDias(PtrIntPair owner) = 0;
-    // A train command of a track panel's or board window's menu (fix or replace the current
-    // dia, train unit, initial dias) for the train; the controller's own dialogs follow.
-    virtual void RunTrainCommand(int /*command*/, int /*train*/, PtrIntPair /*owner*/) {}
+    // The train commands of the track panels' and the board window's menus; the controller's own
+    // dialogs and windows follow. Without a controller that does them they do nothing.
+    virtual void FixCurrentDiagram(int /*train*/, PtrIntPair /*owner*/) {}
+    virtual void ReplaceCurrentDiagram(int /*train*/, PtrIntPair /*owner*/) {}
+    virtual void EditTrainUnit(int /*train*/, PtrIntPair /*owner*/) {}
+    virtual void NewInitialDia(int /*train*/, PtrIntPair /*owner*/) {}
+    virtual void SelectInitialDia(int /*train*/, PtrIntPair /*owner*/) {}
+    virtual void NewTemporaryOperation(int /*train*/, PtrIntPair /*owner*/) {}
 };
 
 // A track-panel window, numbered 0 to 15.

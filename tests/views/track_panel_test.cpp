@@ -678,3 +678,54 @@ TEST_F(TrackPanelTest, DroppingTheLastRowWhileEditingTheFirstKeepsALiveCurrentRo
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TrackPanelWindowTest, ClosingPanelZeroAsksFirstOthersCloseAndToolbarButtonsShowTheirPanels) {
+    ViewManager& vm = bench::HeadlessEnv::Get().vm;
+    ASSERT_NE(OpenTrackPanel(vm, 0), nullptr);
+    plat::ScriptedMessageBoxes boxes;
+    boxes.Answer(plat::IDNO);
+    Panel(0)->OnClose();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].caption, "終了確認");
+    EXPECT_NE(vm.displayWindow(0), nullptr);
+
+    Panel(0)->OnCommand(40512, 0);  // the toolbar's third panel button is panel 2
+    ASSERT_NE(Panel(2), nullptr);
+    Panel(0)->OnCommand(40511, 0);
+    ASSERT_NE(Panel(3), nullptr);
+    Panel(3)->OnClose();
+    EXPECT_EQ(vm.displayWindow(3), nullptr);
+    EXPECT_NE(vm.displayWindow(2), nullptr);
+    EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
+// Every menu popup shows the options as they stand.
+TEST_F(TrackPanelWindowTest, MenuTicksFollowTheOptionsAndTheInterlocking) {
+    ViewManager& vm = bench::HeadlessEnv::Get().vm;
+    ASSERT_NE(OpenTrackPanel(vm, 0), nullptr);
+    DisplayWindow* w = Panel(0);
+    w->OnCommand(ID_PANEL_RAIL_VIEW_OCCUPANCY, 0);
+    w->OnCommand(ID_PANEL_INTER_VIEW_MAIN, 0);
+    w->OnCommand(ID_PANEL_SMART_VIEW, 0);
+    g_mapSetting.UseInterlocking = 0;
+    plat::Menu* bar = w->GetMenu();
+    ASSERT_NE(bar, nullptr);
+    plat::Menu* view = nullptr;
+    for (int i = 0; i < bar->GetMenuItemCount() && !view; ++i)
+        if (plat::Menu* m = bar->GetSubMenu(i); m && m->GetMenuState(ID_PANEL_SMART_VIEW, plat::MF_BYCOMMAND) != -1) view = m;
+    ASSERT_NE(view, nullptr);
+    w->OnInitMenuPopup(*view, 0, false);
+    auto checked = [view](int id) { return (view->GetMenuState(id, plat::MF_BYCOMMAND) & plat::MF_CHECKED) != 0; };
+    auto greyed = [view](int id) { return (view->GetMenuState(id, plat::MF_BYCOMMAND) & plat::MF_GRAYED) != 0; };
+    EXPECT_TRUE(checked(ID_PANEL_RAIL_VIEW_OCCUPANCY));
+    EXPECT_FALSE(checked(ID_PANEL_RAIL_VIEW_ASPECT_LIMIT));
+    EXPECT_TRUE(checked(ID_PANEL_INTER_VIEW_MAIN));
+    EXPECT_TRUE(checked(ID_PANEL_SMART_VIEW));
+    EXPECT_TRUE(checked(ID_PANEL_VIEW_TYPE_BRIEF));
+    EXPECT_TRUE(greyed(ID_PANEL_INTER_VIEW_MAIN));  // greyed but still ticked
+    EXPECT_TRUE(greyed(ID_PANEL_SPEED_ASPECT_VIEW));
+}
+
+}  // namespace

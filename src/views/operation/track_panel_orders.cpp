@@ -89,12 +89,22 @@ bool DisplayView::RunTrainCommand(unsigned id) {
             SearchPassengerRoutes();
             return true;
         case ID_TRAIN_FIX_CURRENT_DIAGRAM:
+            if (controller_) controller_->FixCurrentDiagram(ti, owner_);
+            return true;
         case ID_TRAIN_REPLACE_CURRENT_DIAGRAM:
+            if (controller_) controller_->ReplaceCurrentDiagram(ti, owner_);
+            return true;
         case ID_TRAIN_EDIT_TRAIN_UNIT:
+            if (controller_) controller_->EditTrainUnit(ti, owner_);
+            return true;
         case ID_TRAIN_NEW_INITIAL_DIA:
+            if (controller_) controller_->NewInitialDia(ti, owner_);
+            return true;
         case ID_TRAIN_SELECT_INITIAL_DIA:
+            if (controller_) controller_->SelectInitialDia(ti, owner_);
+            return true;
         case ID_TRAIN_TEMPORARY_INITIAL_DIA:
-            if (controller_) controller_->RunTrainCommand(cmd, ti, owner_);
+            if (controller_) controller_->NewTemporaryOperation(ti, owner_);
             return true;
         default:
             return false;

@@ -729,3 +729,71 @@ TEST_F(TrackPanelWindowTest, MenuTicksFollowTheOptionsAndTheInterlocking) {
 }
 
 }  // namespace
+
+namespace {
+
+plat::COLORREF PixelAt(DisplayView& v, ScreenPoint p) { return v.backBuffer().GetPixel(p.x, p.y); }
+
+// Drawing probes: a rail without links is not drawn, InterView 0 hides levers, the occupation
+// view paints an occupied rail red.
+TEST_F(TrackPanelTest, LayersFollowTheOptions) {
+    g_mapSetting.UseInterlocking = 1;
+    view_->SetScale(4096, 8192);
+    auto middle = [this](int k) {
+        ScreenLine e = view_->layout().RailEnds(k);
+        return ScreenPoint{(e.x1 + e.x2) / 2, (e.y1 + e.y2) / 2 + view_->layout().thickness / 2};
+    };
+    auto onScreen = [](ScreenPoint p) { return p.x > 0 && p.x < 1000 && p.y > 0 && p.y < 700; };
+    int rail = 0;
+    for (int k = 1; IsRailIndex(k) && !rail; ++k) {
+        ScreenLine e = view_->layout().RailEnds(k);
+        const Rail* twin = RailAt(g_rails[k].twinRail);
+        const bool locked = IsPRailIndex(g_rails[k].pRail) && g_pRails[g_rails[k].pRail].routeLock != 0;
+        if (std::abs(e.x2 - e.x1) > 40 && e.y1 == e.y2 && onScreen(middle(k)) && !g_rails[k].occupant &&
+            !(twin && twin->occupant) && !locked &&
+            !view_->layout().HitTestTrainLabel(middle(k).x, middle(k).y))
+            rail = k;
+    }
+    ASSERT_NE(rail, 0);
+    view_->Redraw();
+    ASSERT_NE(PixelAt(*view_, middle(rail)), plat::RGB(0, 0, 0));
+    view_->OnCommand(ID_PANEL_RAIL_VIEW_OCCUPANCY, 0);
+    EXPECT_EQ(PixelAt(*view_, middle(rail)), plat::RGB(255, 255, 255));
+    g_rails[rail].occupant = 1;
+    view_->Redraw();
+    EXPECT_EQ(PixelAt(*view_, middle(rail)), plat::RGB(255, 0, 0));
+    g_rails[rail].occupant = 0;
+    const int next = g_rails[rail].nextRail, prev = g_rails[rail].prevRail;
+    g_rails[rail].nextRail = g_rails[rail].prevRail = 0;
+    view_->Redraw();
+    EXPECT_EQ(PixelAt(*view_, middle(rail)), plat::RGB(0, 0, 0));
+    g_rails[rail].nextRail = next;
+    g_rails[rail].prevRail = prev;
+
+    // With InterView 0 the panel looks as if no rail carried a lever or a button.
+    view_->OnCommand(ID_PANEL_RAIL_VIEW_ASPECT_LIMIT, 0);
+    auto picture = [this] {
+        view_->Redraw();
+        std::vector<plat::COLORREF> px;
+        for (int y = 0; y < 700; ++y)
+            for (int x = 0; x < 1000; ++x) px.push_back(view_->backBuffer().GetPixel(x, y));
+        return px;
+    };
+    const auto full = picture();
+    view_->options().interView = 0;
+    const auto none = picture();
+    std::vector<std::pair<int, int>> marks;
+    for (int k = 1; IsRailIndex(k); ++k) {
+        marks.emplace_back(g_rails[k].routeLever, g_rails[k].routeButton);
+        g_rails[k].routeLever = g_rails[k].routeButton = 0;
+    }
+    const auto bare = picture();
+    for (int k = 1; IsRailIndex(k); ++k) {
+        g_rails[k].routeLever = marks[static_cast<std::size_t>(k - 1)].first;
+        g_rails[k].routeButton = marks[static_cast<std::size_t>(k - 1)].second;
+    }
+    EXPECT_TRUE(none == bare);
+    EXPECT_FALSE(none == full);
+}
+
+}  // namespace

@@ -21,7 +21,7 @@ void BM_TrackPanelRedraw(benchmark::State& state) {
         return;
     }
     LineStyle styles[kPanelLineStyleCount];
-    InitPanelLineStyles(styles);
+    DefaultMainLineStyles(styles);
     FontSpec font = DefaultFontSpec();
     DisplayView view(nullptr, &env.vm, &font, styles);
     view.Resize(1000, 700);
@@ -55,7 +55,7 @@ void BM_TrackPanelRunning(benchmark::State& state) {
         return;
     }
     LineStyle styles[kPanelLineStyleCount];
-    InitPanelLineStyles(styles);
+    DefaultMainLineStyles(styles);
     FontSpec font = DefaultFontSpec();
     RidingBoard board;
     DisplayView view(nullptr, &env.vm, &font, styles);

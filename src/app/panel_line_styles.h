@@ -1,10 +1,10 @@
-// The 22 colour items of the track panels (the main window's shared set, sections
-// "MainWindowLine%02d"), with their names and default colours.
+// Which of the main window's 22 shared line styles (app/main_settings.h, sections
+// "MainWindowLine%02d") colours which item of the track panels.
 #pragma once
 
-#include "model/line_style.h"
+#include "app/main_settings.h"
 
-constexpr int kPanelLineStyleCount = 22;
+constexpr int kPanelLineStyleCount = kMainLineStyleCount;
 
 enum PanelItem {
     kItemJumpText = 0,
@@ -30,6 +30,3 @@ enum PanelItem {
     kItemButtonRouteSet = 20,
     kItemButtonFree = 21,
 };
-
-// Ids 0..21, names and default colours; the two highlight items are dotted lines.
-void InitPanelLineStyles(LineStyle* styles);

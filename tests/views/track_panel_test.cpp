@@ -68,7 +68,7 @@ protected:
         ASSERT_TRUE(env.Load("data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb"));
         g_panelMode = 0;
         g_simStarted = 0;
-        InitPanelLineStyles(styles_);
+        DefaultMainLineStyles(styles_);
         view_ = std::make_unique<DisplayView>(nullptr, &env.vm, &font_, styles_);
         view_->SetLinks(PtrIntPair(nullptr, 2), nullptr, 0, nullptr, nullptr, nullptr);
         view_->Resize(1000, 700);

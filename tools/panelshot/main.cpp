@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     }
     g_viewManager = &env.vm;
     LineStyle styles[kPanelLineStyleCount];
-    InitPanelLineStyles(styles);
+    DefaultMainLineStyles(styles);
     ViewManager::Factories f = env.vm.factories();
     f.displayWindow = [&styles](void* owner, ViewManager* vm, int n, LineStyle*) {
         return MakeTrackPanel(owner, vm, n, styles);

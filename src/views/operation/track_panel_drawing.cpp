@@ -80,7 +80,7 @@ COLORREF DisplayView::Item(int k) const {
     static LineStyle defaults[kPanelLineStyleCount];
     static bool made = false;
     if (!made) {
-        InitPanelLineStyles(defaults);
+        DefaultMainLineStyles(defaults);
         made = true;
     }
     return (k >= 0 && k < kPanelLineStyleCount) ? defaults[k].colour : kWhite;

@@ -797,3 +797,43 @@ TEST_F(TrackPanelTest, LayersFollowTheOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TrackPanelTest, OrderChangeOpensTheOrderDialogWithTheClockHeldUnlessThePointIsApproachLocked) {
+    g_mapSetting.UseInterlocking = 0;
+    view_->Refresh();
+    const PanelLayout& lay = view_->layout();
+    int p = 0;
+    plat::Point c{};
+    for (int i = 1; IsPointIndex(i) && !p; ++i) {
+        c = {(lay.boxMinX()[i] + lay.boxMaxX()[i]) / 2, (lay.boxMinY()[i] + lay.boxMaxY()[i]) / 2};
+        if (lay.HitTestPoint(c.x, c.y, 0) == i && !lay.HitTestTrainLabel(c.x, c.y)) p = i;
+    }
+    ASSERT_NE(p, 0);
+    MenuAt(c);
+    ASSERT_EQ(view_->contextPoint(), p);
+    g_simActive = 1;
+    int opened = 0, activeInside = -1;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        opened = d.TemplateId();
+        activeInside = g_simActive;
+        d.ClickDlgButton(2);
+    });
+    view_->OnCommand(ID_POINT_CHANGE_ORDER, 0);
+    EXPECT_EQ(opened, IDD_ROUTE_ORDER);
+    EXPECT_EQ(activeInside, 0);
+    EXPECT_EQ(g_simActive, 1);
+
+    opened = 0;
+    const int rail = g_points[p].rails[0];
+    const int claim = g_rails[rail].claim;
+    g_rails[rail].claim = 1;
+    view_->OnCommand(ID_POINT_CHANGE_ORDER, 0);
+    g_rails[rail].claim = claim;
+    plat::Dialog::SetModalHook(nullptr);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(Messages().back(), "指定されたポイントは鎖錠中です。");
+}
+
+}  // namespace

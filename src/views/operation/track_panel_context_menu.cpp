@@ -67,11 +67,6 @@ std::string DiaLabel(int d) {
 
 const char* RailName(int rail) { return IsRailIndex(rail) ? g_rails[rail].name : ""; }
 
-bool PointApproachLocked(const Point& p) {
-    for (int i = 0; i < p.railCount && i < kPointRails; ++i)
-        if (IsRailIndex(p.rails[i]) && g_rails[p.rails[i]].claim > 0) return true;
-    return false;
-}
 
 class MenuAdapter : public MenuHolder {
 public:
@@ -174,7 +169,7 @@ void DisplayView::AddTrainGroup(plat::Menu& menu) {
 void DisplayView::AddPointGroup(plat::Menu& menu, bool groupsBelow) {
     const Point& p = g_points[contextPoint_];
     std::vector<Entry> group{Caption(plat::Format("ポイント %s", p.key)), Separator()};
-    if (PointApproachLocked(p)) {
+    if (PointApproachLock(contextPoint_) != 0) {
         group.push_back(Caption("接近鎖錠中"));
         group.push_back(Separator());
     } else {
@@ -304,7 +299,7 @@ void DisplayView::RunPointCommand(unsigned id) {
             } else if (cmd != ID_POINT_CHANGE_ORDER) {
                 return;
             }
-            if (PointApproachLocked(p)) {
+            if (PointApproachLock(contextPoint_) != 0) {
                 ReportRefusal("指定されたポイントは鎖錠中です。");
                 break;
             }

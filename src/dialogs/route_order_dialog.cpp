@@ -95,15 +95,17 @@ void RouteOrderDialog::Move(int from, int to) {
 void RouteOrderDialog::Done() {
     const int s = GetListBox(IDC_ORDER_LIST).GetCurSel();
     if (s < 0) return;
+    int moved = s;
     if (s == cursor_) {
         ++cursor_;
     } else if (s > cursor_) {
         Move(s, cursor_);
+        moved = cursor_;
     } else {
         Move(s, cursor_ - 1);
-        --cursor_;
+        moved = --cursor_;
     }
-    FillLists(s == cursor_ - 1 ? s : cursor_);
+    FillLists(moved);
 }
 
 void RouteOrderDialog::Up() {

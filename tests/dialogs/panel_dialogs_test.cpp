@@ -214,3 +214,26 @@ TEST_F(RailInfoTest, ARailWithoutTwinShowsTheMissingSideReadOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// An entry done long ago is made current again: it moves to just before the cursor, which steps
+// back onto it.
+TEST_F(RouteOrderTest, ADoneEntryBecomesCurrentAgain) {
+    Point& p = g_points[1];
+    p.orderCursor = p.orderList + 2;  // 5 and 6 passed, 7 next
+    RouteOrderDialog d(nullptr, 1);
+    Run(d, [](plat::Dialog& dlg) {
+        dlg.GetListBox(IDC_ORDER_LIST).SetCurSel(0);
+        dlg.ClickDlgButton(IDC_ORDER_DONE);
+        EXPECT_EQ(dlg.GetListBox(IDC_ORDER_LIST).GetCurSel(), 1);
+        EXPECT_NE(Line(dlg, 1).find("＜現状＞"), std::string::npos);
+        EXPECT_EQ(Line(dlg, 1).substr(0, 8), " 1:00:00");
+        dlg.ClickDlgButton(1);
+    });
+    EXPECT_EQ(p.orderList[0].diagram, 6);
+    EXPECT_EQ(p.orderList[1].diagram, 5);
+    EXPECT_EQ(p.orderCursor - p.orderList, 1);
+}
+
+}  // namespace

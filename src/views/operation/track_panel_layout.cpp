@@ -19,6 +19,29 @@ int g_lastFollowCentreY = 0;
 int ClampPanelScale(int scale) { return std::clamp(scale, kMinPanelScale, kMaxPanelScale); }
 
 namespace {
+long g_layoutGeneration = 0;
+}  // namespace
+
+void PanelLayoutChanged() { ++g_layoutGeneration; }
+
+const PanelLayout::Extent& PanelLayout::DrawingExtent() const {
+    Extent& e = extent_;
+    if (e.generation == g_layoutGeneration && e.rails == g_rails && e.count == g_railCount && e.mode == g_panelMode)
+        return e;
+    int maxX = 0, minY = INT_MAX, maxY = INT_MIN;
+    for (int k = 1; IsRailIndex(k); ++k) {
+        const Rail& r = g_rails[k];
+        const int ox = RowOffsetX(r.row), oy = RowOffsetY(r.row);
+        maxX = std::max({maxX, r.drawX1 + ox, r.drawX2 + ox});
+        minY = std::min({minY, r.drawY1 + oy, r.drawY2 + oy});
+        maxY = std::max({maxY, r.drawY1 + oy, r.drawY2 + oy});
+    }
+    if (minY > maxY) minY = maxY = 0;
+    e = Extent{g_layoutGeneration, g_rails, g_railCount, g_panelMode, maxX, minY, maxY};
+    return e;
+}
+
+namespace {
 
 std::int64_t Sq(std::int64_t a) { return a * a; }
 
@@ -94,20 +117,9 @@ void PanelLayout::SetScale(int x, int y) {
 void PanelLayout::ApplyScroll(bool vertical, int code, int pos) {
     ScrollRecord& s = vertical ? v : h;
     // Extent of the drawing from the rail ends.
-    int lowest = vertical ? INT_MAX : 0;
-    int highest = vertical ? INT_MIN : 0;
-    for (int k = 1; IsRailIndex(k); ++k) {
-        const Rail& r = g_rails[k];
-        if (vertical) {
-            int off = RowOffsetY(r.row);
-            lowest = std::min({lowest, r.drawY1 + off, r.drawY2 + off});
-            highest = std::max({highest, r.drawY1 + off, r.drawY2 + off});
-        } else {
-            int off = RowOffsetX(r.row);
-            highest = std::max({highest, r.drawX1 + off, r.drawX2 + off});
-        }
-    }
-    if (vertical && lowest > highest) lowest = highest = 0;
+    const Extent& extent = DrawingExtent();
+    const int lowest = vertical ? extent.minY : 0;
+    const int highest = vertical ? extent.maxY : extent.maxX;
     int lo = vertical ? ToScreenY(lowest) : ToScreenX(0);
     int hi = vertical ? ToScreenY(highest) : ToScreenX(highest);
     if (g_panelMode == 3 && IsRowIndex(currentRow)) {

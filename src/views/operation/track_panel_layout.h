@@ -17,6 +17,10 @@ int ClampPanelScale(int scale);
 extern int g_lastFollowCentreX;
 extern int g_lastFollowCentreY;
 
+// Raised whenever rows or element positions change (row editing, a load): every panel then
+// measures the drawing's extent again instead of keeping the one it measured.
+void PanelLayoutChanged();
+
 struct ScrollRecord {
     int min = 0;
     int max = 0;
@@ -119,6 +123,17 @@ public:
     const std::vector<int>& boxMaxY() const { return boxMaxY_; }
 
 private:
+    // The panel-unit extent of the rail ends, kept between scroll requests so that a re-centre
+    // during a redraw does not walk the rails again.
+    struct Extent {
+        long generation = -1;
+        const void* rails = nullptr;
+        int count = -1;
+        int mode = -1;
+        int maxX = 0, minY = 0, maxY = 0;
+    };
+    const Extent& DrawingExtent() const;
+    mutable Extent extent_;
     std::vector<int> boxMinX_, boxMinY_, boxMaxX_, boxMaxY_;
     std::vector<int> grid_;
     int gridCols_ = 0;

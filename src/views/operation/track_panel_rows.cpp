@@ -133,6 +133,7 @@ int MinLayoutX() {
 // ---- the view's row editing ---------------------------------------------------------------------
 
 void DisplayView::ToggleRowMode(int mode) {
+    PanelLayoutChanged();
     if (g_rowCount <= 0) return;
     if (g_panelMode == kPanelNormal) {
         g_panelMode = mode;
@@ -194,6 +195,7 @@ void DisplayView::PickBreak(int clickX) {
 }
 
 void DisplayView::ApplyBreak() {
+    PanelLayoutChanged();
     const int r = currentRow_, B = breakPos_;
     if (r < 1) return;
     bool needsNext = false;
@@ -233,6 +235,7 @@ void DisplayView::ApplyBreak() {
 }
 
 void DisplayView::AddRow(int r) {
+    PanelLayoutChanged();
     if (g_rowCount >= r || r < 1) return;
     GrowRowTable(r);
     if (r >= 2) CopyRow(&g_rows[r], &g_rows[r - 1]);
@@ -241,6 +244,7 @@ void DisplayView::AddRow(int r) {
 }
 
 void DisplayView::RowSpacing(int r) {
+    PanelLayoutChanged();
     const int w = layout_.width;
     if (!IsRowIndex(r) || w <= 0) return;
     std::vector<int> low(static_cast<std::size_t>(w), INT_MAX), high(static_cast<std::size_t>(w), INT_MIN);
@@ -306,6 +310,7 @@ void DisplayView::RowSpacing(int r) {
 }
 
 void DisplayView::AutoRow() {
+    PanelLayoutChanged();
     if (g_rowCount <= 0) return;
     int w = layout_.ToPanelX(layout_.width - 80);
     if (w <= 0) w = 1;
@@ -329,6 +334,7 @@ void DisplayView::AutoRow() {
 }
 
 void DisplayView::ClearRow() {
+    PanelLayoutChanged();
     if (g_rowCount <= 0) return;
     g_rowCount = 1;
     ForEachElement([](int& row, int) { row = 1; }, [](int& row, int, int) { row = 1; });
@@ -340,6 +346,7 @@ void DisplayView::ClearRow() {
 }
 
 void DisplayView::AdjustSpan() {
+    PanelLayoutChanged();
     for (int r = 1; IsRowIndex(r); ++r) RowSpacing(r);
     layout_.ApplyScroll(false, 6, 0);
     layout_.ApplyScroll(true, 6, 0);
@@ -348,6 +355,7 @@ void DisplayView::AdjustSpan() {
 }
 
 void DisplayView::SetRowOrigin(plat::Point p) {
+    PanelLayoutChanged();
     if (!IsRowIndex(currentRow_)) return;
     g_rows[currentRow_].originX = layout_.ToPanelX(p.x - layout_.offsetX);
     g_rows[currentRow_].originY = layout_.ToPanelY(p.y - layout_.offsetY);

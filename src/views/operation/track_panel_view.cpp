@@ -58,6 +58,7 @@ void DisplayView::FreeLayoutCaches() {
 }
 
 void DisplayView::Refresh() {
+    PanelLayoutChanged();  // new data, or rows edited elsewhere
     layout_.BuildPointBoxes();
     layout_.ApplyScrolls();
     UpdateCaption();

@@ -837,3 +837,24 @@ TEST_F(TrackPanelTest, OrderChangeOpensTheOrderDialogWithTheClockHeldUnlessThePo
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TrackPanelTest, ShowTrainKeepsFollowingItsOwnTrainAndStopsForAnother) {
+    ASSERT_GE(g_trainCount, 2);
+    view_->SetFollowedTrain(1);
+    view_->ShowTrain(1);
+    EXPECT_EQ(view_->followedTrain(), 1);
+    EXPECT_NE(view_->CaptionText().find("No.0  "), std::string::npos);  // the train's caption
+    const ScreenPoint before = view_->layout().TrainLabelPoint(2);
+    const int unscrolled = view_->layout().ToPanelX(before.x - view_->layout().offsetX);
+    view_->ShowTrain(2);
+    EXPECT_EQ(view_->followedTrain(), 0);
+    // Centred once on train 2's label, as far as the scroll range lets it.
+    const ScrollRecord& h = view_->layout().h;
+    const int wanted = (view_->layout().ToScreenX(unscrolled) - 500) / 20;
+    EXPECT_EQ(h.pos, std::min(std::max(wanted, h.min), h.max - h.page + 1));
+    EXPECT_EQ(view_->CaptionText().substr(0, 5), "No.0 ");
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // Opens panel 0 on the sample line as a window, sets a route with a lever and a button through
 // the panel's handlers, runs the clock and saves the panel at a few moments as
-// <folder>/panel_<seconds>.png (folder: the first argument, default the working folder).
+// <folder>/panel_<seconds>.png (folder: the first argument, default the working folder). A second
+// argument also grabs the screen; a third names the line (a file of the source tree).
 #include <cstdio>
 #include <string>
 
@@ -21,7 +22,8 @@ int main(int argc, char** argv) {
     InstallLayerWindowOps();
     std::string folder = argc > 1 ? argv[1] : ".";
     bench::HeadlessEnv& env = bench::HeadlessEnv::Get();
-    if (!env.Load("data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb")) {
+    const char* line = argc > 3 ? argv[3] : "data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb";
+    if (!env.Load(line)) {
         std::fprintf(stderr, "sample line not loaded\n");
         return 1;
     }

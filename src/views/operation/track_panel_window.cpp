@@ -17,6 +17,7 @@
 #include "services/shell_settings.h"
 #include "services/view_manager.h"
 #include "services/window_ops.h"
+#include "storage/imports.h"
 
 namespace {
 
@@ -194,7 +195,9 @@ void DisplayWindow::OnActivate(unsigned state, plat::Window*, bool) {
     if (manager_) manager_->OnDisplayWindowActivate(state != plat::WA_INACTIVE, number_, WindowHandle());
 }
 
-void DisplayWindow::OnDropFiles(const std::vector<std::string>&) {}
+void DisplayWindow::OnDropFiles(const std::vector<std::string>& paths) {
+    if (manager_) storage::ImportDroppedFiles(*manager_, paths, WindowHandle());
+}
 
 void DisplayWindow::OnClose() {
     if (number_ == 0) {

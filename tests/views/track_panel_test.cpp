@@ -858,3 +858,82 @@ TEST_F(TrackPanelTest, ShowTrainKeepsFollowingItsOwnTrainAndStopsForAnother) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TrackPanelTest, RowCommandsWithoutRowsAndTheTwoModesLeaveEachOther) {
+    const int rows = g_rowCount;
+    g_rowCount = 0;
+    for (int cmd : {ID_PANEL_ROW_PAUSE, ID_PANEL_ROW_POSITION, ID_PANEL_AUTO_ROW, ID_PANEL_CLEAR_ROW}) {
+        view_->OnCommand(static_cast<unsigned>(cmd), 0);
+        EXPECT_EQ(g_panelMode, 0) << cmd;
+        EXPECT_EQ(g_rowCount, 0) << cmd;
+    }
+    view_->OnCommand(ID_PANEL_ADJUST_SPAN, 0);
+    EXPECT_EQ(view_->layout().h.pos, view_->layout().h.min);
+    g_rowCount = rows;
+
+    view_->OnCommand(ID_PANEL_ROW_PAUSE, 0);
+    EXPECT_EQ(g_panelMode, kPanelRowPause);
+    EXPECT_EQ(view_->currentRow(), 1);
+    EXPECT_TRUE(Posted("1行目の右端を指定して下さい。"));
+    view_->OnCommand(ID_PANEL_ROW_POSITION, 0);  // leaves row pause editing, does not switch
+    EXPECT_EQ(g_panelMode, 0);
+}
+
+TEST_F(TrackPanelTest, ABreakSendsWhatLiesBeyondItToTheNextRow) {
+    view_->OnCommand(ID_PANEL_CLEAR_ROW, 0);
+    const int B = (MinLayoutX() + MaxLayoutX()) / 2;
+    struct Case {
+        int rail, x1, x2, row;
+    } const cases[] = {{1, B - 100, B + 100, 1}, {2, B, B + 100, 2}, {3, B - 100, B, 1}, {4, B + 100, B, 2}};
+    std::vector<Rail> keep;
+    for (const Case& c : cases) {
+        keep.push_back(g_rails[c.rail]);
+        g_rails[c.rail].drawX1 = c.x1;
+        g_rails[c.rail].drawX2 = c.x2;
+    }
+    view_->OnCommand(ID_PANEL_ROW_PAUSE, 0);
+    view_->SetBreakPosition(B);
+    view_->ApplyBreak();
+    for (const Case& c : cases) EXPECT_EQ(g_rails[c.rail].row, c.row) << c.rail;
+    EXPECT_EQ(g_rows[2].shiftX, -B);
+    view_->OnKeyDown(plat::VK_ESCAPE, 1, 0);
+    for (std::size_t i = 0; i < keep.size(); ++i) {
+        g_rails[cases[i].rail].drawX1 = keep[i].drawX1;
+        g_rails[cases[i].rail].drawX2 = keep[i].drawX2;
+    }
+}
+
+TEST_F(TrackPanelTest, CtrlClickOnALeverCyclesItsModeAndAnOpposingRouteRefusesTheTwin) {
+    g_mapSetting.UseInterlocking = 1;
+    int l = 0, lr = 0, br = 0;
+    ASSERT_TRUE(FindLever(&l, &lr, &br));
+    const ScreenPoint m = view_->layout().LeverMark(l);
+    g_routeLevers[l].controlMode = 0;
+    const char* texts[3] = {"進路が復位制御に設定されました。", "進路が要求制御に設定されました。",
+                            "進路が手動制御に設定されました。"};
+    for (int k = 0; k < 3; ++k) {
+        view_->OnLButtonDown(plat::MK_CONTROL, At(m));
+        EXPECT_EQ(g_routeLevers[l].controlMode, (k + 1) % 3);
+        EXPECT_EQ(Messages().back(), texts[k]);
+    }
+    EXPECT_EQ(view_->selectedLever(), 0);
+
+    // A lever whose twin rail ends a set route cannot start one.
+    int twinLever = 0;
+    for (int k = 1; IsRailIndex(k) && !twinLever; ++k) {
+        const int t = g_rails[k].twinRail;
+        if (g_rails[k].routeLever && IsRailIndex(t) && g_rails[t].routeButton) twinLever = k;
+    }
+    ASSERT_NE(twinLever, 0);
+    const int button = g_rails[g_rails[twinLever].twinRail].routeButton;
+    const int keep = g_routeButtons[button].lever;
+    g_routeButtons[button].lever = l;
+    view_->OnLButtonDown(0, At(view_->layout().LeverMark(g_rails[twinLever].routeLever)));
+    g_routeButtons[button].lever = keep;
+    EXPECT_EQ(view_->selectedLever(), 0);
+    EXPECT_EQ(Messages().back(), "指定された発点は競合する対向進路が設定されています。");
+}
+
+}  // namespace

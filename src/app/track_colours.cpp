@@ -1,12 +1,8 @@
 #include "app/track_colours.h"
 
-#include "model/map_setting.h"
 #include "model/point.h"
 #include "model/rail.h"
 #include "model/signal_set.h"
-#include "model/train.h"
-#include "platform/text/cp932.h"
-#include "services/texts.h"
 #include "sim/braking.h"
 
 namespace {
@@ -17,8 +13,6 @@ constexpr std::uint32_t Rgb(int r, int g, int b) {
 constexpr std::uint32_t kWhite = Rgb(255, 255, 255);
 constexpr std::uint32_t kRed = Rgb(255, 0, 0);
 constexpr std::uint32_t kBlue = Rgb(0, 0, 255);
-constexpr std::uint32_t kOrange = Rgb(255, 127, 0);
-constexpr std::uint32_t kGrey = Rgb(128, 128, 128);
 
 bool InPoint(int rail) {
     const Rail* r = RailAt(rail);
@@ -68,48 +62,4 @@ std::uint32_t TrackColour(int rail, int mode) {
         break;
     }
     return mode != 0 ? kWhite : kBlue;
-}
-
-std::uint32_t TrainStateText(int train, std::uint32_t colour, char* out, std::size_t size, int plain) {
-    if (!IsTrainIndex(train) || !out || size == 0) return colour;
-    const Train& t = g_trains[train];
-    if (t.diagram <= 0) colour = kGrey;
-    const char* text = nullptr;
-    switch (t.state) {
-        case 0: text = "乗降中"; break;
-        case 1: text = "併合待"; break;
-        case 2: text = "併合中"; break;
-        case 3: text = "分割中"; break;
-        case 4: text = "方転中"; break;
-        case 5: text = TextWait(); break;
-        case 6: text = TextSignal(); colour = kOrange; break;
-        case 7: text = TextRoute(); colour = kOrange; break;
-        case 8: text = TextElec(); colour = kOrange; break;
-        case 9: text = TextInSusp(); colour = kOrange; break;
-        case 10: text = TextNoticeWait(); colour = kOrange; break;
-        case 11: text = TextInBell(); break;
-        case 12: text = TextClose(); break;
-        case 13: break;
-        case 14: text = TextAccel(); if (!plain) colour = kBlue; break;
-        case 15: text = TextRun(); if (!plain) colour = Rgb(0, 255, 255); break;
-        case 16: text = TextDecel(); if (!plain) colour = Rgb(0, 255, 0); break;
-        case 17:
-            text = g_mapSetting.SafetyDevice == 1 ? "ＡＴＳ" : "ＡＴＣ";
-            colour = Rgb(255, 0, 255);
-            if (t.cabSpeed < 46 && t.stopDistance > 200) colour = kRed;
-            if (t.stopRail == 0) colour = kOrange;
-            break;
-        case 18: text = "非常止"; colour = kRed; break;
-        default: break;
-    }
-    if (t.state > 13) {
-        if (t.guidance) text = "誘導中";
-        if (t.stopRail == 0 && t.state != 17 && t.diagram > 0) colour = kOrange;
-    }
-    if (t.unitAccident != 0) {
-        text = "故障中";
-        colour = kRed;
-    }
-    if (text) plat::CopyText(out, size, text);
-    return colour;
 }

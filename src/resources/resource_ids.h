@@ -71,6 +71,13 @@ constexpr int IDC_ORDER_INSERT = 1178;
 
 // Point key dialog.
 constexpr int IDC_POINT_KEY = 1075;
+constexpr int IDD_ORIGIN_DESTINATION = 160;
+constexpr int IDD_PASSENGER_COUNT = 191;
+
+// Origin and destination dialog, passenger count dialog.
+constexpr int IDC_OD_ORIGIN = 1038;
+constexpr int IDC_OD_DESTINATION = 1039;
+constexpr int IDC_PASSENGER_COUNT = 1346;
 
 // Import kind dialogs: one radio button per target sub-folder.
 constexpr int IDC_IMPORT_SOUND_STATION = 1105;  // "station"

@@ -1,4 +1,4 @@
-// Rail and train colours on a few rails and one train.
+// Rail colours on a few rails.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,37 +53,6 @@ TEST_F(TrackColoursTest, ASignalFreeRingEndsTheSearchForTheGoverningSignal) {
     g_rails[2].nextRail = 1;
     // No rail of the ring has a signal: the colour of no aspect, and the call returns.
     EXPECT_EQ(TrackColourSpecial(1, 0), TrackColourIndex(0, 0));
-}
-
-TEST_F(TrackColoursTest, StateTextsAndTheirColours) {
-    Train& t = g_trains[1];
-    g_englishUi = 0;
-    struct Case {
-        int state, diagram, stopRail, accident;
-        const char* text;
-        std::uint32_t colour;
-    } const cases[] = {
-        {6, 1, 3, 0, "信号待", Rgb(255, 127, 0)},
-        {14, 1, 3, 0, "加速中", Rgb(0, 0, 255)},
-        {15, 1, 0, 0, "走行中", Rgb(255, 127, 0)},  // moving without a stop target
-        {18, 1, 3, 0, "非常止", Rgb(255, 0, 0)},
-        {5, -1, 3, 0, "発車待", Rgb(128, 128, 128)},  // off its dia
-        {5, 1, 3, 1, "故障中", Rgb(255, 0, 0)},
-    };
-    for (const Case& c : cases) {
-        t.state = c.state;
-        t.diagram = c.diagram;
-        t.stopRail = c.stopRail;
-        t.unitAccident = c.accident;
-        char text[32] = "";
-        EXPECT_EQ(TrainStateText(1, Rgb(255, 255, 255), text, sizeof text, 0), c.colour) << c.state;
-        EXPECT_EQ(std::string(text), c.text) << c.state;
-    }
-    t.state = 13;
-    t.unitAccident = 0;
-    char kept[32] = "前";
-    TrainStateText(1, 0, kept, sizeof kept, 0);
-    EXPECT_EQ(std::string(kept), "前");
 }
 
 }  // namespace

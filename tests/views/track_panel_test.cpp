@@ -65,6 +65,7 @@ protected:
     void SetUp() override {
         bench::HeadlessEnv& env = bench::HeadlessEnv::Get();
         ASSERT_EQ(env.error, "");
+        g_messageList = &env.messages;  // other tests of this program take it away
         ASSERT_TRUE(env.Load("data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb"));
         g_panelMode = 0;
         g_simStarted = 0;

@@ -3,10 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/track_colours.h"
 #include "model/line_style.h"
-#include "model/map_setting.h"
-#include "model/train.h"
 #include "model/utility.h"
 #include "services/run_state.h"
 
@@ -88,35 +85,4 @@ plat::Size DrawClockLabel(int corner, const plat::Rect& rect, plat::DC& dc) {
     dc.SetBkColor(oldBk);
     dc.SetBkMode(oldMode);
     return {s.cx + 1, s.cy + 1};
-}
-
-plat::Size DrawTrainStatusLabel(int x, int y, int train, bool centred, plat::DC& dc) {
-    if (!IsTrainIndex(train)) return {};
-    const Train& t = g_trains[train];
-    const char* format = g_mapSetting.MaxSpeed >= 100 ? "%3d" : "%2d";
-    char speed[16], cab[16];
-    std::snprintf(speed, sizeof speed, format, t.speed);
-    std::snprintf(cab, sizeof cab, format, t.cabSpeed);
-    const bool blankCab = g_mapSetting.SafetyDevice == 1 && t.cabSpeedValid == 0;
-    const char* slash = blankCab ? "" : "/";
-    if (blankCab) cab[0] = '\0';
-    plat::Size a = dc.GetTextExtent(speed), b = dc.GetTextExtent(slash), c = dc.GetTextExtent(cab);
-    int width = a.cx + b.cx + c.cx;
-    int height = a.cy;
-    unsigned oldAlign = dc.SetTextAlign(plat::TA_LEFT | plat::TA_TOP);
-    int left = centred ? x - width / 2 : x;
-    dc.TextOut(left, y, speed);
-    dc.TextOut(left + a.cx, y, slash);
-    COLORREF cabColour = g_mapSetting.SafetyDevice == 2 ? TrackColourIndex(1, t.cabSpeed)
-                                                        : TrackColourSpecial(t.headRail, 0);
-    COLORREF old = dc.SetTextColor(cabColour);
-    dc.TextOut(left + a.cx + b.cx, y, cab);
-    dc.SetTextColor(old);
-    dc.SetTextAlign(oldAlign);
-    return {width, height};
-}
-
-plat::Point DrawTrainStatusLabelDefault(int x, int y, int train, plat::DC& dc) {
-    plat::Size s = DrawTrainStatusLabel(x, y, train, true, dc);
-    return {x + s.cx / 2, y + s.cy};
 }

@@ -1,5 +1,5 @@
-// The small drawing helpers every window shares: filled shapes, thick and styled lines, the
-// clock label and the speed label of a train. Device context last, as everywhere.
+// The small drawing helpers every window shares: filled shapes, thick and styled lines and the
+// clock label. Device context last, as everywhere. (Train labels: views/operation/train_labels.h.)
 #pragma once
 #include <cstdint>
 
@@ -19,7 +19,3 @@ void DrawLineStyleLine(const LineStyle& style, int x1, int y1, int x2, int y2, p
 void DrawLineStyleRect(const LineStyle& style, int left, int top, int right, int bottom, plat::DC& dc);
 // The clock of g_simTime in corner 1..4 of the rectangle (0: nothing); the size drawn plus 1.
 plat::Size DrawClockLabel(int corner, const plat::Rect& rect, plat::DC& dc);
-// Speed "/" cab-signal speed; centred on x when asked. Returns the size.
-plat::Size DrawTrainStatusLabel(int x, int y, int train, bool centred, plat::DC& dc);
-// Centred; returns the point below the label's right half.
-plat::Point DrawTrainStatusLabelDefault(int x, int y, int train, plat::DC& dc);

@@ -27,6 +27,7 @@
 #include "services/run_state.h"
 #include "services/shell_settings.h"
 #include "views/operation/track_panel_view.h"
+#include "views/operation/train_labels.h"
 
 using plat::COLORREF;
 using plat::RGB;
@@ -463,7 +464,7 @@ void DisplayView::DrawTrains(plat::DC& dc) {
     const int boardTrain = board_ ? board_->GetTrain() : 0;
     const int editedDia = diaEdit_ ? diaEdit_->GetDia() : 0;
     const int routeWarning = g_mapSetting.RouteWarningDist;
-    char status[16], delay[16], type[64], dest[64], number[40], stateText[64];
+    char status[16], delay[16], type[64], dest[64], number[40];
     for (int ti = 1; IsTrainIndex(ti); ++ti) {
         const Train& t = g_trains[ti];
         if (!IsRailIndex(t.headRail)) continue;
@@ -521,8 +522,7 @@ void DisplayView::DrawTrains(plat::DC& dc) {
             plat::FormatText(number, sizeof number, "%s→", trainNumber);
         else
             plat::CopyText(number, trainNumber);
-        stateText[0] = '\0';
-        COLORREF numberColour = TrainStateText(ti, kWhite, stateText, sizeof stateText, options_.trackView);
+        COLORREF numberColour = views::TrainStateText(ti, kWhite, &stateText_, options_.trackView != 0);
         COLORREF destColour = kWhite;
         COLORREF typeColour = kWhite;
         if (IsDiagramIndex(d)) {
@@ -594,7 +594,8 @@ void DisplayView::DrawTrains(plat::DC& dc) {
         for (int y = lp.y; y < lp.y + 15 && !crowdedBelow; y += 7) crowdedBelow = layout_.LabelCell(lp.x - 30, y) != 0;
         if (!crowdedBelow && !options_.trackView) {
             dc.SetTextColor(kWhite);
-            DrawTrainStatusLabelDefault(lp.x, lp.y + 5, ti, dc);
+            dc.SetTextAlign(plat::TA_LEFT | plat::TA_TOP);
+            views::DrawTrainStatusLabel(dc, lp.x, lp.y + 5, ti, true);
         }
     }
     dc.SetTextAlign(plat::TA_LEFT | plat::TA_TOP);

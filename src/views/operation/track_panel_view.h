@@ -196,6 +196,7 @@ private:
     std::vector<int> leverRails_;
     std::vector<int> buttonRails_;
     std::string text_;
+    std::string stateText_;
     void (*captionListener_)(void* frame) = nullptr;
     void* captionFrame_ = nullptr;
     bool hasWindow_ = false;

@@ -59,16 +59,16 @@ bool DisruptionActive(const AccidentSchedule* s) { return s && s->start <= g_sim
 
 // The font the panel draws with, made again only when its record changes.
 struct PanelFont {
-    FontSpec spec{};
+    FontSpec record{};
     bool made = false;
     plat::Font font;
 };
 
-PanelFont& FontFor(const FontSpec& spec) {
+PanelFont& FontFor(const FontSpec& record) {
     static PanelFont cache;
-    if (!cache.made || std::memcmp(&cache.spec, &spec, sizeof spec) != 0) {
-        CreateFontFromSpec(&cache.font, spec, false, 0, 0, 0);
-        cache.spec = spec;
+    if (!cache.made || std::memcmp(&cache.record, &record, sizeof record) != 0) {
+        CreateFontFromSpec(&cache.font, record, false, 0, 0, 0);
+        cache.record = record;
         cache.made = true;
     }
     return cache;
@@ -218,10 +218,10 @@ void DisplayView::ComputeRouteMarks() {
 // ---- the panel ------------------------------------------------------------------------------------
 
 void DisplayView::PaintPanel(plat::DC& dc) {
-    FontSpec spec = font_ ? *font_ : DefaultFontSpec();
-    spec.Height = -plat::MulDiv(spec.PointSize, dc.GetDeviceCaps(plat::LOGPIXELSY), 72);
-    if (font_) font_->Height = spec.Height;
-    plat::Font oldFont = dc.SelectFont(FontFor(spec).font);
+    FontSpec font = font_ ? *font_ : DefaultFontSpec();
+    font.Height = -plat::MulDiv(font.PointSize, dc.GetDeviceCaps(plat::LOGPIXELSY), 72);
+    if (font_) font_->Height = font.Height;
+    plat::Font oldFont = dc.SelectFont(FontFor(font).font);
 
     if (hasWindow_) {
         auto bar = [this](int which, const ScrollRecord& s) {

@@ -221,7 +221,6 @@ WindowRect MainShell::ConstructCore() {
     g_captionSources.passengerModel = [] { return g_passengerSetting.model; };
     g_captionSources.signalStopSeconds = [] { return g_rollbackStack ? g_rollbackStack->signalStopSeconds : 0; };
     g_captionSources.terminalDelaySeconds = [] { return g_rollbackStack ? g_rollbackStack->terminalDelaySeconds : 0; };
-    g_captionSources.commandBuffer = [] { return g_commandBuffer; };
 
     WindowRect r = settings_.mainRect;
     ClampWindowToScreen(r.left, r.top, r.right, r.bottom);
@@ -249,11 +248,7 @@ void MainShell::FrameCreated() {
         if (!settings_.open[w]) continue;
         if (w == kWinBoard) viewManager_->OpenBoardWindow();
         else if (w == kWinTrainInfo) viewManager_->OpenTrainInfoWindow();
-        else if (ViewWindow* win = CreateNamedWindow(w)) {
-            named_[w] = win;
-            RegisterNamedWindow(w, win);
-            FrameCheckMenu(kWindowCommands[w], true);
-        }
+        else OpenNamedWindow(w);
     }
     viewManager_->NewDisplayWindow(0, 0, 0, 0, 0);
     for (int n = 1; n < 16; ++n)
@@ -520,22 +515,46 @@ void MainShell::ToggleNamedWindow(int window, int command) {
         CloseNamedWindow(window);
         return;
     }
+    if (!OpenNamedWindow(window)) ShowNotBuilt(command);
+}
+
+bool MainShell::OpenNamedWindow(int window) {
     ViewWindow* w = CreateNamedWindow(window);
-    if (!w) {
-        ShowNotBuilt(command);
-        return;
-    }
+    if (!w) return false;
     named_[window] = w;
+    ShowWindowNormal(w->WindowHandle());
     RegisterNamedWindow(window, w);
-    FrameCheckMenu(command, true);
+    if (kWindowCommands[window]) FrameCheckMenu(kWindowCommands[window], true);
+    return true;
+}
+
+void MainShell::OpenDiaEditWindow() {
+    if (named_[kWinDiaEdit] || !OpenNamedWindow(kWinDiaEdit)) return;
+    RelinkDiaEditWindow();
+    if (DiaEditWindowBase* e = viewManager_->diaEditWindow()) e->Redraw();
+}
+
+void MainShell::RelinkDiaEditWindow() {
+    ViewManager& vm = *viewManager_;
+    vm.LinkDisplayWindows();
+    if (BoardWindowBase* b = vm.boardWindow()) b->SetDiaEditLinks(vm.diaEditController(), vm.diaEditWindow());
 }
 
 void MainShell::CloseNamedWindow(int window) {
     ViewWindow* w = named_[window];
-    if (!w || (g_busyLock && g_busyLock->IsHiddenWindow(w->WindowHandle()))) return;
+    if (!w) return;
+    // The diagram's selected dia goes with the dia edit window, even when the close is refused.
+    if (window == kWinDiaEdit)
+        if (DiagramWindowBase* d = viewManager_->diagramWindow()) {
+            d->SelectDia(0);
+            d->Redraw();
+        }
+    if (g_busyLock && g_busyLock->IsHiddenWindow(w->WindowHandle())) return;
+    BeforeNamedWindowCloses(window, w);
     RegisterNamedWindow(window, nullptr);
     named_[window] = nullptr;
     delete w;
+    if (window == kWinDiaEdit) RelinkDiaEditWindow();
     if (kWindowCommands[window]) FrameCheckMenu(kWindowCommands[window], false);
 }
 
@@ -589,7 +608,7 @@ std::intptr_t MainShell::OnPrivateMessage(unsigned message) {
             RedrawBackBuffer();
             break;
         case kMsgOpenDiaEditRequest:
-            // The dia edit window comes with the timetable views; the track panels redraw meanwhile.
+            OpenDiaEditWindow();
             vm.RedrawDisplayWindows();
             break;
         case kMsgDisplayWindowClosed: vm.CloseDisplayWindow(g_displayWindowToClose); break;
@@ -632,6 +651,11 @@ void MainShell::OnAbout() {
     const std::string text = plat::Format("%s %s \n\n　　制作：ヴェルモラ開発チーム", windowTitle_->GetProductTitle().c_str(),
                                           kVersionText);
     plat::MessageBox(FrameHandle(), text.c_str(), "バージョン情報", plat::MB_OK);
+}
+
+void MainShell::RefreshAfterOptions() {
+    viewManager_->RedrawAllViews();
+    if (RankingWindowBase* r = viewManager_->rankingWindow()) r->Redraw();
 }
 
 void MainShell::CloseWarningPopup() {

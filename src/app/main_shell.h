@@ -111,6 +111,8 @@ public:
     // The redraw entry point of the Parts: caption, then every track panel.
     void RedrawBackBuffer();
     void OnAbout();
+    // After the font and line-style dialogs: every view redrawn, the status window too.
+    void RefreshAfterOptions();
 
     // ---- MainWindowBase ----
     void* WindowHandle() override { return FrameHandle(); }
@@ -145,6 +147,8 @@ protected:
     virtual int RunStartupModeDialog(int preset, int* chosen) = 0;
     // The bitmaps of the series and signal images (message 0x529); nothing without a window layer.
     virtual void LoadImages() {}
+    // What a named window does before it goes (its settings, its buffers).
+    virtual void BeforeNamedWindowCloses(int /*window*/, ViewWindow* /*w*/) {}
     // A named window of a later subsystem (NamedWindow); null while it is not built.
     virtual ViewWindow* CreateNamedWindow(int /*window*/) { return nullptr; }
 
@@ -153,6 +157,11 @@ private:
     // The window in its view-manager slot (null: the slot emptied).
     void RegisterNamedWindow(int window, ViewWindow* w);
     void CloseNamedWindow(int window);
+    // Made, shown, in its slot and ticked; false while the window is not built.
+    bool OpenNamedWindow(int window);
+    // Message 0x517: the dia edit window opened (once it exists) and linked to the others.
+    void OpenDiaEditWindow();
+    void RelinkDiaEditWindow();
     void ChangeDataFolder();
     void ReadBackupOnStart();
     bool DataFolderPresent() const;

@@ -1,7 +1,6 @@
-// Dialog templates held here (the import kind, data folder and start-up mode dialogs, Japanese only) and the
+// Dialog templates held here (the import kind, data folder, start-up mode, origin and destination,
+// passenger count, rail information, route order and point key dialogs, Japanese only) and the
 // menu of the popup warning dialog.
-// Dialog templates held here (the import kind, start-up mode, origin and destination and
-// passenger count dialogs, Japanese only) and the menu of the popup warning dialog.
 #include <iterator>
 
 #include "resources/command_ids.h"

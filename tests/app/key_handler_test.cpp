@@ -2,7 +2,6 @@
 // keys, window shortcuts, Space and the typed commands.
 #include "app/key_handler.h"
 
-#include "app/core_init.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +30,6 @@ class KeyHandlerTest : public simtest::ControlTest {
 protected:
     void SetUp() override {
         ControlTest::SetUp();
-        InitCore();  // the caption's reader of the typed text
         ClearTypedCommand();
         savedRandom_ = g_useRandom;
         savedPassenger_ = g_passengerSetting;

@@ -19,6 +19,8 @@
 #include "sim/simulation_tick.h"
 #include "sim/sound_output.h"
 #include "storage/rollback.h"
+#include "app_fakes.h"
+#include "services/busy_lock.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -420,6 +422,89 @@ TEST_F(MainShellTest, TheMessageWindowTakesTheMessagesWhileOpen) {
     EXPECT_FALSE(s.checks[ID_WINDOW_MESSAGE]);
     g_messageList->AddMessage("two");  // kept without a window
     EXPECT_STREQ("two", g_messageList->GetMessage(0));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+TEST_F(MainShellTest, AFileOnTheCommandLineIsOpenedInsteadOfTheSample) {
+    RecordingShell& s = Make();
+    const fs::path copy = root_ / "my line.kqb";
+    fs::copy_file(data_ / "system_map" / Os(kSampleDiaEnglish).filename(), copy);
+    s.SetCommandLineText("\"" + Internal(copy) + "\"");
+    s.OnSimTimer(kSimTimerId);
+    EXPECT_EQ(Internal(copy), s.commandLine().file);
+    EXPECT_GT(g_railCount, 0);
+    EXPECT_EQ(Internal(copy), std::string(g_diaFilePath));  // kept: a later save goes there
+}
+
+TEST_F(MainShellTest, AnUnknownExtensionIsReportedAndTheSampleLoaded) {
+    RecordingShell& s = Make();
+    s.SetCommandLineText("notes.txt");
+    s.OnSimTimer(kSimTimerId);
+    ASSERT_FALSE(boxes_.shown().empty());
+    EXPECT_EQ("起動コマンドが確認できません。\n", boxes_.shown()[0].text);
+    EXPECT_EQ("起動エラー", boxes_.shown()[0].caption);
+    EXPECT_GT(g_railCount, 0);
+    EXPECT_STREQ("", g_diaFilePath);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+TEST_F(MainShellTest, TheDiaEditWindowOpensOnRequestAndItsCloseClearsTheDiagramSelection) {
+    apptest::CallLog log;
+    RecordingShell& s = Make();
+    s.makeWindow = [&log](int w) -> ViewWindow* {
+        if (w == kWinDiaEdit) return new apptest::FakeDiaEdit(&log);
+        if (w == kWinDiagram) return new apptest::FakeDiagram(&log);
+        return nullptr;
+    };
+    ASSERT_TRUE(s.OnMainCommand(ID_WINDOW_DIAGRAM));
+    s.OnPrivateMessage(kMsgOpenDiaEditRequest);
+    ASSERT_NE(nullptr, s.viewManager()->diaEditWindow());
+    EXPECT_EQ(1, log.Count("diaEdit.Redraw"));
+    // A second request only redraws the track panels.
+    s.OnPrivateMessage(kMsgOpenDiaEditRequest);
+    EXPECT_EQ(1, log.Count("diaEdit.Redraw"));
+    // Hidden by the busy lock: the close is refused, but the diagram's selection goes.
+    g_busyLock->Begin(kKindMainWindow);
+    g_busyLock->AddHiddenWindow(s.viewManager()->diaEditWindow()->WindowHandle());
+    s.OnPrivateMessage(kMsgDiaEditWindowClosed);
+    EXPECT_EQ(1, log.Count("diagram.SelectDia(0)"));
+    EXPECT_NE(nullptr, s.viewManager()->diaEditWindow());
+    g_busyLock->End();
+    s.OnPrivateMessage(kMsgDiaEditWindowClosed);
+    EXPECT_EQ(nullptr, s.viewManager()->diaEditWindow());
+    EXPECT_EQ(1, log.Count("diaEdit.deleted"));
+    EXPECT_EQ(2, log.Count("diagram.SelectDia(0)"));
+    s.OnMainCommand(ID_WINDOW_DIAGRAM);  // closes it
+    EXPECT_EQ(1, log.Count("diagram.deleted"));
+}
+
+TEST_F(MainShellTest, ANamedWindowKeepsItsSettingsBeforeItGoesUnlessTheBusyLockHidesIt) {
+    apptest::CallLog log;
+    RecordingShell& s = Make();
+    s.makeWindow = [&log](int w) -> ViewWindow* { return w == kWinLog ? new apptest::FakeLog(&log, "log") : nullptr; };
+    s.OnMainCommand(ID_WINDOW_LOG);
+    ViewWindow* w = s.viewManager()->logWindow();
+    ASSERT_NE(nullptr, w);
+    g_busyLock->Begin(kKindMainWindow);
+    g_busyLock->AddHiddenWindow(w->WindowHandle());
+    s.OnPrivateMessage(kMsgLogWindowClosed);
+    EXPECT_TRUE(s.closing.empty());
+    EXPECT_EQ(0, log.Count("log.deleted"));
+    g_busyLock->End();
+    s.OnPrivateMessage(kMsgLogWindowClosed);
+    EXPECT_EQ(std::vector<int>{kWinLog}, s.closing);
+    EXPECT_EQ(1, log.Count("log.deleted"));
+    EXPECT_EQ(nullptr, s.viewManager()->logWindow());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "model/rail.h"
+#include "model/series.h"
 #include "model/settings.h"
 #include "model/utility.h"
 #include "platform/ui/application.h"
@@ -88,6 +89,33 @@ TEST_F(MainWindowTest, OpensOnTheSampleLineRunsTheClockAndWritesTheSettingsOnClo
     EXPECT_EQ("", plat::ReadProfileString("BackupFile", "kqb", "x", ini.c_str()));
     EXPECT_EQ(nullptr, g_viewManager);
     window.reset();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+TEST_F(MainWindowTest, AMissingPhotoGivesAnEmptyPathAndTheIconStillLoads) {
+    auto window = std::make_unique<MainWindow>("");
+    const std::string icon = fs::directory_iterator(fs::path(VELMORA_SOURCE_DIR) / "data" / "image16")->path().filename().string();
+    g_seriesCount = 1;
+    Series& s = g_series[1];
+    plat::CopyText(s.image, "missing.bmp");
+    plat::CopyText(s.image16, icon.c_str());
+    window->OnPrivateMessage(kMsgLoadImages);
+    EXPECT_STREQ("", s.imagePath);
+    EXPECT_EQ(0, s.photoWidth);
+    EXPECT_EQ(nullptr, s.photo.handle);
+    EXPECT_GT(s.iconWidth, 0);
+    EXPECT_NE(nullptr, s.icon.handle);
+    EXPECT_EQ(std::string(g_folderTable[kFolderImage16]) + icon, s.image16Path);
+    window->SendMessage(plat::WM_CLOSE);
+    EXPECT_EQ(nullptr, s.icon.handle);  // released with the window
+    s.image[0] = s.image16[0] = s.image16Path[0] = s.imagePath[0] = '\0';
+    s.iconWidth = s.iconHeight = 0;
+    g_seriesCount = 0;
 }
 
 }  // namespace

@@ -152,6 +152,10 @@ protected:
         return startupModeAnswer;
     }
     ViewWindow* CreateNamedWindow(int window) override { return makeWindow ? makeWindow(window) : nullptr; }
+    void BeforeNamedWindowCloses(int window, ViewWindow*) override { closing.push_back(window); }
+
+public:
+    std::vector<int> closing;
 };
 
 }  // namespace shelltest

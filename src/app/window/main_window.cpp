@@ -1,6 +1,8 @@
 #include "app/window/main_window.h"
 
+#include "app/main_settings.h"
 #include "app/window/shared_keys.h"
+#include "views/operation/operation_windows.h"
 
 #include "dialogs/data_folder_dialog.h"
 #include "dialogs/startup_mode_dialog.h"
@@ -72,6 +74,48 @@ void LoadPicture(const char* folder, const char* name, char (&path)[256], Bitmap
     bitmap->handle = new plat::Bitmap(picture);
 }
 
+// The program's icon (the design of packaging/velmora.svg at 64 x 64): a train front beside a
+// signal at proceed on the track panel's dark ground.
+plat::Bitmap DrawProgramIcon() {
+    plat::Bitmap icon(64, 64, plat::RGB(0x1b, 0x23, 0x30));
+    plat::DC dc(icon);
+    dc.SelectPen(plat::Pen::Null());
+    auto box = [&dc](int l, int t, int r, int b, plat::COLORREF c) {
+        dc.SelectBrush(plat::Brush(c));
+        dc.Rectangle(l, t, r, b);
+    };
+    auto dot = [&dc](int x, int y, int radius, plat::COLORREF c) {
+        dc.SelectBrush(plat::Brush(c));
+        dc.Ellipse(x - radius, y - radius, x + radius, y + radius);
+    };
+    box(7, 51, 57, 53, plat::RGB(0xe8, 0xe8, 0xe8));
+    box(7, 55, 57, 57, plat::RGB(0x5f, 0x6b, 0x7a));
+    box(9, 18, 37, 49, plat::RGB(0x3b, 0x7d, 0xd8));
+    box(9, 38, 37, 42, plat::RGB(0xf2, 0xb7, 0x05));
+    box(13, 22, 33, 33, plat::RGB(0xcf, 0xe6, 0xff));
+    dot(15, 45, 2, plat::RGB(0xff, 0xf7, 0xc2));
+    dot(31, 45, 2, plat::RGB(0xff, 0xf7, 0xc2));
+    box(45, 30, 47, 52, plat::RGB(0x9a, 0xa4, 0xb1));
+    box(41, 7, 51, 33, plat::RGB(0x0d, 0x11, 0x17));
+    dot(46, 12, 2, plat::RGB(0x3a, 0x1a, 0x1a));
+    dot(46, 20, 2, plat::RGB(0x3a, 0x33, 0x1a));
+    dot(46, 28, 3, plat::RGB(0x35, 0xe0, 0x6a));
+    return icon;
+}
+
+// Every picture the records hold, released (the program's end).
+void ReleasePictures() {
+    auto release = [](BitmapObject& b) {
+        delete static_cast<plat::Bitmap*>(b.handle);
+        b.handle = nullptr;
+    };
+    for (Series& s : g_series) {
+        release(s.photo);
+        release(s.icon);
+    }
+    for (SignalImage& si : g_signalImages) release(si.bitmap);
+}
+
 }  // namespace
 
 void InstallLayerWindowOps() {
@@ -118,6 +162,19 @@ MainWindow::MainWindow(const std::string& commandLine) {
     const std::string title = g_windowTitle ? g_windowTitle->GetProductTitle() : std::string();
     Create(title, plat::WS_OVERLAPPEDWINDOW | plat::WS_CLIPCHILDREN, plat::Rect{r.left, r.top, r.right, r.bottom}, nullptr,
            IDR_MAIN_MENU);
+    SetIcon(DrawProgramIcon());
+    // The windows of the operation views: where their settings are, their frame style, the keys
+    // they pass on; the board and train information windows come from the view manager.
+    views::OperationWindowSettings operation;
+    operation.iniFile = g_settingsIniFile;
+    operation.exStyle = static_cast<unsigned>(g_toolWindowStyle);
+    operation.sharedKey = [](unsigned vk, void* window) {
+        if (g_viewManager) ForwardSharedKey(*g_viewManager, vk, AsWindow(window));
+    };
+    views::SetOperationWindowSettings(std::move(operation));
+    ViewManager::Factories factories;
+    views::AddOperationWindowFactories(&factories);
+    viewManager()->SetFactories(std::move(factories));
     EnableBackBuffer(plat::RGB(0, 0, 0));
     FrameRepaint();
     FrameCreated();
@@ -198,6 +255,7 @@ WindowRect MainWindow::FrameRect() {
 }
 
 void MainWindow::FrameDestroy() {
+    ReleasePictures();
     if (!destroyed_ && IsWindow()) DestroyWindow();
 }
 
@@ -226,6 +284,48 @@ int MainWindow::RunStartupModeDialog(int preset, int* chosen) {
     return answer;
 }
 
+
+ViewWindow* MainWindow::CreateNamedWindow(int window) {
+    ViewManager* vm = viewManager();
+    switch (window) {
+        case kWinLog: return views::OpenLogWindow(this, vm);
+        case kWinMessage: return views::OpenMessageWindow(this, vm);
+        case kWinRanking: return views::OpenRankingWindow(this, vm);
+        case kWinPassengerEdit: return views::OpenPassengerEditWindow(this, vm);
+        case kWinPassengerGraph: return views::OpenPassengerGraphWindow(this, vm);
+        default: return nullptr;  // the diagram, timetable and dia edit windows come later
+    }
+}
+
+void MainWindow::BeforeNamedWindowCloses(int window, ViewWindow* w) {
+    switch (window) {
+        case kWinLog:
+            if (auto* log = dynamic_cast<views::LogWindow*>(w)) log->SaveSettings();
+            break;
+        case kWinMessage:
+            if (auto* m = dynamic_cast<views::MsgWindow*>(w)) {
+                m->SaveSettings();
+                m->FreeRowMap();
+            }
+            break;
+        case kWinRanking:
+            if (auto* r = dynamic_cast<views::RankingWindow*>(w)) {
+                r->SaveSettings();
+                r->FreeRowMaps();
+            }
+            break;
+        case kWinPassengerEdit:
+            if (auto* e = dynamic_cast<views::PassengerEditWindow*>(w)) e->SaveSettings();
+            break;
+        case kWinPassengerGraph:
+            if (auto* g = dynamic_cast<views::PassengerGraphWindow*>(w)) {
+                g->SaveSettings();
+                g->FreeArrays();
+            }
+            break;
+        default: break;
+    }
+}
 
 void MainWindow::LoadImages() {
     for (int i = 1; i < kSeriesMax && i <= g_seriesCount; ++i) {

@@ -41,6 +41,8 @@ protected:
     int RunDataFolderDialog() override;
     int RunStartupModeDialog(int preset, int* chosen) override;
     void LoadImages() override;
+    void BeforeNamedWindowCloses(int window, ViewWindow* w) override;
+    ViewWindow* CreateNamedWindow(int window) override;
 
 private:
     bool destroyed_ = false;

@@ -149,7 +149,8 @@ public:
     void GotoDlgCtrl(int id);
     void SetDefaultButton(int id);
     void SetDialogFont(const Font& font);  // every control
-    // Keeps the dialog in front of every other window; it is not moved, sized or activated.
+    // Keeps the dialog in front of every other window; it is not moved, sized or activated. Call
+    // it from OnInitDialog, before the dialog shows.
     void SetTopMost(bool topMost);
     bool IsTopMost() const;
     Menu* GetDialogMenu() const;  // the template's menu bar, null when none

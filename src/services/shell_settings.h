@@ -46,4 +46,3 @@ enum FolderSlot {
 // Edit mode of the track panel, shared by all its views: 0 normal, 1 row-pause editing (the
 // display coordinates ignore the Row offsets).
 extern int g_panelMode;
-

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/panel_line_styles.h"
-#include "app/track_colours.h"
-#include "app/window/drawing_helpers.h"
+#include "app/draw_values.h"
+#include "app/window/draw_helpers.h"
 #include "app/window/line_style_ui.h"
 #include "model/accident.h"
 #include "model/diagram.h"
@@ -27,26 +27,18 @@
 #include "services/run_state.h"
 #include "services/shell_settings.h"
 #include "views/operation/track_panel_view.h"
-#include "views/operation/train_labels.h"
 
 using plat::COLORREF;
 using plat::RGB;
 
 namespace {
 
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kGrey = RGB(128, 128, 128);
+// The colours of draw_values.h and these few of the panel's own.
 constexpr COLORREF kDarkGrey = RGB(95, 95, 95);
-constexpr COLORREF kSilver = RGB(192, 192, 192);
+constexpr COLORREF kSilver = kLightGrey;
 constexpr COLORREF kYellow = RGB(255, 255, 0);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kGreen = RGB(0, 255, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-constexpr COLORREF kOrange = RGB(255, 127, 0);
-constexpr COLORREF kMagenta = RGB(255, 0, 255);
 
-constexpr COLORREF kRouteMarkColours[7] = {kGrey, kWhite, kMagenta, kBlue, RGB(0, 255, 255), kRed, RGB(0, 128, 0)};
+constexpr COLORREF kRouteMarkColours[7] = {kGrey, kWhite, kMagenta, kBlue, kCyan, kRed, RGB(0, 128, 0)};
 
 COLORREF RouteMarkColour(int mark) { return (mark >= 0 && mark <= 6) ? kRouteMarkColours[mark] : kGrey; }
 
@@ -522,7 +514,7 @@ void DisplayView::DrawTrains(plat::DC& dc) {
             plat::FormatText(number, sizeof number, "%s→", trainNumber);
         else
             plat::CopyText(number, trainNumber);
-        COLORREF numberColour = views::TrainStateText(ti, kWhite, &stateText_, options_.trackView != 0);
+        COLORREF numberColour = TrainStateText(t, kWhite, &stateText_, options_.trackView != 0);
         COLORREF destColour = kWhite;
         COLORREF typeColour = kWhite;
         if (IsDiagramIndex(d)) {
@@ -594,8 +586,8 @@ void DisplayView::DrawTrains(plat::DC& dc) {
         for (int y = lp.y; y < lp.y + 15 && !crowdedBelow; y += 7) crowdedBelow = layout_.LabelCell(lp.x - 30, y) != 0;
         if (!crowdedBelow && !options_.trackView) {
             dc.SetTextColor(kWhite);
-            dc.SetTextAlign(plat::TA_LEFT | plat::TA_TOP);
-            views::DrawTrainStatusLabel(dc, lp.x, lp.y + 5, ti, true);
+            dc.SetTextAlign(plat::TA_LEFT | plat::TA_TOP);  // the label centres itself
+            DrawTrainStatusLabelDefault(lp.x, lp.y + 5, t, dc);
         }
     }
     dc.SetTextAlign(plat::TA_LEFT | plat::TA_TOP);

@@ -1,0 +1,426 @@
+// The time, safety device, electrification, dia property, time unit, train type and rollback
+// dialogs, driven through their control ids with scripted message boxes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "dialog_fixture.h"
+#include "dialogs/dia_property_dialog.h"
+#include "dialogs/dia_type_dialog.h"
+#include "dialogs/electrification_dialog.h"
+#include "dialogs/rollback_dialog.h"
+#include "dialogs/safety_device_dialog.h"
+#include "dialogs/time_dialog.h"
+#include "model/diagram.h"
+#include "model/map_setting.h"
+#include "model/settings.h"
+#include "platform/text/cp932.h"
+#include "platform/ui/application.h"
+#include "resources/dia_dialog_ids.h"
+#include "services/run_state.h"
+#include "sim/consist.h"
+#include "storage/rollback.h"
+
+namespace {
+
+class DiaDialogTest : public dialogtest::DialogTest {
+protected:
+    static void SetUpTestSuite() { plat::EnsureApplication(); }
+    void SetUp() override {
+        savedStart_ = g_startTime;
+        savedSimTime_ = g_simTime;
+        savedBrake_ = g_defaultBrakeRate;
+        savedStarted_ = g_simStarted;
+        DefaultMapSetting(&map_);
+        DefaultDiaSetting(&dia_);
+    }
+    void TearDown() override {
+        g_startTime = savedStart_;
+        g_simTime = savedSimTime_;
+        g_defaultBrakeRate = savedBrake_;
+        g_simStarted = savedStarted_;
+    }
+    static void SetTime(plat::Dialog& d, const char* h, const char* m, const char* s) {
+        d.SetDlgItemText(IDC_TIME_HOURS, h);
+        d.SetDlgItemText(IDC_TIME_MINUTES, m);
+        d.SetDlgItemText(IDC_TIME_SECONDS, s);
+    }
+    MapSetting map_{};
+    DiaSetting dia_{};
+
+private:
+    int savedStart_ = 0, savedSimTime_ = 0, savedBrake_ = 0, savedStarted_ = 0;
+};
+
+// ---- time fields ----
+
+TEST_F(DiaDialogTest, StartTimeAcceptsZeroTo28HoursAndSetsTheClock) {
+    struct Case {
+        const char *h, *m, *s;
+        int expected;  // -1 refused
+    } const cases[] = {
+        {"28", "00", "00", 100800}, {"28", "00", "01", -1}, {"", "", "", 0},  {"0", "0", "-1", -1},
+        {"0", "5", "-10", 290},     {"0", "90", "0", 5400}, {"2", "0", "0", 7200}, {"99999999999", "0", "0", -1},
+    };
+    for (const Case& c : cases) {
+        g_startTime = 3 * 3600;
+        g_simTime = 1;
+        StartTimeDialog d(nullptr);
+        d.SetStartTimeMode(1);
+        std::string label, shown;
+        const int r = Run(d, [&](plat::Dialog& dlg) {
+            label = dlg.GetDlgItemText(IDC_TIME_LABEL);
+            shown = dlg.GetDlgItemText(IDC_TIME_HOURS) + ":" + dlg.GetDlgItemText(IDC_TIME_MINUTES) + ":" +
+                    dlg.GetDlgItemText(IDC_TIME_SECONDS);
+            SetTime(dlg, c.h, c.m, c.s);
+            dlg.ClickDlgButton(plat::IDOK);
+        });
+        EXPECT_EQ(label, "開始時刻");
+        EXPECT_EQ(shown, "03:00:00");
+        if (c.expected < 0) {
+            EXPECT_EQ(r, plat::IDCANCEL) << c.h << ":" << c.m << ":" << c.s;
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, "時刻が不正です。再設定して下さい。\n");
+            EXPECT_EQ(boxes[0].caption, "入力データエラー");
+            EXPECT_EQ(g_startTime, 3 * 3600);
+        } else {
+            EXPECT_EQ(r, plat::IDOK) << c.h << ":" << c.m << ":" << c.s;
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(g_startTime, c.expected);
+            EXPECT_EQ(g_simTime, c.expected);
+        }
+    }
+}
+
+TEST_F(DiaDialogTest, EventAndAccidentTimesAreTheirOwn) {
+    DEvent event{0, 3600, 1};
+    g_startTime = 100;
+    StartTimeDialog d(nullptr);
+    d.SetEvent(&event);
+    EXPECT_EQ(Run(d, [&](plat::Dialog& dlg) {
+                  SetTime(dlg, "1", "2", "3");
+                  dlg.ClickDlgButton(plat::IDOK);
+              }),
+              plat::IDOK);
+    EXPECT_EQ(event.time, 3723);
+    EXPECT_EQ(g_startTime, 100);
+
+    // After 27:00 plus an hour the proposal is shown as it is and refused when kept.
+    AccidentTimeDialog a(nullptr, 27 * 3600 + 1800 + 3600, "発生時刻入力", "発生時刻入力");
+    std::string title, hours;
+    EXPECT_EQ(Run(a, [&](plat::Dialog& dlg) {
+                  title = dlg.GetWindowText();
+                  hours = dlg.GetDlgItemText(IDC_TIME_HOURS);
+                  dlg.ClickDlgButton(plat::IDOK);
+                  SetTime(dlg, "27", "59", "00");
+                  dlg.ClickDlgButton(plat::IDOK);
+              }),
+              plat::IDOK);
+    EXPECT_EQ(title, "発生時刻入力");
+    EXPECT_EQ(hours, "28");
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(a.GetTime(), 27 * 3600 + 59 * 60);
+}
+
+// ---- safety device ----
+
+TEST(ParseHundredths, ReadsTheDecimalDigitsExactly) {
+    struct Case {
+        const char* text;
+        int expected;
+    } const cases[] = {
+        {"2.30", 230}, {"3.60", 360}, {"0.004", 0}, {"1.239", 123}, {"  4", 400}, {"-0.5", -50},
+        {"abc", 0},    {".5", 50},    {"7.", 700},  {"2.3x", 230},  {"", 0},   {"99999999999", 2147483647},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseHundredths(c.text), c.expected) << c.text;
+}
+
+TEST_F(DiaDialogTest, SafetyDeviceStoresTheDecelerationExactlyAndRefusesBadValues) {
+    g_defaultBrakeRate = 1024 * 4;  // 4 km/h/s: the limit is (4096 - 98) * 100 / 1024 = 390.4
+    struct Case {
+        const char* margin;
+        const char* decel;
+        const char* text;  // null: accepted
+        int handleAtc;
+    } const cases[] = {
+        {"5", "2.30", nullptr, 230},
+        {"4", "2.30", "信号余裕距離は5[m]以上確保しなければなりません。\n再設定して下さい。\n", 280},
+        {"5", "0.004", "信号現示計算減速度は正の値でなければなりません。\n再設定して下さい。\n", 280},
+        {"5", "3.90", nullptr, 390},  // 399.36 truncates to 399 <= 3998
+        {"5", "3.91", "信号現示計算減速度が列車性能を上回っています。\n余裕を持たせて再設定して下さい。\n", 280},
+    };
+    for (const Case& c : cases) {
+        DefaultMapSetting(&map_);
+        SafetyDeviceDialog d(nullptr, &map_);
+        std::string decelShown;
+        const int r = Run(d, [&](plat::Dialog& dlg) {
+            decelShown = dlg.GetDlgItemText(IDC_SAFETY_DECELERATION);
+            dlg.SetDlgItemText(IDC_SAFETY_MARGIN, c.margin);
+            dlg.SetDlgItemText(IDC_SAFETY_DECELERATION, c.decel);
+            dlg.ClickDlgButton(plat::IDOK);
+        });
+        EXPECT_EQ(decelShown, "2.80");
+        EXPECT_EQ(map_.HandleATC, c.handleAtc) << c.decel;
+        if (c.text) {
+            EXPECT_EQ(r, plat::IDCANCEL) << c.margin << " " << c.decel;
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, c.text);
+            EXPECT_EQ(map_.BreakSpareDist, 10);
+        } else {
+            EXPECT_EQ(r, plat::IDOK) << c.decel;
+            EXPECT_EQ(map_.BreakSpareDist, 5);
+        }
+    }
+}
+
+TEST_F(DiaDialogTest, SafetyDeviceYardAndCharacteristicsSwitchTheirFields) {
+    g_defaultBrakeRate = 1024 * 4;
+    map_.UseArea = 1;
+    map_.UseCharacteristic = 0;
+    map_.SignalVersion = 1114;
+    map_.ElectriType = 2;
+    SafetyDeviceDialog d(nullptr, &map_);
+    const int r = Run(d, [&](plat::Dialog& dlg) {
+        EXPECT_EQ(dlg.GetComboBox(IDC_SAFETY_DEVICE).GetCount(), 1);
+        EXPECT_FALSE(dlg.IsDlgItemEnabled(IDC_SAFETY_DEVICE));
+        EXPECT_EQ(dlg.GetComboBox(IDC_SAFETY_SIGNAL_VERSION).GetCurSel(), 2);
+        EXPECT_EQ(dlg.IsDlgButtonChecked(IDC_SAFETY_ELECTRI_TRACK), plat::BST_CHECKED);
+        EXPECT_TRUE(dlg.IsDlgItemReadOnly(IDC_SAFETY_DEPARTURE_DISTANCE));
+        EXPECT_TRUE(dlg.IsDlgItemEnabled(IDC_SAFETY_STATION_ORDER));
+        EXPECT_TRUE(dlg.IsDlgItemReadOnly(IDC_SAFETY_REACCEL_SPEED));
+        dlg.ClickDlgButton(IDC_SAFETY_YARD);
+        dlg.ClickDlgButton(IDC_SAFETY_CHARACTERISTIC);
+        EXPECT_FALSE(dlg.IsDlgItemReadOnly(IDC_SAFETY_DEPARTURE_DISTANCE));
+        EXPECT_FALSE(dlg.IsDlgItemEnabled(IDC_SAFETY_STATION_ORDER));
+        EXPECT_FALSE(dlg.IsDlgItemReadOnly(IDC_SAFETY_REACCEL_SPEED));
+        dlg.ClickDlgButton(IDC_SAFETY_ELECTRI_STATION);
+        dlg.GetComboBox(IDC_SAFETY_SIGNAL_VERSION).SetCurSel(0);
+        dlg.ClickDlgButton(plat::IDOK);
+    });
+    EXPECT_EQ(r, plat::IDOK);
+    EXPECT_EQ(map_.UseArea, 0);
+    EXPECT_EQ(map_.UseCharacteristic, 1);
+    EXPECT_EQ(map_.ElectriType, 1);
+    EXPECT_EQ(map_.SignalVersion, 1042);
+}
+
+// ---- electrification ----
+
+TEST_F(DiaDialogTest, ElectrificationOpensOnTheGivenKindAndReturnsTheChosenOne) {
+    ElectrificationDialog d(nullptr, 3);
+    std::string shown;
+    EXPECT_EQ(Run(d, [&](plat::Dialog& dlg) {
+                  plat::ComboBox c = dlg.GetComboBox(IDC_ELECTRIFICATION_KIND);
+                  shown = c.GetLBText(c.GetCurSel());
+                  c.SetCurSel(6);
+                  dlg.ClickDlgButton(plat::IDOK);
+              }),
+              plat::IDOK);
+    EXPECT_EQ(shown, "直流 1500[V]");
+    EXPECT_EQ(d.GetElectrification(), 6);
+}
+
+// ---- dia property and time unit ----
+
+TEST_F(DiaDialogTest, DiaPropertyWritesTitleAndComment) {
+    plat::CopyText(g_diaSetting.DiaTitle, "old");
+    plat::CopyText(g_mapName, "線");
+    DiaPropertyDialog d(nullptr);
+    EXPECT_EQ(Run(d, [&](plat::Dialog& dlg) {
+                  EXPECT_EQ(dlg.GetDlgItemText(IDC_DIA_MAP_NAME), "線");
+                  EXPECT_FALSE(dlg.IsDlgItemEnabled(IDC_DIA_MAP_NAME));
+                  dlg.SetDlgItemText(IDC_DIA_TITLE, "平日ダイヤ");
+                  dlg.SetDlgItemText(IDC_DIA_COMMENT, "朝の増発");
+                  dlg.ClickDlgButton(plat::IDOK);
+              }),
+              plat::IDOK);
+    EXPECT_STREQ(g_diaSetting.DiaTitle, "平日ダイヤ");
+    EXPECT_STREQ(g_diaSetting.dia_comment, "朝の増発");
+}
+
+TEST_F(DiaDialogTest, TimeUnitListsMultiplesAndStoresOnTheNewGrid) {
+    dia_.unit = 15;
+    dia_.standard = 45;
+    dia_.reverse = 120;
+    DiaTimeUnitDialog d(nullptr, &dia_);
+    const int r = Run(d, [&](plat::Dialog& dlg) {
+        EXPECT_FALSE(dlg.IsDlgItemEnabled(plat::IDOK));
+        dlg.ClickDlgButton(IDC_UNIT_SWITCH);
+        plat::ComboBox stop = dlg.GetComboBox(IDC_UNIT_STOP_TIME);
+        plat::ComboBox turn = dlg.GetComboBox(IDC_UNIT_TURNAROUND_TIME);
+        EXPECT_EQ(stop.GetCount(), 241);
+        EXPECT_EQ(turn.GetCount(), 240);
+        EXPECT_EQ(stop.GetLBText(stop.GetCurSel()), "45秒");
+        EXPECT_EQ(turn.GetLBText(turn.GetCurSel()), "120秒");
+        dlg.ClickDlgButton(IDC_UNIT_SWITCH);
+        dlg.SetDlgItemText(IDC_UNIT_TIME, "20");
+        dlg.ClickDlgButton(IDC_UNIT_SWITCH);
+        EXPECT_EQ(stop.GetLBText(stop.GetCurSel()), "40秒");  // 45 / 20 = line 2
+        EXPECT_EQ(turn.GetLBText(turn.GetCurSel()), "120秒");
+        dlg.ClickDlgButton(plat::IDOK);
+    });
+    EXPECT_EQ(r, plat::IDOK);
+    EXPECT_EQ(dia_.unit, 20);
+    EXPECT_EQ(dia_.standard, 40);
+    EXPECT_EQ(dia_.reverse, 120);
+}
+
+TEST_F(DiaDialogTest, TimeUnitBelowOneSecondIsRefusedWithoutLooping) {
+    for (const char* unit : {"0", "-5", "x"}) {
+        dia_.unit = 15;
+        DiaTimeUnitDialog d(nullptr, &dia_);
+        int stopLines = -1;
+        const int r = Run(d, [&](plat::Dialog& dlg) {
+            dlg.SetDlgItemText(IDC_UNIT_TIME, unit);
+            dlg.ClickDlgButton(IDC_UNIT_SWITCH);
+            stopLines = dlg.GetComboBox(IDC_UNIT_STOP_TIME).GetCount();
+            dlg.ClickDlgButton(plat::IDOK);
+        });
+        EXPECT_EQ(r, plat::IDCANCEL) << unit;
+        EXPECT_EQ(stopLines, 1) << unit;  // 通過 only
+        ASSERT_EQ(boxes.size(), 1u) << unit;
+        EXPECT_EQ(boxes[0].text, "時刻が不正です。再設定して下さい。\n");
+        EXPECT_EQ(dia_.unit, 15);
+    }
+}
+
+// ---- train types ----
+
+class DiaTypeDialogTest : public DiaDialogTest {
+protected:
+    void SetUp() override {
+        DiaDialogTest::SetUp();
+        for (DType& t : types_) t = DType{};
+        count_ = 0;
+    }
+    DType types_[kDTypeSlots];
+    int count_ = 0;
+};
+
+TEST_F(DiaTypeDialogTest, AddsUpTo127TypesAndCancelKeepsTheTable) {
+    DiaTypeDialog d(types_, &count_, nullptr);
+    const int r = Run(
+        d,
+        [&](plat::Dialog& dlg) {
+            EXPECT_FALSE(dlg.IsDlgItemEnabled(IDC_TYPE_NAME));
+            EXPECT_TRUE(dlg.IsDlgItemEnabled(IDC_TYPE_ADD));
+            dlg.ClickDlgButton(IDC_TYPE_ADD);
+            EXPECT_TRUE(dlg.IsDlgItemEnabled(IDC_TYPE_NAME));
+            EXPECT_EQ(dlg.GetDlgItemText(IDC_TYPE_NAME), "新規種別01");
+            for (int k = 2; k <= 128; ++k) dlg.ClickDlgButton(IDC_TYPE_ADD);
+            EXPECT_EQ(dlg.GetListBox(IDC_TYPE_LIST).GetCount(), 127);
+            dlg.ClickDlgButton(plat::IDCANCEL);
+        },
+        {plat::IDOK});
+    EXPECT_EQ(r, plat::IDCANCEL);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "これ以上増やせません。");
+    EXPECT_EQ(boxes[0].caption, "制限オーバー");
+    EXPECT_EQ(count_, 0);
+    EXPECT_STREQ(types_[1].name, "");
+}
+
+TEST_F(DiaTypeDialogTest, TypedNamesUpdateTheListAndAreCutOnWholeCharactersToTheirFields) {
+    count_ = 1;
+    plat::CopyText(types_[1].name, "普通");
+    types_[1].lineStyle.nPointWidth = 750;
+    DiaTypeDialog d(types_, &count_, nullptr);
+    // Eleven two-byte characters: 22 bytes for a field of 20.
+    const std::string longName = "特別快速急行準急区間快速";
+    const int r = Run(d, [&](plat::Dialog& dlg) {
+        plat::ComboBox widths = dlg.GetComboBox(IDC_TYPE_WIDTH);
+        EXPECT_EQ(widths.GetLBText(widths.GetCurSel()), "0.75");
+        dlg.SetDlgItemText(IDC_TYPE_NAME, "快速");
+        plat::ListBox list = dlg.GetListBox(IDC_TYPE_LIST);
+        EXPECT_EQ(list.GetCount(), 1);
+        EXPECT_EQ(list.GetText(0), "快速");
+        EXPECT_EQ(list.GetCurSel(), 0);
+        dlg.SetDlgItemText(IDC_TYPE_LETTER_NAME, longName);
+        dlg.SetDlgItemText(IDC_TYPE_SHORT_NAME, "a" + longName);
+        dlg.ClickDlgButton(IDC_TYPE_DOTTED);
+        dlg.ClickDlgButton(plat::IDOK);
+    });
+    EXPECT_EQ(r, plat::IDOK);
+    EXPECT_STREQ(types_[1].name, "快速");
+    EXPECT_EQ(std::string(types_[1].letterName), longName.substr(0, 20));
+    EXPECT_EQ(std::string(types_[1].shortName), ("a" + longName).substr(0, 19));  // not 20: that splits a character
+    EXPECT_EQ(types_[1].lineStyle.nPenStyle, 2);
+    EXPECT_EQ(count_, 1);
+}
+
+// ---- rollback ----
+
+class RollbackDialogTest : public DiaDialogTest {
+protected:
+    void SetUp() override {
+        DiaDialogTest::SetUp();
+        InitRollbackStack(&stack_);
+    }
+    void TearDown() override {
+        FreeRollbackStack(&stack_);
+        DiaDialogTest::TearDown();
+    }
+    void AddFilePoint(int time, const char* file) {
+        const int i = AddRollbackEntry(&stack_);
+        ASSERT_GE(i, 0);
+        RollbackEntry& e = stack_.entries[i];
+        e.time = time;
+        plat::CopyText(e.fileName, file);
+        plat::CopyText(e.label, "手動ロールバック");
+    }
+    RollbackStack stack_{};
+};
+
+TEST_F(RollbackDialogTest, BeforeAStartTheListIsEmptyAndOnlyTheOptionsChange) {
+    g_simStarted = 0;
+    stack_.RollBackFile = 0;
+    stack_.RollBackFast = 1;
+    AddFilePoint(3600, In("missing.csv").c_str());
+    RollbackDialog d(nullptr, &stack_, nullptr);
+    const int r = Run(d, [&](plat::Dialog& dlg) {
+        EXPECT_EQ(dlg.GetListBox(IDC_ROLLBACK_LIST).GetCount(), 0);
+        EXPECT_FALSE(dlg.IsDlgItemEnabled(plat::IDOK));
+        EXPECT_FALSE(dlg.IsDlgItemEnabled(IDC_ROLLBACK_STORE_NOW));
+        EXPECT_FALSE(dlg.IsDlgItemEnabled(IDC_ROLLBACK_SAVE_EXECUTED));
+        dlg.OnCommand(IDC_ROLLBACK_LIST, plat::LBN_DBLCLK);  // nothing to restore
+        EXPECT_TRUE(dlg.IsWindowVisible());
+        dlg.ClickDlgButton(IDC_ROLLBACK_ON_DISK);
+        dlg.ClickDlgButton(IDC_ROLLBACK_AT_FAST);
+        dlg.ClickDlgButton(plat::IDCANCEL);
+    });
+    EXPECT_EQ(r, plat::IDCANCEL);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(stack_.RollBackFile, 1);
+    EXPECT_EQ(stack_.RollBackFast, 0);
+    EXPECT_EQ(stack_.entries[0].rollbacksSince, 0);
+}
+
+TEST_F(RollbackDialogTest, APointThatCannotBeReadIsNotRestored) {
+    g_simStarted = 1;
+    AddFilePoint(7200, In("gone_b.csv").c_str());
+    AddFilePoint(3600, In("gone_a.csv").c_str());
+    stack_.entries[0].rollbacksSince = 1;
+    RollbackDialog d(nullptr, &stack_, nullptr);
+    std::string first, second;
+    bool stillOpen = false;
+    const int r = Run(d, [&](plat::Dialog& dlg) {
+        plat::ListBox list = dlg.GetListBox(IDC_ROLLBACK_LIST);
+        ASSERT_EQ(list.GetCount(), 2);
+        first = list.GetText(0);
+        second = list.GetText(1);
+        dlg.ClickDlgButton(plat::IDOK);
+        stillOpen = dlg.IsWindowVisible();
+        dlg.OnCommand(IDC_ROLLBACK_LIST, plat::LBN_DBLCLK);
+        dlg.ClickDlgButton(plat::IDCANCEL);
+    });
+    EXPECT_EQ(first, "（最新） 1:00:00 手動ロールバック");
+    EXPECT_EQ(second, "（1回前） 2:00:00 手動ロールバック");
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(r, plat::IDCANCEL);
+    EXPECT_FALSE(boxes.empty());  // the reader's own report
+    EXPECT_EQ(stack_.entries[0].rollbacksSince, 1);
+    EXPECT_EQ(stack_.entries[1].rollbacksSince, 0);
+}
+
+}  // namespace

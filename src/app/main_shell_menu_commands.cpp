@@ -77,6 +77,7 @@ bool MainShell::OnFileDiaMapCommand(int command) {
     ViewManager& vm = *viewManager_;
     switch (command) {
         case ID_FILE_IMPORT_WINDIA: ImportWinDiaCommand(); return true;
+        case ID_FILE_SELECT_SYSTEM_MAP: SelectSystemMap(); return true;
         case ID_FILE_OPEN_USER_DIA: vm.OpenDiaData(0, handle); return true;
         case ID_FILE_OPEN_RUNNING_DATA: vm.OpenDiaData(1, handle); return true;
         case ID_FILE_WRITE_USER_DIA: WriteInPlace(false); return true;

@@ -253,7 +253,7 @@ TEST_F(MainShellTest, EveryCommandOfTheMainMenuIsHandled) {
                                  ID_FILE_WRITE_RUNNING_DATA, ID_FILE_WRITE_AS_RUNNING_DATA, ID_FILE_OUTPUT_DIA_LOG,
                                  ID_FILE_IMPORT_WINDIA, ID_FILE_IMPORT, ID_FILE_OPEN_CREW_MESSAGE,
                                  ID_FILE_OUTPUT_TEXT_LOG_FILE, ID_DIA_ASSIGN_PER_UNIT, ID_DIA_ASSIGN_SERIAL,
-                                 ID_DIA_AUTOMATIC_DESTINATION, ID_DIA_SAFETY_DEVICE};
+                                 ID_DIA_AUTOMATIC_DESTINATION, ID_DIA_SAFETY_DEVICE, ID_FILE_SELECT_SYSTEM_MAP};
     int notBuilt = 0;
     for (int c : commands) {
         // They end the program or start a browser or file manager.

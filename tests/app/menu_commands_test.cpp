@@ -16,8 +16,10 @@
 #include "resources/command_ids.h"
 #include "services/message_list.h"
 #include "services/run_state.h"
+#include "services/shell_settings.h"
 #include "shell_fixture.h"
 #include "sim/simulation_tick.h"
+#include "platform/fs/file.h"
 #include "storage/dia_io.h"
 
 namespace {
@@ -187,6 +189,34 @@ TEST_F(MenuCommandTest, PerUnitNumbersFollowTheDirectionsOfTheChain) {
     const char* expected[] = {"A01", "A02", "A03", "B00", "B00"};
     for (int d = 1; d <= 5; ++d) EXPECT_STREQ(g_diagrams[d].trainNumber, expected[d - 1]) << d;
     EXPECT_EQ(g_dataModified, 1);
+}
+
+TEST_F(MenuCommandTest, SelectMapOpensTheChosenMapAndForgetsTheCurrentPaths) {
+    std::string map;
+    for (const plat::FileEntry& f : plat::FindFiles((std::string(g_folderTable[kFolderSystemMap]) + "*.kqb").c_str()))
+        if (map.empty()) map = std::string(g_folderTable[kFolderSystemMap]) + f.name;
+    ASSERT_FALSE(map.empty());
+    shell_->dialog = [&](int, int*, std::string* text) {
+        *text = map;
+        return plat::IDOK;
+    };
+    // Modified data: Cancel in the save question stops before the dialog.
+    g_dataModified = 1;
+    boxes_.Answer(plat::IDCANCEL);
+    shell_->OnMainCommand(ID_FILE_SELECT_SYSTEM_MAP);
+    EXPECT_TRUE(shell_->dialogs.empty());
+
+    g_dataModified = 0;
+    g_simActive = 0;
+    plat::CopyText(g_diaFilePath, "x.kqb");
+    plat::CopyText(g_executedDataPath, "x.kqe");
+    g_railCount = 0;
+    shell_->OnMainCommand(ID_FILE_SELECT_SYSTEM_MAP);
+    EXPECT_EQ(shell_->dialogs, std::vector<int>{ID_FILE_SELECT_SYSTEM_MAP});
+    EXPECT_GT(g_railCount, 0);
+    EXPECT_EQ(g_simActive, 1);  // set by the load
+    EXPECT_STREQ(g_diaFilePath, "");
+    EXPECT_STREQ(g_executedDataPath, "");
 }
 
 }  // namespace

@@ -11,10 +11,14 @@
 #include "dialogs/electrification_dialog.h"
 #include "dialogs/rollback_dialog.h"
 #include "dialogs/safety_device_dialog.h"
+#include "dialogs/select_map_dialog.h"
 #include "dialogs/time_dialog.h"
 #include "model/diagram.h"
 #include "model/map_setting.h"
+#include "app/main_settings.h"
 #include "model/settings.h"
+#include "platform/sys/profile.h"
+#include "storage/dia_io.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/application.h"
 #include "resources/dia_dialog_ids.h"
@@ -421,6 +425,79 @@ TEST_F(RollbackDialogTest, APointThatCannotBeReadIsNotRestored) {
     EXPECT_FALSE(boxes.empty());  // the reader's own report
     EXPECT_EQ(stack_.entries[0].rollbacksSince, 1);
     EXPECT_EQ(stack_.entries[1].rollbacksSince, 0);
+}
+
+// ---- select map ----
+
+class SelectMapDialogTest : public DiaDialogTest {
+protected:
+    void SetUp() override {
+        DiaDialogTest::SetUp();
+        tmp_.MakeFolder("maps");
+        tmp_.MakeFolder("maps/sub");
+        for (const char* name : {"alpha.kqb", "beta.kqb"}) tmp_.Write(std::string("maps/") + name, "x");
+        plat::CopyText(savedMapIni_, g_systemMapIniFile);
+        plat::CopyText(savedSettings_, g_settingsIniFile);
+        plat::CopyText(g_systemMapIniFile, In("system_map.ini").c_str());
+        plat::CopyText(g_settingsIniFile, In("settings.ini").c_str());
+        plat::WritePrivateProfileString("beta", "map_name", "ベータ線", g_systemMapIniFile);
+        plat::WritePrivateProfileString("beta", "DiaTitle", "平日", g_systemMapIniFile);
+        plat::WritePrivateProfileString("Path", "DefaultKqb", "alpha.kqb", g_settingsIniFile);
+    }
+    void TearDown() override {
+        plat::CopyText(g_systemMapIniFile, savedMapIni_);
+        plat::CopyText(g_settingsIniFile, savedSettings_);
+        DiaDialogTest::TearDown();
+    }
+    char savedMapIni_[kDiaPathSize] = "";
+    char savedSettings_[256] = "";
+};
+
+TEST_F(SelectMapDialogTest, ListsTheMapFilesWithTheirDetailsAndSetsTheStartupMap) {
+    SelectMapDialog d(nullptr, In("maps") + "\\*.*");
+    std::vector<std::string> lines, first, second, after;
+    std::string title;
+    auto details = [](plat::Dialog& dlg) {
+        std::vector<std::string> out;
+        plat::ListBox l = dlg.GetListBox(IDC_MAP_DETAILS);
+        for (int i = 0; i < l.GetCount(); ++i) out.push_back(l.GetText(i));
+        return out;
+    };
+    const int r = Run(d, [&](plat::Dialog& dlg) {
+        plat::ListBox maps = dlg.GetListBox(IDC_MAP_LIST);
+        for (int i = 0; i < maps.GetCount(); ++i) lines.push_back(maps.GetText(i));
+        first = details(dlg);
+        maps.SetCurSel(1);
+        dlg.OnCommand(IDC_MAP_LIST, plat::LBN_SELCHANGE);
+        second = details(dlg);
+        title = dlg.GetDlgItemText(IDC_MAP_DIA_TITLE);
+        dlg.ClickDlgButton(IDC_MAP_SET_DEFAULT);
+        after = details(dlg);
+        dlg.ClickDlgButton(plat::IDOK);
+    });
+    EXPECT_EQ(r, plat::IDOK);
+    EXPECT_EQ(lines, (std::vector<std::string>{"alpha", "beta"}));  // the sub-folder is not a map
+    EXPECT_EQ(first, (std::vector<std::string>{"", "", "", "起動時のマップです"}));
+    EXPECT_EQ(second, (std::vector<std::string>{"ベータ線", "", ""}));
+    EXPECT_EQ(title, "平日");
+    EXPECT_EQ(after, (std::vector<std::string>{"ベータ線", "", "", "起動時のマップです"}));
+    EXPECT_EQ(d.GetMapName(), In("maps") + "\\beta.kqb");
+    char key[64] = "";
+    plat::GetPrivateProfileString("Path", "DefaultKqb", "", key, sizeof key, g_settingsIniFile);
+    EXPECT_STREQ(key, "beta.kqb");
+}
+
+TEST_F(SelectMapDialogTest, AMissingOrEmptyFolderCancelsWithItsMessage) {
+    // The boxes come before the dialog is up.
+    plat::ScriptedMessageBoxes scripted;
+    SelectMapDialog missing(nullptr, In("nowhere") + "\\*.*");
+    EXPECT_EQ(missing.DoModal(), plat::IDCANCEL);
+    SelectMapDialog empty(nullptr, In("maps\\sub") + "\\*.*");
+    EXPECT_EQ(empty.DoModal(), plat::IDCANCEL);
+    ASSERT_EQ(scripted.shown().size(), 2u);
+    EXPECT_EQ(scripted.shown()[0].text, "マップデータのフォルダ\n" + In("nowhere") + "\\*.*\nが開けませんでした。");
+    EXPECT_EQ(scripted.shown()[0].caption, "データエラー");
+    EXPECT_EQ(scripted.shown()[1].text, "マップデータが見つかりませんでした。");
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 #include "dialogs/electrification_dialog.h"
 #include "dialogs/rollback_dialog.h"
 #include "dialogs/safety_device_dialog.h"
+#include "dialogs/select_map_dialog.h"
 #include "dialogs/time_dialog.h"
 #include "model/dia_type.h"
 #include "model/map_setting.h"
 #include "model/settings.h"
 #include "platform/sys/message_box.h"
+#include "platform/text/cp932.h"
+#include "services/shell_settings.h"
 #include "resources/command_ids.h"
 #include "storage/rollback.h"
 
@@ -32,7 +35,7 @@ int MainWindow::TimeDialog(void* parent, const char* caption, int proposed, int*
     return 1;
 }
 
-int MainWindow::RunMenuDialog(int command, int* value, std::string* /*text*/) {
+int MainWindow::RunMenuDialog(int command, int* value, std::string* text) {
     switch (command) {
         case ID_DIA_SIMULATION_START_TIME: {
             StartTimeDialog dialog(this);
@@ -59,6 +62,14 @@ int MainWindow::RunMenuDialog(int command, int* value, std::string* /*text*/) {
             ElectrificationDialog dialog(this, value ? *value : 0);
             const int answer = dialog.DoModal();
             if (answer == plat::IDOK && value) *value = dialog.GetElectrification();
+            return answer;
+        }
+        case ID_FILE_SELECT_SYSTEM_MAP: {
+            std::string folder = g_folderTable[kFolderSystemMap];
+            if (!folder.empty() && !plat::EndsWithBackslash(folder)) folder += '\\';
+            SelectMapDialog dialog(this, folder + "*.*");
+            const int answer = dialog.DoModal();
+            if (answer == plat::IDOK && text) *text = dialog.GetMapName();
             return answer;
         }
         case ID_SIMULATION_ROLLBACK: {

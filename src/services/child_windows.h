@@ -9,6 +9,7 @@
 #include "services/ptr_int_pair.h"
 
 struct MapSetting;
+struct Diagram;
 
 class BoardWindowBase;
 class DiaEditWindowBase;
@@ -106,6 +107,11 @@ public:
     virtual int GetDia() = 0;  // the diagram being edited, 0 = none
     virtual void AutoMeasureAndSet() = 0;
     virtual void SwitchPoint(int point) = 0;
+    // Calls of the dia-edit controller; the defaults do nothing (no edit begun: 0).
+    virtual void OpenDia(int /*dia*/) {}
+    virtual int BeginEdit(int /*train*/) { return 0; }  // the fix edit of the train's current dia
+    // The replace edit with the chosen dia of an initial-dia table; 0 when no route was found.
+    virtual int BeginReplace(Diagram* /*table*/, int /*count*/, int /*index*/) { return 0; }
 };
 
 class DiagramWindowBase : public ViewWindow {
@@ -116,12 +122,14 @@ public:
     virtual void FollowCurrentTime(int force) = 0;
     virtual void OnPlayMode() = 0;
     virtual void OnEditMode() = 0;
+    virtual void FocusDia(int /*dia*/) {}  // selects the dia and scrolls to it
 };
 
 class TimetableWindowBase : public ViewWindow {
 public:
     virtual void Redraw() = 0;
     virtual void ApplyDisplayTarget() = 0;
+    virtual void ScrollToDia(int /*dia*/) {}  // to the dia's column
 };
 
 class LogWindowBase : public ViewWindow {

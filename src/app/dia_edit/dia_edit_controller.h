@@ -26,7 +26,6 @@ constexpr unsigned kMsgCloseDiaEditWindow = 0x400 + 0x113;
 constexpr unsigned kMsgRedrawDiaEditWindow = 0x400 + 0x114;
 constexpr unsigned kMsgOpenDiaEditWindow = 0x400 + 0x117;  // created and linked before it returns
 constexpr unsigned kMsgPassengerDemandChanged = 0x400 + 0x109;
-constexpr unsigned kMsgDataInitialize = 0x400 + 0x133;
 
 class DiaEditController;
 

@@ -32,7 +32,9 @@
 #include "sim/point_control.h"
 #include "sim/route_requests.h"
 #include "sim/signal_aspects.h"
+#include "sim/simulation_control.h"
 #include "sim/train_step.h"
+#include "storage/sections.h"
 #include "storage/snapshot.h"
 
 using namespace diaedit;
@@ -237,7 +239,9 @@ int DiaEditController::AutoMeasure(int d, DEvent* from, DEvent* to, PtrIntPair o
     g_unitCount = u;
     g_trains[1].firstUnit = u;
     RecalcTrainPerformance();
-    SendMain(kMsgDataInitialize);
+    // Data initialisation, by the road the loader takes (the shell's hook), else at once.
+    if (storage::g_diaTableHooks.postToMainWindow) storage::g_diaTableHooks.postToMainWindow(storage::kMsgDataInitialise);
+    else InitialiseRunData();
     for (int p = 1; p <= g_pointCount; ++p) g_points[p].controlMode = 2;
     for (int l = 1; l <= g_routeLeverCount; ++l) g_routeLevers[l].controlMode = 2;
 

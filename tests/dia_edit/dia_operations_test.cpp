@@ -222,6 +222,20 @@ TEST_F(DiaOperations, ChoosingTheCurrentNextDiaAgainAsksNothing) {
     EXPECT_EQ(lastSelect.direction, 2);
 }
 
+TEST_F(DiaOperations, AChosenCoupledDiaIsReplacedByTheFrontOfItsGroup) {
+    AddLineDia(1, 3600);
+    for (int d : {2, 3})
+        SetEvents(d, 2, {DEvent{Twin(B1), 4000, DEV_DEPARTURE}, DEvent{Twin(DB1), 4030, DEV_POINT_PASSAGE},
+                         DEvent{Twin(MA1), 4090, DEV_POINT_BRANCH}, DEvent{Twin(A1), 4120, DEV_ARRIVAL}});
+    g_diagrams[2].rearCoupled = 3;
+    g_diagrams[3].frontCoupled = 2;
+    ChooseInSelection(3);  // the one behind
+    controller_.SelectNextOperation(1, 0, Owner());
+    EXPECT_EQ(g_diagrams[1].nextDiagram, 2);
+    EXPECT_EQ(g_diagrams[2].rearCoupled, 0);
+    EXPECT_EQ(g_diagrams[3].events, nullptr);
+}
+
 TEST_F(DiaOperations, NextOperationDuringARunCopiesTheCoupledDiaOfTheInitialTable) {
     // Live: dia 1 with dia 3 coupled behind it, both ending at B1. Initial: dia 2 with dia 4
     // coupled behind it, both starting at B1's twin; the live record of 2 lost that link. In the

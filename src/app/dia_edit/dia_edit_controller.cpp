@@ -401,11 +401,15 @@ void DiaEditController::MarkPatternChanged(int d) {
 
 int DiaEditController::CheckUnitLengths(int dia, PtrIntPair owner) {
     if (!owner.first) return CheckDiagramUnitLengths(dia, nullptr);
-    if (g_busyLock && !g_busyLock->IsBusy()) {
-        BusyHold hold(g_busyLock, owner.second);
-        return CheckDiagramUnitLengths(dia, owner.first);
-    }
+    BusyHold hold(g_busyLock && !g_busyLock->IsBusy() ? g_busyLock : nullptr, owner.second);
     return CheckDiagramUnitLengths(dia, owner.first);
+}
+
+int DiaEditController::CheckUnitLengthAt(int dia, const DEvent* event, PtrIntPair owner) {
+    // Without an owner the event is tested against the dia being edited, silently.
+    if (!owner.first) return CheckUnitLengthAtEvent(event, routeDisplayDia_ ? routeDisplayDia_ : dia, nullptr);
+    BusyHold hold(g_busyLock && !g_busyLock->IsBusy() ? g_busyLock : nullptr, owner.second);
+    return CheckUnitLengthAtEvent(event, dia, owner.first);
 }
 
 // ---- route display arrays ----

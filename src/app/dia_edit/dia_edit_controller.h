@@ -122,6 +122,7 @@ public:
     void ApplyDiaPattern(int dia, int pattern, int startTime, PtrIntPair owner);
     void MarkPatternChanged(int dia);
     int CheckUnitLengths(int dia, PtrIntPair owner);
+    int CheckUnitLengthAt(int dia, const DEvent* event, PtrIntPair owner);
 
     // ---- running-time measurement ----
     int AutoMeasure(int dia, DEvent* from, DEvent* to, PtrIntPair owner);

@@ -513,17 +513,19 @@ void DiaEditController::SelectNextOperation(int d, int s, PtrIntPair owner) {
                 DeleteOldOperation(next, c);
             }
         }
-        // c stands for its coupled group: the members behind it go.
+        // The frontmost dia stands for c's coupled group: walking from the rearmost to the
+        // front, each member behind it loses its links and goes.
+        const int front = FrontmostCoupledDiagram(c);
         int member = RearmostCoupledDiagram(c);
-        for (int guard = 0; member && member != c && guard <= g_diagramCount; ++guard) {
-            const int front = g_diagrams[member].frontCoupled;
+        for (int guard = 0; IsDiagramIndex(member) && member != front && guard <= g_diagramCount; ++guard) {
+            const int ahead = g_diagrams[member].frontCoupled;
             g_diagrams[member].frontCoupled = 0;
             g_diagrams[member].rearCoupled = 0;
-            if (IsDiagramIndex(front)) g_diagrams[front].rearCoupled = 0;
             ClearDiagram(member);
-            member = IsDiagramIndex(front) ? front : 0;
+            member = ahead;
         }
-        c = FrontmostCoupledDiagram(c);
+        if (IsDiagramIndex(front)) g_diagrams[front].rearCoupled = 0;
+        c = front;
         if (!TrimToStartRail(c, LastDEvent(g_diagrams[e].events)->rail)) {
             fail();
             return;

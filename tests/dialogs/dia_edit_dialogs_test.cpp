@@ -41,8 +41,8 @@ TEST_F(InstalledDialogs, NewOperationCreatesTheDiaAtThePositionChosenInTheSettin
         position.SetCurSel(0);
         d.ClickDlgButton(1);
     });
-    int owner = 0;
-    controller_.NewOperation(PtrIntPair(&owner, 4));
+    // The owner would be the calling window; here the dialogs have no parent.
+    controller_.NewOperation(PtrIntPair(nullptr, 4));
     ASSERT_EQ(g_diagramCount, 1);
     EXPECT_STREQ(g_diagrams[1].trainNumber, "501");
     const std::vector<DEvent> ev = EventsOf(1);
@@ -53,8 +53,7 @@ TEST_F(InstalledDialogs, NewOperationCreatesTheDiaAtThePositionChosenInTheSettin
 
 TEST_F(InstalledDialogs, CancelledSettingsCreateNothing) {
     plat::Dialog::SetModalHook([](plat::Dialog& d) { d.ClickDlgButton(2); });
-    int owner = 0;
-    controller_.NewOperation(PtrIntPair(&owner, 4));
+    controller_.NewOperation(PtrIntPair(nullptr, 4));
     EXPECT_EQ(g_diagramCount, 0);
 }
 

@@ -247,7 +247,7 @@ int DiaEditController::RecomputeDiaTimes(int dia, int applyStandardStops) {
             if (g_messageList) g_messageList->AddMessage(CutToField(text, 255).c_str());
         }
     };
-    for (int k = 0; ev(k).kind != DEV_END && k < g_diagrams[dia].eventCapacity; ++k) {
+    for (int k = 0; k < g_diagrams[dia].eventCapacity && ev(k).kind != DEV_END; ++k) {
         if (applyStandardStops) {
             if (IsStopKind(ev(k).kind)) {
                 const int st = StandardStop(ev(k).rail, dType, velocity);

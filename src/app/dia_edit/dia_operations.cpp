@@ -104,7 +104,7 @@ int DiaEditController::RunSelectDialog(PtrIntPair owner, DiaEditDialogs::Select&
 }
 
 void DiaEditController::DeleteOldOperation(int oldDia, int keptDia) {
-    if (!InUse(oldDia) && !IsDiagramIndex(oldDia)) return;
+    if (!IsDiagramIndex(oldDia)) return;
     // The kept dia and what runs with it must survive the deletion.
     if (keptDia) {
         const std::vector<char> old = ChainMembers(oldDia);

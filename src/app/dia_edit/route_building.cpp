@@ -260,6 +260,7 @@ int DiaEditController::TrimToStartRail(int d, int r) {
     }
     if (header) EnsureDEventHeader(&g_diagrams[d]);
     DEvent* first = FirstDEvent(g_diagrams[d].events);
+    if (!IsRailIndex(first->rail)) return 0;
     if (first->rail != r) {
         if (g_rails[first->rail].direction != g_rails[r].direction) {
             r = Twin(r);

@@ -63,6 +63,22 @@ TEST_F(Measurement, MeasureAndSetLearnsTheRunningTimesAndRestoresTheRest) {
     EXPECT_EQ(g_autoMeasuring, 0);
 }
 
+TEST_F(Measurement, HandTimesWithoutRunningTimesAreMeasuredAndSet) {
+    // Every time entered by hand, no running time stored: the times stay until measured.
+    const int d = AddDiagram("101", {DEvent{PlatformRail(1), t0_, DEV_DEPARTURE}, DEvent{PlatformRail(2), t0_ + 500, DEV_ARRIVAL},
+                                      DEvent{PlatformRail(2), t0_ + 545, DEV_DEPARTURE}, DEvent{PlatformRail(3), t0_ + 1100, DEV_ARRIVAL}});
+    Settle();
+    controller_.RecomputeDiaTimes(d, 0);
+    EXPECT_EQ(g_diagrams[d].events[3].time, t0_ + 1100);
+    controller_.AutoMeasureAndSet(d, Owner());
+    const int toSecond = LookupRequireTime(PlatformRail(1), PlatformRail(2), DEV_ARRIVAL, 1);
+    const int toThird = LookupRequireTime(PlatformRail(2), PlatformRail(3), DEV_ARRIVAL, 1);
+    ASSERT_GT(toSecond, 0);
+    ASSERT_GT(toThird, 0);
+    EXPECT_EQ(g_diagrams[d].events[1].time, t0_ + toSecond);
+    EXPECT_EQ(g_diagrams[d].events[3].time, g_diagrams[d].events[2].time + toThird);
+}
+
 TEST_F(Measurement, AnAllTimedDiaIsNotMeasured) {
     const int d = AddDiagram("101", {DEvent{PlatformRail(1), t0_, DEV_DEPARTURE}, DEvent{PlatformRail(3), t0_ + 400, DEV_ARRIVAL}});
     StoreRequireTime(PlatformRail(1), PlatformRail(3), DEV_ARRIVAL, 1, 300);

@@ -228,7 +228,7 @@ void DiaEditController::MakeStandardStop(int dia, DEvent* event) {
 
 // ---- time recomputation ----
 
-int DiaEditController::RecomputeDiaTimes(int dia, int applyStandardStops) {
+int DiaEditController::RecomputeDiaTimes(int dia, int applyStandardStops, std::vector<int>* kept) {
     if (!InUse(dia)) return 0;
     const int dType = g_diagrams[dia].dType;
     const int velocity = g_diagrams[dia].velocity;
@@ -242,6 +242,7 @@ int DiaEditController::RecomputeDiaTimes(int dia, int applyStandardStops) {
         ++missing;
         if (g_simStarted) return;
         if (ev(k).time != 0) {
+            if (kept) kept->push_back(k);
             const std::string text = plat::Format("%s から %s までの所要時分が未設定です（時刻はそのままです）。",
                                                   g_rails[ev(p).rail].name, g_rails[ev(k).rail].name);
             if (g_messageList) g_messageList->AddMessage(CutToField(text, 255).c_str());

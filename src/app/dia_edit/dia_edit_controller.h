@@ -117,8 +117,9 @@ public:
     void ToggleAutoFixTimes(int dia);
 
     // ---- times and patterns ----
-    // Returns the number of entries whose running time is missing (their times were left alone).
-    int RecomputeDiaTimes(int dia, int applyStandardStops);
+    // Returns the number of entries whose running time is missing (their times were left alone);
+    // kept, when given, receives the indices of the hand-entered times kept so before a start.
+    int RecomputeDiaTimes(int dia, int applyStandardStops, std::vector<int>* kept = nullptr);
     void ApplyDiaPattern(int dia, int pattern, int startTime, PtrIntPair owner);
     void MarkPatternChanged(int dia);
     int CheckUnitLengths(int dia, PtrIntPair owner);
@@ -202,7 +203,9 @@ private:
     int RunSettingsDialog(PtrIntPair owner, DiaEditDialogs::Settings& request);
     int RunSelectDialog(PtrIntPair owner, DiaEditDialogs::Select& request);
     // Measures and recomputes until every time is set, twice at most.
-    void MeasureAndRecompute(int dia, PtrIntPair owner);
+    // unknown: entries measured as if they had no time (hand times without a running time).
+    int MeasureRun(int dia, DEvent* from, DEvent* to, PtrIntPair owner, const std::vector<int>& unknown);
+    void MeasureAndRecompute(int dia, PtrIntPair owner, std::vector<int> unknown);
     void FinishMeasuredEdit(int dia);
     // The first question of a next-operation change: 1 delete o, 0 keep it, -1 cancelled.
     int AskDeleteNextChain(int dia, PtrIntPair owner);

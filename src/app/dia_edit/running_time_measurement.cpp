@@ -91,6 +91,10 @@ int VelocityOfSeries(int series) {
 }  // namespace
 
 int DiaEditController::AutoMeasure(int d, DEvent* from, DEvent* to, PtrIntPair owner) {
+    return MeasureRun(d, from, to, owner, {});
+}
+
+int DiaEditController::MeasureRun(int d, DEvent* from, DEvent* to, PtrIntPair owner, const std::vector<int>& unknown) {
     if (measuring_ || !InUse(d)) return 0;  // a redraw during the measurement does not start another
     const int velocity = g_diagrams[d].velocity;
     if (velocity < 1 || velocity > g_velocityCount || velocity >= kVelocitySlots) {
@@ -103,6 +107,8 @@ int DiaEditController::AutoMeasure(int d, DEvent* from, DEvent* to, PtrIntPair o
 
     // The start entry; a refusal here changes nothing.
     DEvent* list = g_diagrams[d].events;
+    auto isUnknown = [&](int k) { return std::find(unknown.begin(), unknown.end(), k) != unknown.end(); };
+    auto untimed = [&](int k) { return IsTimedKind(list[k].kind) && (list[k].time == 0 || isUnknown(k)); };
     const int firstIndex = static_cast<int>(FirstDEvent(list) - list);
     int s = -1;
     if (from) {
@@ -116,15 +122,15 @@ int DiaEditController::AutoMeasure(int d, DEvent* from, DEvent* to, PtrIntPair o
                 break;
             }
     } else {
-        int untimed = -1;
+        int first = -1;
         for (int k = firstIndex + 1; list[k].kind != DEV_END; ++k)
-            if (IsTimedKind(list[k].kind) && list[k].time == 0) {
-                untimed = k;
+            if (untimed(k)) {
+                first = k;
                 break;
             }
-        const int limit = untimed < 0 ? DEventListLength(&g_diagrams[d]) - 1 : untimed;
+        const int limit = first < 0 ? DEventListLength(&g_diagrams[d]) - 1 : first;
         for (int k = firstIndex; k < limit; ++k)
-            if (IsStopKind(list[k].kind) && list[k].time != 0) s = k;
+            if (IsStopKind(list[k].kind) && list[k].time != 0 && !isUnknown(k)) s = k;
     }
     if (s < 0) s = firstIndex;
     if (!IsRailIndex(list[s].rail)) return 0;
@@ -148,6 +154,9 @@ int DiaEditController::AutoMeasure(int d, DEvent* from, DEvent* to, PtrIntPair o
     // The measuring dia.
     const Diagram src = g_diagrams[d];
     std::vector<DEvent> events(src.events + s, src.events + DEventListLength(&src));
+    // What is to be measured has no time in the measuring dia.
+    for (size_t k = 1; k < events.size(); ++k)
+        if (isUnknown(s + static_cast<int>(k)) && IsTimedKind(events[k].kind)) events[k].time = 0;
     const int m = AllocDiagramSlot();
     if (m > g_diagramCount) g_diagramCount = m;
     Diagram& md = g_diagrams[m];
@@ -295,10 +304,11 @@ int DiaEditController::AutoMeasure(int d, DEvent* from, DEvent* to, PtrIntPair o
     return 1;
 }
 
-void DiaEditController::MeasureAndRecompute(int d, PtrIntPair owner) {
-    for (int round = 0; round < 2 && InUse(d) && !AllTimesSet(d); ++round) {
-        if (!AutoMeasure(d, nullptr, nullptr, owner)) break;
-        RecomputeDiaTimes(d, 0);
+void DiaEditController::MeasureAndRecompute(int d, PtrIntPair owner, std::vector<int> unknown) {
+    for (int round = 0; round < 2 && InUse(d) && (!AllTimesSet(d) || !unknown.empty()); ++round) {
+        if (!MeasureRun(d, nullptr, nullptr, owner, unknown)) break;
+        unknown.clear();
+        RecomputeDiaTimes(d, 0, &unknown);
     }
 }
 
@@ -314,8 +324,10 @@ void DiaEditController::AutoMeasureAndSet(int d, PtrIntPair owner) {
         ApplyDiaPattern(d, g_diagrams[d].appliedPattern, FirstDEvent(g_diagrams[d].events)->time, owner);
         return;
     }
-    RecomputeDiaTimes(d, 0);
-    if (!AllTimesSet(d)) {
+    // Hand times without a running time are measured too: that is what this command is for.
+    std::vector<int> kept;
+    RecomputeDiaTimes(d, 0, &kept);
+    if (!AllTimesSet(d) || !kept.empty()) {
         const int u = g_diagrams[d].unit;
         const int v = g_diagrams[d].velocity;
         const int unitSeries = IsUnitIndex(u) ? g_units[u].series : 0;
@@ -328,7 +340,7 @@ void DiaEditController::AutoMeasureAndSet(int d, PtrIntPair owner) {
             RedrawAllViews();
             return;
         }
-        MeasureAndRecompute(d, owner);
+        MeasureAndRecompute(d, owner, kept);
     }
     FinishMeasuredEdit(d);
 }
@@ -336,7 +348,7 @@ void DiaEditController::AutoMeasureAndSet(int d, PtrIntPair owner) {
 void DiaEditController::MeasureIfTimesMissing(int d, PtrIntPair owner) {
     if (!InUse(d) || AllTimesSet(d)) return;
     if (!AskYes("時刻が未設定の部分があります。自動計測を行いますか？\n", "自動計測確認", owner)) return;
-    MeasureAndRecompute(d, owner);
+    MeasureAndRecompute(d, owner, {});
     FinishMeasuredEdit(d);
 }
 

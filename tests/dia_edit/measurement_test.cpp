@@ -79,6 +79,30 @@ TEST_F(Measurement, HandTimesWithoutRunningTimesAreMeasuredAndSet) {
     EXPECT_EQ(g_diagrams[d].events[3].time, g_diagrams[d].events[2].time + toThird);
 }
 
+TEST_F(Measurement, AStuckTrainEndsTheRunRestoresTheTablesAndKeepsWhatWasLearnt) {
+    // The series cannot run under the second block's electrification: the train never gets past
+    // station 2.
+    g_series[1].electrification[4] = 0;
+    g_pRails[PlatformRail(2) + 1].electrification = 4;
+    g_mapSetting.ElectriType = 2;  // managed per track
+    const int d = AddUntimedDia();
+    Settle();
+    const int clock = g_simTime;
+    ASSERT_EQ(controller_.AutoMeasure(d, nullptr, nullptr, Owner()), 1);
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].caption, "計測エラー");
+    EXPECT_EQ(boxes_.shown()[0].text,
+              "計測に失敗しました。\n\n電化方式が違います。\nこの速度種別に設定されている形式では進入できません。\n\n線路4\n");
+    EXPECT_GT(LookupRequireTime(PlatformRail(1), PlatformRail(2), DEV_ARRIVAL, 1), 0);
+    EXPECT_EQ(LookupRequireTime(PlatformRail(2), PlatformRail(3), DEV_ARRIVAL, 1), 0);
+    EXPECT_EQ(g_trainCount, 0);
+    EXPECT_EQ(g_unitCount, 0);
+    EXPECT_EQ(g_diagramCount, 1);
+    EXPECT_EQ(g_simTime, clock);
+    EXPECT_EQ(g_autoMeasuring, 0);
+    EXPECT_EQ(g_diagrams[d].events[1].time, 0);  // AutoMeasure itself sets no time
+}
+
 TEST_F(Measurement, AnAllTimedDiaIsNotMeasured) {
     const int d = AddDiagram("101", {DEvent{PlatformRail(1), t0_, DEV_DEPARTURE}, DEvent{PlatformRail(3), t0_ + 400, DEV_ARRIVAL}});
     StoreRequireTime(PlatformRail(1), PlatformRail(3), DEV_ARRIVAL, 1, 300);

@@ -173,6 +173,67 @@ TEST_F(DiaOperations, ConfirmDeleteAsksOnlyForARealOperationAndNeverAnswersItsel
     EXPECT_EQ(controller_.ConfirmDeleteFollowingDias(t, PtrIntPair()), -1);
 }
 
+TEST_F(DiaOperations, ReplaceRunsTheSelectionOnTheInitialDiasWithTheClockHeld) {
+    AddLineDia(1, 3600);
+    const int t = AddTrain(A1, 1);
+    std::vector<Diagram> initial(2);
+    initial[1] = g_diagrams[1];
+    g_initialDiagrams = initial.data();
+    g_initialDiagramCount = 1;
+    RecordingDiaEdit diaEdit;
+    DiaEditController controller(&ownerWindow_, nullptr);
+    std::vector<unsigned> sent;
+    WindowOps ops;
+    ops.sendMessage = [&](void*, unsigned message, std::uintptr_t, std::intptr_t) -> std::intptr_t {
+        sent.push_back(message);
+        if (message == kMsgOpenDiaEditWindow) controller.SetWindows(nullptr, &diaEdit, nullptr);
+        return 0;
+    };
+    WindowOps previous = SetWindowOps(ops);
+    DiaEditDialogs dialogs;
+    int activeDuringDialog = -1;
+    dialogs.diaSelect = [&](PtrIntPair, DiaEditDialogs::Select& r) {
+        activeDuringDialog = g_simActive;
+        EXPECT_EQ(r.table, g_initialDiagrams);
+        EXPECT_EQ(r.mode, 5);
+        r.chosen = 1;
+        return plat::IDOK;
+    };
+    controller.SetDialogs(dialogs);
+    g_simActive = 1;
+    controller.ReplaceCurrentDiagram(t, Owner());
+    EXPECT_EQ(activeDuringDialog, 0);
+    EXPECT_EQ(g_simActive, 1);
+    EXPECT_EQ(diaEdit.replaced, 1);
+    EXPECT_EQ(diaEdit.redraws, 1);
+    EXPECT_EQ(sent, (std::vector<unsigned>{kMsgOpenDiaEditWindow, kMsgShowEditedDia}));
+    // No route for the replacement: the window is closed again with the route error.
+    diaEdit.replaceResult = 0;
+    controller.SetWindows(nullptr, nullptr, nullptr);
+    sent.clear();
+    controller.ReplaceCurrentDiagram(t, Owner());
+    SetWindowOps(previous);
+    EXPECT_EQ(sent, (std::vector<unsigned>{kMsgOpenDiaEditWindow, kMsgCloseDiaEditWindow}));
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].caption, "進路エラー");
+}
+
+TEST_F(DiaOperations, NewInitialDiaOnATemporaryDiaAsksNothing) {
+    SetEvents(1, 1, {DEvent{A1, 0, DEV_ARRIVAL}});
+    const int t = AddTrain(A1, 1);
+    DiaEditDialogs dialogs;
+    dialogs.diaSettings = [](PtrIntPair, DiaEditDialogs::Settings& r) {
+        r.chosenTime = 3600;
+        return plat::IDOK;
+    };
+    controller_.SetDialogs(dialogs);
+    const int d = controller_.NewInitialDia(t, Owner());
+    ASSERT_GT(d, 0);
+    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_EQ(g_trains[t].diagram, d);
+    EXPECT_EQ(EventsOf(d)[0].time, 3600);
+}
+
 TEST_F(DiaOperations, NewInitialDiaCancelledCreatesNothing) {
     AddLineDia(1, 3600);
     const int t = AddTrain(A1, 1);

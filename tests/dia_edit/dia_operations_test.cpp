@@ -348,6 +348,26 @@ TEST_F(DiaOperations, EndOperationDuringARunKeepsTheFollowingDiasOfAnOriginal) {
     EXPECT_TRUE(boxes_.shown().empty());
 }
 
+TEST_F(DiaOperations, EditDiaSettingsMovesTheStartAndRecomputesTheTimes) {
+    AddLineDia(1, 3600);
+    controller_.RecomputeDiaTimes(1, 0);
+    DiaEditDialogs dialogs;
+    dialogs.diaSettings = [](PtrIntPair, DiaEditDialogs::Settings& r) {
+        EXPECT_EQ(r.dia, 1);
+        g_diagrams[1].dType = 2;  // the dialog writes the live dia
+        r.chosenTime = 7200;
+        r.changeStopPass = 1;
+        return plat::IDOK;
+    };
+    controller_.SetDialogs(dialogs);
+    g_dataModified = 0;
+    EXPECT_EQ(controller_.EditDiaSettings(1, Owner()), plat::IDOK);
+    const std::vector<DEvent> ev = EventsOf(1);
+    EXPECT_EQ(ev[0].time, 7200);
+    EXPECT_EQ(ev[3].time, 7320);
+    EXPECT_EQ(g_dataModified, 1);
+}
+
 TEST_F(DiaOperations, NewNextOperationStartsWhereTheDiaEnds) {
     AddLineDia(1, 3600);
     controller_.RecomputeDiaTimes(1, 0);

@@ -4,6 +4,7 @@
 #include <string>
 
 struct DEvent;
+class BusyLock;
 
 namespace diaedit {
 
@@ -21,6 +22,9 @@ int RailTarget(int rail);
 int Twin(int rail);  // 0 none
 // The standard stop time of the rail for the keys.
 int StandardStop(int rail, int dType, int velocity);
+// The busy lock to hold for the owner's kind around a box or dialog: the program's lock when it
+// is free and the owner has a kind, else none (a held lock stays with its holder).
+BusyLock* LockFor(int ownerKind);
 // A series record in use.
 bool IsSeriesIndexOk(int series);
 

@@ -41,10 +41,7 @@ int MessageBoxUnderBusyLock(const char* text, const char* caption, unsigned type
         }
         return 0;
     }
-    if (g_busyLock && !g_busyLock->IsBusy()) {
-        BusyHold hold(g_busyLock, owner.second);
-        return plat::MessageBox(owner.first, text, caption, type);
-    }
+    BusyHold hold(diaedit::LockFor(owner.second), owner.second);
     return plat::MessageBox(owner.first, text, caption, type);
 }
 
@@ -93,6 +90,10 @@ int Twin(int rail) {
 
 int StandardStop(int rail, int dType, int velocity) {
     return LookupStopTimeFor(g_stopTimes, 0, rail, 0, dType, velocity);
+}
+
+BusyLock* LockFor(int ownerKind) {
+    return g_busyLock && ownerKind > 0 && !g_busyLock->IsBusy() ? g_busyLock : nullptr;
 }
 
 bool IsSeriesIndexOk(int series) { return series >= 1 && series <= g_seriesCount && series < kSeriesMax; }
@@ -402,14 +403,14 @@ void DiaEditController::MarkPatternChanged(int d) {
 
 int DiaEditController::CheckUnitLengths(int dia, PtrIntPair owner) {
     if (!owner.first) return CheckDiagramUnitLengths(dia, nullptr);
-    BusyHold hold(g_busyLock && !g_busyLock->IsBusy() ? g_busyLock : nullptr, owner.second);
+    BusyHold hold(LockFor(owner.second), owner.second);
     return CheckDiagramUnitLengths(dia, owner.first);
 }
 
 int DiaEditController::CheckUnitLengthAt(int dia, const DEvent* event, PtrIntPair owner) {
     // Without an owner the event is tested against the dia being edited, silently.
     if (!owner.first) return CheckUnitLengthAtEvent(event, routeDisplayDia_ ? routeDisplayDia_ : dia, nullptr);
-    BusyHold hold(g_busyLock && !g_busyLock->IsBusy() ? g_busyLock : nullptr, owner.second);
+    BusyHold hold(LockFor(owner.second), owner.second);
     return CheckUnitLengthAtEvent(event, dia, owner.first);
 }
 

@@ -93,13 +93,13 @@ void RestoreTrainPlace(Train& t, const int* place) {
 
 int DiaEditController::RunSettingsDialog(PtrIntPair owner, DiaEditDialogs::Settings& request) {
     if (!dialogs_.diaSettings) return 0;
-    BusyHold hold(g_busyLock, owner.second);
+    BusyHold hold(LockFor(owner.second), owner.second);
     return dialogs_.diaSettings(owner, request);
 }
 
 int DiaEditController::RunSelectDialog(PtrIntPair owner, DiaEditDialogs::Select& request) {
     if (!dialogs_.diaSelect) return 0;
-    BusyHold hold(g_busyLock, owner.second);
+    BusyHold hold(LockFor(owner.second), owner.second);
     return dialogs_.diaSelect(owner, request);
 }
 
@@ -627,7 +627,7 @@ void DiaEditController::NewNextOperationWithPattern(int d, PtrIntPair owner) {
     request.nextOperation = 1;
     int result = 0;
     {
-        BusyHold hold(g_busyLock, owner.second);
+        BusyHold hold(LockFor(owner.second), owner.second);
         result = dialogs_.applyPattern(owner, request);
     }
     const int p = request.pattern;
@@ -721,7 +721,7 @@ void DiaEditController::EditTrainUnit(int train, PtrIntPair owner) {
     if (!dialogs_.trainProperty) return;
     int result = 0;
     {
-        BusyHold hold(g_busyLock, owner.second);
+        BusyHold hold(LockFor(owner.second), owner.second);
         result = dialogs_.trainProperty(owner, train, this);
     }
     if (result) MarkDataModified(0);

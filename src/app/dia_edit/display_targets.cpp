@@ -22,10 +22,7 @@ namespace {
 int& Membership(int t, int k) { return g_targets[t].axisPosition[k - 1]; }
 
 int RunUnderLock(PtrIntPair owner, const std::function<int()>& run) {
-    if (g_busyLock && !g_busyLock->IsBusy()) {
-        BusyHold hold(g_busyLock, owner.second);
-        return run();
-    }
+    BusyHold hold(LockFor(owner.second), owner.second);
     return run();
 }
 

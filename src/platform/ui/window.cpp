@@ -335,10 +335,10 @@ void WindowImpl::PlaceToolBar() {
 }
 
 void WindowImpl::ApplyFlags() {
-    if (!top || kind != kFrame) return;
+    if (!top || kind == kChild) return;
     Qt::WindowFlags f = top->windowFlags();
     f &= ~(Qt::WindowType_Mask);
-    f |= toolWindow ? Qt::Tool : Qt::Window;
+    f |= kind == kDialog ? Qt::Dialog : toolWindow ? Qt::Tool : Qt::Window;
     if (topMost)
         f |= Qt::WindowStaysOnTopHint;
     else

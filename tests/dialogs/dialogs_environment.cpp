@@ -1,4 +1,5 @@
-// The window layer with the program's resources for the dialog tests, ended after the last test.
+// The window layer and the program's resources for the dialog tests that drive a dialog without
+// the home folder fixture; layer_environment.cpp ends the layer after the last test.
 #include <gtest/gtest.h>
 
 #include "platform/ui/application.h"
@@ -12,10 +13,6 @@ public:
         plat::EnsureApplication();
         plat::SetResourceLanguage(plat::LANG_ID_JAPANESE);
         res::RegisterResources();
-    }
-    void TearDown() override {
-        plat::Application::ProcessEvents();
-        plat::ShutdownApplication();
     }
 };
 

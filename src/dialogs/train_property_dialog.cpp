@@ -51,6 +51,31 @@ bool TrainPropertyDialog::Box(const std::string& text, const char* caption, unsi
     return plat::MessageBox(this, text.c_str(), caption, type) == plat::IDOK;
 }
 
+bool TrainPropertyDialog::RefusePlace(int series, int rail, bool fits) {
+    if (!fits) {
+        Box(plat::Format("指定された形式(%s %d両)は、編成長が長すぎるため、初期位置のレールに入れません。", SeriesName(series),
+                         SeriesCars(series)),
+            "編成長エラー", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+        return true;
+    }
+    if (!SeriesFitsElectrification(series, rail)) {
+        const int p = g_rails[rail].pRail;
+        Box(plat::Format("%sは、%s(%s)に入れません。", SeriesName(series),
+                         g_rails[rail].displayName ? g_rails[rail].displayName : g_rails[rail].name,
+                         ElectrificationName(IsPRailIndex(p) ? g_pRails[p].electrification : 0)),
+            "電化方式エラー", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+        return true;
+    }
+    return false;
+}
+
+void TrainPropertyDialog::WarnPerformance(int a, int b, const char* caption) {
+    if (diaedit::IsSeriesIndexOk(a) && diaedit::IsSeriesIndexOk(b) && !SeriesSpecEquals(&g_series[a], &g_series[b]))
+        Box(plat::Format("%s %d両と%s %d両は列車性能が違うため、併結後は低い方が適用されます。", SeriesName(a), SeriesCars(a),
+                         SeriesName(b), SeriesCars(b)),
+            caption, plat::MB_OK | plat::MB_ICONINFORMATION);
+}
+
 void TrainPropertyDialog::SendMain(unsigned message) {
     if (g_viewManager) SendWindowMessage(g_viewManager->owner(), message);
 }
@@ -281,19 +306,7 @@ void TrainPropertyDialog::ApplyPosition() {
     }
     // A duty not counted yet is measured by its one series.
     const bool fits = newDuty_ ? CheckConsistFitsTrack(0, r, series) : CheckConsistFitsTrack(duty, r, 0);
-    if (!fits) {
-        Box(plat::Format("指定された形式(%s %d両)は、編成長が長すぎるため、初期位置のレールに入れません。", SeriesName(series),
-                         SeriesCars(series)),
-            "編成長エラー", plat::MB_OK | plat::MB_ICONEXCLAMATION);
-        return;
-    }
-    if (!SeriesFitsElectrification(series, r)) {
-        const int p = g_rails[r].pRail;
-        Box(plat::Format("%sは、%s(%s)に入れません。", SeriesName(series), g_rails[r].displayName ? g_rails[r].displayName : g_rails[r].name,
-                         ElectrificationName(IsPRailIndex(p) ? g_pRails[p].electrification : 0)),
-            "電化方式エラー", plat::MB_OK | plat::MB_ICONEXCLAMATION);
-        return;
-    }
+    if (RefusePlace(series, r, fits)) return;
     if (newDuty_) {
         g_unitCount = std::max(g_unitCount, first);
         g_trainCount = duty;
@@ -345,11 +358,7 @@ bool TrainPropertyDialog::AddUnitBehind(int f) {
                 "編成長エラー", plat::MB_OK | plat::MB_ICONEXCLAMATION);
             return false;
         }
-        const int fs = g_units[f].series;
-        if (diaedit::IsSeriesIndexOk(fs) && diaedit::IsSeriesIndexOk(series) && !SeriesSpecEquals(&g_series[fs], &g_series[series]))
-            Box(plat::Format("%s %d両と%s %d両は列車性能が違うため、併結後は低い方が適用されます。", SeriesName(fs), SeriesCars(fs),
-                             SeriesName(series), SeriesCars(series)),
-                "列車性能確認", plat::MB_OK | plat::MB_ICONINFORMATION);
+        WarnPerformance(g_units[f].series, series, "列車性能確認");
     }
     Unit& unit = g_units[u];
     unit.train = duty;
@@ -433,32 +442,14 @@ void TrainPropertyDialog::EditUnit(int row) {
         const int rail = g_trains[duty].headRail;
         g_units[u].series = series;
         RecalcTrainPerformance();
-        const bool fits = CheckConsistFitsTrack(duty, rail, 0);
-        const bool power = SeriesFitsElectrification(series, rail);
-        if (!fits || !power) {
+        if (RefusePlace(series, rail, CheckConsistFitsTrack(duty, rail, 0))) {
             g_units[u].series = oldSeries;
             RecalcTrainPerformance();
-            const int p = IsRailIndex(rail) ? g_rails[rail].pRail : 0;
-            if (!fits)
-                Box(plat::Format("指定された形式(%s %d両)は、編成長が長すぎるため、初期位置のレールに入れません。", SeriesName(series),
-                                 SeriesCars(series)),
-                    "編成長エラー", plat::MB_OK | plat::MB_ICONEXCLAMATION);
-            else
-                Box(plat::Format("%sは、%s(%s)に入れません。", SeriesName(series),
-                                 g_rails[rail].displayName ? g_rails[rail].displayName : g_rails[rail].name,
-                                 ElectrificationName(IsPRailIndex(p) ? g_pRails[p].electrification : 0)),
-                    "電化方式エラー", plat::MB_OK | plat::MB_ICONEXCLAMATION);
             return;
         }
     }
     const int neighbour = IsUnitIndex(g_units[u].prevUnit) ? g_units[u].prevUnit : g_units[u].nextUnit;
-    if (IsUnitIndex(neighbour)) {
-        const int ns = g_units[neighbour].series;
-        if (diaedit::IsSeriesIndexOk(ns) && diaedit::IsSeriesIndexOk(series) && !SeriesSpecEquals(&g_series[ns], &g_series[series]))
-            Box(plat::Format("%s %d両と%s %d両は列車性能が違うため、併結後は低い方が適用されます。", SeriesName(ns), SeriesCars(ns),
-                             SeriesName(series), SeriesCars(series)),
-                "列車性能警告", plat::MB_OK | plat::MB_ICONINFORMATION);
-    }
+    if (IsUnitIndex(neighbour)) WarnPerformance(g_units[neighbour].series, series, "列車性能警告");
     g_units[u].series = series;
     diaedit::CopyField(g_units[u].name, sizeof g_units[u].name, name.c_str());
     RecalcTrainPerformance();

@@ -45,6 +45,10 @@ private:
     void EditUnit(int row);
     int LastUnit(int train) const;
     bool Box(const std::string& text, const char* caption, unsigned type);
+    // The length and electrification refusals of a series at a rail, with their boxes.
+    bool RefusePlace(int series, int rail, bool fits);
+    // The information box when two series differ in performance.
+    void WarnPerformance(int a, int b, const char* caption);
 
     DiaEditController* controller_;
     RailChoiceList choices_;

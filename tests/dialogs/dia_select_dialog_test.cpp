@@ -52,6 +52,40 @@ TEST_F(DiaSelect, EditModeSearchesAndReturnsTheChosenDia) {
     EXPECT_EQ(dialog.GetSelectedDia(), 2);
 }
 
+TEST_F(DiaSelect, TheFirstDiaButtonAndADoubleClickSelectAmongTheShownDias) {
+    AllocUnitTable(2);
+    g_unitCount = 1;
+    plat::CopyText(g_units[1].name, sizeof g_units[1].name, "A01");
+    g_units[1].diagram = 1;
+    g_diagrams[1].nextDiagram = 3;
+    g_diagrams[1].unit = g_diagrams[3].unit = 1;
+    DiaSelectDialog dialog(nullptr, g_diagrams, g_diagramCount, 4, 0, 0, 0, nullptr);
+    plat::Dialog::SetModalHook([](plat::Dialog& d) {
+        plat::ComboBox dias = d.GetComboBox(IDC_SEL_DIAS);
+        EXPECT_EQ(dias.GetLBText(0), "101M   (A01編成)");
+        // From dia 3 the button goes to the trainset's first dia, 1.
+        dias.SetCurSel(2);
+        d.OnCommand(IDC_SEL_DIAS, plat::CBN_SELCHANGE);
+        d.ClickDlgButton(IDC_SEL_FIRST_DIA);
+        EXPECT_EQ(dias.GetCurSel(), 0);
+        // The stop list holds dia 1 and then 3; a double click on a row of 3 selects it.
+        plat::ListBox stops = d.GetListBox(IDC_SEL_STOPS);
+        ASSERT_EQ(stops.GetCount(), 8);
+        stops.SetCurSel(5);
+        d.OnCommand(IDC_SEL_STOPS, plat::LBN_DBLCLK);
+        EXPECT_EQ(dias.GetCurSel(), 2);
+        // A dia without a trainset: the button says so.
+        dias.SetCurSel(1);
+        d.OnCommand(IDC_SEL_DIAS, plat::CBN_SELCHANGE);
+        d.ClickDlgButton(IDC_SEL_FIRST_DIA);
+        d.ClickDlgButton(1);
+    });
+    EXPECT_EQ(dialog.DoModal(), plat::IDOK);
+    EXPECT_EQ(dialog.GetSelectedDia(), 2);
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].text, "このダイヤは、運用が設定されていません。");
+}
+
 TEST_F(DiaSelect, DeletingTemporaryDiasGoesOnUntilTheEnd) {
     g_dataModified = 0;
     DiaSelectDialog dialog(nullptr, g_diagrams, g_diagramCount, 2, 0, 0, 0, nullptr);

@@ -73,6 +73,15 @@ public:
     virtual void TakeUndoSnapshot() = 0;
     // Velocity types from the series, then running times of all diagrams measured.
     virtual void AutoMeasureAllDias(PtrIntPair owner) = 0;
+    // The dia commands of the track panels, the board and the passenger graph window, with the
+    // caller's owner reference {window, owner kind}. The defaults do nothing.
+    virtual void FixCurrentDiagram(int /*train*/, PtrIntPair /*owner*/) {}
+    virtual void ReplaceCurrentDiagram(int /*train*/, PtrIntPair /*owner*/) {}
+    virtual int NewInitialDia(int /*train*/, PtrIntPair /*owner*/) { return 0; }
+    virtual int SelectInitialDia(int /*train*/, PtrIntPair /*owner*/) { return 0; }
+    virtual int NewTemporaryOperation(int /*train*/, PtrIntPair /*owner*/) { return 0; }
+    virtual void EditTrainUnit(int /*train*/, PtrIntPair /*owner*/) {}
+    virtual int SwitchDisplayTarget(int* /*index*/, PtrIntPair /*owner*/) { return 0; }
 };
 
 // A track-panel window, numbered 0 to 15.

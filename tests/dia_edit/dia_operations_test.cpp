@@ -122,8 +122,10 @@ TEST_F(DiaOperations, FixAndReplaceRefuseWhileADiaEditRuns) {
     AddLineDia(1, 3600);
     const int t = AddTrain(A1, 1);
     const TableCopy before = CopyTables();
-    controller_.FixCurrentDiagram(t, Owner());
-    controller_.ReplaceCurrentDiagram(t, Owner());
+    // As the track panels and the board window call them, through the core's face of it.
+    DiaEditControllerBase* base = &controller_;
+    base->FixCurrentDiagram(t, Owner());
+    base->ReplaceCurrentDiagram(t, Owner());
     ASSERT_EQ(boxes_.shown().size(), 2u);
     EXPECT_EQ(boxes_.shown()[0].caption, "操作順序エラー");
     EXPECT_EQ(boxes_.shown()[1].caption, "操作順序エラー");

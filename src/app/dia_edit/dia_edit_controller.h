@@ -145,12 +145,12 @@ public:
     void SetDiaStartTime(int dia, int time, PtrIntPair owner);
     int ConfirmDeleteFollowingDias(int train, PtrIntPair owner);
 
-    void FixCurrentDiagram(int train, PtrIntPair owner);
-    void ReplaceCurrentDiagram(int train, PtrIntPair owner);
+    void FixCurrentDiagram(int train, PtrIntPair owner) override;
+    void ReplaceCurrentDiagram(int train, PtrIntPair owner) override;
     void NewOperation(PtrIntPair owner);
-    int NewInitialDia(int train, PtrIntPair owner);
-    int SelectInitialDia(int train, PtrIntPair owner);
-    int NewTemporaryOperation(int train, PtrIntPair owner);
+    int NewInitialDia(int train, PtrIntPair owner) override;
+    int SelectInitialDia(int train, PtrIntPair owner) override;
+    int NewTemporaryOperation(int train, PtrIntPair owner) override;
     void SelectNextOperation(int dia, int sameDirection, PtrIntPair owner);
     void NewNextOperation(int dia, int sameDirection, int withDialog, PtrIntPair owner);
     void NewNextOperationWithPattern(int dia, PtrIntPair owner);
@@ -159,10 +159,10 @@ public:
     void ViewSelectDia(PtrIntPair owner);
     void DeleteTemporaryDia(PtrIntPair owner);
     int EditDiaSettings(int dia, PtrIntPair owner);
-    void EditTrainUnit(int train, PtrIntPair owner);
+    void EditTrainUnit(int train, PtrIntPair owner) override;
 
     // ---- display targets and extraction ----
-    int SwitchDisplayTarget(int* index, PtrIntPair owner);
+    int SwitchDisplayTarget(int* index, PtrIntPair owner) override;
     int EditDisplayTarget(int* index, PtrIntPair owner);
     int AddDisplayTargetCopy(int* index, PtrIntPair owner);
     void RemoveDisplayTarget(int n);

@@ -3,6 +3,7 @@
 #include "app/main_settings.h"
 #include "app/window/shared_keys.h"
 #include "views/operation/operation_windows.h"
+#include "views/dia/diagram_window.h"
 
 #include "dialogs/data_folder_dialog.h"
 #include "dialogs/startup_mode_dialog.h"
@@ -293,7 +294,8 @@ ViewWindow* MainWindow::CreateNamedWindow(int window) {
         case kWinRanking: return views::OpenRankingWindow(this, vm);
         case kWinPassengerEdit: return views::OpenPassengerEditWindow(this, vm);
         case kWinPassengerGraph: return views::OpenPassengerGraphWindow(this, vm);
-        default: return nullptr;  // the diagram, timetable and dia edit windows come later
+        case kWinDiagram: return views::OpenDiagramWindow(this, vm);
+        default: return nullptr;  // the timetable and dia edit windows come later
     }
 }
 
@@ -316,6 +318,12 @@ void MainWindow::BeforeNamedWindowCloses(int window, ViewWindow* w) {
             break;
         case kWinPassengerEdit:
             if (auto* e = dynamic_cast<views::PassengerEditWindow*>(w)) e->SaveSettings();
+            break;
+        case kWinDiagram:
+            if (auto* d = dynamic_cast<views::DiaGramWindow*>(w)) {
+                d->SaveSettings();
+                d->ReleaseBuffers();
+            }
             break;
         case kWinPassengerGraph:
             if (auto* g = dynamic_cast<views::PassengerGraphWindow*>(w)) {

@@ -388,6 +388,7 @@ void DiaEditController::ApplyDiaPattern(int d, int k, int t, PtrIntPair owner) {
     UpdateOperationLinks(d, 0);
     if (changed) UpdateDestination(d);
     SyncCoupledDiagrams(d);
+    MarkDataModified(0);
     RedrawAllViews();
 }
 

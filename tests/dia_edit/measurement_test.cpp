@@ -161,6 +161,20 @@ TEST_F(Measurement, TheOwnersCaptionCountsTheMinutesPast99) {
     EXPECT_EQ(main.back(), "自動計測終了　101");
 }
 
+TEST_F(Measurement, AfterSixHoursTheRunEndsWithTheTimeoutAndKeepsWhatWasLearnt) {
+    const int d = AddDiagram("101", {DEvent{PlatformRail(1), t0_, DEV_DEPARTURE}, DEvent{PlatformRail(2), 0, DEV_ARRIVAL},
+                                      DEvent{PlatformRail(2), t0_ + 30000, DEV_DEPARTURE}, DEvent{PlatformRail(3), 0, DEV_ARRIVAL}});
+    Settle();
+    const int clock = g_simTime;
+    ASSERT_EQ(controller_.AutoMeasure(d, &g_diagrams[d].events[0], &g_diagrams[d].events[3], Owner()), 1);
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].text, "計測に失敗しました。\nタイムアウトです。\n");
+    EXPECT_EQ(boxes_.shown()[0].caption, "計測エラー");
+    EXPECT_GT(LookupRequireTime(PlatformRail(1), PlatformRail(2), DEV_ARRIVAL, 1), 0);
+    EXPECT_EQ(g_simTime, clock);
+    EXPECT_EQ(g_trainCount, 0);
+}
+
 TEST_F(Measurement, ARedrawDuringTheMeasurementDoesNotStartAnother) {
     const int d = AddUntimedDia();
     Settle();

@@ -152,7 +152,7 @@ void DiaEditController::OpenDiaEditWindow() {
 }
 
 void DiaEditController::ShowDiaForEdit(int dia) {
-    if (diaEditWindow_) diaEditWindow_->OpenDia(dia);
+    if (diaEditWindow_) diaEditWindow_->ShowDia(dia);
     if (diagramWindow_) diagramWindow_->SelectDia(dia);
     RedrawAllViews();
 }

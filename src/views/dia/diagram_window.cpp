@@ -292,7 +292,7 @@ int DiaGramWindow::SelectDiaChecked(int dia) {
     }
     if (!DiaEdit()) SendToMain(kMsgOpenDiaEdit);
     if (DiaEditWindowBase* e = DiaEdit()) {
-        e->OpenDia(dia);
+        e->ShowDia(dia);
         e->Redraw();
     }
     Redraw();

@@ -315,6 +315,7 @@ void DiaGramWindow::SwitchMode(int mode) {
     LoadSettings(&rect);
     MoveWindow(rect);
     ShowToolBar(view_.flags.ViewToolBar != 0);
+    RefreshToolbar();
     const int follow = view_.flattery;
     ComputeGraphArea(0);
     view_.Scroll(plat::SB_THUMBPOSITION, view_.timeStart / 60);

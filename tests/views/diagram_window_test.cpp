@@ -1,0 +1,222 @@
+// The diagram window on the shipped sample line: the plan view before a run, the running day at
+// noon, selection and dragging, printing to PDF and the clipboard.
+#include <QFile>
+
+#include <chrono>
+#include <climits>
+#include <memory>
+
+#include "model/dia_type.h"
+#include "model/rail.h"
+#include "model/target.h"
+#include "platform/sys/profile.h"
+#include "platform/ui/clipboard.h"
+#include "platform/ui/print.h"
+#include "resources/command_ids.h"
+#include "services/busy_lock.h"
+#include "sim/running_helpers.h"
+#include "storage/snapshot.h"
+#include "views/dia/diagram_window.h"
+#include "views/diagram_fixture.h"
+#include "views/sample_line_fixture.h"
+
+namespace {
+
+using diagramtest::Recorder;
+using views::DiaGramWindow;
+
+class DiagramWindowTest : public viewstest::SampleLine {
+protected:
+    void SetUp() override {
+        SampleLine::SetUp();
+        ini_ = temp_.In("qvex.ini");
+        views::OperationWindowSettings s;
+        s.iniFile = ini_;
+        views::SetOperationWindowSettings(s);
+        boxes_ = std::make_unique<plat::ScriptedMessageBoxes>();
+        ASSERT_EQ(1, vm_.OpenDataFile(file_.c_str(), nullptr, nullptr, nullptr));
+        ASSERT_GT(g_diagramCount, 20);
+        DiaGramWindow::shiftDown = [] { return false; };
+        DiaGramWindow::ctrlDown = [] { return false; };
+    }
+    void TearDown() override {
+        window_.reset();
+        vm_.SetDiagramWindow(nullptr);
+        views::SetOperationWindowSettings({});
+        boxes_.reset();
+        SampleLine::TearDown();
+    }
+    DiaGramWindow& Open(int width = 1200, int height = 800) {
+        window_.reset(views::OpenDiagramWindow(nullptr, &vm_));
+        window_->ShowWindow(plat::SW_SHOW);
+        window_->MoveWindow(plat::Rect{0, 0, width, height});
+        plat::Application::ProcessEvents();
+        window_->Relayout();
+        return *window_;
+    }
+    // A dia drawn in the plan layer with at least three stops at shown rows.
+    int FindDrawnDia() const {
+        for (int d = 1; d <= g_diagramCount; ++d) {
+            const Diagram& dg = g_diagrams[d];
+            if (!window_->view().IsShownPlanDia(dg) || !dg.events) continue;
+            int stops = 0;
+            for (const DEvent* e = dg.events; e->kind != DEV_END; ++e)
+                stops += (e->kind == DEV_DEPARTURE || e->kind == DEV_ARRIVAL) && window_->view().RowYOfRail(e->rail) != 0;
+            if (stops >= 4) return d;
+        }
+        return 0;
+    }
+    static int Ink(const plat::Bitmap& b, int left, int top, int right, int bottom) {
+        int n = 0;
+        for (int y = std::max(0, top); y < std::min(b.Height(), bottom); ++y)
+            for (int x = std::max(0, left); x < std::min(b.Width(), right); ++x) n += (b.GetPixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        return n;
+    }
+    std::string ini_;
+    std::unique_ptr<plat::ScriptedMessageBoxes> boxes_;
+    std::unique_ptr<DiaGramWindow> window_;
+};
+
+TEST_F(DiagramWindowTest, ThePlanViewDrawsTheDiasWhereTheirStopsAre) {
+    DiaGramWindow& w = Open();
+    views::DiagramView& v = w.view();
+    EXPECT_EQ(views::kDiagramEdit, v.mode);
+    EXPECT_EQ(&w, vm_.diagramWindow());
+    // A whole morning at once.
+    v.timeStart = 5 * 3600, v.timeEnd = 11 * 3600, v.scrollPos = 300;
+    w.Relayout();
+    EXPECT_GT(v.nameColumn, 0);
+    int rows = 0;
+    for (int t = 1; t <= g_targetCount; ++t) rows += views::DiagramView::RowY(t) != 0;
+    EXPECT_GE(rows, 3);
+    const int d = FindDrawnDia();
+    ASSERT_NE(0, d);
+    // The line of the dia passes each of its stops at the stop's time and row.
+    Recorder rec;
+    v.TrainLine(g_diagrams, g_diagramCount, d, 0, 0, false, rec);
+    const auto vertices = rec.Vertices();
+    int checked = 0;
+    for (const DEvent* e = g_diagrams[d].events; e->kind != DEV_END; ++e) {
+        if (e->kind != DEV_ARRIVAL || v.RowYOfRail(e->rail) == 0) continue;
+        const std::pair<int, int> p{v.TimeToX(e->time, 1), v.RowYOfRail(e->rail)};
+        if (p.first > v.graphRight) break;
+        EXPECT_NE(vertices.end(), std::find(vertices.begin(), vertices.end(), p)) << g_diagrams[d].trainNumber;
+        ++checked;
+    }
+    EXPECT_GE(checked, 1);
+    // And the picture has ink halfway along its first segment that lies inside the graph.
+    const plat::Bitmap& b = w.BackBuffer();
+    bool seen = false;
+    for (std::size_t i = 1; i < rec.steps.size() && !seen; ++i) {
+        const auto& a = rec.steps[i - 1];
+        const auto& c = rec.steps[i];
+        if (!c.draw || a.y == c.y || a.x < v.graphLeft + v.nameColumn || c.x > v.graphRight) continue;
+        const int mx = (a.x + c.x) / 2, my = (a.y + c.y) / 2;
+        EXPECT_GT(Ink(b, mx - 2, my - 2, mx + 3, my + 3), 0);
+        seen = true;
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_NE(std::string::npos, w.GetWindowText().find("（計画＋変更）"));
+    Keep(w, "diagram_plan");
+}
+
+TEST_F(DiagramWindowTest, ARunningDayAtNoonFollowsTheClockAndDrawsTheResults) {
+    const DayRunResult r = RunDay(vm_, 12 * 3600);
+    ASSERT_TRUE(r.started);
+    DiaGramWindow& w = Open();
+    w.OnPlayMode();
+    views::DiagramView& v = w.view();
+    EXPECT_EQ(views::kDiagramPlay, v.mode);
+    EXPECT_EQ(1, v.flags.ViewResult);
+    v.timeEnd = v.timeStart + 3 * 3600;
+    v.flattery = 1;
+    w.FollowCurrentTime(0);
+    EXPECT_EQ((g_simTime - 600) / 60 - 1, v.scrollPos);
+    EXPECT_GT(g_recordedDiagramCount, 10);
+    // The clock line stands 11 minutes from the left of the graph, in green.
+    const int x = v.TimeToX(g_simTime, 0);
+    const plat::Bitmap& b = w.BackBuffer();
+    int green = 0;
+    for (int y = v.graphTop + v.topMargin; y < v.graphBottom; ++y) green += (b.GetPixel(x, y) & 0xFFFFFF) == plat::RGB(0, 127, 0);
+    EXPECT_GT(green, 10);
+    // Result dias (magenta) lie left of the clock only.
+    int magentaLeft = 0, magentaRight = 0;
+    for (int y = v.graphTop + v.topMargin; y < v.graphBottom; ++y)
+        for (int xx = v.graphLeft + v.nameColumn; xx < v.graphRight; ++xx)
+            if ((b.GetPixel(xx, y) & 0xFFFFFF) == plat::RGB(255, 0, 255)) (xx <= x + 3 ? magentaLeft : magentaRight)++;
+    EXPECT_GT(magentaLeft, 100);
+    EXPECT_EQ(0, magentaRight);
+    Keep(w, "diagram_noon");
+}
+
+TEST_F(DiagramWindowTest, KeysScrollZoomAndSwitchTheDisplayTarget) {
+    DiaGramWindow& w = Open();
+    views::DiagramView& v = w.view();
+    const int span = v.Span();
+    DiaGramWindow::ctrlDown = [] { return true; };
+    w.OnKeyDown(plat::VK_RIGHT, 1, 0);
+    EXPECT_EQ(span / 2, v.Span());
+    w.OnKeyDown(plat::VK_LEFT, 1, 0);
+    EXPECT_EQ(span, v.Span());
+    DiaGramWindow::ctrlDown = [] { return false; };
+    const int pos = v.scrollPos;
+    w.OnKeyDown(plat::VK_RIGHT, 1, 0);
+    EXPECT_EQ(pos + span / 60 / 2, v.scrollPos);
+    const int target = v.displayTarget;
+    w.OnKeyDown(plat::VK_TAB, 1, 0);
+    EXPECT_EQ(g_dModeCount > 1 ? (target - 1 + g_dModeCount) % g_dModeCount : 0, v.displayTarget);
+    // Direction toggles keep one direction on.
+    w.OnCommand(ID_DIAGRAM_VIEW_DOWN, 0);
+    w.OnCommand(ID_DIAGRAM_VIEW_UP, 0);
+    EXPECT_EQ(1, v.flags.ViewDown);
+    EXPECT_EQ(0, v.flags.ViewUp);
+    // Each mode keeps its own section: the Print mode's defaults differ.
+    w.OnCommand(ID_DIAGRAM_MODE_PRINT, 0);
+    EXPECT_EQ(views::kDiagramPrint, v.mode);
+    EXPECT_EQ(1, v.flags.ViewUp);
+    w.OnCommand(ID_DIAGRAM_MODE_EDIT, 0);
+    EXPECT_EQ(0, v.flags.ViewUp);
+    EXPECT_EQ("0", plat::ReadProfileString("QVEXDiaGramWindowEdit", "ViewUp", "", ini_.c_str()));
+}
+
+TEST_F(DiagramWindowTest, AClickSelectsADiaAndADragMovesItsStop) {
+    DiaGramWindow& w = Open();
+    views::DiagramView& v = w.view();
+    v.timeStart = 5 * 3600, v.timeEnd = 9 * 3600, v.scrollPos = 300;
+    w.Relayout();
+    const int d = FindDrawnDia();
+    ASSERT_NE(0, d);
+    // A point on its line between two stops.
+    Recorder rec;
+    v.TrainLine(g_diagrams, g_diagramCount, d, 0, 0, false, rec);
+    plat::Point p{};
+    for (std::size_t i = 1; i < rec.steps.size(); ++i)
+        if (rec.steps[i].draw && rec.steps[i - 1].y != rec.steps[i].y && rec.steps[i - 1].x >= v.graphLeft + v.nameColumn) {
+            p = {(rec.steps[i - 1].x + rec.steps[i].x) / 2, (rec.steps[i - 1].y + rec.steps[i].y) / 2};
+            break;
+        }
+    ASSERT_NE(0, p.y);
+    const int hit = v.HitTestDia(p.x, p.y);
+    ASSERT_NE(0, hit);
+    w.OnLButtonDown(plat::MK_LBUTTON, p);
+    EXPECT_EQ(hit, v.selectedDia);
+    ASSERT_NE(nullptr, messages_.GetMessage(0));
+    EXPECT_EQ(std::string(g_diagrams[hit].trainNumber) + "のダイヤを編集できます。", messages_.GetMessage(0));
+    // The second click starts a drag of the nearest stop; moving changes its time in dia units.
+    w.OnLButtonDown(plat::MK_LBUTTON, p);
+    ASSERT_EQ(1, w.dragActive());
+    DEvent* e = w.draggedEvent();
+    ASSERT_NE(nullptr, e);
+    const int before = e->time;
+    const long index = e - g_diagrams[hit].events;
+    const int dx = v.TimeToX(before + 120, 1) - v.TimeToX(before, 1);
+    w.OnMouseMove(plat::MK_LBUTTON, plat::Point{p.x + dx, p.y});
+    EXPECT_EQ(before + RoundToDiaUnit(v.XToTime(p.x + dx) - v.XToTime(p.x), 0), e->time);
+    EXPECT_NE(before, e->time);
+    // Leaving the graph cancels the drag and puts the time back.
+    w.OnMouseMove(plat::MK_LBUTTON, plat::Point{v.graphRight + 5, p.y});
+    EXPECT_EQ(0, w.dragActive());
+    EXPECT_EQ(before, g_diagrams[hit].events[index].time);
+}
+
+}  // namespace

@@ -220,3 +220,155 @@ TEST_F(DiagramWindowTest, AClickSelectsADiaAndADragMovesItsStop) {
 }
 
 }  // namespace
+
+namespace {
+
+int CountPdfPages(const QByteArray& pdf) {
+    int n = 0;
+    for (qsizetype at = pdf.indexOf("/Type /Page"); at >= 0; at = pdf.indexOf("/Type /Page", at + 1))
+        if (pdf.mid(at + 11, 1) != "s") ++n;
+    return n;
+}
+
+// A printer on a bitmap: counts the ink of every page; a page or the end can be made to fail.
+class BitmapDoc : public plat::DC {
+public:
+    explicit BitmapDoc(plat::Bitmap& b) : plat::DC(b), bitmap_(b) {}
+    int StartPage() {
+        bitmap_.Fill(plat::RGB(255, 255, 255));
+        return 1;
+    }
+    int EndPage() {
+        int n = 0;
+        for (int y = 0; y < bitmap_.Height(); ++y)
+            for (int x = 0; x < bitmap_.Width(); ++x) n += (bitmap_.GetPixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        ink.push_back(n);
+        return static_cast<int>(ink.size()) == failPage ? -1 : 1;
+    }
+    int EndDoc() { return failEnd ? -1 : 1; }
+    void AbortDoc() { aborted = true; }
+    std::vector<int> ink;
+    int failPage = 0;
+    bool failEnd = false;
+    bool aborted = false;
+
+private:
+    plat::Bitmap& bitmap_;
+};
+
+class DiagramOutput : public DiagramWindowTest {
+protected:
+    void SetUp() override {
+        DiagramWindowTest::SetUp();
+        plat::PrintDialog::SetTestResponder([](plat::PrintDialog&) { return plat::IDOK; });
+    }
+    void TearDown() override {
+        plat::PrintDialog::SetTestResponder(nullptr);
+        g_busyLock = nullptr;
+        DiagramWindowTest::TearDown();
+    }
+    int PrintPdfPages(DiaGramWindow& w, const char* pages) {
+        plat::WritePrivateProfileString("DiaGramCopyFigurePrint", "PageSize", pages, ini_.c_str());
+        const std::string pdf = temp_.In("diagram.pdf");
+        w.printerSetup().UsePdfFile(pdf);
+        if (w.Print() != 1) return -1;
+        QFile f(QString::fromStdString(temp_.Os() + "/diagram.pdf"));
+        if (!f.open(QIODevice::ReadOnly)) return -2;
+        return CountPdfPages(f.readAll());
+    }
+};
+
+TEST_F(DiagramOutput, PrintsTheVisibleSpanOnTheChosenNumberOfPages) {
+    DiaGramWindow& w = Open();
+    w.OnCommand(ID_DIAGRAM_MODE_PRINT, 0);
+    views::DiagramView& v = w.view();
+    v.timeStart = 6 * 3600, v.timeEnd = 10 * 3600;
+    EXPECT_EQ(3, PrintPdfPages(w, "3"));
+    // The window keeps its own range and geometry.
+    EXPECT_EQ(6 * 3600, v.timeStart);
+    EXPECT_EQ(10 * 3600, v.timeEnd);
+    EXPECT_EQ(w.ClientWidth(), v.clientWidth);
+    // A count of 0 written into the ini by hand prints one page instead of dividing by zero.
+    EXPECT_EQ(1, PrintPdfPages(w, "0"));
+}
+
+TEST_F(DiagramOutput, EveryPageHasInkAndAFailedPageOrEndIsReported) {
+    DiaGramWindow& w = Open();
+    views::DiagramView v = w.view();
+    v.timeStart = 6 * 3600, v.timeEnd = 9 * 3600;
+    plat::Bitmap page(800, 560);
+    views::DiagramPicture pic;
+    {
+        BitmapDoc doc(page);
+        EXPECT_EQ(1, views::PrintDiagramPages(v, doc, 4, pic));
+        ASSERT_EQ(4u, doc.ink.size());
+        for (int n : doc.ink) EXPECT_GT(n, 2000);
+        EXPECT_EQ(9 * 3600 + 2700, v.timeEnd);  // a quarter of the span per page
+    }
+    {
+        BitmapDoc doc(page);
+        doc.failPage = 2;
+        EXPECT_EQ(0, views::PrintDiagramPages(v, doc, 4, pic));
+        EXPECT_EQ(2u, doc.ink.size());
+        EXPECT_TRUE(doc.aborted);
+    }
+    {
+        BitmapDoc doc(page);
+        doc.failEnd = true;
+        EXPECT_EQ(-1, views::PrintDiagramPages(v, doc, 1, pic));
+    }
+}
+
+TEST_F(DiagramOutput, CopiesABitmapAndAVectorPictureToTheClipboard) {
+    DiaGramWindow& w = Open(900, 600);
+    plat::WritePrivateProfileString("DiaGramCopyFigureClip", "SizeX", "640", ini_.c_str());
+    plat::WritePrivateProfileString("DiaGramCopyFigureClip", "SizeY", "480", ini_.c_str());
+    ASSERT_EQ(1, w.CopyToClipboard());
+    plat::Bitmap b;
+    ASSERT_TRUE(plat::GetClipboardBitmap(&b));
+    EXPECT_EQ(640, b.Width());
+    EXPECT_EQ(480, b.Height());
+    EXPECT_GT(Ink(b, 0, 0, 640, 480), 2000);
+    EXPECT_EQ(w.ClientWidth(), w.view().clientWidth);  // the window's geometry is back
+    plat::WritePrivateProfileString("DiaGramCopyFigureClip", "Type", "1", ini_.c_str());
+    ASSERT_EQ(1, w.CopyToClipboard());
+    plat::Metafile svg;
+    EXPECT_TRUE(plat::GetClipboardMetafile(&svg));
+}
+
+TEST_F(DiagramOutput, ASelectionRefusedDuringADragPutsTheTimesBack) {
+    BusyLock lock(nullptr);
+    g_busyLock = &lock;
+    DiaGramWindow& w = Open();
+    views::DiagramView& v = w.view();
+    v.timeStart = 5 * 3600, v.timeEnd = 9 * 3600, v.scrollPos = 300;
+    w.Relayout();
+    const int d = FindDrawnDia();
+    ASSERT_NE(0, d);
+    w.SelectDia(d);
+    // The first stop of the dia with a row, as a drag start.
+    int y = 0;
+    for (const DEvent* e = g_diagrams[d].events; e->kind != DEV_END && !y; ++e)
+        if (e->kind == DEV_DEPARTURE) y = v.RowYOfRail(e->rail);
+    ASSERT_NE(0, y);
+    const int dy = y == views::DiagramView::RowY(1) ? 3 : -3;
+    Recorder rec;
+    v.TrainLine(g_diagrams, g_diagramCount, d, 0, 0, false, rec);
+    const int x = rec.steps.front().x;
+    w.OnLButtonDown(plat::MK_LBUTTON, plat::Point{x, y + dy});
+    ASSERT_EQ(1, w.dragActive());
+    DEvent* e = w.draggedEvent();
+    const long index = e - g_diagrams[d].events;
+    const int before = e->time;
+    // Another window takes the lock: the next step of the drag is refused.
+    lock.Begin(kKindTimetableWindow);
+    const int dx = v.TimeToX(before + 300, 1) - v.TimeToX(before, 1);
+    w.OnMouseMove(plat::MK_LBUTTON, plat::Point{x + dx, y + dy});
+    lock.End();
+    EXPECT_EQ(0, w.dragActive());
+    EXPECT_EQ(nullptr, w.dragSnapshot());
+    EXPECT_EQ(before, g_diagrams[d].events[index].time);
+    ASSERT_FALSE(boxes_->shown().empty());
+}
+
+}  // namespace

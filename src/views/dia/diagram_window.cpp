@@ -121,8 +121,7 @@ DiagramCopySettings ReadDiagramCopySettings(bool print, int clientWidth, int cli
     s.marginRight = ReadIniInt(section, "MarginRight", margin);
     s.marginTop = ReadIniInt(section, "MarginTop", margin);
     s.marginBottom = ReadIniInt(section, "MarginBottom", margin);
-    // A page count edited below 1 by hand would divide the span by zero: one page.
-    s.pages = std::max(1, ReadIniInt(section, "PageSize", 1));
+    s.pages = ReadIniInt(section, "PageSize", 1);  // below 1 prints one page (PrintDiagramPages)
     s.sizeX = ReadIniInt(section, "SizeX", clientWidth);
     s.sizeY = ReadIniInt(section, "SizeY", clientHeight);
     s.type = ReadIniInt(section, "Type", 0);
@@ -818,7 +817,6 @@ int DiaGramWindow::Print() {
         return 0;
     };
     if (dc.StartDoc("ダイヤグラム印刷") <= 0) return fail("印刷が開始できませんでした。\n");
-    view_.printing = 1;
     const int W = dc.GetDeviceCaps(plat::PHYSICALWIDTH), H = dc.GetDeviceCaps(plat::PHYSICALHEIGHT);
     const int dx = dc.GetDeviceCaps(plat::LOGPIXELSX), dy = dc.GetDeviceCaps(plat::LOGPIXELSY);
     view_.clientWidth = W, view_.clientHeight = H;
@@ -826,26 +824,12 @@ int DiaGramWindow::Print() {
     view_.graphRight = W - static_cast<int>(dx * c.marginRight / 25.4);
     view_.graphTop = static_cast<int>(dy * c.marginTop / 25.4);
     view_.graphBottom = H - static_cast<int>(dy * c.marginBottom / 25.4);
-    const int n = c.pages;
-    const int step = view_.Span() / n;
-    view_.timeEnd = view_.timeStart + step;
-    bool failed = false;
-    for (int i = 0; i < n && !failed; ++i) {
-        if (dc.StartPage() <= 0) failed = true;
-        view_.layoutDirty = 1;
-        DiagramPicture pic;
-        pic.font = font_;
-        DrawDiagram(view_, dc, i, n, pic);
-        if (dc.EndPage() <= 0) failed = true;
-        view_.timeStart += step, view_.timeEnd += step;
-    }
-    view_.printing = 0;
+    DiagramPicture pic;
+    pic.font = font_;
     // A page or the document that did not reach the printer is reported, not taken for printed.
-    if (failed) {
-        dc.AbortDoc();
-        return fail("印刷中にエラーが発生しました。\n");
-    }
-    if (dc.EndDoc() <= 0) return fail("印刷を終了できませんでした。\n");
+    const int result = PrintDiagramPages(view_, dc, c.pages, pic);
+    if (result == 0) return fail("印刷中にエラーが発生しました。\n");
+    if (result < 0) return fail("印刷を終了できませんでした。\n");
     return 1;
 }
 

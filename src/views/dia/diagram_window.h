@@ -18,7 +18,7 @@ const char* DiagramSection(int mode);
 // Print and copy settings of the ini (sections DiaGramCopyFigurePrint / DiaGramCopyFigureClip).
 struct DiagramCopySettings {
     int marginLeft = 25, marginRight = 25, marginTop = 25, marginBottom = 25;
-    int pages = 1;  // at least 1, whatever the ini holds
+    int pages = 1;
     int sizeX = 0, sizeY = 0;
     int type = 0;  // 0 bitmap, 1 vector picture
 };

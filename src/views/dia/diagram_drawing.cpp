@@ -1,9 +1,9 @@
 #include "views/dia/diagram_drawing.h"
 
 #include <cmath>
+#include <vector>
 
 #include "app/dia_edit/dia_edit_controller.h"
-#include "app/window/draw_helpers.h"
 #include "app/window/line_style_ui.h"
 #include "model/dia_type.h"
 #include "model/dmode.h"
@@ -24,31 +24,55 @@ namespace {
 constexpr plat::COLORREF kWhite = plat::RGB(255, 255, 255);
 constexpr plat::COLORREF kBlack = plat::RGB(0, 0, 0);
 
+// Collects the pen's runs into one polyline each (one call of the surface per run, not per
+// segment); the point buffer is the drawing pass's, reused for every dia.
 class DcSink : public LineSink {
 public:
-    DcSink(plat::DC& dc, const FontSpec& font, const DiagramView& view) : dc_(dc), font_(font), view_(view) {}
-    void MoveTo(int x, int y) override { dc_.MoveTo(x, y); }
-    void LineTo(int x, int y) override { dc_.LineTo(x, y); }
+    DcSink(plat::DC& dc, std::vector<plat::Point>& points) : dc_(dc), points_(points) { points_.clear(); }
+    ~DcSink() override { Flush(); }
+    void MoveTo(int x, int y) override {
+        Flush();
+        points_.push_back(plat::Point{x, y});
+    }
+    void LineTo(int x, int y) override {
+        if (points_.empty()) points_.push_back(dc_.GetCurrentPosition());
+        points_.push_back(plat::Point{x, y});
+    }
     void Polyline(const int* xy, int points) override {
-        for (int i = 0; i < points; ++i) dc_.LineTo(xy[2 * i], xy[2 * i + 1]);
+        for (int i = 0; i < points; ++i) LineTo(xy[2 * i], xy[2 * i + 1]);
     }
     void PlatformLabel(int x, int y, bool below, const char* name) override {
         if (!name || !name[0]) return;
-        const plat::Point at = dc_.GetCurrentPosition();
         const unsigned align = dc_.SetTextAlign(below ? plat::TA_LEFT | plat::TA_TOP : plat::TA_LEFT | plat::TA_BOTTOM);
         const plat::COLORREF old = dc_.SetTextColor(kBlack);
         dc_.TextOut(x, y, name);
         dc_.SetTextColor(old);
         dc_.SetTextAlign(align);
-        dc_.MoveTo(at.x, at.y);
-        (void)font_;
-        (void)view_;
+    }
+    void Flush() {
+        if (points_.size() >= 2) dc_.Polyline(points_.data(), static_cast<int>(points_.size()));
+        if (!points_.empty()) dc_.MoveTo(points_.back().x, points_.back().y);
+        points_.clear();
     }
 
 private:
     plat::DC& dc_;
-    const FontSpec& font_;
-    const DiagramView& view_;
+    std::vector<plat::Point>& points_;
+};
+
+// What one drawing pass reuses for every dia: the line's points and the label fonts by angle.
+struct PassBuffers {
+    std::vector<plat::Point> points;
+    std::vector<std::pair<int, plat::Font>> fonts;
+    const plat::Font& LabelFont(const FontSpec& spec, int escapement) {
+        for (const auto& f : fonts)
+            if (f.first == escapement) return f.second;
+        plat::Font font;
+        CreateFontFromSpec(&font, spec, true, 0, escapement, 0);
+        if (fonts.size() >= 256) fonts.erase(fonts.begin());
+        fonts.emplace_back(escapement, font);
+        return fonts.back().second;
+    }
 };
 
 void StyleLine(plat::DC& dc, const LineStyle& s, int x1, int y1, int x2, int y2) {
@@ -76,7 +100,8 @@ void RepairCouplingCycle(Diagram* table, int count, int d) {
     }
 }
 
-void DrawOneDia(DiagramView& v, plat::DC& dc, Diagram* table, int count, int d, int layer, DiagramPicture& pic) {
+void DrawOneDia(DiagramView& v, plat::DC& dc, Diagram* table, int count, int d, int layer, DiagramPicture& pic,
+                PassBuffers& pass) {
     Diagram& dg = table[d];
     if (dg.direction == 0 || !dg.events) return;
     RepairCouplingCycle(table, count, d);
@@ -97,15 +122,18 @@ void DrawOneDia(DiagramView& v, plat::DC& dc, Diagram* table, int count, int d, 
     }
     const int w = std::max(1, plat::MulDiv(width, dc.GetDeviceCaps(plat::LOGPIXELSY), 72000));
     const plat::Pen old = dc.SelectPen(plat::PenFromLineStyle(dc, penStyle, 0, colour));
-    DcSink sink(dc, pic.font, v);
-    v.anchor = LabelAnchor{};
-    v.TrainLine(table, count, d, offset, 0, true, sink);
-    const LabelAnchor a = v.anchor;
-    for (int i = 0; i < w; ++i)
-        for (int j = 0; j < w; ++j) {
-            if (i == 0 && j == 0) continue;
-            v.TrainLine(table, count, d, offset + i, j, false, sink);
-        }
+    LabelAnchor a;
+    {
+        DcSink sink(dc, pass.points);
+        v.anchor = LabelAnchor{};
+        v.TrainLine(table, count, d, offset, 0, true, sink);
+        a = v.anchor;
+        for (int i = 0; i < w; ++i)
+            for (int j = 0; j < w; ++j) {
+                if (i == 0 && j == 0) continue;
+                v.TrainLine(table, count, d, offset + i, j, false, sink);
+            }
+    }
     v.anchor = a;
     const int left = v.graphLeft + v.nameColumn;
     const bool skipLabel = !a.has2 || (a.x1 < left && a.x2 < left) || dg.frontCoupled != 0 ||
@@ -116,7 +144,9 @@ void DrawOneDia(DiagramView& v, plat::DC& dc, Diagram* table, int count, int d, 
             const double angle = std::atan2(a.y1 - a.y2, a.x2 - a.x1) * 1800.0 / 3.14159265358979323846;
             dc.SetTextColor(colour);
             dc.SetTextAlign(plat::TA_LEFT | plat::TA_BOTTOM);
-            DrawTextWithFont(pic.font, static_cast<int>(angle), a.x1, a.y1, text, dc);
+            const plat::Font previous = dc.SelectFont(pass.LabelFont(pic.font, static_cast<int>(angle)));
+            dc.TextOut(a.x1, a.y1, text);
+            dc.SelectFont(previous);
         }
     }
     dc.SelectPen(old);
@@ -140,24 +170,26 @@ void ForUnitDias(int u, Visit visit) {
 }
 
 void DrawLayers(DiagramView& v, plat::DC& dc, DiagramPicture& pic) {
+    PassBuffers pass;
+    pass.points.reserve(256);
     if (v.flags.ViewPlan && g_simStarted && g_initialDiagrams)
         for (int d = 1; d <= g_initialDiagramCount; ++d)
             if (v.IsShownPlanDia(g_initialDiagrams[d]))
-                DrawOneDia(v, dc, g_initialDiagrams, g_initialDiagramCount, d, kLayerPlan, pic);
+                DrawOneDia(v, dc, g_initialDiagrams, g_initialDiagramCount, d, kLayerPlan, pic, pass);
     if (v.flags.ViewChange && g_simStarted)
         for (int u = 1; IsUnitIndex(u); ++u)
             ForUnitDias(u, [&](int d) {
                 const Diagram& dg = g_diagrams[d];
-                if (dg.editLink > 0 || dg.editMark) DrawOneDia(v, dc, g_diagrams, g_diagramCount, d, kLayerChanged, pic);
+                if (dg.editLink > 0 || dg.editMark) DrawOneDia(v, dc, g_diagrams, g_diagramCount, d, kLayerChanged, pic, pass);
             });
     if (v.flags.ViewPlan && !g_simStarted)
         for (int d = 1; d <= g_diagramCount; ++d)
             if (v.IsShownPlanDia(g_diagrams[d]) && g_diagrams[d].editLink >= 0)
-                DrawOneDia(v, dc, g_diagrams, g_diagramCount, d, kLayerPlan, pic);
+                DrawOneDia(v, dc, g_diagrams, g_diagramCount, d, kLayerPlan, pic, pass);
     if (v.flags.ViewResult) {
         if (g_simStarted) BuildRecordedDiagrams();
         for (int d = 1; g_recordedDiagrams && d <= g_recordedDiagramCount; ++d)
-            DrawOneDia(v, dc, g_recordedDiagrams, g_recordedDiagramCount, d, kLayerResult, pic);
+            DrawOneDia(v, dc, g_recordedDiagrams, g_recordedDiagramCount, d, kLayerResult, pic, pass);
     }
 }
 

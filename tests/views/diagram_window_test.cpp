@@ -372,3 +372,76 @@ TEST_F(DiagramOutput, ASelectionRefusedDuringADragPutsTheTimesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+class ExportShell : public MainWindowBase {
+public:
+    void* WindowHandle() override { return this; }
+    void SetBoardWindow(BoardWindowBase*) override {}
+    void SetTrainInfoWindow(TrainInfoWindowBase*) override {}
+    bool FileDialog(const FileDialogRequest& request, std::string* path) override {
+        asked = request;
+        *path = answer;
+        return !answer.empty();
+    }
+    FileDialogRequest asked;
+    std::string answer;
+};
+
+TEST_F(DiagramWindowTest, PosModeMovesAStationRowAndTheNameColumnTogglesPlatformRows) {
+    DiaGramWindow& w = Open();
+    views::DiagramView& v = w.view();
+    // A click in the name column: the nearest station shows its platforms as rows, or stops.
+    int t = 0;
+    for (int i = 1; i <= g_targetCount && !t; ++i)
+        if (views::DiagramView::RowY(i) && g_targets[i].platformCount > 1 && !g_targets[i].trackSeparator) t = i;
+    ASSERT_NE(0, t);
+    w.OnLButtonDown(plat::MK_LBUTTON, plat::Point{2, views::DiagramView::RowY(t)});
+    EXPECT_EQ(1, g_targets[t].trackSeparator);
+    EXPECT_LT(views::DiagramView::BandTop(t), views::DiagramView::BandBottom(t));
+    w.OnLButtonDown(plat::MK_LBUTTON, plat::Point{2, views::DiagramView::RowY(t)});
+    EXPECT_EQ(0, g_targets[t].trackSeparator);
+    EXPECT_EQ(views::DiagramView::BandTop(t), views::DiagramView::BandBottom(t));
+    // Pos mode: press on the row, release lower down: its position in the display target moves.
+    w.OnCommand(ID_DIAGRAM_MODE_POS, 0);
+    w.Relayout();
+    const int k = v.displayTarget;
+    const int y = views::DiagramView::RowY(t);
+    w.OnLButtonDown(plat::MK_LBUTTON, plat::Point{300, y});
+    EXPECT_EQ(t, v.posSelectedTarget);
+    EXPECT_EQ(1, w.dragActive());
+    const int before = g_targets[t].axisPosition[k];
+    w.OnMouseMove(plat::MK_LBUTTON, plat::Point{300, y + 40});
+    w.OnLButtonUp(0, plat::Point{300, y + 40});
+    EXPECT_EQ(0, w.dragActive());
+    EXPECT_GT(g_targets[t].axisPosition[k], before);
+    w.Relayout();
+    EXPECT_GT(views::DiagramView::RowY(t), y + 20);
+    // Above the top: row 0 and the range box.
+    w.OnLButtonDown(plat::MK_LBUTTON, plat::Point{300, views::DiagramView::RowY(t)});
+    w.OnLButtonUp(0, plat::Point{300, -200});
+    EXPECT_EQ(0, g_targets[t].axisPosition[k]);
+    ASSERT_FALSE(boxes_->shown().empty());
+    EXPECT_EQ("範囲エラー", boxes_->shown().back().caption);
+}
+
+TEST_F(DiagramWindowTest, ExportsTheShownDiasAsAWinDiaFile) {
+    ExportShell shell;
+    vm_.SetMainWindow(&shell);
+    DiaGramWindow& w = Open();
+    shell.answer = temp_.In("export.dia");
+    g_simActive = 1;
+    EXPECT_EQ(1, w.ExportWinDia());
+    EXPECT_EQ("dia", shell.asked.defaultExtension);
+    EXPECT_FALSE(shell.asked.open);
+    EXPECT_EQ(1, g_simActive);
+    QFile f(QString::fromStdString(temp_.Os() + "/export.dia"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_GT(f.size(), 1000);
+    shell.answer.clear();  // cancelled
+    EXPECT_EQ(0, w.ExportWinDia());
+    vm_.SetMainWindow(nullptr);
+}
+
+}  // namespace

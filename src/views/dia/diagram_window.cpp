@@ -27,6 +27,10 @@
 #include "services/view_manager.h"
 #include "sim/running_helpers.h"
 #include "storage/snapshot.h"
+#include "storage/windia.h"
+#include "app/window/line_style_ui.h"
+#include "model/utility.h"
+#include "services/shell_settings.h"
 
 namespace views {
 
@@ -447,6 +451,12 @@ bool DiaGramWindow::OnCommand(unsigned id, int) {
             ShowToolBar(view_.flags.ViewToolBar != 0);
             ComputeGraphArea(0);
             break;
+        case ID_DIAGRAM_EXPORT: ExportWinDia(); return true;
+        case ID_DIAGRAM_OPEN_EXPORT_FOLDER: ShellOpenFile(g_folderTable[kFolderExportWdia]); return true;
+        case ID_DIAGRAM_FONT_SETTING:
+            if (!EditFontSpec(&font_, kKindDiagramWindow, this)) return true;
+            view_.layoutDirty = 1;
+            break;
         case ID_DIAGRAM_PRINT: Print(); return true;
         case ID_DIAGRAM_COPY: CopyToClipboard(); return true;
         case ID_DIAGRAM_PAPER_SETTING: {
@@ -780,6 +790,34 @@ void DiaGramWindow::ShowContextMenu(int x, int y) {
     }
     const plat::Point at = ClientToScreen(plat::Point{x, y});
     menu->TrackPopupMenu(plat::TPM_RIGHTBUTTON, at.x, at.y, this);
+}
+
+int DiaGramWindow::ExportWinDia() {
+    // The clock stands while the file is chosen and written.
+    const int stepping = g_simActive;
+    g_simActive = 0;
+    FileDialogRequest request;
+    request.open = false;
+    request.defaultExtension = "dia";
+    request.filter = "ダイヤデータファイル(*.dia)|*.dia||";
+    request.initialFolder = g_folderTable[kFolderExportWdia];
+    request.overwritePrompt = true;
+    request.owner = WindowHandle();
+    std::string path;
+    bool chosen;
+    {
+        BusyHold hold(g_busyLock, kKindDiagramWindow);
+        MainWindowBase* shell = ShellWindow();
+        chosen = shell && shell->FileDialog(request, &path);
+    }
+    int written = 0;
+    if (chosen) {
+        storage::WinDiaExportOptions options;
+        options.showPasses = view_.flags.ViewPass != 0;
+        written = storage::WriteWinDiaFile(path.c_str(), WindowHandle(), options);
+    }
+    g_simActive = stepping;
+    return written;
 }
 
 // ---- printing and the clipboard ---------------------------------------------------------------

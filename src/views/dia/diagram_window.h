@@ -48,6 +48,8 @@ public:
     // Printing and the clipboard; the result is 1 when pages or a picture were made.
     int Print();
     int CopyToClipboard();
+    // The shown dias as a WinDIA file chosen in the save dialog; 1 when written.
+    int ExportWinDia();
     plat::PrinterSetup& printerSetup() { return printer_; }
 
     void OnClose() override;

@@ -27,7 +27,6 @@
 #include "services/window_ops.h"
 #include "storage/snapshot.h"
 
-// g_useUndo is the option of the main settings (app/main_settings.cpp), read from the ini there.
 
 int MessageBoxUnderBusyLock(const char* text, const char* caption, unsigned type, PtrIntPair owner) {
     if (!owner.first) {

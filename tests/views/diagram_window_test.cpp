@@ -11,6 +11,7 @@
 #include "model/target.h"
 #include "platform/sys/profile.h"
 #include "platform/ui/clipboard.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/print.h"
 #include "resources/command_ids.h"
 #include "services/busy_lock.h"
@@ -442,6 +443,49 @@ TEST_F(DiagramWindowTest, ExportsTheShownDiasAsAWinDiaFile) {
     shell.answer.clear();  // cancelled
     EXPECT_EQ(0, w.ExportWinDia());
     vm_.SetMainWindow(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DiagramWindowTest, ThePopupOffersTheSelectedDiasCommandsAndClearsTheSelection) {
+    DiaGramWindow& w = Open();
+    views::DiagramView& v = w.view();
+    v.timeStart = 5 * 3600, v.timeEnd = 9 * 3600, v.scrollPos = 300;
+    w.Relayout();
+    const int d = FindDrawnDia();
+    ASSERT_NE(0, d);
+    std::vector<std::string> items;
+    int answer = 0;
+    plat::Menu::SetPopupResponder([&](plat::Menu& m, plat::Point) {
+        items.clear();
+        for (int i = 0; i < m.GetMenuItemCount(); ++i)
+            if (m.GetMenuItemID(i) > 0) items.push_back(m.GetMenuString(static_cast<unsigned>(m.GetMenuItemID(i)), plat::MF_BYCOMMAND));
+        return answer;
+    });
+    // Without a selection the right click selects (the menu stays empty).
+    Recorder rec;
+    v.TrainLine(g_diagrams, g_diagramCount, d, 0, 0, false, rec);
+    const auto& a = rec.steps[0];
+    w.OnRButtonDown(0, plat::Point{a.x + 1, a.y + 2});
+    const int selected = v.selectedDia;
+    ASSERT_NE(0, selected);
+    EXPECT_TRUE(items.empty());
+    // With it: the selection's items; 130 clears it.
+    answer = ID_DIAGRAM_CLEAR_SELECTION;
+    w.OnRButtonDown(0, plat::Point{a.x + 1, a.y + 2});
+    plat::Application::ProcessEvents();
+    EXPECT_NE(items.end(), std::find(items.begin(), items.end(), std::string("選択解除(&C)")));
+    EXPECT_NE(items.end(), std::find(items.begin(), items.end(), std::string("次運用選択　同方向(&1)")));
+    EXPECT_EQ(0, v.selectedDia);
+    // During a run the menu is empty.
+    g_simStarted = 1;
+    v.selectedDia = selected;
+    w.OnRButtonDown(0, plat::Point{a.x + 1, a.y + 2});
+    EXPECT_TRUE(items.empty());
+    g_simStarted = 0;
+    plat::Menu::SetPopupResponder(nullptr);
 }
 
 }  // namespace

@@ -734,6 +734,35 @@ void DiaGramWindow::OnRButtonDown(unsigned, plat::Point p) {
     ShowContextMenu(p.x, p.y);
 }
 
+// The stop items of the popup by the kind of the event under the pointer. The items that step or
+// set the departure time and end the dia here are the dia edit window's own operations and are
+// not offered from the graph yet.
+void DiaGramWindow::AppendStopItems(plat::Menu& menu, const Diagram& dg, const DEvent* e) {
+    const int stop = LookupStopTime(g_stopTimes, 0, e->rail, 0);
+    const DEvent* first = dg.events->kind == DEV_HEADER ? dg.events + 1 : dg.events;
+    const bool atFirstPlace = e->rail == first->rail && IsAtFirstPlaceOfDiagram(e, &dg);
+    const bool departure = e->kind == DEV_DEPARTURE || e->kind == DEV_OPERATIONAL_STOP;
+    auto standard = [&](bool extend, unsigned extra) {
+        menu.AppendMenu(plat::MF_STRING | extra, ID_DIAGRAM_STOP_STANDARD,
+                        plat::Format(extend ? "延長－標準(%d秒)停車(&D)" : "停車－標準(%d秒)(&D)", stop));
+    };
+    auto pass = [&](unsigned extra) { menu.AppendMenu(plat::MF_STRING | extra, ID_DIAGRAM_PASS, "通過(&A)"); };
+    if (departure && atFirstPlace) return;
+    if (departure) {
+        const bool withArrival = e > dg.events && e[-1].rail == e->rail && e[-1].kind == DEV_ARRIVAL;
+        standard(false, withArrival ? 0u : plat::MF_CHECKED);
+        pass(0);
+    } else if (e->kind == DEV_ARRIVAL) {
+        const bool last = IsAtLastPlace(e);
+        standard(last, 0);
+        if (last) menu.AppendMenu(plat::MF_STRING | plat::MF_GRAYED | plat::MF_CHECKED, ID_DIAGRAM_TERMINAL, "終着(&E)");
+        else pass(0);
+    } else if (e->kind == DEV_PASS) {
+        standard(false, 0);
+        pass(plat::MF_GRAYED | plat::MF_CHECKED);
+    }
+}
+
 void DiaGramWindow::ShowContextMenu(int x, int y) {
     std::unique_ptr<plat::Menu> menu = plat::Menu::CreatePopupMenu();
     if (!g_simStarted) {
@@ -767,10 +796,7 @@ void DiaGramWindow::ShowContextMenu(int x, int y) {
                 if (contextEvent_) {
                     menu->AppendMenu(plat::MF_STRING | plat::MF_GRAYED, 0, g_rails[contextEvent_->rail].name);
                     menu->AppendMenu(plat::MF_SEPARATOR, 0, "");
-                    const int stop = LookupStopTime(g_stopTimes, 0, contextEvent_->rail, 0);
-                    const bool pass = contextEvent_->kind == DEV_PASS;
-                    menu->AppendMenu(plat::MF_STRING, ID_DIAGRAM_STOP_STANDARD, plat::Format("停車－標準(%d秒)(&D)", stop));
-                    menu->AppendMenu(plat::MF_STRING | (pass ? plat::MF_CHECKED | plat::MF_GRAYED : 0), ID_DIAGRAM_PASS, "通過(&A)");
+                    AppendStopItems(*menu, dg, contextEvent_);
                 }
             } else {
                 menu->AppendMenu(plat::MF_SEPARATOR, 0, "");

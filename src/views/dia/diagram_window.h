@@ -9,6 +9,9 @@
 #include "views/operation/operation_window.h"
 
 struct Snapshot;
+namespace plat {
+class Menu;
+}
 
 namespace views {
 
@@ -84,6 +87,7 @@ private:
     bool DragTo(int x, int y);
     bool InsideDragLimits(int x, int y) const;
     void ShowContextMenu(int x, int y);
+    void AppendStopItems(plat::Menu& menu, const Diagram& dg, const DEvent* e);
     void RefreshToolbar();
     void ToggleFlag(int* flag, int* partner);
     DiaEditController* Controller() const;

@@ -17,6 +17,8 @@
 #include "services/busy_lock.h"
 #include "sim/running_helpers.h"
 #include "storage/snapshot.h"
+#include "app/dia_edit/dia_edit_controller.h"
+#include "model/operation.h"
 #include "views/dia/diagram_window.h"
 #include "views/diagram_fixture.h"
 #include "views/sample_line_fixture.h"
@@ -486,6 +488,41 @@ TEST_F(DiagramWindowTest, ThePopupOffersTheSelectedDiasCommandsAndClearsTheSelec
     EXPECT_TRUE(items.empty());
     g_simStarted = 0;
     plat::Menu::SetPopupResponder(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DiagramWindowTest, ADragGoesThroughTheControllerAndIsUndone) {
+    DiaEditController controller(nullptr, &vm_);
+    vm_.SetDiaEditController(&controller);
+    g_useUndo = 1;
+    DiaGramWindow& w = Open();
+    views::DiagramView& v = w.view();
+    v.timeStart = 5 * 3600, v.timeEnd = 9 * 3600, v.scrollPos = 300;
+    w.Relayout();
+    const int d = FindDrawnDia();
+    ASSERT_NE(0, d);
+    w.SelectDia(d);
+    Recorder rec;
+    v.TrainLine(g_diagrams, g_diagramCount, d, 0, 0, false, rec);
+    const plat::Point at{rec.steps[0].x + 1, rec.steps[0].y + 3};
+    w.OnLButtonDown(plat::MK_LBUTTON, at);
+    ASSERT_EQ(1, w.dragActive());
+    const long index = w.draggedEvent() - g_diagrams[d].events;
+    const int before = g_diagrams[d].events[index].time;
+    const int dx = v.TimeToX(before + 180, 1) - v.TimeToX(before, 1);
+    w.OnMouseMove(plat::MK_LBUTTON, plat::Point{at.x + dx, at.y});
+    w.OnLButtonUp(0, plat::Point{at.x + dx, at.y});
+    EXPECT_EQ(0, w.dragActive());
+    const int moved = g_diagrams[d].events[index].time;
+    EXPECT_GT(moved, before);
+    EXPECT_EQ(1, g_dataModified);
+    w.OnCommand(ID_DIAGRAM_UNDO, 0);
+    EXPECT_EQ(before, g_diagrams[d].events[index].time);
+    g_useUndo = 0;
+    vm_.SetDiaEditController(nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "model/operation.h"
 #include "model/settings.h"
 #include "model/target.h"
+#include "model/train.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/application.h"
@@ -443,6 +444,12 @@ bool DiaGramWindow::OnCommand(unsigned id, int) {
             }
             if (c) c->NewOperation(Ref());
             break;
+        case ID_DIAGRAM_TRAIN_UNIT: {
+            const int d = view_.selectedDia;
+            const int unit = IsDiagramIndex(d) ? g_diagrams[d].unit : 0;
+            if (c && IsUnitIndex(unit)) c->EditTrainUnit(g_units[unit].train, Ref());
+            break;
+        }
         case ID_DIAGRAM_EDIT_SELECT_DIA: if (c) c->EditSelectDia(Ref()); break;
         case ID_DIAGRAM_VIEW_SELECT_DIA: if (c) c->ViewSelectDia(Ref()); break;
         case ID_DIAGRAM_DELETE_DIA: if (c) c->DeleteTemporaryDia(Ref()); break;
@@ -625,6 +632,8 @@ void DiaGramWindow::BeginDrag(int x, int y) {
         snapshot_ = NewSnapshot(0);
         CaptureSnapshot(snapshot_);
         dragActive_ = 1;
+        // 元に戻す takes the timetable back to before the drag.
+        if (DiaEditController* c = Controller()) c->TakeUndoSnapshot();
     }
     if (dg.appliedPattern) {
         const DEvent* first = dg.events->kind == DEV_HEADER ? dg.events + 1 : dg.events;

@@ -118,14 +118,17 @@ const char* DiagramSection(int mode) {
     return kSections[mode >= 0 && mode < 4 ? mode : 0];
 }
 
-DiagramCopySettings ReadDiagramCopySettings(bool print, int clientWidth, int clientHeight) {
+DiagramCopySettings ReadDiagramCopySettings(int kind, int clientWidth, int clientHeight) {
     DiagramCopySettings s;
-    const char* section = print ? "DiaGramCopyFigurePrint" : "DiaGramCopyFigureClip";
-    const int margin = print ? 25 : 10;
-    s.marginLeft = ReadIniInt(section, "MarginLeft", margin);
-    s.marginRight = ReadIniInt(section, "MarginRight", margin);
-    s.marginTop = ReadIniInt(section, "MarginTop", margin);
-    s.marginBottom = ReadIniInt(section, "MarginBottom", margin);
+    // The display section's name is spelt so in the settings files.
+    static const char* const kSections[3] = {"DiaGramCopyFigureDisply", "DiaGramCopyFigureClip", "DiaGramCopyFigurePrint"};
+    static const int kMargins[3] = {4, 10, 25};
+    const int k = kind >= 0 && kind < 3 ? kind : 0;
+    const char* section = kSections[k];
+    s.marginLeft = ReadIniInt(section, "MarginLeft", kMargins[k]);
+    s.marginRight = ReadIniInt(section, "MarginRight", kMargins[k]);
+    s.marginTop = ReadIniInt(section, "MarginTop", kMargins[k]);
+    s.marginBottom = ReadIniInt(section, "MarginBottom", kMargins[k]);
     s.pages = ReadIniInt(section, "PageSize", 1);  // below 1 prints one page (PrintDiagramPages)
     s.sizeX = ReadIniInt(section, "SizeX", clientWidth);
     s.sizeY = ReadIniInt(section, "SizeY", clientHeight);
@@ -200,18 +203,21 @@ void DiaGramWindow::SaveSettings() {
     SaveLineStyles(s, view_.lineStyles, kDiagramLineStyles, ini.c_str());
 }
 
+namespace {
+// The graph area inside a picture's margins; the toolbar's strip stays free (also on the copy).
+void SetGraphArea(DiagramView& v, const DiagramCopySettings& c, int width, int height) {
+    v.clientWidth = width;
+    v.clientHeight = height;
+    v.graphLeft = c.marginLeft;
+    v.graphRight = width - c.marginRight;
+    v.graphTop = c.marginTop + (v.flags.ViewToolBar ? plat::FrameWindow::ToolBarHeight() : 0);
+    v.graphBottom = height - c.marginBottom;
+    v.layoutDirty = 1;
+}
+}  // namespace
+
 void DiaGramWindow::ComputeGraphArea(int kind) {
-    const DiagramCopySettings c = ReadDiagramCopySettings(kind == 2, width_, height_);
-    const int margin = kind == 0 ? 0 : -1;
-    view_.clientWidth = width_;
-    view_.clientHeight = height_;
-    // The window itself draws to its edges; the copy keeps its pixel margins.
-    view_.graphLeft = margin < 0 ? c.marginLeft : 0;
-    view_.graphRight = width_ - (margin < 0 ? c.marginRight : 0);
-    view_.graphTop = margin < 0 ? c.marginTop : 0;
-    view_.graphBottom = height_ - (margin < 0 ? c.marginBottom : 0);
-    if (view_.flags.ViewToolBar) view_.graphTop += plat::FrameWindow::ToolBarHeight();
-    view_.layoutDirty = 1;
+    SetGraphArea(view_, ReadDiagramCopySettings(kind, width_, height_), width_, height_);
 }
 
 void DiaGramWindow::Resized() {
@@ -875,7 +881,7 @@ struct SavedGeometry {
 
 int DiaGramWindow::Print() {
     SavedGeometry saved(view_);
-    const DiagramCopySettings c = ReadDiagramCopySettings(true, width_, height_);
+    const DiagramCopySettings c = ReadDiagramCopySettings(2, width_, height_);
     int answer;
     {
         BusyHold hold(g_busyLock, kKindDiagramWindow);
@@ -908,12 +914,9 @@ int DiaGramWindow::Print() {
 
 int DiaGramWindow::CopyToClipboard() {
     SavedGeometry saved(view_);
-    const DiagramCopySettings c = ReadDiagramCopySettings(false, width_, height_);
+    const DiagramCopySettings c = ReadDiagramCopySettings(1, width_, height_);
     const int W = std::max(1, c.sizeX), H = std::max(1, c.sizeY);
-    view_.clientWidth = W, view_.clientHeight = H;
-    view_.graphLeft = c.marginLeft, view_.graphRight = W - c.marginRight;
-    view_.graphTop = c.marginTop + (view_.flags.ViewToolBar ? plat::FrameWindow::ToolBarHeight() : 0);
-    view_.graphBottom = H - c.marginBottom;
+    SetGraphArea(view_, c, W, H);
     view_.timeStart = ReadIniInt("DiaGramCopyFigureClip", "TimeLeft", view_.timeStart);
     view_.timeEnd = ReadIniInt("DiaGramCopyFigureClip", "TimeRight", view_.timeEnd);
     view_.layoutDirty = 1;

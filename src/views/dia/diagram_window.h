@@ -18,14 +18,15 @@ namespace views {
 // The mode's settings section ("QVEXDiaGramWindowPlay", ...).
 const char* DiagramSection(int mode);
 
-// Print and copy settings of the ini (sections DiaGramCopyFigurePrint / DiaGramCopyFigureClip).
+// Page, copy and print settings of the ini by kind: 0 the window's page, 1 the clipboard copy,
+// 2 the print (margins in pixels for 0 and 1, millimetres for 2).
 struct DiagramCopySettings {
-    int marginLeft = 25, marginRight = 25, marginTop = 25, marginBottom = 25;
+    int marginLeft = 0, marginRight = 0, marginTop = 0, marginBottom = 0;
     int pages = 1;
     int sizeX = 0, sizeY = 0;
     int type = 0;  // 0 bitmap, 1 vector picture
 };
-DiagramCopySettings ReadDiagramCopySettings(bool print, int clientWidth, int clientHeight);
+DiagramCopySettings ReadDiagramCopySettings(int kind, int clientWidth, int clientHeight);
 
 class DiaGramWindow : public OperationFrame<DiagramWindowBase> {
 public:

@@ -11,6 +11,8 @@
 #include "model/target.h"
 #include "platform/sys/profile.h"
 #include "platform/ui/clipboard.h"
+#include "platform/ui/dialog.h"
+#include "resources/resource_ids.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/print.h"
 #include "resources/command_ids.h"
@@ -326,6 +328,15 @@ TEST_F(DiagramOutput, CopiesABitmapAndAVectorPictureToTheClipboard) {
     DiaGramWindow& w = Open(900, 600);
     plat::WritePrivateProfileString("DiaGramCopyFigureClip", "SizeX", "640", ini_.c_str());
     plat::WritePrivateProfileString("DiaGramCopyFigureClip", "SizeY", "480", ini_.c_str());
+    // The dialog shows the settings; a cancel copies nothing.
+    std::string shownWidth;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        shownWidth = d.GetDlgItemText(IDC_CF_SIZE_X);
+        d.ClickDlgButton(plat::IDCANCEL);
+    });
+    EXPECT_EQ(0, w.CopyToClipboard());
+    EXPECT_EQ("640", shownWidth);
+    plat::Dialog::SetModalHook([](plat::Dialog& d) { d.ClickDlgButton(plat::IDOK); });
     ASSERT_EQ(1, w.CopyToClipboard());
     plat::Bitmap b;
     ASSERT_TRUE(plat::GetClipboardBitmap(&b));
@@ -337,6 +348,7 @@ TEST_F(DiagramOutput, CopiesABitmapAndAVectorPictureToTheClipboard) {
     ASSERT_EQ(1, w.CopyToClipboard());
     plat::Metafile svg;
     EXPECT_TRUE(plat::GetClipboardMetafile(&svg));
+    plat::Dialog::SetModalHook(nullptr);
 }
 
 TEST_F(DiagramOutput, ASelectionRefusedDuringADragPutsTheTimesBack) {

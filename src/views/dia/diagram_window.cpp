@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/dia_edit/dia_edit_controller.h"
+#include "dialogs/copy_figure_dialog.h"
 #include "model/dia_type.h"
 #include "model/diagram.h"
 #include "model/rail.h"
@@ -119,20 +120,11 @@ const char* DiagramSection(int mode) {
 }
 
 DiagramCopySettings ReadDiagramCopySettings(int kind, int clientWidth, int clientHeight) {
+    CopyFigureDialog settings(nullptr, kind, GetOperationWindowSettings().iniFile);
+    settings.LoadSize(clientWidth, clientHeight);
     DiagramCopySettings s;
-    // The display section's name is spelt so in the settings files.
-    static const char* const kSections[3] = {"DiaGramCopyFigureDisply", "DiaGramCopyFigureClip", "DiaGramCopyFigurePrint"};
-    static const int kMargins[3] = {4, 10, 25};
-    const int k = kind >= 0 && kind < 3 ? kind : 0;
-    const char* section = kSections[k];
-    s.marginLeft = ReadIniInt(section, "MarginLeft", kMargins[k]);
-    s.marginRight = ReadIniInt(section, "MarginRight", kMargins[k]);
-    s.marginTop = ReadIniInt(section, "MarginTop", kMargins[k]);
-    s.marginBottom = ReadIniInt(section, "MarginBottom", kMargins[k]);
-    s.pages = ReadIniInt(section, "PageSize", 1);  // below 1 prints one page (PrintDiagramPages)
-    s.sizeX = ReadIniInt(section, "SizeX", clientWidth);
-    s.sizeY = ReadIniInt(section, "SizeY", clientHeight);
-    s.type = ReadIniInt(section, "Type", 0);
+    settings.GetLayout(&s.sizeX, &s.sizeY, &s.marginLeft, &s.marginRight, &s.marginTop, &s.marginBottom, &s.type);
+    settings.GetPageCount(&s.pages);  // below 1 prints one page (PrintDiagramPages)
     return s;
 }
 
@@ -471,6 +463,23 @@ bool DiaGramWindow::OnCommand(unsigned id, int) {
             view_.layoutDirty = 1;
             break;
         case ID_DIAGRAM_PRINT: Print(); return true;
+        case ID_DIAGRAM_PRINT_PAGE_SETTING:
+        case ID_DIAGRAM_DISPLAY_PAGE_SETTING: {
+            const int kind = cmd == ID_DIAGRAM_PRINT_PAGE_SETTING ? 2 : 0;
+            CopyFigureDialog dialog(this, kind, GetOperationWindowSettings().iniFile);
+            dialog.SetTimeRange(view_.timeStart, view_.timeEnd);
+            int answer;
+            {
+                BusyHold hold(g_busyLock, kKindDiagramWindow);
+                answer = dialog.DoModal();
+            }
+            if (answer != plat::IDOK) return true;
+            dialog.GetTimeRange(&view_.timeStart, &view_.timeEnd);
+            if (kind == 0) ComputeGraphArea(0);
+            view_.layoutDirty = 1;
+            view_.Scroll(plat::SB_THUMBPOSITION, view_.timeStart / 60);
+            break;
+        }
         case ID_DIAGRAM_COPY: CopyToClipboard(); return true;
         case ID_DIAGRAM_PAPER_SETTING: {
             BusyHold hold(g_busyLock, kKindDiagramWindow);
@@ -914,11 +923,21 @@ int DiaGramWindow::Print() {
 
 int DiaGramWindow::CopyToClipboard() {
     SavedGeometry saved(view_);
-    const DiagramCopySettings c = ReadDiagramCopySettings(1, width_, height_);
+    CopyFigureDialog dialog(this, 1, GetOperationWindowSettings().iniFile);
+    dialog.LoadSize(width_, height_);
+    dialog.SetTimeRange(view_.timeStart, view_.timeEnd);
+    int answer;
+    {
+        BusyHold hold(g_busyLock, kKindDiagramWindow);
+        answer = dialog.DoModal();
+    }
+    if (answer != plat::IDOK) return 0;
+    DiagramCopySettings c;
+    dialog.GetLayout(&c.sizeX, &c.sizeY, &c.marginLeft, &c.marginRight, &c.marginTop, &c.marginBottom, &c.type);
     const int W = std::max(1, c.sizeX), H = std::max(1, c.sizeY);
     SetGraphArea(view_, c, W, H);
-    view_.timeStart = ReadIniInt("DiaGramCopyFigureClip", "TimeLeft", view_.timeStart);
-    view_.timeEnd = ReadIniInt("DiaGramCopyFigureClip", "TimeRight", view_.timeEnd);
+    // The copy shows the dialog's range; the window keeps its own.
+    dialog.GetTimeRange(&view_.timeStart, &view_.timeEnd);
     view_.layoutDirty = 1;
     DiagramPicture pic;
     pic.font = font_;

@@ -538,3 +538,25 @@ TEST_F(DiagramWindowTest, ADragGoesThroughTheControllerAndIsUndone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DiagramOutput, ThePageSettingsSetTheShownRange) {
+    DiaGramWindow& w = Open();
+    plat::Dialog::SetModalHook([](plat::Dialog& d) {
+        d.SetDlgItemText(IDC_CF_TIME_LEFT_HOUR, " 7");
+        d.SetDlgItemText(IDC_CF_TIME_LEFT_MINUTE, "00");
+        d.SetDlgItemText(IDC_CF_TIME_RIGHT_HOUR, " 9");
+        d.SetDlgItemText(IDC_CF_TIME_RIGHT_MINUTE, "30");
+        d.SetDlgItemText(IDC_CF_MARGIN_LEFT, "30");
+        d.ClickDlgButton(plat::IDOK);
+    });
+    w.OnCommand(ID_DIAGRAM_DISPLAY_PAGE_SETTING, 0);
+    plat::Dialog::SetModalHook(nullptr);
+    EXPECT_EQ(7 * 3600, w.view().timeStart);
+    EXPECT_EQ(9 * 3600 + 1800, w.view().timeEnd);
+    EXPECT_EQ(7 * 60, w.view().scrollPos);
+    EXPECT_EQ(30, w.view().graphLeft);  // the display margins are pixels
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
-// Dialog templates of the diagram window: the copy/print settings (175).
+// Dialog templates of the diagram window: the copy/print settings (175) and the line and colour
+// dialog (181).
 #include <iterator>
 
 #include "resources/resource_ids.h"
@@ -50,7 +51,23 @@ const ControlResource kCopyFigureControls[] = {
     {plat::CR_PUSHBUTTON, 2, "キャンセル", 250, 24, 50, 14},
 };
 
+const ControlResource kLineColorControls[] = {
+    {plat::CR_LISTBOX, IDC_LC_ITEMS, "", 7, 7, 130, 150},
+    {plat::CR_PUSHBUTTON, IDC_LC_COLOUR, "色の変更(&C)", 144, 7, 70, 14},
+    {plat::CR_GROUPBOX, -1, "線種", 144, 26, 90, 66},
+    {plat::CR_RADIO, IDC_LC_SOLID, "実線(&1)", 150, 38, 70, 10, plat::CS_GROUP},
+    {plat::CR_RADIO, IDC_LC_DASH, "破線(&2)", 150, 51, 70, 10},
+    {plat::CR_RADIO, IDC_LC_DOT, "点線(&3)", 150, 64, 70, 10},
+    {plat::CR_RADIO, IDC_LC_DASH_DOT, "一点鎖線(&4)", 150, 77, 70, 10},
+    {plat::CR_STATIC, -1, "線の太さ", 144, 99, 40, 8},
+    {plat::CR_DROPLIST, IDC_LC_WIDTH, "", 186, 97, 48, 120},
+    {plat::CR_OWNERDRAW, IDC_LC_PREVIEW, "", 144, 116, 90, 24},
+    {plat::CR_DEFPUSHBUTTON, 1, "OK", 240, 7, 50, 14},
+    {plat::CR_PUSHBUTTON, 2, "キャンセル", 240, 24, 50, 14},
+};
+
 const plat::DialogResource kDialogs[] = {
+    {IDD_LINE_COLOR, JA, "線種・配色設定", 297, 164, kLineColorControls, std::size(kLineColorControls)},
     {IDD_COPY_FIGURE, JA, "コピー設定", 307, 120, kCopyFigureControls, std::size(kCopyFigureControls)},
 };
 

@@ -149,3 +149,14 @@ constexpr int IDC_CF_MARGIN_LEFT_UNIT = 1238;
 constexpr int IDC_CF_MARGIN_RIGHT_UNIT = 1239;
 constexpr int IDC_CF_MARGIN_TOP_UNIT = 1240;
 constexpr int IDC_CF_MARGIN_BOTTOM_UNIT = 1241;
+
+// ---- line and colour dialog (線種・配色設定, dialog 181) ---------------------------------------
+constexpr int IDD_LINE_COLOR = 181;
+constexpr int IDC_LC_ITEMS = 1266;
+constexpr int IDC_LC_COLOUR = 1267;
+constexpr int IDC_LC_SOLID = 1268;
+constexpr int IDC_LC_DASH = 1269;
+constexpr int IDC_LC_DOT = 1270;
+constexpr int IDC_LC_DASH_DOT = 1271;
+constexpr int IDC_LC_WIDTH = 1272;
+constexpr int IDC_LC_PREVIEW = 1282;

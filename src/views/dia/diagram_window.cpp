@@ -6,6 +6,7 @@
 
 #include "app/dia_edit/dia_edit_controller.h"
 #include "dialogs/copy_figure_dialog.h"
+#include "dialogs/line_color_dialog.h"
 #include "model/dia_type.h"
 #include "model/diagram.h"
 #include "model/rail.h"
@@ -462,6 +463,16 @@ bool DiaGramWindow::OnCommand(unsigned id, int) {
             if (!EditFontSpec(&font_, kKindDiagramWindow, this)) return true;
             view_.layoutDirty = 1;
             break;
+        case ID_DIAGRAM_LINE_COLOR: {
+            int answer;
+            {
+                BusyHold hold(g_busyLock, kKindDiagramWindow);
+                LineColorDialog dialog(view_.lineStyles, kDiagramLineStyles, this);
+                answer = dialog.DoModal();
+            }
+            if (answer == plat::IDOK && c) c->RedrawAllViews();
+            break;
+        }
         case ID_DIAGRAM_PRINT: Print(); return true;
         case ID_DIAGRAM_PRINT_PAGE_SETTING:
         case ID_DIAGRAM_DISPLAY_PAGE_SETTING: {

@@ -45,7 +45,10 @@ void Say(WarningManager* warnings, const char* text, const char* where, int even
 }
 
 void ClearMarks() {
-    for (int r = 1; IsRailIndex(r); ++r) g_rails[r].accident = 0;
+    // Rails are many and seldom marked: a mark is read and only a set one written, so the
+    // records stay clean in the cache.
+    for (int r = 1; IsRailIndex(r); ++r)
+        if (g_rails[r].accident != 0) g_rails[r].accident = 0;
     for (int p = 1; IsPointIndex(p); ++p) g_points[p].disruptionMark = 0;
     for (int t = 1; IsTrainIndex(t); ++t) g_trains[t].unitAccident = 0;
     for (int s = 1; IsStationIndex(s); ++s) g_stations[s].surgeMark = 0;

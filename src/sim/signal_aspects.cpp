@@ -1091,9 +1091,12 @@ void StopRailsBehind(int k) {
 }
 
 // The stops behind closed, disrupted, unrouted and claimed-against rails depend only on the
-// track, the points, the routes and the claims, which stay the same over most seconds. When they
-// were the same for two passes running, the aspects and sources those stops left (and the walk
-// log with them) are kept, and a pass that finds them the same again starts from there.
+// track, the points, the routes and the claims, which stay the same over most seconds. The
+// aspects and sources the stops of a pass left (and the walk log with them) are kept, and a pass
+// that finds the same inputs again starts from there. They are kept after every pass that worked
+// them out, not only once the inputs held for two passes: a point thrown by a route request
+// changes them for the pass right after the throw, and the next second's pass mostly finds
+// those again.
 class StopsMemo {
 public:
     void Run() {
@@ -1110,8 +1113,8 @@ public:
         }
         g_walks.BeginPass(g_index.rails);
         for (int k = 1; k <= g_index.rails; ++k) StopRailsBehind(k);
-        keptForPrevious_ = same;
-        if (keptForPrevious_) Keep();
+        Keep();
+        keptForPrevious_ = true;
         std::swap(previous_, now_);
     }
 

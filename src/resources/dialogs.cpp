@@ -1,5 +1,5 @@
-// Dialog templates held here (the import kind and start-up mode dialogs, Japanese only) and the
-// menu of the popup warning dialog.
+// Dialog templates held here (the import kind, start-up mode, origin and destination and
+// passenger count dialogs, Japanese only) and the menu of the popup warning dialog.
 #include <iterator>
 
 #include "resources/command_ids.h"
@@ -43,12 +43,32 @@ const ControlResource kStartupModeControls[] = {
     {plat::CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 143, 80, 50, 14},
 };
 
+const ControlResource kOriginDestinationControls[] = {
+    {plat::CR_STATIC, -1, "発駅", 7, 9, 70, 8},
+    {plat::CR_DROPLIST, IDC_OD_ORIGIN, "", 7, 23, 70, 120},
+    {plat::CR_STATIC, -1, "着駅", 85, 9, 70, 8},
+    {plat::CR_DROPLIST, IDC_OD_DESTINATION, "", 85, 23, 70, 120},
+    {plat::CR_DEFPUSHBUTTON, 1, "OK", 162, 7, 50, 14},
+    {plat::CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 162, 24, 50, 14},
+};
+
+const ControlResource kPassengerCountControls[] = {
+    {plat::CR_STATIC, -1, "約", 5, 15, 12, 8},
+    {plat::CR_EDIT, IDC_PASSENGER_COUNT, "", 20, 15, 35, 15},
+    {plat::CR_STATIC, -1, "人", 60, 15, 8, 8},
+    {plat::CR_DEFPUSHBUTTON, 1, "OK", 70, 5, 50, 14},
+    {plat::CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 70, 25, 50, 14},
+};
+
 const plat::DialogResource kDialogs[] = {
     {IDD_IMPORT_SOUND_KIND, JA, "インポート先を選択して下さい", 186, 96, kImportSoundKindControls,
      std::size(kImportSoundKindControls)},
     {IDD_IMPORT_IMAGE_KIND, JA, "インポート先を選択して下さい", 186, 54, kImportImageKindControls,
      std::size(kImportImageKindControls)},
     {IDD_STARTUP_MODE, JA, "起動モード選択", 200, 101, kStartupModeControls, std::size(kStartupModeControls)},
+    {IDD_ORIGIN_DESTINATION, JA, "発駅着駅選択", 219, 46, kOriginDestinationControls,
+     std::size(kOriginDestinationControls)},
+    {IDD_PASSENGER_COUNT, JA, "人数設定", 127, 46, kPassengerCountControls, std::size(kPassengerCountControls)},
 };
 
 const plat::MenuItemResource kPopupWarningJa[] = {

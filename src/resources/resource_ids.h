@@ -25,6 +25,13 @@ constexpr int IDR_PANEL_TOOLBAR = 113;
 constexpr int IDD_IMPORT_SOUND_KIND = 150;
 constexpr int IDD_IMPORT_IMAGE_KIND = 151;
 constexpr int IDD_STARTUP_MODE = 193;
+constexpr int IDD_ORIGIN_DESTINATION = 160;
+constexpr int IDD_PASSENGER_COUNT = 191;
+
+// Origin and destination dialog, passenger count dialog.
+constexpr int IDC_OD_ORIGIN = 1038;
+constexpr int IDC_OD_DESTINATION = 1039;
+constexpr int IDC_PASSENGER_COUNT = 1346;
 
 // Import kind dialogs: one radio button per target sub-folder.
 constexpr int IDC_IMPORT_SOUND_STATION = 1105;  // "station"

@@ -123,10 +123,9 @@ int SurgeFactor(const Station& st) {
 
 // The trains of the first start that left station i in the last ten minutes, each making
 // passengers for its later stops.
-void TrainDemand(int i, bool routed) {
+void TrainDemand(const passenger::TimetableIndex& index, int i, bool routed) {
     Diagram* diagrams = g_initialDiagrams;
     const int n = diagrams ? g_initialDiagramCount : 0;
-    const passenger::TimetableIndex& index = passenger::InitialTimetable();
     if (n == 0 || index.Count() != n) return;
     const int now = g_simTime;
     const auto& stops = index.StopsAt(i);
@@ -181,10 +180,9 @@ int TrainIndexRunning(int d) {
 }
 
 // A later stop of the train's current diagram at station j.
-bool HasLaterStopAt(const Train& t, int j) {
+bool HasLaterStopAt(const passenger::TimetableIndex& index, const Train& t, int j) {
     const Diagram* d = sim::TrainDiagram(t);
     if (!d || !t.event || !d->events) return false;
-    const passenger::TimetableIndex& index = passenger::LiveTimetable();
     if (t.diagram > index.Count()) return false;
     const std::ptrdiff_t cur = t.event - d->events;
     int n = 0;
@@ -252,6 +250,7 @@ void PassengerTick() {
     const bool routed = RouteSearchModel();
     const int stations = Stations();
     const int now = g_simTime;
+    const passenger::TimetableIndex* initial = g_spTrain ? &passenger::InitialTimetable() : nullptr;
     for (int i = 1; i <= stations; ++i) {
         const Station& si = g_stations[i];
         const int f = SurgeFactor(si);
@@ -278,7 +277,7 @@ void PassengerTick() {
                 }
             }
         }
-        if (g_spTrain) TrainDemand(i, routed);
+        if (initial) TrainDemand(*initial, i, routed);
     }
     int64_t present = 0;
     for (int i = 1; i <= stations; ++i) present += g_stations[i].waitingTotal;
@@ -308,6 +307,12 @@ int ExchangePassengers(int train) {
     const int state = t.state;
     const bool atStation = IsStationIndex(s) && s <= Stations() && s < t.stationSlots;
     const int stations = Stations();
+    // The live index, taken when first needed: nothing edits the timetable during one exchange.
+    const passenger::TimetableIndex* live = nullptr;
+    auto laterStopAt = [&](const Train& x, int j) {
+        if (!live) live = &passenger::LiveTimetable();
+        return HasLaterStopAt(*live, x, j);
+    };
     auto onBoard = [&](int j, int g) -> int& { return g >= 0 ? t.groupPassengers[g][j] : t.stationPassengers[j]; };
     const bool haveArrays = t.stationPassengers && t.groupPassengers[0] && t.groupPassengers[1] &&
                             t.groupPassengers[2] && t.groupPassengers[3];
@@ -352,7 +357,7 @@ int ExchangePassengers(int train) {
                     const Train* planned = TrainRunning(nd);
                     const bool held = planned && ((planned->order == kOrderSuspend && planned->suspendTarget == 0) ||
                                                   (planned->order == kOrderNotice && planned->noticeClear == 0));
-                    take = planned && (held || planned->delay > 60) && HasLaterStopAt(t, j);
+                    take = planned && (held || planned->delay > 60) && laterStopAt(t, j);
                 }
                 if (!take || !passengerTrain) continue;
                 const int b = std::max(0, std::min(B, st.waiting[j]));
@@ -411,7 +416,7 @@ int ExchangePassengers(int train) {
                                 leaving.push_back(k);
                     }
                     for (int k : leaving)
-                        if (HasLaterStopAt(g_trains[k], j)) {
+                        if (laterStopAt(g_trains[k], j)) {
                             change = true;
                             break;
                         }

@@ -16,11 +16,6 @@ namespace passenger {
 
 namespace {
 
-std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
-    h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    return h;
-}
-
 const std::vector<StopRef> kNoStops;
 const std::vector<int> kNoMins;
 const std::vector<DepartureRef> kNoDepartures;
@@ -44,52 +39,84 @@ int EventArrival(const Diagram& d, int pos) {
     return kNoArrival;
 }
 
-std::uint64_t TimetableIndex::Shape(const Diagram* table, int count) const {
-    std::uint64_t h = Mix(reinterpret_cast<std::uintptr_t>(table), static_cast<std::uint64_t>(count));
-    h = Mix(h, reinterpret_cast<std::uintptr_t>(g_rails));
-    h = Mix(h, static_cast<std::uint64_t>(g_railCount));
-    for (int d = 1; table && d <= count; ++d) {
-        h = Mix(h, reinterpret_cast<std::uintptr_t>(table[d].events));
-        h = Mix(h, static_cast<std::uint64_t>(table[d].eventCapacity));
+bool TimetableIndex::SameShape(const Diagram* table, int count) const {
+    if (table != table_ || count != count_ || g_stationCount != stations_ || g_rails != rails_ ||
+        g_railCount != railCount_ || arrays_.size() != static_cast<std::size_t>(count) + 1)
+        return false;
+    for (int d = 1; d <= count; ++d) {
+        const auto& kept = arrays_[static_cast<std::size_t>(d)];
+        if (kept.first != table[d].events || kept.second != table[d].eventCapacity) return false;
     }
-    return h;
+    return true;
 }
 
-std::uint64_t TimetableIndex::Contents(const Diagram* table, int count) const {
-    std::uint64_t h = 0;
+namespace {
+
+// The events of a diagram before its End.
+int EventLength(const Diagram& d) {
+    if (!d.events) return 0;
+    int n = 0;
+    while (n < d.eventCapacity && d.events[n].kind != DEV_END) ++n;
+    return n;
+}
+
+std::pair<int, int> RailStop(int r) { return {g_rails[r].station, g_rails[r].standardStopTime}; }
+
+}  // namespace
+
+bool TimetableIndex::SameContents(const Diagram* table, int count) const {
+    if (railStops_.size() != static_cast<std::size_t>(std::max(g_railCount, 0)) + 1) return false;
     for (int r = 1; IsRailIndex(r); ++r)
-        h = Mix(h, (static_cast<std::uint64_t>(static_cast<unsigned>(g_rails[r].station)) << 32) ^
-                       static_cast<unsigned>(g_rails[r].standardStopTime));
+        if (railStops_[static_cast<std::size_t>(r)] != RailStop(r)) return false;
     for (int d = 1; table && d <= count; ++d) {
-        const DEvent* e = table[d].events;
-        if (!e) continue;
-        const int n = table[d].eventCapacity;
-        for (int p = 0; p < n && e[p].kind != DEV_END; ++p)
-            h = Mix(h, (static_cast<std::uint64_t>(static_cast<unsigned>(e[p].rail)) << 40) ^
-                           (static_cast<std::uint64_t>(static_cast<unsigned>(e[p].time)) << 8) ^
-                           static_cast<unsigned>(e[p].kind));
-        h = Mix(h, 0xE11D);
+        const std::size_t from = eventStart_[static_cast<std::size_t>(d)];
+        const std::size_t n = eventStart_[static_cast<std::size_t>(d) + 1] - from;
+        // The kept events hold no End: equal ones followed by End (or the array's end) have the
+        // same length.
+        const Diagram& dg = table[d];
+        if (!dg.events) {
+            if (n) return false;
+            continue;
+        }
+        const std::size_t capacity = static_cast<std::size_t>(std::max(dg.eventCapacity, 0));
+        if (n > capacity || (n < capacity && dg.events[n].kind != DEV_END)) return false;
+        if (n && std::memcmp(dg.events, &events_[from], sizeof(DEvent) * n) != 0) return false;
     }
-    return h;
+    return true;
+}
+
+void TimetableIndex::KeepSource(const Diagram* table, int count) {
+    table_ = table;
+    count_ = count;
+    stations_ = g_stationCount;
+    rails_ = g_rails;
+    railCount_ = g_railCount;
+    arrays_.assign(static_cast<std::size_t>(count) + 1, {nullptr, 0});
+    railStops_.assign(static_cast<std::size_t>(std::max(g_railCount, 0)) + 1, {0, 0});
+    for (int r = 1; IsRailIndex(r); ++r) railStops_[static_cast<std::size_t>(r)] = RailStop(r);
+    events_.clear();
+    eventStart_.assign(static_cast<std::size_t>(count) + 2, 0);
+    for (int d = 1; d <= count; ++d) {
+        arrays_[static_cast<std::size_t>(d)] = {table[d].events, table[d].eventCapacity};
+        eventStart_[static_cast<std::size_t>(d)] = events_.size();
+        const int n = EventLength(table[d]);
+        events_.insert(events_.end(), table[d].events, table[d].events + n);
+    }
+    eventStart_[static_cast<std::size_t>(count) + 1] = events_.size();
 }
 
 void TimetableIndex::Sync(const Diagram* table, int count, bool force) {
     if (!table) count = 0;
-    const std::uint64_t shape = Shape(table, count);
-    if (table != table_ || count != count_ || g_stationCount != stations_ || shape != shape_) {
+    if (!SameShape(table, count)) {
         Build(table, count);
         return;
     }
-    if (force && Contents(table, count) != contents_) Build(table, count);
+    if (force && !SameContents(table, count)) Build(table, count);
 }
 
 void TimetableIndex::Build(const Diagram* table, int count) {
     ++builds_;
-    table_ = table;
-    count_ = count;
-    stations_ = g_stationCount;
-    shape_ = Shape(table, count);
-    contents_ = Contents(table, count);
+    KeepSource(table, count);
     const int stations = std::max(0, g_stationCount);
     diagrams_.assign(static_cast<std::size_t>(count) + 1, DiagramView{});
     stops_.assign(static_cast<std::size_t>(stations) + 1, {});

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/diagram.h"
 #include "model/passenger.h"
-
-struct Diagram;
+#include "model/rail.h"
 
 namespace passenger {
 
@@ -76,14 +76,21 @@ public:
 
 private:
     void Build(const Diagram* table, int count);
-    std::uint64_t Shape(const Diagram* table, int count) const;
-    std::uint64_t Contents(const Diagram* table, int count) const;
+    // Whether the tables still are the ones the index was built from: the arrays (cheap, every
+    // call), or also every event and the rails' stations and stop times (forced checks).
+    bool SameShape(const Diagram* table, int count) const;
+    bool SameContents(const Diagram* table, int count) const;
+    void KeepSource(const Diagram* table, int count);
 
     const Diagram* table_ = nullptr;
     int count_ = -1;
     int stations_ = -1;
-    std::uint64_t shape_ = 0;
-    std::uint64_t contents_ = 0;
+    const Rail* rails_ = nullptr;
+    int railCount_ = -1;
+    std::vector<std::pair<const DEvent*, int>> arrays_;  // per diagram: events and capacity
+    std::vector<std::pair<int, int>> railStops_;          // per rail: station, standard stop time
+    std::vector<DEvent> events_;                          // every diagram's events up to End
+    std::vector<std::size_t> eventStart_;                 // diagram d's events: [start[d], start[d + 1])
     int builds_ = 0;
     std::vector<DiagramView> diagrams_;
     std::vector<std::vector<StopRef>> stops_;

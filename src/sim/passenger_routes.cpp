@@ -231,8 +231,11 @@ struct Rides {
     std::vector<int> handledBase;
     bool anyReset = false;
     int stamp = 0;
+    // Taken once: nothing edits the timetable while the passes of one origin run.
+    const TimetableIndex* index = nullptr;
 
     void Build() {
+        index = &passenger::LiveTimetable();
         const int units = std::max(0, g_unitCount);
         this->units.assign(static_cast<std::size_t>(units) + 1, UnitRide{});
         byDiagram.assign(static_cast<std::size_t>(std::max(0, g_diagramCount)) + 1, {});
@@ -369,7 +372,7 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
     if (!IsStationIndex(a)) return;
     Station& st = g_stations[a];
     if (!st.nextDiagram || !st.bestArrival) return;
-    const TimetableIndex& index = passenger::LiveTimetable();
+    const TimetableIndex& index = *rides.index;
     Targets tg{st.nextDiagram, st.bestArrival, Stations(), v != 0 ? a : 0};
     tg.Bounds();
     const int boardAt = v != 0 ? v : a;
@@ -436,13 +439,12 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
 
 // ==== the conventional model, planned ====
 
-void InitialPass(int a, int v, int d1, int tv, int tb) {
+void InitialPass(const TimetableIndex& index, int a, int v, int d1, int tv, int tb) {
     if (!IsStationIndex(a) || (v != 0 && v == a)) return;
     Station& st = g_stations[a];
     if (!st.firstLegDiagram || !st.plannedArrival || !st.firstLegBoarding) return;
     Diagram* diagrams = g_initialDiagrams;
     const int n = diagrams ? g_initialDiagramCount : 0;
-    const TimetableIndex& index = passenger::InitialTimetable();
     if (index.Count() != n) return;
     Targets tg{st.firstLegDiagram, st.plannedArrival, Stations(), 0};
     tg.Bounds();
@@ -607,7 +609,9 @@ void ConventionalRoutesFrom(int a) {
     g_rides = outer;
 }
 
-void FindDirectConnectionsInitial(int a, int v, int d1, int tv, int tb) { InitialPass(a, v, d1, tv, tb); }
+void FindDirectConnectionsInitial(int a, int v, int d1, int tv, int tb) {
+    InitialPass(passenger::InitialTimetable(), a, v, d1, tv, tb);
+}
 
 void ConventionalRoutesFromInitial(int a) {
     if (g_passengerOff || !IsStationIndex(a)) return;
@@ -619,10 +623,11 @@ void ConventionalRoutesFromInitial(int a) {
         st.plannedArrival[b] = kUnreached;
         st.firstLegBoarding[b] = g_simTime;
     }
-    FindDirectConnectionsInitial(a, 0, 0, g_simTime, 0);
+    const TimetableIndex& index = passenger::InitialTimetable();
+    InitialPass(index, a, 0, 0, g_simTime, 0);
     for (int round = 0; round < 2; ++round)
         for (int v = 1; v <= stations; ++v)
-            FindDirectConnectionsInitial(a, v, st.firstLegDiagram[v], st.plannedArrival[v], st.firstLegBoarding[v]);
+            InitialPass(index, a, v, st.firstLegDiagram[v], st.plannedArrival[v], st.firstLegBoarding[v]);
 }
 
 void ConventionalRoutesNow() {

@@ -8,6 +8,7 @@
 
 #include "model/passenger_setting.h"
 #include "passenger_plain.h"
+#include "sim/passenger_index.h"
 #include "sim/passenger_routes.h"
 #include "sim/sim_line_fixture.h"
 
@@ -246,6 +247,41 @@ TEST_F(SmallLine, AverageTravelTimesAreMeanTripsMadeSymmetric) {
     EXPECT_EQ(600, g_stations[1].travelTime[3]);
     EXPECT_EQ(300, g_stations[2].travelTime[3]);
     EXPECT_EQ(0, g_stations[3].travelTime[1]);
+}
+
+// The index over the timetable builds itself again after every change the searches could see: a
+// moved event list at once, an edit in place (times, a shortened list, a rail's stop time) at
+// the next full check, and nothing without a change.
+TEST_F(SmallLine, TheTimetableIndexFollowsTheTimetable) {
+    passenger::TimetableIndex index;
+    auto sync = [&](bool force) {
+        index.Sync(g_diagrams, g_diagramCount, force);
+        return index.builds();
+    };
+    ASSERT_EQ(1, sync(false));
+    EXPECT_EQ(1, sync(true));
+    EXPECT_EQ(3u, index.View(first_).events.size());
+
+    Diagram& d = g_diagrams[first_];
+    d.events[1].time = 21950;
+    EXPECT_EQ(1, sync(false));  // an edit in place waits for the full check
+    EXPECT_EQ(2, sync(true));
+    EXPECT_EQ(21950, index.View(first_).events[1].time);
+
+    d.events[2].kind = DEV_END;
+    EXPECT_EQ(3, sync(true));
+    EXPECT_EQ(2u, index.View(first_).events.size());
+
+    g_rails[PlatformRail(2)].standardStopTime = 40;
+    EXPECT_EQ(4, sync(true));
+    EXPECT_EQ(21950 - 40, index.View(first_).events[1].arrival);
+
+    const DEvent* old = d.events;
+    ASSERT_TRUE(ReserveDEventList(&d, d.eventCapacity + 16));
+    ASSERT_NE(old, d.events);
+    EXPECT_EQ(5, sync(false));  // a moved list at once
+    EXPECT_EQ(5, sync(true));
+    EXPECT_EQ(2u, index.View(first_).events.size());
 }
 
 TEST_F(SmallLine, NothingIsSearchedWhilePassengersAreOff) {

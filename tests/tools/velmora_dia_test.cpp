@@ -311,8 +311,30 @@ TEST_F(DiaToolRun, WrongRunOptionsAreRefused) {
     EXPECT_EQ(2, RunTool({"run"}).status);
 }
 
+// The sanitizer build runs the tool many times slower: there the day is cut at noon.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSlowBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSlowBuild = true;
+#else
+constexpr bool kSlowBuild = false;
+#endif
+#else
+constexpr bool kSlowBuild = false;
+#endif
+
+// The figure after "label: " in a run summary, -1 when the line is missing.
+long long SummaryFigure(const std::string& output, const std::string& label) {
+    const std::string key = "\n" + label + ": ";
+    const std::size_t at = output.find(key);
+    if (at == std::string::npos) return -1;
+    return std::strtoll(output.c_str() + at + key.size(), nullptr, 10);
+}
+
 // The shipped sample lines run their whole day with the program data: every dia finished and no
-// train stuck, with no randomness and with randomness from fixed seeds.
+// train stuck, with no randomness and with randomness from fixed seeds. Passengers appear in
+// every one: without randomness the peak flows to and from the city make them.
 struct SampleDay {
     const char* name;
     const char* file;  // in data/system_map, UTF-8 as the file system has it
@@ -331,6 +353,8 @@ TEST_P(ShippedLineDay, RunsToTheEndOfTheDayWithNoTrainStuck) {
     EXPECT_THAT(r.output, HasSubstr("run from  4:50:00 to 27:00:00\n"));
     EXPECT_THAT(r.output, HasSubstr("stuck trains: 0\n"));
     EXPECT_THAT(r.output, HasSubstr("finished dias: 266/266\n"));
+    EXPECT_GT(SummaryFigure(r.output, "passengers generated"), 0) << r.output;
+    EXPECT_GT(SummaryFigure(r.output, "passengers arrived"), 0) << r.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -339,6 +363,36 @@ INSTANTIATE_TEST_SUITE_P(
                       SampleDay{"EnglishSeed1", "VelmoraIkebukuroLine_TwoTypeDia.kqb", {"--seed", "1"}},
                       SampleDay{"JapaneseNoRandomness", u8"ヴェルモラ鉄道池袋線／２系統ダイヤ.kqb", {"--norand"}},
                       SampleDay{"JapaneseSeed2", u8"ヴェルモラ鉄道池袋線／２系統ダイヤ.kqb", {"--seed", "2"}}),
+    [](const ::testing::TestParamInfo<SampleDay>& info) { return std::string(info.param.name); });
+
+// The same day with passengers and random disruptions from a fixed seed: every dia still ends,
+// no train is left stuck, passengers appear, ride and arrive, and disruptions begin and end.
+class ShippedLineBusyDay : public ::testing::TestWithParam<SampleDay> {};
+
+TEST_P(ShippedLineBusyDay, CarriesPassengersThroughDisruptionsToTheEndOfTheDay) {
+    const std::string data = std::string(VELMORA_SOURCE_DIR) + "/data";
+    std::vector<std::string> args = {"run", "--data", data, "--accidents", "1"};
+    args.insert(args.end(), GetParam().randomness.begin(), GetParam().randomness.end());
+    if (kSlowBuild) args.insert(args.end(), {"--until", "12:00:00"});
+    args.push_back(data + "/system_map/" + GetParam().file);
+    ToolRun r = RunTool(args);
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr(kSlowBuild ? "run from  4:50:00 to 12:00:00\n" : "run from  4:50:00 to 27:00:00\n"));
+    EXPECT_THAT(r.output, HasSubstr("stuck trains: 0\n"));
+    if (!kSlowBuild) {
+        EXPECT_THAT(r.output, HasSubstr("finished dias: 266/266\n"));
+    }
+    for (const char* label : {"passengers generated", "passengers carried", "passengers arrived", "disruptions started",
+                              "disruptions ended"})
+        EXPECT_GT(SummaryFigure(r.output, label), 0) << label << "\n" << r.output;
+    // Nobody arrives who never appeared.
+    EXPECT_LE(SummaryFigure(r.output, "passengers arrived"), SummaryFigure(r.output, "passengers generated"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sample, ShippedLineBusyDay,
+    ::testing::Values(SampleDay{"EnglishSeed1", "VelmoraIkebukuroLine_TwoTypeDia.kqb", {"--seed", "1"}},
+                      SampleDay{"JapaneseSeed4", u8"ヴェルモラ鉄道池袋線／２系統ダイヤ.kqb", {"--seed", "4"}}),
     [](const ::testing::TestParamInfo<SampleDay>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -268,7 +268,9 @@ std::string ReadSeries() {
 }
 
 // Demand between the main stations, heavier towards the city in the morning and back in the
-// evening, and each other station's demand to anywhere.
+// evening, and each other station's demand to anywhere. The flows to and from the city terminus
+// are a commuter line's: in their peaks they pass 1800 an hour, so that without randomness (where
+// a pair makes a passenger a second only above that rate) the peaks still bring passengers.
 void Passengers(const LineDef& line) {
     ResetPassengerDemands();
     const int n = static_cast<int>(line.stations.size());
@@ -291,13 +293,12 @@ void Passengers(const LineDef& line) {
     for (int a : main)
         for (int b : main) {
             if (a == b) continue;
-            const int weight = (a == 1 || b == 1) ? 3 : 2;
-            curve(a, b, 120 * weight, b < a);
+            curve(a, b, (a == 1 || b == 1) ? 2400 : 480, b < a);
         }
     for (int t = 1; t <= n; ++t) {
         const StationDef& s = line.stations[t - 1];
         if (s.scale >= 3) continue;
-        curve(t, 0, s.scale == 2 ? 180 : 60, 1);
+        curve(t, 0, s.scale == 2 ? 360 : 120, 1);
     }
     RebuildPassengerShares();
 }

@@ -1,0 +1,89 @@
+#include "views/operation/log_window.h"
+
+#include "model/diagram.h"
+#include "model/rail.h"
+#include "model/run_record.h"
+#include "model/train.h"
+#include "platform/text/cp932.h"
+#include "platform/ui/resource.h"
+#include "resources/resource_ids.h"
+#include "services/view_manager.h"
+#include "views/operation/train_labels.h"
+
+namespace views {
+
+LogLine FormatLogLine(const LogEntry& e) {
+    LogLine l;
+    const char* unit = IsUnitIndex(e.unit) ? g_units[e.unit].name : "";
+    l[0] = PadString(plat::Format("%s編成　", unit), 6, 3);
+    const char* number = e.diagram > 0 ? (IsDiagramIndex(e.diagram) ? g_diagrams[e.diagram].trainNumber : "")
+                                       : "ダイヤ外";
+    l[1] = PadString(number, 6, 1);
+    l[2] = PadString(IsRailIndex(e.rail) ? g_rails[e.rail].name : "", 9, 1);
+    const char* mark = e.kind == 1   ? "発 "
+                       : e.kind == 7 ? "運 "
+                       : e.kind == 2 ? "着 "
+                       : e.kind == 3 ? "通 "
+                       : e.kind == 9 ? "着 "
+                                     : nullptr;
+    if (mark)
+        l[3] = plat::Format("%02d:%02d:%02d", e.scheduled / 3600, e.scheduled / 60 % 60, e.scheduled % 60) + mark;
+    std::string delay;
+    if (e.kind != 3 && e.kind != 9) {
+        const int d = e.scheduled != 0 ? e.actual - e.scheduled : 0;
+        delay = d > 0 ? DelayText(d) : std::string("定刻");
+    }
+    l[4] = PadString(delay, 7, 3);
+    l[5] = plat::Format("%3d%%", e.load);
+    return l;
+}
+
+std::vector<LogLine> LogLines() {
+    const LogEntry* entries[kLogEntrySlots];
+    const int n = RecentLogEntries(entries, kLogEntrySlots);
+    std::vector<LogLine> lines;
+    for (int i = 0; i < n; ++i) lines.push_back(FormatLogLine(*entries[i]));
+    return lines;
+}
+
+LogWindow::LogWindow(plat::Window* mainWindow, ViewManager* vm) : OperationFrame(mainWindow, vm) {
+    CreateFrame(plat::LoadString(IDS_LOG_WINDOW), plat::WS_OVERLAPPEDWINDOW, ReadWindowRect(kRect));
+}
+
+void LogWindow::OnClose() { SendToMain(plat::WM_USER + 0x101); }
+
+void LogWindow::OnKeyDown(unsigned vk, unsigned, unsigned) {
+    if (vk == plat::VK_UP || vk == plat::VK_DOWN) return;
+    PassKey(vk);
+}
+
+void LogWindow::Draw(plat::DC& dc) {
+    if (!g_logWritePos) return;
+    plat::Font font;
+    MakeWindowFont(&font, dc);
+    const plat::Font old = dc.SelectFont(font);
+    dc.SetTextAlign(plat::TA_LEFT | plat::TA_TOP);
+    dc.SetTextColor(kBlack);
+    dc.SetBkMode(plat::TRANSPARENT);
+    int y = 0;
+    for (const LogLine& line : LogLines()) {
+        if (y >= ClientHeight()) break;
+        int x = 0, h = 0;
+        for (const std::string& piece : line) {
+            dc.TextOut(x, y, piece);
+            const plat::Size s = dc.GetTextExtent(piece);
+            x += s.cx;
+            h = std::max(h, s.cy);
+        }
+        y += h;
+    }
+    dc.SelectFont(old);
+}
+
+LogWindow* OpenLogWindow(plat::Window* mainWindow, ViewManager* vm) {
+    auto* w = new LogWindow(mainWindow, vm);
+    if (vm) vm->SetLogWindow(w);
+    return w;
+}
+
+}  // namespace views

@@ -1,0 +1,102 @@
+#include "views/operation/operation_window.h"
+
+#include "app/line_style.h"
+#include "app/window/line_style_ui.h"
+#include "platform/sys/profile.h"
+#include "platform/text/cp932.h"
+#include "services/view_manager.h"
+#include "services/window_ops.h"
+#include "storage/imports.h"
+
+namespace views {
+
+namespace {
+OperationWindowSettings& Settings() {
+    static OperationWindowSettings s;
+    return s;
+}
+}  // namespace
+
+void SetOperationWindowSettings(OperationWindowSettings settings) { Settings() = std::move(settings); }
+const OperationWindowSettings& GetOperationWindowSettings() { return Settings(); }
+
+int ReadIniInt(const char* section, const char* key, int dflt) {
+    const std::string& ini = Settings().iniFile;
+    return ini.empty() ? dflt : plat::GetPrivateProfileInt(section, key, dflt, ini.c_str());
+}
+
+void WriteIniInt(const char* section, const char* key, int value) {
+    const std::string& ini = Settings().iniFile;
+    if (ini.empty()) return;
+    plat::WritePrivateProfileString(section, key, plat::Format("%d", value).c_str(), ini.c_str());
+}
+
+plat::Rect ReadWindowRect(const IniRect& r) {
+    int left = ReadIniInt(r.section, "PosLeft", r.left);
+    int top = ReadIniInt(r.section, "PosTop", r.top);
+    int right = ReadIniInt(r.section, "PosRight", r.right);
+    int bottom = ReadIniInt(r.section, "PosBottom", r.bottom);
+    ClampWindowToScreen(left, top, right, bottom);
+    return plat::Rect{left, top, right, bottom};
+}
+
+void SaveWindowRect(const char* section, const plat::Window& w) {
+    if (!w.IsWindow() || w.IsIconic() || w.IsZoomed()) return;
+    const plat::Rect r = w.GetWindowRect();
+    WriteIniInt(section, "PosLeft", r.left);
+    WriteIniInt(section, "PosTop", r.top);
+    WriteIniInt(section, "PosRight", r.right);
+    WriteIniInt(section, "PosBottom", r.bottom);
+}
+
+void MakeWindowFont(plat::Font* font, const plat::DC& dc, int height) {
+    FontSpec spec = g_defaultFont;
+    spec.Height = -plat::MulDiv(spec.PointSize, dc.GetDeviceCaps(plat::LOGPIXELSY), 72);
+    CreateFontFromSpec(font, spec, false, height, 0, 0);
+}
+
+template <class Base>
+void OperationFrame<Base>::OnActivate(unsigned state, plat::Window*, bool) {
+    if (vm_) vm_->OnWindowActivate(state != plat::WA_INACTIVE, WindowHandle());
+}
+
+template <class Base>
+void OperationFrame<Base>::OnDropFiles(const std::vector<std::string>& paths) {
+    if (vm_) storage::ImportDroppedFiles(*vm_, paths, WindowHandle());
+}
+
+template <class Base>
+bool OperationFrame<Base>::CreateFrame(const std::string& title, unsigned style, const plat::Rect& rect,
+                                       int menuId) {
+    width_ = rect.Width();
+    height_ = rect.Height();
+    EnableBackBuffer(plat::RGB(255, 255, 255));
+    const bool ok = Create(title, style, rect, main_, menuId, Settings().exStyle | plat::WS_EX_ACCEPTFILES);
+    if (!ok) return false;
+    DragAcceptFiles(true);
+    const plat::Rect client = GetClientRect();
+    width_ = client.Width();
+    height_ = client.Height();
+    Redraw();
+    return true;
+}
+
+template <class Base>
+void OperationFrame<Base>::SendToMain(unsigned message) {
+    SendWindowMessage(static_cast<plat::Window*>(main_), message);
+}
+
+template <class Base>
+void OperationFrame<Base>::PassKey(unsigned vk) {
+    if (Settings().sharedKey) Settings().sharedKey(vk, WindowHandle());
+}
+
+template class OperationFrame<LogWindowBase>;
+template class OperationFrame<MessageWindowBase>;
+template class OperationFrame<TrainInfoWindowBase>;
+template class OperationFrame<RankingWindowBase>;
+template class OperationFrame<BoardWindowBase>;
+template class OperationFrame<PassengerEditWindowBase>;
+template class OperationFrame<PassengerGraphWindowBase>;
+
+}  // namespace views

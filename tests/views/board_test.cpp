@@ -1,0 +1,328 @@
+// The board window: its orders and manual running, the menu rules, the announcement ticker and
+// what it draws.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "model/operation.h"
+#include "platform/text/cp932.h"
+#include "platform/ui/menu.h"
+#include "resources/command_ids.h"
+#include "resources/resource_ids.h"
+#include "resources/resources.h"
+#include "sim/train_state.h"
+#include "storage/crew_texts.h"
+#include "views/operation/board_window.h"
+#include "views/operation/train_labels.h"
+#include "views_fixture.h"
+
+namespace {
+
+using viewstest::kDeparture;
+using viewstest::ViewsTest;
+using simtest::PlatformRail;
+
+// What the rules did to a menu, by command.
+class RecordingMenu : public MenuHolder {
+public:
+    void CheckItem(int c, bool on) override { checked[c] = on; }
+    void GreyItem(int c) override { grey[c] = true; }
+    void RemoveItem(int c) override { removed[c] = true; }
+    void SetItemText(int c, const char* t) override { text[c] = t; }
+    std::map<int, bool> checked, grey, removed;
+    std::map<int, std::string> text;
+};
+
+class Board : public ViewsTest {
+protected:
+    void SetUp() override {
+        ViewsTest::SetUp();
+        for (int k = 0; k < 3; ++k) trains_[k] = AddRunningTrain("101M");
+        for (int s = 0; s < storage::kCrewMessageCount; ++s)
+            plat::FormatText(g_crewMessages[s], storage::kCrewMessageSize, "S%02d", s);
+    }
+    void TearDown() override {
+        for (auto& m : g_crewMessages) m[0] = '\0';
+        ViewsTest::TearDown();
+    }
+    int trains_[3] = {};
+};
+
+TEST_F(Board, DepartureOffsetsToggleAndReplaceEachOther) {
+    views::SetDepartureOffset(1, 5);
+    views::SetDepartureOffset(1, 5);
+    EXPECT_EQ(kDepartByTimetable, g_trains[1].departureOrder);
+    EXPECT_EQ(0, g_trains[1].departureOffset);
+    EXPECT_TRUE(views::ApplyTrainOrder(1, ID_TRAIN_DEPART_LATE_FIRST + 6));   // 延発 5分
+    EXPECT_TRUE(views::ApplyTrainOrder(1, ID_TRAIN_DEPART_EARLY_FIRST + 6));  // 早発 5分
+    EXPECT_EQ(kDepartWithOffset, g_trains[1].departureOrder);
+    EXPECT_EQ(-300, g_trains[1].departureOffset);
+    EXPECT_TRUE(views::ApplyTrainOrder(1, ID_TRAIN_DEPART_NOW));
+    EXPECT_EQ(kDepartNow, g_trains[1].departureOrder);
+    EXPECT_EQ(0, g_trains[1].departureOffset);
+    EXPECT_TRUE(views::ApplyTrainOrder(1, ID_TRAIN_NOTICE));
+    EXPECT_EQ(kOrderNotice, g_trains[1].order);
+    EXPECT_EQ(kDepartByTimetable, g_trains[1].departureOrder);
+    EXPECT_TRUE(views::ApplyTrainOrder(1, ID_TRAIN_NOTICE));
+    EXPECT_EQ(kOrderNormal, g_trains[1].order);
+    EXPECT_FALSE(views::ApplyTrainOrder(1, ID_BOARD_METER));
+}
+
+TEST_F(Board, OrdersOfAStaleTrainIndexTouchNoRecord) {
+    // After a load with fewer trains the stored index lies past the count, inside the table.
+    views::BoardWindow w(nullptr, nullptr);
+    w.SetTrain(5);
+    EXPECT_EQ(0, w.GetTrain());
+    g_trains[5].order = kOrderNormal;
+    g_trains[5].departureOrder = kDepartByTimetable;
+    g_trains[5].diagram = -1;
+    g_simStarted = 1;
+    for (int id : {ID_TRAIN_NOTICE, ID_TRAIN_DEPART_NOW, ID_TRAIN_DEPART_LATE_FIRST, ID_BOARD_MANUAL_STOP,
+                   ID_BOARD_RUN_LEFTWARD})
+        w.OnCommand(static_cast<unsigned>(id), 0);
+    EXPECT_EQ(kOrderNormal, g_trains[5].order);
+    EXPECT_EQ(kDepartByTimetable, g_trains[5].departureOrder);
+    EXPECT_FALSE(views::ApplyTrainOrder(4, ID_TRAIN_NOTICE));
+    EXPECT_FALSE(views::ManualStop(4));
+    EXPECT_FALSE(views::ManualRun(4, 1));
+}
+
+TEST_F(Board, NextAndPreviousWrapRound) {
+    views::BoardWindow w(nullptr, nullptr);
+    w.SetTrain(3);
+    w.OnCommand(ID_BOARD_NEXT, 0);
+    EXPECT_EQ(1, w.GetTrain());
+    w.OnCommand(ID_BOARD_PREVIOUS, 0);
+    EXPECT_EQ(3, w.GetTrain());
+}
+
+TEST_F(Board, ManualRunningActsOnlyOffTheTimetable) {
+    g_simStarted = 1;
+    Train& t = g_trains[1];
+    t.state = kStateReady;
+    EXPECT_FALSE(views::ManualRun(1, 2));  // on its timetable
+    EXPECT_EQ(kStateReady, t.state);
+    EXPECT_TRUE(views::ManualStop(1));
+    EXPECT_LT(t.diagram, 0);
+    EXPECT_EQ(kStateReady, t.state);
+    // Facing the other way on a rail without a twin: nothing.
+    EXPECT_FALSE(views::ManualRun(1, t.direction == 1 ? 2 : 1));
+    EXPECT_EQ(kStateReady, t.state);
+    // Facing the wanted way at a station: the departure bell.
+    EXPECT_TRUE(views::ManualRun(1, t.direction));
+    EXPECT_EQ(kStateBell, t.state);
+}
+
+TEST_F(Board, MenusGreyWhatTheFollowedTrainCannotTake) {
+    const views::BoardViewFlags flags;
+    {   // before the first start
+        RecordingMenu m;
+        views::ApplyBoardMenuRules(m, 1, false, flags);
+        EXPECT_TRUE(m.grey[ID_BOARD_RUN_LEFTWARD] && m.grey[ID_BOARD_RUN_RIGHTWARD] && m.grey[ID_BOARD_MANUAL_STOP]);
+        EXPECT_TRUE(m.grey[ID_TRAIN_FIX_CURRENT_DIAGRAM] && m.grey[ID_TRAIN_REPLACE_CURRENT_DIAGRAM]);
+        EXPECT_FALSE(m.grey[ID_TRAIN_SUSPEND]);
+        EXPECT_TRUE(m.checked[ID_BOARD_FONT_MEDIUM]);
+    }
+    g_simStarted = 1;
+    {   // no train to follow (a stale index reads as none)
+        RecordingMenu m;
+        views::ApplyBoardMenuRules(m, 0, false, flags);
+        EXPECT_TRUE(m.grey[ID_BOARD_MANUAL_STOP]);
+        EXPECT_TRUE(m.grey[ID_TRAIN_SUSPEND] && m.grey[ID_TRAIN_REPLACE_CURRENT_DIAGRAM] && m.grey[ID_TRAIN_NOTICE]);
+        EXPECT_EQ("--", m.text[ID_TRAIN_SUSPEND_AT_3]);
+        EXPECT_TRUE(m.grey[ID_TRAIN_SUSPEND_AT_3]);
+        RecordingMenu p;
+        views::ApplyBoardMenuRules(p, 0, true, flags);
+        EXPECT_TRUE(p.removed[ID_TRAIN_SUSPEND] && p.removed[ID_TRAIN_DEPART_EARLY_LAST]);
+    }
+    {   // a train that runs no diagram (0) is off its timetable like a parked one
+        g_trains[2].diagram = 0;
+        RecordingMenu m;
+        views::ApplyBoardMenuRules(m, 2, false, flags);
+        EXPECT_TRUE(m.grey[ID_TRAIN_SUSPEND] && m.grey[ID_TRAIN_DEPART_NOW] && m.grey[ID_TRAIN_FIX_CURRENT_DIAGRAM]);
+        EXPECT_FALSE(m.grey[ID_TRAIN_REPLACE_CURRENT_DIAGRAM]);
+        EXPECT_FALSE(m.grey[ID_BOARD_RUN_LEFTWARD]);
+        EXPECT_FALSE(m.grey[ID_BOARD_RUN_RIGHTWARD]);
+    }
+    {   // on its timetable, with a late departure of 3 minutes
+        g_trains[3].departureOrder = kDepartWithOffset;
+        g_trains[3].departureOffset = 180;
+        RecordingMenu m;
+        views::ApplyBoardMenuRules(m, 3, false, views::BoardViewFlags{1, 0, 1, 1, 7});
+        EXPECT_TRUE(m.grey[ID_BOARD_RUN_LEFTWARD]);
+        EXPECT_FALSE(m.grey[ID_TRAIN_SUSPEND]);
+        EXPECT_TRUE(m.checked[ID_TRAIN_DEPART_LATE_FIRST + 8]);
+        EXPECT_FALSE(m.checked[ID_TRAIN_DEPART_EARLY_FIRST + 8]);
+        EXPECT_FALSE(m.checked[ID_BOARD_PICTURE]);
+        for (int size = 1; size <= 5; ++size) EXPECT_FALSE(m.checked[kBoardFontCommandIds[size]]);
+    }
+    EXPECT_EQ(14, views::BoardFontHeight(7));
+    EXPECT_EQ(18, views::BoardFontHeight(5));
+}
+
+TEST(ReplaceAll, InsertsOnceAndCutsOnACharacterBoundary) {
+    char text[64] = "<次駅>から<次駅>へ";
+    views::ReplaceAll(text, sizeof text, "<次駅>", "<次駅>池袋");
+    EXPECT_STREQ("<次駅>池袋から<次駅>池袋へ", text);
+    char small[7] = "a<x>b";
+    views::ReplaceAll(small, sizeof small, "<x>", "池袋駅");
+    EXPECT_STREQ("a池袋", small);
+    char none[8] = "abc";
+    views::ReplaceAll(none, sizeof none, "<x>", "y");
+    EXPECT_STREQ("abc", none);
+}
+
+TEST(CrewSlot, GroupsOfTwelveByScaleDelayAndCrew) {
+    EXPECT_EQ(0, views::CrewSlot(0, 3, 0, 1));
+    EXPECT_EQ(1, views::CrewSlot(0, 3, 59, 0));
+    EXPECT_EQ(2, views::CrewSlot(0, 3, 60, 2));
+    EXPECT_EQ(4 + 12, views::CrewSlot(12, 2, -30, 1));
+    EXPECT_EQ(29 + 8 + 2 + 1, views::CrewSlot(29, 1, 600, 0));
+    EXPECT_EQ(-1, views::CrewSlot(0, 4, 0, 1));
+    EXPECT_EQ(-1, views::CrewSlot(0, 0, 0, 1));
+}
+
+TEST_F(Board, TheStandingTrainsTemplateFollowsItsStateAndTime) {
+    Train& t = g_trains[1];
+    t.state = kStateReady;
+    struct Case {
+        int ahead, order, offset;
+        const char* text;
+        bool replace;
+    } cases[] = {
+        {45, kDepartByTimetable, 0, "", false},
+        {61, kDepartByTimetable, 0, "S44", false},
+        {29, kDepartByTimetable, 0, "S45", false},
+        {120, kDepartWithOffset, 60, "S44", false},  // 余裕 comes first
+        {45, kDepartWithOffset, 60, "S42", true},
+        {45, kDepartWithOffset, -60, "S43", true},
+    };
+    for (const Case& c : cases) {
+        g_simTime = t.event->time - c.ahead;
+        t.departureOrder = c.order;
+        t.departureOffset = c.offset;
+        views::TickerState s;
+        views::ComposeAnnouncement(s, 1, g_simTime);
+        EXPECT_EQ(c.text, s.composed) << c.ahead;
+        EXPECT_EQ(c.replace, s.replaceNow) << c.ahead;
+        EXPECT_EQ(-20, s.x);
+    }
+    t.state = kStateSignalWait;
+    t.departureOrder = kDepartByTimetable;
+    g_simTime = t.event->time + 1;
+    views::TickerState s;
+    views::ComposeAnnouncement(s, 1, g_simTime);
+    EXPECT_EQ("S48", s.composed);
+    // Boarding at a manned station, one-man, late.
+    t.state = kStateBoarding;
+    t.delay = 60;
+    g_diagrams[t.diagram].crew = 0;
+    views::ComposeAnnouncement(s, 1, g_simTime);
+    EXPECT_EQ("S36", s.composed);  // 29 + 4 + 2 + 1
+    t.delay = -200;                // early counts as on time
+    views::ComposeAnnouncement(s, 1, g_simTime);
+    EXPECT_EQ("S34", s.composed);
+}
+
+TEST_F(Board, PlaceholdersAreFilledFromTheTrainAndItsDiagram) {
+    Train& t = g_trains[1];
+    t.state = kStateReady;
+    t.departureOrder = kDepartWithOffset;
+    t.departureOffset = -150;
+    t.delay = 3725;
+    g_diagrams[t.diagram].carNumber = 3;
+    plat::CopyText(g_crewMessages[43], "<早発分>分<早発秒>秒<遅延時>:<遅延分>:<遅延秒><号数><種別><行先><発車時>時<発車分>分<未定>");
+    g_simTime = t.event->time - 45;
+    views::TickerState s;
+    views::ComposeAnnouncement(s, 1, g_simTime);
+    EXPECT_EQ("2分150秒1:62:37253号普通終点6時0分<未定>", s.composed);
+}
+
+TEST_F(Board, ADepartureInterruptsAndAnApproachWaits) {
+    Train& t = g_trains[1];
+    t.state = kStateRunning;
+    t.event = &g_diagrams[t.diagram].events[1];  // arrival at platform 2
+    t.stopRail = PlatformRail(2);
+    t.stopDistance = 400;
+    views::TickerState s;
+    s.shown = "old";
+    s.x = 100;
+    views::ComposeAnnouncement(s, 1, g_simTime);
+    EXPECT_EQ("S16", s.composed);  // departure text of station 1 (manned, on time, with conductor)
+    EXPECT_TRUE(s.replaceNow);
+    EXPECT_FALSE(s.wasStanding);
+    views::AdvanceTicker(s, 300, 50);
+    EXPECT_EQ("S16", s.shown);
+    EXPECT_EQ(300, s.x);
+    views::ComposeAnnouncement(s, 1, g_simTime);
+    EXPECT_EQ("S04", s.composed);  // approach to station 2
+    EXPECT_FALSE(s.replaceNow);
+    views::AdvanceTicker(s, 300, 50);
+    EXPECT_EQ("S16", s.shown);  // still scrolling
+    s.x = -51;
+    views::AdvanceTicker(s, 300, 50);
+    EXPECT_EQ("S04", s.shown);
+    EXPECT_EQ(300, s.x);
+    t.stopDistance = 600;
+    views::ComposeAnnouncement(s, 1, g_simTime);
+    EXPECT_EQ("S24", s.composed);  // between stations
+    t.event = &g_diagrams[t.diagram].events[4];  // end of the list
+    views::ComposeAnnouncement(s, 1, g_simTime);
+    EXPECT_EQ("", s.composed);
+    t.diagram = -t.diagram;
+    s.composed = "x";
+    const int x = s.x;
+    views::ComposeAnnouncement(s, 1, g_simTime);
+    EXPECT_EQ("", s.composed);
+    EXPECT_EQ(x, s.x);
+}
+
+TEST_F(Board, TheWindowDrawsTheMeterAndTheAnnouncementBand) {
+    res::RegisterResources();
+    g_mapSetting.MaxSpeed = 120;
+    g_trains[1].speed = 60;
+    views::BoardWindow w(nullptr, nullptr);
+    Place(w, 320, 480);
+    w.SetTrain(1);
+    w.Redraw();
+    const plat::Bitmap& b = w.BackBuffer();
+    const int H = w.ClientHeight();
+    EXPECT_GT(CountColour(b, views::kBlack, 0, H - 6, w.ClientWidth(), H - 2), 40);  // the band
+    // The dial is black with a white needle somewhere inside it.
+    EXPECT_GT(CountColour(b, views::kBlack, 0, 0, w.ClientWidth(), H - 30), 2000);
+    EXPECT_GT(CountColour(b, views::kWhite, w.ClientWidth() / 2 - 35, 60, w.ClientWidth() / 2 + 35, 400), 0);
+    // Under ATS a 10-pixel mark every 10 km/h stays at the rim.
+    EXPECT_GT(CountColour(b, plat::RGB(192, 192, 192), 0, 0, w.ClientWidth(), H - 30), 40);
+    // A stale index draws nothing.
+    w.SetTrain(7);
+    w.Redraw();
+    EXPECT_EQ(0, CountNotWhite(w.BackBuffer(), 0, 0, w.ClientWidth(), H));
+}
+
+TEST_F(Board, IndicesFromTheFileAreCheckedWhereTheBoardReadsThem) {
+    res::RegisterResources();
+    Train& t = g_trains[1];
+    g_diagrams[t.diagram].dType = 500;       // past the 128 train types
+    g_units[t.firstUnit].series = 300;       // past the series
+    g_rails[t.headRail].station = 99;        // past the stations
+    g_stations[2].scale = 9;                 // names no template
+    EXPECT_EQ(nullptr, views::DiagramType(t.diagram));
+    views::BoardWindow w(nullptr, nullptr);
+    Place(w, 320, 480);
+    w.SetTrain(1);
+    w.Redraw();
+    EXPECT_GT(CountNotWhite(w.BackBuffer(), 0, 0, w.ClientWidth(), 40), 0);  // the header is there
+    t.state = kStateBoarding;
+    views::TickerState s;
+    views::ComposeAnnouncement(s, 1, g_simTime);
+    EXPECT_EQ("", s.composed);  // no station there
+    t.state = kStateRunning;
+    t.event = &g_diagrams[t.diagram].events[1];
+    s.wasStanding = false;
+    t.stopRail = t.event->rail;
+    views::ComposeAnnouncement(s, 1, g_simTime);
+    EXPECT_EQ("", s.composed);  // station 2's scale selects nothing
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+// The log window's lines from the event ring, the message window's row map and the train
+// information window's picked list and columns.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/app_fakes.h"
+#include "model/run_record.h"
+#include "platform/ui/menu.h"
+#include "resources/command_ids.h"
+#include "resources/resources.h"
+#include "sim/train_state.h"
+#include "views/operation/log_window.h"
+#include "views/operation/message_window.h"
+#include "views/operation/train_info_window.h"
+#include "views/operation/train_labels.h"
+#include "views_fixture.h"
+
+namespace {
+
+using viewstest::kDeparture;
+using viewstest::ViewsTest;
+using simtest::PlatformRail;
+
+LogEntry Entry(int kind, int scheduled, int actual) { return LogEntry{1, 1, kind, PlatformRail(2), 45, scheduled, actual}; }
+
+class LogLines : public ViewsTest {};
+
+TEST_F(LogLines, EachKindShowsItsMarkTimeAndDelay) {
+    AddRunningTrain("101M");
+    struct Case {
+        int kind, scheduled, actual;
+        const char* time;
+        const char* delay;
+    } cases[] = {
+        {1, 6 * 3600, 6 * 3600, "06:00:00発 ", "定刻"},
+        {2, 6 * 3600, 6 * 3600 + 90, "06:00:00着 ", "01:30遅"},
+        {3, 6 * 3600, 6 * 3600 + 90, "06:00:00通 ", ""},
+        {7, 6 * 3600, 6 * 3600 - 30, "06:00:00運 ", "定刻"},
+        {9, 6 * 3600, 6 * 3600, "06:00:00着 ", ""},
+        {1, 0, 6 * 3600, "00:00:00発 ", "定刻"},  // no schedule: no delay either
+        {5, 6 * 3600, 6 * 3600 + 90, "", "01:30遅"},
+    };
+    for (const Case& c : cases) {
+        const views::LogLine l = views::FormatLogLine(Entry(c.kind, c.scheduled, c.actual));
+        EXPECT_EQ(c.time, l[3]) << c.kind;
+        EXPECT_EQ(views::PadString(c.delay, 7, 3), l[4]) << c.kind;
+        EXPECT_EQ(" 45%", l[5]);
+        EXPECT_EQ(views::PadString("101M", 6, 1), l[1]);
+        EXPECT_EQ(views::PadString("01編成　", 6, 3), l[0]);
+    }
+    LogEntry off = Entry(9, 0, 0);
+    off.diagram = -1;
+    EXPECT_EQ(views::PadString("ダイヤ外", 6, 1), views::FormatLogLine(off)[1]);
+}
+
+TEST_F(LogLines, TheRingListsTheLatest49NewestFirst) {
+    const int t = AddRunningTrain("101M");
+    InitRunRecords();
+    EXPECT_TRUE(views::LogLines().empty());
+    for (int k = 0; k < 50; ++k) {
+        g_trains[t].loadPercent = k;
+        RecordTrainEvent(&g_trains[t], kRecordCurrentEvent);
+    }
+    EXPECT_EQ(g_logEntries, g_logWritePos);
+    const std::vector<views::LogLine> lines = views::LogLines();
+    ASSERT_EQ(49u, lines.size());
+    EXPECT_EQ(" 49%", lines.front()[5]);
+    EXPECT_EQ("  1%", lines.back()[5]);
+}
+
+TEST(DelayText, AnEarlyTrainKeepsOneSign) {
+    EXPECT_EQ("01:30遅", views::DelayText(90));
+    EXPECT_EQ("00:00遅", views::DelayText(0));
+    EXPECT_EQ("-01:30", views::DelayText(-90));
+    EXPECT_EQ("-00:59", views::DelayText(-59));
+    EXPECT_EQ("35791394:07遅", views::DelayText(2147483647));
+}
+
+TEST(PadString, PadsByCharactersNotBytes) {
+    EXPECT_EQ("池袋   ", views::PadString("池袋", 5, 1));
+    EXPECT_EQ("   池袋", views::PadString("池袋", 5, 2));
+    EXPECT_EQ(" 池袋  ", views::PadString("池袋", 5, 3));
+    EXPECT_EQ("東長崎駅", views::PadString("東長崎駅", 2, 3));
+}
+
+TEST(PickedTrains, TheLatestPickLeadsAndTheOthersKeepTheirOrder) {
+    views::PickedTrains p;
+    p.Add(4);
+    EXPECT_EQ(std::vector<int>({4}), p.trains());
+    p.Add(7);
+    p.Add(2);
+    EXPECT_EQ(std::vector<int>({2, 7, 4}), p.trains());
+    p.Add(2);
+    EXPECT_EQ(std::vector<int>({2, 7, 4}), p.trains());
+    p.Add(4);
+    EXPECT_EQ(std::vector<int>({4, 2, 7}), p.trains());
+    p.Clear();
+    EXPECT_TRUE(p.trains().empty());
+}
+
+TEST(RowMap, MarksTheLineAndClampsRowsBelowTheMap) {
+    std::vector<int> map(11, 0);
+    views::MarkRows(map, 2, 3, 5);
+    EXPECT_EQ(std::vector<int>({0, 0, 5, 5, 5, 5, 0, 0, 0, 0, 0}), map);
+    views::MarkRows(map, 9, 4, 6);
+    EXPECT_EQ(6, map[10]);
+    EXPECT_EQ(6, views::TrainAtRow(map, 9));
+    EXPECT_EQ(0, views::TrainAtRow(map, 11));
+    EXPECT_EQ(0, views::TrainAtRow(map, -1));
+}
+
+class TrainPopup : public ViewsTest {};
+
+TEST_F(TrainPopup, OffersOnlyTheOpenWindows) {
+    const int t = AddRunningTrain("101M");
+    struct Case {
+        int train;
+        bool board, info;
+        std::vector<int> ids;
+    } cases[] = {
+        {t, false, true, {0, 0, 209}},
+        {t, true, true, {0, 0, 208, 209}},
+        {t, true, false, {0, 0, 208}},
+        {0, true, true, {}},
+        {t, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        auto menu = plat::Menu::CreatePopupMenu();
+        views::FillTrainPopup(*menu, c.train, c.board, c.info);
+        std::vector<int> ids;
+        for (int i = 0; i < menu->GetMenuItemCount(); ++i) ids.push_back(menu->GetMenuItemID(i));
+        EXPECT_EQ(c.ids, ids);
+        if (!ids.empty()) {
+            EXPECT_EQ("101M 普通 終点", menu->GetMenuString(0, plat::MF_BYPOSITION));
+        }
+    }
+}
+
+class Windows : public ViewsTest {
+protected:
+    void SetUp() override {
+        ViewsTest::SetUp();
+        res::RegisterResources();
+    }
+};
+
+TEST_F(Windows, TheMessageWindowMapsItsLinesToTheirTrains) {
+    const int t = AddRunningTrain("101M");
+    g_trains[t].state = kStateSignalWait;
+    messages_.AddMessage("列車が到着しました。");
+    views::MsgWindow w(nullptr, nullptr);
+    Place(w, 400, 300);
+    w.Redraw();
+    const std::vector<int>& map = w.rowMap();
+    ASSERT_EQ(static_cast<std::size_t>(w.ClientHeight()) + 1, map.size());
+    // Every key of the composed lines lands on the rows of its line.
+    bool sawTrain = false;
+    for (int i = 0; i < kMessageLines; ++i)
+        if (messages_.GetStatusKey(i) == t) sawTrain = true;
+    int mapped = 0;
+    for (int v : map) mapped += v == t;
+    EXPECT_EQ(sawTrain, mapped > 0);
+    EXPECT_GT(CountNotWhite(w.BackBuffer(), 0, 0, w.ClientWidth(), 20), 0);
+    const int before = static_cast<int>(map.size());
+    Place(w, 400, 200);
+    EXPECT_LT(static_cast<int>(w.rowMap().size()), before);
+    EXPECT_EQ(static_cast<std::size_t>(w.ClientHeight()) + 1, w.rowMap().size());
+}
+
+TEST_F(Windows, TheTrainInformationWindowSkipsTrainsPastTheTableAndMapsColumns) {
+    const int a = AddRunningTrain("101M");
+    const int b = AddRunningTrain("103M");
+    views::TrainInfoWindow w(nullptr, nullptr);
+    Place(w, 600, 160);
+    w.AddTrain(a);
+    w.AddTrain(9);  // beyond the trains: no column
+    w.AddTrain(b);
+    EXPECT_EQ(std::vector<int>({b, 9, a}), w.picked().trains());
+    const std::vector<int>& map = w.columnMap();
+    int first = -1, second = -1;
+    for (int x = 0; x < static_cast<int>(map.size()); ++x) {
+        if (map[x] == b && first < 0) first = x;
+        if (map[x] == a && second < 0) second = x;
+    }
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, first);
+    for (int v : map) EXPECT_NE(9, v);
+    // Its column starts with the grey divider.
+    EXPECT_EQ(views::kGrey, w.BackBuffer().GetPixel(second, 40) & 0xFFFFFF);
+    w.ClearTrains();
+    for (int v : w.columnMap()) EXPECT_EQ(0, v);
+}
+
+TEST_F(Windows, ClicksAndPopupItemsReachTheTrainsWindows) {
+    const int a = AddRunningTrain("101M");
+    apptest::CallLog calls;
+    ViewManager vm(nullptr, nullptr, nullptr);
+    ViewManager::Factories f;
+    f.displayWindow = [&](void*, ViewManager*, int n, LineStyle*) -> DisplayWindowBase* {
+        return new apptest::FakeDisplay(&calls, n);
+    };
+    f.boardWindow = [&](void*, ViewManager*) -> BoardWindowBase* { return new apptest::FakeBoard(&calls); };
+    vm.SetFactories(f);
+    vm.OpenDisplayWindow(0);
+    EXPECT_TRUE(views::HandleTrainPopupCommand(&vm, ID_POPUP_BOARD_WINDOW, a));  // no board yet: nothing
+    EXPECT_TRUE(views::HandleTrainPopupCommand(&vm, ID_POPUP_TRAIN_INFO_WINDOW, a));
+    EXPECT_TRUE(calls.With("board.SetTrain").empty());
+    vm.OpenBoardWindow();
+    calls.Clear();
+    EXPECT_TRUE(views::HandleTrainPopupCommand(&vm, ID_POPUP_BOARD_WINDOW, a));
+    EXPECT_FALSE(views::HandleTrainPopupCommand(&vm, 212, a));
+    EXPECT_EQ(std::vector<std::string>({"board.SetTrain(1)"}), calls.With("board.SetTrain"));
+
+    // A click on a train's column: the board shows it and the current panel follows it.
+    views::TrainInfoWindow w(nullptr, &vm);
+    w.SetBoardWindow(vm.boardWindow());
+    Place(w, 400, 160);
+    w.AddTrain(a);
+    int x = 0;
+    while (x < static_cast<int>(w.columnMap().size()) && w.columnMap()[x] != a) ++x;
+    calls.Clear();
+    w.OnLButtonDown(0, plat::Point{x + 2, 10});
+    EXPECT_EQ(1, calls.Count("board.SetTrain(1)"));
+    EXPECT_EQ(1, calls.Count("panel0.SetFollowedTrain(1)"));
+    calls.Clear();
+    w.OnLButtonDown(0, plat::Point{1, 10});  // the caption column
+    EXPECT_TRUE(calls.calls.empty());
+    vm.CloseBoardWindow();
+}
+
+TEST(StopDistance, MetresFromTenOnElseCentimetresOfTheFineDistance) {
+    EXPECT_EQ("12m", views::StopDistanceText(12, 12 * 1024));
+    EXPECT_EQ("10m", views::StopDistanceText(10, 10 * 1024));
+    EXPECT_EQ("900cm", views::StopDistanceText(9, 9 * 1024));
+    EXPECT_EQ("700cm", views::StopDistanceText(7, 7168));
+    EXPECT_EQ("50cm", views::StopDistanceText(0, 512));
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// The status window: its rows, keys, filters, sort order, sections and scrolling.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/ui/menu.h"
+#include "resources/command_ids.h"
+#include "resources/resources.h"
+#include "sim/train_state.h"
+#include "views/operation/ranking_window.h"
+#include "views/operation/train_labels.h"
+#include "views_fixture.h"
+
+namespace {
+
+using viewstest::ViewsTest;
+using views::RankingRow;
+using views::RankingSection;
+
+class Ranking : public ViewsTest {
+protected:
+    void SetUp() override {
+        ViewsTest::SetUp();
+        for (int k = 0; k < 3; ++k) trains_.push_back(AddRunningTrain(("10" + std::to_string(k)).c_str()));
+        for (int t : trains_) g_trains[t].maxLoadPercent = 100;
+    }
+    static std::vector<int> Indices(const std::vector<RankingRow>& rows) {
+        std::vector<int> v;
+        for (const RankingRow& r : rows) v.push_back(r.index);
+        return v;
+    }
+    std::vector<int> trains_;
+};
+
+TEST_F(Ranking, EqualKeysDoNotKeepTheirOrderWhenSorted) {
+    g_trains[1].loadPercent = 50;
+    g_trains[2].loadPercent = 50;
+    g_trains[3].loadPercent = 10;
+    EXPECT_EQ(std::vector<int>({3, 2, 1}), Indices(views::RankingRows(views::kSectionLoad, {1, 1, 1, 0})));
+    EXPECT_EQ(std::vector<int>({1, 2, 3}), Indices(views::RankingRows(views::kSectionLoad, {1, 1, 0, 0})));
+    EXPECT_EQ(std::vector<int>({1, 2, 3}), Indices(views::RankingRows(views::kSectionLoad, {1, 1, 2, 0})));
+}
+
+TEST_F(Ranking, FiltersKeepOnlyTheRowsThatPassTheirRule) {
+    g_trains[1].loadPercent = 61;  // above 60 % of the limit
+    g_trains[2].loadPercent = 60;
+    g_trains[3].loadPercent = 81;
+    EXPECT_EQ(std::vector<int>({1, 3}), Indices(views::RankingRows(views::kSectionLoad, {1, 1, 0, 1})));
+    const std::vector<RankingRow> rows = views::RankingRows(views::kSectionLoad, {1, 1, 0, 0});
+    EXPECT_EQ(views::kMagenta, rows[0].colour);
+    EXPECT_EQ(views::kBlack, rows[1].colour);
+    EXPECT_EQ(views::kRed, rows[2].colour);
+    EXPECT_EQ("  81%", rows[2].value);
+
+    g_trains[1].delay = 61;
+    g_trains[2].delay = 601;
+    g_trains[3].delay = 60;
+    EXPECT_EQ(std::vector<int>({2, 1}), Indices(views::RankingRows(views::kSectionDelay, {1, 1, 2, 1})));
+
+    g_trains[1].order = kOrderNormal;
+    g_trains[2].order = kOrderNotice;
+    g_trains[3].order = kOrderSuspend;
+    EXPECT_EQ(std::vector<int>({2, 3}), Indices(views::RankingRows(views::kSectionStatus, {1, 1, 1, 1})));
+    EXPECT_EQ(views::kBlue, views::RankingRows(views::kSectionStatus, {1, 1, 0, 0})[1].colour);
+
+    for (int t : trains_) g_trains[t].capacity = 100;
+    g_stations[1].waitingTotal = 201;
+    g_stations[2].waitingTotal = 150;
+    g_stations[3].waitingTotal = 100;
+    const std::vector<RankingRow> st = views::RankingRows(views::kSectionStation, {1, 1, 0, 1});
+    EXPECT_EQ(std::vector<int>({1, 2}), Indices(st));
+    EXPECT_EQ(views::kRed, st[0].colour);
+    EXPECT_EQ(" 201人", st[0].value);
+    EXPECT_EQ("駅1", st[0].name);
+}
+
+TEST_F(Ranking, AnEarlyTrainsDelayReadsWithOneSign) {
+    g_trains[1].delay = -90;
+    g_trains[2].delay = 90;
+    const std::vector<RankingRow> rows = views::RankingRows(views::kSectionDelay, {1, 1, 0, 0});
+    EXPECT_EQ("-01:30", rows[0].value);
+    EXPECT_EQ("01:30遅", rows[1].value);
+    EXPECT_EQ(views::kBlack, rows[0].colour);
+}
+
+TEST(RankingSections, MovingToTheTopRenumbersTheLevels) {
+    views::RankingSections s = views::DefaultRankingSections();
+    s[2].shown = 0;
+    views::MoveSectionToTop(s, 2);
+    EXPECT_EQ(2, s[0].level);
+    EXPECT_EQ(3, s[1].level);
+    EXPECT_EQ(0, s[2].level);
+    EXPECT_EQ(5, s[3].level);
+    EXPECT_EQ(1, s[2].shown);
+    EXPECT_EQ(std::vector<int>({2, 0, 1, 3}), views::SectionsByLevel(s));
+    plat::EnsureApplication();
+    auto menu = plat::Menu::CreatePopupMenu();
+    views::FillSectionMenus(*menu, s);
+    ASSERT_EQ(4, menu->GetMenuItemCount());
+    EXPECT_EQ("列車遅延(&D)", menu->GetMenuString(0, plat::MF_BYPOSITION));
+    EXPECT_EQ(-1, menu->GetSubMenu(0)->GetMenuState(kStatusTopCommandIds[2], plat::MF_BYCOMMAND));
+    EXPECT_NE(-1, menu->GetSubMenu(1)->GetMenuState(kStatusTopCommandIds[0], plat::MF_BYCOMMAND));
+    EXPECT_EQ(static_cast<int>(plat::MF_CHECKED),
+              menu->GetSubMenu(0)->GetMenuState(kStatusOrderCommandIds[2][0], plat::MF_BYCOMMAND) & plat::MF_CHECKED);
+}
+
+TEST(RankingSections, CommandsChangeTheirSection) {
+    views::RankingSections s = views::DefaultRankingSections();
+    EXPECT_TRUE(views::ApplySectionCommand(s, 196));
+    EXPECT_EQ(0, s[2].shown);
+    EXPECT_TRUE(views::ApplySectionCommand(s, 193));
+    EXPECT_EQ(2, s[1].order);
+    EXPECT_TRUE(views::ApplySectionCommand(s, 207));
+    EXPECT_EQ(1, s[3].extract);
+    EXPECT_TRUE(views::ApplySectionCommand(s, 184));
+    EXPECT_EQ(0, s[0].level);
+    EXPECT_FALSE(views::ApplySectionCommand(s, 208));
+}
+
+TEST_F(Ranking, TheScrollRangeCountsEveryRowOfTheShownSections) {
+    views::RankingSections s = views::DefaultRankingSections();
+    // 3 trains and 3 stations: (3 + 1) * 4 - 2.
+    EXPECT_EQ(14, views::CountTotalRows(s));
+    s[1].shown = 0;
+    EXPECT_EQ(10, views::CountTotalRows(s));
+    for (auto& x : s) x.shown = 0;
+    EXPECT_EQ(0, views::CountTotalRows(s));
+
+    struct Case {
+        int code, thumb, pos, visible, total, expected;
+    } cases[] = {
+        {plat::SB_PAGEDOWN, 0, 0, 3, 20, 1},  // three lines page by one
+        {plat::SB_PAGEDOWN, 0, 0, 10, 20, 6},
+        {plat::SB_BOTTOM, 0, 0, 10, 20, 11},  // one beyond total - visible
+        {plat::SB_TOP, 0, 7, 10, 20, 0},
+        {plat::SB_LINEUP, 0, 0, 10, 20, 0},
+        {plat::SB_THUMBTRACK, 4, 0, 10, 20, 4},
+        {plat::SB_LINEDOWN, 0, 0, 30, 20, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, views::ScrollTo(c.code, c.thumb, c.pos, c.visible, c.total)) << c.code;
+}
+
+TEST_F(Ranking, AFilteredSectionWithoutMatchesShowsItsTitleInTheWindow) {
+    res::RegisterResources();
+    views::RankingWindow w(nullptr, nullptr);
+    Place(w, 300, 400);
+    for (int n = 0; n < 4; ++n) w.OnCommand(kStatusViewCommandIds[n], 0);  // all hidden
+    EXPECT_EQ(0, CountNotWhite(w.BackBuffer(), 0, 0, w.ClientWidth(), w.ClientHeight()));
+    w.OnCommand(kStatusViewCommandIds[2], 0);
+    w.OnCommand(kStatusExtractCommandIds[2], 0);  // nobody is late: two lines, no train rows
+    const int lines = CountNotWhite(w.BackBuffer(), 0, 0, w.ClientWidth(), w.ClientHeight());
+    EXPECT_GT(lines, 0);
+    for (int v : w.trainRows()) EXPECT_EQ(0, v);
+    w.OnCommand(kStatusExtractCommandIds[2], 0);  // every train has a row now
+    EXPECT_EQ(1, w.trainRows()[1]);
+    g_trains[2].delay = 700;
+    w.OnCommand(kStatusOrderCommandIds[2][2], 0);  // latest first
+    EXPECT_EQ(2, w.trainRows()[1]);
+    EXPECT_GT(CountColour(w.BackBuffer(), views::kRed, 0, 0, w.ClientWidth(), 20), 0);
+}
+
+}  // namespace

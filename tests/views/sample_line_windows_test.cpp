@@ -1,0 +1,225 @@
+// The train windows on the shipped sample line after a few minutes of its morning: every window
+// shows the running railway. With VELMORA_SCREENSHOT_DIR set, each window's picture is kept there
+// as a PNG.
+#include <QPixmap>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "model/accident.h"
+#include "model/passenger.h"
+#include "model/settings.h"
+#include "model/temp_folder.h"
+#include "model/train.h"
+#include "model/utility.h"
+#include "platform/fs/path.h"
+#include "platform/sys/message_box.h"
+#include "platform/text/cp932.h"
+#include "platform/ui/application.h"
+#include "platform/ui/resource.h"
+#include "platform/ui/ui_private.h"
+#include "resources/resources.h"
+#include "services/message_list.h"
+#include "services/run_state.h"
+#include "services/shell_settings.h"
+#include "services/view_manager.h"
+#include "sim/day_run.h"
+#include "sim/simulation_control.h"
+#include "sim/simulation_tick.h"
+#include "sim/train_state.h"
+#include "storage/accident_sections.h"
+#include "storage/crew_texts.h"
+#include "storage/dia_io.h"
+#include "storage/load_checks.h"
+#include "storage/rollback.h"
+#include "storage/sections.h"
+#include "storage/train_sections.h"
+#include "storage/timetable_sections.h"
+#include "velmora_source_paths.h"
+#include "views/operation/board_window.h"
+#include "views/operation/log_window.h"
+#include "views/operation/message_window.h"
+#include "views/operation/operation_windows.h"
+#include "views/operation/passenger_edit_window.h"
+#include "views/operation/passenger_graph_window.h"
+#include "views/operation/ranking_window.h"
+#include "views/operation/train_info_window.h"
+
+namespace {
+
+class SampleLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::EnsureApplication();
+        plat::SetResourceLanguage(plat::LANG_ID_JAPANESE);
+        res::RegisterResources();
+        std::string data;
+        ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/data/", &data));
+        for (int i = 0; i < kFolderSlots; ++i) saved_.push_back(g_folderTable[i]);
+        const struct {
+            int slot;
+            const char* sub;
+        } kSlots[] = {{kFolderSystemMap, "system_map\\"}, {kFolderDataSeries, "series_data\\"},
+                     {kFolderImage, "image\\"},          {kFolderImage16, "image16\\"},
+                     {kFolderSignalImage, "signal_image\\"}, {kFolderCrewMsg, "crew_msg\\"},
+                     {kFolderSound, "sound"},            {kFolderTable, "table"},
+                     {kFolderAcceleration, "table\\acceleration"}, {kFolderCurveLimit, "table\\curve_limit"}};
+        for (const auto& s : kSlots) plat::CopyText(g_folderTable[s.slot], kFolderPathSize, data + s.sub);
+        plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, temp_.Path());
+        plat::CopyText(g_folderTable[kFolderDataLog], kFolderPathSize, temp_.Path());
+        storage::EnsureSectionsRegistered();
+        if (!storage::FindSection(kSecTrain)) storage::RegisterTrainSections();
+        if (!storage::FindSection(kSecDiagram)) storage::RegisterTimetableSections();
+        if (!storage::FindSection(kSecAccidentBetween)) storage::RegisterAccidentSections();
+        if (!storage::FindSection(kSecCrewMsg)) storage::RegisterCrewSection();
+        if (!storage::FindSection(kSecStack)) storage::RegisterStackSection();
+        storage::InstallLoadChecks();
+        g_messageList = &messages_;
+        BuildAccidentTemplates();
+        InitRollbackStack(&stack_);
+        g_rollbackStack = &stack_;
+        g_viewManager = &vm_;
+        InstallHeadlessSimulationHooks(vm_);
+        g_useRandom = 0;
+        file_ = data + "system_map\\ヴェルモラ鉄道池袋線／２系統ダイヤ.kqb";
+    }
+    void TearDown() override {
+        plat::Application::ProcessEvents();
+        RemoveHeadlessSimulationHooks();
+        g_viewManager = nullptr;
+        g_messageList = nullptr;
+        FreeAccidentTemplates();
+        g_rollbackStack = nullptr;
+        FreeRollbackStack(&stack_);
+        for (int i = 0; i < kFolderSlots; ++i) plat::CopyText(g_folderTable[i], kFolderPathSize, saved_[i]);
+        g_useRandom = 1;
+        g_simStarted = g_simRunning = 0;
+    }
+
+    // The frame as it stands on the screen (menus included), and its back buffer.
+    static void Keep(plat::FrameWindow& w, const char* name) {
+        const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
+        if (!dir) return;
+        plat::Application::ProcessEvents();
+        if (QWidget* top = plat::TopWidgetOf(&w)) top->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+        std::string path;
+        if (plat::FromOsPath(std::string(dir) + "/" + name + "_buffer.png", &path)) w.BackBuffer().SaveFile(path);
+    }
+    static int NotWhite(const plat::Bitmap& b) {
+        int n = 0;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) n += (b.GetPixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        return n;
+    }
+
+    TempFolder temp_;
+    MessageList messages_;
+    RollbackStack stack_;
+    ViewManager vm_{nullptr, nullptr, nullptr};
+    std::vector<std::string> saved_;
+    std::string file_;
+};
+
+TEST_F(SampleLine, EveryWindowShowsTheRunningLine) {
+    plat::ScriptedMessageBoxes boxes;
+    ASSERT_EQ(1, vm_.OpenDataFile(file_.c_str(), nullptr, nullptr, nullptr));
+    ASSERT_GT(g_trainCount, 2);
+    const DayRunResult r = RunDay(vm_, g_simTime + 1500);
+    ASSERT_TRUE(r.started);
+
+    ViewManager::Factories factories;
+    views::AddOperationWindowFactories(&factories);
+    vm_.SetFactories(factories);
+    vm_.OpenBoardWindow();
+    vm_.OpenTrainInfoWindow();
+    ASSERT_NE(nullptr, vm_.boardWindow());
+    std::unique_ptr<views::LogWindow> log(views::OpenLogWindow(nullptr, &vm_));
+    std::unique_ptr<views::MsgWindow> msg(views::OpenMessageWindow(nullptr, &vm_));
+    std::unique_ptr<views::RankingWindow> ranking(views::OpenRankingWindow(nullptr, &vm_));
+    std::unique_ptr<views::PassengerEditWindow> edit(views::OpenPassengerEditWindow(nullptr, &vm_));
+    std::unique_ptr<views::PassengerGraphWindow> graph(views::OpenPassengerGraphWindow(nullptr, &vm_));
+    auto* board = static_cast<views::BoardWindow*>(vm_.boardWindow());
+    auto* info = static_cast<views::TrainInfoWindow*>(vm_.trainInfoWindow());
+    const plat::Rect places[] = {{0, 0, 330, 560}, {340, 0, 940, 180}, {340, 190, 940, 330}, {340, 340, 940, 560},
+                                 {950, 0, 1200, 560}, {0, 570, 700, 990}, {710, 570, 1100, 990}};
+    plat::FrameWindow* frames[] = {board, info, log.get(), msg.get(), ranking.get(), edit.get(), graph.get()};
+    for (int k = 0; k < 7; ++k) {
+        frames[k]->ShowWindow(plat::SW_SHOW);
+        frames[k]->MoveWindow(places[k]);
+    }
+    plat::Application::ProcessEvents();
+
+    // Follow a moving train; pick three for the information window.
+    int moving = 0;
+    for (int t = 1; t <= g_trainCount; ++t)
+        if (g_trains[t].diagram > 0 && IsMovingState(g_trains[t].state) && !moving) moving = t;
+    ASSERT_NE(0, moving);
+    vm_.ShowTrainInBoardWindow(moving);
+    for (int t = std::min(g_trainCount, 3); t >= 1; --t) vm_.ShowTrainInTrainInfoWindow(t);
+    vm_.ShowTrainInTrainInfoWindow(moving);
+    views::RebuildStationLinks();
+    graph->CheckStationLinks();
+
+    // A minute more with the windows open, the ticker running every 200 ms of it.
+    const int rail = g_trains[moving].headRail, position = g_trains[moving].headPositionFine;
+    for (int s = 0; s < 60; ++s) {
+        RunSimulatedSecond(&vm_);
+        for (int k = 0; k < 5; ++k) board->OnTimer(views::BoardWindow::kTimerId);
+    }
+    // The edit window on the first pair with a curve of its own.
+    for (int i = 0; i < g_passengerDemandCount; ++i)
+        if (g_passengerDemands[i].toStation != 0 && g_passengerDemands[i].count > 0) {
+            edit->view().origin = g_passengerDemands[i].fromStation;
+            edit->view().destination = g_passengerDemands[i].toStation;
+            break;
+        }
+    vm_.RedrawAllViews();
+    edit->Redraw();
+    graph->Redraw();
+
+    EXPECT_FALSE(views::LogLines().empty());
+    EXPECT_GT(NotWhite(log->BackBuffer()), 500);
+    EXPECT_GT(NotWhite(msg->BackBuffer()), 500);
+    EXPECT_EQ(moving, info->picked().trains().front());
+    int columns = 0, followed = 0;
+    for (int v : info->columnMap()) {
+        columns += v != 0;
+        followed += v == moving;
+    }
+    EXPECT_GT(columns, 200);
+    EXPECT_GT(followed, 40);
+    int rows = 0;
+    for (int v : ranking->trainRows()) rows += v != 0;
+    EXPECT_GT(rows, 100);
+    EXPECT_FALSE(board->ticker().shown.empty() && board->ticker().composed.empty());
+    EXPECT_GT(NotWhite(board->BackBuffer()), 5000);
+    EXPECT_TRUE(g_trains[moving].headRail != rail || g_trains[moving].headPositionFine != position);
+    EXPECT_GT(graph->loads().largest, 1);
+    int blue = 0;
+    const plat::Bitmap& curve = edit->BackBuffer();
+    for (int y = 100; y < curve.Height(); ++y)
+        for (int x = 0; x < curve.Width(); ++x) blue += (curve.GetPixel(x, y) & 0xFFFFFF) == plat::RGB(0, 0, 255);
+    EXPECT_GT(blue, 50);
+
+    Keep(*board, "board");
+    Keep(*info, "train_info");
+    Keep(*log, "log");
+    Keep(*msg, "message");
+    Keep(*ranking, "status");
+    Keep(*edit, "passenger_edit");
+    Keep(*graph, "passenger_graph");
+    vm_.CloseBoardWindow();
+    vm_.CloseTrainInfoWindow();
+    vm_.SetLogWindow(nullptr);
+    vm_.SetMessageWindow(nullptr);
+    vm_.SetRankingWindow(nullptr);
+    vm_.SetPassengerEditWindow(nullptr);
+    vm_.SetPassengerGraphWindow(nullptr);
+    g_messageList->SetWindow(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// The train windows keep their rectangles and view choices in their settings ini sections.
+#include <gtest/gtest.h>
+
+#include "model/temp_folder.h"
+#include "platform/sys/profile.h"
+#include "resources/command_ids.h"
+#include "resources/resources.h"
+#include "views/operation/board_window.h"
+#include "views/operation/ranking_window.h"
+#include "views/operation/train_info_window.h"
+#include "views_fixture.h"
+
+namespace {
+
+using viewstest::ViewsTest;
+
+class WindowSettings : public ViewsTest {
+protected:
+    void SetUp() override {
+        ViewsTest::SetUp();
+        res::RegisterResources();
+        ini_ = temp_.In("qvex.ini");
+        views::OperationWindowSettings s;
+        s.iniFile = ini_;
+        views::SetOperationWindowSettings(s);
+    }
+    std::string Read(const char* section, const char* key) {
+        return plat::ReadProfileString(section, key, "<none>", ini_.c_str());
+    }
+    TempFolder temp_;
+    std::string ini_;
+};
+
+TEST_F(WindowSettings, TheBoardKeepsItsViewFlagsAndFontSize) {
+    plat::WritePrivateProfileString("BoardWindow", "font", "7", ini_.c_str());
+    plat::WritePrivateProfileString("BoardWindow", "ViewPicture", "5", ini_.c_str());
+    {
+        views::BoardWindow w(nullptr, nullptr);
+        EXPECT_EQ(7, w.viewFlags().fontSize);
+        EXPECT_EQ(1, w.viewFlags().picture);
+        Place(w, 300, 400);
+        w.OnCommand(ID_BOARD_METER, 0);
+        w.OnCommand(ID_BOARD_FONT_SMALL, 0);
+        w.SaveSettings();
+    }
+    EXPECT_EQ("0", Read("BoardWindow", "ViewMeter"));
+    EXPECT_EQ("1", Read("BoardWindow", "ViewPicture"));
+    EXPECT_EQ("2", Read("BoardWindow", "font"));
+    EXPECT_NE("<none>", Read("BoardWindow", "PosRight"));
+    views::BoardWindow again(nullptr, nullptr);
+    EXPECT_EQ(0, again.viewFlags().meter);
+    EXPECT_EQ(2, again.viewFlags().fontSize);
+}
+
+TEST_F(WindowSettings, TheStatusWindowKeepsItsSectionsAndTheTrainWindowItsTimeForm) {
+    {
+        views::RankingWindow w(nullptr, nullptr);
+        w.OnCommand(kStatusTopCommandIds[3], 0);
+        w.OnCommand(kStatusOrderCommandIds[1][2], 0);
+        w.OnCommand(kStatusExtractCommandIds[0], 0);
+        w.SaveSettings();
+        views::TrainInfoWindow info(nullptr, nullptr);
+        info.OnCommand(ID_TRAININFO_HOUR_DRAW, 0);
+        info.SaveSettings();
+    }
+    EXPECT_EQ("0", Read("RankingWindow", "ItemLevel03"));
+    EXPECT_EQ("2", Read("RankingWindow", "ItemLevel00"));
+    EXPECT_EQ("2", Read("RankingWindow", "ItemOrder01"));
+    EXPECT_EQ("1", Read("RankingWindow", "ItemExtract00"));
+    EXPECT_EQ("1", Read("TrainInfoWindow", "HourDraw"));
+    views::RankingWindow w(nullptr, nullptr);
+    EXPECT_EQ(0, w.sections()[3].level);
+    EXPECT_EQ(2, w.sections()[1].order);
+    views::TrainInfoWindow info(nullptr, nullptr);
+    EXPECT_TRUE(info.hourDraw());
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include "model/utility.h"
 #include "platform/text/cp932.h"
 #include "services/run_state.h"  // g_simTime
+#include "sim/simulation_control.h"  // g_commandBuffer
 
 CaptionSources g_captionSources;
 WindowTitle* g_windowTitle = nullptr;
@@ -90,5 +91,7 @@ std::string WindowTitle::Compose(int speedFactor, const char* pointKey) const {
 }
 
 void ShowCommandBuffer() {
-    if (g_windowTitle) g_windowTitle->Update(1, ReadText(g_captionSources.commandBuffer));
+    // The typed text of the key handler, unless a reader of another text is installed.
+    const char* typed = g_captionSources.commandBuffer ? ReadText(g_captionSources.commandBuffer) : g_commandBuffer;
+    if (g_windowTitle) g_windowTitle->Update(1, typed);
 }

@@ -155,6 +155,7 @@ constexpr int ID_HELP_ONLINE = 40378;
 constexpr int ID_HELP_FAQ = 40377;
 constexpr int ID_HELP_QUESTIONNAIRE = 40076;
 constexpr int ID_HELP_HOMEPAGE = 40074;
+constexpr int ID_HELP_ABOUT = 57664;
 constexpr int ID_EMPTY_COMMAND = 40315;  // handled, does nothing; on no menu
 
 // ---- track panel (menu 185, toolbar 113) ----------------------------------------------------

@@ -1,5 +1,5 @@
-// Dialog templates held here (the import kind, start-up mode, origin and destination and
-// passenger count dialogs, Japanese only) and the menu of the popup warning dialog.
+// Dialog templates held here (the import kind, data folder, start-up mode, origin and destination
+// and passenger count dialogs, Japanese only) and the menu of the popup warning dialog.
 #include <iterator>
 
 #include "resources/command_ids.h"
@@ -34,6 +34,14 @@ const ControlResource kImportImageKindControls[] = {
     {plat::CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 129, 24, 50, 14},
 };
 
+const ControlResource kDataFolderControls[] = {
+    {plat::CR_STATIC, -1, "データフォルダ", 7, 9, 50, 8},
+    {plat::CR_EDIT, IDC_DATA_FOLDER_PATH, "", 60, 7, 190, 12},
+    {plat::CR_PUSHBUTTON, IDC_DATA_FOLDER_BROWSE, "参照(&B)", 256, 6, 50, 14},
+    {plat::CR_DEFPUSHBUTTON, 1, "変更", 202, 28, 50, 14},
+    {plat::CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 256, 28, 50, 14},
+};
+
 // The dialog fills the list and the description and sets its title with the short name.
 const ControlResource kStartupModeControls[] = {
     {plat::CR_DROPLIST, IDC_STARTUP_MODE_LIST, "", 7, 7, 186, 0},
@@ -65,6 +73,7 @@ const plat::DialogResource kDialogs[] = {
      std::size(kImportSoundKindControls)},
     {IDD_IMPORT_IMAGE_KIND, JA, "インポート先を選択して下さい", 186, 54, kImportImageKindControls,
      std::size(kImportImageKindControls)},
+    {IDD_DATA_FOLDER, JA, "データフォルダ変更", 313, 49, kDataFolderControls, std::size(kDataFolderControls)},
     {IDD_STARTUP_MODE, JA, "起動モード選択", 200, 101, kStartupModeControls, std::size(kStartupModeControls)},
     {IDD_ORIGIN_DESTINATION, JA, "発駅着駅選択", 219, 46, kOriginDestinationControls,
      std::size(kOriginDestinationControls)},

@@ -185,6 +185,8 @@ const plat::MenuItemResource kMainJa[] = {
         {ITEM, ID_HELP_FAQ, "よくある質問・要望"},
         {ITEM, ID_HELP_QUESTIONNAIRE, "アンケート回答"},
         {ITEM, ID_HELP_HOMEPAGE, "ホームページ"},
+        {SEP},
+        {ITEM, ID_HELP_ABOUT, "バージョン情報"},
     {END},
 };
 
@@ -360,6 +362,8 @@ const plat::MenuItemResource kMainEn[] = {
         {ITEM, ID_HELP_FAQ, "FAQ"},
         {ITEM, ID_HELP_QUESTIONNAIRE, "Questionnaire"},
         {ITEM, ID_HELP_HOMEPAGE, "Homepage"},
+        {SEP},
+        {ITEM, ID_HELP_ABOUT, "About"},
     {END},
 };
 

@@ -24,6 +24,7 @@ constexpr int IDR_PANEL_TOOLBAR = 113;
 // ---- dialog templates -----------------------------------------------------------------------
 constexpr int IDD_IMPORT_SOUND_KIND = 150;
 constexpr int IDD_IMPORT_IMAGE_KIND = 151;
+constexpr int IDD_DATA_FOLDER = 192;
 constexpr int IDD_STARTUP_MODE = 193;
 constexpr int IDD_ORIGIN_DESTINATION = 160;
 constexpr int IDD_PASSENGER_COUNT = 191;
@@ -41,6 +42,10 @@ constexpr int IDC_IMPORT_SOUND_ATC = 1108;      // "atc"
 constexpr int IDC_IMPORT_SOUND_WARNING = 1109;  // "warning"
 constexpr int IDC_IMPORT_IMAGE_PHOTO = 1110;    // "image"
 constexpr int IDC_IMPORT_IMAGE_ICON = 1111;     // "image16"
+
+// Data folder dialog.
+constexpr int IDC_DATA_FOLDER_BROWSE = 1277;
+constexpr int IDC_DATA_FOLDER_PATH = 1347;
 
 // Start-up mode dialog.
 constexpr int IDC_STARTUP_MODE_LIST = 1348;

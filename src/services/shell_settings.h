@@ -13,6 +13,10 @@ constexpr int kFolderSlots = 26;
 constexpr int kFolderPathSize = 256;
 extern char g_folderTable[kFolderSlots][kFolderPathSize];
 
+// The data folder (program form, no trailing '\'), set at start-up from Path.ini; empty while
+// there is none (then nothing is imported into it or written there).
+extern char g_dataFolder[kFolderPathSize];
+
 enum FolderSlot {
     kFolderSystemMap = 1,
     kFolderDataKqb = 2,

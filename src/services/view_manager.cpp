@@ -56,6 +56,11 @@ void* ViewManager::MainHandle() const { return mainWindow_ ? mainWindow_->Window
     return kKindNone;
 }
 
+::WindowKind ViewManager::LockKind(void* window) const {
+    const ::WindowKind k = WindowKind(window);
+    return k == kKindNone ? kKindMainWindow : k;
+}
+
 void ViewManager::RequestFreeAll() { SendWindowMessage(owner_, kMsgFreeAllRequest); }
 
 // ---- redraw broadcasts -----------------------------------------------------------------------

@@ -101,6 +101,9 @@ public:
     // The kind of a window handle: main window, track panel, dia edit, diagram, timetable, else
     // none.
     ::WindowKind WindowKind(void* window) const;
+    // The kind that holds the busy lock for work opened from the window: its own, the main
+    // window's for a window the manager does not know.
+    ::WindowKind LockKind(void* window) const;
     // Asks the main window to free all data and end the program.
     void RequestFreeAll();
 

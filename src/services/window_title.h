@@ -15,7 +15,7 @@ struct CaptionSources {
     std::function<int()> passengerModelShown; // non-zero: the model replaces the safety device
     std::function<int()> signalStopSeconds;   // passenger trains standing outside signals
     std::function<int()> terminalDelaySeconds;  // delays at the terminal (whole minutes x 60)
-    std::function<const char*()> commandBuffer;  // the typed command text
+    std::function<const char*()> commandBuffer;  // the typed command text (unset: g_commandBuffer)
 };
 extern CaptionSources g_captionSources;
 

@@ -69,13 +69,6 @@ void AddMessage(const char* text) {
     if (g_messageList) g_messageList->AddMessage(text);
 }
 
-// The busy-lock kind of the window a command came from; the main window for one the manager
-// does not know, so the lock is really held.
-WindowKind KindFor(const ViewManager& vm, void* owner) {
-    const WindowKind k = vm.WindowKind(owner);
-    return k == kKindNone ? kKindMainWindow : k;
-}
-
 // A started simulation is not run while the dia edit window is open: its edit comes first.
 bool RefusedForDiaEdit(const ViewManager& vm, void* owner) {
     if (!g_simStarted || !vm.diaEditWindow()) return false;
@@ -381,7 +374,7 @@ void ViewManager::StartFastSimulation(void* owner) {
     int target = 0;
     bool chosen;
     {
-        BusyHold hold(g_busyLock, KindFor(*this, owner));
+        BusyHold hold(g_busyLock, LockKind(owner));
         chosen = mainWindow_ && mainWindow_->TimeDialog(owner, "目標時刻入力", g_simTime + 3600, &target) == 1;
     }
     g_simActive = active;

@@ -71,13 +71,6 @@ void Call(const std::function<F>& f) {
     if (f) f();
 }
 
-// The busy-lock kind of the window that runs a dialog; a window the manager does not know works
-// for the main window, so the lock is really held.
-WindowKind KindFor(const ViewManager& vm, void* parent) {
-    WindowKind k = vm.WindowKind(parent);
-    return k == kKindNone ? kKindMainWindow : k;
-}
-
 std::string TempText() { return std::string(g_folderTable[kFolderSystemTemp]) + "temp.kqp"; }
 
 bool FitsPath(const std::string& path) { return path.size() < static_cast<std::size_t>(kDiaPathSize); }
@@ -101,7 +94,7 @@ bool RunFileDialog(const ViewManager& vm, const FileDialogRequest& request, std:
     if (!shell) return false;
     bool chosen;
     {
-        BusyHold hold(g_busyLock, KindFor(vm, request.owner));
+        BusyHold hold(g_busyLock, vm.LockKind(request.owner));
         chosen = shell->FileDialog(request, path);
     }
     if (!chosen || path->empty()) return false;
@@ -193,7 +186,7 @@ void ReportMissingSeriesPictures(const ViewManager& vm, void* parent) {
             caption = "形式アイコンエラー";
         }
         if (!text) continue;
-        BusyHold hold(g_busyLock, KindFor(vm, parent));
+        BusyHold hold(g_busyLock, vm.LockKind(parent));
         plat::MessageBox(parent, plat::Format(text, s.name).c_str(), caption, plat::MB_OK);
         return;
     }

@@ -15,8 +15,6 @@
 #include "services/run_state.h"
 #include "storage/load_checks.h"
 
-char g_dataFolder[kFolderPathSize] = {};
-
 namespace storage {
 
 

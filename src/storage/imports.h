@@ -13,13 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "services/shell_settings.h"  // kFolderPathSize
+#include "services/shell_settings.h"  // g_dataFolder
 
 class ViewManager;
-
-// The data folder (program form), set at start-up; empty while there is none (then nothing is
-// imported into it).
-extern char g_dataFolder[kFolderPathSize];
 
 namespace storage {
 

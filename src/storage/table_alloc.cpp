@@ -173,9 +173,13 @@ bool TablesFitInMemory(const StructSizes& sizes, std::string* error) {
     return false;
 }
 
+void FreeTables() {
+    for (const Entry& e : kEntries) e.free();
+}
+
 bool AllocateTables(const StructSizes& sizes, void* window) {
     // All the old tables go first, so what they held is there for the new ones (as weighed).
-    for (const Entry& e : kEntries) e.free();
+    FreeTables();
     try {
         for (const Entry& e : kEntries) e.alloc(std::max(sizes.*e.size, 0));
     } catch (const std::bad_alloc&) {

@@ -27,6 +27,9 @@ StructSizes HeldTableSizes();
 // memory status there is nothing to go by and the answer is true.
 bool TablesFitInMemory(const StructSizes& sizes, std::string* error);
 
+// Frees every table the header sizes, counts 0 (the program's end, and before a new allocation).
+void FreeTables();
+
 // Frees every table, then allocates each with its size (counts 0; the disruption lists' counts
 // are their sizes). False when the allocator gives out (reported to window): the tables allocated
 // so far stay, the others are empty.

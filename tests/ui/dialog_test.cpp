@@ -340,6 +340,28 @@ TEST_F(DialogTest, EscapeAndCloseBoxCancel) {
     EXPECT_EQ(-1, missing.DoModal());
 }
 
+// Top-most from OnInitDialog: the dialog shows in front of every window and still runs to its end.
+TEST_F(DialogTest, TopMostDialogStaysADialog) {
+    struct TopDialog : TestDialog {
+        bool OnInitDialog() override {
+            SetTopMost(true);
+            return TestDialog::OnInitDialog();
+        }
+    } dlg;
+    Qt::WindowFlags flags;
+    bool visible = false;
+    Dialog::SetModalHook([&](Dialog& d) {
+        flags = WidgetOf(&d)->windowFlags();
+        visible = WidgetOf(&d)->isVisible();
+        d.ClickDlgButton(1);
+    });
+    EXPECT_EQ(1, dlg.DoModal());
+    EXPECT_TRUE(visible);
+    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(Qt::Dialog, flags & Qt::WindowType_Mask);
+    EXPECT_TRUE(dlg.IsTopMost());
+}
+
 TEST_F(DialogTest, OwnerModalBlocksOnlyTheOwner) {
     struct Frame : FrameWindow {
         int clicks = 0;

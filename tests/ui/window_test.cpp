@@ -284,6 +284,9 @@ TEST_F(WindowTest, KeysReachOnKeyDownAsVirtualKeys) {
     }
     QKeyEvent pad(QEvent::KeyPress, Qt::Key_5, Qt::KeypadModifier, "5");
     QApplication::sendEvent(client, &pad);
+    // Alt with a letter opens a menu; the window sees no key of it.
+    QKeyEvent alt(QEvent::KeyPress, Qt::Key_W, Qt::AltModifier, "w");
+    QApplication::sendEvent(client, &alt);
     std::vector<unsigned> expected{'A', VK_SPACE, VK_TAB, VK_OEM_5, VK_NUMPAD0 + 5};
     EXPECT_EQ(expected, f.keys);
 }

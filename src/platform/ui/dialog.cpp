@@ -507,6 +507,13 @@ bool Dialog::Create(Window* parent) {
     return keep->top != nullptr;
 }
 
+void Dialog::SetTopMost(bool topMost) {
+    impl_->topMost = topMost;
+    impl_->ApplyFlags();
+}
+
+bool Dialog::IsTopMost() const { return impl_->topMost; }
+
 void Dialog::EndDialog(int result) {
     auto data = impl_->dialog;
     if (!data) return;

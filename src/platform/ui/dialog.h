@@ -149,6 +149,10 @@ public:
     void GotoDlgCtrl(int id);
     void SetDefaultButton(int id);
     void SetDialogFont(const Font& font);  // every control
+    // Keeps the dialog in front of every other window; it is not moved, sized or activated. Call
+    // it from OnInitDialog, before the dialog shows.
+    void SetTopMost(bool topMost);
+    bool IsTopMost() const;
     Menu* GetDialogMenu() const;  // the template's menu bar, null when none
     ListBox GetListBox(int id) { return ListBox(this, id); }
     ComboBox GetComboBox(int id) { return ComboBox(this, id); }

@@ -335,10 +335,10 @@ void WindowImpl::PlaceToolBar() {
 }
 
 void WindowImpl::ApplyFlags() {
-    if (!top || kind != kFrame) return;
+    if (!top || kind == kChild) return;
     Qt::WindowFlags f = top->windowFlags();
     f &= ~(Qt::WindowType_Mask);
-    f |= toolWindow ? Qt::Tool : Qt::Window;
+    f |= kind == kDialog ? Qt::Dialog : toolWindow ? Qt::Tool : Qt::Window;
     if (topMost)
         f |= Qt::WindowStaysOnTopHint;
     else
@@ -452,6 +452,12 @@ void ClientWidget::wheelEvent(QWheelEvent* e) {
 void ClientWidget::keyPressEvent(QKeyEvent* e) {
     Dispatch d(impl);
     if (!d) return;
+    // A key with Alt belongs to the menu (a system key on the original platform): no key-down or
+    // character for the window.
+    if (e->modifiers() & Qt::AltModifier) {
+        e->ignore();
+        return;
+    }
     unsigned vk = VirtualKeyFromQt(e->key(), e->modifiers() & Qt::KeypadModifier, e->nativeScanCode());
     unsigned flags = e->isAutoRepeat() ? 0x4000u : 0u;
     if (vk) d->OnKeyDown(vk, 1, flags);

@@ -1,0 +1,771 @@
+#include "app/main_shell.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/app_startup.h"
+#include "app/data_folder_change.h"
+#include "app/display_positions.h"
+#include "app/line_style.h"
+#include "model/accident.h"
+#include "model/detail.h"
+#include "model/dia_type.h"
+#include "model/diagram.h"
+#include "model/dmode.h"
+#include "model/series.h"
+#include "model/signal_set.h"
+#include "model/map_setting.h"
+#include "model/operation.h"
+#include "model/passenger.h"
+#include "model/passenger_setting.h"
+#include "model/point.h"
+#include "model/rail.h"
+#include "model/route_lever.h"
+#include "model/settings.h"
+#include "model/station.h"
+#include "model/target.h"
+#include "model/track_conflict.h"
+#include "model/train.h"
+#include "model/utility.h"
+#include "platform/fs/file.h"
+#include "platform/sys/message_box.h"
+#include "platform/sys/profile.h"
+#include "platform/sys/system.h"
+#include "platform/sys/time.h"
+#include "platform/text/cp932.h"
+#include "resources/command_ids.h"
+#include "services/busy_lock.h"
+#include "services/message_list.h"
+#include "services/run_state.h"
+#include "services/texts.h"
+#include "services/view_manager.h"
+#include "services/window_ops.h"
+#include "services/window_title.h"
+#include "sim/disruption_generation.h"
+#include "sim/disruption_tick.h"
+#include "sim/passenger_routes.h"
+#include "sim/sim_error.h"
+#include "sim/simulation_control.h"
+#include "sim/signal_aspects.h"
+#include "sim/simulation_tick.h"
+#include "sim/sound_output.h"
+#include "sim/train_warnings.h"
+#include "storage/crew_texts.h"
+#include "storage/dia_io.h"
+#include "storage/imports.h"
+#include "storage/load_checks.h"
+#include "storage/rollback.h"
+#include "storage/sections.h"
+#include "storage/snapshot.h"
+#include "storage/table_alloc.h"
+
+int g_displayWindowToClose = 0;
+
+namespace {
+
+constexpr char kStartupError[] = "起動エラー";
+
+// The Window-menu commands of the named windows, by NamedWindow.
+constexpr int kWindowCommands[kNamedWindowCount] = {
+    ID_WINDOW_DIAGRAM,         ID_WINDOW_TIMETABLE,       ID_WINDOW_LOG,     ID_WINDOW_BOARD,
+    ID_WINDOW_STATUS,          ID_WINDOW_PASSENGER_EDIT,  ID_WINDOW_PASSENGER_GRAPH,
+    ID_WINDOW_MESSAGE,         ID_WINDOW_TRAIN_INFO,      0,
+};
+
+// The commands of menu 101 that later parts of the program carry out. Until then each says so.
+constexpr int kLaterCommands[] = {
+    ID_FILE_IMPORT_WINDIA, ID_FILE_SELECT_SYSTEM_MAP, ID_FILE_OPEN_USER_DIA, ID_FILE_WRITE_USER_DIA,
+    ID_FILE_WRITE_AS_USER_DIA, ID_FILE_OPEN_RUNNING_DATA, ID_FILE_WRITE_RUNNING_DATA,
+    ID_FILE_WRITE_AS_RUNNING_DATA, ID_FILE_IMPORT, ID_FILE_OPEN_CREW_MESSAGE, ID_FILE_OUTPUT_TEXT_LOG_FILE,
+    ID_FILE_OPEN_TEXT_LOG_FOLDER, ID_FILE_OUTPUT_DIA_LOG, ID_FILE_OPEN_DIA_LOG_FOLDER, ID_FILE_CHANGE_DATA_FOLDER,
+    ID_SIMULATION_ROLLBACK, ID_SIMULATION_PASSENGER_OPTION, ID_SIMULATION_USE_INTERLOCKING,
+    ID_DIA_EDIT_SELECT_DIA, ID_DIA_VIEW_SELECT_DIA, ID_DIA_DELETE_DIA, ID_DIA_ASSIGN_PER_UNIT, ID_DIA_ASSIGN_SERIAL,
+    ID_DIA_AUTOMATIC_DESTINATION, ID_DIA_SIMULATION_START_TIME, ID_DIA_DIA_TIME_UNIT, ID_DIA_DIA_TYPE,
+    ID_DIA_SELECT_SERIES, ID_DIA_TRAIN_PROPERTY, ID_DIA_STATION_STOP_TIME, ID_DIA_VELOCITY_TYPE,
+    ID_DIA_SAFETY_DEVICE, ID_DIA_DIA_PROPERTY, ID_MAP_CHANGE_ELECTRIFICATION, ID_MAP_SIGNAL_PROPERTY,
+    ID_OPERATION_ALL_SUSPEND, ID_OPERATION_ALL_NOTICE, ID_OPERATION_ALL_RESUME, ID_OPERATION_LEFTWARD_STOP,
+    ID_OPERATION_LEFTWARD_NOTICE, ID_OPERATION_LEFTWARD_RESUME, ID_OPERATION_RIGHTWARD_STOP,
+    ID_OPERATION_RIGHTWARD_NOTICE, ID_OPERATION_RIGHTWARD_RESUME, ID_ACCIDENT_MANUAL_SETTING,
+    ID_ACCIDENT_IMMEDIATELY, ID_ACCIDENT_SIGNAL_BREAKDOWN, ID_ACCIDENT_EMERGENCY_MEASURES, ID_ACCIDENT_RAIL_FRACTION,
+    ID_ACCIDENT_POINT_BREAKDOWN, ID_ACCIDENT_TRAIN_BREAKDOWN_STOP, ID_ACCIDENT_TRAIN_BREAKDOWN_LIMIT,
+    ID_ACCIDENT_ABNORMAL_NOISE, ID_ACCIDENT_STRONG_WIND, ID_ACCIDENT_HEAVY_RAIN, ID_ACCIDENT_PASSENGER_INCREASE,
+    ID_ACCIDENT_RESTORE_ALL, ID_ACCIDENT_LIST, ID_ACCIDENT_PROPERTY, ID_OPTION_SOUND, ID_OPTION_USE_DIRECT_SOUND,
+    ID_OPTION_FONT_SETTING, ID_OPTION_LINE_AND_COLOR_SETTING, ID_OPTION_COMPACT_TITLE_BAR,
+    ID_OPTION_CHECK_INTERNET_CONNECTION, ID_OPTION_USE_UNDO, ID_OPTION_USE_DUPLICATE_CHECK, ID_OPTION_BACKUP,
+    ID_OPTION_WARNING, ID_OPTION_EXTENSION, ID_WINDOW_STATION_DIALOG, ID_HELP_ONLINE, ID_HELP_FAQ,
+    ID_HELP_QUESTIONNAIRE, ID_HELP_HOMEPAGE,
+};
+
+constexpr int kDrawingThresholds[4] = {9, 99, 999, 0};
+
+const char* BackupSettingsFile() { return g_backupEnabled && g_settingsIniFile[0] ? g_settingsIniFile : nullptr; }
+
+bool IsLaterCommand(int command) {
+    for (int c : kLaterCommands)
+        if (c == command) return true;
+    return false;
+}
+
+void Caption(const char* text) {
+    if (g_windowTitle) g_windowTitle->SetCaption(text);
+}
+
+std::string SettingsPath(const char* folder, const char* name) {
+    return folder && folder[0] ? plat::Format("%s\\%s", folder, name) : std::string();
+}
+
+}  // namespace
+
+std::string NotBuiltText(int command) {
+    return plat::Format(Bi("この機能（コマンド %d）はまだ作られていません。", "This function (command %d) is not built yet."),
+                        command);
+}
+
+MainShell::MainShell() = default;
+
+MainShell::~MainShell() {
+    if (!freed_) FreeAllData();
+}
+
+WindowRect MainShell::ConstructCore() {
+    firstTickDone_ = false;
+    commandLine_ = CommandLine{};
+    g_mainWindowCreated = 0;
+    g_toolWindowStyle = 0;
+    void* handle = FrameHandle();
+
+    windowTitle_ = std::make_unique<WindowTitle>(handle);
+    g_windowTitle = windowTitle_.get();
+    messageList_ = std::make_unique<MessageList>();
+    g_messageList = messageList_.get();
+    warningManager_ = std::make_unique<WarningManager>(handle, 0);
+    ownerRef_ = PtrIntPair{handle, kKindMainWindow};
+    viewManager_ = std::make_unique<ViewManager>(handle, warningManager_.get(), lineStyles_);
+    viewManager_->SetMainWindow(this);
+    g_viewManager = viewManager_.get();
+    soundManager_ = std::make_unique<SoundManager>(this);
+    g_soundManager = soundManager_.get();
+    busyLock_ = std::make_unique<BusyLock>(handle);
+    g_busyLock = busyLock_.get();
+
+    ResetStopTimes();
+    ResetPassengerDemands();
+    DefaultPassengerSetting(&g_passengerSetting);
+    rollbackStack_ = std::make_unique<RollbackStack>();
+    InitRollbackStack(rollbackStack_.get());
+    g_rollbackStack = rollbackStack_.get();
+
+    // Every table empty (a second main window of a test starts from nothing too).
+    storage::FreeTables();
+    g_velocityCount = g_dPatternCount = g_dModeCount = g_seriesCount = g_passengerDemandCount = 0;
+    g_recordedDiagramCount = 0;
+    RecreateDetailTable(0);
+    g_timerId = kSimTimerId;
+    g_timerInterval = 500;
+    g_redrawThreshold = 99;
+    secondsPerTick_ = 1;
+    g_diagramDirty = 1;
+    g_simActive = 1;
+    g_simRunning = 0;
+    g_simStarted = 0;
+    g_panelMode = 0;
+    g_useRandom = 1;
+    g_simError = 0;
+    g_errorTrain = 0;
+    g_accidentFrequencyLevel = 0;
+    g_timerEnabled = 0;
+    g_autoMeasuring = 0;
+    g_subTickCounter = 0;
+    g_fastSimTarget = 0;
+    g_dataModified = 0;
+    g_accidentMax = 10;
+    g_displayScaleX = g_displayScaleY = 4096;
+    g_fontSizeMode = 0;
+    DefaultDiaSetting(&g_diaSetting);
+    g_mapSetting.SafetyDevice = 0;
+    g_commandBuffer[0] = '\0';
+    g_tempTextPath[0] = '\0';
+    AllocAccidentList(g_accidentBetweens, g_accidentBetweenCount, g_accidentBetweenCapacity, 0);
+    AllocAccidentList(g_accidentRails, g_accidentRailCount, g_accidentRailCapacity, 0);
+    AllocAccidentList(g_accidentPoints, g_accidentPointCount, g_accidentPointCapacity, 0);
+    AllocAccidentList(g_accidentUnits, g_accidentUnitCount, g_accidentUnitCapacity, 0);
+    AllocAccidentList(g_accidentStations, g_accidentStationCount, g_accidentStationCapacity, 0);
+
+    // With no data folder the settings files would be root-relative ("\qvex.ini"): none then.
+    plat::CopyText(g_settingsIniFile, sizeof g_settingsIniFile, SettingsPath(g_dataFolder, "qvex.ini"));
+    plat::CopyText(g_systemMapIniFile, sizeof g_systemMapIniFile, SettingsPath(g_dataFolder, "system_map.ini"));
+
+    ReadPathSettings(g_folderTable, g_pathIniFile);
+    SeedDataSubFolders(g_dataFolder, g_programFolder);
+    plat::FormatText(g_oldMapFolder, sizeof g_oldMapFolder, "%s\\old_map\\", g_programFolder);
+    g_startTime = g_simTime = 21600;
+
+    DefaultMainLineStyles(lineStyles_);
+    BuildAccidentTemplates();
+    ReadMainSettings(&settings_, lineStyles_, g_settingsIniFile);
+    g_fontSizeMode = 0;
+
+    // What the core asks of the shell.
+    storage::EnsureSectionsRegistered();
+    storage::InstallLoadChecks();
+    InstallHeadlessSimulationHooks(*viewManager_);
+    storage::g_diaFileHooks.loadWarningSettings = [] {
+        if (g_settingsIniFile[0]) LoadWarningSettings(g_settingsIniFile);
+    };
+    storage::g_diaTableHooks.postToMainWindow = [this](unsigned message) { OnPrivateMessage(message); };
+    storage::g_diaTableHooks.extensionEnabled = [] { return g_extensionEnabled != 0; };
+    g_simControlHooks.dataInit = [this] { OnDataInit(); };
+    g_simControlHooks.debugDijkstra = [] { return g_passengerSetting.debugRouteSearch != 0; };
+    g_backupSettingsFileHook = &BackupSettingsFile;
+    g_captionSources.diaName = [] { return g_diaName; };
+    g_captionSources.passengerModel = [] { return g_passengerSetting.model; };
+    g_captionSources.signalStopSeconds = [] { return g_rollbackStack ? g_rollbackStack->signalStopSeconds : 0; };
+    g_captionSources.terminalDelaySeconds = [] { return g_rollbackStack ? g_rollbackStack->terminalDelaySeconds : 0; };
+
+    WindowRect r = settings_.mainRect;
+    ClampWindowToScreen(r.left, r.top, r.right, r.bottom);
+    return r;
+}
+
+void MainShell::FrameCreated() {
+    g_mainWindowCreated = 1;
+    OnPrivateMessage(kMsgLoadImages);
+    SetAccidentDuration(settings_.accTime);
+    SetSpeedRatio(settings_.callSpeed);
+    SetDrawingFrequency(settings_.viewSpeed);
+    soundManager_->SetSound(settings_.sound ? 1 : 0);
+    FrameCheckMenu(ID_OPTION_SOUND, settings_.sound != 0);
+    if (settings_.directSound) soundManager_->StartDirectSound();
+    else soundManager_->StopDirectSound();
+    FrameCheckMenu(ID_OPTION_USE_DIRECT_SOUND, settings_.directSound != 0);
+    FrameCheckMenu(ID_OPTION_USE_UNDO, g_useUndo != 0);
+    FrameCheckMenu(ID_OPTION_USE_DUPLICATE_CHECK, g_useDuplicateCheck != 0);
+    FrameCheckMenu(ID_OPTION_BACKUP, g_backupEnabled != 0);
+    FrameCheckMenu(ID_OPTION_EXTENSION, g_extensionEnabled != 0);
+
+    // Windows of later parts of the program open once they are built; until then nothing.
+    for (int w = 0; w < kWinDiaEdit; ++w) {
+        if (!settings_.open[w]) continue;
+        if (w == kWinBoard) viewManager_->OpenBoardWindow();
+        else if (w == kWinTrainInfo) viewManager_->OpenTrainInfoWindow();
+        else OpenNamedWindow(w);
+    }
+    viewManager_->NewDisplayWindow(0, 0, 0, 0, 0);
+    for (int n = 1; n < 16; ++n)
+        if (settings_.displayOpen[n]) viewManager_->OpenDisplayWindow(n);
+    g_timerEnabled = 1;
+    SetSimTimer(g_timerInterval);
+    RedrawBackBuffer();
+}
+
+// ---- the timer -----------------------------------------------------------------------------------
+
+void MainShell::SetSimTimer(int interval) {
+    const bool detailed = g_soundManager && g_soundManager->IsDetailedSound();
+    FrameSetTimer(static_cast<unsigned>(g_timerId), SimTimerPeriod(interval, detailed));
+}
+
+void MainShell::OnSimTimer(unsigned id) {
+    if (!g_timerEnabled || freed_) return;
+    if (static_cast<int>(id) != g_timerId) {
+        SetSimTimer(g_timerInterval);
+        return;
+    }
+    if (!firstTickDone_) {
+        firstTickDone_ = true;
+        if (!FinishStartup()) return;
+    }
+    const SimTimerSettings tick{secondsPerTick_, autoLog_};
+    const int period = SimulationTimerTick(*viewManager_, tick);
+    if (freed_) return;
+    if (period > 0) FrameSetTimer(static_cast<unsigned>(g_timerId), period);
+}
+
+// ---- start-up --------------------------------------------------------------------------------------
+
+bool MainShell::DataFolderPresent() const { return g_dataFolder[0] && DirExists(g_dataFolder); }
+
+bool MainShell::FinishStartup() {
+    ParseCommandLine();
+    if (!DataFolderPresent()) {
+        {
+            BusyHold hold(g_busyLock, kKindMainWindow);
+            plat::MessageBox(FrameHandle(),
+                             g_dataFolder[0] ? "データフォルダが見つかりません。\n存在するデータフォルダを指定してください。\n"
+                                             : "データフォルダの設定ファイルを正常に読み込めません。\n存在するデータフォルダを指定してください。\n",
+                             kStartupError, plat::MB_OK);
+            RunDataFolderDialog();
+        }
+        OnClose();
+        return false;
+    }
+    if (commandLine_.resetMode != kResetNone || ShiftKeyDown()) {
+        int chosen = 0, answer;
+        {
+            BusyHold hold(g_busyLock, kKindMainWindow);
+            answer = RunStartupModeDialog(commandLine_.resetMode, &chosen);
+        }
+        if (answer != plat::IDOK) {
+            commandLine_.resetMode = kResetNone;
+            OnClose();
+            return freed_ ? false : true;
+        }
+        commandLine_.resetMode = chosen;
+        if (chosen != kResetNone) {
+            OnClose();
+            return !freed_;
+        }
+    }
+    LoadStartupData();
+    ReadBackupOnStart();
+    return true;
+}
+
+void MainShell::ParseCommandLine() { ::ParseCommandLine(commandLineText_.c_str(), &commandLine_); }
+
+void MainShell::LoadStartupData() {
+    void* handle = FrameHandle();
+    bool loadDefault = true;
+    if (!commandLine_.noFile) {
+        const char* path = commandLine_.file.c_str();
+        switch (ClassifyStartupFile(path)) {
+            case kStartupOpen:
+                Caption(plat::Format("「%s」を読み込んでいます。", path).c_str());
+                viewManager_->OpenDataFile(path, nullptr, nullptr, handle);
+                loadDefault = false;
+                break;
+            case kStartupImportList:
+                storage::ImportFileList(*viewManager_, path, handle);
+                break;
+            case kStartupUnknown:
+                plat::MessageBox(handle, "起動コマンドが確認できません。\n", kStartupError, plat::MB_OK);
+                break;
+        }
+    }
+    if (loadDefault) {
+        const std::string path = DefaultStartupFile(g_settingsIniFile, g_systemEnglish != 0, g_folderTable[kFolderSystemMap]);
+        viewManager_->OpenDataFile(path.c_str(), nullptr, nullptr, handle);
+        g_diaFilePath[0] = '\0';
+        g_executedDataPath[0] = '\0';
+    }
+    AddGreeting(messageList_.get(), windowTitle_->GetProductTitle());
+    g_timerEnabled = 1;
+    RedrawBackBuffer();
+}
+
+void MainShell::ReadBackupOnStart() {
+    if (!g_backupEnabled || !g_settingsIniFile[0]) return;
+    const std::string kqb = plat::ReadProfileString("BackupFile", "kqb", "", g_settingsIniFile);
+    const std::string stack = plat::ReadProfileString("BackupFile", "stack", "", g_settingsIniFile);
+    if (kqb.empty()) return;
+    int answer;
+    {
+        BusyHold hold(g_busyLock, kKindMainWindow);
+        answer = plat::MessageBox(FrameHandle(),
+                                  "前回のご使用時に異常終了したため、ダイヤデータにバックアップファイルがあります。\n\n"
+                                  "バックアップファイルを読み込みますか？",
+                                  "読み込み確認", plat::MB_YESNO);
+    }
+    if (answer != plat::IDYES) return;
+    viewManager_->OpenDataFile(kqb.c_str(), nullptr, nullptr, FrameHandle());
+    g_diaFilePath[0] = '\0';
+    g_executedDataPath[0] = '\0';
+    g_diaName[0] = '\0';
+    if (!stack.empty()) {
+        Snapshot* s = NewSnapshot(1);
+        if (ReadSnapshotFile(s, stack.c_str(), FrameHandle())) viewManager_->RestoreRollback(s, FrameHandle());
+        else DestroySnapshot(s);
+    }
+}
+
+// ---- settings the menus change ---------------------------------------------------------------------
+
+void MainShell::SetSpeedRatio(int index) {
+    if (speedRatioIndex_ >= 1 && speedRatioIndex_ <= 16) FrameCheckMenu(kRatioCommandIds[speedRatioIndex_], false);
+    speedRatioIndex_ = index;
+    g_timerInterval = SpeedRatioInterval(index);
+    if (index >= 1 && index <= 16) FrameCheckMenu(kRatioCommandIds[index], true);
+    if (g_soundManager) g_soundManager->SetTimerInterval(g_timerInterval);
+    SetSimTimer(g_timerInterval);
+    viewManager_->RedrawDisplayWindows();
+}
+
+void MainShell::SetDrawingFrequency(int index) {
+    if (drawingFrequencyIndex_ >= 0 && drawingFrequencyIndex_ <= 3)
+        FrameCheckMenu(kDrawingFrequencyCommandIds[drawingFrequencyIndex_], false);
+    drawingFrequencyIndex_ = index;
+    if (index >= 0 && index <= 3) {
+        g_redrawThreshold = kDrawingThresholds[index];
+        FrameCheckMenu(kDrawingFrequencyCommandIds[index], true);
+    }
+}
+
+void MainShell::SetAccidentDuration(int level) { g_accidentRepairLevel = level; }
+int MainShell::GetAccidentDuration() const { return g_accidentRepairLevel; }
+
+void MainShell::SetAccidentFrequency(int level) {
+    g_accidentFrequencyLevel = level;
+    RedrawBackBuffer();
+}
+
+// ---- commands ----------------------------------------------------------------------------------------
+
+void MainShell::ShowNotBuilt(int command) {
+    BusyHold hold(g_busyLock, kKindMainWindow);
+    plat::MessageBox(FrameHandle(), NotBuiltText(command).c_str(), windowTitle_->GetProductTitle().c_str(),
+                     plat::MB_OK | plat::MB_ICONINFORMATION);
+}
+
+bool MainShell::OnMainCommand(int command) {
+    void* handle = FrameHandle();
+    for (int i = 1; i <= 16; ++i)
+        if (command == kRatioCommandIds[i]) {
+            SetSpeedRatio(i);
+            return true;
+        }
+    for (int i = 0; i < 4; ++i) {
+        if (command == kDrawingFrequencyCommandIds[i]) {
+            SetDrawingFrequency(i);
+            return true;
+        }
+        if (command == kAccidentFrequencyCommandIds[i]) {
+            SetAccidentFrequency(i);
+            return true;
+        }
+        if (i >= 1 && command == kAccidentDurationCommandIds[i]) {
+            SetAccidentDuration(i);
+            return true;
+        }
+    }
+    for (int w = 0; w < kWinDiaEdit; ++w)
+        if (command == kWindowCommands[w]) {
+            ToggleNamedWindow(w, command);
+            return true;
+        }
+    switch (command) {
+        case ID_SIMULATION_START:
+            viewManager_->StartSimulation(handle);
+            return true;
+        case ID_SIMULATION_STOP:
+            viewManager_->StopSimulation(handle);
+            return true;
+        case ID_SIMULATION_FAST_SIMULATION:
+            viewManager_->StartFastSimulation(handle);
+            return true;
+        case ID_SIMULATION_INITIALIZE_STATE:
+            viewManager_->ResetToInitialState(handle);
+            return true;
+        case ID_FILE_QUIT:
+            OnClose();
+            return true;
+        case ID_HELP_LOCAL:
+            OpenLocalHelp();
+            return true;
+        case ID_HELP_ABOUT:
+            OnAbout();
+            return true;
+        case ID_EMPTY_COMMAND:
+            return true;
+        default:
+            break;
+    }
+    if (IsLaterCommand(command)) {
+        ShowNotBuilt(command);
+        return true;
+    }
+    return false;
+}
+
+void MainShell::RegisterNamedWindow(int window, ViewWindow* w) {
+    ViewManager& vm = *viewManager_;
+    switch (window) {
+        case kWinDiagram: vm.SetDiagramWindow(dynamic_cast<DiagramWindowBase*>(w)); break;
+        case kWinTimetable: vm.SetTimetableWindow(dynamic_cast<TimetableWindowBase*>(w)); break;
+        case kWinLog: vm.SetLogWindow(dynamic_cast<LogWindowBase*>(w)); break;
+        case kWinRanking: vm.SetRankingWindow(dynamic_cast<RankingWindowBase*>(w)); break;
+        case kWinPassengerEdit: vm.SetPassengerEditWindow(dynamic_cast<PassengerEditWindowBase*>(w)); break;
+        case kWinPassengerGraph: vm.SetPassengerGraphWindow(dynamic_cast<PassengerGraphWindowBase*>(w)); break;
+        case kWinDiaEdit: vm.SetDiaEditWindow(dynamic_cast<DiaEditWindowBase*>(w)); break;
+        case kWinMessage: {
+            auto* m = dynamic_cast<MessageWindowBase*>(w);
+            vm.SetMessageWindow(m);
+            // Messages are kept without a window while it is closed.
+            if (g_messageList) g_messageList->SetWindow(m);
+            break;
+        }
+        default: break;
+    }
+}
+
+void MainShell::ToggleNamedWindow(int window, int command) {
+    if (window == kWinBoard || window == kWinTrainInfo) {
+        const bool open = window == kWinBoard ? viewManager_->boardWindow() != nullptr : viewManager_->trainInfoWindow() != nullptr;
+        if (open) {
+            if (window == kWinBoard) viewManager_->CloseBoardWindow();
+            else viewManager_->CloseTrainInfoWindow();
+            return;
+        }
+        if (window == kWinBoard) viewManager_->OpenBoardWindow();
+        else viewManager_->OpenTrainInfoWindow();
+        const bool opened = window == kWinBoard ? viewManager_->boardWindow() != nullptr : viewManager_->trainInfoWindow() != nullptr;
+        if (!opened) ShowNotBuilt(command);
+        return;
+    }
+    if (named_[window]) {
+        CloseNamedWindow(window);
+        return;
+    }
+    if (!OpenNamedWindow(window)) ShowNotBuilt(command);
+}
+
+bool MainShell::OpenNamedWindow(int window) {
+    ViewWindow* w = CreateNamedWindow(window);
+    if (!w) return false;
+    named_[window] = w;
+    ShowWindowNormal(w->WindowHandle());
+    RegisterNamedWindow(window, w);
+    if (kWindowCommands[window]) FrameCheckMenu(kWindowCommands[window], true);
+    return true;
+}
+
+void MainShell::OpenDiaEditWindow() {
+    if (named_[kWinDiaEdit] || !OpenNamedWindow(kWinDiaEdit)) return;
+    RelinkDiaEditWindow();
+    if (DiaEditWindowBase* e = viewManager_->diaEditWindow()) e->Redraw();
+}
+
+void MainShell::RelinkDiaEditWindow() {
+    ViewManager& vm = *viewManager_;
+    vm.LinkDisplayWindows();
+    if (BoardWindowBase* b = vm.boardWindow()) b->SetDiaEditLinks(vm.diaEditController(), vm.diaEditWindow());
+}
+
+void MainShell::CloseNamedWindow(int window) {
+    ViewWindow* w = named_[window];
+    if (!w) return;
+    // The diagram's selected dia goes with the dia edit window, even when the close is refused.
+    if (window == kWinDiaEdit)
+        if (DiagramWindowBase* d = viewManager_->diagramWindow()) {
+            d->SelectDia(0);
+            d->Redraw();
+        }
+    if (g_busyLock && g_busyLock->IsHiddenWindow(w->WindowHandle())) return;
+    BeforeNamedWindowCloses(window, w);
+    RegisterNamedWindow(window, nullptr);
+    named_[window] = nullptr;
+    delete w;
+    if (window == kWinDiaEdit) RelinkDiaEditWindow();
+    if (kWindowCommands[window]) FrameCheckMenu(kWindowCommands[window], false);
+}
+
+void MainShell::ApplyMenuRules(MenuStateSink& sink) {
+    MenuRuleInputs in;
+    in.diaEditOpen = viewManager_->diaEditWindow() != nullptr;
+    in.boardOpen = viewManager_->boardWindow() != nullptr;
+    in.trainInfoOpen = viewManager_->trainInfoWindow() != nullptr;
+    in.toolWindow = settings_.toolWindow != 0;
+    in.inetCheck = settings_.inetCheck != 0;
+    ApplyMainMenuRules(sink, in);
+}
+
+std::intptr_t MainShell::OnPrivateMessage(unsigned message) {
+    ViewManager& vm = *viewManager_;
+    switch (message) {
+        case kMsgDiagramWindowClosed: CloseNamedWindow(kWinDiagram); break;
+        case kMsgLogWindowClosed: CloseNamedWindow(kWinLog); break;
+        case kMsgBoardWindowClosed: vm.CloseBoardWindow(); break;
+        case kMsgStatusWindowClosed: CloseNamedWindow(kWinRanking); break;
+        case kMsgPassengerEditWindowClosed: CloseNamedWindow(kWinPassengerEdit); break;
+        case kMsgPassengerGraphWindowClosed: CloseNamedWindow(kWinPassengerGraph); break;
+        case kMsgMessageWindowClosed: CloseNamedWindow(kWinMessage); break;
+        case kMsgTimetableWindowClosed: CloseNamedWindow(kWinTimetable); break;
+        case kMsgTrainInfoWindowClosed: vm.CloseTrainInfoWindow(); break;
+        case kMsgDiaEditWindowClosed: CloseNamedWindow(kWinDiaEdit); break;
+        case kMsgSignalsChanged:
+            storage::DeriveJumpLabels();
+            UpdateSignals();
+            ShowCommandBuffer();
+            vm.RedrawDisplayWindows();
+            break;
+        case kMsgPassengerDataChanged:
+            if (PassengerGraphWindowBase* g = vm.passengerGraphWindow()) {
+                RebuildPassengerShares();
+                g->CheckStationLinks();
+                g->Redraw();
+            }
+            break;
+        case kMsgFreeAll: FreeAllData(); break;
+        case kMsgQuitRequest: OnClose(); break;
+        case kMsgDiaEditSync:
+            if (DiagramWindowBase* d = vm.diagramWindow()) {
+                d->SelectDia(vm.diaEditWindow() ? vm.diaEditWindow()->GetDia() : 0);
+                d->Redraw();
+            }
+            RedrawBackBuffer();
+            break;
+        case kMsgDiaEditRedraw:
+            if (DiaEditWindowBase* e = vm.diaEditWindow()) e->Redraw();
+            RedrawBackBuffer();
+            break;
+        case kMsgOpenDiaEditRequest:
+            OpenDiaEditWindow();
+            vm.RedrawDisplayWindows();
+            break;
+        case kMsgDisplayWindowClosed: vm.CloseDisplayWindow(g_displayWindowToClose); break;
+        case kMsgRedrawDisplayWindows: vm.RedrawDisplayWindows(); break;
+        case kMsgMessageWindowRedraw:
+            if (MessageWindowBase* m = vm.messageWindow()) m->Redraw();
+            break;
+        case kMsgLoadImages:
+            Caption("画像・アイコン読み込み中");
+            LoadImages();
+            break;
+        case kMsgDataInit: OnDataInit(); break;
+        default: break;
+    }
+    return 0;
+}
+
+// ---- data re-initialisation and redraw -------------------------------------------------------------
+
+void MainShell::OnDataInit() {
+    Caption("データ初期化処理　－　メモリ確保中");
+    viewManager_->RefreshDisplayWindows();
+    Caption("データ初期化処理　－　表示位置設定中");
+    SetDisplayPositions();
+    TruncateAccidentLists();
+    Caption("データ初期化処理　－　列車・ポイント初期化中");
+    ResetRunData();
+    if (BoardWindowBase* b = viewManager_->boardWindow()) b->SetTrain(b->GetTrain());
+    Caption("データ初期化処理　－　処理完了");
+}
+
+void MainShell::RedrawBackBuffer() {
+    if (g_windowTitle) g_windowTitle->Update(secondsPerTick_, g_commandBuffer);
+    FrameRepaint();
+    if (viewManager_) viewManager_->RedrawDisplayWindows();
+}
+
+void MainShell::OnAbout() {
+    BusyHold hold(g_busyLock, kKindMainWindow);
+    const std::string text = plat::Format("%s %s \n\n　　制作：ヴェルモラ開発チーム", windowTitle_->GetProductTitle().c_str(),
+                                          kVersionText);
+    plat::MessageBox(FrameHandle(), text.c_str(), "バージョン情報", plat::MB_OK);
+}
+
+void MainShell::RefreshAfterOptions() {
+    viewManager_->RedrawAllViews();
+    if (RankingWindowBase* r = viewManager_->rankingWindow()) r->Redraw();
+}
+
+void MainShell::CloseWarningPopup() {
+    if (warningManager_) warningManager_->Close();
+}
+
+// ---- shut-down ----------------------------------------------------------------------------------------
+
+void MainShell::OnClose() {
+    if (freed_) return;
+    void* handle = FrameHandle();
+    if (g_busyLock && !g_busyLock->CheckNotBusy(handle)) {
+        if (plat::MessageBox(handle, "作業中のウインドウがあるにもかかわらず強制終了します。\nよろしいですか？", "操作確認",
+                             plat::MB_YESNO) != plat::IDYES)
+            return;
+    }
+    if (storage::ConfirmSaveIfModified(*viewManager_, TextQuit(), TextQuitTitle(), handle) == 0) return;
+    FrameKillTimer(static_cast<unsigned>(g_timerId));
+    g_timerEnabled = 0;
+
+    // Without a data folder every write would land at the root ("\qvex.ini"): none then.
+    const bool haveFolder = DataFolderPresent();
+    const char* ini = g_settingsIniFile;
+    if (haveFolder) {
+        plat::WritePrivateProfileString("BackupFile", "kqb", "", ini);
+        plat::WritePrivateProfileString("BackupFile", "stack", "", ini);
+        const ViewWindow* open[kNamedWindowCount] = {};
+        for (int w = 0; w < kNamedWindowCount; ++w) open[w] = named_[w];
+        open[kWinBoard] = viewManager_->boardWindow();
+        open[kWinTrainInfo] = viewManager_->trainInfoWindow();
+        open[kWinDiaEdit] = viewManager_->diaEditWindow();
+        static constexpr int kOrder[] = {kWinDiagram,       kWinTimetable,      kWinLog,     kWinBoard,   kWinTrainInfo,
+                                         kWinRanking,       kWinPassengerEdit,  kWinPassengerGraph, kWinDiaEdit, kWinMessage};
+        for (int w : kOrder) plat::WritePrivateProfileString(NamedWindowSection(w), "open", open[w] ? "1" : "0", ini);
+        if (!FrameIconic() && !FrameZoomed()) {
+            const WindowRect r = FrameRect();
+            plat::WritePrivateProfileString("QVEXMainWindow", "PosLeft", std::to_string(r.left).c_str(), ini);
+            plat::WritePrivateProfileString("QVEXMainWindow", "PosTop", std::to_string(r.top).c_str(), ini);
+            plat::WritePrivateProfileString("QVEXMainWindow", "PosRight", std::to_string(r.right).c_str(), ini);
+            plat::WritePrivateProfileString("QVEXMainWindow", "PosBottom", std::to_string(r.bottom).c_str(), ini);
+        }
+        const ShutdownValues values{GetAccidentDuration(), GetSpeedRatio(), GetDrawingFrequency(),
+                                    soundManager_->IsSoundOn(), soundManager_->IsDirectSound() ? 1 : 0};
+        WriteMainSettings(settings_, values, lineStyles_, ini);
+    }
+    // The child windows write their settings before a data-folder move carries the settings file
+    // away, and the reset works on the folder the data are in afterwards.
+    CloseAllChildWindows();
+    if (g_newDataFolder[0]) ChangeDataFolder();
+    if (DataFolderPresent()) ResetSettingsFile(commandLine_.resetMode, g_dataFolder, plat::GetLocalTime());
+    FreeAllData();
+}
+
+void MainShell::ChangeDataFolder() {
+    ::ChangeDataFolder(g_newDataFolder, plat::GetLocalTime(), true);
+    g_newDataFolder[0] = '\0';
+}
+
+void MainShell::CloseAllChildWindows() {
+    static constexpr int kOrder[] = {kWinDiagram,       kWinTimetable,      kWinLog,     kWinBoard,  kWinTrainInfo,
+                                     kWinRanking,       kWinPassengerEdit,  kWinPassengerGraph, kWinDiaEdit, kWinMessage};
+    for (int w : kOrder) {
+        if (w == kWinBoard) viewManager_->CloseBoardWindow();
+        else if (w == kWinTrainInfo) viewManager_->CloseTrainInfoWindow();
+        else CloseNamedWindow(w);
+    }
+    viewManager_->CloseAllDisplayWindows();
+}
+
+void MainShell::FreeAllData() {
+    if (freed_) return;
+    freed_ = true;
+    FrameKillTimer(static_cast<unsigned>(g_timerId));
+    g_timerEnabled = 0;
+    RemoveHeadlessSimulationHooks();
+    storage::g_diaTableHooks.postToMainWindow = nullptr;
+    storage::g_diaTableHooks.extensionEnabled = nullptr;
+    storage::g_diaFileHooks.loadWarningSettings = nullptr;
+    g_simControlHooks = SimulationControlHooks{};
+    g_backupSettingsFileHook = nullptr;
+    g_captionSources = CaptionSources{};
+
+    g_windowTitle = nullptr;
+    windowTitle_.reset();
+    g_messageList = nullptr;
+    messageList_.reset();
+    if (warningManager_) warningManager_->Close();
+    warningManager_.reset();
+    g_viewManager = nullptr;
+    viewManager_.reset();
+    if (soundManager_) soundManager_->StopDirectSound();
+    g_soundManager = nullptr;
+    soundManager_.reset();
+    g_busyLock = nullptr;
+    busyLock_.reset();
+    FreeStopTimes();
+    FreePassengerDemands();
+    FreeAccidentTemplates();
+    FreeAllPointOrderLists();
+    FreeAllVelocityEntries();
+    FreeRecordedDiagrams();
+    FreeAllSeriesTables();
+    FreeAllPlatforms();
+    FreeRailDisplayNames();
+    // The tables of [StructSize] (rails to diagrams, the disruption lists), counts 0.
+    storage::FreeTables();
+    g_velocityCount = g_dPatternCount = g_dModeCount = g_seriesCount = g_passengerDemandCount = 0;
+    g_recordedDiagramCount = g_signalImageCount = 0;
+    if (rollbackStack_) FreeRollbackStack(rollbackStack_.get());
+    g_rollbackStack = nullptr;
+    rollbackStack_.reset();
+    FrameDestroy();
+}

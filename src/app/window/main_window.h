@@ -1,0 +1,52 @@
+// The program's frame window: a grey client area behind the child windows, the main menu, the
+// simulation timer and the program's end. Its work is MainShell's (app/main_shell.h); this class
+// only wires the window layer's handlers to it.
+#pragma once
+
+#include "app/main_shell.h"
+#include "platform/ui/window.h"
+
+class MainWindow : public plat::FrameWindow, public MainShell {
+public:
+    // Builds the core, creates the frame with menu 101 and reopens the child windows; the
+    // first timer tick finishes start-up.
+    explicit MainWindow(const std::string& commandLine);
+    ~MainWindow() override;
+
+    // plat::Window handlers.
+    void OnTimer(unsigned id) override;
+    bool OnCommand(unsigned id, int code) override;
+    void OnInitMenuPopup(plat::Menu& popup, unsigned index, bool systemMenu) override;
+    void OnClose() override;
+    void OnSize(unsigned type, int cx, int cy) override;
+    void OnActivate(unsigned state, plat::Window* other, bool minimized) override;
+    void OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) override;
+    void OnChar(unsigned ch, unsigned repeat, unsigned flags) override;
+    void OnDropFiles(const std::vector<std::string>& paths) override;
+    plat::LRESULT OnMessage(unsigned message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+
+    bool FileDialog(const FileDialogRequest& request, std::string* path) override;
+
+protected:
+    void* FrameHandle() override { return static_cast<plat::Window*>(this); }
+    void FrameSetTimer(unsigned id, int ms) override;
+    void FrameKillTimer(unsigned id) override;
+    void FrameCheckMenu(int command, bool checked) override;
+    WindowRect FrameRect() override;
+    bool FrameIconic() override { return IsIconic(); }
+    bool FrameZoomed() override { return IsZoomed(); }
+    void FrameDestroy() override;
+    void FrameRepaint() override;
+    bool ShiftKeyDown() override;
+    int RunDataFolderDialog() override;
+    int RunStartupModeDialog(int preset, int* chosen) override;
+    void LoadImages() override;
+    void BeforeNamedWindowCloses(int window, ViewWindow* w) override;
+    ViewWindow* CreateNamedWindow(int window) override;
+
+private:
+    bool destroyed_ = false;
+};
+
+// The window operations of the core (services/window_ops.h) on the layer's windows.
+void InstallLayerWindowOps();

@@ -1,0 +1,510 @@
+// The main window's work without a display: construction from the settings ini, the first tick,
+// the timer periods, the menu commands and states, the quit with its writes and the data-folder
+// move.
+#include "app/main_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/data_folder_change.h"
+#include "model/rail.h"
+#include "model/train.h"
+#include "resources/command_ids.h"
+#include "resources/resource_tables.h"
+#include "services/message_list.h"
+#include "services/run_state.h"
+#include "services/view_manager.h"
+#include "sim/disruption_generation.h"
+#include "sim/simulation_tick.h"
+#include "sim/sound_output.h"
+#include "storage/rollback.h"
+#include "app_fakes.h"
+#include "services/busy_lock.h"
+#include "shell_fixture.h"
+
+namespace {
+
+using namespace shelltest;
+
+class MainShellTest : public TempMachine {
+protected:
+    void SetUp() override {
+        TempMachine::SetUp();
+        ShipData();
+        Start(true);  // a new data folder in the documents, seeded at construction
+        data_ = Os(g_dataFolder);
+    }
+    void TearDown() override {
+        shell_.reset();
+        TempMachine::TearDown();
+    }
+    RecordingShell& Make() {
+        shell_ = std::make_unique<RecordingShell>();
+        shell_->ConstructCore();
+        shell_->FrameCreated();
+        return *shell_;
+    }
+    std::vector<std::pair<std::string, std::string>> Section(const char* name) {
+        return plat::ReadProfileSection(name, Internal(data_ / "qvex.ini").c_str());
+    }
+
+    fs::path data_;
+    std::unique_ptr<RecordingShell> shell_;
+    plat::ScriptedMessageBoxes boxes_;
+};
+
+TEST_F(MainShellTest, ANewDataFolderGetsTheShippedContentAndEmptyUserFolders) {
+    Make();
+    EXPECT_TRUE(fs::exists(data_ / "system_map" / Os(kSampleDiaEnglish).filename()));
+    EXPECT_TRUE(fs::exists(data_ / "sound" / "open"));
+    EXPECT_FALSE(fs::is_empty(data_ / "sound" / "open"));
+    EXPECT_FALSE(fs::is_empty(data_ / "table" / "acceleration"));
+    EXPECT_FALSE(fs::is_empty(data_ / "signal_image"));
+    for (const char* user : {"dia_data", "map_data", "kqw_data", "log_data", "export_dia", "export_html", "temp"}) {
+        EXPECT_TRUE(fs::is_directory(data_ / user)) << user;
+        EXPECT_TRUE(fs::is_empty(data_ / user)) << user;
+    }
+}
+
+TEST_F(MainShellTest, AFreshSettingsFileGivesTheDefaults) {
+    RecordingShell& s = Make();
+    EXPECT_EQ(4, s.GetSpeedRatio());
+    EXPECT_EQ(500, g_timerInterval);
+    EXPECT_EQ(1, s.GetDrawingFrequency());
+    EXPECT_EQ(99, g_redrawThreshold);
+    EXPECT_EQ(1, s.GetAccidentDuration());
+    EXPECT_EQ(10, g_accidentMax);
+    const int frequencies[4] = {0, 3600, 1800, 900}, repairs[4] = {0, 600, 1800, 7200};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(frequencies[i], g_accidentFrequency[i]);
+        EXPECT_EQ(repairs[i], g_accidentRepair[i]);
+    }
+    EXPECT_TRUE(s.checks[ID_OPTION_SOUND]);
+    EXPECT_FALSE(s.checks[ID_OPTION_USE_DIRECT_SOUND]);
+    EXPECT_TRUE(s.checks[ID_RATIO_2X]);
+    EXPECT_TRUE(s.checks[ID_OPTION_DRAWING_FREQUENCY_MIDDLE]);
+    for (int id : {ID_OPTION_USE_UNDO, ID_OPTION_USE_DUPLICATE_CHECK, ID_OPTION_BACKUP}) EXPECT_TRUE(s.checks[id]) << id;
+    EXPECT_FALSE(s.checks[ID_OPTION_EXTENSION]);
+    EXPECT_EQ(0x80, g_toolWindowStyle);
+    const int open[kNamedWindowCount] = {1, 0, 0, 1, 1, 0, 0, 1, 1, 0};
+    for (int w = 0; w < kNamedWindowCount; ++w) EXPECT_EQ(open[w], s.settings().open[w]) << w;
+    EXPECT_EQ(17, s.lineStyles()[0].id);
+    EXPECT_EQ(0xFFFF00u, s.lineStyles()[20].colour);  // cyan: 0, 255, 255
+    EXPECT_EQ(1, g_timerEnabled);
+    ASSERT_FALSE(s.timers.empty());
+    EXPECT_EQ(static_cast<unsigned>(kSimTimerId), s.timers.back().id);
+}
+
+TEST_F(MainShellTest, QuitWritesTheSettingSectionInOrderWithTheDefaults) {
+    RecordingShell& s = Make();
+    s.OnClose();
+    EXPECT_TRUE(s.dataFreed());
+    EXPECT_EQ(1, s.destroyed);
+    const std::vector<std::string> expected = {
+        "AccTime=1", "CallSpeed=4", "ViewSpeed=1", "AccidentSize=10", "AccidentFrequency00=0", "AccidentRepair00=0",
+        "AccidentFrequency01=3600", "AccidentRepair01=600", "AccidentFrequency02=1800", "AccidentRepair02=1800",
+        "AccidentFrequency03=900", "AccidentRepair03=7200", "Sound=1", "DirectSound=0", "ViewType=2", "ViewFor=2",
+        "SmartView=0", "TrackView=0", "RouteView=1", "InterView=1", "ViewImage16=1", "ToolWindow=1", "InetCheck=1",
+        "RollBackFile=1", "RollBackTrain=1", "RollBackFast=1"};
+    const auto section = Section("Setting");
+    ASSERT_GE(section.size(), expected.size() + 2);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(expected[i], section[i].first + "=" + section[i].second) << i;
+    EXPECT_EQ("MinAvailPhys", section[expected.size()].first);
+    EXPECT_EQ("MinAvailPageFile", section[expected.size() + 1].first);
+    const std::vector<std::string> tail = {"UseDijkstra=0", "DebugDijkstra=0", "UseUndo=1", "UseDuplicate=1",
+                                           "BackupFile=1", "Extention=0"};
+    ASSERT_EQ(expected.size() + 2 + tail.size(), section.size());
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        const auto& kv = section[expected.size() + 2 + i];
+        EXPECT_EQ(tail[i], kv.first + "=" + kv.second);
+    }
+    const auto type2 = Section("PassengerType02");
+    ASSERT_EQ(4u, type2.size());
+    EXPECT_EQ("600", type2[0].second);
+    EXPECT_EQ("乗り換え回避－中", type2[3].second);
+    EXPECT_EQ("10", plat::ReadProfileString("QVEXMainWindow", "PosLeft", "", Internal(data_ / "qvex.ini").c_str()));
+    EXPECT_EQ("620", plat::ReadProfileString("QVEXMainWindow", "PosBottom", "", Internal(data_ / "qvex.ini").c_str()));
+    EXPECT_EQ("0", plat::ReadProfileString("DiaGramWindow", "open", "", Internal(data_ / "qvex.ini").c_str()));
+    EXPECT_FALSE(Section("MainWindowLine17").empty());
+    EXPECT_FALSE(Section("DefaultFont").empty());
+}
+
+TEST_F(MainShellTest, MemoryMinimumsAboveFourGigabytesSurviveTheRoundTrip) {
+    WriteFile(data_ / "qvex.ini", "[Setting]\r\nMinAvailPhys=8192\r\nMinAvailPageFile=64\r\n");
+    RecordingShell& s = Make();
+    EXPECT_EQ(8192ull * 1048576ull, g_rollbackStack->MinAvailPhys);
+    EXPECT_EQ(67108864ull, g_rollbackStack->MinAvailPageFile);
+    s.OnClose();
+    const std::string ini = Internal(data_ / "qvex.ini");
+    EXPECT_EQ("8192", plat::ReadProfileString("Setting", "MinAvailPhys", "", ini.c_str()));
+    EXPECT_EQ("64", plat::ReadProfileString("Setting", "MinAvailPageFile", "", ini.c_str()));
+}
+
+TEST_F(MainShellTest, ClosingWhileMinimisedKeepsTheRectangle) {
+    WriteFile(data_ / "qvex.ini", "[QVEXMainWindow]\r\nPosLeft=1\r\nPosTop=2\r\nPosRight=300\r\nPosBottom=400\r\n");
+    RecordingShell& s = Make();
+    s.iconic = true;
+    s.OnClose();
+    EXPECT_EQ("300", plat::ReadProfileString("QVEXMainWindow", "PosRight", "", Internal(data_ / "qvex.ini").c_str()));
+}
+
+TEST_F(MainShellTest, SpeedRatioPeriodsAndTheDetailedSoundTimer) {
+    RecordingShell& s = Make();
+    const int intervals[17] = {1000, 2000, 1000, 667, 500, 333, 250, 166, 125, 100, 66, 33, 17, 8, 4, 2, 1};
+    for (int i = 1; i <= 16; ++i) {
+        EXPECT_TRUE(s.OnMainCommand(kRatioCommandIds[i]));
+        EXPECT_EQ(i, s.GetSpeedRatio());
+        EXPECT_EQ(intervals[i], g_timerInterval) << i;
+        EXPECT_EQ(intervals[i], s.LastTimer()) << i;
+        EXPECT_TRUE(s.checks[kRatioCommandIds[i]]);
+        if (i > 1) {
+            EXPECT_FALSE(s.checks[kRatioCommandIds[i - 1]]);
+        }
+    }
+    s.SetSpeedRatio(99);
+    EXPECT_EQ(1000, g_timerInterval);
+    g_soundManager->SetDetailedSound(1);
+    s.SetSpeedRatio(2);  // 1000 ms a second: sixteen firings of 62 ms
+    EXPECT_EQ(62, s.LastTimer());
+    // At the fastest ratios a sixteenth is below a millisecond; the timer still runs at 1 ms.
+    // (The sound output leaves the detailed mode itself at such ratios; the timer is armed
+    // directly here.)
+    for (int interval : {8, 4, 2, 1}) {
+        s.SetSimTimer(interval);
+        EXPECT_EQ(1, s.LastTimer()) << interval;
+    }
+    g_soundManager->SetDetailedSound(0);
+}
+
+TEST_F(MainShellTest, DrawingFrequencyAndDisruptionLevels) {
+    RecordingShell& s = Make();
+    const int thresholds[4] = {9, 99, 999, 0};
+    for (int i = 0; i < 4; ++i) {
+        s.OnMainCommand(kDrawingFrequencyCommandIds[i]);
+        EXPECT_EQ(thresholds[i], g_redrawThreshold);
+        s.OnMainCommand(kAccidentFrequencyCommandIds[i]);
+        EXPECT_EQ(i, g_accidentFrequencyLevel);
+    }
+    s.OnMainCommand(ID_ACCIDENT_DURATION_LONG);
+    EXPECT_EQ(3, s.GetAccidentDuration());
+}
+
+TEST_F(MainShellTest, FirstTickLoadsTheSampleLineGreetsAndTheClockRuns) {
+    RecordingShell& s = Make();
+    s.OnSimTimer(kSimTimerId);
+    EXPECT_TRUE(s.firstTickDone());
+    EXPECT_GT(g_railCount, 0);
+    EXPECT_GT(g_trainCount, 0);
+    EXPECT_STREQ("", g_diaFilePath);
+    EXPECT_NE(std::string::npos, std::string(g_messageList->GetMessage(1)).find("version 1.230 (beta version 03)"));
+    // Start, then a few firings: one simulated second each.
+    EXPECT_TRUE(s.OnMainCommand(ID_SIMULATION_START));
+    ASSERT_EQ(1, g_simRunning);
+    const int t0 = g_simTime;
+    for (int i = 0; i < 5; ++i) s.OnSimTimer(kSimTimerId);
+    EXPECT_EQ(t0 + 5, g_simTime);
+    EXPECT_TRUE(s.OnMainCommand(ID_SIMULATION_STOP));
+    s.OnSimTimer(kSimTimerId);
+    EXPECT_EQ(t0 + 5, g_simTime);
+    // A started simulation greys the data folder change and enables the manual disruptions.
+    struct Sink : MenuStateSink {
+        std::map<int, bool> checked, enabled;
+        void Check(int c, bool on) override { checked[c] = on; }
+        void Enable(int c, bool on) override { enabled[c] = on; }
+    } sink;
+    s.ApplyMenuRules(sink);
+    EXPECT_FALSE(sink.enabled.at(ID_FILE_CHANGE_DATA_FOLDER));
+    EXPECT_FALSE(sink.enabled.count(ID_ACCIDENT_SIGNAL_BREAKDOWN));
+    EXPECT_TRUE(sink.checked.at(ID_SIMULATION_STOP));
+    EXPECT_TRUE(sink.checked.at(ID_ACCIDENT_CLEAR));
+}
+
+TEST_F(MainShellTest, BeforeAStartTheManualDisruptionsAreGrey) {
+    RecordingShell& s = Make();
+    struct Sink : MenuStateSink {
+        std::map<int, bool> checked, enabled;
+        void Check(int c, bool on) override { checked[c] = on; }
+        void Enable(int c, bool on) override { enabled[c] = on; }
+    } sink;
+    g_accidentRepairLevel = 7;  // out of range: the duration ticks are left alone
+    s.ApplyMenuRules(sink);
+    for (int id : {ID_ACCIDENT_MANUAL_SETTING, ID_ACCIDENT_HEAVY_RAIN, ID_ACCIDENT_RESTORE_ALL, ID_SIMULATION_INITIALIZE_STATE})
+        EXPECT_FALSE(sink.enabled.at(id)) << id;
+    EXPECT_FALSE(sink.enabled.count(ID_FILE_CHANGE_DATA_FOLDER));
+    EXPECT_FALSE(sink.checked.count(ID_ACCIDENT_DURATION_SHORT));
+    EXPECT_TRUE(sink.checked.at(ID_SIMULATION_STOP));
+}
+
+TEST_F(MainShellTest, EveryCommandOfTheMainMenuIsHandled) {
+    RecordingShell& s = Make();
+    boxes_.SetDefaultAnswer(plat::IDOK);
+    std::set<int> commands;
+    for (const plat::MenuResource& m : std::vector<plat::MenuResource>(res::MainWindowMenus().items,
+                                                                        res::MainWindowMenus().items + res::MainWindowMenus().count))
+        for (std::size_t i = 0; i < m.count; ++i)
+            if (m.items[i].kind == plat::MR_ITEM && m.items[i].id > 0) commands.insert(m.items[i].id);
+    ASSERT_GT(commands.size(), 100u);
+    // Commands carried out here may ask their own questions; every other box is the not-built one.
+    const std::set<int> built = {ID_SIMULATION_START, ID_SIMULATION_FAST_SIMULATION, ID_SIMULATION_STOP,
+                                 ID_SIMULATION_INITIALIZE_STATE, ID_HELP_ABOUT};
+    int notBuilt = 0;
+    for (int c : commands) {
+        if (c == ID_FILE_QUIT || c == ID_HELP_LOCAL) continue;  // they end the program / start a browser
+        const std::size_t before = boxes_.shown().size();
+        EXPECT_TRUE(s.OnMainCommand(c)) << c;
+        if (boxes_.shown().size() > before && !built.count(c)) {
+            EXPECT_EQ(NotBuiltText(c), boxes_.shown().back().text) << c;
+            ++notBuilt;
+        }
+    }
+    EXPECT_GT(notBuilt, 50);
+    EXPECT_FALSE(s.OnMainCommand(12345));
+    // The windows of later parts say so; nothing opens and nothing is ticked.
+    const std::size_t before = boxes_.shown().size();
+    s.OnMainCommand(ID_WINDOW_DIAGRAM);
+    ASSERT_EQ(before + 1, boxes_.shown().size());
+    EXPECT_FALSE(s.checks[ID_WINDOW_DIAGRAM]);
+}
+
+TEST_F(MainShellTest, WithoutADataFolderTheFirstTickAsksForOneAndWritesNothing) {
+    g_dataFolder[0] = '\0';
+    const bool rootIniThere = fs::exists("/qvex.ini");
+    RecordingShell& s = Make();
+    EXPECT_STREQ("", g_settingsIniFile);
+    s.OnSimTimer(kSimTimerId);
+    ASSERT_FALSE(boxes_.shown().empty());
+    EXPECT_EQ("起動エラー", boxes_.shown()[0].caption);
+    EXPECT_EQ("データフォルダの設定ファイルを正常に読み込めません。\n存在するデータフォルダを指定してください。\n",
+              boxes_.shown()[0].text);
+    EXPECT_EQ(1, s.dataFolderDialogs);
+    EXPECT_TRUE(s.dataFreed());
+    if (!rootIniThere) {
+        EXPECT_FALSE(fs::exists("/qvex.ini"));
+    }
+    EXPECT_FALSE(fs::exists(data_ / "qvex.ini"));
+}
+
+TEST_F(MainShellTest, AResetSwitchAsksTheStartupModeAndResetsOnTheWayOut) {
+    WriteFile(data_ / "qvex.ini", "[Setting]\r\nCallSpeed=9\r\n[Path]\r\nDefaultKqb=x.kqb\r\n");
+    RecordingShell& s = Make();
+    s.SetCommandLineText("/m ResetAllSetting");
+    s.startupModeChoice = kResetAllSetting;
+    s.OnSimTimer(kSimTimerId);
+    EXPECT_EQ(kResetAllSetting, s.startupModePreset);
+    EXPECT_TRUE(s.dataFreed());
+    EXPECT_EQ("[Path]\r\nDefaultKqb=x.kqb\r\n", ReadFile(data_ / "qvex.ini"));
+    int backups = 0;
+    for (const auto& e : fs::directory_iterator(data_)) backups += e.path().extension() == ".ini" && e.path().filename() != "qvex.ini" &&
+                                                                   e.path().filename() != "system_map.ini";
+    EXPECT_EQ(1, backups);
+}
+
+TEST_F(MainShellTest, CancellingTheStartupModeEndsWithoutAReset) {
+    RecordingShell& s = Make();
+    s.SetCommandLineText("/m ResetWindowPos");
+    s.startupModeAnswer = plat::IDCANCEL;
+    s.OnSimTimer(kSimTimerId);
+    EXPECT_TRUE(s.dataFreed());
+    EXPECT_EQ(kResetNone, s.resetMode());
+    EXPECT_EQ("1", plat::ReadProfileString("Setting", "AccTime", "", Internal(data_ / "qvex.ini").c_str()));
+}
+
+// A named window of a later part as the tests make it: it writes its section when it goes.
+class SectionWriter : public ViewWindow {
+public:
+    void* WindowHandle() override { return this; }
+    ~SectionWriter() override { plat::WritePrivateProfileString("LogWindow", "FontSize", "77", g_settingsIniFile); }
+};
+
+TEST_F(MainShellTest, AfterADataFolderMoveTheClosingWindowsAndTheResetUseTheNewFolder) {
+    RecordingShell& s = Make();
+    s.makeWindow = [](int w) -> ViewWindow* { return w == kWinLog ? new SectionWriter : nullptr; };
+    ASSERT_TRUE(s.OnMainCommand(ID_WINDOW_LOG));
+    EXPECT_TRUE(s.checks[ID_WINDOW_LOG]);
+    s.SetResetMode(kResetWindowPos);
+    const fs::path target = root_ / "moved";
+    plat::CopyText(g_newDataFolder, sizeof g_newDataFolder, Internal(target).c_str());
+    s.OnClose();
+    // The whole folder moved (it lies outside the program folder and the target was free).
+    EXPECT_FALSE(fs::exists(data_));
+    const std::string ini = Internal(target / "qvex.ini");
+    EXPECT_EQ("77", plat::ReadProfileString("LogWindow", "FontSize", "", ini.c_str()));
+    EXPECT_EQ("", plat::ReadProfileString("QVEXMainWindow", "PosLeft", "x", ini.c_str()));  // reset there
+    EXPECT_EQ(Internal(target), plat::ReadProfileString("Qvex", "DataPath", "", Internal(program_ / "Path.ini").c_str()));
+    EXPECT_EQ(Internal(target) + "\\temp\\",
+              plat::ReadProfileString("Path", "SystemTemp", "", Internal(program_ / "Path.ini").c_str()));
+    EXPECT_STREQ("", g_newDataFolder);
+}
+
+class DataFolderChangeTest : public TempMachine {
+protected:
+    void SetUp() override {
+        TempMachine::SetUp();
+        Start(false);  // the program folder is the data folder
+        ReadPathSettings(g_folderTable, g_pathIniFile);
+        WriteFile(program_ / "qvex.ini", "[Setting]\r\n");
+        WriteFile(program_ / "Language.ini", "[SystemLanguage]\r\n");
+        WriteFile(program_ / "dia_data" / "mine.kqb", "x");
+        WriteFile(program_ / "image" / "photo.bmp", "p");
+    }
+    plat::LocalTime Now() { return plat::LocalTime{2026, 1, 2, 3, 4, 5, 0, 0}; }
+};
+
+TEST_F(DataFolderChangeTest, FromTheProgramFolderTheContentIsCopiedAndTheUserDataMoved) {
+    const fs::path target = root_ / "data";
+    const DataFolderChange c = ChangeDataFolder(Internal(target).c_str(), Now(), false);
+    EXPECT_EQ(kFolderChangeCopied, c.result);
+    EXPECT_TRUE(c.switched);
+    EXPECT_TRUE(fs::exists(target / "dia_data" / "mine.kqb"));
+    EXPECT_FALSE(fs::exists(program_ / "dia_data" / "mine.kqb"));
+    EXPECT_TRUE(fs::exists(target / "image" / "photo.bmp"));
+    EXPECT_TRUE(fs::exists(program_ / "image" / "photo.bmp"));
+    EXPECT_TRUE(fs::exists(target / "qvex.ini"));
+    EXPECT_FALSE(fs::exists(program_ / "qvex.ini"));
+    EXPECT_TRUE(fs::exists(target / "Language.ini"));
+    EXPECT_TRUE(fs::exists(program_ / "Language.ini"));
+    EXPECT_EQ(Internal(target), plat::ReadProfileString("Qvex", "DataPath", "", g_pathIniFile));
+    EXPECT_STREQ(Internal(target).c_str(), g_dataFolder);
+    EXPECT_EQ(Internal(target / "qvex.ini"), std::string(g_settingsIniFile));
+    EXPECT_EQ(Internal(program_) + "\\データフォルダ変更記録20260102030405.txt", c.logFile);
+    EXPECT_NE(std::string::npos, ReadFile(Os(c.logFile)).find("下記のファイル・フォルダのコピー・移動をしました。"));
+}
+
+TEST_F(DataFolderChangeTest, ANewFolderThatCannotBeMadeIsNotRecorded) {
+    WriteFile(root_ / "plain", "a file");
+    const std::string before = plat::ReadProfileString("Qvex", "DataPath", "", g_pathIniFile);
+    // A folder below a plain file cannot be made; the copy path is taken as the target does not
+    // exist and the old folder is the program folder.
+    const DataFolderChange c = ChangeDataFolder(Internal(root_ / "plain" / "data").c_str(), Now(), false);
+    EXPECT_EQ(kFolderChangeNotCreated, c.result);
+    EXPECT_FALSE(c.switched);
+    EXPECT_EQ(before, plat::ReadProfileString("Qvex", "DataPath", "", g_pathIniFile));
+    EXPECT_STREQ(Internal(program_).c_str(), g_dataFolder);
+    EXPECT_TRUE(fs::exists(program_ / "qvex.ini"));
+    EXPECT_TRUE(fs::exists(program_ / "dia_data" / "mine.kqb"));
+}
+
+TEST_F(DataFolderChangeTest, APlainFileOfTheNewNameOnlyWritesTheRefusal) {
+    WriteFile(root_ / "taken", "x");
+    const DataFolderChange c = ChangeDataFolder(Internal(root_ / "taken").c_str(), Now(), false);
+    EXPECT_EQ(kFolderChangeFileInWay, c.result);
+    EXPECT_NE(std::string::npos, ReadFile(Os(c.logFile)).find("指定されたフォルダ名と重複するファイル名のファイルが存在します。"));
+    EXPECT_STREQ(Internal(program_).c_str(), g_dataFolder);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+class FakeMessageWindow : public MessageWindowBase {
+public:
+    void* WindowHandle() override { return this; }
+    void Redraw() override { ++redraws; }
+    int redraws = 0;
+};
+
+TEST_F(MainShellTest, TheMessageWindowTakesTheMessagesWhileOpen) {
+    RecordingShell& s = Make();
+    FakeMessageWindow* made = nullptr;
+    s.makeWindow = [&made](int w) -> ViewWindow* { return w == kWinMessage ? (made = new FakeMessageWindow) : nullptr; };
+    ASSERT_TRUE(s.OnMainCommand(ID_WINDOW_MESSAGE));
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(made, s.viewManager()->messageWindow());
+    g_messageList->AddMessage("one");
+    EXPECT_EQ(1, made->redraws);
+    EXPECT_TRUE(s.checks[ID_WINDOW_MESSAGE]);
+    s.OnPrivateMessage(kMsgMessageWindowClosed);  // the window asks to be closed
+    EXPECT_EQ(nullptr, s.viewManager()->messageWindow());
+    EXPECT_FALSE(s.checks[ID_WINDOW_MESSAGE]);
+    g_messageList->AddMessage("two");  // kept without a window
+    EXPECT_STREQ("two", g_messageList->GetMessage(0));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+TEST_F(MainShellTest, AFileOnTheCommandLineIsOpenedInsteadOfTheSample) {
+    RecordingShell& s = Make();
+    const fs::path copy = root_ / "my line.kqb";
+    fs::copy_file(data_ / "system_map" / Os(kSampleDiaEnglish).filename(), copy);
+    s.SetCommandLineText("\"" + Internal(copy) + "\"");
+    s.OnSimTimer(kSimTimerId);
+    EXPECT_EQ(Internal(copy), s.commandLine().file);
+    EXPECT_GT(g_railCount, 0);
+    EXPECT_EQ(Internal(copy), std::string(g_diaFilePath));  // kept: a later save goes there
+}
+
+TEST_F(MainShellTest, AnUnknownExtensionIsReportedAndTheSampleLoaded) {
+    RecordingShell& s = Make();
+    s.SetCommandLineText("notes.txt");
+    s.OnSimTimer(kSimTimerId);
+    ASSERT_FALSE(boxes_.shown().empty());
+    EXPECT_EQ("起動コマンドが確認できません。\n", boxes_.shown()[0].text);
+    EXPECT_EQ("起動エラー", boxes_.shown()[0].caption);
+    EXPECT_GT(g_railCount, 0);
+    EXPECT_STREQ("", g_diaFilePath);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+TEST_F(MainShellTest, TheDiaEditWindowOpensOnRequestAndItsCloseClearsTheDiagramSelection) {
+    apptest::CallLog log;
+    RecordingShell& s = Make();
+    s.makeWindow = [&log](int w) -> ViewWindow* {
+        if (w == kWinDiaEdit) return new apptest::FakeDiaEdit(&log);
+        if (w == kWinDiagram) return new apptest::FakeDiagram(&log);
+        return nullptr;
+    };
+    ASSERT_TRUE(s.OnMainCommand(ID_WINDOW_DIAGRAM));
+    s.OnPrivateMessage(kMsgOpenDiaEditRequest);
+    ASSERT_NE(nullptr, s.viewManager()->diaEditWindow());
+    EXPECT_EQ(1, log.Count("diaEdit.Redraw"));
+    // A second request only redraws the track panels.
+    s.OnPrivateMessage(kMsgOpenDiaEditRequest);
+    EXPECT_EQ(1, log.Count("diaEdit.Redraw"));
+    // Hidden by the busy lock: the close is refused, but the diagram's selection goes.
+    g_busyLock->Begin(kKindMainWindow);
+    g_busyLock->AddHiddenWindow(s.viewManager()->diaEditWindow()->WindowHandle());
+    s.OnPrivateMessage(kMsgDiaEditWindowClosed);
+    EXPECT_EQ(1, log.Count("diagram.SelectDia(0)"));
+    EXPECT_NE(nullptr, s.viewManager()->diaEditWindow());
+    g_busyLock->End();
+    s.OnPrivateMessage(kMsgDiaEditWindowClosed);
+    EXPECT_EQ(nullptr, s.viewManager()->diaEditWindow());
+    EXPECT_EQ(1, log.Count("diaEdit.deleted"));
+    EXPECT_EQ(2, log.Count("diagram.SelectDia(0)"));
+    s.OnMainCommand(ID_WINDOW_DIAGRAM);  // closes it
+    EXPECT_EQ(1, log.Count("diagram.deleted"));
+}
+
+TEST_F(MainShellTest, ANamedWindowKeepsItsSettingsBeforeItGoesUnlessTheBusyLockHidesIt) {
+    apptest::CallLog log;
+    RecordingShell& s = Make();
+    s.makeWindow = [&log](int w) -> ViewWindow* { return w == kWinLog ? new apptest::FakeLog(&log, "log") : nullptr; };
+    s.OnMainCommand(ID_WINDOW_LOG);
+    ViewWindow* w = s.viewManager()->logWindow();
+    ASSERT_NE(nullptr, w);
+    g_busyLock->Begin(kKindMainWindow);
+    g_busyLock->AddHiddenWindow(w->WindowHandle());
+    s.OnPrivateMessage(kMsgLogWindowClosed);
+    EXPECT_TRUE(s.closing.empty());
+    EXPECT_EQ(0, log.Count("log.deleted"));
+    g_busyLock->End();
+    s.OnPrivateMessage(kMsgLogWindowClosed);
+    EXPECT_EQ(std::vector<int>{kWinLog}, s.closing);
+    EXPECT_EQ(1, log.Count("log.deleted"));
+    EXPECT_EQ(nullptr, s.viewManager()->logWindow());
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// Ends the windowing system after the last test, so that nothing of it outlives the tests.
+#include <gtest/gtest.h>
+
+#include "platform/ui/application.h"
+
+namespace {
+
+class UiEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override {
+        plat::Application::ProcessEvents();
+        plat::ShutdownApplication();
+    }
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new UiEnvironment);
+
+}  // namespace

@@ -72,6 +72,14 @@ public:
     virtual void TakeUndoSnapshot() = 0;
     // Velocity types from the series, then running times of all diagrams measured.
     virtual void AutoMeasureAllDias(PtrIntPair owner) = 0;
+    // The train commands of the track panels' and the board window's menus; the controller's own
+    // dialogs and windows follow. Without a controller that does them they do nothing.
+    virtual void FixCurrentDiagram(int /*train*/, PtrIntPair /*owner*/) {}
+    virtual void ReplaceCurrentDiagram(int /*train*/, PtrIntPair /*owner*/) {}
+    virtual void EditTrainUnit(int /*train*/, PtrIntPair /*owner*/) {}
+    virtual void NewInitialDia(int /*train*/, PtrIntPair /*owner*/) {}
+    virtual void SelectInitialDia(int /*train*/, PtrIntPair /*owner*/) {}
+    virtual void NewTemporaryOperation(int /*train*/, PtrIntPair /*owner*/) {}
 };
 
 // A track-panel window, numbered 0 to 15.
@@ -106,6 +114,7 @@ public:
     virtual int GetDia() = 0;  // the diagram being edited, 0 = none
     virtual void AutoMeasureAndSet() = 0;
     virtual void SwitchPoint(int point) = 0;
+    virtual void ShowDia(int /*dia*/) {}
 };
 
 class DiagramWindowBase : public ViewWindow {

@@ -3,6 +3,7 @@
 #include "app/main_settings.h"
 #include "app/window/shared_keys.h"
 #include "views/operation/operation_windows.h"
+#include "views/operation/track_panel_window.h"
 
 #include "dialogs/data_folder_dialog.h"
 #include "dialogs/startup_mode_dialog.h"
@@ -174,6 +175,7 @@ MainWindow::MainWindow(const std::string& commandLine) {
     views::SetOperationWindowSettings(std::move(operation));
     ViewManager::Factories factories;
     views::AddOperationWindowFactories(&factories);
+    factories.displayWindow = &MakeTrackPanel;
     viewManager()->SetFactories(std::move(factories));
     EnableBackBuffer(plat::RGB(0, 0, 0));
     FrameRepaint();

@@ -2,6 +2,7 @@
 
 #include "app/main_settings.h"
 #include "app/window/shared_keys.h"
+#include "views/dia/timetable_window.h"
 #include "views/operation/operation_windows.h"
 
 #include "dialogs/data_folder_dialog.h"
@@ -293,7 +294,8 @@ ViewWindow* MainWindow::CreateNamedWindow(int window) {
         case kWinRanking: return views::OpenRankingWindow(this, vm);
         case kWinPassengerEdit: return views::OpenPassengerEditWindow(this, vm);
         case kWinPassengerGraph: return views::OpenPassengerGraphWindow(this, vm);
-        default: return nullptr;  // the diagram, timetable and dia edit windows come later
+        case kWinTimetable: return views::OpenTimetableWindow(this, vm);
+        default: return nullptr;  // the diagram and dia edit windows come later
     }
 }
 
@@ -321,6 +323,12 @@ void MainWindow::BeforeNamedWindowCloses(int window, ViewWindow* w) {
             if (auto* g = dynamic_cast<views::PassengerGraphWindow*>(w)) {
                 g->SaveSettings();
                 g->FreeArrays();
+            }
+            break;
+        case kWinTimetable:
+            if (auto* t = dynamic_cast<views::TimeTableWindow*>(w)) {
+                t->SaveSettings();
+                t->ReleaseBuffers();
             }
             break;
         default: break;

@@ -98,5 +98,6 @@ template class OperationFrame<RankingWindowBase>;
 template class OperationFrame<BoardWindowBase>;
 template class OperationFrame<PassengerEditWindowBase>;
 template class OperationFrame<PassengerGraphWindowBase>;
+template class OperationFrame<TimetableWindowBase>;
 
 }  // namespace views

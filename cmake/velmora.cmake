@@ -42,12 +42,16 @@ function(velmora_optimised_tests)
   endif()
 endfunction()
 
-# velmora_test(<name> <dir> LIBS ...): one GoogleTest program from every *_test.cpp in <dir>.
+# velmora_test(<name> <dir> [UI] LIBS ...): one GoogleTest program from every *_test.cpp in
+# <dir>; with UI it ends the windowing system after its last test.
 function(velmora_test name dir)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "UI" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT srcs)
     return()
+  endif()
+  if(T_UI)
+    list(APPEND srcs ${CMAKE_SOURCE_DIR}/tests/ui_environment.cpp)
   endif()
   add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/test_env.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} velmora_test_flags)

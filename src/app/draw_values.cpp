@@ -137,6 +137,11 @@ void PadString(std::string* text, int width, int mode) {
     }
 }
 
+std::string PaddedString(std::string text, int width, int mode) {
+    PadString(&text, width, mode);
+    return text;
+}
+
 double MeterAngle(int speed, int maxSpeed) {
     const double pi = 3.14159265358979323846;
     const double share = maxSpeed > 0 ? 5.0 * speed / maxSpeed : 0.0;

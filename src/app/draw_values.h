@@ -49,6 +49,8 @@ Colour TrainStateText(const Train& train, Colour colour, std::string* text, bool
 // Pads the text with blanks to width bytes: mode 1 text then blanks, 2 centred, 3 blanks then
 // text. A longer text, a width above 255 or another mode leaves it as it is.
 void PadString(std::string* text, int width, int mode);
+// The same on a copy.
+std::string PaddedString(std::string text, int width, int mode);
 
 // The round speed meter: the angle of a speed in radians (screen coordinates, y down; 0 km/h at
 // 120 degrees, MaxSpeed at 420). A MaxSpeed of 0 or less has no scale: every speed lies at 0.

@@ -1,5 +1,6 @@
-// Dialog templates held here (the import kind, data folder, start-up mode, origin and destination
-// and passenger count dialogs, Japanese only) and the menu of the popup warning dialog.
+// Dialog templates held here (the import kind, data folder, start-up mode, origin and destination,
+// passenger count, rail information, route order and point key dialogs, Japanese only) and the
+// menu of the popup warning dialog.
 #include <iterator>
 
 #include "resources/command_ids.h"
@@ -51,6 +52,83 @@ const ControlResource kStartupModeControls[] = {
     {plat::CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 143, 80, 50, 14},
 };
 
+const ControlResource kRailInfoControls[] = {
+    {plat::CR_GROUPBOX, -1, "←方向", 7, 4, 150, 40},
+    {plat::CR_STATIC, -1, "略記名称", 12, 16, 40, 8},
+    {plat::CR_EDIT, IDC_RAIL_LEFT_SHORT_NAME, "", 55, 14, 96, 12},
+    {plat::CR_STATIC, -1, "名称", 12, 30, 40, 8},
+    {plat::CR_EDIT, IDC_RAIL_LEFT_NAME, "", 55, 28, 96, 12},
+    {plat::CR_GROUPBOX, -1, "→方向", 163, 4, 150, 40},
+    {plat::CR_STATIC, -1, "略記名称", 168, 16, 40, 8},
+    {plat::CR_EDIT, IDC_RAIL_RIGHT_SHORT_NAME, "", 211, 14, 96, 12},
+    {plat::CR_STATIC, -1, "名称", 168, 30, 40, 8},
+    {plat::CR_EDIT, IDC_RAIL_RIGHT_NAME, "", 211, 28, 96, 12},
+    {plat::CR_STATIC, -1, "駅", 7, 52, 30, 8},
+    {plat::CR_DROPLIST, IDC_RAIL_TARGET, "", 40, 50, 110, 80},
+    {plat::CR_STATIC, -1, "駅構内", 163, 52, 40, 8},
+    {plat::CR_DROPLIST, IDC_RAIL_YARD_TARGET, "", 205, 50, 108, 80},
+    {plat::CR_STATIC, -1, "信号", 7, 68, 30, 8},
+    {plat::CR_DROPLIST, IDC_RAIL_LEFT_SIGNAL, "", 40, 66, 110, 80},
+    {plat::CR_DROPLIST, IDC_RAIL_RIGHT_SIGNAL, "", 205, 66, 108, 80},
+    {plat::CR_STATIC, -1, "電化", 7, 84, 30, 8},
+    {plat::CR_DROPLIST, IDC_RAIL_ELECTRIFICATION, "", 40, 82, 110, 80},
+    {plat::CR_CHECKBOX, IDC_RAIL_SINGLE_TRACK, "単線区間指定", 163, 84, 80, 10},
+    {plat::CR_CHECKBOX, IDC_RAIL_LIMIT_CHECK, "制限速度", 7, 100, 50, 10},
+    {plat::CR_EDIT, IDC_RAIL_LIMIT, "", 60, 98, 40, 12},
+    {plat::CR_STATIC, -1, "km/h", 103, 100, 20, 8},
+    {plat::CR_STATIC, -1, "区間距離", 163, 100, 40, 8},
+    {plat::CR_EDIT, IDC_RAIL_LENGTH, "", 205, 98, 50, 12},
+    {plat::CR_STATIC, -1, "m", 258, 100, 10, 8},
+    {plat::CR_STATIC, -1, "→方向勾配", 7, 116, 50, 8},
+    {plat::CR_EDIT, IDC_RAIL_GRADIENT, "", 60, 114, 40, 12},
+    {plat::CR_STATIC, -1, "‰", 103, 116, 10, 8},
+    {plat::CR_STATIC, -1, "曲線半径", 163, 116, 40, 8},
+    {plat::CR_EDIT, IDC_RAIL_RADIUS, "", 205, 114, 50, 12},
+    {plat::CR_STATIC, -1, "m", 258, 116, 10, 8},
+    {plat::CR_STATIC, -1, "停止目標距離", 7, 132, 55, 8},
+    {plat::CR_EDIT, IDC_RAIL_LEFT_STOP, "", 60, 130, 40, 12},
+    {plat::CR_EDIT, IDC_RAIL_RIGHT_STOP, "", 205, 130, 50, 12},
+    {plat::CR_STATIC, -1, "m", 258, 132, 10, 8},
+    {plat::CR_STATIC, -1, "ポイント", 7, 148, 40, 8},
+    {plat::CR_EDIT, IDC_RAIL_POINT_KEY, "", 60, 146, 60, 12},
+    {plat::CR_STATIC, -1, "詳細設定", 7, 166, 40, 8},
+    {plat::CR_DROPLIST, IDC_RAIL_DETAIL_SIDE, "", 60, 164, 110, 60},
+    {plat::CR_LISTBOX, IDC_RAIL_DETAIL_LIST, "", 7, 180, 200, 60},
+    {plat::CR_STATIC, -1, "開始位置", 215, 180, 40, 8},
+    {plat::CR_EDIT, IDC_RAIL_DETAIL_START, "", 260, 178, 50, 12},
+    {plat::CR_STATIC, -1, "終了位置", 215, 194, 40, 8},
+    {plat::CR_EDIT, IDC_RAIL_DETAIL_END, "", 260, 192, 50, 12},
+    {plat::CR_CHECKBOX, IDC_RAIL_DETAIL_LIMIT_CHECK, "制限速度", 215, 208, 45, 10},
+    {plat::CR_EDIT, IDC_RAIL_DETAIL_LIMIT, "", 260, 206, 50, 12},
+    {plat::CR_STATIC, -1, "勾配", 215, 222, 40, 8},
+    {plat::CR_EDIT, IDC_RAIL_DETAIL_GRADIENT, "", 260, 220, 50, 12},
+    {plat::CR_STATIC, -1, "曲線半径", 215, 236, 40, 8},
+    {plat::CR_EDIT, IDC_RAIL_DETAIL_RADIUS, "", 260, 234, 50, 12},
+    {plat::CR_PUSHBUTTON, IDC_RAIL_DETAIL_ADD, "追加(&A)", 7, 246, 50, 14},
+    {plat::CR_PUSHBUTTON, IDC_RAIL_DETAIL_REPLACE, "置換(&R)", 62, 246, 50, 14},
+    {plat::CR_PUSHBUTTON, IDC_RAIL_DETAIL_DELETE, "削除(&D)", 117, 246, 50, 14},
+    {plat::CR_DEFPUSHBUTTON, 1, "OK", 205, 266, 50, 14},
+    {plat::CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 263, 266, 50, 14},
+};
+
+const ControlResource kRouteOrderControls[] = {
+    {plat::CR_LISTBOX, IDC_ORDER_LIST, "", 7, 7, 220, 110},
+    {plat::CR_PUSHBUTTON, IDC_ORDER_DONE, "完了／未了へ", 233, 7, 60, 14},
+    {plat::CR_PUSHBUTTON, IDC_ORDER_UP, "上へ", 233, 25, 60, 14},
+    {plat::CR_PUSHBUTTON, IDC_ORDER_DOWN, "下へ", 233, 43, 60, 14},
+    {plat::CR_LISTBOX, IDC_ORDER_REQUESTS, "", 7, 122, 220, 50},
+    {plat::CR_PUSHBUTTON, IDC_ORDER_INSERT, "順序挿入", 233, 122, 60, 14},
+    {plat::CR_DEFPUSHBUTTON, 1, "OK", 233, 140, 60, 14},
+    {plat::CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 233, 158, 60, 14},
+};
+
+const ControlResource kPointInitControls[] = {
+    {plat::CR_STATIC, -1, "キー", 7, 9, 20, 8},
+    {plat::CR_EDIT, IDC_POINT_KEY, "", 30, 7, 80, 12},
+    {plat::CR_DEFPUSHBUTTON, 1, "OK", 118, 7, 50, 14},
+    {plat::CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 118, 24, 50, 14},
+};
+
 const ControlResource kOriginDestinationControls[] = {
     {plat::CR_STATIC, -1, "発駅", 7, 9, 70, 8},
     {plat::CR_DROPLIST, IDC_OD_ORIGIN, "", 7, 23, 70, 120},
@@ -69,6 +147,9 @@ const ControlResource kPassengerCountControls[] = {
 };
 
 const plat::DialogResource kDialogs[] = {
+    {IDD_RAIL_INFO, JA, "線路情報入力", 320, 286, kRailInfoControls, std::size(kRailInfoControls)},
+    {IDD_ROUTE_ORDER, JA, "順序変更", 300, 178, kRouteOrderControls, std::size(kRouteOrderControls)},
+    {IDD_POINT_INIT, JA, "ポイント初期設定", 175, 44, kPointInitControls, std::size(kPointInitControls)},
     {IDD_IMPORT_SOUND_KIND, JA, "インポート先を選択して下さい", 186, 96, kImportSoundKindControls,
      std::size(kImportSoundKindControls)},
     {IDD_IMPORT_IMAGE_KIND, JA, "インポート先を選択して下さい", 186, 54, kImportImageKindControls,

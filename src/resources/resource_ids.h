@@ -26,6 +26,51 @@ constexpr int IDD_IMPORT_SOUND_KIND = 150;
 constexpr int IDD_IMPORT_IMAGE_KIND = 151;
 constexpr int IDD_DATA_FOLDER = 192;
 constexpr int IDD_STARTUP_MODE = 193;
+constexpr int IDD_RAIL_INFO = 154;
+constexpr int IDD_ROUTE_ORDER = 164;
+constexpr int IDD_POINT_INIT = 138;
+
+// Rail information dialog.
+constexpr int IDC_RAIL_LEFT_SHORT_NAME = 1074;
+constexpr int IDC_RAIL_LEFT_NAME = 1071;
+constexpr int IDC_RAIL_RIGHT_SHORT_NAME = 1081;
+constexpr int IDC_RAIL_RIGHT_NAME = 1082;
+constexpr int IDC_RAIL_TARGET = 1120;
+constexpr int IDC_RAIL_YARD_TARGET = 1121;
+constexpr int IDC_RAIL_LEFT_SIGNAL = 1122;
+constexpr int IDC_RAIL_RIGHT_SIGNAL = 1123;
+constexpr int IDC_RAIL_ELECTRIFICATION = 1124;
+constexpr int IDC_RAIL_SINGLE_TRACK = 1158;
+constexpr int IDC_RAIL_LIMIT_CHECK = 1215;
+constexpr int IDC_RAIL_LIMIT = 1070;
+constexpr int IDC_RAIL_LENGTH = 1069;
+constexpr int IDC_RAIL_GRADIENT = 1075;
+constexpr int IDC_RAIL_RADIUS = 1077;
+constexpr int IDC_RAIL_LEFT_STOP = 1072;
+constexpr int IDC_RAIL_RIGHT_STOP = 1073;
+constexpr int IDC_RAIL_POINT_KEY = 1083;
+constexpr int IDC_RAIL_DETAIL_SIDE = 1125;
+constexpr int IDC_RAIL_DETAIL_LIST = 1288;
+constexpr int IDC_RAIL_DETAIL_START = 1078;
+constexpr int IDC_RAIL_DETAIL_END = 1079;
+constexpr int IDC_RAIL_DETAIL_LIMIT_CHECK = 1292;
+constexpr int IDC_RAIL_DETAIL_LIMIT = 1289;
+constexpr int IDC_RAIL_DETAIL_GRADIENT = 1290;
+constexpr int IDC_RAIL_DETAIL_RADIUS = 1291;
+constexpr int IDC_RAIL_DETAIL_ADD = 1286;
+constexpr int IDC_RAIL_DETAIL_REPLACE = 1287;
+constexpr int IDC_RAIL_DETAIL_DELETE = 1088;
+
+// Route order dialog.
+constexpr int IDC_ORDER_LIST = 1177;
+constexpr int IDC_ORDER_DONE = 1176;
+constexpr int IDC_ORDER_UP = 1173;
+constexpr int IDC_ORDER_DOWN = 1174;
+constexpr int IDC_ORDER_REQUESTS = 1175;
+constexpr int IDC_ORDER_INSERT = 1178;
+
+// Point key dialog.
+constexpr int IDC_POINT_KEY = 1075;
 constexpr int IDD_ORIGIN_DESTINATION = 160;
 constexpr int IDD_PASSENGER_COUNT = 191;
 

@@ -33,7 +33,7 @@ inline std::array<MenuTable, 4> AllMenuTables() {
 // one toolbar per id, so the language is chosen when they are registered.
 ToolbarTable Toolbars(unsigned language);
 
-DialogTable Dialogs();  // 150, 151, 160, 191, 193
+DialogTable Dialogs();  // 150, 151, 160, 191, 192, 193
 DialogTable DiaEditDialogTemplates();  // 118, 119, 158, 186
 StringTable Strings();  // both languages
 

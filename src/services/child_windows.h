@@ -73,14 +73,15 @@ public:
     virtual void TakeUndoSnapshot() = 0;
     // Velocity types from the series, then running times of all diagrams measured.
     virtual void AutoMeasureAllDias(PtrIntPair owner) = 0;
-    // The dia commands of the track panels, the board and the passenger graph window, with the
-    // caller's owner reference {window, owner kind}. The defaults do nothing.
+    // The train commands of the track panels' and the board window's menus, and the display target
+    // switch of the passenger graph window, with the caller's owner reference {window, owner
+    // kind}. Without a controller that does them they do nothing (a new or chosen dia: 0).
     virtual void FixCurrentDiagram(int /*train*/, PtrIntPair /*owner*/) {}
     virtual void ReplaceCurrentDiagram(int /*train*/, PtrIntPair /*owner*/) {}
+    virtual void EditTrainUnit(int /*train*/, PtrIntPair /*owner*/) {}
     virtual int NewInitialDia(int /*train*/, PtrIntPair /*owner*/) { return 0; }
     virtual int SelectInitialDia(int /*train*/, PtrIntPair /*owner*/) { return 0; }
     virtual int NewTemporaryOperation(int /*train*/, PtrIntPair /*owner*/) { return 0; }
-    virtual void EditTrainUnit(int /*train*/, PtrIntPair /*owner*/) {}
     virtual int SwitchDisplayTarget(int* /*index*/, PtrIntPair /*owner*/) { return 0; }
 };
 
@@ -116,8 +117,8 @@ public:
     virtual int GetDia() = 0;  // the diagram being edited, 0 = none
     virtual void AutoMeasureAndSet() = 0;
     virtual void SwitchPoint(int point) = 0;
+    virtual void ShowDia(int /*dia*/) {}  // opens the dia for editing
     // Calls of the dia-edit controller; the defaults do nothing (no edit begun: 0).
-    virtual void OpenDia(int /*dia*/) {}
     virtual int BeginEdit(int /*train*/) { return 0; }  // the fix edit of the train's current dia
     // The replace edit with the chosen dia of an initial-dia table; 0 when no route was found.
     virtual int BeginReplace(Diagram* /*table*/, int /*count*/, int /*index*/) { return 0; }

@@ -51,6 +51,7 @@ public:
     ViewManager& operator=(const ViewManager&) = delete;
 
     void SetFactories(Factories factories) { factories_ = std::move(factories); }
+    const Factories& factories() const { return factories_; }
     void SetHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
     // ---- named-window slots (set by the main window as it opens and closes them) ----

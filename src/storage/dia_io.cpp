@@ -138,7 +138,8 @@ void RecordInSystemMap() {
 // Every window shows the new data.
 void RefreshViewsAfterLoad(ViewManager& vm) {
     Call(g_diaFileHooks.updateSignals);
-    vm.RedrawDisplayWindows();
+    // Refresh, not only a redraw: the panels' point boxes follow the new point count.
+    vm.RefreshDisplayWindows();
     vm.UpdateDisplayWindowStates();
     ShowCommandBuffer();
     if (DiaEditControllerBase* c = vm.diaEditController()) c->TakeUndoSnapshot();

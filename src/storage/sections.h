@@ -521,6 +521,9 @@ void RunSectionFixups(ReadContext& ctx, int slot);
 
 // Registers every family once (the drivers call it; tests may too).
 void EnsureSectionsRegistered();
+// The same, and again each family whose sections someone unregistered since (tests do between
+// cases).
+void RegisterMissingSections();
 
 // ---- sound.ini -------------------------------------------------------------------------------
 

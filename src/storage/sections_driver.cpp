@@ -172,6 +172,15 @@ void EnsureSectionsRegistered() {
     RegisterSectionFamilies();
 }
 
+void RegisterMissingSections() {
+    EnsureSectionsRegistered();
+    if (!FindSection(kSecTrain)) RegisterTrainSections();
+    if (!FindSection(kSecDiagram)) RegisterTimetableSections();
+    if (!FindSection(kSecAccidentBetween)) RegisterAccidentSections();
+    if (!FindSection(kSecCrewMsg)) RegisterCrewSection();
+    if (!FindSection(kSecStack)) RegisterStackSection();
+}
+
 Snapshot* TakeLoadedSnapshot() {
     Snapshot* s = g_pendingSnapshot;
     g_pendingSnapshot = nullptr;

@@ -144,11 +144,14 @@ TEST(PadString, PadsByMode) {
         int width, mode;
         const char* padded;
     } cases[] = {{"ab", 5, 2, " ab  "}, {"ab", 5, 1, "ab   "}, {"ab", 5, 3, "   ab"},
-                 {"abcdef", 5, 1, "abcdef"}, {"ab", 5, 4, "ab"}, {"ab", 300, 1, "ab"}};
+                 {"abcdef", 5, 1, "abcdef"}, {"ab", 5, 4, "ab"}, {"ab", 300, 1, "ab"},
+                 // A full-width character is two bytes, as wide as two blanks.
+                 {"池袋", 7, 2, " 池袋  "}, {"池袋", 5, 3, " 池袋"}, {"東長崎", 5, 1, "東長崎"}};
     for (const Case& c : cases) {
         std::string s = c.text;
         PadString(&s, c.width, c.mode);
-        EXPECT_EQ(c.padded, s) << c.text << " " << c.width << " " << c.mode;
+        EXPECT_EQ(c.padded, s) << c.width << " " << c.mode;
+        EXPECT_EQ(c.padded, PaddedString(c.text, c.width, c.mode));
     }
 }
 

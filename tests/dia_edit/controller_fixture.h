@@ -28,7 +28,7 @@ public:
     int GetDia() override { return opened; }
     void AutoMeasureAndSet() override {}
     void SwitchPoint(int) override {}
-    void OpenDia(int dia) override { opened = dia; }
+    void ShowDia(int dia) override { opened = dia; }
     int BeginEdit(int train) override {
         editedTrain = train;
         return 1;

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "controller_fixture.h"
 #include "model/dmode.h"
 
@@ -66,6 +68,45 @@ TEST_F(ControllerTest, UndoRestoresTheTablesFieldByFieldAndMarksTheDataModified)
     plat::CopyText(g_diagrams[2].trainNumber, sizeof g_diagrams[2].trainNumber, "再変更");
     controller_.Undo();
     EXPECT_TRUE(CopyTables() == before);
+}
+
+// Each command changes the tables and marks the data modified; Undo brings back every field.
+TEST_F(ControllerTest, EveryCommandIsUndoneExactly) {
+    const struct {
+        const char* what;
+        std::function<void(DiaEditController&, PtrIntPair)> edit;
+    } edits[] = {
+        {"end operation", [](DiaEditController& c, PtrIntPair o) { c.EndOperation(1, o); }},
+        {"new next operation", [](DiaEditController& c, PtrIntPair o) { c.NewNextOperation(2, 0, 0, o); }},
+        {"extend at the end", [](DiaEditController& c, PtrIntPair o) { c.ExtendRouteAtEnd(&g_diagrams[3].events[0], o); }},
+        {"start time", [](DiaEditController& c, PtrIntPair o) { c.SetDiaStartTime(1, 5000, o); }},
+        {"automatic correction on", [](DiaEditController& c, PtrIntPair) { c.ToggleAutoFixTimes(1); }},
+    };
+    for (const auto& e : edits) {
+        FreeDiagramTable();
+        g_diagramCount = g_diagramCapacity = 0;
+        AllocDiagramTable(8);
+        StoreLineTimes();
+        AddLineDia(1, 3600);
+        SetEvents(2, 2, {DEvent{Twin(B1), 4000, DEV_DEPARTURE}, DEvent{Twin(DB1), 4030, DEV_POINT_PASSAGE},
+                         DEvent{Twin(MA1), 4090, DEV_POINT_BRANCH}, DEvent{Twin(A1), 4120, DEV_ARRIVAL}});
+        SetEvents(3, 1, {DEvent{A1, 3500, DEV_ARRIVAL}});
+        g_diagrams[1].nextDiagram = 2;
+        g_useUndo = 1;
+        DiaEditController controller(nullptr, nullptr);
+        controller.SetRouteDisplayDia(e.what[0] == 'e' && e.what[1] == 'x' ? 3 : 1);
+        const TableCopy before = CopyTables();
+        g_dataModified = 0;
+        boxes_.Answer(plat::IDNO);  // keep the old next operation where asked
+        e.edit(controller, Owner());
+        EXPECT_FALSE(CopyTables() == before) << e.what;
+        EXPECT_EQ(g_dataModified, 1) << e.what;
+        g_dataModified = 0;
+        controller.Undo();
+        EXPECT_TRUE(CopyTables() == before) << e.what;
+        EXPECT_EQ(g_dataModified, 1) << e.what;
+        boxes_.Clear();
+    }
 }
 
 TEST_F(ControllerTest, UndoOffKeepsNoSnapshotAndChangesNothing) {

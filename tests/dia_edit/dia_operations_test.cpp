@@ -84,7 +84,7 @@ TEST_F(DiaOperations, CreateDiaFailsWhenTheTwinLeadsNowhereEither) {
     const int before = g_trains[t].headRail;
     EXPECT_EQ(controller_.CreateDia(0, 3600, t, nullptr, 1, 0, Owner()), 0);
     // A lone departure is no dia: the slot stays free and the train where it stood.
-    for (int i = 1; i <= g_diagramCount; ++i) EXPECT_EQ(g_diagrams[i].direction, 0);
+    EXPECT_EQ(g_diagramCount, 0);
     EXPECT_EQ(g_trains[t].headRail, before);
     EXPECT_EQ(g_trains[t].diagram, 0);
     // Without turning the first failure is final.

@@ -5,6 +5,7 @@
 #include "model/event_routing.h"
 #include "platform/sys/message_box.h"
 #include "services/busy_lock.h"
+#include "services/window_ops.h"
 #include "sim/sim_line_fixture.h"
 
 namespace {
@@ -133,6 +134,45 @@ TEST_F(Measurement, APlannedWaitAtAStopIsNotBeingStuck) {
     ASSERT_EQ(controller_.AutoMeasure(d, &g_diagrams[d].events[0], &g_diagrams[d].events[3], Owner()), 1);
     EXPECT_TRUE(boxes_.shown().empty()) << boxes_.shown()[0].text;
     EXPECT_GT(LookupRequireTime(PlatformRail(2), PlatformRail(3), DEV_ARRIVAL, 1), 0);
+}
+
+TEST_F(Measurement, TheOwnersCaptionCountsTheMinutesPast99) {
+    // A wait of 110 minutes at station 2 by the timetable.
+    const int d = AddDiagram("101", {DEvent{PlatformRail(1), t0_, DEV_DEPARTURE}, DEvent{PlatformRail(2), 0, DEV_ARRIVAL},
+                                      DEvent{PlatformRail(2), t0_ + 6600, DEV_DEPARTURE}, DEvent{PlatformRail(3), 0, DEV_ARRIVAL}});
+    Settle();
+    int mainWindow = 0;
+    DiaEditController controller(&mainWindow, nullptr);
+    std::vector<std::string> owner, main;
+    WindowOps ops;
+    ops.setCaption = [&](void* window, const char* text) {
+        if (window == &window_) owner.push_back(text);
+        if (window == &mainWindow) main.push_back(text);
+    };
+    WindowOps previous = SetWindowOps(ops);
+    ASSERT_EQ(controller.AutoMeasure(d, &g_diagrams[d].events[0], &g_diagrams[d].events[3], Owner()), 1);
+    SetWindowOps(previous);
+    ASSERT_GE(owner.size(), 100u);
+    EXPECT_EQ(owner[0], "自動計測中　101　01:00");
+    EXPECT_EQ(owner[99], "自動計測中　101　100:00");
+    ASSERT_GE(main.size(), 3u);
+    EXPECT_EQ(main.front(), "自動計測中　101");
+    EXPECT_EQ(main[1].rfind("自動計測中　101　10:00　", 0), 0u);
+    EXPECT_EQ(main.back(), "自動計測終了　101");
+}
+
+TEST_F(Measurement, AfterSixHoursTheRunEndsWithTheTimeoutAndKeepsWhatWasLearnt) {
+    const int d = AddDiagram("101", {DEvent{PlatformRail(1), t0_, DEV_DEPARTURE}, DEvent{PlatformRail(2), 0, DEV_ARRIVAL},
+                                      DEvent{PlatformRail(2), t0_ + 30000, DEV_DEPARTURE}, DEvent{PlatformRail(3), 0, DEV_ARRIVAL}});
+    Settle();
+    const int clock = g_simTime;
+    ASSERT_EQ(controller_.AutoMeasure(d, &g_diagrams[d].events[0], &g_diagrams[d].events[3], Owner()), 1);
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].text, "計測に失敗しました。\nタイムアウトです。\n");
+    EXPECT_EQ(boxes_.shown()[0].caption, "計測エラー");
+    EXPECT_GT(LookupRequireTime(PlatformRail(1), PlatformRail(2), DEV_ARRIVAL, 1), 0);
+    EXPECT_EQ(g_simTime, clock);
+    EXPECT_EQ(g_trainCount, 0);
 }
 
 TEST_F(Measurement, ARedrawDuringTheMeasurementDoesNotStartAnother) {

@@ -90,12 +90,7 @@ protected:
         plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, dir_);
         savedSystemMap_ = g_systemMapIniFile;
         g_systemMapIniFile[0] = '\0';
-        storage::EnsureSectionsRegistered();
-        if (!storage::FindSection(kSecTrain)) storage::RegisterTrainSections();
-        if (!storage::FindSection(kSecDiagram)) storage::RegisterTimetableSections();
-        if (!storage::FindSection(kSecAccidentBetween)) storage::RegisterAccidentSections();
-        if (!storage::FindSection(kSecCrewMsg)) storage::RegisterCrewSection();
-        if (!storage::FindSection(kSecStack)) storage::RegisterStackSection();
+        storage::RegisterMissingSections();
         storage::InstallLoadChecks();
         g_messageList = &messages_;
     }

@@ -275,7 +275,8 @@ TEST_F(ResourcesTest, ToolbarsMatchAcrossLanguagesAndFollowTheRegisteredLanguage
 }
 
 TEST_F(ResourcesTest, DialogTemplatesAreRegisteredWithDistinctControls) {
-    for (int id : {IDD_IMPORT_SOUND_KIND, IDD_IMPORT_IMAGE_KIND, IDD_DATA_FOLDER, IDD_STARTUP_MODE}) {
+    for (int id : {IDD_IMPORT_SOUND_KIND, IDD_IMPORT_IMAGE_KIND, IDD_ORIGIN_DESTINATION, IDD_PASSENGER_COUNT,
+                   IDD_DATA_FOLDER, IDD_STARTUP_MODE}) {
         SCOPED_TRACE("dialog " + std::to_string(id));
         for (unsigned language : {LANG_ID_JAPANESE, LANG_ID_ENGLISH}) {
             plat::SetResourceLanguage(language);

@@ -288,10 +288,10 @@ TEST_F(Board, TheWindowDrawsTheMeterAndTheAnnouncementBand) {
     w.Redraw();
     const plat::Bitmap& b = w.BackBuffer();
     const int H = w.ClientHeight();
-    EXPECT_GT(CountColour(b, views::kBlack, 0, H - 6, w.ClientWidth(), H - 2), 40);  // the band
+    EXPECT_GT(CountColour(b, kBlack, 0, H - 6, w.ClientWidth(), H - 2), 40);  // the band
     // The dial is black with a white needle somewhere inside it.
-    EXPECT_GT(CountColour(b, views::kBlack, 0, 0, w.ClientWidth(), H - 30), 2000);
-    EXPECT_GT(CountColour(b, views::kWhite, w.ClientWidth() / 2 - 35, 60, w.ClientWidth() / 2 + 35, 400), 0);
+    EXPECT_GT(CountColour(b, kBlack, 0, 0, w.ClientWidth(), H - 30), 2000);
+    EXPECT_GT(CountColour(b, kWhite, w.ClientWidth() / 2 - 35, 60, w.ClientWidth() / 2 + 35, 400), 0);
     // Under ATS a 10-pixel mark every 10 km/h stays at the rim.
     EXPECT_GT(CountColour(b, plat::RGB(192, 192, 192), 0, 0, w.ClientWidth(), H - 30), 40);
     // A stale index draws nothing.

@@ -32,27 +32,27 @@ TEST_F(LogLines, EachKindShowsItsMarkTimeAndDelay) {
     struct Case {
         int kind, scheduled, actual;
         const char* time;
-        const char* delay;
+        const char* delay;  // centred to 7 bytes
     } cases[] = {
-        {1, 6 * 3600, 6 * 3600, "06:00:00発 ", "定刻"},
+        {1, 6 * 3600, 6 * 3600, "06:00:00発 ", " 定刻  "},
         {2, 6 * 3600, 6 * 3600 + 90, "06:00:00着 ", "01:30遅"},
-        {3, 6 * 3600, 6 * 3600 + 90, "06:00:00通 ", ""},
-        {7, 6 * 3600, 6 * 3600 - 30, "06:00:00運 ", "定刻"},
-        {9, 6 * 3600, 6 * 3600, "06:00:00着 ", ""},
-        {1, 0, 6 * 3600, "00:00:00発 ", "定刻"},  // no schedule: no delay either
+        {3, 6 * 3600, 6 * 3600 + 90, "06:00:00通 ", "       "},
+        {7, 6 * 3600, 6 * 3600 - 30, "06:00:00運 ", " 定刻  "},
+        {9, 6 * 3600, 6 * 3600, "06:00:00着 ", "       "},
+        {1, 0, 6 * 3600, "00:00:00発 ", " 定刻  "},  // no schedule: no delay either
         {5, 6 * 3600, 6 * 3600 + 90, "", "01:30遅"},
     };
     for (const Case& c : cases) {
         const views::LogLine l = views::FormatLogLine(Entry(c.kind, c.scheduled, c.actual));
         EXPECT_EQ(c.time, l[3]) << c.kind;
-        EXPECT_EQ(views::PadString(c.delay, 7, 3), l[4]) << c.kind;
+        EXPECT_EQ(c.delay, l[4]) << c.kind;
         EXPECT_EQ(" 45%", l[5]);
-        EXPECT_EQ(views::PadString("101M", 6, 1), l[1]);
-        EXPECT_EQ(views::PadString("01編成　", 6, 3), l[0]);
+        EXPECT_EQ("101M  ", l[1]);
+        EXPECT_EQ("01編成　", l[0]);  // wider than 6 bytes: kept whole
     }
     LogEntry off = Entry(9, 0, 0);
     off.diagram = -1;
-    EXPECT_EQ(views::PadString("ダイヤ外", 6, 1), views::FormatLogLine(off)[1]);
+    EXPECT_EQ("ダイヤ外", views::FormatLogLine(off)[1]);
 }
 
 TEST_F(LogLines, TheRingListsTheLatest49NewestFirst) {
@@ -76,13 +76,6 @@ TEST(DelayText, AnEarlyTrainKeepsOneSign) {
     EXPECT_EQ("-01:30", views::DelayText(-90));
     EXPECT_EQ("-00:59", views::DelayText(-59));
     EXPECT_EQ("35791394:07遅", views::DelayText(2147483647));
-}
-
-TEST(PadString, PadsByCharactersNotBytes) {
-    EXPECT_EQ("池袋   ", views::PadString("池袋", 5, 1));
-    EXPECT_EQ("   池袋", views::PadString("池袋", 5, 2));
-    EXPECT_EQ(" 池袋  ", views::PadString("池袋", 5, 3));
-    EXPECT_EQ("東長崎駅", views::PadString("東長崎駅", 2, 3));
 }
 
 TEST(PickedTrains, TheLatestPickLeadsAndTheOthersKeepTheirOrder) {
@@ -188,7 +181,7 @@ TEST_F(Windows, TheTrainInformationWindowSkipsTrainsPastTheTableAndMapsColumns) 
     ASSERT_GT(second, first);
     for (int v : map) EXPECT_NE(9, v);
     // Its column starts with the grey divider.
-    EXPECT_EQ(views::kGrey, w.BackBuffer().GetPixel(second, 40) & 0xFFFFFF);
+    EXPECT_EQ(kGrey, w.BackBuffer().GetPixel(second, 40) & 0xFFFFFF);
     w.ClearTrains();
     for (int v : w.columnMap()) EXPECT_EQ(0, v);
 }

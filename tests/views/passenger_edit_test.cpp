@@ -150,7 +150,7 @@ TEST_F(PassengerEdit, TheWindowEditsTheCurveThatThePassengerSimulationReads) {
     EXPECT_EQ(2, w.view().destination);
     // The blue curve is drawn.
     w.OnLButtonDown(0, plat::Point{100, H - 120});
-    EXPECT_GT(CountColour(w.BackBuffer(), views::kBlue, 0, 100, w.ClientWidth(), H - 20), 20);
+    EXPECT_GT(CountColour(w.BackBuffer(), kBlue, 0, 100, w.ClientWidth(), H - 20), 20);
     EXPECT_TRUE(boxes.shown().empty());
 }
 

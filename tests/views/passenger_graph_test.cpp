@@ -139,8 +139,8 @@ TEST_F(PassengerGraph, ALinkResetRecomputesTheLoadsAndTheBarsAreDrawn) {
     EXPECT_EQ(PassengerDemandBetween(1, 3, 1), w.loads().away[2]);
     EXPECT_EQ(PassengerDemandBetween(3, 1, 1), w.loads().toward[2]);
     // Down the page in blue, up in red.
-    EXPECT_GT(CountColour(w.BackBuffer(), views::kBlue, 51, 0, w.ClientWidth(), w.ClientHeight()), 50);
-    EXPECT_GT(CountColour(w.BackBuffer(), views::kRed, 51, 0, w.ClientWidth(), w.ClientHeight()), 50);
+    EXPECT_GT(CountColour(w.BackBuffer(), kBlue, 51, 0, w.ClientWidth(), w.ClientHeight()), 50);
+    EXPECT_GT(CountColour(w.BackBuffer(), kRed, 51, 0, w.ClientWidth(), w.ClientHeight()), 50);
     // More stations in the data: new arrays for them at the next computation.
     simtest::FreeLine();
     simtest::LinePlan plan;

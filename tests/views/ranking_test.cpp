@@ -47,9 +47,9 @@ TEST_F(Ranking, FiltersKeepOnlyTheRowsThatPassTheirRule) {
     g_trains[3].loadPercent = 81;
     EXPECT_EQ(std::vector<int>({1, 3}), Indices(views::RankingRows(views::kSectionLoad, {1, 1, 0, 1})));
     const std::vector<RankingRow> rows = views::RankingRows(views::kSectionLoad, {1, 1, 0, 0});
-    EXPECT_EQ(views::kMagenta, rows[0].colour);
-    EXPECT_EQ(views::kBlack, rows[1].colour);
-    EXPECT_EQ(views::kRed, rows[2].colour);
+    EXPECT_EQ(kMagenta, rows[0].colour);
+    EXPECT_EQ(kBlack, rows[1].colour);
+    EXPECT_EQ(kRed, rows[2].colour);
     EXPECT_EQ("  81%", rows[2].value);
 
     g_trains[1].delay = 61;
@@ -61,7 +61,7 @@ TEST_F(Ranking, FiltersKeepOnlyTheRowsThatPassTheirRule) {
     g_trains[2].order = kOrderNotice;
     g_trains[3].order = kOrderSuspend;
     EXPECT_EQ(std::vector<int>({2, 3}), Indices(views::RankingRows(views::kSectionStatus, {1, 1, 1, 1})));
-    EXPECT_EQ(views::kBlue, views::RankingRows(views::kSectionStatus, {1, 1, 0, 0})[1].colour);
+    EXPECT_EQ(kBlue, views::RankingRows(views::kSectionStatus, {1, 1, 0, 0})[1].colour);
 
     for (int t : trains_) g_trains[t].capacity = 100;
     g_stations[1].waitingTotal = 201;
@@ -69,7 +69,7 @@ TEST_F(Ranking, FiltersKeepOnlyTheRowsThatPassTheirRule) {
     g_stations[3].waitingTotal = 100;
     const std::vector<RankingRow> st = views::RankingRows(views::kSectionStation, {1, 1, 0, 1});
     EXPECT_EQ(std::vector<int>({1, 2}), Indices(st));
-    EXPECT_EQ(views::kRed, st[0].colour);
+    EXPECT_EQ(kRed, st[0].colour);
     EXPECT_EQ(" 201人", st[0].value);
     EXPECT_EQ("駅1", st[0].name);
 }
@@ -80,7 +80,7 @@ TEST_F(Ranking, AnEarlyTrainsDelayReadsWithOneSign) {
     const std::vector<RankingRow> rows = views::RankingRows(views::kSectionDelay, {1, 1, 0, 0});
     EXPECT_EQ("-01:30", rows[0].value);
     EXPECT_EQ("01:30遅", rows[1].value);
-    EXPECT_EQ(views::kBlack, rows[0].colour);
+    EXPECT_EQ(kBlack, rows[0].colour);
 }
 
 TEST(RankingSections, MovingToTheTopRenumbersTheLevels) {
@@ -157,7 +157,7 @@ TEST_F(Ranking, AFilteredSectionWithoutMatchesShowsItsTitleInTheWindow) {
     g_trains[2].delay = 700;
     w.OnCommand(kStatusOrderCommandIds[2][2], 0);  // latest first
     EXPECT_EQ(2, w.trainRows()[1]);
-    EXPECT_GT(CountColour(w.BackBuffer(), views::kRed, 0, 0, w.ClientWidth(), 20), 0);
+    EXPECT_GT(CountColour(w.BackBuffer(), kRed, 0, 0, w.ClientWidth(), 20), 0);
 }
 
 }  // namespace

@@ -71,12 +71,7 @@ protected:
         for (const auto& s : kSlots) plat::CopyText(g_folderTable[s.slot], kFolderPathSize, data + s.sub);
         plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, temp_.Path());
         plat::CopyText(g_folderTable[kFolderDataLog], kFolderPathSize, temp_.Path());
-        storage::EnsureSectionsRegistered();
-        if (!storage::FindSection(kSecTrain)) storage::RegisterTrainSections();
-        if (!storage::FindSection(kSecDiagram)) storage::RegisterTimetableSections();
-        if (!storage::FindSection(kSecAccidentBetween)) storage::RegisterAccidentSections();
-        if (!storage::FindSection(kSecCrewMsg)) storage::RegisterCrewSection();
-        if (!storage::FindSection(kSecStack)) storage::RegisterStackSection();
+        storage::RegisterMissingSections();
         storage::InstallLoadChecks();
         g_messageList = &messages_;
         BuildAccidentTemplates();

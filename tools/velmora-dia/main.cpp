@@ -157,16 +157,6 @@ void SetDataFolders(const std::string& dir) {
     for (const auto& s : kSlots) plat::CopyText(g_folderTable[s.slot], kFolderPathSize, dir + s.sub);
 }
 
-// The sections of every table family, whether or not the table driver lists them yet.
-void RegisterAllSections() {
-    storage::EnsureSectionsRegistered();
-    if (!storage::FindSection(kSecTrain)) storage::RegisterTrainSections();
-    if (!storage::FindSection(kSecDiagram)) storage::RegisterTimetableSections();
-    if (!storage::FindSection(kSecAccidentBetween)) storage::RegisterAccidentSections();
-    if (!storage::FindSection(kSecCrewMsg)) storage::RegisterCrewSection();
-    if (!storage::FindSection(kSecStack)) storage::RegisterStackSection();
-}
-
 // Around an applied running state a check and a re-save only keep the file's timetable as the
 // initial data, so that a save writes it and not the running copy; the rest of the start (its
 // checks and boxes) is the run command's.
@@ -342,7 +332,7 @@ int main(int argc, char** argv) {
     plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, temp.internal());
     g_systemMapIniFile[0] = '\0';  // a check records nothing in the data folder
 
-    RegisterAllSections();
+    storage::RegisterMissingSections();
     storage::InstallLoadChecks();
 
     MessageList messages;

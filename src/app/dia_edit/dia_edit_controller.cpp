@@ -152,7 +152,7 @@ void DiaEditController::OpenDiaEditWindow() {
 }
 
 void DiaEditController::ShowDiaForEdit(int dia) {
-    if (diaEditWindow_) diaEditWindow_->OpenDia(dia);
+    if (diaEditWindow_) diaEditWindow_->ShowDia(dia);
     if (diagramWindow_) diagramWindow_->SelectDia(dia);
     RedrawAllViews();
 }
@@ -388,6 +388,7 @@ void DiaEditController::ApplyDiaPattern(int d, int k, int t, PtrIntPair owner) {
     UpdateOperationLinks(d, 0);
     if (changed) UpdateDestination(d);
     SyncCoupledDiagrams(d);
+    MarkDataModified(0);
     RedrawAllViews();
 }
 

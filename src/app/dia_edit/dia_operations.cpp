@@ -125,8 +125,16 @@ int DiaEditController::CreateDia(int r, int t, int n, const Diagram* templ, int 
     ComputeRouteDisplayStates(0);
     Diagram work{};
     if (templ) work = *templ;  // read before the table may move
+    const int countBefore = g_diagramCount;
     const int d = AllocDiagramSlot();
     if (d > g_diagramCount) g_diagramCount = d;
+    // A failure leaves the slot free and the table as long as it was.
+    auto giveUp = [&] {
+        FreeDEventList(&g_diagrams[d]);
+        InitDiagram(&g_diagrams[d]);
+        if (d > countBefore) g_diagramCount = countBefore;
+        return 0;
+    };
     Diagram& dg = g_diagrams[d];
     InitDiagram(&dg);
     AllocDEventList(&dg);
@@ -162,11 +170,7 @@ int DiaEditController::CreateDia(int r, int t, int n, const Diagram* templ, int 
         if (!BuildRouteEvents(d, &g_diagrams[d].events[0])) {
             const int twin = Twin(r);
             int place[5] = {};
-            if (!turnOnFailure || !twin) {
-                FreeDEventList(&g_diagrams[d]);
-                InitDiagram(&g_diagrams[d]);
-                return 0;
-            }
+            if (!turnOnFailure || !twin) return giveUp();
             if (withTrain) {
                 SaveTrainPlace(g_trains[n], place);
                 PlaceTrainOnRail(&g_trains[n], twin);
@@ -176,9 +180,7 @@ int DiaEditController::CreateDia(int r, int t, int n, const Diagram* templ, int 
             // A lone departure is no route: the second try must succeed too.
             if (!BuildRouteEvents(d, &g_diagrams[d].events[0])) {
                 if (withTrain) RestoreTrainPlace(g_trains[n], place);
-                FreeDEventList(&g_diagrams[d]);
-                InitDiagram(&g_diagrams[d]);
-                return 0;
+                return giveUp();
             }
             r = twin;
         }
@@ -308,6 +310,7 @@ void DiaEditController::SetDiaStartTime(int d, int t, PtrIntPair owner) {
     }
     MarkPatternChanged(d);
     SyncCoupledDiagrams(d);
+    MarkDataModified(0);
 }
 
 int DiaEditController::ConfirmDeleteFollowingDias(int n, PtrIntPair owner) {

@@ -70,6 +70,7 @@ int DiaEditController::AddDisplayTargetCopy(int* index, PtrIntPair owner) {
     CopyField(m.name, sizeof m.name, (std::string(g_dModes[i].name) + "（コピー）").c_str());
     g_dModeCount = n;
     *index = n;
+    MarkDataModified(0);
     ApplyDisplayTargets();
     return 1;
 }
@@ -106,6 +107,7 @@ int DiaEditController::DeleteDisplayTarget(int* index, PtrIntPair owner) {
     if (!AskYes(text.c_str(), "削除確認", owner)) return 0;
     RemoveDisplayTarget(i);
     *index = (i - 1) % g_dModeCount + 1;
+    MarkDataModified(0);
     ApplyDisplayTargets();
     return 1;
 }

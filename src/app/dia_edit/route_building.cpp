@@ -9,6 +9,7 @@
 #include "model/dia_type.h"
 #include "model/diagram.h"
 #include "model/event_routing.h"
+#include "model/operation.h"
 #include "model/point.h"
 #include "model/rail.h"
 #include "model/target.h"
@@ -244,6 +245,7 @@ int DiaEditController::ExtendRouteAtEnd(DEvent* a, PtrIntPair owner) {
     SetTargetRouteState(arrival.rail, 2, departure);
     CheckUnitLengths(d, owner);
     UpdateDestination(d);
+    MarkDataModified(0);
     return 1;
 }
 

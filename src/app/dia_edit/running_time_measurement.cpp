@@ -315,6 +315,7 @@ void DiaEditController::MeasureAndRecompute(int d, PtrIntPair owner, std::vector
 void DiaEditController::FinishMeasuredEdit(int d) {
     MarkPatternChanged(d);
     SyncCoupledDiagrams(d);
+    MarkDataModified(0);
     RedrawAllViews();
 }
 

@@ -44,14 +44,6 @@ private:
     plat::Font old_;
 };
 
-// The text at (x, y) in a colour, the dc's colour put back; returns its extent.
-plat::Size TextIn(plat::DC& dc, int x, int y, const std::string& text, Colour colour) {
-    const plat::COLORREF old = dc.SetTextColor(colour);
-    dc.TextOut(x, y, text);
-    dc.SetTextColor(old);
-    return dc.GetTextExtent(text);
-}
-
 // The train's next event that is a stop (passes and point passages skipped); null at the end of
 // its list or without one.
 const DEvent* NextStopEvent(const Train& train) {
@@ -127,6 +119,13 @@ void DrawTextWithFont(const FontSpec& font, int escapement, int x, int y, const 
     dc.TextOut(x, y, text);
 }
 
+plat::Size DrawTextInColour(int x, int y, const std::string& text, Colour colour, plat::DC& dc) {
+    const plat::COLORREF old = dc.SetTextColor(colour);
+    dc.TextOut(x, y, text);
+    dc.SetTextColor(old);
+    return dc.GetTextExtent(text);
+}
+
 void DrawRotatedText(const FontSpec& font, int x, int y, const std::string& text, plat::DC& dc) {
     plat::Font f;
     CreateFontFromSpec(&f, font, false, 0, 2700, 2700);
@@ -148,7 +147,7 @@ plat::Size DrawClockLabel(int corner, const plat::Rect& rect, plat::DC& dc) {
     const int mode = dc.SetBkMode(plat::OPAQUE);
     const plat::COLORREF back = dc.SetBkColor(kWhite);
     const unsigned oldAlign = dc.SetTextAlign(align);
-    plat::Size size = TextIn(dc, at.x, at.y, text, kBlack);
+    plat::Size size = DrawTextInColour(at.x, at.y, text, kBlack, dc);
     dc.SetTextAlign(oldAlign);
     dc.SetBkColor(back);
     dc.SetBkMode(mode);
@@ -158,7 +157,7 @@ plat::Size DrawClockLabel(int corner, const plat::Rect& rect, plat::DC& dc) {
 plat::Size DrawTrainLabel(int x, int y, const Train& train, bool withSeconds, plat::DC& dc) {
     const DEvent* e = NextStopEvent(train);
     const std::string place = e && IsRailIndex(e->rail) ? g_rails[e->rail].shortName : "　　";
-    const plat::Size first = TextIn(dc, x, y, place, kBlue);
+    const plat::Size first = DrawTextInColour(x, y, place, kBlue, dc);
     std::string when = "　　　　";
     if (e) {
         const char* mark = e->kind == DEV_DEPARTURE ? TextDe()
@@ -169,7 +168,7 @@ plat::Size DrawTrainLabel(int x, int y, const Train& train, bool withSeconds, pl
             when = plat::Format("%s%s", (withSeconds ? FormatClock(e->time, 1) : FormatMs(e->time, 1)).c_str(), mark);
     }
     const Colour colour = train.diagram <= 0 ? kGrey : dc.GetTextColor();
-    const plat::Size second = TextIn(dc, x + first.cx + 4, y, when, colour);
+    const plat::Size second = DrawTextInColour(x + first.cx + 4, y, when, colour, dc);
     return {first.cx + 4 + second.cx, std::max(first.cy, second.cy)};
 }
 
@@ -185,7 +184,7 @@ plat::Size DrawTrainTimeLabel(int x, int y, const Train& train, plat::DC& dc) {
         colour = kBlack;
     }
     if (train.diagram <= 0) colour = kGrey;
-    return TextIn(dc, x, y, text, colour);
+    return DrawTextInColour(x, y, text, colour, dc);
 }
 
 plat::Size DrawTrainStatusLabel(int x, int y, const Train& train, bool centred, plat::DC& dc) {
@@ -198,13 +197,13 @@ plat::Size DrawTrainStatusLabel(int x, int y, const Train& train, bool centred, 
     const int height = std::max(a.cy, std::max(b.cy, c.cy));
     int left = centred ? x - width / 2 : x;
     const Colour current = dc.GetTextColor();
-    TextIn(dc, left, y, speed, current);
+    DrawTextInColour(left, y, speed, current, dc);
     left += a.cx;
-    TextIn(dc, left, y, slash, current);
+    DrawTextInColour(left, y, slash, current, dc);
     left += b.cx;
     const Colour cabColour = g_mapSetting.SafetyDevice == 2 ? TrackColourIndex(1, train.cabSpeed)
                                                             : TrackColourSpecial(train.headRail, 0);
-    TextIn(dc, left, y, cab, cabColour);
+    DrawTextInColour(left, y, cab, cabColour, dc);
     return {width, height};
 }
 

@@ -31,6 +31,8 @@ void DrawLineStyleRect(const LineStyle& style, int left, int top, int right, int
 // ---- texts ----
 // With a font of the spec (enlarged 12/10) along the escapement (tenths of a degree).
 void DrawTextWithFont(const FontSpec& font, int escapement, int x, int y, const std::string& text, plat::DC& dc);
+// The text in a colour, the dc's colour put back; returns its extent.
+plat::Size DrawTextInColour(int x, int y, const std::string& text, Colour colour, plat::DC& dc);
 // Vertical text (escapement 2700), not enlarged.
 void DrawRotatedText(const FontSpec& font, int x, int y, const std::string& text, plat::DC& dc);
 

@@ -31,20 +31,15 @@ void BoardWindow::Draw(plat::DC& dc) {
 }
 
 int BoardWindow::DrawMeter(plat::DC& dc, int cx, int y, int train) {
-    DrawRoundMeter(dc, cx, y + 40, 40, train);
+    DrawRoundMeter(cx, y + 40, 40, g_trains[train], dc);
     dc.SetTextColor(kBlack);
-    return DrawTrainStatusLabel(dc, cx, y + 82, train, true).bottom + 2;
+    return DrawTrainStatusLabelDefault(cx, y + 82, g_trains[train], dc).y + 2;
 }
 
 void BoardWindow::DrawBoard(plat::DC& dc) {
     const int train = GetTrain();
     const Train& t = g_trains[train];
-    plat::Font font;
-    MakeWindowFont(&font, dc, fontHeight_);
-    const plat::Font old = dc.SelectFont(font);
-    dc.SetTextAlign(plat::TA_LEFT | plat::TA_TOP);
-    dc.SetBkMode(plat::TRANSPARENT);
-    dc.SetTextColor(kBlack);
+    const WindowTextScope scope(dc, fontHeight_);
     const int W = ClientWidth(), H = ClientHeight();
     const int m = std::max((W - 150) / 2, 2);
     const int d = std::abs(t.diagram);
@@ -66,7 +61,7 @@ void BoardWindow::DrawBoard(plat::DC& dc) {
     int y = hs.cy + 4;
     // 2. photo
     if (flags_.picture && seriesOk && g_series[series].image[0]) {
-        BlitSeriesImage(dc, series, m, y);
+        BlitSeriesImage(series, m, y, dc);
         y += 102;
     }
     // 3. identity
@@ -80,7 +75,7 @@ void BoardWindow::DrawBoard(plat::DC& dc) {
         int x = label(m, y, TextState());
         x = DrawColouredText(dc, x, y, IsRailIndex(t.headRail) ? g_rails[t.headRail].name : "", kBlack).right;
         std::string state;
-        const plat::COLORREF c = TrainStateText(train, kBlack, &state, false);
+        const Colour c = TrainStateText(t, kBlack, &state, false);
         DrawColouredText(dc, x + 4, y, state, c);
         y += rowH + 2;
     }
@@ -89,7 +84,7 @@ void BoardWindow::DrawBoard(plat::DC& dc) {
     if (onTimetable && t.event && t.event->kind != DEV_END) {
         if (!flags_.diaGram) {
             dc.SetTextColor(kBlack);
-            y = DrawNextStopLabel(dc, m, y, train, true).bottom + 2;
+            y += DrawTrainLabel(m, y, t, true, dc).cy + 2;
         }
         int x = m;
         if (t.stopRail) {
@@ -98,7 +93,7 @@ void BoardWindow::DrawBoard(plat::DC& dc) {
         } else {
             x = DrawColouredText(dc, x, y, "進路不定", kOrange).right;
         }
-        DrawTrainTimeLabel(dc, x + 4, y, train);
+        DrawTrainTimeLabel(x + 4, y, t, dc);
         y += rowH + 2;
     } else if (onTimetable) {
         y += (rowH + 2) * (flags_.diaGram ? 1 : 2);
@@ -118,7 +113,7 @@ void BoardWindow::DrawBoard(plat::DC& dc) {
         int x = DrawColouredText(dc, m, y, mode, c).right + 4;
         if (!flags_.meter) {
             dc.SetTextColor(kBlack);
-            x = DrawTrainStatusLabel(dc, x + 24, y, train, true).right + 4;
+            x = DrawTrainStatusLabelDefault(x + 24, y, t, dc).x + 4;
         }
         DrawColouredText(dc, x, y, plat::Format("%3d%%", t.loadPercent), kBlack);
         y += rowH + 2;
@@ -140,7 +135,7 @@ void BoardWindow::DrawBoard(plat::DC& dc) {
         const int cx = W / 2 - (g_mapSetting.SafetyDevice == 1 ? 19 : 0);
         const int bottom = DrawMeter(dc, cx, y, train);
         if (g_mapSetting.SafetyDevice == 1) {
-            if (t.cabSpeedValid) BlitTrackImage(dc, t.headRail, cx + 46, y + 2);
+            if (t.cabSpeedValid) BlitTrackImage(t.headRail, cx + 46, y + 2, dc);
             const int limit = SpeedLimitAt(train);
             if (limit != g_mapSetting.MaxSpeed)
                 DrawColouredText(dc, cx + 46, y + 2 + 66, plat::Format("制%d", limit), kBlack);
@@ -195,7 +190,6 @@ void BoardWindow::DrawBoard(plat::DC& dc) {
     dc.TextOut(m, H - 2, std::string(40, ' '));
     AdvanceTicker(ticker_, W, dc.GetTextExtent(ticker_.shown).cx);
     dc.TextOut(m + ticker_.x, H - 2, ticker_.shown);
-    dc.SelectFont(old);
 }
 
 }  // namespace views

@@ -15,11 +15,11 @@ namespace views {
 LogLine FormatLogLine(const LogEntry& e) {
     LogLine l;
     const char* unit = IsUnitIndex(e.unit) ? g_units[e.unit].name : "";
-    l[0] = PadString(plat::Format("%s編成　", unit), 6, 3);
+    l[0] = PaddedString(plat::Format("%s編成　", unit), 6, 2);
     const char* number = e.diagram > 0 ? (IsDiagramIndex(e.diagram) ? g_diagrams[e.diagram].trainNumber : "")
                                        : "ダイヤ外";
-    l[1] = PadString(number, 6, 1);
-    l[2] = PadString(IsRailIndex(e.rail) ? g_rails[e.rail].name : "", 9, 1);
+    l[1] = PaddedString(number, 6, 1);
+    l[2] = PaddedString(IsRailIndex(e.rail) ? g_rails[e.rail].name : "", 9, 1);
     const char* mark = e.kind == 1   ? "発 "
                        : e.kind == 7 ? "運 "
                        : e.kind == 2 ? "着 "
@@ -33,7 +33,7 @@ LogLine FormatLogLine(const LogEntry& e) {
         const int d = e.scheduled != 0 ? e.actual - e.scheduled : 0;
         delay = d > 0 ? DelayText(d) : std::string("定刻");
     }
-    l[4] = PadString(delay, 7, 3);
+    l[4] = PaddedString(delay, 7, 2);
     l[5] = plat::Format("%3d%%", e.load);
     return l;
 }
@@ -59,12 +59,7 @@ void LogWindow::OnKeyDown(unsigned vk, unsigned, unsigned) {
 
 void LogWindow::Draw(plat::DC& dc) {
     if (!g_logWritePos) return;
-    plat::Font font;
-    MakeWindowFont(&font, dc);
-    const plat::Font old = dc.SelectFont(font);
-    dc.SetTextAlign(plat::TA_LEFT | plat::TA_TOP);
-    dc.SetTextColor(kBlack);
-    dc.SetBkMode(plat::TRANSPARENT);
+    const WindowTextScope scope(dc);
     int y = 0;
     for (const LogLine& line : LogLines()) {
         if (y >= ClientHeight()) break;
@@ -77,7 +72,6 @@ void LogWindow::Draw(plat::DC& dc) {
         }
         y += h;
     }
-    dc.SelectFont(old);
 }
 
 LogWindow* OpenLogWindow(plat::Window* mainWindow, ViewManager* vm) {

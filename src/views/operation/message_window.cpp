@@ -102,12 +102,7 @@ bool MsgWindow::OnCommand(unsigned id, int) { return HandleTrainPopupCommand(vm_
 
 void MsgWindow::Draw(plat::DC& dc) {
     if (rowMap_.empty() || !g_messageList) return;
-    plat::Font font;
-    MakeWindowFont(&font, dc);
-    const plat::Font old = dc.SelectFont(font);
-    dc.SetTextAlign(plat::TA_LEFT | plat::TA_TOP);
-    dc.SetTextColor(kBlack);
-    dc.SetBkMode(plat::TRANSPARENT);
+    const WindowTextScope scope(dc);
     g_messageList->BuildTrainStatus(&dc);
     const int h = dc.GetTextExtent("　").cy;
     int y = 0;
@@ -117,7 +112,6 @@ void MsgWindow::Draw(plat::DC& dc) {
         y += h + 1;
     }
     for (int row = std::max(0, y); row < static_cast<int>(rowMap_.size()); ++row) rowMap_[static_cast<std::size_t>(row)] = 0;
-    dc.SelectFont(old);
 }
 
 MsgWindow* OpenMessageWindow(plat::Window* mainWindow, ViewManager* vm) {

@@ -1,5 +1,6 @@
 #include "views/operation/operation_window.h"
 
+#include "app/draw_values.h"
 #include "app/line_style.h"
 #include "app/window/line_style_ui.h"
 #include "platform/sys/profile.h"
@@ -54,6 +55,16 @@ void MakeWindowFont(plat::Font* font, const plat::DC& dc, int height) {
     spec.Height = -plat::MulDiv(spec.PointSize, dc.GetDeviceCaps(plat::LOGPIXELSY), 72);
     CreateFontFromSpec(font, spec, false, height, 0, 0);
 }
+
+WindowTextScope::WindowTextScope(plat::DC& dc, int height) : dc_(dc) {
+    MakeWindowFont(&font_, dc, height);
+    old_ = dc.SelectFont(font_);
+    dc.SetTextAlign(plat::TA_LEFT | plat::TA_TOP);
+    dc.SetTextColor(kBlack);
+    dc.SetBkMode(plat::TRANSPARENT);
+}
+
+WindowTextScope::~WindowTextScope() { dc_.SelectFont(old_); }
 
 template <class Base>
 void OperationFrame<Base>::OnActivate(unsigned state, plat::Window*, bool) {

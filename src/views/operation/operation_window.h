@@ -47,6 +47,22 @@ void WriteIniInt(const char* section, const char* key, int value);
 // or at the given pixel height.
 void MakeWindowFont(plat::Font* font, const plat::DC& dc, int height = 0);
 
+// How these windows start a drawing: the window font selected on dc while the scope lives (the
+// old font selected back at its end), black text aligned left and top on a transparent
+// background.
+class WindowTextScope {
+public:
+    explicit WindowTextScope(plat::DC& dc, int height = 0);
+    ~WindowTextScope();
+    WindowTextScope(const WindowTextScope&) = delete;
+    WindowTextScope& operator=(const WindowTextScope&) = delete;
+
+private:
+    plat::DC& dc_;
+    plat::Font font_;
+    plat::Font old_;
+};
+
 // A frame of these windows. Base is the window interface of the view manager it implements.
 template <class Base>
 class OperationFrame : public plat::FrameWindow, public Base {

@@ -212,37 +212,31 @@ void PassengerEditWindow::EnterDayTotal() {
             "乗客数エラー");
         return;
     }
-    PassengerCountDialog dialog(this);
-    dialog.SetCount(total);
-    int result;
-    {
-        BusyHold hold(g_busyLock, kKindPassengerEditWindow);
-        result = dialog.DoModal();
-    }
-    if (result != 1) return;
-    if (dialog.GetCount() < 0) {
-        Box("負の値は設定できません。\n", "乗客数エラー");
-        return;
-    }
-    SetPassengerDemandTotal(view_.origin, view_.destination, dialog.GetCount());
+    int count = total;
+    if (!AskCount(&count)) return;
+    SetPassengerDemandTotal(view_.origin, view_.destination, count);
     Changed(true);
 }
 
 void PassengerEditWindow::EnterFigure(int* figure) {
+    if (AskCount(figure)) Changed(false);
+}
+
+bool PassengerEditWindow::AskCount(int* count) {
     PassengerCountDialog dialog(this);
-    dialog.SetCount(*figure);
+    dialog.SetCount(*count);
     int result;
     {
         BusyHold hold(g_busyLock, kKindPassengerEditWindow);
         result = dialog.DoModal();
     }
-    if (result != 1) return;
+    if (result != 1) return false;
     if (dialog.GetCount() < 0) {
         Box("負の値は設定できません。\n", "乗客数エラー");
-        return;
+        return false;
     }
-    *figure = dialog.GetCount();
-    Changed(false);
+    *count = dialog.GetCount();
+    return true;
 }
 
 bool PassengerEditWindow::OnCommand(unsigned id, int) {

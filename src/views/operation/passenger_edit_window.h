@@ -74,6 +74,8 @@ private:
     void Changed(bool tellGraph);
     void EnterDayTotal();
     void EnterFigure(int* figure);
+    // The count dialog on *count under the busy lock; false on Cancel or a refused negative.
+    bool AskCount(int* count);
     int Box(const char* text, const char* caption);
 
     PassengerEditView view_;

@@ -292,13 +292,8 @@ void RankingWindow::Draw(plat::DC& dc) {
     if (g_trainCount <= 0 || g_stationCount <= 0 || trainRows_.empty() || stationRows_.empty()) return;
     std::fill(trainRows_.begin(), trainRows_.end(), 0);
     std::fill(stationRows_.begin(), stationRows_.end(), 0);
-    plat::Font font;
-    MakeWindowFont(&font, dc);
-    const plat::Font old = dc.SelectFont(font);
-    dc.SetTextAlign(plat::TA_LEFT | plat::TA_TOP);
-    dc.SetTextColor(kBlack);
+    const WindowTextScope scope(dc);
     dc.SetBkColor(kWhite);
-    dc.SetBkMode(plat::TRANSPARENT);
     const int before = lineHeight_;
     lineHeight_ = dc.GetTextExtent("　").cy + 1;
     if (before != lineHeight_) CountRows();
@@ -311,7 +306,6 @@ void RankingWindow::Draw(plat::DC& dc) {
                 DrawSection(dc, n, y);
                 y += lineHeight_;
             }
-    dc.SelectFont(old);
 }
 
 void RankingWindow::DrawSection(plat::DC& dc, int section, int& y) {

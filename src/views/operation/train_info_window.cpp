@@ -103,12 +103,7 @@ bool TrainInfoWindow::OnCommand(unsigned id, int) {
 void TrainInfoWindow::Draw(plat::DC& dc) {
     if (g_trainCount <= 0 || columnMap_.empty()) return;
     std::fill(columnMap_.begin(), columnMap_.end(), 0);
-    plat::Font font;
-    MakeWindowFont(&font, dc);
-    const plat::Font old = dc.SelectFont(font);
-    dc.SetTextAlign(plat::TA_LEFT | plat::TA_TOP);
-    dc.SetTextColor(kBlack);
-    dc.SetBkMode(plat::TRANSPARENT);
+    const WindowTextScope scope(dc);
     const int h = dc.GetTextExtent("　").cy + 2;
     const char* captions[] = {TextNum(), TextPosi(), TextDia(), TextDist(), TextState(), TextTurnState()};
     int left = 0;
@@ -131,38 +126,37 @@ void TrainInfoWindow::Draw(plat::DC& dc) {
         keep(DrawDiagramIdentity(dc, X, 0, d, x.parked));
         Extent place = DrawColouredText(dc, X, h, IsRailIndex(t.headRail) ? g_rails[t.headRail].name : "", kBlack);
         std::string state;
-        const plat::COLORREF sc = TrainStateText(train, kBlack, &state, true);
+        const Colour sc = TrainStateText(t, kBlack, &state, true);
         keep(place);
         keep(DrawColouredText(dc, place.right + 8, h, state, sc));
         if (x.onDiagram) {
             if (!x.listEnded) {
                 dc.SetTextColor(kBlack);
-                keep(DrawNextStopLabel(dc, X, 2 * h, train, hourDraw_));
+                keep(EdgesOf(X, 2 * h, DrawTrainLabel(X, 2 * h, t, hourDraw_, dc)));
                 Extent dist = x.hasStopRail ? DrawColouredText(dc, X, 3 * h, x.distance, kBlack)
                                             : DrawColouredText(dc, X, 3 * h, "進路不定", kOrange);
                 keep(dist);
-                keep(DrawTrainTimeLabel(dc, dist.right + 4, 3 * h, train));
+                keep(EdgesOf(dist.right + 4, 3 * h, DrawTrainTimeLabel(dist.right + 4, 3 * h, t, dc)));
             }
         } else if (x.hasStopRail) {
             keep(DrawColouredText(dc, X, 2 * h, x.stopRailName, kGrey));
             keep(DrawColouredText(dc, X, 3 * h, x.distance, kGrey));
         } else {
             keep(DrawColouredText(dc, X, 2 * h, "　　", kGrey));
-            keep(DrawColouredText(dc, X, 3 * h, PadString("進路不定", 8, 3), kOrange));
+            keep(DrawColouredText(dc, X, 3 * h, PaddedString("進路不定", 8, 2), kOrange));
         }
         char mode[128];
         const plat::COLORREF mc = TrainModeText(mode, sizeof mode, train);
         Extent m = DrawColouredText(dc, X, 4 * h, mode, mc);
         keep(m);
         dc.SetTextColor(kBlack);
-        keep(DrawTrainStatusLabel(dc, m.right + 4, 4 * h, train, false));
+        keep(EdgesOf(m.right + 4, 4 * h, DrawTrainStatusLabel(m.right + 4, 4 * h, t, false, dc)));
         const int next = IsDiagramIndex(d) ? g_diagrams[d].nextDiagram : 0;
         if (next) keep(DrawDiagramIdentity(dc, X, 5 * h, next, x.parked));
         const int last = static_cast<int>(columnMap_.size()) - 1;
         for (int c = L; c < right; ++c) columnMap_[static_cast<std::size_t>(std::min(c, last))] = train;
         left = right;
     }
-    dc.SelectFont(old);
 }
 
 TrainInfoWindowBase* CreateTrainInfoWindow(void* mainWindow, ViewManager* vm) {

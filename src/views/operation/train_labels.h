@@ -1,37 +1,22 @@
-// The small texts and marks the train windows draw about one train (board, train information,
-// status, log): its state, next stop, delay, speed, distance to its stop point, the speed meter
-// and the series photo. The texts are computed without a display; the Draw functions put them on
-// a drawing surface at the given point (left and top) and return the right and bottom edges.
+// The texts and marks only the train windows (board, train information, status, log) draw about
+// one train: the delay text of the log and the status window, the distance to the stop point,
+// the train's identity row and coloured texts measured by their right and bottom edges. The
+// labels every window shares (state text, next stop, delay, speed, meter, pictures) are the
+// drawing helpers of app/window/draw_helpers.h.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
+#include "app/window/draw_helpers.h"
 #include "platform/ui/dc.h"
 
 struct DType;
 
 namespace views {
 
-constexpr plat::COLORREF kBlack = 0x000000;
-constexpr plat::COLORREF kGrey = plat::RGB(128, 128, 128);
-constexpr plat::COLORREF kOrange = plat::RGB(255, 127, 0);
-constexpr plat::COLORREF kBlue = plat::RGB(0, 0, 255);
-constexpr plat::COLORREF kRed = plat::RGB(255, 0, 0);
-constexpr plat::COLORREF kMagenta = plat::RGB(255, 0, 255);
-constexpr plat::COLORREF kWhite = plat::RGB(255, 255, 255);
-
-// Pads to width characters (a CP932 pair counts once): 1 left-aligned, 2 right-aligned,
-// 3 centred (the odd blank to the right). A longer text is kept whole.
-std::string PadString(const std::string& text, int width, int mode);
-
 // "%02d:%02d" of |delay| with 遅 for a late train, "-" in front for an early one; the log and the
 // status window share it.
 std::string DelayText(int delay);
-
-// The train's state text and its colour (defaultColour unless the state says otherwise);
-// trackView leaves the moving states in the default colour.
-plat::COLORREF TrainStateText(int train, plat::COLORREF defaultColour, std::string* text, bool trackView);
 
 // The stop point ahead: "%dm" from 10 m on, else "%dcm" of the fine distance (metres x 1024).
 std::string StopDistanceText(int metres, int fine);
@@ -45,21 +30,8 @@ struct Extent {
     int bottom;
 };
 
-// The next stop: rail name in blue ("　　" at the end of the list), mark and time in the DC's
-// text colour (grey for a parked train); detailed: the full clock, else minutes and seconds.
-Extent DrawNextStopLabel(plat::DC& dc, int x, int y, int train, bool detailed);
-// The delay: 定時 in black, late in red, early in blue.
-Extent DrawTrainTimeLabel(plat::DC& dc, int x, int y, int train);
-// "speed/cab-signal speed"; centred on x when asked.
-Extent DrawTrainStatusLabel(plat::DC& dc, int x, int y, int train, bool centred);
-// The round speed meter centred on (x, y).
-void DrawRoundMeter(plat::DC& dc, int x, int y, int radius, int train);
-// A picture file at (x, y), loaded once and kept; false when it cannot be read.
-bool BlitImageFile(plat::DC& dc, const char* path, int x, int y);
-// The series photo at (x, y); false when there is none.
-bool BlitSeriesImage(plat::DC& dc, int series, int x, int y);
-// The picture of the aspect the rail's signal shows; false when there is none.
-bool BlitTrackImage(plat::DC& dc, int rail, int x, int y);
+// The edges of something of that size drawn at (x, y).
+inline Extent EdgesOf(int x, int y, plat::Size size) { return Extent{x + size.cx, y + size.cy}; }
 
 // The train type of a diagram, checked against the type table; null for none.
 const ::DType* DiagramType(int diagram);
@@ -67,7 +39,7 @@ const ::DType* DiagramType(int diagram);
 // apart; the type and destination grey for a parked train.
 Extent DrawDiagramIdentity(plat::DC& dc, int x, int y, int diagram, bool parked);
 
-// Text in a colour; returns the right and bottom edges.
-Extent DrawColouredText(plat::DC& dc, int x, int y, const std::string& text, plat::COLORREF colour);
+// Text in a colour; returns the right and bottom edges (an empty text keeps its row's height).
+Extent DrawColouredText(plat::DC& dc, int x, int y, const std::string& text, Colour colour);
 
 }  // namespace views

@@ -1,4 +1,4 @@
-// Ends the windowing system after the last test, so that nothing of it outlives the tests.
+// Ends the windowing system after the last test.
 #include <gtest/gtest.h>
 
 #include "platform/ui/application.h"

@@ -1,0 +1,306 @@
+#include "views/operation/track_panel_window.h"
+
+#include <cstdio>
+
+#include "app/main_settings.h"
+#include "app/main_shell.h"
+#include "app/window/line_style_ui.h"
+#include "model/map_setting.h"
+#include "platform/sys/message_box.h"
+#include "platform/sys/profile.h"
+#include "platform/text/cp932.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/resource.h"
+#include "resources/command_ids.h"
+#include "resources/resource_ids.h"
+#include "services/run_state.h"
+#include "services/shell_settings.h"
+#include "services/view_manager.h"
+#include "services/window_ops.h"
+#include "storage/imports.h"
+
+namespace {
+
+constexpr int kToolbarPanelIds[16] = {40509, 40510, 40512, 40511, 40513, 40514, 40515, 40516,
+                                      40517, 40518, 40519, 40520, 40521, 40522, 40523, 40524};
+
+void CaptionChanged(void* frame) { static_cast<DisplayWindow*>(frame)->UpdateCaption(); }
+
+int ReadInt(const char* section, const char* key, int dflt, const char* ini) {
+    return plat::GetPrivateProfileInt(section, key, dflt, ini);
+}
+
+}  // namespace
+
+DisplayWindow::DisplayWindow(plat::Window* owner, ViewManager* manager, int number, LineStyle* lineStyles)
+    : owner_(owner), manager_(manager), number_(number), lineStyles_(lineStyles) {
+    title_ = plat::LoadString(IDS_OPERATION_WINDOW);
+    if (title_.empty()) title_ = "運行管理盤ウインドウ";
+    reference_ = PtrIntPair(static_cast<plat::Window*>(this), kKindDisplayWindow);
+    font_ = DefaultFontSpec();
+    LoadWindowState();
+    unsigned ex = plat::WS_EX_ACCEPTFILES;
+    Create(title_, plat::WS_OVERLAPPEDWINDOW, rect_, owner, IDR_PANEL_MENU, ex);
+    if (CreateToolBar(IDR_PANEL_TOOLBAR)) ShowToolBar(toolbarShown_);
+    view_ = std::make_unique<DisplayView>(this, manager, &font_, lineStyles);
+    view_->SetCaptionListener(&CaptionChanged, this);
+    const plat::Rect client = GetClientRect();
+    view_->CreateView(this, client);
+    view_->SetLinks(reference_, manager ? manager->diaEditController() : nullptr, number, nullptr, nullptr, nullptr);
+    view_->ResetViewOptions();
+    DragAcceptFiles(true);
+    LayoutView();
+    UpdateCaption();
+}
+
+DisplayWindow::~DisplayWindow() { view_.reset(); }
+
+std::string DisplayWindow::Section() const { return plat::Format("DisplayWindow%02d", number_); }
+
+void DisplayWindow::LoadWindowState() {
+    const std::string section = Section();
+    const char* ini = g_settingsIniFile;
+    const bool first = number_ == 0;
+    int l = first ? 0 : 200, t = first ? 40 : 100, r = first ? 700 : 600, b = first ? 450 : 400;
+    if (ini[0]) {
+        l = ReadInt(section.c_str(), "PosLeft", l, ini);
+        t = ReadInt(section.c_str(), "PosTop", t, ini);
+        r = ReadInt(section.c_str(), "PosRight", r, ini);
+        b = ReadInt(section.c_str(), "PosBottom", b, ini);
+        toolbarShown_ = ReadInt(section.c_str(), "ViewToolBar", 1, ini) != 0;
+        LoadFontSpec(("Font" + section).c_str(), &font_, ini);
+    }
+    ClampWindowToScreen(l, t, r, b);
+    rect_ = {l, t, r, b};
+}
+
+void DisplayWindow::SaveWindowState() {
+    const char* ini = g_settingsIniFile;
+    if (!ini[0]) return;
+    const std::string section = Section();
+    if (IsWindow() && !IsIconic() && !IsZoomed()) {
+        const plat::Rect r = GetWindowRect();
+        plat::WritePrivateProfileString(section.c_str(), "PosLeft", plat::Format("%ld", static_cast<long>(r.left)).c_str(), ini);
+        plat::WritePrivateProfileString(section.c_str(), "PosTop", plat::Format("%ld", static_cast<long>(r.top)).c_str(), ini);
+        plat::WritePrivateProfileString(section.c_str(), "PosRight", plat::Format("%ld", static_cast<long>(r.right)).c_str(), ini);
+        plat::WritePrivateProfileString(section.c_str(), "PosBottom", plat::Format("%ld", static_cast<long>(r.bottom)).c_str(), ini);
+    }
+    plat::WritePrivateProfileString(section.c_str(), "ViewToolBar", toolbarShown_ ? "1" : "0", ini);
+    SaveFontSpec(("Font" + section).c_str(), font_, ini);
+}
+
+void DisplayWindow::LoadViewState(const char* section, const char* iniPath) {
+    if (IsWindow() && !IsIconic() && !IsZoomed()) {
+        plat::Rect r = GetWindowRect();
+        r.left = ReadInt(section, "PosLeft", r.left, iniPath);
+        r.top = ReadInt(section, "PosTop", r.top, iniPath);
+        r.right = ReadInt(section, "PosRight", r.right, iniPath);
+        r.bottom = ReadInt(section, "PosBottom", r.bottom, iniPath);
+        ClampWindowToScreen(r.left, r.top, r.right, r.bottom);
+        MoveWindow(r);
+    }
+    PanelOptions& o = view_->options();
+    o.viewType = ReadInt(section, "ViewType", 2, iniPath);
+    o.viewFor = ReadInt(section, "ViewFor", 2, iniPath);
+    o.smartView = ReadInt(section, "SmartView", 0, iniPath) != 0;
+    o.trackView = ReadInt(section, "TrackView", 0, iniPath) != 0;
+    o.railView = ReadInt(section, "RailView", 0, iniPath);
+    o.routeView = ReadInt(section, "RouteView", 1, iniPath) != 0;
+    o.boardView = ReadInt(section, "BoardView", 1, iniPath) != 0;
+    o.flatteryView = ReadInt(section, "FlatteryView", 1, iniPath) != 0;
+    o.interView = ReadInt(section, "InterView", 1, iniPath);
+    o.viewImage16 = ReadInt(section, "ViewImage16", 1, iniPath) != 0;
+    o.clockPosition = ReadInt(section, "ClockPosition", 0, iniPath);
+    toolbarShown_ = ReadInt(section, "ViewToolBar", 1, iniPath) != 0;
+    LoadFontSpec(section, &font_, iniPath);
+    // A file may hold scales of 0 or below, which the panel conversions divide by, and a
+    // negative followed train: both are brought into range.
+    view_->SetScale(ReadInt(section, "ScaleX", kDefaultPanelScale, iniPath), ReadInt(section, "ScaleY", kDefaultPanelScale, iniPath));
+    view_->SetScrollPosition(ReadInt(section, "ScrollPosX", 0, iniPath), ReadInt(section, "ScrollPosY", 0, iniPath));
+    view_->SetFollowedTrain(std::max(ReadInt(section, "FlatteryTrain", 0, iniPath), 0));
+}
+
+void DisplayWindow::WriteViewState(std::FILE* f) {
+    if (IsWindow() && !IsIconic() && !IsZoomed()) {
+        const plat::Rect r = GetWindowRect();
+        std::fprintf(f, "PosLeft=%ld\nPosTop=%ld\nPosRight=%ld\nPosBottom=%ld\n", static_cast<long>(r.left),
+                     static_cast<long>(r.top), static_cast<long>(r.right), static_cast<long>(r.bottom));
+    }
+    const PanelOptions& o = view_->options();
+    std::fprintf(f, "ViewType=%d\nViewFor=%d\n", o.viewType, o.viewFor);
+    std::fprintf(f, "SmartView=%s\nTrackView=%s\n", o.smartView ? "1" : "0", o.trackView ? "1" : "0");
+    std::fprintf(f, "RailView=%d\n", o.railView);
+    std::fprintf(f, "RouteView=%s\nBoardView=%s\nFlatteryView=%s\n", o.routeView ? "1" : "0", o.boardView ? "1" : "0",
+                 o.flatteryView ? "1" : "0");
+    std::fprintf(f, "InterView=%d\nViewImage16=%s\nClockPosition=%d\n", o.interView, o.viewImage16 ? "1" : "0",
+                 o.clockPosition);
+    std::fprintf(f, "ViewToolBar=%s\n", toolbarShown_ ? "1" : "0");
+    WriteFontSpecLines(f, font_);
+    std::fprintf(f, "ScaleX=%d\nScaleY=%d\n", view_->layout().scaleX, view_->layout().scaleY);
+    std::fprintf(f, "ScrollPosX=%d\nScrollPosY=%d\n", view_->layout().h.pos, view_->layout().v.pos);
+    std::fprintf(f, "FlatteryTrain=%d\n", view_->followedTrain());
+}
+
+void DisplayWindow::SetLinkedWindows(DiaEditControllerBase* controller, DiaEditWindowBase* diaEdit, BoardWindowBase* board,
+                                     TrainInfoWindowBase* trainInfo) {
+    view_->SetLinks(reference_, controller, number_, diaEdit, board, trainInfo);
+}
+
+void DisplayWindow::DestroyView() {
+    view_->FreeLayoutCaches();
+    view_->DestroyWindow();
+}
+
+void DisplayWindow::Refresh() { view_->Refresh(); }
+void DisplayWindow::Redraw() { view_->Redraw(); }
+void DisplayWindow::SetScale(int x, int y) { view_->SetScale(x, y); }
+void DisplayWindow::CentreOn(int x, int y) { view_->CentreOn(x, y); }
+void DisplayWindow::ShowTrain(int train) { view_->ShowTrain(train); }
+void DisplayWindow::SetFollowedTrain(int train) { view_->SetFollowedTrain(train); }
+void DisplayWindow::ShowStation(int station) { view_->ShowStation(station); }
+void DisplayWindow::HighlightStation(int station, int item) { view_->HighlightStation(station, item); }
+void DisplayWindow::ResumeRowEdit() { view_->EndRowEdit(); }
+
+void DisplayWindow::UpdateCaption() {
+    if (!view_) return;
+    caption_ = view_->CaptionText();
+    SetWindowText(title_ + " " + caption_);
+}
+
+void DisplayWindow::UpdateToolbarChecks(DisplayWindowBase* const* slots) {
+    if (!toolbarShown_) return;
+    CheckToolBarButton(ID_PANEL_CLOCK_START, g_simStarted && g_simRunning);
+    CheckToolBarButton(ID_PANEL_CLOCK_STOP, g_simStarted && !g_simRunning);
+    CheckToolBarButton(ID_PANEL_FAST_SIMULATION, IsFastSimulating());
+    for (int i = 0; i < kDisplayWindowSlots; ++i) CheckToolBarButton(kToolbarPanelIds[i], slots && slots[i] != nullptr);
+}
+
+void DisplayWindow::LayoutView() {
+    if (!view_ || !IsWindow()) return;
+    const plat::Rect c = GetClientRect();
+    const int top = (toolbarShown_ && IsToolBarVisible()) ? ToolBarHeight() : 0;
+    view_->MoveWindow({0, top, c.right, c.bottom});
+    const plat::Rect v = view_->GetClientRect();
+    if (v.Width() != view_->layout().width || v.Height() != view_->layout().height) view_->Resize(v.Width(), v.Height());
+}
+
+void DisplayWindow::OnSize(unsigned type, int, int) {
+    if (type == plat::SIZE_MINIMIZED) return;
+    LayoutView();
+}
+
+void DisplayWindow::OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) { view_->OnKeyDown(vk, repeat, flags); }
+
+void DisplayWindow::OnActivate(unsigned state, plat::Window*, bool) {
+    if (manager_) manager_->OnDisplayWindowActivate(state != plat::WA_INACTIVE, number_, WindowHandle());
+}
+
+void DisplayWindow::OnDropFiles(const std::vector<std::string>& paths) {
+    if (manager_) storage::ImportDroppedFiles(*manager_, paths, WindowHandle());
+}
+
+void DisplayWindow::OnClose() {
+    if (number_ == 0) {
+        if (plat::MessageBox(WindowHandle(), "このウインドウを閉じると、プログラムは終了します。\nよろしいですか？\n", "終了確認",
+                             plat::MB_YESNO) == plat::IDYES)
+            SendWindowMessage(manager_ ? manager_->owner() : nullptr, plat::WM_USER + 0x10B);
+        return;
+    }
+    g_displayWindowToClose = number_;
+    // The main window saves the window state and deletes the panel; without one the manager
+    // does it at once (the layer lets a window go from inside its own handler).
+    if (manager_ && manager_->mainWindow())
+        SendWindowMessage(manager_->owner(), plat::WM_USER + 0x123);
+    else if (manager_)
+        manager_->CloseDisplayWindow(number_);
+}
+
+bool DisplayWindow::OnCommand(unsigned id, int code) {
+    const int cmd = static_cast<int>(id);
+    if (cmd >= ID_PANEL_WINDOW_FIRST && cmd <= ID_PANEL_WINDOW_LAST) {
+        if (manager_) manager_->ShowDisplayWindow(cmd - ID_PANEL_WINDOW_FIRST);
+        return true;
+    }
+    for (int i = 0; i < 16; ++i)
+        if (cmd == kToolbarPanelIds[i]) {
+            if (manager_) manager_->ShowDisplayWindow(i);
+            return true;
+        }
+    switch (cmd) {
+        case ID_PANEL_FONT_SETTING:
+            if (EditFontSpec(&font_, kKindDisplayWindow, this)) view_->Redraw();
+            return true;
+        case ID_PANEL_TOOLBAR:
+            toolbarShown_ = !toolbarShown_;
+            ShowToolBar(toolbarShown_);
+            LayoutView();
+            return true;
+        case ID_PANEL_NEW_WINDOW:
+            if (manager_) manager_->NewDisplayWindow(0, 0, 0, 0, 0);
+            return true;
+        case ID_PANEL_CLOSE:
+            OnClose();
+            return true;
+        case ID_PANEL_NEXT_WINDOW:
+            if (manager_) manager_->NextDisplayWindow(number_);
+            return true;
+        case ID_PANEL_CLOCK_START:
+            if (manager_) manager_->StartSimulation(WindowHandle());
+            return true;
+        case ID_PANEL_FAST_SIMULATION:
+            if (manager_) manager_->StartFastSimulation(WindowHandle());
+            return true;
+        case ID_PANEL_CLOCK_STOP:
+            if (manager_) manager_->StopSimulation(WindowHandle());
+            return true;
+        default:
+            return view_->OnCommand(id, code);
+    }
+}
+
+void DisplayWindow::OnInitMenuPopup(plat::Menu& popup, unsigned, bool) {
+    auto tick = [&popup](int id, bool on) {
+        popup.CheckMenuItem(static_cast<unsigned>(id), plat::MF_BYCOMMAND | (on ? plat::MF_CHECKED : plat::MF_UNCHECKED));
+    };
+    const PanelOptions& o = view_->options();
+    tick(ID_PANEL_ROW_PAUSE, g_panelMode == kPanelRowPause);
+    tick(ID_PANEL_ROW_POSITION, g_panelMode == kPanelRowPosition);
+    tick(ID_PANEL_RAIL_INFORMATION, g_panelMode == kPanelRailInfo);
+    tick(ID_PANEL_SMART_VIEW, o.smartView);
+    tick(ID_PANEL_TRACK_VIEW, o.trackView);
+    tick(ID_PANEL_ROUTE_VIEW, o.routeView);
+    tick(ID_PANEL_BOARD_VIEW, o.boardView);
+    tick(ID_PANEL_FLATTERY_VIEW, o.flatteryView);
+    tick(ID_PANEL_VIEW_IMAGE16, o.viewImage16);
+    tick(ID_PANEL_TOOLBAR, toolbarShown_);
+    for (int i = 0; i < 4; ++i) tick(ID_PANEL_VIEW_TYPE_NONE + i, o.viewType == i);
+    for (int i = 0; i < 4; ++i) tick(ID_PANEL_VIEW_FOR_NONE + i, o.viewFor == i);
+    tick(ID_PANEL_RAIL_VIEW_ASPECT_LIMIT, o.railView == 0);
+    tick(ID_PANEL_RAIL_VIEW_ASPECT, o.railView == 1);
+    tick(ID_PANEL_RAIL_VIEW_OCCUPANCY, o.railView == 2);
+    tick(ID_PANEL_INTER_VIEW_NONE, o.interView == 0);
+    tick(ID_PANEL_INTER_VIEW_FULL, o.interView == 1);
+    tick(ID_PANEL_INTER_VIEW_MAIN, o.interView == 2);
+    for (int i = 0; i < 5; ++i) tick(ID_PANEL_CLOCK_NONE + i, o.clockPosition == i);
+    const unsigned grey = g_mapSetting.UseInterlocking ? plat::MF_ENABLED : plat::MF_GRAYED;
+    for (int id : {ID_PANEL_INTER_VIEW_NONE, ID_PANEL_INTER_VIEW_MAIN, ID_PANEL_INTER_VIEW_FULL})
+        popup.EnableMenuItem(static_cast<unsigned>(id), plat::MF_BYCOMMAND | grey);
+    popup.EnableMenuItem(ID_PANEL_SPEED_ASPECT_VIEW, plat::MF_BYCOMMAND | plat::MF_GRAYED);
+    if (manager_)
+        for (int i = 0; i < kDisplayWindowSlots; ++i) manager_->UpdateWindowMenuItem(i, ID_PANEL_WINDOW_FIRST + i, this);
+}
+
+DisplayWindowBase* MakeTrackPanel(void* owner, ViewManager* manager, int number, LineStyle* lineStyles) {
+    return new DisplayWindow(static_cast<plat::Window*>(owner), manager, number, lineStyles);
+}
+
+DisplayWindowBase* OpenTrackPanel(ViewManager& manager, int number) {
+    if (!manager.factories().displayWindow) {
+        ViewManager::Factories f = manager.factories();
+        f.displayWindow = &MakeTrackPanel;
+        manager.SetFactories(f);
+    }
+    DisplayWindowBase* w = manager.OpenDisplayWindow(number);
+    if (w) w->Refresh();
+    return w;
+}

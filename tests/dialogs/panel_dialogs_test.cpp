@@ -1,0 +1,239 @@
+// The three dialogs a track panel opens, on small tables, driven through their control ids.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "dialogs/point_init_dialog.h"
+#include "dialogs/rail_info_dialog.h"
+#include "dialogs/route_order_dialog.h"
+#include "model/detail.h"
+#include "model/point.h"
+#include "model/rail.h"
+#include "platform/sys/message_box.h"
+#include "platform/text/cp932.h"
+#include "platform/ui/application.h"
+#include "resources/resource_ids.h"
+#include "resources/resources.h"
+
+namespace {
+
+class PanelDialogTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        plat::EnsureApplication();
+        res::RegisterResources();
+    }
+    void TearDown() override {
+        plat::Dialog::SetModalHook(nullptr);
+        FreePointTable();
+        g_pointCount = 0;
+        FreeRailTable();
+        g_railCount = 0;
+    }
+    // Runs the dialog with the hook driving it; returns DoModal's result.
+    int Run(plat::Dialog& d, std::function<void(plat::Dialog&)> hook) {
+        plat::Dialog::SetModalHook(std::move(hook));
+        int r = d.DoModal();
+        plat::Dialog::SetModalHook(nullptr);
+        return r;
+    }
+    void Points(std::initializer_list<const char*> keys) {
+        AllocPointTable(static_cast<int>(keys.size()) + 1);
+        int i = 0;
+        for (const char* k : keys) plat::CopyText(g_points[++i].key, k);
+        g_pointCount = i;
+    }
+    plat::ScriptedMessageBoxes boxes_;
+};
+
+TEST_F(PanelDialogTest, PointKeysMayNeitherRepeatNorOverlapAnother) {
+    Points({"A1", "B7"});
+    struct Case {
+        const char* key;
+        bool accepted;
+        const char* text;
+    } const cases[] = {
+        {"a1", false, "このポイントキーは、既に設定されているため使用できません。\n"},
+        {"A12", false, "このポイントキーは、既に設定されているA1と重複するため使用できません。\n"},
+        {"A", false, "このポイントキーは、既に設定されているA1と重複するため使用できません。\n"},
+        {"B7", true, nullptr},  // the point's own key
+        {"C2", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        plat::CopyText(g_points[2].key, "B7");
+        boxes_.Clear();
+        PointInitDialog d(nullptr);
+        d.SetPoint(2);
+        std::string shown;
+        int r = Run(d, [&](plat::Dialog& dlg) {
+            shown = dlg.GetDlgItemText(IDC_POINT_KEY);
+            dlg.SetDlgItemText(IDC_POINT_KEY, c.key);
+            dlg.ClickDlgButton(1);
+            if (!c.accepted) dlg.EndDialog(2);  // a refusal leaves the dialog open
+        });
+        EXPECT_EQ(shown, "B7");
+        EXPECT_EQ(r, c.accepted ? 1 : 2) << c.key;
+        EXPECT_EQ(std::string(g_points[2].key), c.accepted ? c.key : "B7") << c.key;
+        if (!c.accepted) {
+            ASSERT_EQ(boxes_.shown().size(), 1u) << c.key;
+            EXPECT_EQ(boxes_.shown()[0].text, c.text);
+            EXPECT_EQ(boxes_.shown()[0].caption, "ポイントキー設定エラー");
+        }
+    }
+    PointInitDialog d(nullptr);
+    d.SetPoint(1);
+    Run(d, [](plat::Dialog& dlg) {
+        dlg.SetDlgItemText(IDC_POINT_KEY, "ZYXWVUTSRQPONMLKJIHGF");  // 21 characters
+        dlg.ClickDlgButton(1);
+    });
+    EXPECT_EQ(std::string(g_points[1].key), "ZYXWVUTSRQPONMLKJIHG");
+}
+
+class RouteOrderTest : public PanelDialogTest {
+protected:
+    void SetUp() override {
+        Points({"P"});
+        AllocPointOrderList(1, 8);
+        Point& p = g_points[1];
+        const PointOrder list[] = {{5, 0, 3600}, {6, 0, 3700}, {7, 0, 3800}, {0, 0, 0}};
+        for (int i = 0; i < 4; ++i) p.orderList[i] = list[i];
+        p.orderCursor = p.orderList + 1;  // 5 has passed, 6 is next
+        p.requestDiagram[0] = 7;
+        p.requestState[0] = 1;
+    }
+    static std::string Line(plat::Dialog& d, int i) { return d.GetListBox(IDC_ORDER_LIST).GetText(i); }
+};
+
+TEST_F(RouteOrderTest, AComingEntryBecomesCurrentAndOkInstallsTheOrder) {
+    RouteOrderDialog d(nullptr, 1);
+    int r = Run(d, [](plat::Dialog& dlg) {
+        EXPECT_NE(Line(dlg, 0).find("＜完了＞"), std::string::npos);
+        EXPECT_NE(Line(dlg, 1).find("＜現状＞"), std::string::npos);
+        EXPECT_EQ(Line(dlg, 1).substr(0, 8), " 1:01:40");
+        dlg.GetListBox(IDC_ORDER_LIST).SetCurSel(2);
+        dlg.SendMessage(plat::WM_COMMAND, IDC_ORDER_LIST | (plat::LBN_SELCHANGE << 16));
+        dlg.ClickDlgButton(IDC_ORDER_DONE);  // 7 moves to the cursor
+        EXPECT_NE(Line(dlg, 1).find("＜現状＞"), std::string::npos);
+        EXPECT_NE(Line(dlg, 2).find("＜未了＞"), std::string::npos);
+        EXPECT_EQ(Line(dlg, 1).substr(0, 8), " 1:03:20");
+        dlg.GetListBox(IDC_ORDER_LIST).SetCurSel(0);
+        dlg.SendMessage(plat::WM_COMMAND, IDC_ORDER_LIST | (plat::LBN_SELCHANGE << 16));
+        EXPECT_FALSE(dlg.IsDlgItemEnabled(IDC_ORDER_UP));
+        dlg.ClickDlgButton(1);
+    });
+    ASSERT_EQ(r, 1);
+    const Point& p = g_points[1];
+    EXPECT_EQ(p.orderList[0].diagram, 5);
+    EXPECT_EQ(p.orderList[1].diagram, 7);
+    EXPECT_EQ(p.orderList[2].diagram, 6);
+    EXPECT_EQ(p.orderList[3].diagram, 0);
+    EXPECT_EQ(p.orderCursor - p.orderList, 1);
+    for (int s = 0; s < kPointRequestSlots; ++s) EXPECT_EQ(p.requestState[s], 0);
+}
+
+TEST_F(RouteOrderTest, MarkingTheCurrentDoneAdvancesAndCancelKeepsThePoint) {
+    RouteOrderDialog d(nullptr, 1);
+    Run(d, [&](plat::Dialog& dlg) {
+        dlg.GetListBox(IDC_ORDER_LIST).SetCurSel(1);
+        dlg.ClickDlgButton(IDC_ORDER_DONE);
+        EXPECT_NE(Line(dlg, 1).find("＜完了＞"), std::string::npos);
+        EXPECT_NE(Line(dlg, 2).find("＜現状＞"), std::string::npos);
+        // The waiting request of dia 7 goes to the cursor.
+        dlg.ClickDlgButton(IDC_ORDER_INSERT);
+        dlg.ClickDlgButton(2);
+    });
+    EXPECT_EQ(d.cursor(), 2);
+    ASSERT_EQ(d.entries().size(), 3u);
+    const Point& p = g_points[1];
+    EXPECT_EQ(p.orderCursor - p.orderList, 1);
+    EXPECT_EQ(p.orderList[1].diagram, 6);
+    EXPECT_EQ(p.requestState[0], 1);
+}
+
+class RailInfoTest : public PanelDialogTest {
+protected:
+    void SetUp() override {
+        AllocRailTable(3);
+        g_railCount = 2;
+        g_rails[1].direction = 1;
+        g_rails[1].twinRail = 2;
+        g_rails[1].length = 100;
+        plat::CopyText(g_rails[1].name, "上り本線");
+        g_rails[2].direction = 2;
+        g_rails[2].twinRail = 1;
+        g_rails[2].length = 100;
+        table_.Put(Detail{1, 0, 50, 45, 3, 400});
+    }
+    DetailTable table_{1};
+};
+
+TEST_F(RailInfoTest, ShowsTheRailReadOnlyAndDropsItsOwnEditsOnCancel) {
+    RailInfoDialog d(nullptr, 1);
+    d.SetDetails(table_);
+    int r = Run(d, [&](plat::Dialog& dlg) {
+        EXPECT_EQ(dlg.GetWindowText(), "線路情報表示（変更はできません）");
+        EXPECT_FALSE(dlg.IsDlgItemEnabled(1));
+        EXPECT_EQ(dlg.GetDlgItemText(IDC_RAIL_LEFT_NAME), "上り本線");
+        plat::ListBox list = dlg.GetListBox(IDC_RAIL_DETAIL_LIST);
+        ASSERT_EQ(list.GetCount(), 1);
+        EXPECT_EQ(list.GetText(0), "0m-50m: 45km/h 3‰ 400m");
+        auto add = [&](int start, int end) {
+            dlg.SetDlgItemInt(IDC_RAIL_DETAIL_START, start);
+            dlg.SetDlgItemInt(IDC_RAIL_DETAIL_END, end);
+            dlg.ClickDlgButton(IDC_RAIL_DETAIL_ADD);
+        };
+        add(0, 100);  // the whole rail is accepted
+        EXPECT_EQ(list.GetCount(), 2);
+        add(0, 101);
+        EXPECT_EQ(list.GetCount(), 2);
+        ASSERT_EQ(boxes_.shown().size(), 1u);
+        EXPECT_EQ(boxes_.shown()[0].text, "終了位置は、区間長より小さくしてください。\n");
+        EXPECT_EQ(boxes_.shown()[0].caption, "入力データエラー");
+        EXPECT_FALSE(dlg.IsDlgItemEnabled(IDC_RAIL_DETAIL_DELETE));  // nothing selected
+        dlg.ClickDlgButton(2);
+    });
+    EXPECT_EQ(r, 2);
+    EXPECT_EQ(d.details().Count(), 2);
+    EXPECT_EQ(table_.Count(), 1);
+}
+
+TEST_F(RailInfoTest, ARailWithoutTwinShowsTheMissingSideReadOnly) {
+    g_rails[1].twinRail = 0;
+    RailInfoDialog d(nullptr, 1);
+    Run(d, [](plat::Dialog& dlg) {
+        EXPECT_TRUE(dlg.IsDlgItemReadOnly(IDC_RAIL_RIGHT_NAME));
+        EXPECT_FALSE(dlg.IsDlgItemEnabled(IDC_RAIL_RIGHT_SIGNAL));
+        EXPECT_FALSE(dlg.IsDlgItemReadOnly(IDC_RAIL_LEFT_NAME));
+        // The → side has no rail: its sub-section list is closed.
+        dlg.GetComboBox(IDC_RAIL_DETAIL_SIDE).SetCurSel(1);
+        dlg.SendMessage(plat::WM_COMMAND, IDC_RAIL_DETAIL_SIDE | (plat::CBN_SELCHANGE << 16));
+        EXPECT_FALSE(dlg.IsDlgItemEnabled(IDC_RAIL_DETAIL_ADD));
+        dlg.ClickDlgButton(2);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// An entry done long ago is made current again: it moves to just before the cursor, which steps
+// back onto it.
+TEST_F(RouteOrderTest, ADoneEntryBecomesCurrentAgain) {
+    Point& p = g_points[1];
+    p.orderCursor = p.orderList + 2;  // 5 and 6 passed, 7 next
+    RouteOrderDialog d(nullptr, 1);
+    Run(d, [](plat::Dialog& dlg) {
+        dlg.GetListBox(IDC_ORDER_LIST).SetCurSel(0);
+        dlg.ClickDlgButton(IDC_ORDER_DONE);
+        EXPECT_EQ(dlg.GetListBox(IDC_ORDER_LIST).GetCurSel(), 1);
+        EXPECT_NE(Line(dlg, 1).find("＜現状＞"), std::string::npos);
+        EXPECT_EQ(Line(dlg, 1).substr(0, 8), " 1:00:00");
+        dlg.ClickDlgButton(1);
+    });
+    EXPECT_EQ(p.orderList[0].diagram, 6);
+    EXPECT_EQ(p.orderList[1].diagram, 5);
+    EXPECT_EQ(p.orderCursor - p.orderList, 1);
+}
+
+}  // namespace

@@ -1,0 +1,940 @@
+// The track panel on the shipped sample line, driven through its handlers at the positions its
+// hit tests give, and checked in the tables and the message list.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../../bench/headless_env.h"
+#include "app/main_settings.h"
+#include "app/panel_line_styles.h"
+#include "model/diagram.h"
+#include "model/map_setting.h"
+#include "model/point.h"
+#include "model/rail.h"
+#include "model/route_lever.h"
+#include "model/station.h"
+#include "model/train.h"
+#include "platform/sys/message_box.h"
+#include "platform/ui/application.h"
+#include "platform/ui/menu.h"
+#include "resources/command_ids.h"
+#include "resources/resources.h"
+#include "services/run_state.h"
+#include "sim/route_requests.h"
+#include "sim/simulation_tick.h"
+#include "views/operation/track_panel_rows.h"
+#include "views/operation/track_panel_view.h"
+
+namespace {
+
+std::vector<std::string> Messages() {
+    std::vector<std::string> out;
+    for (int back = kMessageLines - 1; back >= 0; --back) {
+        const char* m = g_messageList->GetMessage(back);
+        if (m && *m && std::string(m) != "　") out.push_back(m);
+    }
+    return out;
+}
+
+bool Posted(const std::string& text) {
+    for (const std::string& m : Messages())
+        if (m.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// A dia-edit window that records the points it is asked to switch.
+class FakeDiaEdit : public DiaEditWindowBase {
+public:
+    void* WindowHandle() override { return this; }
+    void Redraw() override {}
+    int GetDia() override { return dia; }
+    void AutoMeasureAndSet() override {}
+    void SwitchPoint(int p) override { switched.push_back(p); }
+    int dia = 0;
+    std::vector<int> switched;
+};
+
+class TrackPanelTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        plat::EnsureApplication();
+        res::RegisterResources();
+    }
+    void SetUp() override {
+        bench::HeadlessEnv& env = bench::HeadlessEnv::Get();
+        ASSERT_EQ(env.error, "");
+        g_messageList = &env.messages;  // other tests of this program take it away
+        ASSERT_TRUE(env.Load("data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb"));
+        g_panelMode = 0;
+        g_simStarted = 0;
+        DefaultMainLineStyles(styles_);
+        view_ = std::make_unique<DisplayView>(nullptr, &env.vm, &font_, styles_);
+        view_->SetLinks(PtrIntPair(nullptr, 2), nullptr, 0, nullptr, nullptr, nullptr);
+        view_->Resize(1000, 700);
+        env.messages.Clear();
+        interlocking_ = g_mapSetting.UseInterlocking;
+    }
+    void TearDown() override {
+        g_mapSetting.UseInterlocking = interlocking_;
+        g_panelMode = 0;
+        plat::Menu::SetPopupResponder(nullptr);
+    }
+    plat::Point At(ScreenPoint p) { return {p.x, p.y}; }
+    // A lever with a normal button of the same direction, free of routes.
+    bool FindLever(int* lever, int* leverRail, int* buttonRail) {
+        std::vector<int> path(static_cast<std::size_t>(g_railCount) + 1);
+        for (int l = 1; IsRouteLeverIndex(l); ++l) {
+            const int lr = FindRailOfRouteLever(l);
+            if (!lr) continue;
+            ReleaseRoute(l);
+            g_routeLevers[l].retryTime = 0;
+            for (int b = 1; IsRouteButtonIndex(b); ++b) {
+                const int br = FindRailOfRouteButton(b);
+                if (!br || g_routeButtons[b].lever || !FindRoutePath(path.data(), lr, br, 0)) continue;
+                *lever = l, *leverRail = lr, *buttonRail = br;
+                return true;
+            }
+        }
+        return false;
+    }
+    // Menu items (id, text) the panel's context menu offers for a right click at p.
+    std::vector<std::pair<int, std::string>> MenuAt(plat::Point p, int choose = 0) {
+        std::vector<std::pair<int, std::string>> items;
+        bool shown = false;
+        plat::Menu::SetPopupResponder([&](plat::Menu& m, plat::Point) {
+            shown = true;
+            for (int i = 0; i < m.GetMenuItemCount(); ++i)
+                items.emplace_back(m.GetMenuItemID(i), m.GetMenuString(static_cast<unsigned>(i), plat::MF_BYPOSITION));
+            return choose;
+        });
+        view_->OnRButtonDown(0, p);
+        plat::Menu::SetPopupResponder(nullptr);
+        if (!shown) items.emplace_back(-100, "no menu");
+        return items;
+    }
+    static bool Has(const std::vector<std::pair<int, std::string>>& items, int id) {
+        for (const auto& i : items)
+            if (i.first == id) return true;
+        return false;
+    }
+
+    FontSpec font_ = DefaultFontSpec();
+    LineStyle styles_[kPanelLineStyleCount];
+    std::unique_ptr<DisplayView> view_;
+    int interlocking_ = 0;
+};
+
+TEST_F(TrackPanelTest, LeverThenButtonSetsTheRouteAndAWrongButtonIsRefused) {
+    g_mapSetting.UseInterlocking = 1;
+    int l = 0, lr = 0, br = 0;
+    ASSERT_TRUE(FindLever(&l, &lr, &br));
+    const PanelLayout& lay = view_->layout();
+    ASSERT_EQ(lay.HitTestLever(lay.LeverMark(l).x, lay.LeverMark(l).y), lr);
+    view_->OnLButtonDown(0, At(lay.LeverMark(l)));
+    EXPECT_EQ(view_->selectedLever(), lr);
+    view_->OnLButtonDown(0, At(lay.ButtonMark(g_rails[br].routeButton)));
+    EXPECT_EQ(view_->selectedLever(), 0);
+    ASSERT_EQ(g_routeLevers[l].setButton, g_rails[br].routeButton) << (Messages().empty() ? "" : Messages().back());
+    EXPECT_EQ(g_routeButtons[g_rails[br].routeButton].lever, l);
+
+    // Clicking the lever of a set route without a train in it cancels the route.
+    view_->OnLButtonDown(0, At(lay.LeverMark(l)));
+    EXPECT_EQ(g_routeLevers[l].setButton, 0);
+
+    // A button of the other direction cannot be reached: the core refuses and says why.
+    int other = 0;
+    for (int k = 1; IsRailIndex(k) && !other; ++k)
+        if (g_rails[k].routeButton && g_rails[k].direction != g_rails[lr].direction) other = k;
+    ASSERT_NE(other, 0);
+    view_->OnLButtonDown(0, At(lay.LeverMark(l)));
+    view_->OnLButtonDown(0, At(lay.ButtonMark(g_rails[other].routeButton)));
+    EXPECT_EQ(g_routeLevers[l].setButton, 0);
+    EXPECT_EQ(view_->selectedLever(), 0);
+    EXPECT_FALSE(Messages().empty());
+}
+
+TEST_F(TrackPanelTest, PointsAreThrownByClickWithoutInterlockingAndCtrlCyclesEveryMode) {
+    g_mapSetting.UseInterlocking = 0;
+    view_->Refresh();
+    const PanelLayout& lay = view_->layout();
+    int p = 0;
+    plat::Point c{};
+    for (int i = 1; IsPointIndex(i) && !p; ++i) {
+        c = {(lay.boxMinX()[i] + lay.boxMaxX()[i]) / 2, (lay.boxMinY()[i] + lay.boxMaxY()[i]) / 2};
+        if (lay.HitTestPoint(c.x, c.y, 0) == i && g_points[i].positions >= 2) p = i;
+    }
+    ASSERT_NE(p, 0);
+    const int before = g_points[p].position;
+    view_->OnLButtonDown(0, c);
+    EXPECT_NE(g_points[p].position, before);
+
+    const char* texts[6] = {"復位", "要求", "通知", "順序", "併用", "手動"};
+    g_points[p].controlMode = g_points[p].savedMode = 0;
+    for (int k = 0; k < 6; ++k) {
+        view_->OnLButtonDown(plat::MK_CONTROL, c);
+        EXPECT_EQ(g_points[p].controlMode, (k + 1) % 6);
+        EXPECT_EQ(g_points[p].savedMode, g_points[p].controlMode);
+        EXPECT_EQ(Messages().back(), std::string("ポイントが") + texts[k] + "制御に設定されました。");
+    }
+}
+
+TEST_F(TrackPanelTest, UnderInterlockingAPointClickIsRefusedUnlessTheDiaEditWindowTakesIt) {
+    g_mapSetting.UseInterlocking = 1;
+    const PanelLayout& lay = view_->layout();
+    int p = 0;
+    plat::Point c{};
+    for (int i = 1; IsPointIndex(i) && !p; ++i) {
+        c = {(lay.boxMinX()[i] + lay.boxMaxX()[i]) / 2, (lay.boxMinY()[i] + lay.boxMaxY()[i]) / 2};
+        if (lay.HitTestPoint(c.x, c.y, 0) == i && !lay.HitTestLever(c.x, c.y) && !lay.HitTestTrainLabel(c.x, c.y)) p = i;
+    }
+    ASSERT_NE(p, 0);
+    view_->OnLButtonDown(0, c);
+    EXPECT_EQ(Messages().back(), "指定されたポイントは操作出来ません。発点てこを操作して下さい。");
+
+    g_messageList->Clear();
+    FakeDiaEdit edit;
+    view_->SetLinks(PtrIntPair(nullptr, 2), nullptr, 0, &edit, nullptr, nullptr);
+    view_->OnLButtonDown(0, c);
+    ASSERT_EQ(edit.switched.size(), 1u);
+    EXPECT_EQ(edit.switched[0], p);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(TrackPanelTest, TrainOrdersFromTheContextMenu) {
+    int t = 0;
+    for (int i = 1; IsTrainIndex(i) && !t; ++i)
+        if (IsRailIndex(g_trains[i].headRail)) t = i;
+    ASSERT_NE(t, 0);
+    const plat::Point at = At(view_->layout().TrainLabelPoint(t));
+    ASSERT_EQ(view_->layout().HitTestTrainLabel(at.x, at.y), t);
+    auto items = MenuAt(at);
+    EXPECT_TRUE(Has(items, ID_TRAIN_FOLLOW));
+    EXPECT_TRUE(Has(items, ID_TRAIN_EDIT_TRAIN_UNIT));  // before the start
+    EXPECT_FALSE(Has(items, ID_TRAIN_FIX_CURRENT_DIAGRAM));
+    EXPECT_TRUE(Has(items, ID_PANEL_NEW_WINDOW_TRAIN));
+    ASSERT_EQ(view_->contextTrain(), t);
+
+    Train& tr = g_trains[t];
+    struct Step {
+        int command;
+        int order, offset, departure;
+    };
+    const Step steps[] = {
+        {ID_TRAIN_DEPART_LATE_FIRST + 6, 2, 300, 2},    // 延発 5分
+        {ID_TRAIN_DEPART_LATE_FIRST + 6, 0, 0, 0},      // again: withdrawn
+        {ID_TRAIN_DEPART_LATE_FIRST + 6, 2, 300, 0},
+        {ID_TRAIN_DEPART_LATE_FIRST + 3, 2, 600, 0},    // 延発 10分
+        {ID_TRAIN_DEPART_EARLY_FIRST + 8, 2, -180, 0},  // 早発 3分
+        {ID_TRAIN_DEPART_NOW, 1, 0, 0},
+        {ID_TRAIN_DEPART_NOW, 0, 0, 0},
+    };
+    for (const Step& s : steps) {
+        view_->OnCommand(static_cast<unsigned>(s.command), 0);
+        EXPECT_EQ(tr.departureOrder, s.order) << s.command;
+        EXPECT_EQ(tr.departureOffset, s.offset) << s.command;
+    }
+    view_->OnCommand(ID_TRAIN_SUSPEND, 0);
+    EXPECT_EQ(tr.order, 2);
+    view_->OnCommand(ID_TRAIN_NOTICE, 0);
+    EXPECT_EQ(tr.order, 3);
+    EXPECT_EQ(tr.suspendTarget, 0);
+    view_->OnCommand(ID_TRAIN_NOTICE, 0);
+    EXPECT_EQ(tr.order, 1);
+    view_->OnCommand(ID_TRAIN_FOLLOW, 0);
+    EXPECT_EQ(view_->followedTrain(), t);
+    view_->OnCommand(ID_TRAIN_FOLLOW, 0);
+    EXPECT_EQ(view_->followedTrain(), 0);
+
+    // Offsets are ticked in the menu: 早発 5分 for -300.
+    tr.departureOrder = 2;
+    tr.departureOffset = -300;
+    bool ticked = false;
+    plat::Menu::SetPopupResponder([&](plat::Menu& m, plat::Point) {
+        ticked = (m.GetMenuState(ID_TRAIN_DEPART_EARLY_FIRST + 6, plat::MF_BYCOMMAND) & plat::MF_CHECKED) != 0;
+        return 0;
+    });
+    view_->OnRButtonDown(0, at);
+    EXPECT_TRUE(ticked);
+}
+
+TEST_F(TrackPanelTest, ContextMenuOfEmptyTrackAndOfOtherModes) {
+    const plat::Point far{-5000, -5000};
+    auto items = MenuAt(far);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].first, ID_PANEL_NEW_WINDOW_AT);
+    g_panelMode = kPanelRailInfo;
+    items = MenuAt(far);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].first, -100);
+}
+
+TEST_F(TrackPanelTest, RebuildKeepsARouteWithATrainInsideAndNormalRouteKeepsOtherLeversMarks) {
+    g_mapSetting.UseInterlocking = 1;
+    int l = 0, lr = 0, br = 0;
+    ASSERT_TRUE(FindLever(&l, &lr, &br));
+    ASSERT_EQ(RequestRoute(lr, br, nullptr, 0, 1), 1);
+    int inside = 0;
+    for (int k = 1; IsRailIndex(k) && !inside; ++k)
+        if (IsPRailIndex(g_rails[k].pRail) && g_pRails[g_rails[k].pRail].routeLock == l && k != lr) inside = k;
+    ASSERT_NE(inside, 0);
+    int t = 1;
+    ASSERT_TRUE(IsTrainIndex(t));
+    const int keepRail = g_trains[t].headRail;
+    g_trains[t].headRail = inside;
+    g_rails[inside].occupant = t;
+    ASSERT_EQ(FindTrainInLeverRoute(l), t);
+    auto items = MenuAt(At(view_->layout().LeverMark(l)), ID_LEVER_REBUILD);
+    EXPECT_TRUE(Has(items, ID_LEVER_REBUILD));
+    EXPECT_EQ(g_routeLevers[l].setButton, g_rails[br].routeButton);
+    EXPECT_TRUE(Posted("編成が進路内に存在します。"));
+    g_trains[t].headRail = keepRail;
+    g_rails[inside].occupant = 0;
+
+    // Another lever's normal-route mark outside this route stays; this lever's stale one goes.
+    int outside = 0, stale = 0;
+    for (int k = 1; IsRailIndex(k); ++k) {
+        const bool locked = IsPRailIndex(g_rails[k].pRail) && g_pRails[g_rails[k].pRail].routeLock == l;
+        if (!locked && !outside) outside = k;
+        else if (!locked && !stale) stale = k;
+    }
+    const int otherLever = l == 1 ? 2 : 1;
+    g_rails[outside].routeSetLever = otherLever;
+    g_rails[stale].routeSetLever = l;
+    view_->NormalRouteOfLever(lr);
+    EXPECT_EQ(g_rails[outside].routeSetLever, otherLever);
+    EXPECT_EQ(g_rails[stale].routeSetLever, 0);
+    EXPECT_EQ(g_rails[inside].direction == g_routeLevers[l].direction ? l : g_rails[inside].routeSetLever,
+              g_rails[inside].routeSetLever);
+    ReleaseRoute(l);
+}
+
+TEST_F(TrackPanelTest, DoubleClickOnAStoppedTrainUsesItsDiaWithoutTheSign) {
+    int t = 0;
+    for (int i = 1; IsTrainIndex(i) && !t; ++i)
+        if (IsRailIndex(g_trains[i].headRail) && IsDiagramIndex(g_trains[i].diagram)) t = i;
+    ASSERT_NE(t, 0);
+    const int d = g_trains[t].diagram;
+    g_trains[t].diagram = -d;
+    view_->OnLButtonDblClk(0, At(view_->layout().TrainLabelPoint(t)));
+    g_trains[t].diagram = d;
+    EXPECT_TRUE(Posted(std::string("初期ダイヤ") + g_diagrams[d].trainNumber + "を編集できます。"));
+}
+
+TEST_F(TrackPanelTest, RouteMarksOfARingWithoutPointsEnd) {
+    FakeDiaEdit edit;
+    int d = 0;
+    for (int i = 1; IsDiagramIndex(i) && !d; ++i)
+        if (g_diagrams[i].events && g_diagrams[i].direction) d = i;
+    ASSERT_NE(d, 0);
+    DEvent* first = FirstDEvent(g_diagrams[d].events);
+    ASSERT_NE(first->kind, DEV_END);
+    // The first rail leads round a ring of two rails that never reaches the next event.
+    const int a = first->rail;
+    const int ring = a == 1 ? 2 : 1;
+    const Rail keepA = g_rails[a], keepRing = g_rails[ring];
+    const int keepPA = g_rails[a].pRail, keepPR = g_rails[ring].pRail;
+    g_rails[a].nextRail = ring;
+    g_rails[ring].nextRail = a;
+    g_rails[a].pRail = g_rails[ring].pRail = 0;
+    edit.dia = d;
+    view_->SetLinks(PtrIntPair(nullptr, 2), nullptr, 0, &edit, nullptr, nullptr);
+    view_->Redraw();  // returns: the walk is bounded
+    EXPECT_EQ(view_->routeDiagram(), d);
+    EXPECT_NE(g_rails[ring].pathMark, 0);
+    g_rails[a].nextRail = keepA.nextRail;
+    g_rails[ring].nextRail = keepRing.nextRail;
+    g_rails[a].pRail = keepPA;
+    g_rails[ring].pRail = keepPR;
+}
+
+TEST_F(TrackPanelTest, ScalesStayPositiveAndANegativeFollowedTrainIsNone) {
+    view_->SetScale(0, -4096);
+    EXPECT_GT(view_->layout().scaleX, 0);
+    EXPECT_GT(view_->layout().scaleY, 0);
+    EXPECT_EQ(view_->layout().ToPanelX(100), 100 * 4096 / view_->layout().scaleX);
+    for (int i = 0; i < 80; ++i) view_->OnCommand(ID_PANEL_ZOOM_X_OUT_LARGE, 0);
+    EXPECT_GE(view_->layout().scaleX, kMinPanelScale);
+    view_->SetFollowedTrain(-3);
+    EXPECT_EQ(view_->followedTrain(), 0);
+}
+
+TEST_F(TrackPanelTest, CaptionWithLongStationNamesIsBoundedOnACharacterBoundary) {
+    std::vector<std::string> keep;
+    for (int s = 1; IsStationIndex(s); ++s) {
+        keep.push_back(g_stations[s].name);
+        std::string name;
+        while (name.size() < 250) name += "駅";
+        plat::CopyText(g_stations[s].name, name.c_str());
+    }
+    view_->SetScale(512, 512);
+    const std::string caption = view_->CaptionText();
+    EXPECT_LT(caption.size(), 256u);
+    EXPECT_EQ(caption.substr(0, 4), "No.0");
+    EXPECT_EQ(plat::TruncateLength(caption, caption.size()), caption.size());
+    for (int s = 1; IsStationIndex(s); ++s) plat::CopyText(g_stations[s].name, keep[static_cast<std::size_t>(s - 1)].c_str());
+}
+
+TEST_F(TrackPanelTest, RowsClearedLaidOutAndBrokenKeepEveryElementOnALiveRow) {
+    ASSERT_GT(g_rowCount, 0);
+    view_->OnCommand(ID_PANEL_CLEAR_ROW, 0);
+    EXPECT_EQ(g_rowCount, 1);
+    for (int k = 1; IsRailIndex(k); ++k) ASSERT_EQ(g_rails[k].row, 1);
+    view_->OnCommand(ID_PANEL_AUTO_ROW, 0);
+    EXPECT_GT(g_rowCount, 1);
+    auto live = [](int row) { return row >= 1 && row <= g_rowCount; };
+    for (int k = 1; IsRailIndex(k); ++k) ASSERT_TRUE(live(g_rails[k].row)) << k;
+    for (int l = 1; IsRouteLeverIndex(l); ++l) ASSERT_TRUE(live(g_routeLevers[l].row) || g_routeLevers[l].row == 0);
+
+    // A break at the very end empties the last row; a mark standing at the end comes back.
+    view_->OnCommand(ID_PANEL_CLEAR_ROW, 0);
+    view_->OnCommand(ID_PANEL_ROW_PAUSE, 0);
+    ASSERT_EQ(g_panelMode, kPanelRowPause);
+    const int maxX = MaxLayoutX();
+    ASSERT_TRUE(IsRouteLeverIndex(1));
+    g_routeLevers[1].labelX = maxX;
+    view_->SetBreakPosition(maxX);
+    view_->ApplyBreak();
+    EXPECT_EQ(g_rowCount, 1);
+    EXPECT_TRUE(live(g_routeLevers[1].labelRow));
+    EXPECT_GE(view_->currentRow(), 1);
+    EXPECT_LE(view_->currentRow(), g_rowCount);
+    view_->OnKeyDown(plat::VK_ESCAPE, 1, 0);
+    EXPECT_EQ(g_panelMode, 0);
+}
+
+TEST_F(TrackPanelTest, EveryDeletedRowRenumbersTheInterlockingMarks) {
+    view_->OnCommand(ID_PANEL_AUTO_ROW, 0);
+    ASSERT_GE(g_rowCount, 3);
+    ASSERT_TRUE(IsRouteLeverIndex(1) && IsRouteButtonIndex(1));
+    g_routeLevers[1].row = 3;
+    g_routeLevers[1].labelRow = 3;
+    g_routeButtons[1].row = 3;
+    DeleteRowAt(1);
+    EXPECT_EQ(g_routeLevers[1].row, 2);
+    EXPECT_EQ(g_routeLevers[1].labelRow, 2);
+    EXPECT_EQ(g_routeButtons[1].row, 2);
+}
+
+TEST_F(TrackPanelTest, ScrollRangesFollowTheDrawing) {
+    PanelLayout lay;
+    lay.width = 600;
+    lay.height = 400;
+    // Only the extent matters here: the sample line is far wider than the client.
+    lay.ApplyScroll(false, 4, 100000);
+    EXPECT_EQ(lay.h.pos, lay.h.max - lay.h.page + 1);
+    lay.ApplyScroll(false, 6, 0);
+    EXPECT_EQ(lay.h.pos, lay.h.min);
+    EXPECT_EQ(lay.offsetX, -20 * lay.h.pos);
+    lay.scaleY = 1365;
+    lay.BuildPointBoxes();
+    EXPECT_EQ(lay.thickness, 0);
+    lay.scaleY = 1366;
+    lay.BuildPointBoxes();
+    EXPECT_EQ(lay.thickness, 1);
+}
+
+TEST_F(TrackPanelTest, RailInformationModeAlternatesBetweenTheTwoNearestRails) {
+    view_->OnKeyDown(plat::VK_F1 + 5, 1, 0);
+    ASSERT_EQ(g_panelMode, kPanelRailInfo);
+    EXPECT_TRUE(Posted("線路をダブルクリックしてください。"));
+    ScreenLine e = view_->layout().RailEnds(5);
+    plat::Point mid{(e.x1 + e.x2) / 2, (e.y1 + e.y2) / 2};
+    view_->OnLButtonDown(0, mid);
+    const int first = view_->highlightedItem();
+    view_->OnLButtonDown(0, mid);
+    const int second = view_->highlightedItem();
+    view_->OnLButtonDown(0, mid);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(view_->highlightedItem(), first);
+    view_->OnKeyDown(plat::VK_ESCAPE, 1, 0);
+    EXPECT_EQ(g_panelMode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The panel of a running line: trains move and their labels follow; with VELMORA_SCREENSHOT_DIR
+// the pictures are kept as PNG files.
+TEST_F(TrackPanelTest, ARunningLineMovesItsTrainLabels) {
+    bench::HeadlessEnv& env = bench::HeadlessEnv::Get();
+    view_->options().clockPosition = 1;
+    view_->SetScale(2048, 4096);
+    std::vector<ScreenPoint> before;
+    for (int t = 1; IsTrainIndex(t); ++t) before.push_back(view_->layout().TrainLabelPoint(t));
+    env.vm.StartSimulation(nullptr);
+    ASSERT_EQ(g_simRunning, 1);
+    const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
+    for (int shot = 0; shot < 3; ++shot) {
+        for (int s = 0; s < 200; ++s) RunSimulatedSecond(&env.vm);
+        view_->Redraw();
+        if (dir) view_->backBuffer().SaveFile(std::string(dir) + "\\panel" + std::to_string(shot) + ".png");
+    }
+    int moved = 0;
+    for (int t = 1; IsTrainIndex(t); ++t) {
+        ScreenPoint p = view_->layout().TrainLabelPoint(t);
+        if (p.x != before[static_cast<std::size_t>(t - 1)].x || p.y != before[static_cast<std::size_t>(t - 1)].y) ++moved;
+    }
+    EXPECT_GT(moved, 0);
+    env.vm.StopSimulation(nullptr);
+    env.vm.ResetToInitialState(nullptr);
+}
+
+}  // namespace
+
+#include "platform/sys/profile.h"
+#include "platform/ui/dialog.h"
+#include "resources/resource_ids.h"
+#include "views/operation/track_panel_window.h"
+
+namespace {
+
+class TrackPanelWindowTest : public TrackPanelTest {
+protected:
+    void SetUp() override {
+        TrackPanelTest::SetUp();
+        bench::HeadlessEnv& env = bench::HeadlessEnv::Get();
+        g_viewManager = &env.vm;
+        plat::CopyText(g_settingsIniFile, (std::string(g_folderTable[kFolderSystemTemp]) + "qvex.ini").c_str());
+    }
+    void TearDown() override {
+        bench::HeadlessEnv& env = bench::HeadlessEnv::Get();
+        for (int i = 0; i < kDisplayWindowSlots; ++i) env.vm.CloseDisplayWindow(i);
+        g_viewManager = nullptr;
+        g_settingsIniFile[0] = '\0';
+        TrackPanelTest::TearDown();
+    }
+    DisplayWindow* Panel(int i) { return dynamic_cast<DisplayWindow*>(bench::HeadlessEnv::Get().vm.displayWindow(i)); }
+};
+
+TEST_F(TrackPanelWindowTest, SixteenPanelsAtMostEachWithItsWindowStateInTheSettings) {
+    ViewManager& vm = bench::HeadlessEnv::Get().vm;
+    ASSERT_NE(OpenTrackPanel(vm, 0), nullptr);
+    for (int i = 0; i < 20; ++i) vm.NewDisplayWindow(1024, 1024, 0, 0, 0);
+    int open = 0;
+    for (int i = 0; i < kDisplayWindowSlots; ++i) open += vm.displayWindow(i) != nullptr;
+    EXPECT_EQ(open, 16);
+    EXPECT_EQ(Panel(5)->view()->layout().scaleX, 1024 + 2048);
+    EXPECT_EQ(Panel(5)->GetCaption().substr(0, 4), "No.5");
+    Panel(5)->MoveWindow({210, 120, 610, 420});
+    vm.CloseDisplayWindow(5);
+    EXPECT_EQ(vm.displayWindow(5), nullptr);
+    EXPECT_EQ(plat::GetPrivateProfileInt("DisplayWindow05", "PosLeft", -1, g_settingsIniFile), 210);
+    EXPECT_EQ(plat::GetPrivateProfileInt("DisplayWindow05", "PosBottom", -1, g_settingsIniFile), 420);
+    vm.OpenDisplayWindow(5);
+    EXPECT_EQ(Panel(5)->GetWindowRect().left, 210);
+}
+
+TEST_F(TrackPanelWindowTest, ViewStateTravelsWithTheDiaFile) {
+    bench::HeadlessEnv& env = bench::HeadlessEnv::Get();
+    ViewManager& vm = env.vm;
+    ASSERT_NE(OpenTrackPanel(vm, 0), nullptr);
+    vm.OpenDisplayWindow(3);
+    ASSERT_NE(Panel(3), nullptr);
+    Panel(3)->SetScale(3000, 5000);
+    Panel(3)->view()->options().railView = 2;
+    Panel(3)->view()->options().clockPosition = 4;
+    Panel(3)->SetFollowedTrain(2);
+    const std::string text = std::string(g_folderTable[kFolderSystemTemp]) + "panels.kqp";
+    ASSERT_EQ(vm.SaveDiaData(text.c_str(), nullptr, 0, nullptr, nullptr), 1);
+    vm.CloseDisplayWindow(3);
+    // Loaded over a map without points: the panels' point boxes follow the loaded points.
+    const int points = g_pointCount;
+    g_pointCount = 0;
+    Panel(0)->Refresh();
+    ASSERT_EQ(vm.OpenDataFile(text.c_str(), nullptr, nullptr, nullptr), 1);
+    ASSERT_EQ(g_pointCount, points);
+    ASSERT_NE(Panel(3), nullptr);
+    EXPECT_EQ(Panel(3)->view()->layout().scaleX, 3000);
+    EXPECT_EQ(Panel(3)->view()->layout().scaleY, 5000);
+    EXPECT_EQ(Panel(3)->view()->options().railView, 2);
+    EXPECT_EQ(Panel(3)->view()->options().clockPosition, 4);
+    EXPECT_EQ(Panel(3)->view()->followedTrain(), 2);
+    for (int i : {0, 3})
+        EXPECT_EQ(Panel(i)->view()->layout().boxMinX().size(), static_cast<std::size_t>(std::max(g_pointCount + 1, 2)));
+    EXPECT_EQ(vm.displayWindow(4), nullptr);
+}
+
+TEST_F(TrackPanelWindowTest, ScalesAndTheFollowedTrainFromAFileAreBroughtIntoRange) {
+    ViewManager& vm = bench::HeadlessEnv::Get().vm;
+    ASSERT_NE(OpenTrackPanel(vm, 0), nullptr);
+    const std::string ini = std::string(g_folderTable[kFolderSystemTemp]) + "view.ini";
+    plat::WritePrivateProfileString("DisplayWindow00", "ScaleX", "0", ini.c_str());
+    plat::WritePrivateProfileString("DisplayWindow00", "ScaleY", "-300", ini.c_str());
+    plat::WritePrivateProfileString("DisplayWindow00", "FlatteryTrain", "-7", ini.c_str());
+    Panel(0)->LoadViewState("DisplayWindow00", ini.c_str());
+    EXPECT_GE(Panel(0)->view()->layout().scaleX, kMinPanelScale);
+    EXPECT_GE(Panel(0)->view()->layout().scaleY, kMinPanelScale);
+    EXPECT_EQ(Panel(0)->view()->followedTrain(), 0);
+    Panel(0)->Redraw();  // no division by zero
+}
+
+TEST_F(TrackPanelWindowTest, ThePanelOpensThePointKeyAndRailInformationDialogs) {
+    g_mapSetting.UseInterlocking = 0;
+    view_->Refresh();
+    const PanelLayout& lay = view_->layout();
+    int p = 0;
+    plat::Point c{};
+    for (int i = 1; IsPointIndex(i) && !p; ++i) {
+        c = {(lay.boxMinX()[i] + lay.boxMaxX()[i]) / 2, (lay.boxMinY()[i] + lay.boxMaxY()[i]) / 2};
+        if (lay.HitTestPoint(c.x, c.y, 0) == i && !lay.HitTestTrainLabel(c.x, c.y)) p = i;
+    }
+    ASSERT_NE(p, 0);
+    int opened = 0;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        opened = d.TemplateId();
+        d.SetDlgItemText(IDC_POINT_KEY, "QZ9");
+        d.ClickDlgButton(1);
+    });
+    auto items = MenuAt(c, ID_POINT_KEY_SETTING);
+    EXPECT_TRUE(Has(items, ID_POINT_KEY_SETTING));
+    EXPECT_EQ(opened, IDD_POINT_INIT);
+    EXPECT_STREQ(g_points[p].key, "QZ9");
+
+    std::string title;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        title = d.GetWindowText();
+        d.ClickDlgButton(2);
+    });
+    view_->ToggleRailInformation();
+    view_->OnKeyDown(plat::VK_RETURN, 1, 0);
+    EXPECT_EQ(title, "線路情報表示（変更はできません）");
+    plat::Dialog::SetModalHook(nullptr);
+    g_panelMode = 0;
+}
+
+}  // namespace
+
+#include "platform/ui/clipboard.h"
+
+namespace {
+
+TEST_F(TrackPanelTest, APointLabelIsPlacedByTheNextClickAndAClickInAFastRunOnlyEndsIt) {
+    g_mapSetting.UseInterlocking = 0;
+    view_->Refresh();
+    int p = 1;
+    ASSERT_TRUE(IsPointIndex(p));
+    // The point's context menu, without choosing from it.
+    MenuAt({(view_->layout().boxMinX()[p] + view_->layout().boxMaxX()[p]) / 2,
+            (view_->layout().boxMinY()[p] + view_->layout().boxMaxY()[p]) / 2});
+    ASSERT_EQ(view_->contextPoint(), p);
+    view_->OnCommand(ID_POINT_PLACE_LABEL, 0);
+    EXPECT_EQ(view_->placingPointLabel(), p);
+    EXPECT_EQ(Messages().back(), "ポイント記号の表示位置を、クリックして下さい。");
+    const PanelLayout& lay = view_->layout();
+    const plat::Point click{-3000, -3000};
+    view_->OnLButtonDown(0, click);
+    EXPECT_EQ(view_->placingPointLabel(), 0);
+    const Point& pt = g_points[p];
+    EXPECT_NEAR(lay.RowToScreenX(pt.labelRow, pt.labelX), click.x, 1);
+    EXPECT_NEAR(lay.RowToScreenY(pt.labelRow, pt.labelY), click.y, 1);
+
+    g_fastSimTarget = g_simTime + 600;
+    const int before = g_points[p].position;
+    view_->OnLButtonDown(0, {(lay.boxMinX()[p] + lay.boxMaxX()[p]) / 2, (lay.boxMinY()[p] + lay.boxMaxY()[p]) / 2});
+    EXPECT_FALSE(IsFastSimulating());
+    EXPECT_EQ(g_points[p].position, before);
+    g_fastSimTarget = 0;
+}
+
+TEST_F(TrackPanelTest, F2PutsTheWholePanelOnTheClipboard) {
+    view_->SetScale(4096, 4096);
+    view_->OnKeyDown(plat::VK_F1 + 1, 1, 0);
+    plat::Bitmap copy;
+    ASSERT_TRUE(plat::GetClipboardBitmap(&copy));
+    const ScrollRecord& h = view_->layout().h;
+    EXPECT_EQ(copy.Width(), (h.max - h.min) * 20);
+    EXPECT_GT(copy.Width(), 1000);
+    EXPECT_EQ(view_->layout().width, 1000);  // the view keeps its own size
+    EXPECT_EQ(view_->backBuffer().Width(), 1000);
+}
+
+}  // namespace
+
+namespace {
+
+// Three rows whose last one starts at the very end: a break on row 1 drops it, and the editing
+// goes on at a live row (the row before the first wraps round to the last).
+TEST_F(TrackPanelTest, DroppingTheLastRowWhileEditingTheFirstKeepsALiveCurrentRow) {
+    view_->OnCommand(ID_PANEL_CLEAR_ROW, 0);
+    const int maxX = MaxLayoutX(), minX = MinLayoutX();
+    GrowRowTable(3);
+    CopyRow(&g_rows[2], &g_rows[1]);
+    CopyRow(&g_rows[3], &g_rows[1]);
+    g_rowCount = 3;
+    g_rows[1].shiftX = -minX;
+    g_rows[2].shiftX = -(minX + maxX) / 2;
+    g_rows[3].shiftX = -maxX;
+    view_->OnCommand(ID_PANEL_ROW_PAUSE, 0);
+    ASSERT_EQ(view_->currentRow(), 1);
+    int b = NextBreak((minX + maxX) / 3, maxX);
+    ASSERT_LT(b, maxX);
+    view_->SetBreakPosition(b);
+    view_->ApplyBreak();
+    EXPECT_EQ(g_rowCount, 2);
+    EXPECT_EQ(view_->currentRow(), 2);
+    view_->OnKeyDown(plat::VK_ESCAPE, 1, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TrackPanelWindowTest, ClosingPanelZeroAsksFirstOthersCloseAndToolbarButtonsShowTheirPanels) {
+    ViewManager& vm = bench::HeadlessEnv::Get().vm;
+    ASSERT_NE(OpenTrackPanel(vm, 0), nullptr);
+    plat::ScriptedMessageBoxes boxes;
+    boxes.Answer(plat::IDNO);
+    Panel(0)->OnClose();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].caption, "終了確認");
+    EXPECT_NE(vm.displayWindow(0), nullptr);
+
+    Panel(0)->OnCommand(40512, 0);  // the toolbar's third panel button is panel 2
+    ASSERT_NE(Panel(2), nullptr);
+    Panel(0)->OnCommand(40511, 0);
+    ASSERT_NE(Panel(3), nullptr);
+    Panel(3)->OnClose();
+    EXPECT_EQ(vm.displayWindow(3), nullptr);
+    EXPECT_NE(vm.displayWindow(2), nullptr);
+    EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
+// Every menu popup shows the options as they stand.
+TEST_F(TrackPanelWindowTest, MenuTicksFollowTheOptionsAndTheInterlocking) {
+    ViewManager& vm = bench::HeadlessEnv::Get().vm;
+    ASSERT_NE(OpenTrackPanel(vm, 0), nullptr);
+    DisplayWindow* w = Panel(0);
+    w->OnCommand(ID_PANEL_RAIL_VIEW_OCCUPANCY, 0);
+    w->OnCommand(ID_PANEL_INTER_VIEW_MAIN, 0);
+    w->OnCommand(ID_PANEL_SMART_VIEW, 0);
+    g_mapSetting.UseInterlocking = 0;
+    plat::Menu* bar = w->GetMenu();
+    ASSERT_NE(bar, nullptr);
+    plat::Menu* view = nullptr;
+    for (int i = 0; i < bar->GetMenuItemCount() && !view; ++i)
+        if (plat::Menu* m = bar->GetSubMenu(i); m && m->GetMenuState(ID_PANEL_SMART_VIEW, plat::MF_BYCOMMAND) != -1) view = m;
+    ASSERT_NE(view, nullptr);
+    w->OnInitMenuPopup(*view, 0, false);
+    auto checked = [view](int id) { return (view->GetMenuState(id, plat::MF_BYCOMMAND) & plat::MF_CHECKED) != 0; };
+    auto greyed = [view](int id) { return (view->GetMenuState(id, plat::MF_BYCOMMAND) & plat::MF_GRAYED) != 0; };
+    EXPECT_TRUE(checked(ID_PANEL_RAIL_VIEW_OCCUPANCY));
+    EXPECT_FALSE(checked(ID_PANEL_RAIL_VIEW_ASPECT_LIMIT));
+    EXPECT_TRUE(checked(ID_PANEL_INTER_VIEW_MAIN));
+    EXPECT_TRUE(checked(ID_PANEL_SMART_VIEW));
+    EXPECT_TRUE(checked(ID_PANEL_VIEW_TYPE_BRIEF));
+    EXPECT_TRUE(greyed(ID_PANEL_INTER_VIEW_MAIN));  // greyed but still ticked
+    EXPECT_TRUE(greyed(ID_PANEL_SPEED_ASPECT_VIEW));
+}
+
+}  // namespace
+
+namespace {
+
+plat::COLORREF PixelAt(DisplayView& v, ScreenPoint p) { return v.backBuffer().GetPixel(p.x, p.y); }
+
+// Drawing probes: a rail without links is not drawn, InterView 0 hides levers, the occupation
+// view paints an occupied rail red.
+TEST_F(TrackPanelTest, LayersFollowTheOptions) {
+    g_mapSetting.UseInterlocking = 1;
+    view_->SetScale(4096, 8192);
+    auto middle = [this](int k) {
+        ScreenLine e = view_->layout().RailEnds(k);
+        return ScreenPoint{(e.x1 + e.x2) / 2, (e.y1 + e.y2) / 2 + view_->layout().thickness / 2};
+    };
+    auto onScreen = [](ScreenPoint p) { return p.x > 0 && p.x < 1000 && p.y > 0 && p.y < 700; };
+    int rail = 0;
+    for (int k = 1; IsRailIndex(k) && !rail; ++k) {
+        ScreenLine e = view_->layout().RailEnds(k);
+        const Rail* twin = RailAt(g_rails[k].twinRail);
+        const bool locked = IsPRailIndex(g_rails[k].pRail) && g_pRails[g_rails[k].pRail].routeLock != 0;
+        if (std::abs(e.x2 - e.x1) > 40 && e.y1 == e.y2 && onScreen(middle(k)) && !g_rails[k].occupant &&
+            !(twin && twin->occupant) && !locked &&
+            !view_->layout().HitTestTrainLabel(middle(k).x, middle(k).y))
+            rail = k;
+    }
+    ASSERT_NE(rail, 0);
+    view_->Redraw();
+    ASSERT_NE(PixelAt(*view_, middle(rail)), plat::RGB(0, 0, 0));
+    view_->OnCommand(ID_PANEL_RAIL_VIEW_OCCUPANCY, 0);
+    EXPECT_EQ(PixelAt(*view_, middle(rail)), plat::RGB(255, 255, 255));
+    g_rails[rail].occupant = 1;
+    view_->Redraw();
+    EXPECT_EQ(PixelAt(*view_, middle(rail)), plat::RGB(255, 0, 0));
+    g_rails[rail].occupant = 0;
+    const int next = g_rails[rail].nextRail, prev = g_rails[rail].prevRail;
+    g_rails[rail].nextRail = g_rails[rail].prevRail = 0;
+    view_->Redraw();
+    EXPECT_EQ(PixelAt(*view_, middle(rail)), plat::RGB(0, 0, 0));
+    g_rails[rail].nextRail = next;
+    g_rails[rail].prevRail = prev;
+
+    // With InterView 0 the panel looks as if no rail carried a lever or a button.
+    view_->OnCommand(ID_PANEL_RAIL_VIEW_ASPECT_LIMIT, 0);
+    auto picture = [this] {
+        view_->Redraw();
+        std::vector<plat::COLORREF> px;
+        for (int y = 0; y < 700; ++y)
+            for (int x = 0; x < 1000; ++x) px.push_back(view_->backBuffer().GetPixel(x, y));
+        return px;
+    };
+    const auto full = picture();
+    view_->options().interView = 0;
+    const auto none = picture();
+    std::vector<std::pair<int, int>> marks;
+    for (int k = 1; IsRailIndex(k); ++k) {
+        marks.emplace_back(g_rails[k].routeLever, g_rails[k].routeButton);
+        g_rails[k].routeLever = g_rails[k].routeButton = 0;
+    }
+    const auto bare = picture();
+    for (int k = 1; IsRailIndex(k); ++k) {
+        g_rails[k].routeLever = marks[static_cast<std::size_t>(k - 1)].first;
+        g_rails[k].routeButton = marks[static_cast<std::size_t>(k - 1)].second;
+    }
+    EXPECT_TRUE(none == bare);
+    EXPECT_FALSE(none == full);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TrackPanelTest, OrderChangeOpensTheOrderDialogWithTheClockHeldUnlessThePointIsApproachLocked) {
+    g_mapSetting.UseInterlocking = 0;
+    view_->Refresh();
+    const PanelLayout& lay = view_->layout();
+    int p = 0;
+    plat::Point c{};
+    for (int i = 1; IsPointIndex(i) && !p; ++i) {
+        c = {(lay.boxMinX()[i] + lay.boxMaxX()[i]) / 2, (lay.boxMinY()[i] + lay.boxMaxY()[i]) / 2};
+        if (lay.HitTestPoint(c.x, c.y, 0) == i && !lay.HitTestTrainLabel(c.x, c.y)) p = i;
+    }
+    ASSERT_NE(p, 0);
+    MenuAt(c);
+    ASSERT_EQ(view_->contextPoint(), p);
+    g_simActive = 1;
+    int opened = 0, activeInside = -1;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        opened = d.TemplateId();
+        activeInside = g_simActive;
+        d.ClickDlgButton(2);
+    });
+    view_->OnCommand(ID_POINT_CHANGE_ORDER, 0);
+    EXPECT_EQ(opened, IDD_ROUTE_ORDER);
+    EXPECT_EQ(activeInside, 0);
+    EXPECT_EQ(g_simActive, 1);
+
+    opened = 0;
+    const int rail = g_points[p].rails[0];
+    const int claim = g_rails[rail].claim;
+    g_rails[rail].claim = 1;
+    view_->OnCommand(ID_POINT_CHANGE_ORDER, 0);
+    g_rails[rail].claim = claim;
+    plat::Dialog::SetModalHook(nullptr);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(Messages().back(), "指定されたポイントは鎖錠中です。");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TrackPanelTest, ShowTrainKeepsFollowingItsOwnTrainAndStopsForAnother) {
+    ASSERT_GE(g_trainCount, 2);
+    view_->SetFollowedTrain(1);
+    view_->ShowTrain(1);
+    EXPECT_EQ(view_->followedTrain(), 1);
+    EXPECT_NE(view_->CaptionText().find("No.0  "), std::string::npos);  // the train's caption
+    const ScreenPoint before = view_->layout().TrainLabelPoint(2);
+    const int unscrolled = view_->layout().ToPanelX(before.x - view_->layout().offsetX);
+    view_->ShowTrain(2);
+    EXPECT_EQ(view_->followedTrain(), 0);
+    // Centred once on train 2's label, as far as the scroll range lets it.
+    const ScrollRecord& h = view_->layout().h;
+    const int wanted = (view_->layout().ToScreenX(unscrolled) - 500) / 20;
+    EXPECT_EQ(h.pos, std::min(std::max(wanted, h.min), h.max - h.page + 1));
+    EXPECT_EQ(view_->CaptionText().substr(0, 5), "No.0 ");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TrackPanelTest, RowCommandsWithoutRowsAndTheTwoModesLeaveEachOther) {
+    const int rows = g_rowCount;
+    g_rowCount = 0;
+    for (int cmd : {ID_PANEL_ROW_PAUSE, ID_PANEL_ROW_POSITION, ID_PANEL_AUTO_ROW, ID_PANEL_CLEAR_ROW}) {
+        view_->OnCommand(static_cast<unsigned>(cmd), 0);
+        EXPECT_EQ(g_panelMode, 0) << cmd;
+        EXPECT_EQ(g_rowCount, 0) << cmd;
+    }
+    view_->OnCommand(ID_PANEL_ADJUST_SPAN, 0);
+    EXPECT_EQ(view_->layout().h.pos, view_->layout().h.min);
+    g_rowCount = rows;
+
+    view_->OnCommand(ID_PANEL_ROW_PAUSE, 0);
+    EXPECT_EQ(g_panelMode, kPanelRowPause);
+    EXPECT_EQ(view_->currentRow(), 1);
+    EXPECT_TRUE(Posted("1行目の右端を指定して下さい。"));
+    view_->OnCommand(ID_PANEL_ROW_POSITION, 0);  // leaves row pause editing, does not switch
+    EXPECT_EQ(g_panelMode, 0);
+}
+
+TEST_F(TrackPanelTest, ABreakSendsWhatLiesBeyondItToTheNextRow) {
+    view_->OnCommand(ID_PANEL_CLEAR_ROW, 0);
+    const int B = (MinLayoutX() + MaxLayoutX()) / 2;
+    struct Case {
+        int rail, x1, x2, row;
+    } const cases[] = {{1, B - 100, B + 100, 1}, {2, B, B + 100, 2}, {3, B - 100, B, 1}, {4, B + 100, B, 2}};
+    std::vector<Rail> keep;
+    for (const Case& c : cases) {
+        keep.push_back(g_rails[c.rail]);
+        g_rails[c.rail].drawX1 = c.x1;
+        g_rails[c.rail].drawX2 = c.x2;
+    }
+    view_->OnCommand(ID_PANEL_ROW_PAUSE, 0);
+    view_->SetBreakPosition(B);
+    view_->ApplyBreak();
+    for (const Case& c : cases) EXPECT_EQ(g_rails[c.rail].row, c.row) << c.rail;
+    EXPECT_EQ(g_rows[2].shiftX, -B);
+    view_->OnKeyDown(plat::VK_ESCAPE, 1, 0);
+    for (std::size_t i = 0; i < keep.size(); ++i) {
+        g_rails[cases[i].rail].drawX1 = keep[i].drawX1;
+        g_rails[cases[i].rail].drawX2 = keep[i].drawX2;
+    }
+}
+
+TEST_F(TrackPanelTest, CtrlClickOnALeverCyclesItsModeAndAnOpposingRouteRefusesTheTwin) {
+    g_mapSetting.UseInterlocking = 1;
+    int l = 0, lr = 0, br = 0;
+    ASSERT_TRUE(FindLever(&l, &lr, &br));
+    const ScreenPoint m = view_->layout().LeverMark(l);
+    g_routeLevers[l].controlMode = 0;
+    const char* texts[3] = {"進路が復位制御に設定されました。", "進路が要求制御に設定されました。",
+                            "進路が手動制御に設定されました。"};
+    for (int k = 0; k < 3; ++k) {
+        view_->OnLButtonDown(plat::MK_CONTROL, At(m));
+        EXPECT_EQ(g_routeLevers[l].controlMode, (k + 1) % 3);
+        EXPECT_EQ(Messages().back(), texts[k]);
+    }
+    EXPECT_EQ(view_->selectedLever(), 0);
+
+    // A lever whose twin rail ends a set route cannot start one.
+    int twinLever = 0;
+    for (int k = 1; IsRailIndex(k) && !twinLever; ++k) {
+        const int t = g_rails[k].twinRail;
+        if (g_rails[k].routeLever && IsRailIndex(t) && g_rails[t].routeButton) twinLever = k;
+    }
+    ASSERT_NE(twinLever, 0);
+    const int button = g_rails[g_rails[twinLever].twinRail].routeButton;
+    const int keep = g_routeButtons[button].lever;
+    g_routeButtons[button].lever = l;
+    view_->OnLButtonDown(0, At(view_->layout().LeverMark(g_rails[twinLever].routeLever)));
+    g_routeButtons[button].lever = keep;
+    EXPECT_EQ(view_->selectedLever(), 0);
+    EXPECT_EQ(Messages().back(), "指定された発点は競合する対向進路が設定されています。");
+}
+
+}  // namespace

@@ -346,6 +346,24 @@ void BandPainter::Column(int dia, int x0, int titleHeight, int bandBottom, const
 
 }  // namespace
 
+void DefaultTimetableStyles(LineStyle* styles) {
+    const struct {
+        int pen;
+        plat::COLORREF colour;
+        const char* name;
+    } kStyles[3] = {{0, plat::RGB(192, 192, 192), "選択ダイヤ"},
+                    {0, plat::RGB(135, 206, 235), "先着列車－直通"},
+                    {2, plat::RGB(255, 182, 193), "先着列車－乗換"}};
+    for (int i = 0; i < 3; ++i) {
+        styles[i].id = i;
+        styles[i].ForLine = 0;
+        styles[i].nPenStyle = kStyles[i].pen;
+        styles[i].nPointWidth = 250;
+        styles[i].colour = kStyles[i].colour;
+        plat::CopyText(styles[i].ItemName, kStyles[i].name);
+    }
+}
+
 void LayoutTimetable(TimetableLayout& layout, plat::DC& dc, FontSpec& font) {
     const int dpi = dc.GetDeviceCaps(plat::LOGPIXELSY);
     font.Height = -static_cast<int>(static_cast<long long>(font.PointSize) * dpi / 72);

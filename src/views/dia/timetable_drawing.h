@@ -23,6 +23,9 @@ struct TimetablePaint {
     int displayTarget = 0;  // 0-based
 };
 
+// The three styles before the settings ini: selected dia, first arrival direct, by transfer.
+void DefaultTimetableStyles(LineStyle* styles);
+
 // Font height from the point size for the device, then the layout measured with that font.
 void LayoutTimetable(TimetableLayout& layout, plat::DC& dc, FontSpec& font);
 // Draws every band; with a printer the pages are started and ended here. Returns the caption.

@@ -84,21 +84,7 @@ void ReadMargins(const char* section, int dflt, int* m) {
 
 TimeTableWindow::TimeTableWindow(plat::Window* mainWindow, ViewManager* vm) : OperationFrame(mainWindow, vm) {
     ref_ = new PtrIntPair(static_cast<plat::Window*>(this), kKindTimetableWindow);
-    const struct {
-        int ForLine, pen;
-        plat::COLORREF colour;
-        const char* name;
-    } kStyles[3] = {{0, 0, plat::RGB(192, 192, 192), "選択ダイヤ"},
-                    {0, 0, plat::RGB(135, 206, 235), "先着列車－直通"},
-                    {0, 2, plat::RGB(255, 182, 193), "先着列車－乗換"}};
-    for (int i = 0; i < 3; ++i) {
-        styles_[i].id = i;
-        styles_[i].ForLine = kStyles[i].ForLine;
-        styles_[i].nPenStyle = kStyles[i].pen;
-        styles_[i].nPointWidth = 250;
-        styles_[i].colour = kStyles[i].colour;
-        plat::CopyText(styles_[i].ItemName, kStyles[i].name);
-    }
+    DefaultTimetableStyles(styles_);
     for (const FlagKey& k : kFlagKeys) layout_.flags.*k.flag = ReadIniInt(kSection, k.key, layout_.flags.*k.flag) != 0;
     font_ = DefaultFontSpec();
     if (Ini()) {

@@ -173,14 +173,43 @@ void TimeTableWindow::Draw(plat::DC& dc) {
     ComputeArea();
     LayoutTimetable(layout_, dc, font_);
     SetWindowText(DrawTimetableSections(layout_, dc, Paint()));
-    const TimetableScroll* bars[2] = {&layout_.h, &layout_.v};
-    for (int b = 0; b < 2; ++b) {
-        plat::ScrollInfo info;
-        info.nMax = bars[b]->max;
-        info.nPage = static_cast<unsigned>(std::max(0, bars[b]->page));
-        info.nPos = bars[b]->pos;
-        SetScrollInfo(b == 0 ? plat::SB_HORZ : plat::SB_VERT, info);
+}
+
+// The scroll bars are set before the drawing: a bar that appears or goes resizes the client area
+// and remakes the back buffer, and the drawing starts again at the new size.
+void TimeTableWindow::Redraw() {
+    if (!IsWindow()) return;
+    if (redrawing_) {
+        again_ = true;
+        return;
     }
+    redrawing_ = true;
+    for (int round = 0; round < 4; ++round) {
+        again_ = false;
+        plat::Bitmap& b = BackBuffer();
+        if (b.IsNull()) break;
+        {
+            plat::DC measure(b);
+            ComputeArea();
+            LayoutTimetable(layout_, measure, font_);
+        }
+        const TimetableScroll* bars[2] = {&layout_.h, &layout_.v};
+        for (int i = 0; i < 2; ++i) {
+            plat::ScrollInfo info;
+            info.nMax = bars[i]->max;
+            info.nPage = static_cast<unsigned>(std::max(0, bars[i]->page));
+            info.nPos = bars[i]->pos;
+            SetScrollInfo(i == 0 ? plat::SB_HORZ : plat::SB_VERT, info);
+        }
+        if (again_) continue;
+        plat::Bitmap& buffer = BackBuffer();
+        buffer.Fill(plat::RGB(255, 255, 255));
+        plat::DC dc(buffer);
+        Draw(dc);
+        if (!again_) break;
+    }
+    redrawing_ = false;
+    Invalidate(false);
 }
 
 void TimeTableWindow::SelectDia(int dia, bool clearCell) {

@@ -29,6 +29,7 @@ public:
     void ReleaseBuffers();
 
     // TimetableWindowBase
+    void Redraw() override;
     void ApplyDisplayTarget() override;
     void ScrollToDia(int dia) override { ShowTrain(dia); }
     void ShowTrain(int dia);
@@ -93,7 +94,9 @@ private:
     int selectedRowKind_ = 0;
     int firstArrivalStart_ = 1;
     int firstArrivalEnd_ = 1;
-    int margins_[4] = {4, 4, 4, 4};  // left, right, top, bottom (display page settings)
+    int margins_[4] = {4, 4, 4, 4};
+    bool redrawing_ = false;
+    bool again_ = false;  // left, right, top, bottom (display page settings)
 };
 
 TimeTableWindow* OpenTimetableWindow(plat::Window* mainWindow, ViewManager* vm);

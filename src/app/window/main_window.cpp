@@ -4,6 +4,7 @@
 #include "app/window/shared_keys.h"
 #include "views/dia/timetable_window.h"
 #include "views/operation/operation_windows.h"
+#include "views/operation/track_panel_window.h"
 
 #include "dialogs/data_folder_dialog.h"
 #include "dialogs/startup_mode_dialog.h"
@@ -175,6 +176,7 @@ MainWindow::MainWindow(const std::string& commandLine) {
     views::SetOperationWindowSettings(std::move(operation));
     ViewManager::Factories factories;
     views::AddOperationWindowFactories(&factories);
+    factories.displayWindow = &MakeTrackPanel;
     viewManager()->SetFactories(std::move(factories));
     EnableBackBuffer(plat::RGB(0, 0, 0));
     FrameRepaint();

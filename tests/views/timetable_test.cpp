@@ -15,6 +15,7 @@
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/application.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/print.h"
 #include "resources/command_ids.h"
@@ -430,6 +431,24 @@ TEST_F(Timetable, HtmlPagesAreEscapedAndSafe) {
     ASSERT_TRUE(plat::ReadFileBytes((out + "CC（下り）.htm").c_str(), &last));
     EXPECT_EQ(std::string::npos, last.find("<TH>\r\n"));
     EXPECT_NE(std::string::npos, last.find("</TABLE>\r\n</BODY>\r\n</HTML>\r\n"));
+}
+
+TEST_F(Timetable, CopiesThePictureToTheClipboard) {
+    Run(1, 1, "101", 6 * 3600);
+    Run(2, 2, "102", 6 * 3600);
+    views::TimeTableWindow w(nullptr, nullptr);
+    w.ShowWindow(plat::SW_SHOW);
+    w.MoveWindow(plat::Rect{0, 0, 400, 500});
+    plat::Application::ProcessEvents();
+    ASSERT_TRUE(w.CopyToClipboard());
+    plat::Metafile m;
+    ASSERT_TRUE(plat::GetClipboardMetafile(&m));
+    EXPECT_NE(std::string::npos, m.svg.find("<svg"));
+    const plat::Bitmap b = m.Render();
+    int ink = 0;
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) ink += (b.GetPixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    EXPECT_GT(ink, 500);
 }
 
 }  // namespace

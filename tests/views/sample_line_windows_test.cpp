@@ -25,9 +25,11 @@
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/application.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/ui_private.h"
 #include "resources/command_ids.h"
+#include "resources/timetable_dialog_ids.h"
 #include "resources/resources.h"
 #include "services/message_list.h"
 #include "services/run_state.h"
@@ -258,8 +260,16 @@ TEST_F(SampleLine, TimetableWindowShowsPrintsAndExportsTheLine) {
     ASSERT_TRUE(plat::ReadFileBytes(temp_.In("timetable.pdf").c_str(), &pdf));
     EXPECT_EQ(0u, pdf.find("%PDF"));
 
+    // Through 駅時刻表出力: a new folder, created on the question's Yes.
     const std::string folder = temp_.In("export_html\\");
-    const int written = w->ExportStationTimetables(folder);
+    boxes.Answer(plat::IDYES);
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        d.SetDlgItemText(IDC_STE_FOLDER, folder);
+        d.ClickDlgButton(plat::IDOK);
+    });
+    const int written = w->RunExportDialog();
+    plat::Dialog::SetModalHook(nullptr);
+    EXPECT_EQ(temp_.In("export_html"), views::TimeTableWindow::HtmlFolder());
     EXPECT_EQ(written, static_cast<int>(plat::FindFiles((folder + "*.htm").c_str()).size()));
     EXPECT_GT(written, 4);
     // The first station of the down section: one entry per shown down dia departing there.

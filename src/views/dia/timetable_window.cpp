@@ -4,6 +4,7 @@
 
 #include "app/dia_edit/dia_edit_controller.h"
 #include "app/window/line_style_ui.h"
+#include "dialogs/station_timetable_export_dialog.h"
 #include "model/diagram.h"
 #include "model/dmode.h"
 #include "model/operation.h"
@@ -430,8 +431,8 @@ bool TimeTableWindow::OnCommand(unsigned id, int) {
             return true;
         }
         case ID_TIMETABLE_PRINT: OnFilePrint(); return true;
-        case ID_TIMETABLE_EXPORT_HTML: ExportStationTimetables(g_folderTable[kFolderExportHtml]); return true;
-        case ID_TIMETABLE_OPEN_EXPORT_FOLDER: ShellOpenFile(g_folderTable[kFolderExportHtml]); return true;
+        case ID_TIMETABLE_EXPORT_HTML: RunExportDialog(); return true;
+        case ID_TIMETABLE_OPEN_EXPORT_FOLDER: ShellOpenFile(HtmlFolder().c_str()); return true;
         case ID_TIMETABLE_OPEN_DIA_EDIT:
             if (g_busyLock && !g_busyLock->CheckNotBusy(WindowHandle())) return true;
             if (!diaEdit_ && controller_) {
@@ -494,9 +495,34 @@ bool TimeTableWindow::CopyToClipboard() {
     return ok;
 }
 
-int TimeTableWindow::ExportStationTimetables(const std::string& folder) {
+std::string& TimeTableWindow::HtmlFolder() {
+    // The folder chosen in the dialog stays for the rest of the run, not in Path.ini.
+    static std::string folder;
+    static bool set = false;
+    if (!set) {
+        folder = g_folderTable[kFolderExportHtml];
+        set = true;
+    }
+    return folder;
+}
+
+int TimeTableWindow::RunExportDialog() {
+    StationTimetableExportDialog dialog(this, Ini() ? Ini() : "");
+    dialog.SetFolder(HtmlFolder());
+    int answer;
+    {
+        BusyHold hold(g_busyLock, kKindTimetableWindow);
+        answer = dialog.DoModal();
+    }
+    if (answer != plat::IDOK) return 0;
+    dialog.GetFolder(&HtmlFolder());
+    StationHtmlOptions o;
+    dialog.GetOptions(&o.doubleTable, &o.smallFontType, &o.smallFontFor, &o.viewTypePos, &o.viewForPos);
+    return ExportStationTimetables(HtmlFolder(), o);
+}
+
+int TimeTableWindow::ExportStationTimetables(const std::string& folder, const StationHtmlOptions& o) {
     if (folder.empty() || !plat::CreateFolders(folder.c_str())) return 0;
-    const StationHtmlOptions o = ReadStationHtmlOptions(Ini());
     BusyHold hold(g_busyLock, kKindTimetableWindow);
     const int down = WriteStationTimetableHtml(layout_, styles_, folder, o, true, WindowHandle());
     const int up = WriteStationTimetableHtml(layout_, styles_, folder, o, false, WindowHandle());

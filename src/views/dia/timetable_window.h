@@ -43,8 +43,12 @@ public:
     bool OnFilePrint();
     // The picture as it is drawn now, to the clipboard.
     bool CopyToClipboard();
-    // The HTML pages of both directions into the folder with the remembered options.
-    int ExportStationTimetables(const std::string& folder);
+    // The HTML pages of both directions into the folder; the number of files written.
+    int ExportStationTimetables(const std::string& folder, const StationHtmlOptions& options);
+    // 駅時刻表出力: the dialog, then both directions into the folder it chose.
+    int RunExportDialog();
+    // The output folder of this run (first the ExportHtml folder of Path.ini).
+    static std::string& HtmlFolder();
 
     void OnClose() override;
     void OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) override;

@@ -182,6 +182,13 @@ TEST_F(Timetable, LayoutFigures) {
     EXPECT_EQ(1, l.ColumnOfDia(views::kSectionDown, 2));
     EXPECT_EQ(3, l.DiaAtColumn(views::kSectionDown, 2));
     EXPECT_EQ(0, l.DiaAtColumn(views::kSectionDown, 3));
+    // Scrolling to a dia: the rows of the bands before its own.
+    int hpos = -1, vpos = -1;
+    ASSERT_TRUE(l.PositionsOfDia(3, &hpos, &vpos));
+    EXPECT_EQ(3, vpos);  // second down band
+    ASSERT_TRUE(l.PositionsOfDia(4, &hpos, &vpos));
+    EXPECT_EQ(6, vpos);  // below both down bands
+    EXPECT_FALSE(l.PositionsOfDia(5, &hpos, &vpos));
 
     // Filters: a dia without operation, a coupled one.
     g_diagrams[2].unit = 0;

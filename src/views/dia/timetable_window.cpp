@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/dia_edit/dia_edit_controller.h"
+#include "app/main_shell.h"
 #include "app/window/line_style_ui.h"
 #include "dialogs/station_timetable_export_dialog.h"
 #include "model/diagram.h"
@@ -441,6 +442,17 @@ bool TimeTableWindow::OnCommand(unsigned id, int) {
             }
             if (controller_) controller_->ShowDiaForEdit(selectedDia_);
             return true;
+        case ID_TIMETABLE_PRINT_PAGE_SETTING:
+        case ID_TIMETABLE_DISPLAY_PAGE_SETTING:
+        case ID_TIMETABLE_LINE_COLOR:
+        case ID_TIMETABLE_BASE_STATION:
+        case ID_TIMETABLE_FIRST_ARRIVAL: {
+            // Their dialogs belong to a later part of the program.
+            BusyHold hold(g_busyLock, kKindTimetableWindow);
+            plat::MessageBox(WindowHandle(), NotBuiltText(cmd).c_str(), plat::LoadString(IDS_TIMETABLE_WINDOW).c_str(),
+                             plat::MB_OK);
+            return true;
+        }
         default: return false;
     }
     UpdateToolbarButtons();

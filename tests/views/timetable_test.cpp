@@ -33,7 +33,7 @@ using views::TimetableLayout;
 
 constexpr plat::COLORREF kSilver = plat::RGB(192, 192, 192);
 
-class Timetable : public diatest::DiaTest {
+class TimetableView : public diatest::DiaTest {
 protected:
     void SetUp() override {
         DiaTest::SetUp();
@@ -123,7 +123,7 @@ protected:
     LineStyle styles_[3];
 };
 
-TEST_F(Timetable, TimeTexts) {
+TEST_F(TimetableView, TimeTexts) {
     struct Case {
         int second, colon, t;
         const char* text;
@@ -144,7 +144,7 @@ TEST_F(Timetable, TimeTexts) {
     EXPECT_EQ("24:00", l.FormatTime(0));
 }
 
-TEST_F(Timetable, LayoutFigures) {
+TEST_F(TimetableView, LayoutFigures) {
     Run(1, 1, "101", 6 * 3600);
     Run(2, 1, "103", 7 * 3600);
     Run(3, 1, "105", 8 * 3600);
@@ -205,7 +205,7 @@ TEST_F(Timetable, LayoutFigures) {
     EXPECT_EQ(1, l.downBands);
 }
 
-TEST_F(Timetable, ScrollClampsToTheRange) {
+TEST_F(TimetableView, ScrollClampsToTheRange) {
     views::TimetableScroll bar{9, 6, 0};
     const struct {
         int code, pos, expect;
@@ -223,7 +223,7 @@ TEST_F(Timetable, ScrollClampsToTheRange) {
 
 // Band mode without any shown station, or in a window narrower than one column: nothing to
 // divide by, so no dia is found and no position is proposed.
-TEST_F(Timetable, EmptyBandsFindNothing) {
+TEST_F(TimetableView, EmptyBandsFindNothing) {
     Run(1, 1, "101", 6 * 3600);
     for (int t = 1; t <= 3; ++t) g_targets[t].axisPosition[0] = -1;
     Order();
@@ -247,7 +247,7 @@ TEST_F(Timetable, EmptyBandsFindNothing) {
 
 // With remarks the bands are taller than their station rows: a click in a lower band finds the
 // dia drawn there.
-TEST_F(Timetable, ClickBelowTheFirstBandWithRemarks) {
+TEST_F(TimetableView, ClickBelowTheFirstBandWithRemarks) {
     for (int d = 1; d <= 6; ++d) {
         Run(d, d <= 5 ? 1 : 2, plat::Format("%d", 100 + d).c_str(), 5 * 3600 + d * 600);
         plat::CopyText(g_diagrams[d].remarks, "毎日運転の急行列車");
@@ -281,7 +281,7 @@ TEST_F(Timetable, ClickBelowTheFirstBandWithRemarks) {
     EXPECT_EQ(0, l.RowTargetAt(views::kSectionDown, LastMappedRow(l, views::kSectionUp)));
 }
 
-TEST_F(Timetable, CellsShowTimesPassesAndSelection) {
+TEST_F(TimetableView, CellsShowTimesPassesAndSelection) {
     Run(1, 1, "101", 6 * 3600);
     // Passes BB.
     diatest::SetEvents(2, 1, {Ev(1, 7 * 3600, DEV_DEPARTURE), Ev(3, 7 * 3600 + 200, DEV_PASS), Ev(5, 7 * 3600 + 500, DEV_ARRIVAL)});
@@ -319,7 +319,7 @@ TEST_F(Timetable, CellsShowTimesPassesAndSelection) {
     EXPECT_GT(red(plain, x0 + l.columnWidth, x1 + l.columnWidth), 5);
 }
 
-TEST_F(Timetable, WindowSectionsKeysAndClicks) {
+TEST_F(TimetableView, WindowSectionsKeysAndClicks) {
     Run(1, 1, "101", 6 * 3600);
     Run(2, 1, "103", 7 * 3600);
     Run(3, 2, "102", 6 * 3600);
@@ -371,7 +371,7 @@ TEST_F(Timetable, WindowSectionsKeysAndClicks) {
     EXPECT_EQ(DEV_ARRIVAL, w.FindSelectedEvent(true)->kind);
 }
 
-TEST_F(Timetable, PrintsPagesToPdf) {
+TEST_F(TimetableView, PrintsPagesToPdf) {
     for (int d = 1; d <= 12; ++d) Run(d, d % 2 ? 1 : 2, plat::Format("%d", 100 + d).c_str(), 5 * 3600 + d * 600);
     TempFolder temp;
     views::TimeTableWindow w(nullptr, nullptr);
@@ -389,7 +389,7 @@ TEST_F(Timetable, PrintsPagesToPdf) {
     EXPECT_TRUE(w.flags().xAxis);
 }
 
-TEST_F(Timetable, FileNamesStayInTheFolder) {
+TEST_F(TimetableView, FileNamesStayInTheFolder) {
     const struct {
         const char* in;
         const char* out;
@@ -401,7 +401,7 @@ TEST_F(Timetable, FileNamesStayInTheFolder) {
     for (const auto& c : cases) EXPECT_EQ(c.out, views::SafeFileNamePart(c.in)) << c.in;
 }
 
-TEST_F(Timetable, HtmlPagesAreEscapedAndSafe) {
+TEST_F(TimetableView, HtmlPagesAreEscapedAndSafe) {
     Run(1, 1, "101", 6 * 3600);
     Run(2, 1, "103", 3600 + 600);  // 1:10, the next day's 25 o'clock
     Run(3, 1, "105", 6 * 3600 + 1800);
@@ -440,7 +440,7 @@ TEST_F(Timetable, HtmlPagesAreEscapedAndSafe) {
     EXPECT_NE(std::string::npos, last.find("</TABLE>\r\n</BODY>\r\n</HTML>\r\n"));
 }
 
-TEST_F(Timetable, CopiesThePictureToTheClipboard) {
+TEST_F(TimetableView, CopiesThePictureToTheClipboard) {
     Run(1, 1, "101", 6 * 3600);
     Run(2, 2, "102", 6 * 3600);
     views::TimeTableWindow w(nullptr, nullptr);

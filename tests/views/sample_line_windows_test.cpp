@@ -259,6 +259,10 @@ TEST_F(SampleLine, TimetableWindowShowsPrintsAndExportsTheLine) {
     std::string pdf;
     ASSERT_TRUE(plat::ReadFileBytes(temp_.In("timetable.pdf").c_str(), &pdf));
     EXPECT_EQ(0u, pdf.find("%PDF"));
+    if (const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        std::string kept;
+        if (plat::FromOsPath(std::string(dir) + "/timetable.pdf", &kept)) plat::AtomicWriteFile(kept.c_str(), pdf, false);
+    }
 
     // Through 駅時刻表出力: a new folder, created on the question's Yes.
     const std::string folder = temp_.In("export_html\\");

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/dia_edit/dia_edit_controller.h"
+#include "app/main_settings.h"
 #include "model/dia_fixture.h"
 #include "model/dmode.h"
 #include "model/map_setting.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/print.h"
 #include "resources/command_ids.h"
 #include "resources/resources.h"
+#include "services/view_manager.h"
 #include "views/dia/timetable_drawing.h"
 #include "views/dia/timetable_html.h"
 #include "views/dia/timetable_layout.h"
@@ -456,6 +459,39 @@ TEST_F(TimetableView, CopiesThePictureToTheClipboard) {
     for (int y = 0; y < b.Height(); ++y)
         for (int x = 0; x < b.Width(); ++x) ink += (b.GetPixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
     EXPECT_GT(ink, 500);
+}
+
+// Space on a selected cell switches the stop through the dia-edit controller.
+TEST_F(TimetableView, SpaceSwitchesStopAndPassThroughTheController) {
+    Run(1, 1, "101", 6 * 3600);
+    const int undo = g_useUndo;
+    g_useUndo = 0;
+    ViewManager vm(nullptr, nullptr, nullptr);
+    DiaEditController controller(nullptr, &vm);
+    vm.SetDiaEditController(&controller);
+    {
+        views::TimeTableWindow w(nullptr, &vm);
+        vm.SetTimetableWindow(&w);
+        EXPECT_EQ(&w, controller.timetableWindow());
+        w.SelectDia(1, true);
+        w.SelectCell(2, views::kRowDeparture);
+        auto kindsAtBB = [] {
+            std::vector<int> k;
+            for (DEvent* e = FirstDEvent(g_diagrams[1].events); e->kind != DEV_END; ++e)
+                if (e->rail == 3) k.push_back(e->kind);
+            return k;
+        };
+        w.OnKeyDown(plat::VK_SPACE, 1, 0);
+        EXPECT_EQ(std::vector<int>{DEV_PASS}, kindsAtBB());
+        w.OnKeyDown(plat::VK_SPACE, 1, 0);
+        EXPECT_EQ(std::vector<int>{DEV_DEPARTURE}, kindsAtBB());
+        // The track row fits no event: Space goes on to the shared keys (none set here).
+        w.SelectCell(2, views::kRowTrack);
+        EXPECT_EQ(nullptr, w.FindSelectedEvent(true));
+    }
+    EXPECT_EQ(nullptr, controller.timetableWindow());
+    EXPECT_EQ(nullptr, vm.timetableWindow());
+    g_useUndo = undo;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "app/main_settings.h"
 #include "app/window/shared_keys.h"
+#include "views/dia/timetable_window.h"
 #include "views/operation/operation_windows.h"
 #include "views/dia/diagram_window.h"
 #include "views/operation/track_panel_window.h"
@@ -297,7 +298,8 @@ ViewWindow* MainWindow::CreateNamedWindow(int window) {
         case kWinPassengerEdit: return views::OpenPassengerEditWindow(this, vm);
         case kWinPassengerGraph: return views::OpenPassengerGraphWindow(this, vm);
         case kWinDiagram: return views::OpenDiagramWindow(this, vm);
-        default: return nullptr;  // the timetable and dia edit windows come later
+        case kWinTimetable: return views::OpenTimetableWindow(this, vm);
+        default: return nullptr;  // the dia edit window comes later
     }
 }
 
@@ -331,6 +333,12 @@ void MainWindow::BeforeNamedWindowCloses(int window, ViewWindow* w) {
             if (auto* g = dynamic_cast<views::PassengerGraphWindow*>(w)) {
                 g->SaveSettings();
                 g->FreeArrays();
+            }
+            break;
+        case kWinTimetable:
+            if (auto* t = dynamic_cast<views::TimeTableWindow*>(w)) {
+                t->SaveSettings();
+                t->ReleaseBuffers();
             }
             break;
         default: break;

@@ -1,5 +1,4 @@
-// The hours, minutes and seconds fields every time dialog shows, and the two dialogs on template
-// 107: the simulation start time or one event's time (StartTimeDialog), and the time of a
+// The two dialogs on template 107: the simulation start time or one event's time (StartTimeDialog), and the time of a
 // disruption added by hand (AccidentTimeDialog).
 #pragma once
 #include <string>
@@ -9,11 +8,6 @@
 struct DEvent;
 
 constexpr int kLatestDialogTime = 100800;  // 28:00:00
-
-void SetTimeFields(int seconds, int hourId, int minuteId, int secondId, plat::Dialog* dialog);
-// Each field as the C library reads a decimal (no number: 0); the fields are not range-tested
-// one by one, so 90 minutes is an hour and a half.
-int GetTimeFields(int hourId, int minuteId, int secondId, const plat::Dialog* dialog);
 
 // Base of both: reads the fields on OK, refuses a time outside 0..28:00:00 and hands an accepted
 // one to Accept.

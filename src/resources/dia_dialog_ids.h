@@ -1,10 +1,9 @@
 // Templates and controls of the dialogs of the File, Simulation, Dia and Map menus.
 #pragma once
 
+#include "resources/dia_edit_dialog_ids.h"  // the time fields 1007 to 1009
+
 constexpr int IDD_TIME = 107;
-constexpr int IDC_TIME_HOURS = 1007;
-constexpr int IDC_TIME_MINUTES = 1008;
-constexpr int IDC_TIME_SECONDS = 1009;
 constexpr int IDC_TIME_LABEL = 1011;
 
 constexpr int IDD_ROLLBACK = 179;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
@@ -162,6 +163,12 @@ void DeletePendingWidgets();
 QWidget* WidgetOf(const Window* window);  // the top widget, null when none
 QWidget* TopWidgetOf(const Window* window);  // its top-level window
 
+// A top-level window and the shown windows it owns, owners before the windows they own (each
+// level in creation order): the order in which raising them keeps every owned window in front.
+std::vector<QWidget*> RaiseOrder(QWidget* top);
+// Raises a top-level window and then the windows it owns.
+void RaiseWithOwned(QWidget* top);
+
 // The message box handler the layer installs (owner: a plat::Window* or null).
 int ShowMessageBoxQt(void* owner, const char* text, const char* caption, unsigned type);
 
@@ -210,6 +217,11 @@ struct DCImpl {
     int bkMode = OPAQUE;
     unsigned textAlign = TA_LEFT | TA_TOP;
     Point current;
+    // The Qt font of the last font used for text: font records never change once made, so the
+    // record (kept alive here) names its Qt font.
+    mutable Font qFontOf;
+    mutable QFont qFont;
+    mutable bool hasQFont = false;
     void ApplyPen();
     void ApplyBrush();
 };

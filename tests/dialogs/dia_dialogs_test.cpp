@@ -13,7 +13,10 @@
 #include "dialogs/safety_device_dialog.h"
 #include "dialogs/select_map_dialog.h"
 #include "dialogs/time_dialog.h"
+#include "dialogs/velocity_type_dialog.h"
+#include "model/dia_type.h"
 #include "model/diagram.h"
+#include "model/series.h"
 #include "model/map_setting.h"
 #include "app/main_settings.h"
 #include "model/settings.h"
@@ -498,6 +501,111 @@ TEST_F(SelectMapDialogTest, AMissingOrEmptyFolderCancelsWithItsMessage) {
     EXPECT_EQ(scripted.shown()[0].text, "マップデータのフォルダ\n" + In("nowhere") + "\\*.*\nが開けませんでした。");
     EXPECT_EQ(scripted.shown()[0].caption, "データエラー");
     EXPECT_EQ(scripted.shown()[1].text, "マップデータが見つかりませんでした。");
+}
+
+// ---- velocity types ----
+
+class VelocityTypeDialogTest : public DiaDialogTest {
+protected:
+    void SetUp() override {
+        DiaDialogTest::SetUp();
+        savedSeries_ = g_seriesCount;
+        g_seriesCount = 2;
+        plat::CopyText(g_series[1].name, "甲形");
+        g_series[1].cars = 4;
+        plat::CopyText(g_series[2].name, "乙形");
+        g_series[2].cars = 6;
+        FreeAllVelocityEntries();
+        g_velocityCount = 0;
+        for (int v = 1; v <= 2; ++v) {
+            InitVelocity(&g_velocities[v]);
+            plat::FormatText(g_velocities[v].shortName, sizeof g_velocities[v].shortName, "V%d", v);
+            plat::FormatText(g_velocities[v].name, sizeof g_velocities[v].name, "速度%d", v);
+        }
+        g_velocityCount = 2;
+        AllocDiagramTable(4);
+        g_diagramCount = 1;
+        g_diagrams[1].direction = 1;
+        g_diagrams[1].velocity = 2;
+        plat::CopyText(g_diagrams[1].trainNumber, "101");
+        g_simStarted = 0;
+    }
+    void TearDown() override {
+        FreeDiagramTable();
+        g_diagramCount = 0;
+        FreeAllVelocityEntries();
+        g_velocityCount = 0;
+        g_seriesCount = savedSeries_;
+        DiaDialogTest::TearDown();
+    }
+    int savedSeries_ = 0;
+};
+
+TEST_F(VelocityTypeDialogTest, EditsApplyAndAbandonAndRefusalsKeepTheTable) {
+    VelocityTypeDialog d(nullptr);
+    const int r = Run(
+        d,
+        [&](plat::Dialog& dlg) {
+            EXPECT_EQ(dlg.GetComboBox(IDC_VELOCITY_LIST).GetCount(), 2);
+            EXPECT_FALSE(dlg.IsDlgItemEnabled(IDC_VELOCITY_APPLY));
+            EXPECT_TRUE(dlg.IsDlgItemReadOnly(IDC_VELOCITY_MAX_SPEED));
+            // Type 2 is used by a diagram: listed, and not deleted.
+            dlg.GetComboBox(IDC_VELOCITY_LIST).SetCurSel(1);
+            dlg.OnCommand(IDC_VELOCITY_LIST, plat::CBN_SELCHANGE);
+            EXPECT_EQ(dlg.GetListBox(IDC_VELOCITY_DIAGRAMS).GetCount(), 1);
+            dlg.ClickDlgButton(IDC_VELOCITY_DELETE);
+            // Add a third, abandon it; add again, a negative speed is refused, 0 is taken.
+            dlg.ClickDlgButton(IDC_VELOCITY_ADD);
+            EXPECT_FALSE(dlg.IsDlgItemEnabled(plat::IDCANCEL));
+            EXPECT_EQ(dlg.GetComboBox(IDC_VELOCITY_SERIES).GetCount(), 2);
+            dlg.ClickDlgButton(IDC_VELOCITY_ABANDON);
+            EXPECT_EQ(g_velocityCount, 2);
+            dlg.ClickDlgButton(IDC_VELOCITY_ADD);
+            dlg.SetDlgItemText(IDC_VELOCITY_SHORT_NAME, "急");
+            dlg.SetDlgItemText(IDC_VELOCITY_MAX_SPEED, "-1");
+            dlg.GetComboBox(IDC_VELOCITY_SERIES).SetCurSel(1);
+            dlg.ClickDlgButton(IDC_VELOCITY_APPLY);
+            EXPECT_EQ(g_velocityCount, 2);
+            dlg.SetDlgItemText(IDC_VELOCITY_MAX_SPEED, "0");
+            dlg.ClickDlgButton(IDC_VELOCITY_APPLY);
+            EXPECT_EQ(g_velocityCount, 3);
+            EXPECT_EQ(dlg.GetComboBox(IDC_VELOCITY_SERIES).GetCount(), 1);  // only the type's series
+            // Type 3 is unused: deleted after the question.
+            dlg.ClickDlgButton(IDC_VELOCITY_DELETE);
+            dlg.ClickDlgButton(plat::IDCANCEL);
+        },
+        {plat::IDOK, plat::IDOK, plat::IDOK});
+    EXPECT_EQ(r, plat::IDCANCEL);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].text, "この速度種別を適用しているダイヤがあるため、削除できません。");
+    EXPECT_EQ(boxes[1].text, "最高速度は正の値しか指定できません。");
+    EXPECT_EQ(boxes[2].text, "現在のデータ()を削除します。\nよろしいですか？");
+    EXPECT_EQ(g_velocityCount, 2);
+    EXPECT_TRUE(d.changed());
+}
+
+TEST_F(VelocityTypeDialogTest, WithoutSeriesOrAfterAStartNothingChanges) {
+    g_seriesCount = 0;
+    VelocityTypeDialog d(nullptr);
+    Run(d, [&](plat::Dialog& dlg) {
+        dlg.ClickDlgButton(IDC_VELOCITY_ADD);
+        dlg.ClickDlgButton(IDC_VELOCITY_EDIT);
+        dlg.ClickDlgButton(plat::IDCANCEL);
+    });
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, "データエラー");
+    EXPECT_EQ(g_velocityCount, 2);
+    EXPECT_FALSE(d.changed());
+
+    g_seriesCount = 2;
+    g_simStarted = 1;
+    VelocityTypeDialog started(nullptr);
+    Run(started, [&](plat::Dialog& dlg) {
+        for (int id : {IDC_VELOCITY_ADD, IDC_VELOCITY_DELETE, IDC_VELOCITY_EDIT, IDC_VELOCITY_APPLY})
+            EXPECT_FALSE(dlg.IsDlgItemEnabled(id)) << id;
+        EXPECT_TRUE(dlg.IsDlgItemEnabled(IDC_VELOCITY_LIST));
+        dlg.ClickDlgButton(plat::IDCANCEL);
+    });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "dialogs/safety_device_dialog.h"
 #include "dialogs/select_map_dialog.h"
 #include "dialogs/time_dialog.h"
+#include "dialogs/velocity_type_dialog.h"
 #include "model/dia_type.h"
 #include "model/map_setting.h"
 #include "model/settings.h"
@@ -49,6 +50,12 @@ int MainWindow::RunMenuDialog(int command, int* value, std::string* text) {
         case ID_DIA_DIA_TYPE: {
             DiaTypeDialog dialog(g_dTypes, &g_dTypeLast, this);
             return dialog.DoModal();
+        }
+        case ID_DIA_VELOCITY_TYPE: {
+            // The dialog has no OK: it writes as it goes, and its end counts as OK when it did.
+            VelocityTypeDialog dialog(this);
+            dialog.DoModal();
+            return dialog.changed() ? plat::IDOK : plat::IDCANCEL;
         }
         case ID_DIA_DIA_PROPERTY: {
             DiaPropertyDialog dialog(this);

@@ -162,6 +162,7 @@ bool MainShell::OnFileDiaMapCommand(int command) {
             if (RunDialogUnderLock(command, nullptr, nullptr) == plat::IDOK) MarkDataModified(1);
             RefreshAfterOptions();
             return true;
+        case ID_DIA_STATION_STOP_TIME:
         case ID_DIA_VELOCITY_TYPE:
         case ID_DIA_DIA_PROPERTY:
             if (RunDialogUnderLock(command, nullptr, nullptr) == plat::IDOK) MarkDataModified(1);

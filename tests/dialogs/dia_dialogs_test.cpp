@@ -12,6 +12,7 @@
 #include "dialogs/rollback_dialog.h"
 #include "dialogs/safety_device_dialog.h"
 #include "dialogs/select_map_dialog.h"
+#include "dialogs/station_stop_time_dialog.h"
 #include "dialogs/time_dialog.h"
 #include "dialogs/velocity_type_dialog.h"
 #include "model/dia_type.h"
@@ -19,7 +20,9 @@
 #include "model/series.h"
 #include "model/map_setting.h"
 #include "app/main_settings.h"
+#include "model/rail.h"
 #include "model/settings.h"
+#include "model/target.h"
 #include "platform/sys/profile.h"
 #include "storage/dia_io.h"
 #include "platform/text/cp932.h"
@@ -606,6 +609,97 @@ TEST_F(VelocityTypeDialogTest, WithoutSeriesOrAfterAStartNothingChanges) {
         EXPECT_TRUE(dlg.IsDlgItemEnabled(IDC_VELOCITY_LIST));
         dlg.ClickDlgButton(plat::IDCANCEL);
     });
+}
+
+// ---- stop times ----
+
+class StopTimeDialogTest : public DiaDialogTest {
+protected:
+    void SetUp() override {
+        DiaDialogTest::SetUp();
+        AllocTargetTable(3);
+        g_targetCount = 2;
+        plat::CopyText(g_targets[1].name, "東駅");
+        plat::CopyText(g_targets[2].name, "西駅");
+        AllocRailTable(4);
+        g_railCount = 2;
+        g_rails[1].target = 1;
+        g_rails[2].target = 2;
+        ResetStopTimes();
+        g_stopTimes = SetStopTime(g_stopTimes, &g_stopTimeCapacity, 2, 0, 0, 0, 0, 30);
+        dia_.unit = 15;
+        dia_.standard = 45;
+        dia_.reverse = 120;
+        dia_.stop_time_velocity = 0;
+    }
+    void TearDown() override {
+        ResetStopTimes();
+        FreeRailTable();
+        g_railCount = 0;
+        FreeTargetTable();
+        g_targetCount = 0;
+        DiaDialogTest::TearDown();
+    }
+    static std::vector<std::string> Lines(plat::Dialog& dlg) {
+        std::vector<std::string> out;
+        plat::ListBox l = dlg.GetListBox(IDC_STOP_LINES);
+        for (int i = 0; i < l.GetCount(); ++i) out.push_back(l.GetText(i));
+        return out;
+    }
+    static void Choose(plat::Dialog& dlg, int id, int line) {
+        dlg.GetComboBox(id).SetCurSel(line);
+        dlg.OnCommand(id, plat::CBN_SELCHANGE);
+    }
+};
+
+TEST_F(StopTimeDialogTest, StandardPassAndTimesOnACopyInstalledOnOk) {
+    StationStopTimeDialog d(nullptr, &dia_);
+    std::vector<std::string> before, after;
+    int stopSel = -1, stopCount = 0;
+    const int r = Run(d, [&](plat::Dialog& dlg) {
+        before = Lines(dlg);
+        stopCount = dlg.GetComboBox(IDC_STOP_STOP_TIME).GetCount();
+        // 東駅: 45 s is line 4 of 標準, 通過, 15, 30, 45 (the fifth line).
+        Choose(dlg, IDC_STOP_STOP_TIME, 4);
+        Choose(dlg, IDC_STOP_TURNAROUND_TIME, 8);  // 120 s
+        stopSel = dlg.GetComboBox(IDC_STOP_STOP_TIME).GetCurSel();
+        // 西駅: 通過, then back to 標準 for its turnaround (it has none).
+        dlg.GetListBox(IDC_STOP_LINES).SetCurSel(1);
+        dlg.OnCommand(IDC_STOP_LINES, plat::LBN_SELCHANGE);
+        Choose(dlg, IDC_STOP_STOP_TIME, 1);
+        after = Lines(dlg);
+        EXPECT_EQ(g_stopTimes[0].seconds, 30);  // the global list is untouched until OK
+        dlg.ClickDlgButton(plat::IDOK);
+    });
+    EXPECT_EQ(r, plat::IDOK);
+    EXPECT_EQ(stopCount, 2 + 240);
+    EXPECT_EQ(before, (std::vector<std::string>{"東駅　標準（ 45秒）／標準（120秒）", "西駅　 30秒／標準（120秒）"}));
+    EXPECT_EQ(after, (std::vector<std::string>{"東駅　 45秒／120秒", "西駅　通過／標準（120秒）"}));
+    EXPECT_EQ(LookupStopTimeFor(g_stopTimes, 1, 0, 0, 0, 0), 45);
+    EXPECT_EQ(LookupStopTimeFor(g_stopTimes, 1, 0, 1, 0, 0), 120);
+    EXPECT_EQ(LookupStopTimeFor(g_stopTimes, 2, 0, 0, 0, 0), 0);
+    EXPECT_EQ(stopSel, 4);
+}
+
+TEST_F(StopTimeDialogTest, CancelKeepsTheListAndTheKeysAreExclusive) {
+    StationStopTimeDialog d(nullptr, &dia_);
+    std::string velocityFirst;
+    const int r = Run(
+        d,
+        [&](plat::Dialog& dlg) {
+            Choose(dlg, IDC_STOP_STOP_TIME, 0);
+            dlg.ClickDlgButton(IDC_STOP_BY_VELOCITY);
+            EXPECT_EQ(dlg.IsDlgButtonChecked(IDC_STOP_BY_TYPE), plat::BST_UNCHECKED);
+            velocityFirst = dlg.GetComboBox(IDC_STOP_VELOCITY_LIST).GetLBText(0);
+            dlg.ClickDlgButton(plat::IDCANCEL);
+        },
+        {plat::IDOK});
+    EXPECT_EQ(r, plat::IDCANCEL);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "列車種別と速度種別の同時指定はできません。\n一方のみが有効になります。");
+    EXPECT_EQ(velocityFirst, "速度種別無指定");
+    EXPECT_EQ(LookupStopTimeFor(g_stopTimes, 2, 0, 0, 0, 0), 30);
+    EXPECT_EQ(dia_.stop_time_velocity, 0);
 }
 
 }  // namespace

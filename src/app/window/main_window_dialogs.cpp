@@ -7,6 +7,7 @@
 #include "dialogs/rollback_dialog.h"
 #include "dialogs/safety_device_dialog.h"
 #include "dialogs/select_map_dialog.h"
+#include "dialogs/station_stop_time_dialog.h"
 #include "dialogs/time_dialog.h"
 #include "dialogs/velocity_type_dialog.h"
 #include "model/dia_type.h"
@@ -49,6 +50,10 @@ int MainWindow::RunMenuDialog(int command, int* value, std::string* text) {
         }
         case ID_DIA_DIA_TYPE: {
             DiaTypeDialog dialog(g_dTypes, &g_dTypeLast, this);
+            return dialog.DoModal();
+        }
+        case ID_DIA_STATION_STOP_TIME: {
+            StationStopTimeDialog dialog(this, &g_diaSetting);
             return dialog.DoModal();
         }
         case ID_DIA_VELOCITY_TYPE: {

@@ -2,7 +2,9 @@
 // frame's dialogs and file dialogs answered by the test.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -217,6 +219,31 @@ TEST_F(MenuCommandTest, SelectMapOpensTheChosenMapAndForgetsTheCurrentPaths) {
     EXPECT_EQ(g_simActive, 1);  // set by the load
     EXPECT_STREQ(g_diaFilePath, "");
     EXPECT_STREQ(g_executedDataPath, "");
+}
+
+TEST_F(MenuCommandTest, SerialNumbersAreOddAndEvenByDirection) {
+    g_mapSetting.RightDown = 1;  // direction 1 takes the even numbers
+    boxes_.Answer(plat::IDYES);
+    shell_->OnMainCommand(ID_DIA_ASSIGN_SERIAL);
+    std::set<int> numbers[3];
+    int counted[3] = {0, 0, 0};
+    for (int d = 1; d <= g_diagramCount; ++d) {
+        const Diagram& dg = g_diagrams[d];
+        if (dg.direction < 1 || dg.direction > 2 || dg.patternTemplate != 0) continue;
+        numbers[dg.direction].insert(std::atoi(dg.trainNumber));
+        ++counted[dg.direction];
+    }
+    ASSERT_GT(counted[1], 0);
+    ASSERT_GT(counted[2], 0);
+    for (int dir = 1; dir <= 2; ++dir) {
+        ASSERT_EQ(static_cast<int>(numbers[dir].size()), counted[dir]) << "numbers repeat";
+        int expected = dir == 1 ? 2 : 1;
+        for (int n : numbers[dir]) {
+            EXPECT_EQ(n, expected) << dir;
+            expected += 2;
+        }
+    }
+    EXPECT_EQ(g_dataModified, 1);
 }
 
 }  // namespace

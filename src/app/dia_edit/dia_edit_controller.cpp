@@ -27,8 +27,6 @@
 #include "services/window_ops.h"
 #include "storage/snapshot.h"
 
-int g_useUndo = 0;
-
 int MessageBoxUnderBusyLock(const char* text, const char* caption, unsigned type, PtrIntPair owner) {
     if (!owner.first) {
         // Nobody to ask; an error still reaches the user through the message list.

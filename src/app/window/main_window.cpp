@@ -2,6 +2,8 @@
 
 #include "app/main_settings.h"
 #include "app/window/shared_keys.h"
+#include "dialogs/dia_edit_dialogs.h"
+#include "views/dia/dia_edit_window.h"
 #include "views/operation/operation_windows.h"
 
 #include "dialogs/data_folder_dialog.h"
@@ -174,6 +176,7 @@ MainWindow::MainWindow(const std::string& commandLine) {
     views::SetOperationWindowSettings(std::move(operation));
     ViewManager::Factories factories;
     views::AddOperationWindowFactories(&factories);
+    if (DiaEditController* c = diaEditController()) InstallDiaEditDialogs(*c, g_settingsIniFile);
     viewManager()->SetFactories(std::move(factories));
     EnableBackBuffer(plat::RGB(0, 0, 0));
     FrameRepaint();
@@ -293,7 +296,8 @@ ViewWindow* MainWindow::CreateNamedWindow(int window) {
         case kWinRanking: return views::OpenRankingWindow(this, vm);
         case kWinPassengerEdit: return views::OpenPassengerEditWindow(this, vm);
         case kWinPassengerGraph: return views::OpenPassengerGraphWindow(this, vm);
-        default: return nullptr;  // the diagram, timetable and dia edit windows come later
+        case kWinDiaEdit: return views::OpenDiaEditWindow(this, vm);
+        default: return nullptr;  // the diagram and timetable windows come later
     }
 }
 
@@ -321,6 +325,12 @@ void MainWindow::BeforeNamedWindowCloses(int window, ViewWindow* w) {
             if (auto* g = dynamic_cast<views::PassengerGraphWindow*>(w)) {
                 g->SaveSettings();
                 g->FreeArrays();
+            }
+            break;
+        case kWinDiaEdit:
+            if (auto* e = dynamic_cast<views::DiaEditWindow*>(w)) {
+                e->SaveSettings();
+                e->ReleaseBuffers();
             }
             break;
         default: break;

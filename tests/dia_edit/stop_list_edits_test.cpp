@@ -114,6 +114,22 @@ TEST_F(StopListEdits, TerminalAndPassRefusalsLeaveTheListAlone) {
     EXPECT_EQ(boxes_.shown().back().text, "延長した場合に、併結できません。");
 }
 
+TEST_F(StopListEdits, TheWalkAfterACommitEndsOnAWayThatRunsInACircle) {
+    AllocTrainTable(4);
+    g_trainCount = 1;
+    Train& t = g_trains[1];
+    t.diagram = 1;
+    t.event = &g_diagrams[1].events[0];
+    t.headRail = A1;
+    // The line closes on itself: B1 leads back to A1 and nothing stops the walk.
+    Next(B1, A1);
+    const int walked = diaedit::RequestRoutesAhead(1);
+    EXPECT_EQ(walked, g_railCount);
+    // On the open line the walk ends where the way ends.
+    Next(B1, 0);
+    EXPECT_EQ(diaedit::RequestRoutesAhead(1), 4);
+}
+
 // A name that runs over its field is cut before a whole character, never inside one.
 TEST_F(StopListEdits, PatternNamesAreCutOnCharacterBoundaries) {
     const struct {

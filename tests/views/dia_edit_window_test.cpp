@@ -32,6 +32,7 @@
 #include "services/run_state.h"
 #include "services/shell_settings.h"
 #include "services/view_manager.h"
+#include "sim/simulation_tick.h"
 #include "storage/load_checks.h"
 #include "storage/sections.h"
 #include "storage/snapshot.h"
@@ -377,6 +378,14 @@ TEST_F(DiaEditWindowTest, ARunModeEditIsCancelledWithoutATraceOrCommitted) {
     std::vector<DEvent> before(g_diagrams[d].events, g_diagrams[d].events + DEventListLength(&g_diagrams[d]));
     ASSERT_EQ(window_->BeginEdit(train), d);
     EXPECT_EQ(window_->GetDia(), d);
+    // The clock stands while the window is open.
+    g_simActive = g_simRunning = g_timerEnabled = 1;
+    const int clock = g_simTime;
+    SimTimerSettings timer;
+    timer.secondsPerTick = 1;
+    SimulationTimerTick(vm_, timer);
+    EXPECT_EQ(g_simTime, clock);
+    g_simRunning = 0;
     ASSERT_NE(window_->editSnapshot(), nullptr);
     window_->Redraw();
     // A pass at the last lone departure before the end (the train has not left yet).

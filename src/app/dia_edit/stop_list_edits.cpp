@@ -16,7 +16,9 @@
 #include "model/point.h"
 #include "model/target.h"
 #include "platform/sys/message_box.h"
+#include "model/route_lever.h"
 #include "sim/braking.h"
+#include "sim/route_requests.h"
 #include "services/busy_lock.h"
 #include "services/run_state.h"
 #include "services/view_manager.h"
@@ -193,6 +195,25 @@ int SwitchToSiblingTrack(DiaEditController& c, DEvent* event) {
     MarkDataModified(0);
     c.RedrawAllViews();
     return moved;
+}
+
+int RequestRoutesAhead(int train) {
+    if (!IsTrainIndex(train)) return 0;
+    const Train& t = g_trains[train];
+    const DEvent* events = InUse(t.diagram) ? t.event : nullptr;
+    int rail = t.headRail;
+    int walked = 0;
+    for (; events && IsRailIndex(rail) && walked < g_railCount; ++walked) {
+        const int lever = g_rails[rail].routeLever;
+        if (IsRouteLeverIndex(lever)) {
+            if (g_routeLevers[lever].targetButton == 0) break;
+            if (g_routeLevers[lever].setButton != 0) RequestLeverRoute(lever);
+        }
+        const int next = FindDEventAtPoint(rail, events);
+        if (!IsRailIndex(next) || (g_rails[next].occupant != 0 && g_rails[next].occupant != train)) break;
+        rail = next;
+    }
+    return walked;
 }
 
 void SyncHeaderWithDeparture(int dia, DEvent* event) {

@@ -27,6 +27,13 @@ int FindFirstEditableEvent(int dia, int train);
 // of the same target. 1 when one moved.
 int SwitchToSiblingTrack(DiaEditController& c, DEvent* event);
 
+// After a committed run-mode edit: walks the train's way from its rail (at a point the branch its
+// dia names) and asks again for the routes of the levers on it that have a route set; the walk
+// ends at a lever without a requested destination, at a rail another train occupies, where the
+// way ends, or after as many rails as the map has (a way that runs in a circle). Returns the
+// number of rails walked.
+int RequestRoutesAhead(int train);
+
 // The first place's header follows its departure.
 void SyncHeaderWithDeparture(int dia, DEvent* event);
 int StepDeparture(DiaEditController& c, int dia, DEvent* event, PtrIntPair owner, int train, int sign);

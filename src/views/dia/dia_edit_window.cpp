@@ -223,20 +223,7 @@ void DiaEditWindow::CommitEdit() {
     t.delay = 0;
     RebuildAllPointOrderLists();
     AddTrainToPointOrders(train_);
-    // The levers along the route ask for their routes again; a loop of rails ends the walk.
-    const DEvent* events = Live(d) ? t.event : nullptr;
-    int rail = t.headRail;
-    for (int step = 0; events && IsRailIndex(rail) && step < g_railCount; ++step) {
-        const int lever = g_rails[rail].routeLever;
-        if (IsRouteLeverIndex(lever)) {
-            if (g_routeLevers[lever].targetButton == 0) break;
-            if (g_routeLevers[lever].setButton != 0) RequestLeverRoute(lever);
-        }
-        const int next = FindDEventAtPoint(rail, events);
-        if (!IsRailIndex(next)) break;
-        if (g_rails[next].occupant != 0 && g_rails[next].occupant != train_) break;
-        rail = next;
-    }
+    diaedit::RequestRoutesAhead(train_);
     RecomputeDiagramUnits();
     UpdateTrainPath(train_);
     for (int k = 1; k <= g_diagramCount; ++k) UpdateDiagramTimeSpan(&g_diagrams[k]);

@@ -1,5 +1,5 @@
 // One operating day of the shipped lines run headless, as `velmora-dia run` runs it: the sample
-// line (314 rails, 12 trains) and the benchmark line (4552 rails, 78 trains), started at their
+// line (314 rails, 12 trains) and the benchmark line (4456 rails, 78 trains), started at their
 // start time and run second by second to 27:00:00 through the timer's simulation half. Each
 // iteration loads the file again (not timed) and runs the day (timed). The counters give
 // simulated seconds and train updates (trains stepped) per wall second, and the trains' state at

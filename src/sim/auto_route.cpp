@@ -125,6 +125,7 @@ void AutoRouteForTrain(int train) {
     std::vector<int> path;
     std::vector<int> sinceLever;  // the rails walked since the last lever rail
     int lastLever = 0, lastLeverRail = 0, startRail = 0;
+    int firstSignal = 0;  // the first signal (or lever) rail ahead of the head rail
     bool passed = false, afterLever = false, stopSeen = false, plainAfterStop = false, protectedSeen = false;
     TimetableCursor cursor(t);
     int r = t.headRail;
@@ -146,14 +147,17 @@ void AutoRouteForTrain(int train) {
             if (!IsRailIndex(r)) return;
             // What restricts the train lay on the branch it does not take (a train standing
             // beyond the point as it lies): its own restriction is the lever passed last, whose
-            // route is not set. Without this the route from that lever is never asked for.
-            if (!passed && last && last->setButton == 0) {
+            // route is not set. Without this the route from that lever is never asked for. Only
+            // when that lever's signal is the first ahead: from further back the walk would set
+            // routes kilometres ahead, in front of the trains that are due there first.
+            if (!passed && last && last->setButton == 0 && (firstSignal == 0 || firstSignal == lastLeverRail)) {
                 if (last->stationStop && stopSeen) return;
                 passed = afterLever = true;
                 startRail = lastLeverRail;
                 path = sinceLever;
             }
         }
+        if (firstSignal == 0 && r != t.headRail && (g_rails[r].signalSet != 0 || LeverOf(r))) firstSignal = r;
         if (passed) path.push_back(r);
         else sinceLever.push_back(r);
         if (r != t.headRail && TakenByOtherTrain(train, r)) return;

@@ -449,7 +449,7 @@ int AtsSignalAhead(int train, int* distFine) {
             for (int steps = 0; IsRailIndex(r) && steps < WalkLimit(); ++steps) {
                 r = NextAbs(r);
                 if (!IsRailIndex(r)) break;  // end of track: nothing to pass, stop there
-                if (PointOf(r) == 0) d += static_cast<std::int64_t>(LengthOf(r)) * 1024;
+                d += static_cast<std::int64_t>(LengthOf(r)) * 1024;
                 if (SignalSetOf(r) != 0) {
                     aspect = AspectOf(r);
                     break;

@@ -86,9 +86,11 @@ int TableAcceleration(int train);
 int RunningResistance(int train);
 
 // ATS: the aspect of the next signal ahead of the train and, in *distFine, the fine distance to
-// it (head-rail remainder plus the lengths of the point-free rails up to and including the
-// signal rail). The walk stops at the end of the track or after every rail once; no signal
-// found reads as aspect 0.
+// it (head-rail remainder plus the lengths of the rails up to and including the signal rail,
+// point rails too: left out, they made the distance grow each time the head came onto one, and
+// a train that had seen a stop aspect lost sight of it and kept it as a stale stop short of the
+// signal). The walk stops at the end of the track or after every rail once; no signal found
+// reads as aspect 0.
 int AtsSignalAhead(int train, int* distFine);
 
 // Drops the by-rail indexes after Details were edited in place or trains' tails were written

@@ -355,8 +355,11 @@ void SpeedControl(int i) {
             i64 d2 = std::max<i64>(0, t.signalDistanceFine - u);
             d2 -= static_cast<i64>(t.cabSpeed > 0 ? m.LimitSpareDist : m.StopSpareDist) * 1024;
             const i64 C = BrakingCurveSpeed(a, Clamp(std::max<i64>(d2, 0)), Clamp(cab));
-            // Hold a speed above the aspect while still under the curve.
-            V = cab < v && v <= C ? v : C;
+            // Hold a speed above the aspect while still under the curve. Towards a stop a train
+            // may first come up to the guidance speed: held at what it had gained in its first
+            // second it would creep hundreds of metres at 3 km/h.
+            const bool creeping = t.cabSpeed == 0 && v < static_cast<i64>(m.GuidanceSpeed) * 1024;
+            V = cab < v && v <= C && !creeping ? v : C;
         }
         V = std::min(V, P);
     } else {

@@ -147,6 +147,46 @@ TEST_F(TrainProperty, EditingAUnitChecksTheLengthAsApplyingAPositionDoes) {
     EXPECT_STREQ(g_units[unit].name, "新01");
 }
 
+TEST_F(TrainProperty, ANewDutyCountsOnlyOnceItsPositionIsApplied) {
+    PlaceTrainOnRail(&g_trains[other_], PlatformRail(3));
+    TrainPropertyDialog dialog(nullptr, &controller_, train_);
+    const int result = Run(dialog, [](TrainPropertyDialog& d) {
+        Choose(d, 1, "N1");
+        d.ClickDlgButton(IDC_TP_ADD_DUTY);
+        EXPECT_EQ(g_trainCount, 2);  // not yet
+        EXPECT_EQ(d.editedDuty(), 3);
+        plat::ComboBox position = d.GetComboBox(IDC_TP_POSITION);
+        // Every position: station 1 and 2; station 1 is taken.
+        ASSERT_EQ(position.GetCount(), 2);
+        position.SetCurSel(0);
+        d.ClickDlgButton(IDC_TP_EDIT_APPLY);
+        position.SetCurSel(1);
+        d.ClickDlgButton(IDC_TP_EDIT_APPLY);
+        if (d.IsWindowVisible()) d.ClickDlgButton(2);
+    });
+    EXPECT_EQ(result, plat::IDOK);
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].caption, "配置エラー");
+    ASSERT_EQ(g_trainCount, 3);
+    EXPECT_EQ(g_unitCount, 3);
+    EXPECT_EQ(g_trains[3].headRail, PlatformRail(2));
+    EXPECT_STREQ(g_units[g_trains[3].firstUnit].name, "N1");
+    EXPECT_TRUE(IsSingleArrival(&g_diagrams[g_trains[3].diagram]));
+}
+
+TEST_F(TrainProperty, CancellingTheNewDutysUnitAddsNoDuty) {
+    TrainPropertyDialog dialog(nullptr, &controller_, train_);
+    Run(dialog, [](TrainPropertyDialog& d) {
+        Choose(d, 0, "");
+        d.ClickDlgButton(IDC_TP_ADD_DUTY);
+        EXPECT_EQ(d.editedDuty(), 0);
+        EXPECT_EQ(d.GetComboBox(IDC_TP_DUTIES).GetCurSel(), 0);
+        d.ClickDlgButton(2);
+    });
+    EXPECT_EQ(g_trainCount, 2);
+    EXPECT_EQ(g_unitCount, 2);
+}
+
 TEST_F(TrainProperty, MovingADutyClosesTheDialogWithANewDia) {
     g_trains[train_].diagram = 0;  // no dia to ask about
     PlaceTrainOnRail(&g_trains[other_], PlatformRail(3));

@@ -124,6 +124,30 @@ TEST_F(AutoRoute, ALeverHeldAtStopByATrainOnTheOtherBranchStillGetsItsRoute) {
     EXPECT_EQ(0, g_simError);
 }
 
+// The same with another signal between the train and the lever: the lever's stop is not what
+// holds this train yet, so its route waits until the train stands in front of the lever's
+// signal (otherwise any train far behind would take the route from the one ahead of it).
+TEST_F(AutoRoute, ALeverHeldAtStopByATrainOnTheOtherBranchWaitsUntilItIsTheNextSignal) {
+    StandingTrain(kPlatformA);
+    const int t = Arrival(kPlatformB);
+    // The lead rail joins the line before the outer rail: the outer rail's signal stands between.
+    g_rails[kLead].nextRail = kOuter;
+    g_rails[kOuter].prevRail = kLead;
+    g_rails[kWay0].prevRail = 0;
+    MoveTrain(t, kLead, 50);
+    UpdateSignals();
+    ASSERT_EQ(kPlatformA, g_rails[kLead].aspectSource);
+    g_simTime = T0 - 10;
+    AutoRouteForTrain(t);
+    EXPECT_EQ(0, g_routeLevers[L1].setButton);
+
+    MoveTrain(t, kOuter, 700);
+    UpdateSignals();
+    T(t).routeCheckTime = 0;
+    AutoRouteForTrain(t);
+    EXPECT_EQ(B2, g_routeLevers[L1].setButton);
+}
+
 TEST_F(AutoRoute, AStationStopBeforeALeverWithTheStopFlagWithholdsItsRoute) {
     for (int flag : {1, 0}) {
         SCOPED_TRACE(flag);

@@ -378,11 +378,31 @@ TEST_F(Braking, AtsSignalAheadWalksToTheNextSignal) {
     EXPECT_EQ(d, 200 * 1024);
 
     g_rails[2].signalSet = 0;
-    g_pRails[3].point = 1;  // a point rail's length does not count
+    g_pRails[3].point = 1;  // a point rail counts like any other
     g_rails[4].signalSet = 1;
     g_rails[4].aspect = 75;
     EXPECT_EQ(AtsSignalAhead(1, &d), 75);
-    EXPECT_EQ(d, (200 + 300) * 1024);
+    EXPECT_EQ(d, (200 + 300 + 300) * 1024);
+}
+
+TEST_F(Braking, TheDistanceToTheSignalAheadShrinksAsTheTrainRunsOverPoints) {
+    // Rail 2 plain, rails 3 and 4 points, the signal at the end of rail 5.
+    AllocPointTable(1);
+    g_pointCount = 1;
+    g_pRails[3].point = g_pRails[4].point = 1;
+    g_rails[5].signalSet = 1;
+    const struct {
+        int rail, position;
+    } run[] = {{2, 0}, {2, 150}, {2, 299}, {3, 0}, {3, 1}, {3, 299}, {4, 0}, {4, 200}, {5, 0}, {5, 299}};
+    int before = INT_MAX;
+    for (const auto& at : run) {
+        Place(1, at.rail, at.position);
+        int d = 0;
+        AtsSignalAhead(1, &d);
+        EXPECT_EQ(d, ((5 - at.rail + 1) * 300 - at.position) * 1024) << at.rail << " " << at.position;
+        EXPECT_LT(d, before) << at.rail << " " << at.position;
+        before = d;
+    }
 }
 
 TEST_F(Braking, AtsSignalAheadEndsAtTheEndOfTheTrackAndInARing) {

@@ -3,6 +3,8 @@
 // loop in the data must not keep going.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "model/point.h"
 #include "sim/running_helpers.h"
 #include "sim/sim_line_fixture.h"
@@ -102,6 +104,63 @@ TEST_F(TrainStep, UnderAStopCabSignalACrawlIsStandstill) {
     g_rails[2].aspect = 0;
     StepTrains(nullptr);
     EXPECT_EQ(0, train.speedFine);
+}
+
+// Under ATS a slow train sees the stop aspect of the signal ahead within the find distance; once
+// it has, running onto a long point rail must not take the signal out of sight again and leave
+// the stop it read as a stale cab signal that holds it there for good.
+TEST_F(TrainStep, UnderAtsATrainThatHasSeenAStopOverAPointRunsOnToItsStop) {
+    g_mapSetting.SafetyDevice = 1;
+    g_mapSetting.SignalFindDist = 600;
+    AllocPointTable(1);
+    g_pointCount = 1;
+    g_rails[2].length = 300;
+    g_rails[3].length = 450;
+    g_pRails[g_rails[3].pRail].point = 1;
+    const int signal = PlatformRail(2);
+    for (int r : {2, 3}) g_rails[r].signalSet = 0;
+    g_rails[signal].signalSet = 1;
+    g_rails[signal].aspect = 0;
+    const int t = Running(2, 0, 20);
+    Train& train = g_trains[t];
+    train.cabSpeed = 45;  // the signal passed last
+    train.stopRail = signal;
+    train.stopDistanceFine = (300 + 450 + 180) * 1024;
+    train.stopDistance = 930;
+    for (int s = 0; s < 300 && !(train.headRail == signal && train.speedFine == 0); ++s) StepTrains(nullptr);
+    EXPECT_EQ(signal, train.headRail);
+    EXPECT_EQ(0, train.speedFine);
+    EXPECT_NEAR(180, train.headPosition, 2);
+}
+
+// Under ATS a train setting off towards a signal at stop within the find distance holds no
+// creeping speed: it comes up to the guidance speed, holds that, and stops at its stop.
+TEST_F(TrainStep, UnderAtsATrainSettingOffTowardsAStopComesUpToTheGuidanceSpeed) {
+    g_mapSetting.SafetyDevice = 1;
+    g_mapSetting.SignalFindDist = 600;
+    g_mapSetting.GuidanceSpeed = 15;
+    g_rails[2].length = 300;
+    const int signal = 3;
+    g_rails[2].signalSet = 0;
+    g_rails[signal].signalSet = 1;
+    g_rails[signal].length = 200;
+    g_rails[signal].aspect = 0;
+    const int t = Running(2, 0, 0);
+    Train& train = g_trains[t];
+    train.state = kStateAccelerating;
+    train.stopRail = signal;
+    train.stopDistanceFine = (300 + 180) * 1024;
+    train.stopDistance = 480;
+    int seconds = 0, top = 0;
+    for (; seconds < 600 && !(train.headRail == signal && train.speedFine == 0); ++seconds) {
+        StepTrains(nullptr);
+        top = std::max(top, train.speedFine);
+    }
+    EXPECT_EQ(signal, train.headRail);
+    EXPECT_NEAR(180, train.headPosition, 2);
+    EXPECT_GE(top, 15 * 1024);
+    EXPECT_LT(top, 20 * 1024);
+    EXPECT_LT(seconds, 150);
 }
 
 TEST_F(TrainStep, PointPassagesAreConsumedWhenTheHeadEntersARailOfThePoint) {

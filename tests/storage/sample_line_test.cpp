@@ -39,6 +39,7 @@
 #include "platform/text/cp932.h"
 #include "sampleline.h"
 #include "services/message_list.h"
+#include "sim/signal_aspects.h"
 #include "storage/accident_sections.h"
 #include "storage/crew_texts.h"
 #include "storage/dia_io.h"
@@ -567,6 +568,26 @@ TEST_F(SampleLineTest, BenchmarkLineIsLarge) {
     int signalled = 0;
     for (int r = 1; r <= g_railCount; ++r) signalled += g_rails[r].signalSet != 0;
     EXPECT_LT(signalled, g_railCount / 2);
+}
+
+// Behind a train the block signals rise signal by signal to the clear aspect: a block between
+// stations is long enough for the step from 75 km/h to clear, else every signal behind a train
+// would stay at 75 km/h back to the train before it.
+TEST_F(SampleLineTest, BlockSignalsStepUpToTheClearAspect) {
+    constexpr int kBlockSet = 1;  // the five-aspect set of the line's blocks
+    for (const Shipped& line : kShipped) {
+        ASSERT_EQ(Open(line.path()), 1) << line.what;
+        const int clear = SignalClearAspect(kBlockSet);
+        ASSERT_EQ(clear, 120) << line.what;
+        int blocks = 0;
+        for (int p = 1; p <= g_railCount; ++p) {
+            const int r = g_rails[p].nextRail;
+            if (g_rails[p].signalSet != kBlockSet || r < 1 || g_rails[r].station != 0) continue;
+            ++blocks;
+            EXPECT_EQ(ComputeSignalAspect(75, r), clear) << line.what << ": the signal of " << plat::Cp932ToUtf8(g_rails[p].name);
+        }
+        EXPECT_GT(blocks, 50) << line.what;
+    }
 }
 
 // ---- the English file -------------------------------------------------------------------------

@@ -332,9 +332,10 @@ long long SummaryFigure(const std::string& output, const std::string& label) {
     return std::strtoll(output.c_str() + at + key.size(), nullptr, 10);
 }
 
-// The shipped sample lines run their whole day with the program data: every dia finished and no
-// train stuck, with no randomness and with randomness from fixed seeds. Passengers appear in
-// every one: without randomness the peak flows to and from the city make them.
+// The shipped sample lines run their whole day with the program data: every dia finished, no
+// train stuck and none far behind its time, with no randomness and with randomness from fixed
+// seeds. Passengers appear in every one: without randomness the peak flows to and from the city
+// make them.
 struct SampleDay {
     const char* name;
     const char* file;  // in data/system_map, UTF-8 as the file system has it
@@ -353,6 +354,9 @@ TEST_P(ShippedLineDay, RunsToTheEndOfTheDayWithNoTrainStuck) {
     EXPECT_THAT(r.output, HasSubstr("run from  4:50:00 to 27:00:00\n"));
     EXPECT_THAT(r.output, HasSubstr("stuck trains: 0\n"));
     EXPECT_THAT(r.output, HasSubstr("finished dias: 266/266\n"));
+    const long long delay = SummaryFigure(r.output, "max delay");
+    EXPECT_GE(delay, 0);
+    EXPECT_LT(delay, 5 * 60);
     EXPECT_GT(SummaryFigure(r.output, "passengers generated"), 0) << r.output;
     EXPECT_GT(SummaryFigure(r.output, "passengers arrived"), 0) << r.output;
 }
@@ -392,7 +396,34 @@ TEST_P(ShippedLineBusyDay, CarriesPassengersThroughDisruptionsToTheEndOfTheDay) 
 INSTANTIATE_TEST_SUITE_P(
     Sample, ShippedLineBusyDay,
     ::testing::Values(SampleDay{"EnglishSeed1", "VelmoraIkebukuroLine_TwoTypeDia.kqb", {"--seed", "1"}},
-                      SampleDay{"JapaneseSeed4", u8"ヴェルモラ鉄道池袋線／２系統ダイヤ.kqb", {"--seed", "4"}}),
+                      SampleDay{"JapaneseSeed5", u8"ヴェルモラ鉄道池袋線／２系統ダイヤ.kqb", {"--seed", "5"}}),
     [](const ::testing::TestParamInfo<SampleDay>& info) { return std::string(info.param.name); });
+
+// The benchmark line through its morning: the depots send out their sets from 5:00 and the dense
+// lines reach their peak, with no train stuck. The whole day takes too long for a test; the
+// sanitizer build runs the first hour.
+class BenchmarkLineMorning : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(BenchmarkLineMorning, RunsWithNoTrainStuck) {
+    const std::string until = kSlowBuild ? "6:00:00" : "7:30:00";
+    const std::string data = std::string(VELMORA_SOURCE_DIR) + "/data";
+    std::vector<std::string> args = {"run", "--data", data, "--until", until};
+    args.insert(args.end(), GetParam().begin(), GetParam().end());
+    args.push_back(data + "/dia_data/VelmoraBenchmarkLine.kqb");
+    ToolRun r = RunTool(args);
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("run from  4:50:00 to  " + until + "\n"));
+    EXPECT_THAT(r.output, HasSubstr("trains: 78\nstuck trains: 0\n"));
+    const long long delay = SummaryFigure(r.output, "max delay");
+    EXPECT_GE(delay, 0);
+    EXPECT_LT(delay, 10 * 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Benchmark, BenchmarkLineMorning,
+                         ::testing::Values(std::vector<std::string>{"--norand"},
+                                           std::vector<std::string>{"--seed", "3"}),
+                         [](const ::testing::TestParamInfo<std::vector<std::string>>& info) {
+                             return std::string(info.index == 0 ? "NoRandomness" : "Seed3");
+                         });
 
 }  // namespace

@@ -598,7 +598,13 @@ void LayoutBuilder::Levers() {
     }
     for (int r : buttons) AddRouteButton(r, 0);
     for (int r : levers) AddRouteLever(r, 0);
-    for (int i = 1; i <= g_routeLeverCount; ++i) g_routeLevers[i].controlMode = 2;
+    // Trains set their routes themselves, each from its last stop before the lever: looking
+    // further ahead a train kilometres away takes the route (and the crossing paths of a
+    // station throat) from the trains that are there first.
+    for (int i = 1; i <= g_routeLeverCount; ++i) {
+        g_routeLevers[i].controlMode = 2;
+        g_routeLevers[i].stationStop = 1;
+    }
 }
 
 void LayoutBuilder::Details() {

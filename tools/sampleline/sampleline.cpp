@@ -160,8 +160,12 @@ LineDef BenchmarkLine() {
     line.service = two;
     for (int c = 1; c < 4; ++c) line.copies.push_back(LineDef::Copy{stations(c), depot(c), c % 2 ? dense : two});
     line.depotTracks = 24;
-    line.maxBlock = 600;
-    line.circuits = 6;
+    // The blocks of the sample's track, each cut into eight circuits. A signal of the five-aspect
+    // set counts the block without its last circuit when it steps up behind the signal ahead:
+    // from 75 km/h to the clear aspect that takes 502 m at the line's braking, so blocks shorter
+    // than about 575 m would hold every signal behind a train at 75 km/h.
+    line.maxBlock = 850;
+    line.circuits = 8;
     line.rowHeight = 640;
     line.mapName[0] = "ヴェルモラ鉄道ベンチマーク線区";
     line.mapName[1] = "Velmora Railway benchmark lines";

@@ -27,6 +27,7 @@
 #include "services/window_ops.h"
 #include "storage/snapshot.h"
 
+
 int MessageBoxUnderBusyLock(const char* text, const char* caption, unsigned type, PtrIntPair owner) {
     if (!owner.first) {
         // Nobody to ask; an error still reaches the user through the message list.

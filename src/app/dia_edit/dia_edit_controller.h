@@ -18,7 +18,7 @@ struct Snapshot;
 class ViewManager;
 
 // Option "Use Undo" (section Setting, key UseUndo): the undo snapshot is kept.
-extern int g_useUndo;
+extern int g_useUndo;  // defined with the other settings of qvex.ini (app/main_settings.cpp)
 
 // Private messages of the main window that the controller sends (WM_USER + n).
 constexpr unsigned kMsgShowEditedDia = 0x400 + 0x112;      // diagram selection follows the dia edit window

@@ -5,6 +5,7 @@
 #include "dialogs/dia_edit_dialogs.h"
 #include "views/dia/dia_edit_window.h"
 #include "views/operation/operation_windows.h"
+#include "views/operation/track_panel_window.h"
 
 #include "dialogs/data_folder_dialog.h"
 #include "dialogs/startup_mode_dialog.h"
@@ -176,6 +177,7 @@ MainWindow::MainWindow(const std::string& commandLine) {
     views::SetOperationWindowSettings(std::move(operation));
     ViewManager::Factories factories;
     views::AddOperationWindowFactories(&factories);
+    factories.displayWindow = &MakeTrackPanel;
     if (DiaEditController* c = diaEditController()) InstallDiaEditDialogs(*c, g_settingsIniFile);
     viewManager()->SetFactories(std::move(factories));
     EnableBackBuffer(plat::RGB(0, 0, 0));

@@ -209,24 +209,27 @@ void DisplayView::ComputeRouteMarks() {
 
 // ---- the panel ------------------------------------------------------------------------------------
 
+// Outside any painting: showing or hiding a scroll bar resizes the view, which makes a new buffer.
+void DisplayView::UpdateScrollBars() {
+    if (!hasWindow_) return;
+    auto bar = [this](int which, const ScrollRecord& s) {
+        plat::ScrollInfo info;
+        info.nMin = s.min;
+        info.nMax = s.max;
+        info.nPage = static_cast<unsigned>(std::max(s.page, 0));
+        info.nPos = s.pos;
+        SetScrollInfo(which, info, true);
+    };
+    bar(plat::SB_HORZ, layout_.h);
+    bar(plat::SB_VERT, layout_.v);
+}
+
 void DisplayView::PaintPanel(plat::DC& dc) {
     FontSpec font = font_ ? *font_ : DefaultFontSpec();
     font.Height = -plat::MulDiv(font.PointSize, dc.GetDeviceCaps(plat::LOGPIXELSY), 72);
     if (font_) font_->Height = font.Height;
     plat::Font oldFont = dc.SelectFont(FontFor(font).font);
 
-    if (hasWindow_) {
-        auto bar = [this](int which, const ScrollRecord& s) {
-            plat::ScrollInfo info;
-            info.nMin = s.min;
-            info.nMax = s.max;
-            info.nPage = static_cast<unsigned>(std::max(s.page, 0));
-            info.nPos = s.pos;
-            SetScrollInfo(which, info, true);
-        };
-        bar(plat::SB_HORZ, layout_.h);
-        bar(plat::SB_VERT, layout_.v);
-    }
     layout_.interView = options_.interView;
     layout_.trackView = options_.trackView;
     ComputeRouteMarks();

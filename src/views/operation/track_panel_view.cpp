@@ -88,8 +88,9 @@ void DisplayView::OnPaint(plat::DC& dc) {
 
 void DisplayView::Redraw() {
     if (buffer_.IsNull()) return;
-    buffer_.Fill(kBlack);
     ApplyFollowRule();
+    UpdateScrollBars();
+    buffer_.Fill(kBlack);
     {
         plat::DC dc(buffer_);
         PaintPanel(dc);

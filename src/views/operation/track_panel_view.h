@@ -68,6 +68,7 @@ public:
     void Resize(int width, int height);
 
     // ---- drawing ----
+    void UpdateScrollBars();
     void PaintPanel(plat::DC& dc);
     void ComputeRouteMarks();
 

@@ -104,6 +104,7 @@ protected:
         plat::EnsureApplication();
         plat::SetResourceLanguage(plat::LANG_ID_JAPANESE);
         res::RegisterResources();
+        boxes_ = std::make_unique<plat::ScriptedMessageBoxes>();
         std::string data;
         ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/data/", &data));
         for (int i = 0; i < kFolderSlots; ++i) saved_.push_back(g_folderTable[i]);
@@ -145,6 +146,7 @@ protected:
         g_messageList = nullptr;
         for (int i = 0; i < kFolderSlots; ++i) plat::CopyText(g_folderTable[i], kFolderPathSize, saved_[i]);
         g_simStarted = g_simRunning = 0;
+        boxes_.reset();
     }
 
     // A dia that runs through at least two places between its ends with a lone departure.
@@ -192,7 +194,8 @@ protected:
     DiaEditController controller_{nullptr, &vm_};
     BusyLock lock_{nullptr};
     BusyLock* previousLock_ = nullptr;
-    plat::ScriptedMessageBoxes boxes_;
+    // Made after the application, whose start installs the real boxes.
+    std::unique_ptr<plat::ScriptedMessageBoxes> boxes_;
     std::unique_ptr<DiaEditWindow> window_;
     std::vector<std::string> saved_;
 };
@@ -208,7 +211,7 @@ TEST_F(DiaEditWindowTest, WithoutADiaTheGuideShowsAndNothingRespondsToKeys) {
     window_->OnKeyDown(plat::VK_RIGHT, 1, 0);
     EXPECT_EQ(window_->GetDia(), 0);
     EXPECT_EQ(g_stopTimes ? static_cast<int>(g_stopTimeCapacity) : 0, stopTimes);
-    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_TRUE(boxes_->shown().empty());
 }
 
 TEST_F(DiaEditWindowTest, TheStopRowsAreDrawnAndMappedEntryByEntry) {
@@ -321,8 +324,8 @@ TEST_F(DiaEditWindowTest, KeysStoreStopTimesOpenNeighboursAndEscUnloads) {
         window_->OnKeyDown(plat::VK_LEFT, 1, 0);
         EXPECT_EQ(window_->GetDia(), d);
     } else {
-        ASSERT_FALSE(boxes_.shown().empty());
-        EXPECT_EQ(boxes_.shown().back().text, "編集する次運用が設定されていません。");
+        ASSERT_FALSE(boxes_->shown().empty());
+        EXPECT_EQ(boxes_->shown().back().text, "編集する次運用が設定されていません。");
     }
     // ↓ pages down by the page less four rows.
     window_->Redraw();
@@ -333,7 +336,7 @@ TEST_F(DiaEditWindowTest, KeysStoreStopTimesOpenNeighboursAndEscUnloads) {
     // Esc before a start unloads the dia without a question.
     window_->OnKeyDown(plat::VK_ESCAPE, 1, 0);
     EXPECT_EQ(window_->GetDia(), 0);
-    EXPECT_TRUE(boxes_.shown().empty() || boxes_.shown().back().caption != "運用変更確認");
+    EXPECT_TRUE(boxes_->shown().empty() || boxes_->shown().back().caption != "運用変更確認");
 }
 
 TEST_F(DiaEditWindowTest, TheMenuFollowsTheModeAndTheDia) {
@@ -361,8 +364,8 @@ TEST_F(DiaEditWindowTest, TheMenuFollowsTheModeAndTheDia) {
     // A command of a dialog not built yet says so and changes nothing.
     const int count = g_diagramCount;
     window_->OnCommand(ID_DIAEDIT_PATTERN_REGISTER, 0);
-    ASSERT_FALSE(boxes_.shown().empty());
-    EXPECT_NE(boxes_.shown().back().text.find("40237"), std::string::npos);
+    ASSERT_FALSE(boxes_->shown().empty());
+    EXPECT_NE(boxes_->shown().back().text.find("40237"), std::string::npos);
     EXPECT_EQ(g_diagramCount, count);
 }
 
@@ -392,7 +395,7 @@ TEST_F(DiaEditWindowTest, ARunModeEditIsCancelledWithoutATraceOrCommitted) {
     int k = DEventListLength(&g_diagrams[d]) - 2;
     while (k > 0 && !(KindAt(d, k) == DEV_DEPARTURE && !diaedit::HasArrivalAtPlace(d, k))) --k;
     ASSERT_GT(k, 0);
-    boxes_.Answer(plat::IDNO);  // no automatic correction of the following times
+    boxes_->Answer(plat::IDNO);  // no automatic correction of the following times
     Click(k, views::kColPass);
     ASSERT_EQ(KindAt(d, k), DEV_PASS);
     window_->CancelEdit();

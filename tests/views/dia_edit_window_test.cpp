@@ -339,6 +339,49 @@ TEST_F(DiaEditWindowTest, KeysStoreStopTimesOpenNeighboursAndEscUnloads) {
     EXPECT_TRUE(boxes_->shown().empty() || boxes_->shown().back().caption != "運用変更確認");
 }
 
+TEST_F(DiaEditWindowTest, ADiaThatFollowsAPatternShowsItsShortViewAndItsButtons) {
+    int middle = 0;
+    const int d = ThroughDia(&middle);
+    ASSERT_NE(d, 0);
+    const int p = g_dPatternCount + 1;
+    g_dPatterns[p] = DPattern{};
+    g_dPatterns[p].templateDiagram = d;
+    plat::CopyText(g_dPatterns[p].name, sizeof g_dPatterns[p].name, "朝の各停");
+    g_dPatternCount = p;
+    g_diagrams[d].appliedPattern = p;
+    window_->OpenDia(d);
+    window_->Redraw();
+    const views::DiaEditHitAreas& a = window_->areas();
+    ASSERT_LT(a.detail.left, a.detail.right);
+    ASSERT_LT(a.change.left, a.change.right);
+    // Only the first row answers; the stop rows are not shown, so a stop's 通 is nowhere.
+    plat::Point pt;
+    EXPECT_TRUE(PointOf(0, views::kColInput, &pt));
+    EXPECT_FALSE(PointOf(middle, views::kColPass, &pt));
+    // 切替 without the apply dialog says so; 詳細 opens the full list.
+    window_->OnLButtonDown(0, plat::Point{(a.change.left + a.change.right) / 2, (a.buttonTop + a.buttonBottom) / 2});
+    ASSERT_FALSE(boxes_->shown().empty());
+    EXPECT_NE(boxes_->shown().back().text.find("40236"), std::string::npos);
+    window_->OnLButtonDown(0, plat::Point{(a.detail.left + a.detail.right) / 2, (a.buttonTop + a.buttonBottom) / 2});
+    EXPECT_TRUE(window_->detailDia());
+    // The full list starts at the header, marked as the pattern's start; no row has buttons and
+    // only the first answers clicks.
+    views::DiaEditRowInputs in;
+    in.dia = d;
+    const std::vector<views::DiaEditRow> rows = views::BuildDiaEditRows(in);
+    ASSERT_GT(rows.size(), 5u);
+    EXPECT_EQ(rows[0].cells[3].text, "パターン開始");
+    for (const views::DiaEditRow& r : rows) EXPECT_EQ(r.buttons, 0u);
+    EXPECT_TRUE(rows[0].clickable);
+    EXPECT_FALSE(rows[1].clickable);
+    // 解除 removes the pattern and keeps the stops.
+    const int length = DEventListLength(&g_diagrams[d]);
+    window_->OnCommand(ID_DIAEDIT_PATTERN_CLEAR, 0);
+    EXPECT_EQ(g_diagrams[d].appliedPattern, 0);
+    EXPECT_GE(DEventListLength(&g_diagrams[d]), length);
+    g_dPatternCount = p - 1;
+}
+
 TEST_F(DiaEditWindowTest, TheMenuFollowsTheModeAndTheDia) {
     std::unique_ptr<plat::Menu> menu = plat::Menu::LoadMenu(IDR_DIA_EDIT_MENU);
     ASSERT_TRUE(menu);

@@ -531,6 +531,7 @@ bool MainShell::OpenNamedWindow(int window) {
     named_[window] = w;
     ShowWindowNormal(w->WindowHandle());
     RegisterNamedWindow(window, w);
+    if (window == kWinDiagram || window == kWinTimetable) RelinkDiaEditWindow();
     if (kWindowCommands[window]) FrameCheckMenu(kWindowCommands[window], true);
     return true;
 }
@@ -562,7 +563,8 @@ void MainShell::CloseNamedWindow(int window) {
     RegisterNamedWindow(window, nullptr);
     named_[window] = nullptr;
     delete w;
-    if (window == kWinDiaEdit) RelinkDiaEditWindow();
+    // The controller and the panels lose the window's link.
+    if (window == kWinDiaEdit || window == kWinDiagram || window == kWinTimetable) RelinkDiaEditWindow();
     if (kWindowCommands[window]) FrameCheckMenu(kWindowCommands[window], false);
 }
 

@@ -5,6 +5,7 @@
 #include "dialogs/dia_edit_dialogs.h"
 #include "views/dia/dia_edit_window.h"
 #include "views/operation/operation_windows.h"
+#include "views/dia/diagram_window.h"
 #include "views/operation/track_panel_window.h"
 
 #include "dialogs/data_folder_dialog.h"
@@ -298,8 +299,9 @@ ViewWindow* MainWindow::CreateNamedWindow(int window) {
         case kWinRanking: return views::OpenRankingWindow(this, vm);
         case kWinPassengerEdit: return views::OpenPassengerEditWindow(this, vm);
         case kWinPassengerGraph: return views::OpenPassengerGraphWindow(this, vm);
+        case kWinDiagram: return views::OpenDiagramWindow(this, vm);
         case kWinDiaEdit: return views::OpenDiaEditWindow(this, vm);
-        default: return nullptr;  // the diagram and timetable windows come later
+        default: return nullptr;  // the timetable window comes later
     }
 }
 
@@ -322,6 +324,12 @@ void MainWindow::BeforeNamedWindowCloses(int window, ViewWindow* w) {
             break;
         case kWinPassengerEdit:
             if (auto* e = dynamic_cast<views::PassengerEditWindow*>(w)) e->SaveSettings();
+            break;
+        case kWinDiagram:
+            if (auto* d = dynamic_cast<views::DiaGramWindow*>(w)) {
+                d->SaveSettings();
+                d->ReleaseBuffers();
+            }
             break;
         case kWinPassengerGraph:
             if (auto* g = dynamic_cast<views::PassengerGraphWindow*>(w)) {

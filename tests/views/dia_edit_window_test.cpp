@@ -382,6 +382,40 @@ TEST_F(DiaEditWindowTest, ADiaThatFollowsAPatternShowsItsShortViewAndItsButtons)
     g_dPatternCount = p - 1;
 }
 
+TEST_F(DiaEditWindowTest, RowsBehindTheTrainAreFixedAndTheirPointsCannotBeSwitched) {
+    int train = 0, branch = -1;
+    for (int t = 1; t <= g_trainCount && !train; ++t) {
+        const int d = g_trains[t].diagram;
+        if (d <= 0 || !g_diagrams[d].events) continue;
+        for (int k = 1; k + 2 < DEventListLength(&g_diagrams[d]) && branch < 0; ++k)
+            if (KindAt(d, k) == DEV_POINT_BRANCH) branch = k;
+        if (branch > 0) train = t;
+        else branch = -1;
+    }
+    ASSERT_NE(train, 0);
+    const int d = g_trains[train].diagram;
+    g_simStarted = 1;
+    g_trains[train].state = 0;  // standing
+    g_trains[train].event = &g_diagrams[d].events[branch + 1];
+    ASSERT_EQ(window_->BeginEdit(train), d);
+    EXPECT_EQ(window_->firstEditable(), branch + 1);
+    window_->Redraw();
+    plat::Point p;
+    EXPECT_FALSE(PointOf(branch, views::kColTime, &p));
+    EXPECT_TRUE(PointOf(branch + 1, views::kColName, &p) || KindAt(d, branch + 1) == DEV_POINT_PASSAGE);
+    // The typed key of the passed point is refused with its message.
+    const int rail = g_diagrams[d].events[branch].rail;
+    const int point = g_pRails[g_rails[rail].pRail].point;
+    boxes_->Answer(plat::IDNO);
+    window_->SwitchPoint(point);
+    bool told = false;
+    for (const auto& shown : boxes_->shown())
+        told = told || shown.text == "既に通り過ぎているため、ポイントを切り替えることができません。";
+    EXPECT_TRUE(told);
+    EXPECT_EQ(g_diagrams[d].events[branch].rail, rail);
+    window_->CancelEdit();
+}
+
 TEST_F(DiaEditWindowTest, TheMenuFollowsTheModeAndTheDia) {
     std::unique_ptr<plat::Menu> menu = plat::Menu::LoadMenu(IDR_DIA_EDIT_MENU);
     ASSERT_TRUE(menu);

@@ -156,7 +156,9 @@ int FindFirstEditableEvent(int dia, int train) {
         return false;
     };
     int stop = -1;
-    for (int k = current; k < fd.eventCapacity && fd.events[k].kind != DEV_END; ++k) {
+    // A standing train can still change everything from its current entry on.
+    if (reach == 0) stop = current;
+    for (int k = current; stop < 0 && k < fd.eventCapacity && fd.events[k].kind != DEV_END; ++k) {
         const int rail = fd.events[k].rail;
         if (!IsRailIndex(rail)) continue;
         const int point = pointOf(rail);

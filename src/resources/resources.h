@@ -19,6 +19,8 @@ inline void RegisterResources() {
     plat::RegisterDialogs(diaEdit.items, diaEdit.count);
     const DialogTable diagram = DiagramDialogTemplates();
     plat::RegisterDialogs(diagram.items, diagram.count);
+    const DialogTable timetable = TimetableDialogTemplates();
+    plat::RegisterDialogs(timetable.items, timetable.count);
     const StringTable strings = Strings();
     plat::RegisterStrings(strings.items, strings.count);
 }

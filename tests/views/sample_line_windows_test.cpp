@@ -1,6 +1,19 @@
 // The train windows on the shipped sample line after a few minutes of its morning: every window
 // shows the running railway. With VELMORA_SCREENSHOT_DIR set, each window's picture is kept there
 // as a PNG.
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "model/diagram.h"
+#include "model/map_setting.h"
+#include "model/rail.h"
+#include "model/target.h"
+#include "platform/fs/file.h"
+#include "platform/ui/dialog.h"
+#include "resources/command_ids.h"
+#include "resources/timetable_dialog_ids.h"
+#include "views/dia/timetable_window.h"
 #include "views/operation/board_window.h"
 #include "views/operation/log_window.h"
 #include "views/operation/message_window.h"
@@ -111,6 +124,84 @@ TEST_F(SampleLine, EveryWindowShowsTheRunningLine) {
     vm_.SetPassengerEditWindow(nullptr);
     vm_.SetPassengerGraphWindow(nullptr);
     g_messageList->SetWindow(nullptr);
+}
+
+// The timetable of the line as the dispatcher opens it: both sections drawn, a column selected
+// by a click, printed in pages, and the HTML pages of one station holding its departures.
+TEST_F(SampleLine, TimetableWindowShowsPrintsAndExportsTheLine) {
+    plat::ScriptedMessageBoxes boxes;
+    ASSERT_EQ(1, vm_.OpenDataFile(file_.c_str(), nullptr, nullptr, nullptr));
+    std::unique_ptr<views::TimeTableWindow> w(views::OpenTimetableWindow(nullptr, &vm_));
+    ASSERT_EQ(w.get(), vm_.timetableWindow());
+    w->ShowWindow(plat::SW_SHOW);
+    w->MoveWindow(plat::Rect{0, 0, 1100, 760});
+    plat::Application::ProcessEvents();
+    views::TimetableLayout& l = w->layout();
+    EXPECT_GT(l.downDias, 3);
+    EXPECT_GT(l.upDias, 3);
+    EXPECT_GT(l.downStationRows, 3);
+    EXPECT_GT(NotWhite(w->BackBuffer()), 5000);
+    Keep(*w, "timetable");
+    // Band mode wraps the columns into bands of both sections.
+    w->OnCommand(ID_TIMETABLE_X_AXIS, 0);
+    // The horizontal bar goes with band mode: the drawing follows the new client size.
+    EXPECT_GT(NotWhite(w->BackBuffer()), 5000);
+    EXPECT_GE(l.downBands + l.upBands, 3);
+    const int x = l.areaLeft + l.stationColumnWidth + l.columnWidth / 2;
+    w->OnLButtonDown(0, plat::Point{x, l.areaTop + l.rowHeight + 2});
+    EXPECT_EQ(l.DiaAtColumn(views::kSectionDown, 0), w->selectedDia());
+    Keep(*w, "timetable_bands");
+
+    w->printerSetup().UsePdfFile(temp_.In("timetable.pdf"));
+    plat::PrintDialog::SetTestResponder([](plat::PrintDialog&) { return plat::IDOK; });
+    EXPECT_TRUE(w->OnFilePrint());
+    plat::PrintDialog::SetTestResponder(nullptr);
+    std::string pdf;
+    ASSERT_TRUE(plat::ReadFileBytes(temp_.In("timetable.pdf").c_str(), &pdf));
+    EXPECT_EQ(0u, pdf.find("%PDF"));
+    if (const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        std::string kept;
+        if (plat::FromOsPath(std::string(dir) + "/timetable.pdf", &kept)) plat::AtomicWriteFile(kept.c_str(), pdf, false);
+    }
+
+    // Through 駅時刻表出力: a new folder, created on the question's Yes.
+    const std::string folder = temp_.In("export_html\\");
+    boxes.Answer(plat::IDYES);
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        d.SetDlgItemText(IDC_STE_FOLDER, folder);
+        d.ClickDlgButton(plat::IDOK);
+    });
+    const int written = w->RunExportDialog();
+    plat::Dialog::SetModalHook(nullptr);
+    EXPECT_EQ(temp_.In("export_html"), views::TimeTableWindow::HtmlFolder());
+    EXPECT_EQ(written, static_cast<int>(plat::FindFiles((folder + "*.htm").c_str()).size()));
+    EXPECT_GT(written, 4);
+    // The first station of the down section: one entry per shown down dia departing there.
+    const int t = l.lastAscending ? (g_mapSetting.RightDown ? l.ascending[0] : l.descending[0]) : 0;
+    ASSERT_NE(0, t);
+    int departures = 0;
+    for (int d = 1; d <= g_diagramCount; ++d) {
+        if (!l.IsShownInSection(d, views::kSectionDown)) continue;
+        for (DEvent* e = FirstDEvent(g_diagrams[d].events); e && e->kind != DEV_END; ++e)
+            if (e->kind == DEV_DEPARTURE && g_rails[e->rail].target == t) {
+                ++departures;
+                break;
+            }
+    }
+    ASSERT_GT(departures, 3);
+    std::string page;
+    ASSERT_TRUE(plat::ReadFileBytes((folder + views::SafeFileNamePart(g_targets[t].name) + "（下り）.htm").c_str(), &page));
+    int entries = 0;
+    for (std::size_t p = page.find("<FONT COLOR="); p != std::string::npos; p = page.find("<FONT COLOR=", p + 1)) ++entries;
+    EXPECT_EQ(departures, entries);
+    // Hours rise through the page.
+    int last = -1;
+    for (std::size_t p = page.find("<TH>\r\n"); p != std::string::npos; p = page.find("<TH>\r\n", p + 1)) {
+        const int hour = std::atoi(page.c_str() + p + 6);
+        EXPECT_GT(hour, last);
+        last = hour;
+    }
+    EXPECT_GE(last, 5);
 }
 
 }  // namespace

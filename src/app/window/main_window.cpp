@@ -4,6 +4,7 @@
 #include "app/window/shared_keys.h"
 #include "dialogs/dia_edit_dialogs.h"
 #include "views/dia/dia_edit_window.h"
+#include "views/dia/timetable_window.h"
 #include "views/operation/operation_windows.h"
 #include "views/dia/diagram_window.h"
 #include "views/operation/track_panel_window.h"
@@ -300,8 +301,9 @@ ViewWindow* MainWindow::CreateNamedWindow(int window) {
         case kWinPassengerEdit: return views::OpenPassengerEditWindow(this, vm);
         case kWinPassengerGraph: return views::OpenPassengerGraphWindow(this, vm);
         case kWinDiagram: return views::OpenDiagramWindow(this, vm);
+        case kWinTimetable: return views::OpenTimetableWindow(this, vm);
         case kWinDiaEdit: return views::OpenDiaEditWindow(this, vm);
-        default: return nullptr;  // the timetable window comes later
+        default: return nullptr;
     }
 }
 
@@ -337,10 +339,17 @@ void MainWindow::BeforeNamedWindowCloses(int window, ViewWindow* w) {
                 g->FreeArrays();
             }
             break;
+<<<<<<< HEAD
         case kWinDiaEdit:
             if (auto* e = dynamic_cast<views::DiaEditWindow*>(w)) {
                 e->SaveSettings();
                 e->ReleaseBuffers();
+=======
+        case kWinTimetable:
+            if (auto* t = dynamic_cast<views::TimeTableWindow*>(w)) {
+                t->SaveSettings();
+                t->ReleaseBuffers();
+>>>>>>> main
             }
             break;
         default: break;

@@ -110,5 +110,6 @@ template class OperationFrame<BoardWindowBase>;
 template class OperationFrame<PassengerEditWindowBase>;
 template class OperationFrame<PassengerGraphWindowBase>;
 template class OperationFrame<DiagramWindowBase>;
+template class OperationFrame<TimetableWindowBase>;
 
 }  // namespace views

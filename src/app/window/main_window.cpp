@@ -339,17 +339,16 @@ void MainWindow::BeforeNamedWindowCloses(int window, ViewWindow* w) {
                 g->FreeArrays();
             }
             break;
-<<<<<<< HEAD
         case kWinDiaEdit:
             if (auto* e = dynamic_cast<views::DiaEditWindow*>(w)) {
                 e->SaveSettings();
                 e->ReleaseBuffers();
-=======
+            }
+            break;
         case kWinTimetable:
             if (auto* t = dynamic_cast<views::TimeTableWindow*>(w)) {
                 t->SaveSettings();
                 t->ReleaseBuffers();
->>>>>>> main
             }
             break;
         default: break;

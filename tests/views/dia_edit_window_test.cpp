@@ -13,6 +13,7 @@
 #include "app/dia_edit/stop_list_edits.h"
 #include "model/dia_type.h"
 #include "model/diagram.h"
+#include "app/main_settings.h"
 #include "model/operation.h"
 #include "model/rail.h"
 #include "model/settings.h"
@@ -414,6 +415,36 @@ TEST_F(DiaEditWindowTest, RowsBehindTheTrainAreFixedAndTheirPointsCannotBeSwitch
     EXPECT_TRUE(told);
     EXPECT_EQ(g_diagrams[d].events[branch].rail, rail);
     window_->CancelEdit();
+}
+
+TEST_F(DiaEditWindowTest, TheCouplingCommandsNeedTheExtensionsAndSplitTheNextOperation) {
+    int d = 0;
+    for (int k = 1; k <= g_diagramCount && !d; ++k)
+        if (g_diagrams[k].events && g_diagrams[k].direction && g_diagrams[g_diagrams[k].nextDiagram].events &&
+            g_diagrams[k].nextDiagram != k)
+            d = k;
+    ASSERT_NE(d, 0);
+    const int n = g_diagrams[d].nextDiagram;
+    int other = 0;
+    for (int k = 1; k <= g_diagramCount && !other; ++k)
+        if (k != d && k != n && g_diagrams[k].events && g_diagrams[k].direction == g_diagrams[n].direction &&
+            !g_diagrams[k].frontCoupled && !g_diagrams[k].rearCoupled)
+            other = k;
+    ASSERT_NE(other, 0);
+    LinkCoupledDiagrams(n, other);
+    ASSERT_TRUE(g_diagrams[n].rearCoupled != 0 || g_diagrams[n].frontCoupled != 0);
+    window_->OpenDia(d);
+    g_extensionEnabled = 0;
+    window_->OnCommand(ID_DIAEDIT_NEXT_SPLIT, 0);
+    ASSERT_FALSE(boxes_->shown().empty());
+    EXPECT_EQ(boxes_->shown().back().caption, "拡張機能エラー");
+    EXPECT_TRUE(g_diagrams[n].rearCoupled != 0 || g_diagrams[n].frontCoupled != 0);
+    g_extensionEnabled = 1;
+    window_->OnCommand(ID_DIAEDIT_NEXT_SPLIT, 0);
+    g_extensionEnabled = 0;
+    EXPECT_EQ(g_diagrams[n].rearCoupled, 0);
+    EXPECT_EQ(g_diagrams[n].frontCoupled, 0);
+    EXPECT_EQ(g_diagrams[other].frontCoupled, 0);
 }
 
 TEST_F(DiaEditWindowTest, TheMenuFollowsTheModeAndTheDia) {

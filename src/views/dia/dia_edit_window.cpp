@@ -413,6 +413,54 @@ void DiaEditWindow::OnCancelEdit() {
     CloseThroughMain();
 }
 
+// 次運用併結, 次運用分割, 併結順序変更 (the extension option is on).
+void DiaEditWindow::CouplingCommand(int command) {
+    Diagram& d = Dg(dia_);
+    auto frontmost = [](int start) {
+        int front = start;
+        WalkDiagramLinks(start, &Diagram::frontCoupled, [&front](int o) {
+            front = o;
+            return true;
+        });
+        return front;
+    };
+    if (command == ID_DIAEDIT_NEXT_COUPLING) {
+        DiaEditDialogs::Select request;
+        request.table = g_diagrams;
+        request.count = g_diagramCount;
+        request.mode = 7;
+        request.referenceDia = dia_;
+        int ok = 0;
+        if (controller_->dialogs().diaSelect) {
+            BusyHold hold(diaedit::LockFor(kKindDiaEditWindow), kKindDiaEditWindow);
+            ok = controller_->dialogs().diaSelect(owner_, request);
+        }
+        if (ok != plat::IDOK || !Live(request.chosen)) return;
+        const int chosen = request.chosen;
+        const int copy = DuplicateDiagram(chosen);
+        if (!Live(copy)) return;
+        Dg(dia_).nextDiagram = copy;
+        RecomputeDiagramUnits();
+        if (Dg(chosen).direction == Dg(dia_).direction) LinkCoupledDiagrams(copy, chosen);
+        else LinkCoupledDiagrams(chosen, copy);
+    } else if (command == ID_DIAEDIT_NEXT_SPLIT) {
+        const int n = d.nextDiagram;
+        if (!Live(n)) return;
+        const Diagram& nd = Dg(n);
+        int unlink = 0;
+        if (nd.direction != d.direction) unlink = nd.rearCoupled ? n : nd.frontCoupled;
+        else unlink = nd.frontCoupled ? nd.frontCoupled : (nd.rearCoupled ? n : 0);
+        if (!Live(unlink)) return;
+        UnlinkCoupledDiagrams(unlink);
+    } else {
+        if ((!d.coupleOnto && !d.coupleRear) || !Live(d.nextDiagram)) return;
+        SwapCoupledOrder(frontmost(d.nextDiagram));
+    }
+    DeriveCouplingMarks();
+    Redraw();
+    SendToMain(kMsgShowEdited);
+}
+
 // ---- window messages ----
 
 void DiaEditWindow::OnSize(unsigned, int cx, int cy) {
@@ -690,7 +738,7 @@ bool DiaEditWindow::OnCommand(unsigned id, int) {
                     "拡張機能エラー", plat::MB_OK | plat::MB_ICONEXCLAMATION);
                 return true;
             }
-            NotBuilt(id);
+            if (live) CouplingCommand(cmd);
             return true;
         case ID_DIAEDIT_COMMIT: OnCommit(); return true;
         case ID_DIAEDIT_CANCEL: OnCancelEdit(); return true;

@@ -110,6 +110,7 @@ private:
     void OnClearDiaPattern();
     void ApplyDiaPattern(int dia, int pattern, int time);
     void RegisterDiaPattern();
+    void CouplingCommand(int command);
 
     plat::Window* main_;
     ViewManager* vm_;

@@ -78,21 +78,17 @@ constexpr int kLaterCommands[] = {
     ID_FILE_WRITE_AS_USER_DIA, ID_FILE_OPEN_RUNNING_DATA, ID_FILE_WRITE_RUNNING_DATA,
     ID_FILE_WRITE_AS_RUNNING_DATA, ID_FILE_IMPORT, ID_FILE_OPEN_CREW_MESSAGE, ID_FILE_OUTPUT_TEXT_LOG_FILE,
     ID_FILE_OPEN_TEXT_LOG_FOLDER, ID_FILE_OUTPUT_DIA_LOG, ID_FILE_OPEN_DIA_LOG_FOLDER, ID_FILE_CHANGE_DATA_FOLDER,
-    ID_SIMULATION_ROLLBACK, ID_SIMULATION_PASSENGER_OPTION, ID_SIMULATION_USE_INTERLOCKING,
+    ID_SIMULATION_ROLLBACK, ID_SIMULATION_USE_INTERLOCKING,
     ID_DIA_EDIT_SELECT_DIA, ID_DIA_VIEW_SELECT_DIA, ID_DIA_DELETE_DIA, ID_DIA_ASSIGN_PER_UNIT, ID_DIA_ASSIGN_SERIAL,
     ID_DIA_AUTOMATIC_DESTINATION, ID_DIA_SIMULATION_START_TIME, ID_DIA_DIA_TIME_UNIT, ID_DIA_DIA_TYPE,
     ID_DIA_SELECT_SERIES, ID_DIA_TRAIN_PROPERTY, ID_DIA_STATION_STOP_TIME, ID_DIA_VELOCITY_TYPE,
     ID_DIA_SAFETY_DEVICE, ID_DIA_DIA_PROPERTY, ID_MAP_CHANGE_ELECTRIFICATION, ID_MAP_SIGNAL_PROPERTY,
     ID_OPERATION_ALL_SUSPEND, ID_OPERATION_ALL_NOTICE, ID_OPERATION_ALL_RESUME, ID_OPERATION_LEFTWARD_STOP,
     ID_OPERATION_LEFTWARD_NOTICE, ID_OPERATION_LEFTWARD_RESUME, ID_OPERATION_RIGHTWARD_STOP,
-    ID_OPERATION_RIGHTWARD_NOTICE, ID_OPERATION_RIGHTWARD_RESUME, ID_ACCIDENT_MANUAL_SETTING,
-    ID_ACCIDENT_IMMEDIATELY, ID_ACCIDENT_SIGNAL_BREAKDOWN, ID_ACCIDENT_EMERGENCY_MEASURES, ID_ACCIDENT_RAIL_FRACTION,
-    ID_ACCIDENT_POINT_BREAKDOWN, ID_ACCIDENT_TRAIN_BREAKDOWN_STOP, ID_ACCIDENT_TRAIN_BREAKDOWN_LIMIT,
-    ID_ACCIDENT_ABNORMAL_NOISE, ID_ACCIDENT_STRONG_WIND, ID_ACCIDENT_HEAVY_RAIN, ID_ACCIDENT_PASSENGER_INCREASE,
-    ID_ACCIDENT_RESTORE_ALL, ID_ACCIDENT_LIST, ID_ACCIDENT_PROPERTY, ID_OPTION_SOUND, ID_OPTION_USE_DIRECT_SOUND,
+    ID_OPERATION_RIGHTWARD_NOTICE, ID_OPERATION_RIGHTWARD_RESUME, ID_OPTION_SOUND, ID_OPTION_USE_DIRECT_SOUND,
     ID_OPTION_FONT_SETTING, ID_OPTION_LINE_AND_COLOR_SETTING, ID_OPTION_COMPACT_TITLE_BAR,
     ID_OPTION_CHECK_INTERNET_CONNECTION, ID_OPTION_USE_UNDO, ID_OPTION_USE_DUPLICATE_CHECK, ID_OPTION_BACKUP,
-    ID_OPTION_WARNING, ID_OPTION_EXTENSION, ID_WINDOW_STATION_DIALOG, ID_HELP_ONLINE, ID_HELP_FAQ,
+    ID_OPTION_EXTENSION, ID_WINDOW_STATION_DIALOG, ID_HELP_ONLINE, ID_HELP_FAQ,
     ID_HELP_QUESTIONNAIRE, ID_HELP_HOMEPAGE,
 };
 
@@ -469,11 +465,79 @@ bool MainShell::OnMainCommand(int command) {
         default:
             break;
     }
+    if (OnDialogCommand(command)) return true;
     if (IsLaterCommand(command)) {
         ShowNotBuilt(command);
         return true;
     }
     return false;
+}
+
+void MainShell::RunDialog(ShellDialog dialog, int command) {
+    int result;
+    {
+        BusyHold hold(g_busyLock, kKindMainWindow);
+        result = FrameRunDialog(dialog);
+    }
+    if (result < 0) ShowNotBuilt(command);
+}
+
+bool MainShell::OnDialogCommand(int command) {
+    struct Generator {
+        int command;
+        AccidentCommand accident;
+    };
+    static const Generator kGenerators[] = {
+        {ID_ACCIDENT_IMMEDIATELY, AccidentCommand::Random},
+        {ID_ACCIDENT_SIGNAL_BREAKDOWN, AccidentCommand::SignalFailure},
+        {ID_ACCIDENT_EMERGENCY_MEASURES, AccidentCommand::EmergencyStop},
+        {ID_ACCIDENT_RAIL_FRACTION, AccidentCommand::RailBreak},
+        {ID_ACCIDENT_POINT_BREAKDOWN, AccidentCommand::PointFailure},
+        {ID_ACCIDENT_TRAIN_BREAKDOWN_STOP, AccidentCommand::TrainBreakdownStop},
+        {ID_ACCIDENT_TRAIN_BREAKDOWN_LIMIT, AccidentCommand::TrainBreakdownLimit},
+        {ID_ACCIDENT_ABNORMAL_NOISE, AccidentCommand::AbnormalNoise},
+        {ID_ACCIDENT_STRONG_WIND, AccidentCommand::StrongWind},
+        {ID_ACCIDENT_HEAVY_RAIN, AccidentCommand::HeavyRain},
+        {ID_ACCIDENT_PASSENGER_INCREASE, AccidentCommand::PassengerSurge},
+    };
+    void* handle = FrameHandle();
+    for (const Generator& g : kGenerators)
+        if (command == g.command) {
+            if (GenerateAccidentByHand(handle, g.accident)) RedrawBackBuffer();
+            return true;
+        }
+    switch (command) {
+        case ID_ACCIDENT_RESTORE_ALL:
+            RestoreAllAccidents();
+            return true;
+        case ID_ACCIDENT_MANUAL_SETTING:
+            if (!CheckAccidentLimit(handle)) return true;
+            RunDialog(ShellDialog::Accident, command);
+            RedrawBackBuffer();
+            return true;
+        case ID_ACCIDENT_LIST: {
+            // No simulated second may change the lists under the dialog.
+            const int stepping = g_simActive;
+            g_simActive = 0;
+            RunDialog(ShellDialog::AccidentList, command);
+            g_simActive = stepping;
+            return true;
+        }
+        case ID_ACCIDENT_PROPERTY:
+            RunDialog(ShellDialog::AccidentProperty, command);
+            return true;
+        case ID_OPTION_WARNING: {
+            const int running = g_simRunning;
+            g_simRunning = 0;
+            RunDialog(ShellDialog::WarningSettings, command);
+            g_simRunning = running;
+            return true;
+        }
+        case ID_SIMULATION_PASSENGER_OPTION:
+            RunDialog(ShellDialog::PassengerOption, command);
+            return true;
+        default: return false;
+    }
 }
 
 void MainShell::RegisterNamedWindow(int window, ViewWindow* w) {

@@ -54,6 +54,15 @@ enum : unsigned {
 // The number of the track-panel window that asks to be closed (message 0x523).
 extern int g_displayWindowToClose;
 
+// The dialogs of the main menu's commands that the frame runs (MainShell::FrameRunDialog).
+enum class ShellDialog {
+    Accident,          // one disruption by hand, origin manual, at the next second
+    AccidentList,
+    AccidentProperty,
+    WarningSettings,
+    PassengerOption,
+};
+
 // The text of a menu command whose window or dialog is not built yet.
 std::string NotBuiltText(int command);
 
@@ -149,6 +158,9 @@ protected:
     virtual void LoadImages() {}
     // What a named window does before it goes (its settings, its buffers).
     virtual void BeforeNamedWindowCloses(int /*window*/, ViewWindow* /*w*/) {}
+    // Runs a command's dialog modally (the busy lock and the clock already held by the caller);
+    // the dialog's result, or -1 while the frame has none (the command then says so).
+    virtual int FrameRunDialog(ShellDialog /*dialog*/) { return -1; }
     // A named window of a later subsystem (NamedWindow); null while it is not built.
     virtual ViewWindow* CreateNamedWindow(int /*window*/) { return nullptr; }
 
@@ -166,6 +178,9 @@ private:
     void ReadBackupOnStart();
     bool DataFolderPresent() const;
     void ShowNotBuilt(int command);
+    // The Accident, passenger option and warning commands; false for any other command.
+    bool OnDialogCommand(int command);
+    void RunDialog(ShellDialog dialog, int command);
 
     std::unique_ptr<WindowTitle> windowTitle_;
     std::unique_ptr<MessageList> messageList_;

@@ -176,6 +176,7 @@ MainWindow::MainWindow(const std::string& commandLine) {
     ViewManager::Factories factories;
     views::AddOperationWindowFactories(&factories);
     factories.displayWindow = &MakeTrackPanel;
+    AddDialogFactories(&factories);
     viewManager()->SetFactories(std::move(factories));
     EnableBackBuffer(plat::RGB(0, 0, 0));
     FrameRepaint();

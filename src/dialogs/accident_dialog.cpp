@@ -36,6 +36,13 @@ std::vector<int> TemplatesFor(AccidentDialog::Kind kind, bool stop) {
     return {};
 }
 
+// The rails of a section between two different places; a place with itself has none.
+int RailsBetween(int from, int to, std::vector<int>* rails) {
+    rails->clear();
+    if (from == to || !IsTargetIndex(from) || !IsTargetIndex(to)) return 0;
+    return CollectRailsBetween(from, to, rails);
+}
+
 const char* RailText(int r) {
     const Rail& rail = g_rails[r];
     return rail.displayName ? rail.displayName : rail.name;
@@ -48,6 +55,8 @@ std::string PointText(int p) {
 }
 
 }  // namespace
+
+int RandomSurgeFactor() { return 2 + RandomBelow(18); }
 
 AccidentDialog::AccidentDialog(plat::Window* parent, int origin, int start)
     : plat::Dialog(IDD_ACCIDENT, parent), origin_(origin), start_(start) {}
@@ -95,7 +104,7 @@ void AccidentDialog::UpdateKindControls() {
     switch (k) {
         case kBetween: placed = IsTargetIndex(from) && IsTargetIndex(to); break;
         case kRail:
-            CollectRailsBetween(from, to, &rails_);
+            RailsBetween(from, to, &rails_);
             for (int r : rails_) railCombo.AddString(RailText(r));
             placed = !rails_.empty();
             break;
@@ -218,7 +227,7 @@ void AccidentDialog::OnOK() {
     switch (k) {
         case kBetween: {
             std::vector<int> between;
-            placed = IsTargetIndex(from) && IsTargetIndex(to) && CollectRailsBetween(from, to, &between) > 0;
+            placed = RailsBetween(from, to, &between) > 0;
             if (!placed) {
                 plat::MessageBox(static_cast<plat::Window*>(this), "指定された駅間の指定はできません。", "入力データエラー",
                                  plat::MB_OK);
@@ -237,7 +246,7 @@ void AccidentDialog::OnOK() {
     const int minutes = dialogs::ReadNumber(*this, IDC_ACC_MINUTES);
     const bool stop = IsDlgButtonChecked(IDC_ACC_STOP) != 0;
     const int speed = stop ? 0 : dialogs::ReadNumber(*this, IDC_ACC_SPEED);
-    const int factor = IsDlgButtonChecked(IDC_ACC_FACTOR_RANDOM) ? 2 + RandomBelow(18) : dialogs::ReadNumber(*this, IDC_ACC_FACTOR);
+    const int factor = IsDlgButtonChecked(IDC_ACC_FACTOR_RANDOM) ? RandomSurgeFactor() : dialogs::ReadNumber(*this, IDC_ACC_FACTOR);
 
     AccidentSchedule schedule;
     InitAccidentSchedule(&schedule);

@@ -29,3 +29,6 @@ private:
     std::vector<int> rails_;  // the rails between the two places, as 1321 lists them
     bool edited_[5] = {};
 };
+
+// The surge factor of a random passenger surge: 2 + RandomBelow (18), so 2..19.
+int RandomSurgeFactor();

@@ -508,3 +508,81 @@ TEST_F(MainShellTest, ANamedWindowKeepsItsSettingsBeforeItGoesUnlessTheBusyLockH
 }
 
 }  // namespace
+
+namespace {
+
+// The frame's dialogs recorded with the clock flags and the busy lock as they were while it ran.
+class DialogShell : public RecordingShell {
+public:
+    struct Seen {
+        ShellDialog dialog;
+        int active, running;
+        bool busy;
+    };
+    std::vector<Seen> seen;
+
+protected:
+    int FrameRunDialog(ShellDialog d) override {
+        seen.push_back({d, g_simActive, g_simRunning, g_busyLock && g_busyLock->IsBusy()});
+        return plat::IDOK;
+    }
+};
+
+TEST_F(MainShellTest, DialogCommandsRunTheirDialogUnderTheBusyLockWithTheClockHeldAsNeeded) {
+    shell_ = std::make_unique<DialogShell>();
+    shell_->ConstructCore();
+    shell_->FrameCreated();
+    auto& s = static_cast<DialogShell&>(*shell_);
+    struct Case {
+        int command;
+        ShellDialog dialog;
+        int active, running;  // while the dialog is up, both 1 before
+    } const cases[] = {
+        {ID_ACCIDENT_LIST, ShellDialog::AccidentList, 0, 1},
+        {ID_ACCIDENT_PROPERTY, ShellDialog::AccidentProperty, 1, 1},
+        {ID_ACCIDENT_MANUAL_SETTING, ShellDialog::Accident, 1, 1},
+        {ID_OPTION_WARNING, ShellDialog::WarningSettings, 1, 0},
+        {ID_SIMULATION_PASSENGER_OPTION, ShellDialog::PassengerOption, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        s.seen.clear();
+        boxes_.Clear();
+        g_simActive = g_simRunning = 1;
+        EXPECT_TRUE(s.OnMainCommand(c.command));
+        ASSERT_EQ(s.seen.size(), 1u);
+        EXPECT_EQ(s.seen[0].dialog, c.dialog);
+        EXPECT_EQ(s.seen[0].active, c.active);
+        EXPECT_EQ(s.seen[0].running, c.running);
+        EXPECT_TRUE(s.seen[0].busy);
+        EXPECT_EQ(g_simActive, 1);
+        EXPECT_EQ(g_simRunning, 1);
+        EXPECT_FALSE(g_busyLock->IsBusy());
+        EXPECT_TRUE(boxes_.shown().empty());
+    }
+    g_simRunning = 0;
+    // At the limit of simultaneous disruptions the manual one is refused before its dialog.
+    g_accidentMax = 0;
+    s.seen.clear();
+    EXPECT_TRUE(s.OnMainCommand(ID_ACCIDENT_MANUAL_SETTING));
+    EXPECT_TRUE(s.seen.empty());
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].text, "同時発生数を超えました。");
+}
+
+TEST_F(MainShellTest, TheAccidentGeneratorsAndRestoreAllWorkOnTheSampleLine) {
+    RecordingShell& s = Make();
+    s.OnSimTimer(kSimTimerId);  // the sample line
+    ASSERT_GT(g_railCount, 0);
+    g_accidentMax = 10;
+    const int before = g_accidentRailCount;
+    EXPECT_TRUE(s.OnMainCommand(ID_ACCIDENT_SIGNAL_BREAKDOWN));
+    ASSERT_GT(g_accidentRailCount, before);
+    const AccidentSchedule& made = *g_accidentRails[g_accidentRailCount].schedule;
+    EXPECT_EQ(made.start, g_simTime + 1);
+    EXPECT_TRUE(s.OnMainCommand(ID_ACCIDENT_RESTORE_ALL));
+    EXPECT_EQ(g_accidentRails[g_accidentRailCount].schedule->end, g_simTime + 1);
+    EXPECT_TRUE(boxes_.shown().empty());
+}
+
+}  // namespace

@@ -34,6 +34,7 @@ inline std::array<MenuTable, 4> AllMenuTables() {
 ToolbarTable Toolbars(unsigned language);
 
 DialogTable Dialogs();  // 150, 151, 160, 191, 192, 193
+DialogTable DiaEditDialogTemplates();  // 118, 119, 158, 186
 StringTable Strings();  // both languages
 
 }  // namespace res

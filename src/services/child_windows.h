@@ -9,6 +9,7 @@
 #include "services/ptr_int_pair.h"
 
 struct MapSetting;
+struct Diagram;
 
 class BoardWindowBase;
 class DiaEditWindowBase;
@@ -72,14 +73,16 @@ public:
     virtual void TakeUndoSnapshot() = 0;
     // Velocity types from the series, then running times of all diagrams measured.
     virtual void AutoMeasureAllDias(PtrIntPair owner) = 0;
-    // The train commands of the track panels' and the board window's menus; the controller's own
-    // dialogs and windows follow. Without a controller that does them they do nothing.
+    // The train commands of the track panels' and the board window's menus, and the display target
+    // switch of the passenger graph window, with the caller's owner reference {window, owner
+    // kind}. Without a controller that does them they do nothing (a new or chosen dia: 0).
     virtual void FixCurrentDiagram(int /*train*/, PtrIntPair /*owner*/) {}
     virtual void ReplaceCurrentDiagram(int /*train*/, PtrIntPair /*owner*/) {}
     virtual void EditTrainUnit(int /*train*/, PtrIntPair /*owner*/) {}
-    virtual void NewInitialDia(int /*train*/, PtrIntPair /*owner*/) {}
-    virtual void SelectInitialDia(int /*train*/, PtrIntPair /*owner*/) {}
-    virtual void NewTemporaryOperation(int /*train*/, PtrIntPair /*owner*/) {}
+    virtual int NewInitialDia(int /*train*/, PtrIntPair /*owner*/) { return 0; }
+    virtual int SelectInitialDia(int /*train*/, PtrIntPair /*owner*/) { return 0; }
+    virtual int NewTemporaryOperation(int /*train*/, PtrIntPair /*owner*/) { return 0; }
+    virtual int SwitchDisplayTarget(int* /*index*/, PtrIntPair /*owner*/) { return 0; }
 };
 
 // A track-panel window, numbered 0 to 15.
@@ -114,7 +117,11 @@ public:
     virtual int GetDia() = 0;  // the diagram being edited, 0 = none
     virtual void AutoMeasureAndSet() = 0;
     virtual void SwitchPoint(int point) = 0;
-    virtual void ShowDia(int /*dia*/) {}
+    virtual void ShowDia(int /*dia*/) {}  // opens the dia for editing
+    // Calls of the dia-edit controller; the defaults do nothing (no edit begun: 0).
+    virtual int BeginEdit(int /*train*/) { return 0; }  // the fix edit of the train's current dia
+    // The replace edit with the chosen dia of an initial-dia table; 0 when no route was found.
+    virtual int BeginReplace(Diagram* /*table*/, int /*count*/, int /*index*/) { return 0; }
 };
 
 class DiagramWindowBase : public ViewWindow {
@@ -125,12 +132,14 @@ public:
     virtual void FollowCurrentTime(int force) = 0;
     virtual void OnPlayMode() = 0;
     virtual void OnEditMode() = 0;
+    virtual void FocusDia(int /*dia*/) {}  // selects the dia and scrolls to it
 };
 
 class TimetableWindowBase : public ViewWindow {
 public:
     virtual void Redraw() = 0;
     virtual void ApplyDisplayTarget() = 0;
+    virtual void ScrollToDia(int /*dia*/) {}  // to the dia's column
 };
 
 class LogWindowBase : public ViewWindow {

@@ -160,7 +160,9 @@ void MessageList::LayOutRows(const void* dc) {
     if (height < 0) height = 0;
     int visible = viewHeight_ / (height + 1);
     if (visible > kMessageLines - 1) visible = kMessageLines - 1;
-    int start = visible - wrappedCount_ + 1;
+    // Rows 0 .. visible - 1 are the whole rows in the view: the status block ends on the last of
+    // them. Without status rows the separator falls below the view and every row shows messages.
+    int start = wrappedCount_ > 0 ? visible - wrappedCount_ : visible + 1;
     if (start < 3) start = 3;
     plat::CopyText(rows_[start - 1], kMessageTextSize, kBlankRow);
     rowKey_[start - 1] = 0;

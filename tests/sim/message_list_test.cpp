@@ -152,8 +152,10 @@ TEST_F(MessageListTest, StatusBlockLayout) {
         int start;    // first status row
     };
     const Case cases[] = {
-        {40, 2, 19},   // 20 rows visible: the block ends on the last one
-        {40, 0, 21},
+        {40, 2, 18},   // 20 rows visible (0..19): the block ends on the last one
+        {40, 1, 19},   // a single status row is the last visible row
+        {41, 1, 19},   // a part row at the bottom is not a visible one
+        {40, 0, 21},   // no status rows: every visible row shows messages
         {2, 5, 3},     // a short window still keeps rows 0..2
         {2, 300, 3},   // rows beyond 255 are dropped
         {2000, 0, 256},

@@ -422,6 +422,26 @@ TEST_F(WindowTest, OwnedWindowsGoWithTheirOwner) {
     EXPECT_EQ("", child.GetWindowText());
 }
 
+// Raising the owner raises its shown windows after it, so they stay in front of it.
+TEST_F(WindowTest, OwnedWindowsAreRaisedAfterTheirOwner) {
+    RecordingFrame owner, first, hidden, second, ownedByFirst, minimised;
+    ASSERT_TRUE(owner.Create("owner", WS_OVERLAPPEDWINDOW, Rect{0, 0, 300, 300}));
+    ASSERT_TRUE(first.Create("first", WS_OVERLAPPEDWINDOW, Rect{10, 10, 200, 200}, &owner));
+    ASSERT_TRUE(hidden.Create("hidden", WS_OVERLAPPEDWINDOW, Rect{20, 20, 200, 200}, &owner));
+    ASSERT_TRUE(second.Create("second", WS_OVERLAPPEDWINDOW, Rect{30, 30, 200, 200}, &owner));
+    ASSERT_TRUE(ownedByFirst.Create("owned by first", WS_OVERLAPPEDWINDOW, Rect{40, 40, 200, 200}, &first));
+    ASSERT_TRUE(minimised.Create("minimised", WS_OVERLAPPEDWINDOW, Rect{50, 50, 200, 200}, &owner));
+    // The owned windows are shown first, as the main window opens its windows before it shows itself.
+    for (RecordingFrame* w : {&first, &second, &ownedByFirst}) w->ShowWindow(SW_SHOW);
+    minimised.ShowWindow(SW_SHOWMINIMIZED);
+    owner.ShowWindow(SW_SHOWNORMAL);
+    Application::ProcessEvents();
+    EXPECT_EQ(std::vector<QWidget*>({TopOf(owner), TopOf(first), TopOf(second), TopOf(ownedByFirst)}),
+              RaiseOrder(TopOf(owner)));
+    EXPECT_EQ(std::vector<QWidget*>({TopOf(first), TopOf(ownedByFirst)}), RaiseOrder(TopOf(first)));
+    EXPECT_TRUE(RaiseOrder(nullptr).empty());
+}
+
 TEST_F(WindowTest, EventLoopEndsWhenTheMainWindowIsDestroyed) {
     auto* main = new RecordingFrame;
     ASSERT_TRUE(main->Create("main", WS_OVERLAPPEDWINDOW, Rect{0, 0, 100, 100}));

@@ -17,6 +17,12 @@
 #include "views/operation/train_labels.h"
 #include "views_fixture.h"
 
+// After the fakes: Qt's keyword macros would clash with their names.
+#include <QImage>
+#include <QWidget>
+
+#include "platform/ui/ui_private.h"
+
 namespace {
 
 using viewstest::kDeparture;
@@ -160,6 +166,73 @@ TEST_F(Windows, TheMessageWindowMapsItsLinesToTheirTrains) {
     Place(w, 400, 200);
     EXPECT_LT(static_cast<int>(w.rowMap().size()), before);
     EXPECT_EQ(static_cast<std::size_t>(w.ClientHeight()) + 1, w.rowMap().size());
+}
+
+// What the window's paint handler puts on the screen: the greeting before a start, and a train's
+// status line whole on the last whole row of the window.
+TEST_F(Windows, TheMessageWindowPaintsItsLinesInsideTheWindow) {
+    views::MsgWindow w(nullptr, nullptr);
+    Place(w, 380, 170);
+    // Text drawn on its own with the window's font: its height, and what a whole line paints.
+    const auto alone = [&w](const char* text, int* height) {
+        plat::Bitmap b(w.ClientWidth(), 100);
+        plat::DC dc(b);
+        plat::Font font;
+        views::MakeWindowFont(&font, dc);
+        const plat::Font old = dc.SelectFont(font);
+        dc.SetTextColor(0);
+        dc.SetBkMode(plat::TRANSPARENT);
+        dc.TextOut(0, 0, text);
+        *height = dc.GetTextExtent("　").cy;
+        dc.SelectFont(old);
+        return CountNotWhite(b, 0, 0, b.Width(), b.Height());
+    };
+    // The client area as the paint handler puts it on the screen: its non-white pixels and the
+    // first pixel row that has any.
+    const auto painted = [&w](int* firstRow) {
+        QWidget* top = plat::TopWidgetOf(&w);
+        const plat::Point origin = w.ClientToScreen({0, 0});
+        const QPoint at = top->mapFromGlobal(QPoint(origin.x, origin.y));
+        const QImage image = top->grab().toImage();
+        int n = 0;
+        *firstRow = -1;
+        for (int y = 0; y < w.ClientHeight(); ++y)
+            for (int x = 0; x < w.ClientWidth(); ++x)
+                if ((image.pixel(at.x() + x, at.y() + y) & 0xFFFFFF) != 0xFFFFFF) {
+                    ++n;
+                    if (*firstRow < 0) *firstRow = y;
+                }
+        return n;
+    };
+    int h = 0;
+    alone("", &h);
+    ASSERT_GT(h, 0);
+    // Eleven whole rows and two pixel rows of a twelfth.
+    const int frame = 170 - w.ClientHeight();
+    Place(w, 380, 11 * (h + 1) + 2 + frame);
+    ASSERT_EQ(11 * (h + 1) + 2, w.ClientHeight());
+
+    messages_.AddMessage("");
+    messages_.AddMessage("Thank you for the use");
+    messages_.AddMessage("");
+    w.Redraw();
+    int first = 0;
+    EXPECT_EQ(alone("Thank you for the use", &h), painted(&first));
+
+    // The clock runs: the greeting is gone and one train waits at a signal.
+    messages_.Clear();
+    const int t = AddRunningTrain("101M");
+    g_trains[t].state = kStateSignalWait;
+    w.Redraw();
+    int row = -1;
+    for (int i = 0; i < kMessageLines && row < 0; ++i)
+        if (messages_.GetStatusKey(i) == t) row = i;
+    ASSERT_GE(row, 0);
+    const int whole = alone(messages_.GetStatusLine(row), &h);
+    ASSERT_GT(whole, 50);
+    EXPECT_EQ(whole, painted(&first));
+    EXPECT_EQ(10 * (h + 1), first - first % (h + 1));  // on the last whole row
+    EXPECT_EQ(t, w.rowMap()[static_cast<std::size_t>(first)]);
 }
 
 TEST_F(Windows, TheTrainInformationWindowSkipsTrainsPastTheTableAndMapsColumns) {

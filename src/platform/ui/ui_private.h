@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
@@ -161,6 +162,12 @@ void DeletePendingWidgets();
 
 QWidget* WidgetOf(const Window* window);  // the top widget, null when none
 QWidget* TopWidgetOf(const Window* window);  // its top-level window
+
+// A top-level window and the shown windows it owns, owners before the windows they own (each
+// level in creation order): the order in which raising them keeps every owned window in front.
+std::vector<QWidget*> RaiseOrder(QWidget* top);
+// Raises a top-level window and then the windows it owns.
+void RaiseWithOwned(QWidget* top);
 
 // The message box handler the layer installs (owner: a plat::Window* or null).
 int ShowMessageBoxQt(void* owner, const char* text, const char* caption, unsigned type);

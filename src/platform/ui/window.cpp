@@ -196,6 +196,24 @@ QWidget* TopWidgetOf(const Window* window) {
     return w ? w->window() : nullptr;
 }
 
+std::vector<QWidget*> RaiseOrder(QWidget* top) {
+    std::vector<QWidget*> order;
+    if (!top) return order;
+    order.push_back(top);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        for (QObject* o : order[i]->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (w && w->isWindow() && w->isVisible() && !w->isMinimized()) order.push_back(w);
+        }
+    return order;
+}
+
+// Without a window manager the server stacks windows in the order they are raised, so an owner
+// raised after its windows would hide them; owned windows stay in front of their owner.
+void RaiseWithOwned(QWidget* top) {
+    for (QWidget* w : RaiseOrder(top)) w->raise();
+}
+
 // ---- WindowImpl ----
 
 WindowImpl::~WindowImpl() {
@@ -661,7 +679,7 @@ void Window::ShowWindow(int command) {
         case SW_SHOWDEFAULT:
         default:
             t->showNormal();
-            t->raise();
+            RaiseWithOwned(t);
             t->activateWindow();
             break;
     }
@@ -1015,12 +1033,12 @@ void FrameWindow::SetToolWindow(bool toolWindow) {
 bool FrameWindow::IsToolWindow() const { return impl_->toolWindow; }
 
 void FrameWindow::BringWindowToTop() {
-    if (impl_->top) impl_->top->raise();
+    if (impl_->top) RaiseWithOwned(impl_->top);
 }
 
 void FrameWindow::SetForegroundWindow() {
     if (!impl_->top) return;
-    impl_->top->raise();
+    RaiseWithOwned(impl_->top);
     impl_->top->activateWindow();
 }
 

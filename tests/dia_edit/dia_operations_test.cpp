@@ -1,0 +1,387 @@
+// Creating, assigning, copying and replacing the dias of trains and operations.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "controller_fixture.h"
+#include "sim/simulation_control.h"
+
+namespace ctltest {
+namespace {
+
+class DiaOperations : public ControllerTest {
+protected:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        StoreLineTimes();
+        AllocUnitTable(4);
+        g_unitCount = 0;
+        AllocTrainTable(4);
+        g_trainCount = 0;
+    }
+    void TearDown() override {
+        g_initialDiagrams = nullptr;
+        g_initialDiagramCount = 0;
+        ControllerTest::TearDown();
+    }
+    // A train of one unit standing on the rail.
+    int AddTrain(int rail, int dia = 0) {
+        const int u = ++g_unitCount;
+        InitUnit(&g_units[u]);
+        const int t = ++g_trainCount;
+        InitTrain(&g_trains[t]);
+        g_trains[t].firstUnit = u;
+        g_units[u].train = t;
+        PlaceTrainOnRail(&g_trains[t], rail);
+        if (dia) {
+            g_trains[t].diagram = dia;
+            g_trains[t].event = FirstDEvent(g_diagrams[dia].events);
+            g_units[u].diagram = dia;
+        }
+        return t;
+    }
+    void ChooseInSelection(int dia) {
+        DiaEditDialogs dialogs = controller_.dialogs();
+        dialogs.diaSelect = [dia, this](PtrIntPair, DiaEditDialogs::Select& r) {
+            lastSelect = r;
+            r.chosen = dia;
+            return plat::IDOK;
+        };
+        controller_.SetDialogs(dialogs);
+    }
+    DiaEditDialogs::Select lastSelect;
+};
+
+TEST_F(DiaOperations, CreateDiaBuildsTheRouteAndGivesItToTheTrain) {
+    const int t = AddTrain(A1);
+    const int d = controller_.CreateDia(0, 3600, t, nullptr, 1, 0, Owner());
+    ASSERT_GT(d, 0);
+    EXPECT_EQ(g_diagrams[d].direction, 1);
+    EXPECT_STREQ(g_diagrams[d].trainNumber, "NONE");
+    EXPECT_STREQ(g_diagrams[d].destText, "西");  // the last stop's station
+    EXPECT_EQ(g_diagrams[d].dType, 1);
+    const std::vector<DEvent> ev = EventsOf(d);
+    EXPECT_EQ(ev[0].rail, A1);
+    EXPECT_EQ(ev[ev.size() - 2].kind, DEV_ARRIVAL);
+    EXPECT_EQ(ev[ev.size() - 2].time, 3720);
+    EXPECT_EQ(g_trains[t].diagram, d);
+    EXPECT_EQ(g_units[g_trains[t].firstUnit].diagram, d);
+    EXPECT_EQ(g_trains[t].event, FirstDEvent(g_diagrams[d].events));
+}
+
+TEST_F(DiaOperations, CreateDiaTurnsTheTrainWhenOnlyTheTwinLeadsOn) {
+    const int t = AddTrain(B1);  // the line ends ahead of B1
+    const int d = controller_.CreateDia(0, 3600, t, nullptr, 1, 0, Owner());
+    ASSERT_GT(d, 0);
+    EXPECT_EQ(g_trains[t].headRail, Twin(B1));
+    EXPECT_EQ(EventsOf(d)[0].rail, Twin(B1));
+    EXPECT_EQ(g_diagrams[d].direction, 2);
+}
+
+TEST_F(DiaOperations, CreateDiaFailsWhenTheTwinLeadsNowhereEither) {
+    Next(Twin(B1), 0);
+    const int t = AddTrain(B1);
+    const int before = g_trains[t].headRail;
+    EXPECT_EQ(controller_.CreateDia(0, 3600, t, nullptr, 1, 0, Owner()), 0);
+    // A lone departure is no dia: the slot stays free and the train where it stood.
+    EXPECT_EQ(g_diagramCount, 0);
+    EXPECT_EQ(g_trains[t].headRail, before);
+    EXPECT_EQ(g_trains[t].diagram, 0);
+    // Without turning the first failure is final.
+    Next(Twin(B1), Twin(DB1));
+    EXPECT_EQ(controller_.CreateDia(0, 3600, t, nullptr, 0, 0, Owner()), 0);
+}
+
+TEST_F(DiaOperations, ATemporaryDiaIsOneArrival) {
+    const int t = AddTrain(B1);
+    const int d = controller_.CreateDia(0, 0, t, nullptr, 1, 1, Owner());
+    ASSERT_GT(d, 0);
+    EXPECT_TRUE(IsSingleArrival(&g_diagrams[d]));
+    EXPECT_STREQ(g_diagrams[d].destText, "臨時");
+    EXPECT_EQ(g_diagrams[d].dType, 0);
+}
+
+TEST_F(DiaOperations, CopyingACircularChainCopiesItOnce) {
+    AddLineDia(1, 3600);
+    AddLineDia(2, 7200);
+    g_diagrams[1].nextDiagram = 2;
+    g_diagrams[2].nextDiagram = 1;  // A -> B -> A, as pure editing can make it
+    const int first = controller_.CopyOperationChain(g_diagrams, g_diagramCount, 1);
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(g_diagramCount, 4);
+    const int second = g_diagrams[first].nextDiagram;
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(g_diagrams[second].nextDiagram, 0);
+    EXPECT_EQ(g_diagrams[first].editLink, 1);
+    EXPECT_EQ(g_diagrams[second].editLink, 2);
+}
+
+TEST_F(DiaOperations, FixAndReplaceRefuseWhileADiaEditRuns) {
+    RecordingDiaEdit diaEdit;
+    controller_.SetWindows(nullptr, &diaEdit, nullptr);
+    AddLineDia(1, 3600);
+    const int t = AddTrain(A1, 1);
+    const TableCopy before = CopyTables();
+    // As the track panels and the board window call them, through the core's face of it.
+    DiaEditControllerBase* base = &controller_;
+    base->FixCurrentDiagram(t, Owner());
+    base->ReplaceCurrentDiagram(t, Owner());
+    ASSERT_EQ(boxes_.shown().size(), 2u);
+    EXPECT_EQ(boxes_.shown()[0].caption, "操作順序エラー");
+    EXPECT_EQ(boxes_.shown()[1].caption, "操作順序エラー");
+    EXPECT_EQ(diaEdit.editedTrain, 0);
+    EXPECT_TRUE(CopyTables() == before);
+    g_trains[t].state = 15;
+    controller_.ReplaceCurrentDiagram(t, Owner());
+    EXPECT_EQ(boxes_.shown()[2].caption, "運用変更不能");
+}
+
+TEST_F(DiaOperations, FixOpensTheDiaEditWindowAndSaysWhatToDo) {
+    RecordingDiaEdit diaEdit;
+    AddLineDia(1, 3600);
+    const int t = AddTrain(A1, 1);
+    WindowOps ops;
+    DiaEditController controller(&ownerWindow_, nullptr);
+    void* target = nullptr;
+    ops.sendMessage = [&](void* window, unsigned message, std::uintptr_t, std::intptr_t) -> std::intptr_t {
+        target = window;
+        if (message == kMsgOpenDiaEditWindow) controller.SetWindows(nullptr, &diaEdit, nullptr);
+        return 0;
+    };
+    WindowOps previous = SetWindowOps(ops);
+    controller.FixCurrentDiagram(t, Owner());
+    SetWindowOps(previous);
+    EXPECT_EQ(target, &ownerWindow_);
+    EXPECT_EQ(diaEdit.editedTrain, t);
+    const std::vector<std::string> m = messages_.Messages();
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0], "変更が完了したら、変更決定をして下さい");
+    EXPECT_EQ(m[1], "T1のダイヤを変更して下さい");
+}
+
+TEST_F(DiaOperations, ConfirmDeleteAsksOnlyForARealOperationAndNeverAnswersItself) {
+    const int t = AddTrain(A1);
+    EXPECT_EQ(controller_.ConfirmDeleteFollowingDias(t, Owner()), 0);
+    SetEvents(1, 1, {DEvent{A1, 0, DEV_ARRIVAL}});
+    g_trains[t].diagram = 1;
+    EXPECT_EQ(controller_.ConfirmDeleteFollowingDias(t, Owner()), 1);  // temporary: no question
+    EXPECT_TRUE(boxes_.shown().empty());
+    AddLineDia(2, 3600);
+    g_trains[t].diagram = 2;
+    boxes_.Answer(plat::IDYES).Answer(plat::IDNO).Answer(plat::IDCANCEL);
+    EXPECT_EQ(controller_.ConfirmDeleteFollowingDias(t, Owner()), 2);
+    EXPECT_EQ(controller_.ConfirmDeleteFollowingDias(t, Owner()), 0);
+    EXPECT_EQ(controller_.ConfirmDeleteFollowingDias(t, Owner()), -1);
+    EXPECT_EQ(controller_.ConfirmDeleteFollowingDias(t, PtrIntPair()), -1);
+}
+
+TEST_F(DiaOperations, ReplaceRunsTheSelectionOnTheInitialDiasWithTheClockHeld) {
+    AddLineDia(1, 3600);
+    const int t = AddTrain(A1, 1);
+    std::vector<Diagram> initial(2);
+    initial[1] = g_diagrams[1];
+    g_initialDiagrams = initial.data();
+    g_initialDiagramCount = 1;
+    RecordingDiaEdit diaEdit;
+    DiaEditController controller(&ownerWindow_, nullptr);
+    std::vector<unsigned> sent;
+    WindowOps ops;
+    ops.sendMessage = [&](void*, unsigned message, std::uintptr_t, std::intptr_t) -> std::intptr_t {
+        sent.push_back(message);
+        if (message == kMsgOpenDiaEditWindow) controller.SetWindows(nullptr, &diaEdit, nullptr);
+        return 0;
+    };
+    WindowOps previous = SetWindowOps(ops);
+    DiaEditDialogs dialogs;
+    int activeDuringDialog = -1;
+    dialogs.diaSelect = [&](PtrIntPair, DiaEditDialogs::Select& r) {
+        activeDuringDialog = g_simActive;
+        EXPECT_EQ(r.table, g_initialDiagrams);
+        EXPECT_EQ(r.mode, 5);
+        r.chosen = 1;
+        return plat::IDOK;
+    };
+    controller.SetDialogs(dialogs);
+    g_simActive = 1;
+    controller.ReplaceCurrentDiagram(t, Owner());
+    EXPECT_EQ(activeDuringDialog, 0);
+    EXPECT_EQ(g_simActive, 1);
+    EXPECT_EQ(diaEdit.replaced, 1);
+    EXPECT_EQ(diaEdit.redraws, 1);
+    EXPECT_EQ(sent, (std::vector<unsigned>{kMsgOpenDiaEditWindow, kMsgShowEditedDia}));
+    // No route for the replacement: the window is closed again with the route error.
+    diaEdit.replaceResult = 0;
+    controller.SetWindows(nullptr, nullptr, nullptr);
+    sent.clear();
+    controller.ReplaceCurrentDiagram(t, Owner());
+    SetWindowOps(previous);
+    EXPECT_EQ(sent, (std::vector<unsigned>{kMsgOpenDiaEditWindow, kMsgCloseDiaEditWindow}));
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].caption, "進路エラー");
+}
+
+TEST_F(DiaOperations, NewInitialDiaOnATemporaryDiaAsksNothing) {
+    SetEvents(1, 1, {DEvent{A1, 0, DEV_ARRIVAL}});
+    const int t = AddTrain(A1, 1);
+    DiaEditDialogs dialogs;
+    dialogs.diaSettings = [](PtrIntPair, DiaEditDialogs::Settings& r) {
+        r.chosenTime = 3600;
+        return plat::IDOK;
+    };
+    controller_.SetDialogs(dialogs);
+    const int d = controller_.NewInitialDia(t, Owner());
+    ASSERT_GT(d, 0);
+    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_EQ(g_trains[t].diagram, d);
+    EXPECT_EQ(EventsOf(d)[0].time, 3600);
+}
+
+TEST_F(DiaOperations, NewInitialDiaCancelledCreatesNothing) {
+    AddLineDia(1, 3600);
+    const int t = AddTrain(A1, 1);
+    const TableCopy before = CopyTables();
+    boxes_.Answer(plat::IDCANCEL);
+    EXPECT_EQ(controller_.NewInitialDia(t, Owner()), 0);
+    EXPECT_TRUE(CopyTables() == before);
+}
+
+TEST_F(DiaOperations, SelectedInitialDiaInsideTheOldOperationIsNotDeleted) {
+    AddLineDia(1, 3600);
+    SetEvents(2, 1, {DEvent{A1, 7200, DEV_DEPARTURE}, DEvent{MA1, 7230, DEV_POINT_PASSAGE},
+                     DEvent{DB1, 7290, DEV_POINT_BRANCH}, DEvent{B1, 7320, DEV_ARRIVAL}});
+    g_diagrams[1].nextDiagram = 2;
+    const int t = AddTrain(A1, 1);
+    ChooseInSelection(2);
+    boxes_.Answer(plat::IDYES);  // delete the old operation
+    ASSERT_EQ(controller_.SelectInitialDia(t, Owner()), 2);
+    EXPECT_EQ(g_trains[t].diagram, 2);
+    EXPECT_NE(g_diagrams[2].direction, 0);
+    EXPECT_NE(g_diagrams[2].events, nullptr);
+    EXPECT_EQ(lastSelect.mode, 3);
+}
+
+TEST_F(DiaOperations, SelectedInitialDiaOutsideTheOldOperationDeletesIt) {
+    AddLineDia(1, 3600);
+    SetEvents(2, 1, {DEvent{A1, 7200, DEV_DEPARTURE}, DEvent{MA1, 7230, DEV_POINT_PASSAGE},
+                     DEvent{DB1, 7290, DEV_POINT_BRANCH}, DEvent{B1, 7320, DEV_ARRIVAL}});
+    const int t = AddTrain(A1, 1);
+    ChooseInSelection(2);
+    boxes_.Answer(plat::IDYES);
+    ASSERT_EQ(controller_.SelectInitialDia(t, Owner()), 2);
+    EXPECT_EQ(g_diagrams[1].events, nullptr);
+}
+
+TEST_F(DiaOperations, ChoosingTheCurrentNextDiaAgainAsksNothing) {
+    AddLineDia(1, 3600);
+    SetEvents(2, 2, {DEvent{Twin(B1), 4000, DEV_DEPARTURE}, DEvent{Twin(DB1), 4030, DEV_POINT_PASSAGE},
+                     DEvent{Twin(MA1), 4090, DEV_POINT_BRANCH}, DEvent{Twin(A1), 4120, DEV_ARRIVAL}});
+    g_diagrams[1].nextDiagram = 2;
+    ChooseInSelection(2);
+    controller_.SelectNextOperation(1, 0, Owner());
+    EXPECT_TRUE(boxes_.shown().empty()) << boxes_.shown()[0].text;
+    EXPECT_EQ(g_diagrams[1].nextDiagram, 2);
+    EXPECT_NE(g_diagrams[2].events, nullptr);
+    EXPECT_EQ(lastSelect.mode, 6);
+    EXPECT_EQ(lastSelect.direction, 2);
+}
+
+TEST_F(DiaOperations, AChosenCoupledDiaIsReplacedByTheFrontOfItsGroup) {
+    AddLineDia(1, 3600);
+    for (int d : {2, 3})
+        SetEvents(d, 2, {DEvent{Twin(B1), 4000, DEV_DEPARTURE}, DEvent{Twin(DB1), 4030, DEV_POINT_PASSAGE},
+                         DEvent{Twin(MA1), 4090, DEV_POINT_BRANCH}, DEvent{Twin(A1), 4120, DEV_ARRIVAL}});
+    g_diagrams[2].rearCoupled = 3;
+    g_diagrams[3].frontCoupled = 2;
+    ChooseInSelection(3);  // the one behind
+    controller_.SelectNextOperation(1, 0, Owner());
+    EXPECT_EQ(g_diagrams[1].nextDiagram, 2);
+    EXPECT_EQ(g_diagrams[2].rearCoupled, 0);
+    EXPECT_EQ(g_diagrams[3].events, nullptr);
+}
+
+TEST_F(DiaOperations, NextOperationDuringARunCopiesTheCoupledDiaOfTheInitialTable) {
+    // Live: dia 1 with dia 3 coupled behind it, both ending at B1. Initial: dia 2 with dia 4
+    // coupled behind it, both starting at B1's twin; the live record of 2 lost that link. In the
+    // reverse direction the rearmost dia (3) gets the chosen one, the one in front of it the dia
+    // coupled behind the chosen one.
+    AddLineDia(1, 3600);
+    AddLineDia(3, 3600);
+    for (int d : {2, 4})
+        SetEvents(d, 2, {DEvent{Twin(B1), 4000, DEV_DEPARTURE}, DEvent{Twin(DB1), 4030, DEV_POINT_PASSAGE},
+                         DEvent{Twin(MA1), 4090, DEV_POINT_BRANCH}, DEvent{Twin(A1), 4120, DEV_ARRIVAL}});
+    g_diagrams[1].rearCoupled = 3;
+    g_diagrams[3].frontCoupled = 1;
+    std::vector<Diagram> initial(5);
+    for (int d = 1; d <= 4; ++d) {
+        initial[d] = g_diagrams[d];
+        initial[d].events = nullptr;
+        initial[d].eventCapacity = 0;
+        CopyDEventList(&initial[d], &g_diagrams[d]);
+    }
+    initial[2].rearCoupled = 4;
+    initial[4].frontCoupled = 2;
+    g_initialDiagrams = initial.data();
+    g_initialDiagramCount = 4;
+    g_simStarted = 1;
+    ChooseInSelection(2);
+    controller_.SelectNextOperation(1, 0, Owner());
+    const int n1 = g_diagrams[1].nextDiagram;
+    const int n3 = g_diagrams[3].nextDiagram;
+    ASSERT_GT(n1, 4);
+    ASSERT_GT(n3, 4);
+    EXPECT_EQ(g_diagrams[n3].editLink, 2);
+    EXPECT_EQ(g_diagrams[n1].editLink, 4);
+    for (int d = 1; d <= 4; ++d) FreeDEventList(&initial[d]);
+}
+
+TEST_F(DiaOperations, EndOperationDuringARunKeepsTheFollowingDiasOfAnOriginal) {
+    AddLineDia(1, 3600);
+    AddLineDia(2, 7200);
+    g_diagrams[1].nextDiagram = 2;
+    g_simStarted = 1;
+    controller_.EndOperation(1, Owner());
+    EXPECT_EQ(g_diagrams[1].nextDiagram, 0);
+    EXPECT_NE(g_diagrams[2].events, nullptr);
+    // A copy's following dias go.
+    g_diagrams[1].nextDiagram = 2;
+    g_diagrams[1].editLink = 7;
+    controller_.EndOperation(1, Owner());
+    EXPECT_EQ(g_diagrams[2].events, nullptr);
+    EXPECT_TRUE(boxes_.shown().empty());
+}
+
+TEST_F(DiaOperations, EditDiaSettingsMovesTheStartAndRecomputesTheTimes) {
+    AddLineDia(1, 3600);
+    controller_.RecomputeDiaTimes(1, 0);
+    DiaEditDialogs dialogs;
+    dialogs.diaSettings = [](PtrIntPair, DiaEditDialogs::Settings& r) {
+        EXPECT_EQ(r.dia, 1);
+        g_diagrams[1].dType = 2;  // the dialog writes the live dia
+        r.chosenTime = 7200;
+        r.changeStopPass = 1;
+        return plat::IDOK;
+    };
+    controller_.SetDialogs(dialogs);
+    g_dataModified = 0;
+    EXPECT_EQ(controller_.EditDiaSettings(1, Owner()), plat::IDOK);
+    const std::vector<DEvent> ev = EventsOf(1);
+    EXPECT_EQ(ev[0].time, 7200);
+    EXPECT_EQ(ev[3].time, 7320);
+    EXPECT_EQ(g_dataModified, 1);
+}
+
+TEST_F(DiaOperations, NewNextOperationStartsWhereTheDiaEnds) {
+    AddLineDia(1, 3600);
+    controller_.RecomputeDiaTimes(1, 0);
+    StoreRequireTime(Twin(B1), Twin(A1), DEV_ARRIVAL, 1, 130);
+    controller_.NewNextOperation(1, 0, 0, Owner());
+    const int n = g_diagrams[1].nextDiagram;
+    ASSERT_GT(n, 1);
+    const std::vector<DEvent> ev = EventsOf(n);
+    EXPECT_EQ(ev[0].rail, Twin(B1));
+    EXPECT_EQ(ev[0].time, 3720 + 120);  // the turnaround stop time
+    EXPECT_EQ(g_diagrams[n].direction, 2);
+}
+
+}  // namespace
+}  // namespace ctltest

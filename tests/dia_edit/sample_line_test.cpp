@@ -1,0 +1,117 @@
+// The controller on the shipped sample line: the routes of its dias rebuilt from their route
+// states, and undo after a run of edits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "controller_fixture.h"
+#include "platform/fs/path.h"
+#include "sampleline.h"
+#include "services/message_list.h"
+#include "services/shell_settings.h"
+#include "storage/load_checks.h"
+#include "storage/sections.h"
+#include "storage/storage_fixture.h"
+#include "storage/timetable_sections.h"
+#include "storage/train_sections.h"
+#include "storage/accident_sections.h"
+#include "storage/crew_texts.h"
+#include "velmora_source_paths.h"
+
+namespace ctltest {
+namespace {
+
+class SampleLine : public storage_test::StorageTest {
+protected:
+    void SetUp() override {
+        StorageTest::SetUp();
+        ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/data/", &folder_));
+        sampleline::UseDataFolder(folder_);
+        plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, dir_);
+        storage::EnsureSectionsRegistered();
+        if (!storage::FindSection(kSecTrain)) storage::RegisterTrainSections();
+        if (!storage::FindSection(kSecDiagram)) storage::RegisterTimetableSections();
+        if (!storage::FindSection(kSecAccidentBetween)) storage::RegisterAccidentSections();
+        if (!storage::FindSection(kSecCrewMsg)) storage::RegisterCrewSection();
+        if (!storage::FindSection(kSecStack)) storage::RegisterStackSection();
+        storage::InstallLoadChecks();
+        g_messageList = &messages_;
+        const std::string path = folder_ + "system_map\\" + sampleline::SampleFileName(sampleline::Language::Japanese);
+        ASSERT_EQ(vm_.OpenDataFile(path.c_str(), nullptr, nullptr, nullptr), 1);
+        g_simStarted = 0;
+    }
+    void TearDown() override {
+        g_messageList = nullptr;
+        g_useUndo = 0;
+        storage::g_diaTableHooks = storage::DiaTableHooks{};
+        sampleline::FreeLine();
+        StorageTest::TearDown();
+    }
+    static bool Ordinary(int d) {
+        return g_diagrams[d].direction != 0 && g_diagrams[d].events && g_diagrams[d].patternTemplate == 0 &&
+               !IsSingleArrival(&g_diagrams[d]);
+    }
+
+    std::string folder_;
+    MessageList messages_;
+    ViewManager vm_{nullptr, nullptr, nullptr};
+    DiaEditController controller_{nullptr, nullptr};
+};
+
+TEST_F(SampleLine, EveryDiaIsRebuiltAlongTheRailsFromItsRouteStates) {
+    int rebuilt = 0;
+    ASSERT_GT(g_diagramCount, 10);
+    for (int d = 1; d <= g_diagramCount; ++d) {
+        if (!Ordinary(d)) continue;
+        std::vector<DEvent> before = EventsOf(d);
+        if (before[0].kind == DEV_HEADER) before.erase(before.begin());
+        // Time adjustments carry no route state: the route comes back without them.
+        before.erase(std::remove_if(before.begin(), before.end(), [](const DEvent& e) { return e.kind == DEV_ADJUSTMENT; }),
+                     before.end());
+        controller_.ComputeRouteDisplayStates(d);
+        // The route display next dia keeps the link checked as it was.
+        const int first = static_cast<int>(FirstDEvent(g_diagrams[d].events) - g_diagrams[d].events);
+        g_diagrams[d].events[first + 1] = DEvent{before[0].rail, before[0].time, DEV_END};
+        g_simStarted = 1;  // keep the times: only the route is compared
+        ASSERT_EQ(controller_.BuildRouteEvents(d, &g_diagrams[d].events[first]), 1) << g_diagrams[d].trainNumber;
+        g_simStarted = 0;
+        std::vector<DEvent> after = EventsOf(d);
+        after.erase(after.begin(), after.begin() + first);
+        ASSERT_EQ(after.size(), before.size()) << g_diagrams[d].trainNumber << "\n" << Describe(before) << "\n" << Describe(after);
+        for (size_t k = 0; k + 1 < after.size(); ++k) {
+            EXPECT_EQ(after[k].rail, before[k].rail) << g_diagrams[d].trainNumber << " entry " << k;
+            EXPECT_EQ(after[k].kind, before[k].kind) << g_diagrams[d].trainNumber << " entry " << k;
+        }
+        ++rebuilt;
+    }
+    EXPECT_GT(rebuilt, 10);
+}
+
+TEST_F(SampleLine, UndoAfterEditsRestoresEveryTableFieldByField) {
+    g_useUndo = 1;
+    int d = 0;
+    for (int i = 1; i <= g_diagramCount && !d; ++i)
+        if (Ordinary(i) && g_diagrams[i].nextDiagram && g_diagrams[i].frontCoupled == 0 && g_diagrams[i].rearCoupled == 0) d = i;
+    ASSERT_GT(d, 0);
+    controller_.SetRouteDisplayDia(d);
+    const TableCopy before = CopyTables();
+    g_dataModified = 0;
+    const int next = g_diagrams[d].nextDiagram;
+    int window = 0;
+    const PtrIntPair owner(&window, kKindDiagramWindow);
+    boxes_.Answer(plat::IDNO);  // the old next operation stays as a temporary chain
+    controller_.EndOperation(d, owner);
+    ASSERT_EQ(g_diagrams[d].nextDiagram, 0);
+    controller_.NewNextOperation(d, 0, 0, owner);
+    ASSERT_NE(g_diagrams[d].nextDiagram, 0);
+    controller_.RecomputeDiaTimes(next, 1);
+    ASSERT_FALSE(CopyTables() == before);
+    controller_.Undo();
+    EXPECT_TRUE(CopyTables() == before);
+    EXPECT_EQ(g_dataModified, 1);
+}
+
+}  // namespace
+}  // namespace ctltest

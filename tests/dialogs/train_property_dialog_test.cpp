@@ -1,0 +1,210 @@
+// The trainset and duty dialog driven through its control ids on the straight line.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/dia_edit/dia_edit_controller.h"
+#include "dialogs/train_property_dialog.h"
+#include "platform/sys/message_box.h"
+#include "resources/dia_edit_dialog_ids.h"
+#include "sim/sim_line_fixture.h"
+
+namespace {
+
+using namespace simtest;
+
+class TrainProperty : public SimTest {
+protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        BuildLine();
+        // Series 2 is too long for a platform without a rail behind it.
+        InitSeries(&g_series[2]);
+        CopySeries(&g_series[2], &g_series[1]);
+        plat::CopyText(g_series[2].name, sizeof g_series[2].name, "長編成");
+        g_series[2].length = 400;
+        g_series[2].cars = 20;
+        g_series[1].keepCount = g_series[2].keepCount = 5;
+        g_seriesCount = 2;
+        dia_ = AddDiagram("101", {DEvent{PlatformRail(1), 3600, DEV_DEPARTURE}, DEvent{PlatformRail(3), 4000, DEV_ARRIVAL}});
+        train_ = AddTrain(dia_, PlatformRail(1));
+        other_ = AddTrain(0, PlatformRail(2));
+        Settle();
+    }
+    void TearDown() override {
+        plat::Dialog::SetModalHook(nullptr);
+        InitSeries(&g_series[2]);
+        SimTest::TearDown();
+    }
+    int Run(TrainPropertyDialog& dialog, std::function<void(TrainPropertyDialog&)> drive) {
+        plat::Dialog::SetModalHook([drive](plat::Dialog& d) { drive(static_cast<TrainPropertyDialog&>(d)); });
+        return dialog.DoModal();
+    }
+    static void Choose(TrainPropertyDialog& d, int series, const char* name) {
+        d.chooseUnit = [series, name](int, int* s, std::string* n) {
+            *s = series;
+            *n = name;
+            return series ? 1 : 0;
+        };
+    }
+    int dia_ = 0, train_ = 0, other_ = 0;
+    plat::ScriptedMessageBoxes boxes_;
+    DiaEditController controller_{nullptr, nullptr};
+};
+
+TEST_F(TrainProperty, DuringARunOnlyTheDutiesAreShown) {
+    g_simStarted = 1;
+    TrainPropertyDialog dialog(nullptr, &controller_, train_);
+    Run(dialog, [](TrainPropertyDialog& d) {
+        EXPECT_TRUE(d.IsDlgItemEnabled(IDC_TP_DUTIES));
+        EXPECT_TRUE(d.IsDlgItemEnabled(2));
+        for (int id : {IDC_TP_ADD_DUTY, IDC_TP_DELETE_DUTY, IDC_TP_EDIT_BEGIN, IDC_TP_NEW_DIA, IDC_TP_ADD_UNIT, IDC_TP_EDIT_UNIT})
+            EXPECT_FALSE(d.IsDlgItemEnabled(id)) << id;
+        EXPECT_EQ(d.GetComboBox(IDC_TP_DUTIES).GetCount(), 2);
+        EXPECT_EQ(d.GetDlgItemText(IDC_TP_INITIAL_DIA), "101 普通 終点");
+        EXPECT_EQ(d.GetListBox(IDC_TP_UNITS).GetText(0), "01編成 1000系通勤形電車 8両");
+        d.ClickDlgButton(2);
+    });
+    EXPECT_EQ(dialog.changed(), 0);
+}
+
+TEST_F(TrainProperty, AnotherTrainsRailOrItsTwinIsRefused) {
+    TrainPropertyDialog dialog(nullptr, &controller_, train_);
+    Run(dialog, [](TrainPropertyDialog& d) {
+        d.ClickDlgButton(IDC_TP_EDIT_BEGIN);
+        EXPECT_TRUE(d.IsDlgItemEnabled(IDC_TP_EDIT_APPLY));
+        // Every target, both directions: the candidate at station 2 is where the other train stands.
+        d.GetComboBox(IDC_TP_TARGET_FILTER).SetCurSel(2);
+        d.OnCommand(IDC_TP_TARGET_FILTER, plat::CBN_SELCHANGE);
+        ASSERT_EQ(d.GetComboBox(IDC_TP_POSITION).GetCount(), 1);
+        d.ClickDlgButton(IDC_TP_EDIT_APPLY);
+        d.ClickDlgButton(IDC_TP_EDIT_CANCEL);
+        d.ClickDlgButton(2);
+    });
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].caption, "配置エラー");
+    EXPECT_EQ(g_trains[train_].headRail, PlatformRail(1));
+}
+
+TEST_F(TrainProperty, TheLastDutyCannotBeDeletedAndADeletedDutyTakesAllItsUnits) {
+    // Three units coupled in the second duty (at station 2, with the line behind it).
+    TrainPropertyDialog dialog(nullptr, &controller_, other_);
+    Run(dialog, [](TrainPropertyDialog& d) {
+        Choose(d, 1, "02");
+        d.ClickDlgButton(IDC_TP_ADD_UNIT);
+        Choose(d, 1, "03");
+        d.ClickDlgButton(IDC_TP_ADD_UNIT);
+        EXPECT_EQ(d.GetListBox(IDC_TP_UNITS).GetCount(), 3);
+        d.ClickDlgButton(IDC_TP_DELETE_DUTY);
+        d.ClickDlgButton(2);
+    });
+    EXPECT_EQ(g_trainCount, 1);
+    EXPECT_EQ(g_unitCount, 1);
+    EXPECT_STREQ(g_units[1].name, "01");
+    boxes_.Clear();
+    TrainPropertyDialog again(nullptr, &controller_, 1);
+    Run(again, [](TrainPropertyDialog& d) {
+        d.ClickDlgButton(IDC_TP_DELETE_DUTY);
+        d.ClickDlgButton(2);
+    });
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].text, "これ以上は削除できません。");
+}
+
+TEST_F(TrainProperty, CancellingTheCouplingDialogAddsNoUnit) {
+    TrainPropertyDialog dialog(nullptr, &controller_, train_);
+    Run(dialog, [](TrainPropertyDialog& d) {
+        Choose(d, 0, "");
+        d.ClickDlgButton(IDC_TP_ADD_UNIT);
+        EXPECT_EQ(d.GetListBox(IDC_TP_UNITS).GetCount(), 1);
+        d.ClickDlgButton(2);
+    });
+    EXPECT_EQ(g_unitCount, 2);
+    EXPECT_EQ(g_units[g_trains[train_].firstUnit].nextUnit, 0);
+}
+
+TEST_F(TrainProperty, EditingAUnitChecksTheLengthAsApplyingAPositionDoes) {
+    const int unit = g_trains[train_].firstUnit;
+    TrainPropertyDialog dialog(nullptr, &controller_, train_);
+    Run(dialog, [](TrainPropertyDialog& d) {
+        d.GetListBox(IDC_TP_UNITS).SetCurSel(0);
+        Choose(d, 2, "長");
+        d.ClickDlgButton(IDC_TP_EDIT_UNIT);
+        d.ClickDlgButton(2);
+    });
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].caption, "編成長エラー");
+    EXPECT_EQ(g_units[unit].series, 1);
+    EXPECT_STREQ(g_units[unit].name, "01");
+    // A series that fits is taken, with its name.
+    TrainPropertyDialog again(nullptr, &controller_, train_);
+    Run(again, [](TrainPropertyDialog& d) {
+        d.GetListBox(IDC_TP_UNITS).SetCurSel(0);
+        Choose(d, 1, "新01");
+        d.ClickDlgButton(IDC_TP_EDIT_UNIT);
+        d.ClickDlgButton(2);
+    });
+    EXPECT_STREQ(g_units[unit].name, "新01");
+}
+
+TEST_F(TrainProperty, ANewDutyCountsOnlyOnceItsPositionIsApplied) {
+    PlaceTrainOnRail(&g_trains[other_], PlatformRail(3));
+    TrainPropertyDialog dialog(nullptr, &controller_, train_);
+    const int result = Run(dialog, [](TrainPropertyDialog& d) {
+        Choose(d, 1, "N1");
+        d.ClickDlgButton(IDC_TP_ADD_DUTY);
+        EXPECT_EQ(g_trainCount, 2);  // not yet
+        EXPECT_EQ(d.editedDuty(), 3);
+        plat::ComboBox position = d.GetComboBox(IDC_TP_POSITION);
+        // Every position: station 1 and 2; station 1 is taken.
+        ASSERT_EQ(position.GetCount(), 2);
+        position.SetCurSel(0);
+        d.ClickDlgButton(IDC_TP_EDIT_APPLY);
+        position.SetCurSel(1);
+        d.ClickDlgButton(IDC_TP_EDIT_APPLY);
+        if (d.IsWindowVisible()) d.ClickDlgButton(2);
+    });
+    EXPECT_EQ(result, plat::IDOK);
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].caption, "配置エラー");
+    ASSERT_EQ(g_trainCount, 3);
+    EXPECT_EQ(g_unitCount, 3);
+    EXPECT_EQ(g_trains[3].headRail, PlatformRail(2));
+    EXPECT_STREQ(g_units[g_trains[3].firstUnit].name, "N1");
+    EXPECT_TRUE(IsSingleArrival(&g_diagrams[g_trains[3].diagram]));
+}
+
+TEST_F(TrainProperty, CancellingTheNewDutysUnitAddsNoDuty) {
+    TrainPropertyDialog dialog(nullptr, &controller_, train_);
+    Run(dialog, [](TrainPropertyDialog& d) {
+        Choose(d, 0, "");
+        d.ClickDlgButton(IDC_TP_ADD_DUTY);
+        EXPECT_EQ(d.editedDuty(), 0);
+        EXPECT_EQ(d.GetComboBox(IDC_TP_DUTIES).GetCurSel(), 0);
+        d.ClickDlgButton(2);
+    });
+    EXPECT_EQ(g_trainCount, 2);
+    EXPECT_EQ(g_unitCount, 2);
+}
+
+TEST_F(TrainProperty, MovingADutyClosesTheDialogWithANewDia) {
+    g_trains[train_].diagram = 0;  // no dia to ask about
+    PlaceTrainOnRail(&g_trains[other_], PlatformRail(3));
+    TrainPropertyDialog dialog(nullptr, &controller_, train_);
+    const int result = Run(dialog, [](TrainPropertyDialog& d) {
+        d.ClickDlgButton(IDC_TP_EDIT_BEGIN);
+        d.GetComboBox(IDC_TP_TARGET_FILTER).SetCurSel(2);
+        d.OnCommand(IDC_TP_TARGET_FILTER, plat::CBN_SELCHANGE);
+        ASSERT_EQ(d.GetComboBox(IDC_TP_POSITION).GetCount(), 1);
+        d.ClickDlgButton(IDC_TP_EDIT_APPLY);
+        if (d.IsWindowVisible()) d.ClickDlgButton(2);  // the test fails below, not by hanging
+    });
+    EXPECT_EQ(result, plat::IDOK);
+    EXPECT_EQ(g_trains[train_].headRail, PlatformRail(2));
+    const int d = g_trains[train_].diagram;
+    ASSERT_GT(d, 0);
+    EXPECT_TRUE(IsSingleArrival(&g_diagrams[d]));  // no settings dialog here: a temporary dia
+    EXPECT_EQ(dialog.changed(), 1);
+}
+
+}  // namespace

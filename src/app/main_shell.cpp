@@ -88,7 +88,7 @@ constexpr int kLaterCommands[] = {
     ID_OPERATION_RIGHTWARD_NOTICE, ID_OPERATION_RIGHTWARD_RESUME, ID_OPTION_SOUND, ID_OPTION_USE_DIRECT_SOUND,
     ID_OPTION_FONT_SETTING, ID_OPTION_LINE_AND_COLOR_SETTING, ID_OPTION_COMPACT_TITLE_BAR,
     ID_OPTION_CHECK_INTERNET_CONNECTION, ID_OPTION_USE_UNDO, ID_OPTION_USE_DUPLICATE_CHECK, ID_OPTION_BACKUP,
-    ID_OPTION_EXTENSION, ID_WINDOW_STATION_DIALOG, ID_HELP_ONLINE, ID_HELP_FAQ,
+    ID_OPTION_EXTENSION, ID_HELP_ONLINE, ID_HELP_FAQ,
     ID_HELP_QUESTIONNAIRE, ID_HELP_HOMEPAGE,
 };
 
@@ -535,6 +535,10 @@ bool MainShell::OnDialogCommand(int command) {
         }
         case ID_SIMULATION_PASSENGER_OPTION:
             RunDialog(ShellDialog::PassengerOption, command);
+            return true;
+        case ID_WINDOW_STATION_DIALOG:
+            RunDialog(ShellDialog::StationSelect, command);
+            viewManager_->RedrawAllViews();
             return true;
         default: return false;
     }

@@ -61,6 +61,7 @@ enum class ShellDialog {
     AccidentProperty,
     WarningSettings,
     PassengerOption,
+    StationSelect,
 };
 
 // The text of a menu command whose window or dialog is not built yet.
@@ -178,7 +179,7 @@ private:
     void ReadBackupOnStart();
     bool DataFolderPresent() const;
     void ShowNotBuilt(int command);
-    // The Accident, passenger option and warning commands; false for any other command.
+    // The Accident, passenger option, warning and station commands; false for any other command.
     bool OnDialogCommand(int command);
     void RunDialog(ShellDialog dialog, int command);
 

@@ -259,6 +259,58 @@ const ControlResource kPassengerOptionControls[] = {
     {plat::CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 125, 35, 50, 14},
 };
 
+const ControlResource kStationControls[] = {
+    {plat::CR_STATIC, -1, "一文字駅名", 7, 9, 50, 8},
+    {plat::CR_EDIT, IDC_STATION_LETTER_NAME, "", 60, 7, 40, 12},
+    {plat::CR_STATIC, -1, "略記駅名", 110, 9, 40, 8},
+    {plat::CR_EDIT, IDC_STATION_SHORT_NAME, "", 152, 7, 80, 12},
+    {plat::CR_STATIC, -1, "駅名", 7, 25, 50, 8},
+    {plat::CR_EDIT, IDC_STATION_NAME, "", 60, 23, 172, 12},
+    {plat::CR_STATIC, -1, "駅規模", 7, 41, 50, 8},
+    {plat::CR_DROPLIST, IDC_STATION_SCALE, "", 60, 39, 70, 80},
+    {plat::CR_STATIC, -1, "時刻表示", 7, 57, 50, 8},
+    {plat::CR_DROPLIST, IDC_STATION_TIME_DISPLAY, "", 60, 55, 70, 80},
+    {plat::CR_STATIC, -1, "番線名称", 140, 57, 40, 8},
+    {plat::CR_DROPLIST, IDC_STATION_TRACK_NAMES, "", 180, 55, 70, 80},
+    {plat::CR_CHECKBOX, IDC_STATION_TRACK_SEPARATOR, "番線区切り線表示", 140, 41, 90, 10},
+    {plat::CR_GROUPBOX, -1, "発車メロディ", 7, 72, 250, 44},
+    {plat::CR_STATIC, -1, "時間 (秒)", 14, 86, 40, 8},
+    {plat::CR_EDIT, IDC_STATION_MELODY_TIME, "", 56, 84, 30, 12},
+    {plat::CR_STATIC, -1, "ＷＡＶファイル", 92, 86, 50, 8},
+    {plat::CR_EDIT, IDC_STATION_MELODY_FILE, "", 144, 84, 106, 12},
+    {plat::CR_PUSHBUTTON, IDC_STATION_BROWSE, "参照(&B)", 144, 99, 50, 14},
+    {plat::CR_PUSHBUTTON, IDC_STATION_PLAY, "再生(&P)", 200, 99, 50, 14},
+    {plat::CR_STATIC, -1, "（時間を0秒にすると、発車メロディなしに設定されます）", 14, 102, 128, 8},
+    {plat::CR_GROUPBOX, -1, "ドア閉め時間 (秒)", 7, 120, 250, 28},
+    {plat::CR_STATIC, -1, "最小値", 14, 133, 30, 8},
+    {plat::CR_EDIT, IDC_STATION_DOOR_MIN, "", 46, 131, 30, 12},
+    {plat::CR_STATIC, -1, "中間値", 90, 133, 30, 8},
+    {plat::CR_EDIT, IDC_STATION_DOOR_MID, "", 122, 131, 30, 12},
+    {plat::CR_STATIC, -1, "最大値", 166, 133, 30, 8},
+    {plat::CR_EDIT, IDC_STATION_DOOR_MAX, "", 198, 131, 30, 12},
+    {plat::CR_LISTCTRL, IDC_STATION_TRACKS, "", 7, 154, 250, 80, plat::CS_FULLROWSELECT},
+    {plat::CR_PUSHBUTTON, IDC_STATION_TRACK_UP, "番線追加(&A)", 7, 238, 60, 14},
+    {plat::CR_PUSHBUTTON, IDC_STATION_TRACK_DOWN, "番線削除(&D)", 72, 238, 60, 14},
+    {plat::CR_PUSHBUTTON, IDC_STATION_TRACK_NAME, "番線名称(&N)", 137, 238, 60, 14},
+    {plat::CR_DEFPUSHBUTTON, 1, "OK", 264, 7, 50, 14},
+    {plat::CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 264, 24, 50, 14},
+};
+
+const ControlResource kPlatformNameControls[] = {
+    {plat::CR_STATIC, -1, "略記名称", 7, 9, 40, 8},
+    {plat::CR_EDIT, IDC_PLATFORM_SHORT_NAME, "", 50, 7, 80, 12},
+    {plat::CR_STATIC, -1, "名称", 7, 25, 40, 8},
+    {plat::CR_EDIT, IDC_PLATFORM_NAME, "", 50, 23, 140, 12},
+    {plat::CR_DEFPUSHBUTTON, 1, "OK", 198, 7, 50, 14},
+    {plat::CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 198, 24, 50, 14},
+};
+
+const ControlResource kStationSelectControls[] = {
+    {plat::CR_DROPLIST, IDC_STATION_SELECT_LIST, "", 7, 7, 120, 120},
+    {plat::CR_DEFPUSHBUTTON, 1, "設定", 134, 7, 50, 14},
+    {plat::CR_PUSHBUTTON, 2, "終了", 134, 24, 50, 14},
+};
+
 const plat::DialogResource kDialogs[] = {
     {IDD_RAIL_INFO, JA, "線路情報入力", 320, 286, kRailInfoControls, std::size(kRailInfoControls)},
     {IDD_ROUTE_ORDER, JA, "順序変更", 300, 178, kRouteOrderControls, std::size(kRouteOrderControls)},
@@ -272,6 +324,9 @@ const plat::DialogResource kDialogs[] = {
     {IDD_ORIGIN_DESTINATION, JA, "発駅着駅選択", 219, 46, kOriginDestinationControls,
      std::size(kOriginDestinationControls)},
     {IDD_PASSENGER_COUNT, JA, "人数設定", 127, 46, kPassengerCountControls, std::size(kPassengerCountControls)},
+    {IDD_STATION, JA, "駅情報設定", 321, 258, kStationControls, std::size(kStationControls)},
+    {IDD_PLATFORM_NAME, JA, "名称設定", 255, 44, kPlatformNameControls, std::size(kPlatformNameControls)},
+    {IDD_STATION_SELECT, JA, "駅選択", 191, 44, kStationSelectControls, std::size(kStationSelectControls)},
     {IDD_ACCIDENT_PROPERTY, JA, "運転支障設定", 278, 90, kAccidentPropertyControls, std::size(kAccidentPropertyControls)},
     {IDD_ACCIDENT_LIST, JA, "運転支障一覧", 331, 134, kAccidentListControls, std::size(kAccidentListControls)},
     {IDD_ACCIDENT, JA, "運転支障設定", 371, 294, kAccidentControls, std::size(kAccidentControls)},

@@ -7,6 +7,7 @@
 #include "dialogs/import_kind_dialog.h"
 #include "dialogs/passenger_option_dialog.h"
 #include "dialogs/popup_warning_dialog.h"
+#include "dialogs/station_dialog.h"
 #include "dialogs/warning_settings_dialog.h"
 #include "services/run_state.h"
 
@@ -52,6 +53,10 @@ int MainWindow::FrameRunDialog(ShellDialog which) {
         }
         case ShellDialog::PassengerOption: {
             PassengerOptionDialog dialog(this);
+            return dialog.DoModal();
+        }
+        case ShellDialog::StationSelect: {
+            StationSelectDialog dialog(this, viewManager());
             return dialog.DoModal();
         }
     }

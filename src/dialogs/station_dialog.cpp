@@ -4,6 +4,7 @@
 
 #include "app/main_settings.h"
 #include "dialogs/dialog_numbers.h"
+#include "dialogs/media_file_browse.h"
 #include "model/map_setting.h"
 #include "model/rail.h"
 #include "model/station.h"
@@ -30,13 +31,6 @@ void FillCombo(plat::ComboBox combo, const char* const* texts, int n, int value)
     combo.ResetContent();
     for (int i = 0; i < n; ++i) combo.AddString(texts[i]);
     combo.SetCurSel(value >= 0 && value < n ? value : -1);
-}
-
-std::string Ascii(const std::string& s) {
-    std::string out = s;
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
 }
 
 }  // namespace
@@ -177,31 +171,11 @@ void StationDialog::EditTrackName() {
 }
 
 void StationDialog::Browse() {
-    MainWindowBase* shell = ShellWindow();
-    if (!shell) return;
-    const std::string folder = g_folderTable[kFolderSoundStation];
-    FileDialogRequest request;
-    request.open = true;
-    request.defaultExtension = "wav";
-    request.initialFolder = folder;
-    request.filter = "ＷＡＶファイル(*.wav)|*.wav||";
-    request.fileMustExist = true;
-    request.hideReadOnly = true;
-    request.owner = static_cast<plat::Window*>(this);
-    std::string path;
-    if (!shell->FileDialog(request, &path)) return;
-    const std::size_t cut = path.find_last_of('\\');
-    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-    SetDlgItemText(IDC_STATION_MELODY_FILE, name);
-    if (Ascii(path) != Ascii(folder + name))
-        plat::MessageBox(static_cast<plat::Window*>(this), "音楽用のパスにファイルがありません。\n正しく再生できない可能性があります。",
-                         "ファイルエラー", plat::MB_OK);
+    dialogs::BrowseMediaFile(*this, IDC_STATION_MELODY_FILE,
+                             {g_folderTable[kFolderSoundStation], "wav", dialogs::kSoundNotInFolder}, false);
 }
 
-void StationDialog::Play() {
-    const std::string file = std::string(g_folderTable[kFolderSoundStation]) + GetDlgItemText(IDC_STATION_MELODY_FILE).substr(0, 255);
-    plat::sndPlaySound(file.c_str(), plat::SND_ASYNC);
-}
+void StationDialog::Play() { dialogs::PlayMediaFile(*this, IDC_STATION_MELODY_FILE, g_folderTable[kFolderSoundStation]); }
 
 bool StationDialog::OnCommand(unsigned id, int code) {
     switch (static_cast<int>(id)) {

@@ -218,3 +218,21 @@ constexpr int IDC_STATION_TRACK_NAME = 1253;
 constexpr int IDC_PLATFORM_SHORT_NAME = 1254;
 constexpr int IDC_PLATFORM_NAME = 1253;
 constexpr int IDC_STATION_SELECT_LIST = 1057;
+
+// Series information dialog.
+constexpr int IDD_SERIES_INFO = 131;
+constexpr int IDC_SERIES_SHORT_NAME = 1060;
+constexpr int IDC_SERIES_NAME = 1062;
+constexpr int IDC_SERIES_OPEN_SOUND = 1063;
+constexpr int IDC_SERIES_OPEN_BROWSE = 1064;
+constexpr int IDC_SERIES_OPEN_PLAY = 1065;
+constexpr int IDC_SERIES_CLOSE_SOUND = 1061;
+constexpr int IDC_SERIES_CLOSE_BROWSE = 1058;
+constexpr int IDC_SERIES_CLOSE_PLAY = 1059;
+constexpr int IDC_SERIES_ATC_SOUND = 1086;
+constexpr int IDC_SERIES_ATC_BROWSE = 1084;
+constexpr int IDC_SERIES_ATC_PLAY = 1085;
+constexpr int IDC_SERIES_PHOTO = 1095;
+constexpr int IDC_SERIES_PHOTO_BROWSE = 1093;
+constexpr int IDC_SERIES_ICON = 1097;
+constexpr int IDC_SERIES_ICON_BROWSE = 1096;

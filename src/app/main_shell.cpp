@@ -49,6 +49,7 @@
 #include "sim/signal_aspects.h"
 #include "sim/simulation_tick.h"
 #include "sim/sound_output.h"
+#include "sim/train_state.h"
 #include "sim/train_warnings.h"
 #include "storage/crew_texts.h"
 #include "storage/dia_io.h"
@@ -83,9 +84,7 @@ constexpr int kLaterCommands[] = {
     ID_DIA_AUTOMATIC_DESTINATION, ID_DIA_SIMULATION_START_TIME, ID_DIA_DIA_TIME_UNIT, ID_DIA_DIA_TYPE,
     ID_DIA_SELECT_SERIES, ID_DIA_TRAIN_PROPERTY, ID_DIA_STATION_STOP_TIME, ID_DIA_VELOCITY_TYPE,
     ID_DIA_SAFETY_DEVICE, ID_DIA_DIA_PROPERTY, ID_MAP_CHANGE_ELECTRIFICATION, ID_MAP_SIGNAL_PROPERTY,
-    ID_OPERATION_ALL_SUSPEND, ID_OPERATION_ALL_NOTICE, ID_OPERATION_ALL_RESUME, ID_OPERATION_LEFTWARD_STOP,
-    ID_OPERATION_LEFTWARD_NOTICE, ID_OPERATION_LEFTWARD_RESUME, ID_OPERATION_RIGHTWARD_STOP,
-    ID_OPERATION_RIGHTWARD_NOTICE, ID_OPERATION_RIGHTWARD_RESUME, ID_OPTION_SOUND, ID_OPTION_USE_DIRECT_SOUND,
+    ID_OPTION_SOUND, ID_OPTION_USE_DIRECT_SOUND,
     ID_OPTION_FONT_SETTING, ID_OPTION_LINE_AND_COLOR_SETTING, ID_OPTION_COMPACT_TITLE_BAR,
     ID_OPTION_CHECK_INTERNET_CONNECTION, ID_OPTION_USE_UNDO, ID_OPTION_USE_DUPLICATE_CHECK, ID_OPTION_BACKUP,
     ID_OPTION_EXTENSION, ID_HELP_ONLINE, ID_HELP_FAQ,
@@ -95,6 +94,18 @@ constexpr int kLaterCommands[] = {
 constexpr int kDrawingThresholds[4] = {9, 99, 999, 0};
 
 const char* BackupSettingsFile() { return g_backupEnabled && g_settingsIniFile[0] ? g_settingsIniFile : nullptr; }
+
+// A dispatcher order to every train, or to those of one direction (0 all). Train records start
+// at 1 (record 0 is scratch), and before any load there are none.
+void GiveGroupOrder(int direction, int order) {
+    for (int t = 1; IsTrainIndex(t); ++t) {
+        Train& train = g_trains[t];
+        if (direction != 0 && train.direction != direction) continue;
+        train.order = order;
+        train.suspendTarget = 0;
+        if (order != kOrderNormal) train.departureOrder = kDepartByTimetable;
+    }
+}
 
 bool IsLaterCommand(int command) {
     for (int c : kLaterCommands)
@@ -500,6 +511,22 @@ bool MainShell::OnDialogCommand(int command) {
         {ID_ACCIDENT_HEAVY_RAIN, AccidentCommand::HeavyRain},
         {ID_ACCIDENT_PASSENGER_INCREASE, AccidentCommand::PassengerSurge},
     };
+    struct GroupOrder {
+        int command, direction, order;
+    };
+    static const GroupOrder kOrders[] = {
+        {ID_OPERATION_ALL_SUSPEND, 0, kOrderSuspend},       {ID_OPERATION_ALL_NOTICE, 0, kOrderNotice},
+        {ID_OPERATION_ALL_RESUME, 0, kOrderNormal},         {ID_OPERATION_LEFTWARD_STOP, 1, kOrderSuspend},
+        {ID_OPERATION_LEFTWARD_NOTICE, 1, kOrderNotice},    {ID_OPERATION_LEFTWARD_RESUME, 1, kOrderNormal},
+        {ID_OPERATION_RIGHTWARD_STOP, 2, kOrderSuspend},    {ID_OPERATION_RIGHTWARD_NOTICE, 2, kOrderNotice},
+        {ID_OPERATION_RIGHTWARD_RESUME, 2, kOrderNormal},
+    };
+    for (const GroupOrder& o : kOrders)
+        if (command == o.command) {
+            GiveGroupOrder(o.direction, o.order);
+            SearchCurrentPassengerRoutes(viewManager_.get());
+            return true;
+        }
     void* handle = FrameHandle();
     for (const Generator& g : kGenerators)
         if (command == g.command) {

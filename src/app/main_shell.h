@@ -179,7 +179,7 @@ private:
     void ReadBackupOnStart();
     bool DataFolderPresent() const;
     void ShowNotBuilt(int command);
-    // The Accident, passenger option, warning and station commands; false for any other command.
+    // The Operation, Accident, passenger option, warning and station commands; false for others.
     bool OnDialogCommand(int command);
     void RunDialog(ShellDialog dialog, int command);
 

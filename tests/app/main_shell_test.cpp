@@ -17,6 +17,7 @@
 #include "services/view_manager.h"
 #include "sim/disruption_generation.h"
 #include "sim/simulation_tick.h"
+#include "sim/train_state.h"
 #include "sim/sound_output.h"
 #include "storage/rollback.h"
 #include "app_fakes.h"
@@ -583,6 +584,47 @@ TEST_F(MainShellTest, TheAccidentGeneratorsAndRestoreAllWorkOnTheSampleLine) {
     EXPECT_EQ(made.start, g_simTime + 1);
     EXPECT_TRUE(s.OnMainCommand(ID_ACCIDENT_RESTORE_ALL));
     EXPECT_EQ(g_accidentRails[g_accidentRailCount].schedule->end, g_simTime + 1);
+    EXPECT_TRUE(boxes_.shown().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainShellTest, OperationOrdersReachTheTrainsOfTheirDirectionOnly) {
+    RecordingShell& s = Make();
+    // Before any load there are no trains: nothing is written.
+    EXPECT_TRUE(s.OnMainCommand(ID_OPERATION_ALL_SUSPEND));
+    s.OnSimTimer(kSimTimerId);  // the sample line
+    ASSERT_GT(g_trainCount, 1);
+    struct Case {
+        int command, direction, order;
+    } const cases[] = {
+        {ID_OPERATION_LEFTWARD_STOP, 1, kOrderSuspend}, {ID_OPERATION_RIGHTWARD_NOTICE, 2, kOrderNotice},
+        {ID_OPERATION_ALL_RESUME, 0, kOrderNormal},     {ID_OPERATION_ALL_NOTICE, 0, kOrderNotice},
+        {ID_OPERATION_RIGHTWARD_RESUME, 2, kOrderNormal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::vector<int> before;
+        for (int t = 0; t <= g_trainCount; ++t) {
+            before.push_back(g_trains[t].order);
+            g_trains[t].suspendTarget = 7;
+            g_trains[t].departureOrder = 1;
+        }
+        EXPECT_TRUE(s.OnMainCommand(c.command));
+        // Record 0 is scratch: never given an order.
+        EXPECT_EQ(g_trains[0].order, before[0]);
+        EXPECT_EQ(g_trains[0].suspendTarget, 7);
+        EXPECT_EQ(g_trains[0].departureOrder, 1);
+        for (int t = 1; t <= g_trainCount; ++t) {
+            const Train& train = g_trains[t];
+            const bool hit = c.direction == 0 || train.direction == c.direction;
+            EXPECT_EQ(train.order, hit ? c.order : before[static_cast<std::size_t>(t)]) << t;
+            EXPECT_EQ(train.suspendTarget, hit ? 0 : 7) << t;
+            EXPECT_EQ(train.departureOrder, hit && c.order != kOrderNormal ? 0 : 1) << t;
+        }
+    }
     EXPECT_TRUE(boxes_.shown().empty());
 }
 

@@ -84,10 +84,7 @@ constexpr int kLaterCommands[] = {
     ID_DIA_AUTOMATIC_DESTINATION, ID_DIA_SIMULATION_START_TIME, ID_DIA_DIA_TIME_UNIT, ID_DIA_DIA_TYPE,
     ID_DIA_SELECT_SERIES, ID_DIA_TRAIN_PROPERTY, ID_DIA_STATION_STOP_TIME, ID_DIA_VELOCITY_TYPE,
     ID_DIA_SAFETY_DEVICE, ID_DIA_DIA_PROPERTY, ID_MAP_CHANGE_ELECTRIFICATION, ID_MAP_SIGNAL_PROPERTY,
-    ID_OPTION_SOUND, ID_OPTION_USE_DIRECT_SOUND,
-    ID_OPTION_FONT_SETTING, ID_OPTION_LINE_AND_COLOR_SETTING, ID_OPTION_COMPACT_TITLE_BAR,
-    ID_OPTION_CHECK_INTERNET_CONNECTION, ID_OPTION_USE_UNDO, ID_OPTION_USE_DUPLICATE_CHECK, ID_OPTION_BACKUP,
-    ID_OPTION_EXTENSION, ID_HELP_ONLINE, ID_HELP_FAQ,
+    ID_OPTION_FONT_SETTING, ID_OPTION_LINE_AND_COLOR_SETTING, ID_HELP_ONLINE, ID_HELP_FAQ,
     ID_HELP_QUESTIONNAIRE, ID_HELP_HOMEPAGE,
 };
 
@@ -241,10 +238,9 @@ void MainShell::FrameCreated() {
     SetSpeedRatio(settings_.callSpeed);
     SetDrawingFrequency(settings_.viewSpeed);
     soundManager_->SetSound(settings_.sound ? 1 : 0);
-    FrameCheckMenu(ID_OPTION_SOUND, settings_.sound != 0);
     if (settings_.directSound) soundManager_->StartDirectSound();
     else soundManager_->StopDirectSound();
-    FrameCheckMenu(ID_OPTION_USE_DIRECT_SOUND, settings_.directSound != 0);
+    TickSoundItems();
     FrameCheckMenu(ID_OPTION_USE_UNDO, g_useUndo != 0);
     FrameCheckMenu(ID_OPTION_USE_DUPLICATE_CHECK, g_useDuplicateCheck != 0);
     FrameCheckMenu(ID_OPTION_BACKUP, g_backupEnabled != 0);
@@ -476,12 +472,86 @@ bool MainShell::OnMainCommand(int command) {
         default:
             break;
     }
-    if (OnDialogCommand(command)) return true;
+    if (OnDialogCommand(command) || OnOptionCommand(command)) return true;
     if (IsLaterCommand(command)) {
         ShowNotBuilt(command);
         return true;
     }
     return false;
+}
+
+// The sound items say what the output really does: a kit or device that failed to start leaves
+// them unticked.
+void MainShell::TickSoundItems() {
+    FrameCheckMenu(ID_OPTION_SOUND, soundManager_->IsSoundOn() != 0);
+    FrameCheckMenu(ID_OPTION_USE_DIRECT_SOUND, soundManager_->IsDirectSound());
+}
+
+int MainShell::Ask(const char* text, const char* caption) {
+    BusyHold hold(g_busyLock, kKindMainWindow);
+    return plat::MessageBox(FrameHandle(), text, caption, plat::MB_YESNO);
+}
+
+bool MainShell::OnOptionCommand(int command) {
+    switch (command) {
+        case ID_OPTION_SOUND:
+            soundManager_->SetSound(soundManager_->IsSoundOn() ? 0 : 1);
+            TickSoundItems();
+            return true;
+        case ID_OPTION_USE_DIRECT_SOUND:
+            if (soundManager_->IsDirectSound()) {
+                soundManager_->StopDirectSound();
+            } else if (Ask("DirectSoundを使用します。よろしいですか？\n\nDirectSoundにより、複数のＷＡＶファイルの同時再生や、メモリ消費の少ない再生が可能になります。\n"
+                           "DirectSoundを使用すると、環境によっては起動に時間がかかったり正しく動作しない場合があります。\n"
+                           "DirectSoundは、サウンドがチェックされている場合に使用できます。",
+                           "DirectSound確認") == plat::IDYES) {
+                soundManager_->StartDirectSound();
+            }
+            TickSoundItems();
+            return true;
+        case ID_OPTION_USE_UNDO:
+            g_useUndo = !g_useUndo;
+            FrameCheckMenu(command, g_useUndo != 0);
+            if (g_useUndo)
+                if (DiaEditControllerBase* c = viewManager_->diaEditController()) c->TakeUndoSnapshot();
+            return true;
+        case ID_OPTION_USE_DUPLICATE_CHECK:
+            g_useDuplicateCheck = !g_useDuplicateCheck;
+            FrameCheckMenu(command, g_useDuplicateCheck != 0);
+            return true;
+        case ID_OPTION_BACKUP:
+            g_backupEnabled = !g_backupEnabled;
+            FrameCheckMenu(command, g_backupEnabled != 0);
+            RedrawBackBuffer();
+            return true;
+        case ID_OPTION_COMPACT_TITLE_BAR:
+            settings_.toolWindow = !settings_.toolWindow;
+            viewManager_->SetCompactTitleBar(settings_.toolWindow != 0);
+            g_toolWindowStyle = settings_.toolWindow ? 0x80 : 0;
+            FrameCheckMenu(command, settings_.toolWindow != 0);
+            return true;
+        case ID_OPTION_CHECK_INTERNET_CONNECTION:
+            if (!settings_.inetCheck)
+                settings_.inetCheck = 1;
+            else if (Ask("インターネットに接続するときに、確認を行わないようにします。\nよろしいですか？\n\n"
+                         "常時接続でない方は、「いいえ」を選び変更しないことをおすすめします。",
+                         "インターネット確認") == plat::IDYES)
+                settings_.inetCheck = 0;
+            FrameCheckMenu(command, settings_.inetCheck != 0);
+            return true;
+        case ID_OPTION_EXTENSION:
+            if (g_extensionEnabled)
+                g_extensionEnabled = 0;
+            else if (Ask("拡張機能を使用します。よろしいですか？\n\n拡張機能により使用できる機能は、当バージョン限定の試作機能です。\n"
+                         "次期バージョン以降の扱いは保証できません。\n\n"
+                         "拡張機能では、細かい設定が可能になりますが、扱いを誤ると正しく運行が出来なくなることがあります。\n"
+                         "また、一部の機能では正常に動作しない可能性もあります。",
+                         "拡張機能確認") == plat::IDYES)
+                g_extensionEnabled = 1;
+            FrameCheckMenu(command, g_extensionEnabled != 0);
+            return true;
+        default: return false;
+    }
 }
 
 void MainShell::RunDialog(ShellDialog dialog, int command) {

@@ -182,6 +182,11 @@ private:
     // The Operation, Accident, passenger option, warning and station commands; false for others.
     bool OnDialogCommand(int command);
     void RunDialog(ShellDialog dialog, int command);
+    // The Option menu's switches; false for any other command.
+    bool OnOptionCommand(int command);
+    void TickSoundItems();
+    // A Yes/No question on the main window under its busy lock.
+    int Ask(const char* text, const char* caption);
 
     std::unique_ptr<WindowTitle> windowTitle_;
     std::unique_ptr<MessageList> messageList_;

@@ -9,6 +9,7 @@
 
 #include "app/data_folder_change.h"
 #include "model/rail.h"
+#include "model/track_conflict.h"
 #include "model/train.h"
 #include "resources/command_ids.h"
 #include "resources/resource_tables.h"
@@ -249,7 +250,8 @@ TEST_F(MainShellTest, EveryCommandOfTheMainMenuIsHandled) {
     ASSERT_GT(commands.size(), 100u);
     // Commands carried out here may ask their own questions; every other box is the not-built one.
     const std::set<int> built = {ID_SIMULATION_START, ID_SIMULATION_FAST_SIMULATION, ID_SIMULATION_STOP,
-                                 ID_SIMULATION_INITIALIZE_STATE, ID_HELP_ABOUT};
+                                 ID_SIMULATION_INITIALIZE_STATE, ID_HELP_ABOUT, ID_OPTION_USE_DIRECT_SOUND,
+                                 ID_OPTION_CHECK_INTERNET_CONNECTION, ID_OPTION_EXTENSION};
     int notBuilt = 0;
     for (int c : commands) {
         if (c == ID_FILE_QUIT || c == ID_HELP_LOCAL) continue;  // they end the program / start a browser
@@ -626,6 +628,56 @@ TEST_F(MainShellTest, OperationOrdersReachTheTrainsOfTheirDirectionOnly) {
         }
     }
     EXPECT_TRUE(boxes_.shown().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainShellTest, OptionSwitchesTickWhatTheyReallyDid) {
+    // DirectSound asked for by the settings, but no sound kit can start here.
+    plat::WritePrivateProfileString("Setting", "DirectSound", "1", Internal(data_ / "qvex.ini").c_str());
+    RecordingShell& s = Make();
+    EXPECT_FALSE(g_soundManager->IsDirectSound());
+    EXPECT_FALSE(s.checks.at(ID_OPTION_USE_DIRECT_SOUND));
+    boxes_.Answer(plat::IDYES);
+    EXPECT_TRUE(s.OnMainCommand(ID_OPTION_USE_DIRECT_SOUND));
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].caption, "DirectSound確認");
+    EXPECT_FALSE(s.checks.at(ID_OPTION_USE_DIRECT_SOUND));
+
+    const bool sound = g_soundManager->IsSoundOn() != 0;
+    s.OnMainCommand(ID_OPTION_SOUND);
+    EXPECT_EQ(g_soundManager->IsSoundOn() != 0, !sound);
+    EXPECT_EQ(s.checks.at(ID_OPTION_SOUND), !sound);
+
+    struct Toggle {
+        int command;
+        int* flag;
+    } const toggles[] = {{ID_OPTION_BACKUP, &g_backupEnabled}, {ID_OPTION_USE_UNDO, &g_useUndo},
+                         {ID_OPTION_USE_DUPLICATE_CHECK, &g_useDuplicateCheck}};
+    for (const Toggle& t : toggles) {
+        const int before = *t.flag;
+        s.OnMainCommand(t.command);
+        EXPECT_EQ(*t.flag, !before) << t.command;
+        EXPECT_EQ(s.checks.at(t.command), !before) << t.command;
+        s.OnMainCommand(t.command);
+        EXPECT_EQ(*t.flag, before) << t.command;
+    }
+
+    // The extended functions only after Yes; off again without a question.
+    boxes_.Clear();
+    g_extensionEnabled = 0;
+    boxes_.Answer(plat::IDNO).Answer(plat::IDYES);
+    s.OnMainCommand(ID_OPTION_EXTENSION);
+    EXPECT_EQ(g_extensionEnabled, 0);
+    s.OnMainCommand(ID_OPTION_EXTENSION);
+    EXPECT_EQ(g_extensionEnabled, 1);
+    EXPECT_TRUE(s.checks.at(ID_OPTION_EXTENSION));
+    s.OnMainCommand(ID_OPTION_EXTENSION);
+    EXPECT_EQ(g_extensionEnabled, 0);
+    ASSERT_EQ(boxes_.shown().size(), 2u);
+    EXPECT_EQ(boxes_.shown()[1].caption, "拡張機能確認");
 }
 
 }  // namespace

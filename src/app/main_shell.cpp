@@ -84,8 +84,7 @@ constexpr int kLaterCommands[] = {
     ID_DIA_AUTOMATIC_DESTINATION, ID_DIA_SIMULATION_START_TIME, ID_DIA_DIA_TIME_UNIT, ID_DIA_DIA_TYPE,
     ID_DIA_SELECT_SERIES, ID_DIA_TRAIN_PROPERTY, ID_DIA_STATION_STOP_TIME, ID_DIA_VELOCITY_TYPE,
     ID_DIA_SAFETY_DEVICE, ID_DIA_DIA_PROPERTY, ID_MAP_CHANGE_ELECTRIFICATION, ID_MAP_SIGNAL_PROPERTY,
-    ID_OPTION_FONT_SETTING, ID_OPTION_LINE_AND_COLOR_SETTING, ID_HELP_ONLINE, ID_HELP_FAQ,
-    ID_HELP_QUESTIONNAIRE, ID_HELP_HOMEPAGE,
+    ID_OPTION_FONT_SETTING, ID_OPTION_LINE_AND_COLOR_SETTING,
 };
 
 constexpr int kDrawingThresholds[4] = {9, 99, 999, 0};
@@ -492,6 +491,12 @@ int MainShell::Ask(const char* text, const char* caption) {
     return plat::MessageBox(FrameHandle(), text, caption, plat::MB_YESNO);
 }
 
+void MainShell::OpenWebHelp(const char* mode) {
+    if (settings_.inetCheck && Ask("インターネットに接続します。よろしいですか？", "インターネット接続確認") != plat::IDYES) return;
+    // The browser gets the address as one argument, never through a shell.
+    plat::ShellOpen(WebHelpAddress(settings_.helpUrl, mode).c_str());
+}
+
 bool MainShell::OnOptionCommand(int command) {
     switch (command) {
         case ID_OPTION_SOUND:
@@ -539,6 +544,10 @@ bool MainShell::OnOptionCommand(int command) {
                 settings_.inetCheck = 0;
             FrameCheckMenu(command, settings_.inetCheck != 0);
             return true;
+        case ID_HELP_ONLINE: OpenWebHelp("help"); return true;
+        case ID_HELP_FAQ: OpenWebHelp("faq"); return true;
+        case ID_HELP_QUESTIONNAIRE: OpenWebHelp("enquete"); return true;
+        case ID_HELP_HOMEPAGE: OpenWebHelp("top"); return true;
         case ID_OPTION_EXTENSION:
             if (g_extensionEnabled)
                 g_extensionEnabled = 0;

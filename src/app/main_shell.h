@@ -182,9 +182,10 @@ private:
     // The Operation, Accident, passenger option, warning and station commands; false for others.
     bool OnDialogCommand(int command);
     void RunDialog(ShellDialog dialog, int command);
-    // The Option menu's switches; false for any other command.
+    // The Option menu's switches and the web help; false for any other command.
     bool OnOptionCommand(int command);
     void TickSoundItems();
+    void OpenWebHelp(const char* mode);
     // A Yes/No question on the main window under its busy lock.
     int Ask(const char* text, const char* caption);
 

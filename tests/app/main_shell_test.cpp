@@ -24,6 +24,8 @@
 #include "app_fakes.h"
 #include "services/busy_lock.h"
 #include "shell_fixture.h"
+#include "wait_until.h"
+#include "platform/sys/system.h"
 
 namespace {
 
@@ -251,7 +253,8 @@ TEST_F(MainShellTest, EveryCommandOfTheMainMenuIsHandled) {
     // Commands carried out here may ask their own questions; every other box is the not-built one.
     const std::set<int> built = {ID_SIMULATION_START, ID_SIMULATION_FAST_SIMULATION, ID_SIMULATION_STOP,
                                  ID_SIMULATION_INITIALIZE_STATE, ID_HELP_ABOUT, ID_OPTION_USE_DIRECT_SOUND,
-                                 ID_OPTION_CHECK_INTERNET_CONNECTION, ID_OPTION_EXTENSION};
+                                 ID_OPTION_CHECK_INTERNET_CONNECTION, ID_OPTION_EXTENSION, ID_HELP_ONLINE,
+                                 ID_HELP_FAQ, ID_HELP_QUESTIONNAIRE, ID_HELP_HOMEPAGE};
     int notBuilt = 0;
     for (int c : commands) {
         if (c == ID_FILE_QUIT || c == ID_HELP_LOCAL) continue;  // they end the program / start a browser
@@ -678,6 +681,37 @@ TEST_F(MainShellTest, OptionSwitchesTickWhatTheyReallyDid) {
     EXPECT_EQ(g_extensionEnabled, 0);
     ASSERT_EQ(boxes_.shown().size(), 2u);
     EXPECT_EQ(boxes_.shown()[1].caption, "拡張機能確認");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainShellTest, WebHelpAsksFirstAndHandsTheAddressToTheBrowserAsOneArgument) {
+    EXPECT_EQ(WebHelpAddress("https://h.example/cgi-bin/help_receive.cgi", "faq"),
+              "https://h.example/cgi-bin/help_receive.cgi?app=qvex1230&from=soft&soft=qvex&beta=0003&mode=faq");
+    RecordingShell& s = Make();
+    const fs::path log = data_ / "opened.txt";
+    const fs::path script = data_ / "opener.sh";
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << log.string() << "'\n";
+    }
+    fs::permissions(script, fs::perms::owner_all);
+    plat::SetShellOpenProgram(script.string().c_str());
+    boxes_.Answer(plat::IDNO).Answer(plat::IDYES);
+    s.OnMainCommand(ID_HELP_ONLINE);  // No: nothing opens
+    s.OnMainCommand(ID_HELP_HOMEPAGE);
+    ASSERT_EQ(boxes_.shown().size(), 2u);
+    EXPECT_EQ(boxes_.shown()[0].caption, "インターネット接続確認");
+    const std::string expected = WebHelpAddress(kDefaultHelpUrl, "top") + "\n";
+    auto read = [&] {
+        std::ifstream in(log);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_TRUE(testwait::WaitUntil([&] { return read() == expected; }));
+    EXPECT_EQ(read(), expected);
+    plat::SetShellOpenProgram(nullptr);
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ constexpr int kLaterCommands[] = {
     ID_DIA_AUTOMATIC_DESTINATION, ID_DIA_SIMULATION_START_TIME, ID_DIA_DIA_TIME_UNIT, ID_DIA_DIA_TYPE,
     ID_DIA_SELECT_SERIES, ID_DIA_TRAIN_PROPERTY, ID_DIA_STATION_STOP_TIME, ID_DIA_VELOCITY_TYPE,
     ID_DIA_SAFETY_DEVICE, ID_DIA_DIA_PROPERTY, ID_MAP_CHANGE_ELECTRIFICATION, ID_MAP_SIGNAL_PROPERTY,
-    ID_OPTION_FONT_SETTING, ID_OPTION_LINE_AND_COLOR_SETTING,
+    ID_OPTION_LINE_AND_COLOR_SETTING,
 };
 
 constexpr int kDrawingThresholds[4] = {9, 99, 999, 0};
@@ -641,6 +641,10 @@ bool MainShell::OnDialogCommand(int command) {
         }
         case ID_SIMULATION_PASSENGER_OPTION:
             RunDialog(ShellDialog::PassengerOption, command);
+            return true;
+        case ID_OPTION_FONT_SETTING:
+            RunDialog(ShellDialog::Font, command);
+            RefreshAfterOptions();
             return true;
         case ID_WINDOW_STATION_DIALOG:
             RunDialog(ShellDialog::StationSelect, command);

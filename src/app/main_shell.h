@@ -62,6 +62,7 @@ enum class ShellDialog {
     WarningSettings,
     PassengerOption,
     StationSelect,
+    Font,              // the default font of every window
 };
 
 // The text of a menu command whose window or dialog is not built yet.

@@ -550,6 +550,7 @@ TEST_F(MainShellTest, DialogCommandsRunTheirDialogUnderTheBusyLockWithTheClockHe
         {ID_OPTION_WARNING, ShellDialog::WarningSettings, 1, 0},
         {ID_SIMULATION_PASSENGER_OPTION, ShellDialog::PassengerOption, 1, 1},
         {ID_WINDOW_STATION_DIALOG, ShellDialog::StationSelect, 1, 1},
+        {ID_OPTION_FONT_SETTING, ShellDialog::Font, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);

@@ -9,6 +9,9 @@
 #include "dialogs/popup_warning_dialog.h"
 #include "dialogs/station_dialog.h"
 #include "dialogs/warning_settings_dialog.h"
+#include "app/line_style.h"
+#include "app/window/line_style_ui.h"
+#include "services/busy_lock.h"
 #include "services/run_state.h"
 
 namespace {
@@ -55,6 +58,7 @@ int MainWindow::FrameRunDialog(ShellDialog which) {
             PassengerOptionDialog dialog(this);
             return dialog.DoModal();
         }
+        case ShellDialog::Font: return EditFontSpec(&g_defaultFont, kKindMainWindow, this) ? 1 : 2;
         case ShellDialog::StationSelect: {
             StationSelectDialog dialog(this, viewManager());
             return dialog.DoModal();

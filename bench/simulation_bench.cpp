@@ -2,8 +2,8 @@
 // line (314 rails, 12 trains) and the benchmark line (4456 rails, 78 trains), started at their
 // start time and run second by second to 27:00:00 through the timer's simulation half. Each
 // iteration loads the file again (not timed) and runs the day (timed). The counters give
-// simulated seconds and train updates (trains stepped) per wall second, and the trains' state at
-// the end of the day.
+// simulated seconds and train updates (trains stepped) per wall second, the wall microseconds
+// per simulated second of each phase of the second, and the trains' state at the end of the day.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -21,6 +21,7 @@
 #include "sim/day_run.h"
 #include "sim/signal_aspects.h"
 #include "sim/simulation_control.h"
+#include "sim/simulation_tick.h"
 #include "sim/train_step.h"
 #include "storage/dia_io.h"
 #include "storage/load_checks.h"
@@ -41,6 +42,7 @@ void RunLine(benchmark::State& state, const char* file) {
     }
     double seconds = 0, updates = 0;
     DayRunResult last;
+    SimPhaseTimes phases;
     for (auto _ : state) {
         state.PauseTiming();
         const bool loaded = env.Load(file);
@@ -49,7 +51,7 @@ void RunLine(benchmark::State& state, const char* file) {
             state.SkipWithError("the file does not load");
             return;
         }
-        last = RunDay(env.vm, kEndOfOperatingDay);
+        last = RunDay(env.vm, kEndOfOperatingDay, nullptr, &phases);
         seconds += last.simulatedSeconds;
         updates += static_cast<double>(last.trainUpdates);
     }
@@ -58,6 +60,9 @@ void RunLine(benchmark::State& state, const char* file) {
     state.counters["trains"] = last.trains;
     state.counters["stuck"] = static_cast<double>(last.stuck.size());
     state.counters["finished_dias"] = last.finishedDias;
+    // Where the day's time goes: wall microseconds per simulated second of each phase.
+    for (int k = 0; k < SimPhaseTimes::kPhases && phases.seconds > 0; ++k)
+        state.counters[std::string(SimPhaseTimes::Name(k)) + "_us"] = phases.microseconds[k] / static_cast<double>(phases.seconds);
 }
 
 void BM_SampleLineDay(benchmark::State& state) {

@@ -236,3 +236,39 @@ constexpr int IDC_SERIES_PHOTO = 1095;
 constexpr int IDC_SERIES_PHOTO_BROWSE = 1093;
 constexpr int IDC_SERIES_ICON = 1097;
 constexpr int IDC_SERIES_ICON_BROWSE = 1096;
+
+// ---- copy/print settings dialog (コピー設定, dialog 175) ---------------------------------------
+constexpr int IDD_COPY_FIGURE = 175;
+constexpr int IDC_CF_SIZE_X = 1229;
+constexpr int IDC_CF_SIZE_Y = 1183;
+constexpr int IDC_CF_MARGIN_LEFT = 1184;
+constexpr int IDC_CF_MARGIN_RIGHT = 1185;
+constexpr int IDC_CF_MARGIN_TOP = 1186;
+constexpr int IDC_CF_MARGIN_BOTTOM = 1187;
+constexpr int IDC_CF_TIME_LEFT_HOUR = 1244;
+constexpr int IDC_CF_TIME_LEFT_MINUTE = 1245;
+constexpr int IDC_CF_TIME_RIGHT_HOUR = 1246;
+constexpr int IDC_CF_TIME_RIGHT_MINUTE = 1247;
+constexpr int IDC_CF_PAGES = 1250;
+constexpr int IDC_CF_TYPE_METAFILE = 1227;
+constexpr int IDC_CF_TYPE_BITMAP = 1228;
+constexpr int IDC_CF_SIZE_GROUP = 1242;
+constexpr int IDC_CF_TYPE_GROUP = 1243;
+constexpr int IDC_CF_TIME_GROUP = 1248;
+constexpr int IDC_CF_SIZE_X_UNIT = 1236;
+constexpr int IDC_CF_SIZE_Y_UNIT = 1237;
+constexpr int IDC_CF_MARGIN_LEFT_UNIT = 1238;
+constexpr int IDC_CF_MARGIN_RIGHT_UNIT = 1239;
+constexpr int IDC_CF_MARGIN_TOP_UNIT = 1240;
+constexpr int IDC_CF_MARGIN_BOTTOM_UNIT = 1241;
+
+// ---- line and colour dialog (線種・配色設定, dialog 181) ---------------------------------------
+constexpr int IDD_LINE_COLOR = 181;
+constexpr int IDC_LC_ITEMS = 1266;
+constexpr int IDC_LC_COLOUR = 1267;
+constexpr int IDC_LC_SOLID = 1268;
+constexpr int IDC_LC_DASH = 1269;
+constexpr int IDC_LC_DOT = 1270;
+constexpr int IDC_LC_DASH_DOT = 1271;
+constexpr int IDC_LC_WIDTH = 1272;
+constexpr int IDC_LC_PREVIEW = 1282;

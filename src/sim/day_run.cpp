@@ -85,7 +85,7 @@ private:
 
 }  // namespace
 
-DayRunResult RunDay(ViewManager& vm, int target, void* owner) {
+DayRunResult RunDay(ViewManager& vm, int target, void* owner, SimPhaseTimes* phases) {
     DayRunResult result;
     result.startTime = g_simTime;
     result.trains = g_trainCount;
@@ -95,7 +95,8 @@ DayRunResult RunDay(ViewManager& vm, int target, void* owner) {
     Watch watch(&result);
     if (result.started) {
         watch.Second();
-        const SimTimerSettings oneSecond;
+        SimTimerSettings oneSecond;
+        oneSecond.phaseTimes = phases;
         while (g_simTime < target) {
             SimulationTimerTick(vm, oneSecond);
             if (!g_simRunning) {

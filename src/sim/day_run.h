@@ -39,9 +39,12 @@ struct DayRunResult {
     std::vector<StuckTrain> stuck;
 };
 
+struct SimPhaseTimes;
+
 // Starts the simulation through the view manager (owner: the window the boxes belong to) and
-// runs it to the target time.
-DayRunResult RunDay(ViewManager& vm, int target, void* owner = nullptr);
+// runs it to the target time; with phases, the wall time of each phase of the seconds is added
+// to them.
+DayRunResult RunDay(ViewManager& vm, int target, void* owner = nullptr, SimPhaseTimes* phases = nullptr);
 
 // "H:MM:SS" or "H:MM" as seconds of the operating day (hours past 24 allowed; a time before
 // 3:00 is the next day's); -1 for anything else.

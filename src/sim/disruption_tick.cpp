@@ -44,11 +44,17 @@ void Say(WarningManager* warnings, const char* text, const char* where, int even
     warnings->Raise(g_warningSettings[event], line);
 }
 
+// Marks are seldom set: each is read and only a set one written, so the large records stay
+// clean in the cache.
+void Unmark(int& mark) {
+    if (mark != 0) mark = 0;
+}
+
 void ClearMarks() {
-    for (int r = 1; IsRailIndex(r); ++r) g_rails[r].accident = 0;
-    for (int p = 1; IsPointIndex(p); ++p) g_points[p].disruptionMark = 0;
-    for (int t = 1; IsTrainIndex(t); ++t) g_trains[t].unitAccident = 0;
-    for (int s = 1; IsStationIndex(s); ++s) g_stations[s].surgeMark = 0;
+    for (int r = 1; IsRailIndex(r); ++r) Unmark(g_rails[r].accident);
+    for (int p = 1; IsPointIndex(p); ++p) Unmark(g_points[p].disruptionMark);
+    for (int t = 1; IsTrainIndex(t); ++t) Unmark(g_trains[t].unitAccident);
+    for (int s = 1; IsStationIndex(s); ++s) Unmark(g_stations[s].surgeMark);
     g_unitMarks.assign(static_cast<std::size_t>(g_unitCount > 0 ? g_unitCount : 0) + 1, 0);
 }
 

@@ -323,9 +323,11 @@ void PointControlTick() {
         for (int& seen : pt.slotSeen) seen = 0;
     }
     MarkTrainsOnPoints();
+    // Claims are few: the rail's point is looked up only under one.
     for (int r = 1; IsRailIndex(r); ++r) {
+        if (g_rails[r].claim == 0) continue;
         const int p = simrail::PointOf(r);
-        if (g_rails[r].claim != 0 && IsPointIndex(p)) g_points[p].claimant = simrail::AbsLink(g_rails[r].claim);
+        if (IsPointIndex(p)) g_points[p].claimant = simrail::AbsLink(g_rails[r].claim);
     }
     for (int p = 1; IsPointIndex(p); ++p) {
         Point& pt = g_points[p];

@@ -234,7 +234,6 @@ void RailIndex::Build(Start start) {
     const int n = g_rails && g_railCount > 0 ? g_railCount : 0;
     const std::size_t size = static_cast<std::size_t>(n) + 1;
     bool same = derived && n == rails;  // the links the indexes come from
-    bool changed = false;                // anything else the pass reads of the rails
     rails = n;
     if (links.size() != size) {
         links.assign(size, LinkFields{});
@@ -245,10 +244,25 @@ void RailIndex::Build(Start start) {
         stored.assign(size, RailState{});
         same = false;
     }
+    // The clear aspects first: the rails loop below may then give ATS rails their starting
+    // aspect as it reads them, while the indexes it takes the first signal ahead from stand.
+    for (int set = 0; set < kSignalSetMax; ++set) clear[set] = ClearAspectOf(set);
     const bool fresh = start != kAsTheyStand;
+    const bool atsStart = start == kBlockSignals && g_mapSetting.SafetyDevice == kAts;
+    const bool aheadKnown = same;  // ahead[] is of these rails (redone below if a link moved)
     const int maxSpeed = g_mapSetting.MaxSpeed;
     const PRail* const connections = g_pRails;
     const unsigned connectionCount = g_pRails && g_pRailCount > 0 ? static_cast<unsigned>(g_pRailCount) : 0u;
+    const unsigned railCount = static_cast<unsigned>(n);
+    // Differences are gathered without branching: most seconds nothing differs.
+    unsigned linksDiffer = 0, othersDiffer = 0;
+    LinkFields* const L = links.data();
+    int* const S = speed.data();
+    int* const W = twin.data();
+    std::uint8_t* const F = flags.data();
+    RailState* const T = state.data();
+    RailState* const B = stored.data();
+    const int* const A = ahead.size() == size ? ahead.data() : nullptr;
     constexpr int kAheadOfUse = 16;  // rails read ahead of their turn: the records are far apart
     for (int r = 1; r <= n; ++r) {
         if (r + kAheadOfUse <= n) {
@@ -261,37 +275,40 @@ void RailIndex::Build(Start start) {
         const std::size_t i = static_cast<std::size_t>(r);
         const PRail* c = static_cast<unsigned>(x.pRail) - 1u < connectionCount ? &connections[x.pRail] : nullptr;
         const LinkFields f{x.nextRail, x.prevRail, x.signalSet, x.routeLever, c ? c->point : 0, x.length};
-        if (!(links[i] == f)) {
-            links[i] = f;
-            same = false;
-        }
+        LinkFields& l = L[i];
+        const unsigned d = static_cast<unsigned>(l.next ^ f.next) | static_cast<unsigned>(l.prev ^ f.prev) |
+                           static_cast<unsigned>(l.set ^ f.set) | static_cast<unsigned>(l.lever ^ f.lever) |
+                           static_cast<unsigned>(l.point ^ f.point) | static_cast<unsigned>(l.length ^ f.length);
+        linksDiffer |= d;
+        l = f;
         const int v = x.speedLimit == 0 ? maxSpeed : x.speedLimit;
-        if (speed[i] != v) {
-            speed[i] = v;
-            changed = true;
-        }
-        const int w = IsRailIndex(x.twinRail) ? x.twinRail : 0;
-        if (twin[i] != w) {
-            twin[i] = w;
-            changed = true;
-        }
-        std::uint8_t fl = static_cast<std::uint8_t>(flags[i] & kDerivedFlags);
-        if (c ? c->open != 0 : true) fl |= kOpen;
-        if (StopsForDisruption(x)) fl |= kDisrupted;
-        if (x.target != 0) fl |= kHasTarget;
-        if (x.yardTarget != 0) fl |= kHasYard;
-        if (c && c->sectionKind != 0) fl |= kSection;
-        if (c && c->sectionKind == 2) fl |= kSectionHeld;
-        if (flags[i] != fl) {
-            flags[i] = fl;
-            changed = true;
-        }
+        const int w = static_cast<unsigned>(x.twinRail) - 1u < railCount ? x.twinRail : 0;
+        const int kind = c ? c->sectionKind : 0;
+        auto bit = [](bool on, RailFlag f) { return on ? static_cast<unsigned>(f) : 0u; };
+        const unsigned fl = (F[i] & kDerivedFlags) | bit(c == nullptr || c->open != 0, kOpen) | bit(StopsForDisruption(x), kDisrupted) |
+                            bit(x.target != 0, kHasTarget) | bit(x.yardTarget != 0, kHasYard) | bit(kind != 0, kSection) |
+                            bit(kind == 2, kSectionHeld);
+        othersDiffer |= static_cast<unsigned>(S[i] ^ v) | static_cast<unsigned>(W[i] ^ w) | (F[i] ^ fl);
+        S[i] = v;
+        W[i] = w;
+        F[i] = static_cast<std::uint8_t>(fl);
         const RailState was{x.aspect, x.aspectSource, x.claim, x.previousClaim, x.occupant};
-        stored[i] = was;
-        // A new pass starts with every rail at its speed (ATS: see below), no source, no claim
-        // and no occupant.
-        state[i] = fresh ? RailState{v, 0, 0, was.previousClaim, 0} : was;
+        B[i] = was;
+        // A new pass starts with every rail at its speed (ATS: the clear aspect of its own set,
+        // or of the first set ahead), no source, no claim and no occupant.
+        if (!fresh) {
+            T[i] = was;
+        } else {
+            int aspect = v;
+            if (atsStart && aheadKnown && A) {
+                const int found = A[i];
+                aspect = ClearOf(found ? L[static_cast<std::size_t>(found)].set : 0);
+            }
+            T[i] = RailState{aspect, 0, 0, was.previousClaim, 0};
+        }
     }
+    if (linksDiffer) same = false;
+    const bool changed = othersDiffer != 0;  // anything else the pass reads of the rails
     const bool settingsChanged = version != g_mapSetting.SignalVersion || device != g_mapSetting.SafetyDevice ||
                                  spare != g_mapSetting.BreakSpareDist || brakeRate != BrakeRate() ||
                                  interlocking != (g_mapSetting.UseInterlocking != 0) ||
@@ -302,14 +319,12 @@ void RailIndex::Build(Start start) {
     interlocking = g_mapSetting.UseInterlocking != 0;
     useArea = g_mapSetting.UseArea != 0;
     brakeRate = BrakeRate();
-    for (int set = 0; set < kSignalSetMax; ++set) clear[set] = ClearAspectOf(set);
     if (!same) Derive();
     const bool tableChanged = g_tableReads.Changed();
     if (!same || changed || settingsChanged || tableChanged) ++inputs;
     if (settingsChanged || tableChanged) ++aspectRules;
-    // Under ATS block signalling a rail starts at the clear aspect of its own set, or of the
-    // first set ahead.
-    if (start == kBlockSignals && device == kAts)
+    // The starting aspects under ATS block signalling, when the first signals ahead moved.
+    if (atsStart && !(aheadKnown && same))
         for (int r = 1; r <= n; ++r) {
             const int found = ahead[static_cast<std::size_t>(r)];
             state[static_cast<std::size_t>(r)].aspect = ClearOf(found ? At(found).set : 0);
@@ -318,12 +333,18 @@ void RailIndex::Build(Start start) {
 }
 
 void RailIndex::Store() {
+    RailState* const T = state.data();
+    const RailState* const B = stored.data();
     for (int r = 1; r <= rails; ++r) {
         const std::size_t i = static_cast<std::size_t>(r);
-        RailState& v = state[i];
+        RailState& v = T[i];
         if (keepClaims) v.previousClaim = v.claim;
-        const RailState& was = stored[i];
-        if (v == was) continue;
+        const RailState& was = B[i];
+        const unsigned d = static_cast<unsigned>(v.aspect ^ was.aspect) | static_cast<unsigned>(v.source ^ was.source) |
+                           static_cast<unsigned>(v.claim ^ was.claim) |
+                           static_cast<unsigned>(v.previousClaim ^ was.previousClaim) |
+                           static_cast<unsigned>(v.occupant ^ was.occupant);
+        if (d == 0) continue;
         Rail& x = g_rails[r];
         x.aspect = v.aspect;
         x.aspectSource = v.source;
@@ -1070,9 +1091,12 @@ void StopRailsBehind(int k) {
 }
 
 // The stops behind closed, disrupted, unrouted and claimed-against rails depend only on the
-// track, the points, the routes and the claims, which stay the same over most seconds. When they
-// were the same for two passes running, the aspects and sources those stops left (and the walk
-// log with them) are kept, and a pass that finds them the same again starts from there.
+// track, the points, the routes and the claims, which stay the same over most seconds. The
+// aspects and sources the stops of a pass left (and the walk log with them) are kept, and a pass
+// that finds the same inputs again starts from there. They are kept after every pass that worked
+// them out, not only once the inputs held for two passes: a point thrown by a route request
+// changes them for the pass right after the throw, and the next second's pass mostly finds
+// those again.
 class StopsMemo {
 public:
     void Run() {
@@ -1089,8 +1113,8 @@ public:
         }
         g_walks.BeginPass(g_index.rails);
         for (int k = 1; k <= g_index.rails; ++k) StopRailsBehind(k);
-        keptForPrevious_ = same;
-        if (keptForPrevious_) Keep();
+        Keep();
+        keptForPrevious_ = true;
         std::swap(previous_, now_);
     }
 

@@ -1,5 +1,6 @@
 #include "sim/simulation_tick.h"
 
+#include <chrono>
 #include <string>
 
 #include "services/busy_lock.h"
@@ -71,14 +72,30 @@ int SimTimerPeriod(int interval, bool detailedSound) {
     return period < 1 ? 1 : period;
 }
 
-void RunSimulatedSecond(ViewManager* vm) {
+const char* SimPhaseTimes::Name(int phase) {
+    static const char* const kNames[kPhases] = {"disruptions", "points", "retries", "signals", "passengers", "trains"};
+    return phase >= 0 && phase < kPhases ? kNames[phase] : "";
+}
+
+void RunSimulatedSecond(ViewManager* vm, SimPhaseTimes* times) {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point from;
+    if (times) from = Clock::now();
+    auto phase = [&](int k, auto run) {
+        run();
+        if (!times) return;
+        const Clock::time_point to = Clock::now();
+        times->microseconds[k] += std::chrono::duration<double, std::micro>(to - from).count();
+        from = to;
+    };
     ++g_simTime;
-    AccidentTick(vm ? vm->warningManager() : nullptr);
-    PointControlTick();
-    RetryPendingRoutes();
-    UpdateSignals();
-    PassengerTick();
-    StepTrains(vm);
+    phase(SimPhaseTimes::kDisruptions, [&] { AccidentTick(vm ? vm->warningManager() : nullptr); });
+    phase(SimPhaseTimes::kPoints, [] { PointControlTick(); });
+    phase(SimPhaseTimes::kRetries, [] { RetryPendingRoutes(); });
+    phase(SimPhaseTimes::kSignals, [] { UpdateSignals(); });
+    phase(SimPhaseTimes::kPassengers, [] { PassengerTick(); });
+    phase(SimPhaseTimes::kTrains, [&] { StepTrains(vm); });
+    if (times) ++times->seconds;
 }
 
 void ReportSimulationError(ViewManager& vm) {
@@ -118,7 +135,7 @@ int SimulationTimerTick(ViewManager& vm, const SimTimerSettings& settings) {
         if (IsFastSimulating()) seconds = g_fastSimTarget - g_simTime;
         WarningManager* warnings = vm.warningManager();
         for (int k = 0; k < seconds; ++k) {
-            RunSimulatedSecond(&vm);
+            RunSimulatedSecond(&vm, settings.phaseTimes);
             if (g_simError) {
                 ReportSimulationError(vm);
                 return period;

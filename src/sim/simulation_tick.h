@@ -29,9 +29,19 @@ int SpeedRatioInterval(int index);
 // never below 1 ms (a timer of 0 ms would never fire as one).
 int SimTimerPeriod(int interval, bool detailedSound);
 
+// Wall time spent in each phase of the simulated second, summed over the seconds run with it;
+// for the benchmarks, which show where a day's time goes.
+struct SimPhaseTimes {
+    enum Phase { kDisruptions, kPoints, kRetries, kSignals, kPassengers, kTrains, kPhases };
+    static const char* Name(int phase);
+    double microseconds[kPhases] = {};
+    long long seconds = 0;  // simulated seconds timed
+};
+
 // One simulated second: clock + 1, then disruptions, automatic point control, pending route
-// requests, signal aspects, passengers and train movement, in that order.
-void RunSimulatedSecond(ViewManager* vm);
+// requests, signal aspects, passengers and train movement, in that order; with times, each
+// phase's wall time is added to them.
+void RunSimulatedSecond(ViewManager* vm, SimPhaseTimes* times = nullptr);
 
 // The simulation error (sim/sim_error.h) as the user learns of it: the box naming the train
 // (under the busy lock of the main window), the return to the initial state, the error cleared.
@@ -41,6 +51,7 @@ void ReportSimulationError(ViewManager& vm);
 struct SimTimerSettings {
     int secondsPerTick = 1;
     bool autoLog = false;  // "auto.log" rewritten every simulated minute
+    SimPhaseTimes* phaseTimes = nullptr;  // the phases timed into it, when given
 };
 
 // One firing of the simulation timer (after the main window's own first-firing start-up).

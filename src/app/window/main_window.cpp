@@ -2,7 +2,9 @@
 
 #include "app/main_settings.h"
 #include "app/window/shared_keys.h"
+#include "views/dia/timetable_window.h"
 #include "views/operation/operation_windows.h"
+#include "views/dia/diagram_window.h"
 #include "views/operation/track_panel_window.h"
 
 #include "dialogs/data_folder_dialog.h"
@@ -296,7 +298,9 @@ ViewWindow* MainWindow::CreateNamedWindow(int window) {
         case kWinRanking: return views::OpenRankingWindow(this, vm);
         case kWinPassengerEdit: return views::OpenPassengerEditWindow(this, vm);
         case kWinPassengerGraph: return views::OpenPassengerGraphWindow(this, vm);
-        default: return nullptr;  // the diagram, timetable and dia edit windows come later
+        case kWinDiagram: return views::OpenDiagramWindow(this, vm);
+        case kWinTimetable: return views::OpenTimetableWindow(this, vm);
+        default: return nullptr;  // the dia edit window comes later
     }
 }
 
@@ -320,10 +324,22 @@ void MainWindow::BeforeNamedWindowCloses(int window, ViewWindow* w) {
         case kWinPassengerEdit:
             if (auto* e = dynamic_cast<views::PassengerEditWindow*>(w)) e->SaveSettings();
             break;
+        case kWinDiagram:
+            if (auto* d = dynamic_cast<views::DiaGramWindow*>(w)) {
+                d->SaveSettings();
+                d->ReleaseBuffers();
+            }
+            break;
         case kWinPassengerGraph:
             if (auto* g = dynamic_cast<views::PassengerGraphWindow*>(w)) {
                 g->SaveSettings();
                 g->FreeArrays();
+            }
+            break;
+        case kWinTimetable:
+            if (auto* t = dynamic_cast<views::TimeTableWindow*>(w)) {
+                t->SaveSettings();
+                t->ReleaseBuffers();
             }
             break;
         default: break;

@@ -84,7 +84,6 @@ constexpr int kLaterCommands[] = {
     ID_DIA_AUTOMATIC_DESTINATION, ID_DIA_SIMULATION_START_TIME, ID_DIA_DIA_TIME_UNIT, ID_DIA_DIA_TYPE,
     ID_DIA_SELECT_SERIES, ID_DIA_TRAIN_PROPERTY, ID_DIA_STATION_STOP_TIME, ID_DIA_VELOCITY_TYPE,
     ID_DIA_SAFETY_DEVICE, ID_DIA_DIA_PROPERTY, ID_MAP_CHANGE_ELECTRIFICATION, ID_MAP_SIGNAL_PROPERTY,
-    ID_OPTION_LINE_AND_COLOR_SETTING,
 };
 
 constexpr int kDrawingThresholds[4] = {9, 99, 999, 0};
@@ -643,7 +642,8 @@ bool MainShell::OnDialogCommand(int command) {
             RunDialog(ShellDialog::PassengerOption, command);
             return true;
         case ID_OPTION_FONT_SETTING:
-            RunDialog(ShellDialog::Font, command);
+        case ID_OPTION_LINE_AND_COLOR_SETTING:
+            RunDialog(command == ID_OPTION_FONT_SETTING ? ShellDialog::Font : ShellDialog::LineColor, command);
             RefreshAfterOptions();
             return true;
         case ID_WINDOW_STATION_DIALOG:

@@ -63,6 +63,7 @@ enum class ShellDialog {
     PassengerOption,
     StationSelect,
     Font,              // the default font of every window
+    LineColor,         // the main window's line styles
 };
 
 // The text of a menu command whose window or dialog is not built yet.

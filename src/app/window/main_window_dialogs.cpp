@@ -5,6 +5,7 @@
 #include "dialogs/accident_list_dialog.h"
 #include "dialogs/accident_property_dialog.h"
 #include "dialogs/import_kind_dialog.h"
+#include "dialogs/line_color_dialog.h"
 #include "dialogs/passenger_option_dialog.h"
 #include "dialogs/popup_warning_dialog.h"
 #include "dialogs/station_dialog.h"
@@ -59,6 +60,10 @@ int MainWindow::FrameRunDialog(ShellDialog which) {
             return dialog.DoModal();
         }
         case ShellDialog::Font: return EditFontSpec(&g_defaultFont, kKindMainWindow, this) ? 1 : 2;
+        case ShellDialog::LineColor: {
+            LineColorDialog dialog(lineStyles(), kMainLineStyleCount, this);
+            return dialog.DoModal();
+        }
         case ShellDialog::StationSelect: {
             StationSelectDialog dialog(this, viewManager());
             return dialog.DoModal();

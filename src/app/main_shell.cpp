@@ -7,6 +7,7 @@
 #include "app/data_folder_change.h"
 #include "app/display_positions.h"
 #include "app/line_style.h"
+#include "app/relay_interlocking.h"
 #include "model/accident.h"
 #include "model/detail.h"
 #include "model/dia_type.h"
@@ -79,7 +80,7 @@ constexpr int kLaterCommands[] = {
     ID_FILE_WRITE_AS_USER_DIA, ID_FILE_OPEN_RUNNING_DATA, ID_FILE_WRITE_RUNNING_DATA,
     ID_FILE_WRITE_AS_RUNNING_DATA, ID_FILE_IMPORT, ID_FILE_OPEN_CREW_MESSAGE, ID_FILE_OUTPUT_TEXT_LOG_FILE,
     ID_FILE_OPEN_TEXT_LOG_FOLDER, ID_FILE_OUTPUT_DIA_LOG, ID_FILE_OPEN_DIA_LOG_FOLDER, ID_FILE_CHANGE_DATA_FOLDER,
-    ID_SIMULATION_ROLLBACK, ID_SIMULATION_USE_INTERLOCKING,
+    ID_SIMULATION_ROLLBACK,
     ID_DIA_EDIT_SELECT_DIA, ID_DIA_VIEW_SELECT_DIA, ID_DIA_DELETE_DIA, ID_DIA_ASSIGN_PER_UNIT, ID_DIA_ASSIGN_SERIAL,
     ID_DIA_AUTOMATIC_DESTINATION, ID_DIA_SIMULATION_START_TIME, ID_DIA_DIA_TIME_UNIT, ID_DIA_DIA_TYPE,
     ID_DIA_SELECT_SERIES, ID_DIA_TRAIN_PROPERTY, ID_DIA_STATION_STOP_TIME, ID_DIA_VELOCITY_TYPE,
@@ -490,6 +491,40 @@ int MainShell::Ask(const char* text, const char* caption) {
     return plat::MessageBox(FrameHandle(), text, caption, plat::MB_YESNO);
 }
 
+void MainShell::ToggleInterlocking() {
+    auto refuse = [this](const char* text, const char* caption) {
+        BusyHold hold(g_busyLock, kKindMainWindow);
+        plat::MessageBox(FrameHandle(), text, caption, plat::MB_OK);
+    };
+    if (!g_mapSetting.UseArea) {
+        refuse("継電連動装置操作盤方式には、構内管理の有効なマップが必要です。", "構内設定エラー");
+        return;
+    }
+    for (int r = 1; IsRailIndex(r); ++r) {
+        const int p = g_rails[r].pRail;
+        if (IsPRailIndex(p) && g_pRails[p].point != 0 && g_rails[r].yardTarget == 0) {
+            refuse("このマップは構内設定が正しくできていません。\n全てのポイントが構内に含まれている必要があります。", "構内設定エラー");
+            return;
+        }
+    }
+    if (g_mapCode >= 0 && g_mapCode <= 4) {
+        refuse("このマップは、マップのバージョンが古いため継電連動装置操作盤方式は未対応です。", "未対応エラー");
+        return;
+    }
+    g_mapSetting.UseInterlocking = !g_mapSetting.UseInterlocking;
+    if (g_mapSetting.UseInterlocking)
+        DeriveInterlockingLevers(
+            [](void* self) {
+                return static_cast<MainShell*>(self)->Ask(
+                           "進路制御方式を要求制御に設定します。\nよろしいですか？\n\n「はい」　：　要求制御\n「いいえ」：　復位制御",
+                           "進路制御方式確認") == plat::IDYES;
+            },
+            this);
+    // The mode and the levers are part of the data.
+    MarkDataModified(1);
+    viewManager_->RedrawAllViews();
+}
+
 void MainShell::OpenWebHelp(const char* mode) {
     if (settings_.inetCheck && Ask("インターネットに接続します。よろしいですか？", "インターネット接続確認") != plat::IDYES) return;
     // The browser gets the address as one argument, never through a shell.
@@ -640,6 +675,9 @@ bool MainShell::OnDialogCommand(int command) {
         }
         case ID_SIMULATION_PASSENGER_OPTION:
             RunDialog(ShellDialog::PassengerOption, command);
+            return true;
+        case ID_SIMULATION_USE_INTERLOCKING:
+            ToggleInterlocking();
             return true;
         case ID_OPTION_FONT_SETTING:
         case ID_OPTION_LINE_AND_COLOR_SETTING:

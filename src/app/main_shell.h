@@ -188,6 +188,9 @@ private:
     bool OnOptionCommand(int command);
     void TickSoundItems();
     void OpenWebHelp(const char* mode);
+    // Simulation > Use Interlocking: the preconditions, then the mode switched (and the levers
+    // derived when it comes on).
+    void ToggleInterlocking();
     // A Yes/No question on the main window under its busy lock.
     int Ask(const char* text, const char* caption);
 

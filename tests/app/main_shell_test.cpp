@@ -8,7 +8,10 @@
 #include <set>
 
 #include "app/data_folder_change.h"
+#include "model/map_setting.h"
+#include "model/operation.h"
 #include "model/rail.h"
+#include "model/route_lever.h"
 #include "model/track_conflict.h"
 #include "model/train.h"
 #include "resources/command_ids.h"
@@ -254,7 +257,7 @@ TEST_F(MainShellTest, EveryCommandOfTheMainMenuIsHandled) {
     const std::set<int> built = {ID_SIMULATION_START, ID_SIMULATION_FAST_SIMULATION, ID_SIMULATION_STOP,
                                  ID_SIMULATION_INITIALIZE_STATE, ID_HELP_ABOUT, ID_OPTION_USE_DIRECT_SOUND,
                                  ID_OPTION_CHECK_INTERNET_CONNECTION, ID_OPTION_EXTENSION, ID_HELP_ONLINE,
-                                 ID_HELP_FAQ, ID_HELP_QUESTIONNAIRE, ID_HELP_HOMEPAGE};
+                                 ID_HELP_FAQ, ID_HELP_QUESTIONNAIRE, ID_HELP_HOMEPAGE, ID_SIMULATION_USE_INTERLOCKING};
     int notBuilt = 0;
     for (int c : commands) {
         if (c == ID_FILE_QUIT || c == ID_HELP_LOCAL) continue;  // they end the program / start a browser
@@ -265,7 +268,7 @@ TEST_F(MainShellTest, EveryCommandOfTheMainMenuIsHandled) {
             ++notBuilt;
         }
     }
-    EXPECT_GT(notBuilt, 50);
+    EXPECT_GT(notBuilt, 20);
     EXPECT_FALSE(s.OnMainCommand(12345));
     // The windows of later parts say so; nothing opens and nothing is ticked.
     const std::size_t before = boxes_.shown().size();
@@ -714,6 +717,65 @@ TEST_F(MainShellTest, WebHelpAsksFirstAndHandsTheAddressToTheBrowserAsOneArgumen
     EXPECT_TRUE(testwait::WaitUntil([&] { return read() == expected; }));
     EXPECT_EQ(read(), expected);
     plat::SetShellOpenProgram(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainShellTest, InterlockingDerivesLeversAndButtonsOnTheSampleLine) {
+    RecordingShell& s = Make();
+    s.OnSimTimer(kSimTimerId);  // the sample line
+    ASSERT_GT(g_railCount, 0);
+    if (g_mapSetting.UseInterlocking) {
+        // Switching off keeps the levers and asks nothing.
+        const int levers = g_routeLeverCount;
+        EXPECT_TRUE(s.OnMainCommand(ID_SIMULATION_USE_INTERLOCKING));
+        EXPECT_EQ(g_mapSetting.UseInterlocking, 0);
+        EXPECT_EQ(g_routeLeverCount, levers);
+        EXPECT_TRUE(boxes_.shown().empty());
+    }
+    g_dataModified = 0;
+    boxes_.Answer(plat::IDYES);
+    EXPECT_TRUE(s.OnMainCommand(ID_SIMULATION_USE_INTERLOCKING));
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].caption, "進路制御方式確認") << boxes_.shown()[0].text;
+    EXPECT_EQ(g_mapSetting.UseInterlocking, 1);
+    ASSERT_GT(g_routeLeverCount, 0);
+    ASSERT_GT(g_routeButtonCount, 0);
+    // Every lever and button sits on a rail that knows it; levers that work alone are on request.
+    for (int l = 1; l <= g_routeLeverCount; ++l) {
+        int on = 0;
+        for (int r = 1; r <= g_railCount; ++r)
+            if (g_rails[r].routeLever == l) ++on;
+        EXPECT_EQ(on, 1) << l;
+        EXPECT_NE(g_routeLevers[l].controlMode, 1) << l;
+    }
+    for (int b = 1; b <= g_routeButtonCount; ++b) {
+        int on = 0;
+        for (int r = 1; r <= g_railCount; ++r)
+            if (g_rails[r].routeButton == b) ++on;
+        EXPECT_EQ(on, 1) << b;
+    }
+    for (int r = 1; r <= g_railCount; ++r) {
+        if (g_rails[r].routeLever) {
+            EXPECT_NE(g_rails[r].nextRail, 0) << r;
+        }
+    }
+    EXPECT_NE(g_dataModified, 0);
+}
+
+TEST_F(MainShellTest, InterlockingNeedsYardsThatHoldEveryPoint) {
+    RecordingShell& s = Make();
+    s.OnSimTimer(kSimTimerId);
+    const int mode = g_mapSetting.UseInterlocking;
+    const int area = g_mapSetting.UseArea;
+    g_mapSetting.UseArea = 0;
+    EXPECT_TRUE(s.OnMainCommand(ID_SIMULATION_USE_INTERLOCKING));
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].caption, "構内設定エラー");
+    EXPECT_EQ(g_mapSetting.UseInterlocking, mode);
+    g_mapSetting.UseArea = area;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "model/accident.h"
 #include "model/detail.h"
 #include "model/dia_type.h"
+#include "app/dia_edit/dia_edit_controller.h"
 #include "model/diagram.h"
 #include "model/dmode.h"
 #include "model/series.h"
@@ -81,7 +82,7 @@ constexpr int kLaterCommands[] = {
     ID_FILE_WRITE_AS_RUNNING_DATA, ID_FILE_IMPORT, ID_FILE_OPEN_CREW_MESSAGE, ID_FILE_OUTPUT_TEXT_LOG_FILE,
     ID_FILE_OPEN_TEXT_LOG_FOLDER, ID_FILE_OUTPUT_DIA_LOG, ID_FILE_OPEN_DIA_LOG_FOLDER, ID_FILE_CHANGE_DATA_FOLDER,
     ID_SIMULATION_ROLLBACK,
-    ID_DIA_EDIT_SELECT_DIA, ID_DIA_VIEW_SELECT_DIA, ID_DIA_DELETE_DIA, ID_DIA_ASSIGN_PER_UNIT, ID_DIA_ASSIGN_SERIAL,
+    ID_DIA_VIEW_SELECT_DIA, ID_DIA_DELETE_DIA, ID_DIA_ASSIGN_PER_UNIT, ID_DIA_ASSIGN_SERIAL,
     ID_DIA_AUTOMATIC_DESTINATION, ID_DIA_SIMULATION_START_TIME, ID_DIA_DIA_TIME_UNIT, ID_DIA_DIA_TYPE,
     ID_DIA_SELECT_SERIES, ID_DIA_TRAIN_PROPERTY, ID_DIA_STATION_STOP_TIME, ID_DIA_VELOCITY_TYPE,
     ID_DIA_SAFETY_DEVICE, ID_DIA_DIA_PROPERTY, ID_MAP_CHANGE_ELECTRIFICATION, ID_MAP_SIGNAL_PROPERTY,
@@ -146,6 +147,9 @@ WindowRect MainShell::ConstructCore() {
     viewManager_ = std::make_unique<ViewManager>(handle, warningManager_.get(), lineStyles_);
     viewManager_->SetMainWindow(this);
     g_viewManager = viewManager_.get();
+    // The one controller through which every dia edit passes.
+    diaEditController_ = std::make_unique<DiaEditController>(handle, viewManager_.get());
+    viewManager_->SetDiaEditController(diaEditController_.get());
     soundManager_ = std::make_unique<SoundManager>(this);
     g_soundManager = soundManager_.get();
     busyLock_ = std::make_unique<BusyLock>(handle);
@@ -468,6 +472,9 @@ bool MainShell::OnMainCommand(int command) {
             return true;
         case ID_EMPTY_COMMAND:
             return true;
+        case ID_DIA_EDIT_SELECT_DIA:
+            if (diaEditController_) diaEditController_->EditSelectDia(ownerRef_);
+            return true;
         default:
             break;
     }
@@ -740,6 +747,7 @@ bool MainShell::OpenNamedWindow(int window) {
     named_[window] = w;
     ShowWindowNormal(w->WindowHandle());
     RegisterNamedWindow(window, w);
+    if (window == kWinDiagram || window == kWinTimetable) RelinkDiaEditWindow();
     if (kWindowCommands[window]) FrameCheckMenu(kWindowCommands[window], true);
     return true;
 }
@@ -753,6 +761,7 @@ void MainShell::OpenDiaEditWindow() {
 void MainShell::RelinkDiaEditWindow() {
     ViewManager& vm = *viewManager_;
     vm.LinkDisplayWindows();
+    if (diaEditController_) diaEditController_->SetWindows(vm.diagramWindow(), vm.diaEditWindow(), vm.timetableWindow());
     if (BoardWindowBase* b = vm.boardWindow()) b->SetDiaEditLinks(vm.diaEditController(), vm.diaEditWindow());
 }
 
@@ -770,7 +779,8 @@ void MainShell::CloseNamedWindow(int window) {
     RegisterNamedWindow(window, nullptr);
     named_[window] = nullptr;
     delete w;
-    if (window == kWinDiaEdit) RelinkDiaEditWindow();
+    // The controller and the panels lose the window's link.
+    if (window == kWinDiaEdit || window == kWinDiagram || window == kWinTimetable) RelinkDiaEditWindow();
     if (kWindowCommands[window]) FrameCheckMenu(kWindowCommands[window], false);
 }
 
@@ -961,6 +971,8 @@ void MainShell::FreeAllData() {
     if (warningManager_) warningManager_->Close();
     warningManager_.reset();
     g_viewManager = nullptr;
+    if (viewManager_) viewManager_->SetDiaEditController(nullptr);
+    diaEditController_.reset();
     viewManager_.reset();
     if (soundManager_) soundManager_->StopDirectSound();
     g_soundManager = nullptr;

@@ -18,6 +18,7 @@
 #include "services/ptr_int_pair.h"
 
 class BusyLock;
+class DiaEditController;
 class MessageList;
 class SoundManager;
 class ViewManager;
@@ -133,6 +134,7 @@ public:
     void CloseWarningPopup() override;
 
     ViewManager* viewManager() const { return viewManager_.get(); }
+    DiaEditController* diaEditController() const { return diaEditController_.get(); }
     MainSettings& settings() { return settings_; }
     LineStyle* lineStyles() { return lineStyles_; }
     int resetMode() const { return commandLine_.resetMode; }
@@ -198,6 +200,7 @@ private:
     std::unique_ptr<MessageList> messageList_;
     std::unique_ptr<WarningManager> warningManager_;
     std::unique_ptr<ViewManager> viewManager_;
+    std::unique_ptr<DiaEditController> diaEditController_;
     std::unique_ptr<SoundManager> soundManager_;
     std::unique_ptr<BusyLock> busyLock_;
     std::unique_ptr<RollbackStack> rollbackStack_;

@@ -2,6 +2,8 @@
 
 #include "app/main_settings.h"
 #include "app/window/shared_keys.h"
+#include "dialogs/dia_edit_dialogs.h"
+#include "views/dia/dia_edit_window.h"
 #include "views/dia/timetable_window.h"
 #include "views/operation/operation_windows.h"
 #include "views/dia/diagram_window.h"
@@ -178,6 +180,8 @@ MainWindow::MainWindow(const std::string& commandLine) {
     ViewManager::Factories factories;
     views::AddOperationWindowFactories(&factories);
     factories.displayWindow = &MakeTrackPanel;
+    AddDialogFactories(&factories);
+    if (DiaEditController* c = diaEditController()) InstallDiaEditDialogs(*c, g_settingsIniFile);
     viewManager()->SetFactories(std::move(factories));
     EnableBackBuffer(plat::RGB(0, 0, 0));
     FrameRepaint();
@@ -299,7 +303,8 @@ ViewWindow* MainWindow::CreateNamedWindow(int window) {
         case kWinPassengerGraph: return views::OpenPassengerGraphWindow(this, vm);
         case kWinDiagram: return views::OpenDiagramWindow(this, vm);
         case kWinTimetable: return views::OpenTimetableWindow(this, vm);
-        default: return nullptr;  // the dia edit window comes later
+        case kWinDiaEdit: return views::OpenDiaEditWindow(this, vm);
+        default: return nullptr;
     }
 }
 
@@ -333,6 +338,12 @@ void MainWindow::BeforeNamedWindowCloses(int window, ViewWindow* w) {
             if (auto* g = dynamic_cast<views::PassengerGraphWindow*>(w)) {
                 g->SaveSettings();
                 g->FreeArrays();
+            }
+            break;
+        case kWinDiaEdit:
+            if (auto* e = dynamic_cast<views::DiaEditWindow*>(w)) {
+                e->SaveSettings();
+                e->ReleaseBuffers();
             }
             break;
         case kWinTimetable:

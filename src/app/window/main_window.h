@@ -5,6 +5,7 @@
 
 #include "app/main_shell.h"
 #include "platform/ui/window.h"
+#include "services/view_manager.h"
 
 class MainWindow : public plat::FrameWindow, public MainShell {
 public:
@@ -29,6 +30,8 @@ public:
     // The dialogs the core asks for (main_window_dialogs.cpp).
     int SafetyDeviceDialog(void* parent, MapSetting* setting) override;
     int TimeDialog(void* parent, const char* caption, int proposed, int* chosen) override;
+    int ChooseSoundKind(void* parent, std::string* subfolder) override;
+    int ChooseImageKind(void* parent, std::string* subfolder) override;
 
 protected:
     void* FrameHandle() override { return static_cast<plat::Window*>(this); }
@@ -47,6 +50,7 @@ protected:
     void BeforeNamedWindowCloses(int window, ViewWindow* w) override;
     ViewWindow* CreateNamedWindow(int window) override;
     int RunMenuDialog(int command, int* value, std::string* text) override;
+    int FrameRunDialog(ShellDialog dialog) override;
 
 private:
     bool destroyed_ = false;
@@ -54,3 +58,7 @@ private:
 
 // The window operations of the core (services/window_ops.h) on the layer's windows.
 void InstallLayerWindowOps();
+
+// The windows of the dialogs layer that the core asks the view manager for: the popup warning of
+// the warning holders.
+void AddDialogFactories(ViewManager::Factories* factories);

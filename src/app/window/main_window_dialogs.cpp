@@ -1,95 +1,81 @@
-// The settings dialogs of the File, Simulation, Dia and Map menus and the dialogs the core asks
-// the main window for, on the window layer.
+// The main window's dialogs: those of its menu commands and those the core asks for.
 #include "app/window/main_window.h"
-#include "dialogs/dia_property_dialog.h"
-#include "dialogs/dia_type_dialog.h"
-#include "dialogs/electrification_dialog.h"
-#include "dialogs/rollback_dialog.h"
-#include "dialogs/safety_device_dialog.h"
-#include "dialogs/select_map_dialog.h"
-#include "dialogs/station_stop_time_dialog.h"
-#include "dialogs/time_dialog.h"
-#include "dialogs/velocity_type_dialog.h"
-#include "model/dia_type.h"
-#include "model/map_setting.h"
-#include "model/settings.h"
-#include "platform/sys/message_box.h"
-#include "platform/text/cp932.h"
-#include "services/shell_settings.h"
-#include "resources/command_ids.h"
-#include "storage/rollback.h"
+
+#include "dialogs/accident_dialog.h"
+#include "dialogs/accident_list_dialog.h"
+#include "dialogs/accident_property_dialog.h"
+#include "dialogs/import_kind_dialog.h"
+#include "dialogs/line_color_dialog.h"
+#include "dialogs/passenger_option_dialog.h"
+#include "dialogs/popup_warning_dialog.h"
+#include "dialogs/station_dialog.h"
+#include "dialogs/warning_settings_dialog.h"
+#include "app/line_style.h"
+#include "app/window/line_style_ui.h"
+#include "services/busy_lock.h"
+#include "services/run_state.h"
 
 namespace {
 
-plat::Window* Owner(void* parent, plat::Window* self) { return parent ? static_cast<plat::Window*>(parent) : self; }
-
-}  // namespace
-
-int MainWindow::SafetyDeviceDialog(void* parent, MapSetting* setting) {
-    ::SafetyDeviceDialog dialog(Owner(parent, this), setting);
-    return dialog.DoModal() == plat::IDOK ? 1 : 0;
+plat::Window* ParentOr(void* parent, plat::Window* fallback) {
+    return parent ? static_cast<plat::Window*>(parent) : fallback;
 }
 
-int MainWindow::TimeDialog(void* parent, const char* caption, int proposed, int* chosen) {
-    AccidentTimeDialog dialog(Owner(parent, this), proposed, caption, caption);
-    if (dialog.DoModal() != plat::IDOK) return 0;
-    *chosen = dialog.GetTime();
+template <class D>
+int ChooseKind(plat::Window* parent, std::string* subfolder) {
+    D dialog(parent);
+    if (dialog.DoModal() != 1) return 0;
+    if (subfolder) *subfolder = dialog.GetSubfolder();
     return 1;
 }
 
-int MainWindow::RunMenuDialog(int command, int* value, std::string* text) {
-    switch (command) {
-        case ID_DIA_SIMULATION_START_TIME: {
-            StartTimeDialog dialog(this);
-            dialog.SetStartTimeMode(1);
+}  // namespace
+
+void AddDialogFactories(ViewManager::Factories* factories) {
+    factories->popupWarning = [](void* owner, WarningManager* holder, int testMode) -> PopupWarningWindowBase* {
+        return PopupWarningDialog::Open(owner, holder, testMode);
+    };
+}
+
+int MainWindow::FrameRunDialog(ShellDialog which) {
+    switch (which) {
+        case ShellDialog::Accident: {
+            AccidentDialog dialog(this, 2, g_simTime + 1);
             return dialog.DoModal();
         }
-        case ID_DIA_DIA_TIME_UNIT: {
-            DiaTimeUnitDialog dialog(this, &g_diaSetting);
+        case ShellDialog::AccidentList: {
+            AccidentListDialog dialog(this);
             return dialog.DoModal();
         }
-        case ID_DIA_DIA_TYPE: {
-            DiaTypeDialog dialog(g_dTypes, &g_dTypeLast, this);
+        case ShellDialog::AccidentProperty: {
+            AccidentPropertyDialog dialog(this);
             return dialog.DoModal();
         }
-        case ID_DIA_STATION_STOP_TIME: {
-            StationStopTimeDialog dialog(this, &g_diaSetting);
+        case ShellDialog::WarningSettings: {
+            WarningSettingsDialog dialog(this);
             return dialog.DoModal();
         }
-        case ID_DIA_VELOCITY_TYPE: {
-            // The dialog has no OK: it writes as it goes, and its end counts as OK when it did.
-            VelocityTypeDialog dialog(this);
-            dialog.DoModal();
-            return dialog.changed() ? plat::IDOK : plat::IDCANCEL;
-        }
-        case ID_DIA_DIA_PROPERTY: {
-            DiaPropertyDialog dialog(this);
+        case ShellDialog::PassengerOption: {
+            PassengerOptionDialog dialog(this);
             return dialog.DoModal();
         }
-        case ID_DIA_SAFETY_DEVICE: {
-            ::SafetyDeviceDialog dialog(this, &g_mapSetting);
+        case ShellDialog::Font: return EditFontSpec(&g_defaultFont, kKindMainWindow, this) ? 1 : 2;
+        case ShellDialog::LineColor: {
+            LineColorDialog dialog(lineStyles(), kMainLineStyleCount, this);
             return dialog.DoModal();
         }
-        case ID_MAP_CHANGE_ELECTRIFICATION: {
-            ElectrificationDialog dialog(this, value ? *value : 0);
-            const int answer = dialog.DoModal();
-            if (answer == plat::IDOK && value) *value = dialog.GetElectrification();
-            return answer;
-        }
-        case ID_FILE_SELECT_SYSTEM_MAP: {
-            std::string folder = g_folderTable[kFolderSystemMap];
-            if (!folder.empty() && !plat::EndsWithBackslash(folder)) folder += '\\';
-            SelectMapDialog dialog(this, folder + "*.*");
-            const int answer = dialog.DoModal();
-            if (answer == plat::IDOK && text) *text = dialog.GetMapName();
-            return answer;
-        }
-        case ID_SIMULATION_ROLLBACK: {
-            if (!g_rollbackStack) return 0;
-            RollbackDialog dialog(this, g_rollbackStack, viewManager());
+        case ShellDialog::StationSelect: {
+            StationSelectDialog dialog(this, viewManager());
             return dialog.DoModal();
         }
-        default:
-            return 0;
     }
+    return -1;
+}
+
+int MainWindow::ChooseSoundKind(void* parent, std::string* subfolder) {
+    return ChooseKind<ImportSoundKindDialog>(ParentOr(parent, this), subfolder);
+}
+
+int MainWindow::ChooseImageKind(void* parent, std::string* subfolder) {
+    return ChooseKind<ImportImageKindDialog>(ParentOr(parent, this), subfolder);
 }

@@ -124,4 +124,24 @@ TEST_F(MainWindowMenuTest, SavingAndOpeningThroughTheMenuGivesTheSameFile) {
     EXPECT_EQ(ReadFile(Os(first)), ReadFile(Os(second)));
 }
 
+TEST_F(MainWindowMenuTest, TheCoreAsksForTheTimeAndSafetyDeviceDialogsThroughTheWindow) {
+    std::string title, hours;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        title = d.GetWindowText();
+        hours = d.GetDlgItemText(IDC_TIME_HOURS);
+        d.SetDlgItemText(IDC_TIME_MINUTES, "15");
+        d.ClickDlgButton(plat::IDOK);
+    });
+    int chosen = -1;
+    EXPECT_EQ(window_->TimeDialog(nullptr, "目標時刻入力", 7 * 3600, &chosen), 1);
+    EXPECT_EQ(title, "目標時刻入力");
+    EXPECT_EQ(hours, "07");
+    EXPECT_EQ(chosen, 7 * 3600 + 15 * 60);
+
+    plat::Dialog::SetModalHook([](plat::Dialog& d) { d.ClickDlgButton(plat::IDCANCEL); });
+    MapSetting setting = g_mapSetting;
+    EXPECT_EQ(window_->SafetyDeviceDialog(nullptr, &setting), 0);
+    plat::Dialog::SetModalHook(nullptr);
+}
+
 }  // namespace

@@ -35,6 +35,8 @@ ToolbarTable Toolbars(unsigned language);
 
 DialogTable Dialogs();  // 150, 151, 160, 191, 192, 193
 DialogTable DiaEditDialogTemplates();  // 118, 119, 158, 186
+DialogTable DiagramDialogTemplates();  // 175, 181
+DialogTable TimetableDialogTemplates();  // 183
 StringTable Strings();  // both languages
 
 }  // namespace res

@@ -17,6 +17,10 @@ inline void RegisterResources() {
     plat::RegisterDialogs(dialogs.items, dialogs.count);
     const DialogTable diaEdit = DiaEditDialogTemplates();
     plat::RegisterDialogs(diaEdit.items, diaEdit.count);
+    const DialogTable diagram = DiagramDialogTemplates();
+    plat::RegisterDialogs(diagram.items, diagram.count);
+    const DialogTable timetable = TimetableDialogTemplates();
+    plat::RegisterDialogs(timetable.items, timetable.count);
     const StringTable strings = Strings();
     plat::RegisterStrings(strings.items, strings.count);
 }

@@ -1,45 +1,19 @@
 // The train windows on the shipped sample line after a few minutes of its morning: every window
 // shows the running railway. With VELMORA_SCREENSHOT_DIR set, each window's picture is kept there
 // as a PNG.
-#include <QPixmap>
-#include <QWidget>
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "model/accident.h"
-#include "model/passenger.h"
-#include "model/settings.h"
-#include "model/temp_folder.h"
-#include "model/train.h"
-#include "model/utility.h"
-#include "platform/fs/path.h"
-#include "platform/sys/message_box.h"
-#include "platform/text/cp932.h"
-#include "platform/ui/application.h"
-#include "platform/ui/resource.h"
-#include "platform/ui/ui_private.h"
-#include "resources/resources.h"
-#include "services/message_list.h"
-#include "services/run_state.h"
-#include "services/shell_settings.h"
-#include "services/view_manager.h"
-#include "sim/day_run.h"
-#include "sim/simulation_control.h"
-#include "sim/simulation_tick.h"
-#include "sim/train_state.h"
-#include "storage/accident_sections.h"
-#include "storage/crew_texts.h"
-#include "storage/dia_io.h"
-#include "storage/load_checks.h"
-#include "storage/rollback.h"
-#include "storage/sections.h"
-#include "storage/train_sections.h"
-#include "storage/timetable_sections.h"
-#include "velmora_source_paths.h"
+#include "model/diagram.h"
+#include "model/map_setting.h"
+#include "model/rail.h"
+#include "model/target.h"
+#include "platform/fs/file.h"
+#include "platform/ui/dialog.h"
+#include "resources/command_ids.h"
+#include "resources/timetable_dialog_ids.h"
+#include "views/dia/timetable_window.h"
 #include "views/operation/board_window.h"
 #include "views/operation/log_window.h"
 #include "views/operation/message_window.h"
@@ -48,76 +22,11 @@
 #include "views/operation/passenger_graph_window.h"
 #include "views/operation/ranking_window.h"
 #include "views/operation/train_info_window.h"
+#include "views/sample_line_fixture.h"
 
 namespace {
 
-class SampleLine : public ::testing::Test {
-protected:
-    void SetUp() override {
-        plat::EnsureApplication();
-        plat::SetResourceLanguage(plat::LANG_ID_JAPANESE);
-        res::RegisterResources();
-        std::string data;
-        ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/data/", &data));
-        for (int i = 0; i < kFolderSlots; ++i) saved_.push_back(g_folderTable[i]);
-        const struct {
-            int slot;
-            const char* sub;
-        } kSlots[] = {{kFolderSystemMap, "system_map\\"}, {kFolderDataSeries, "series_data\\"},
-                     {kFolderImage, "image\\"},          {kFolderImage16, "image16\\"},
-                     {kFolderSignalImage, "signal_image\\"}, {kFolderCrewMsg, "crew_msg\\"},
-                     {kFolderSound, "sound"},            {kFolderTable, "table"},
-                     {kFolderAcceleration, "table\\acceleration"}, {kFolderCurveLimit, "table\\curve_limit"}};
-        for (const auto& s : kSlots) plat::CopyText(g_folderTable[s.slot], kFolderPathSize, data + s.sub);
-        plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, temp_.Path());
-        plat::CopyText(g_folderTable[kFolderDataLog], kFolderPathSize, temp_.Path());
-        storage::RegisterMissingSections();
-        storage::InstallLoadChecks();
-        g_messageList = &messages_;
-        BuildAccidentTemplates();
-        InitRollbackStack(&stack_);
-        g_rollbackStack = &stack_;
-        g_viewManager = &vm_;
-        InstallHeadlessSimulationHooks(vm_);
-        g_useRandom = 0;
-        file_ = data + "system_map\\ヴェルモラ鉄道池袋線／２系統ダイヤ.kqb";
-    }
-    void TearDown() override {
-        plat::Application::ProcessEvents();
-        RemoveHeadlessSimulationHooks();
-        g_viewManager = nullptr;
-        g_messageList = nullptr;
-        FreeAccidentTemplates();
-        g_rollbackStack = nullptr;
-        FreeRollbackStack(&stack_);
-        for (int i = 0; i < kFolderSlots; ++i) plat::CopyText(g_folderTable[i], kFolderPathSize, saved_[i]);
-        g_useRandom = 1;
-        g_simStarted = g_simRunning = 0;
-    }
-
-    // The frame as it stands on the screen (menus included), and its back buffer.
-    static void Keep(plat::FrameWindow& w, const char* name) {
-        const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
-        if (!dir) return;
-        plat::Application::ProcessEvents();
-        if (QWidget* top = plat::TopWidgetOf(&w)) top->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
-        std::string path;
-        if (plat::FromOsPath(std::string(dir) + "/" + name + "_buffer.png", &path)) w.BackBuffer().SaveFile(path);
-    }
-    static int NotWhite(const plat::Bitmap& b) {
-        int n = 0;
-        for (int y = 0; y < b.Height(); ++y)
-            for (int x = 0; x < b.Width(); ++x) n += (b.GetPixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
-        return n;
-    }
-
-    TempFolder temp_;
-    MessageList messages_;
-    RollbackStack stack_;
-    ViewManager vm_{nullptr, nullptr, nullptr};
-    std::vector<std::string> saved_;
-    std::string file_;
-};
+using viewstest::SampleLine;
 
 TEST_F(SampleLine, EveryWindowShowsTheRunningLine) {
     plat::ScriptedMessageBoxes boxes;
@@ -215,6 +124,84 @@ TEST_F(SampleLine, EveryWindowShowsTheRunningLine) {
     vm_.SetPassengerEditWindow(nullptr);
     vm_.SetPassengerGraphWindow(nullptr);
     g_messageList->SetWindow(nullptr);
+}
+
+// The timetable of the line as the dispatcher opens it: both sections drawn, a column selected
+// by a click, printed in pages, and the HTML pages of one station holding its departures.
+TEST_F(SampleLine, TimetableWindowShowsPrintsAndExportsTheLine) {
+    plat::ScriptedMessageBoxes boxes;
+    ASSERT_EQ(1, vm_.OpenDataFile(file_.c_str(), nullptr, nullptr, nullptr));
+    std::unique_ptr<views::TimeTableWindow> w(views::OpenTimetableWindow(nullptr, &vm_));
+    ASSERT_EQ(w.get(), vm_.timetableWindow());
+    w->ShowWindow(plat::SW_SHOW);
+    w->MoveWindow(plat::Rect{0, 0, 1100, 760});
+    plat::Application::ProcessEvents();
+    views::TimetableLayout& l = w->layout();
+    EXPECT_GT(l.downDias, 3);
+    EXPECT_GT(l.upDias, 3);
+    EXPECT_GT(l.downStationRows, 3);
+    EXPECT_GT(NotWhite(w->BackBuffer()), 5000);
+    Keep(*w, "timetable");
+    // Band mode wraps the columns into bands of both sections.
+    w->OnCommand(ID_TIMETABLE_X_AXIS, 0);
+    // The horizontal bar goes with band mode: the drawing follows the new client size.
+    EXPECT_GT(NotWhite(w->BackBuffer()), 5000);
+    EXPECT_GE(l.downBands + l.upBands, 3);
+    const int x = l.areaLeft + l.stationColumnWidth + l.columnWidth / 2;
+    w->OnLButtonDown(0, plat::Point{x, l.areaTop + l.rowHeight + 2});
+    EXPECT_EQ(l.DiaAtColumn(views::kSectionDown, 0), w->selectedDia());
+    Keep(*w, "timetable_bands");
+
+    w->printerSetup().UsePdfFile(temp_.In("timetable.pdf"));
+    plat::PrintDialog::SetTestResponder([](plat::PrintDialog&) { return plat::IDOK; });
+    EXPECT_TRUE(w->OnFilePrint());
+    plat::PrintDialog::SetTestResponder(nullptr);
+    std::string pdf;
+    ASSERT_TRUE(plat::ReadFileBytes(temp_.In("timetable.pdf").c_str(), &pdf));
+    EXPECT_EQ(0u, pdf.find("%PDF"));
+    if (const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        std::string kept;
+        if (plat::FromOsPath(std::string(dir) + "/timetable.pdf", &kept)) plat::AtomicWriteFile(kept.c_str(), pdf, false);
+    }
+
+    // Through 駅時刻表出力: a new folder, created on the question's Yes.
+    const std::string folder = temp_.In("export_html\\");
+    boxes.Answer(plat::IDYES);
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        d.SetDlgItemText(IDC_STE_FOLDER, folder);
+        d.ClickDlgButton(plat::IDOK);
+    });
+    const int written = w->RunExportDialog();
+    plat::Dialog::SetModalHook(nullptr);
+    EXPECT_EQ(temp_.In("export_html"), views::TimeTableWindow::HtmlFolder());
+    EXPECT_EQ(written, static_cast<int>(plat::FindFiles((folder + "*.htm").c_str()).size()));
+    EXPECT_GT(written, 4);
+    // The first station of the down section: one entry per shown down dia departing there.
+    const int t = l.lastAscending ? (g_mapSetting.RightDown ? l.ascending[0] : l.descending[0]) : 0;
+    ASSERT_NE(0, t);
+    int departures = 0;
+    for (int d = 1; d <= g_diagramCount; ++d) {
+        if (!l.IsShownInSection(d, views::kSectionDown)) continue;
+        for (DEvent* e = FirstDEvent(g_diagrams[d].events); e && e->kind != DEV_END; ++e)
+            if (e->kind == DEV_DEPARTURE && g_rails[e->rail].target == t) {
+                ++departures;
+                break;
+            }
+    }
+    ASSERT_GT(departures, 3);
+    std::string page;
+    ASSERT_TRUE(plat::ReadFileBytes((folder + views::SafeFileNamePart(g_targets[t].name) + "（下り）.htm").c_str(), &page));
+    int entries = 0;
+    for (std::size_t p = page.find("<FONT COLOR="); p != std::string::npos; p = page.find("<FONT COLOR=", p + 1)) ++entries;
+    EXPECT_EQ(departures, entries);
+    // Hours rise through the page.
+    int last = -1;
+    for (std::size_t p = page.find("<TH>\r\n"); p != std::string::npos; p = page.find("<TH>\r\n", p + 1)) {
+        const int hour = std::atoi(page.c_str() + p + 6);
+        EXPECT_GT(hour, last);
+        last = hour;
+    }
+    EXPECT_GE(last, 5);
 }
 
 }  // namespace

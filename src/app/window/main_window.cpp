@@ -2,7 +2,11 @@
 
 #include "app/main_settings.h"
 #include "app/window/shared_keys.h"
+#include "dialogs/dia_edit_dialogs.h"
+#include "views/dia/dia_edit_window.h"
+#include "views/dia/timetable_window.h"
 #include "views/operation/operation_windows.h"
+#include "views/dia/diagram_window.h"
 #include "views/operation/track_panel_window.h"
 
 #include "dialogs/data_folder_dialog.h"
@@ -176,6 +180,8 @@ MainWindow::MainWindow(const std::string& commandLine) {
     ViewManager::Factories factories;
     views::AddOperationWindowFactories(&factories);
     factories.displayWindow = &MakeTrackPanel;
+    AddDialogFactories(&factories);
+    if (DiaEditController* c = diaEditController()) InstallDiaEditDialogs(*c, g_settingsIniFile);
     viewManager()->SetFactories(std::move(factories));
     EnableBackBuffer(plat::RGB(0, 0, 0));
     FrameRepaint();
@@ -295,7 +301,10 @@ ViewWindow* MainWindow::CreateNamedWindow(int window) {
         case kWinRanking: return views::OpenRankingWindow(this, vm);
         case kWinPassengerEdit: return views::OpenPassengerEditWindow(this, vm);
         case kWinPassengerGraph: return views::OpenPassengerGraphWindow(this, vm);
-        default: return nullptr;  // the diagram, timetable and dia edit windows come later
+        case kWinDiagram: return views::OpenDiagramWindow(this, vm);
+        case kWinTimetable: return views::OpenTimetableWindow(this, vm);
+        case kWinDiaEdit: return views::OpenDiaEditWindow(this, vm);
+        default: return nullptr;
     }
 }
 
@@ -319,10 +328,28 @@ void MainWindow::BeforeNamedWindowCloses(int window, ViewWindow* w) {
         case kWinPassengerEdit:
             if (auto* e = dynamic_cast<views::PassengerEditWindow*>(w)) e->SaveSettings();
             break;
+        case kWinDiagram:
+            if (auto* d = dynamic_cast<views::DiaGramWindow*>(w)) {
+                d->SaveSettings();
+                d->ReleaseBuffers();
+            }
+            break;
         case kWinPassengerGraph:
             if (auto* g = dynamic_cast<views::PassengerGraphWindow*>(w)) {
                 g->SaveSettings();
                 g->FreeArrays();
+            }
+            break;
+        case kWinDiaEdit:
+            if (auto* e = dynamic_cast<views::DiaEditWindow*>(w)) {
+                e->SaveSettings();
+                e->ReleaseBuffers();
+            }
+            break;
+        case kWinTimetable:
+            if (auto* t = dynamic_cast<views::TimeTableWindow*>(w)) {
+                t->SaveSettings();
+                t->ReleaseBuffers();
             }
             break;
         default: break;

@@ -166,45 +166,77 @@ Point DC::MoveTo(int x, int y) {
 
 Point DC::GetCurrentPosition() const { return d_->current; }
 
+namespace {
+// One segment of a pen one pixel wide, its end point left out so that joined lines meet without
+// overlap; the painter's pen has the square cap already (both given ends of the shortened line
+// are drawn).
+void OnePixelSegment(QPainter* p, Point from, int x, int y) {
+    int dx = x - from.x, dy = y - from.y;
+    int steps = std::max(std::abs(dx), std::abs(dy));
+    if (steps == 0) return;
+    if (steps == 1) {
+        const QColor colour = p->pen().color();
+        p->save();
+        p->setPen(Qt::NoPen);
+        p->fillRect(from.x, from.y, 1, 1, colour);
+        p->restore();
+        return;
+    }
+    double ex = from.x + dx * static_cast<double>(steps - 1) / steps;
+    double ey = from.y + dy * static_cast<double>(steps - 1) / steps;
+    p->drawLine(from.x, from.y, static_cast<int>(std::lround(ex)), static_cast<int>(std::lround(ey)));
+}
+
+// Sets the square cap for a run of one-pixel segments and puts the pen's own cap back after it.
+class SquareCapRun {
+public:
+    explicit SquareCapRun(QPainter* p) : p_(p), pen_(p->pen()), cap_(pen_.capStyle()) {
+        pen_.setCapStyle(Qt::SquareCap);
+        p_->setPen(pen_);
+    }
+    ~SquareCapRun() {
+        pen_.setCapStyle(cap_);
+        p_->setPen(pen_);
+    }
+
+private:
+    QPainter* p_;
+    QPen pen_;
+    Qt::PenCapStyle cap_;
+};
+}  // namespace
+
 void DC::LineTo(int x, int y) {
     Point from = d_->current;
     d_->current = {x, y};
     QPainter* p = d_->painter;
     if (!p || d_->pen.style == PS_NULL) return;
-    int dx = x - from.x, dy = y - from.y;
-    int steps = std::max(std::abs(dx), std::abs(dy));
-    if (steps == 0) return;
+    if (from.x == x && from.y == y) return;
     if (d_->pen.width > 1) {
         p->drawLine(from.x, from.y, x, y);
         return;
     }
-    // One-pixel lines leave out their end point, so that joined lines meet without overlap.
-    double ex = from.x + dx * static_cast<double>(steps - 1) / steps;
-    double ey = from.y + dy * static_cast<double>(steps - 1) / steps;
-    int ix = static_cast<int>(std::lround(ex)), iy = static_cast<int>(std::lround(ey));
-    if (steps == 1) {
-        QPen pen = p->pen();
-        p->save();
-        p->setPen(Qt::NoPen);
-        p->fillRect(from.x, from.y, 1, 1, pen.color());
-        p->restore();
+    if (std::max(std::abs(x - from.x), std::abs(y - from.y)) == 1) {
+        OnePixelSegment(p, from, x, y);
         return;
     }
-    QPen pen = p->pen();
-    Qt::PenCapStyle cap = pen.capStyle();
-    pen.setCapStyle(Qt::SquareCap);  // draw both given end points of the shortened line
-    p->setPen(pen);
-    p->drawLine(from.x, from.y, ix, iy);
-    pen.setCapStyle(cap);
-    p->setPen(pen);
+    SquareCapRun run(p);
+    OnePixelSegment(p, from, x, y);
 }
 
 void DC::Polyline(const Point* points, int count) {
     if (count < 2) return;
-    Point keep = d_->current;
-    MoveTo(points[0].x, points[0].y);
-    for (int i = 1; i < count; ++i) LineTo(points[i].x, points[i].y);
-    d_->current = keep;
+    QPainter* p = d_->painter;
+    if (!p || d_->pen.style == PS_NULL) return;
+    if (d_->pen.width > 1) {
+        for (int i = 1; i < count; ++i)
+            if (points[i].x != points[i - 1].x || points[i].y != points[i - 1].y)
+                p->drawLine(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+        return;
+    }
+    // One cap change for the whole run instead of two per segment.
+    SquareCapRun run(p);
+    for (int i = 1; i < count; ++i) OnePixelSegment(p, points[i - 1], points[i].x, points[i].y);
 }
 
 void DC::Polygon(const Point* points, int count) {
@@ -266,19 +298,29 @@ COLORREF DC::GetPixel(int x, int y) const {
 // ---- text ----
 
 namespace {
-QFont DeviceFont(const DCImpl* d) { return ToQFont(d->font); }
+const QFont& DeviceFont(const DCImpl* d) {
+    if (!d->hasQFont || d->qFontOf.Data() != d->font.Data()) {
+        d->qFont = ToQFont(d->font);
+        d->qFontOf = d->font;
+        d->hasQFont = true;
+    }
+    return d->qFont;
+}
 }  // namespace
 
 void DC::TextOut(int x, int y, const std::string& text) {
     QPainter* p = d_->painter;
     if (!p || text.empty()) return;
     QString s = ToQ(text);
-    QFont f = DeviceFont(d_.get());
+    const QFont& f = DeviceFont(d_.get());
     p->setFont(f);
     QFontMetrics fm(f, d_->device);
-    int width = fm.horizontalAdvance(s);
-    int ascent = fm.ascent(), descent = fm.descent();
     unsigned a = d_->textAlign;
+    // Shaping for the width is the dearest part of a short text; left-aligned transparent text
+    // does not need it.
+    const bool needWidth = (a & TA_CENTER) == TA_CENTER || (a & TA_RIGHT) || d_->bkMode == OPAQUE;
+    int width = needWidth ? fm.horizontalAdvance(s) : 0;
+    int ascent = fm.ascent(), descent = fm.descent();
     int ox = 0;
     if ((a & TA_CENTER) == TA_CENTER)
         ox = -width / 2;
@@ -301,13 +343,13 @@ void DC::TextOut(int x, int y, const std::string& text) {
 }
 
 Size DC::GetTextExtent(const std::string& text) const {
-    QFont f = DeviceFont(d_.get());
+    const QFont& f = DeviceFont(d_.get());
     QFontMetrics fm(f, d_->device);
     return {fm.horizontalAdvance(ToQ(text)), fm.ascent() + fm.descent()};
 }
 
 TextMetrics DC::GetTextMetrics() const {
-    QFont f = DeviceFont(d_.get());
+    const QFont& f = DeviceFont(d_.get());
     QFontMetrics fm(f, d_->device);
     TextMetrics t;
     t.ascent = fm.ascent();
@@ -321,7 +363,7 @@ TextMetrics DC::GetTextMetrics() const {
 }
 
 int DC::DrawText(const std::string& text, Rect& rect, unsigned format) {
-    QFont f = DeviceFont(d_.get());
+    const QFont& f = DeviceFont(d_.get());
     QFontMetrics fm(f, d_->device);
     int flags = 0;
     if (format & DT_CENTER)

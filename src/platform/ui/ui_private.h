@@ -217,6 +217,11 @@ struct DCImpl {
     int bkMode = OPAQUE;
     unsigned textAlign = TA_LEFT | TA_TOP;
     Point current;
+    // The Qt font of the last font used for text: font records never change once made, so the
+    // record (kept alive here) names its Qt font.
+    mutable Font qFontOf;
+    mutable QFont qFont;
+    mutable bool hasQFont = false;
     void ApplyPen();
     void ApplyBrush();
 };

@@ -109,5 +109,7 @@ template class OperationFrame<RankingWindowBase>;
 template class OperationFrame<BoardWindowBase>;
 template class OperationFrame<PassengerEditWindowBase>;
 template class OperationFrame<PassengerGraphWindowBase>;
+template class OperationFrame<DiagramWindowBase>;
+template class OperationFrame<TimetableWindowBase>;
 
 }  // namespace views

@@ -1,0 +1,170 @@
+// The stop-list edits of the dia edit window on the two-station point map: time steps and the
+// adjustment entry, the point choice and its end when no branch gives a route, and the names of
+// a new dia pattern.
+#include <gtest/gtest.h>
+
+#include "app/dia_edit/dia_patterns.h"
+#include "app/dia_edit/stop_list_edits.h"
+#include "controller_fixture.h"
+#include "platform/text/cp932.h"
+
+namespace ctltest {
+namespace {
+
+std::vector<int> KindsOf(int d) {
+    std::vector<int> v;
+    for (const DEvent& e : EventsOf(d)) v.push_back(e.kind);
+    return v;
+}
+std::vector<int> RailsOf(int d) {
+    std::vector<int> v;
+    for (const DEvent& e : EventsOf(d)) v.push_back(e.rail);
+    return v;
+}
+
+class StopListEdits : public ControllerTest {
+protected:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        g_diaSetting.unit = 15;
+        SetEvents(1, 1, {DEvent{A1, 3600, DEV_DEPARTURE}, DEvent{MA1, 3630, DEV_POINT_PASSAGE},
+                         DEvent{DB1, 3690, DEV_POINT_BRANCH}, DEvent{B1, 3720, DEV_ARRIVAL}});
+        g_diagrams[1].velocity = 1;
+        g_diagrams[1].dType = 1;
+        controller_.SetRouteDisplayDia(1);
+        // Pure dia-edit mode: following times are corrected without a question.
+        controller_.SetAutoFixAsked(1);
+        controller_.SetAutoFixTimes(0);
+    }
+    DEvent* At(int i) { return &g_diagrams[1].events[i]; }
+};
+
+TEST_F(StopListEdits, TimeStepsRoundTowardsZeroToTheDiaUnit) {
+    At(0)->time = 100;
+    EXPECT_EQ(diaedit::StepDeparture(controller_, 1, At(0), Owner(), 0, +1), 1);
+    EXPECT_EQ(At(0)->time, 105);  // 100 + 15, down to a multiple of 15
+    EXPECT_EQ(diaedit::StepDeparture(controller_, 1, At(0), Owner(), 0, -1), 1);
+    EXPECT_EQ(At(0)->time, 90);
+    EXPECT_EQ(g_dataModified, 1);
+}
+
+TEST_F(StopListEdits, AStepAwayFromAStopAddsOneAdjustmentAndAStepBackRemovesIt) {
+    ASSERT_EQ(diaedit::StepDeparture(controller_, 1, At(1), Owner(), 0, +1), 1);
+    EXPECT_EQ(KindsOf(1), (std::vector<int>{DEV_DEPARTURE, DEV_ADJUSTMENT, DEV_POINT_PASSAGE, DEV_POINT_BRANCH,
+                                            DEV_ARRIVAL, DEV_END}));
+    EXPECT_EQ(At(1)->time, 3630);  // the computed time stays with the adjustment
+    EXPECT_EQ(At(2)->time, 3645);
+    // A second step moves the same adjustment on; no second entry is made.
+    ASSERT_EQ(diaedit::StepDeparture(controller_, 1, At(2), Owner(), 0, +1), 1);
+    EXPECT_EQ(At(2)->time, 3660);
+    EXPECT_EQ(EventsOf(1).size(), 6u);
+    ASSERT_EQ(diaedit::StepDeparture(controller_, 1, At(2), Owner(), 0, -1), 1);
+    ASSERT_EQ(diaedit::StepDeparture(controller_, 1, At(2), Owner(), 0, -1), 1);
+    EXPECT_EQ(KindsOf(1), (std::vector<int>{DEV_DEPARTURE, DEV_POINT_PASSAGE, DEV_POINT_BRANCH, DEV_ARRIVAL, DEV_END}));
+    EXPECT_EQ(At(1)->time, 3630);
+}
+
+TEST_F(StopListEdits, DuringARunNoAdjustmentIsMade) {
+    g_simStarted = 1;
+    const TableCopy before = CopyTables();
+    EXPECT_EQ(diaedit::StepDeparture(controller_, 1, At(1), Owner(), 0, +1), 0);
+    EXPECT_TRUE(CopyTables() == before);
+}
+
+TEST_F(StopListEdits, ThePointChoiceTakesTheOtherBranchAndRebuildsTheRoute) {
+    ASSERT_EQ(diaedit::SwitchPointRoute(controller_, 1, At(2), Owner()), 1);
+    EXPECT_EQ(RailsOf(1), (std::vector<int>{A1, MA1, DB2, B2, B2}));
+    EXPECT_EQ(controller_.pointRouteRail(2), DB2);
+    // And back again.
+    ASSERT_EQ(diaedit::SwitchPointRoute(controller_, 1, At(2), Owner()), 1);
+    EXPECT_EQ(RailsOf(1), (std::vector<int>{A1, MA1, DB1, B1, B1}));
+}
+
+TEST_F(StopListEdits, APointChoiceWithoutAnyRouteEndsAfterOneRoundWithItsMessage) {
+    // Neither branch leads anywhere now: every candidate is tried once and the walk ends.
+    Next(DB1, 0);
+    Next(DB2, 0);
+    EXPECT_EQ(diaedit::SwitchPointRoute(controller_, 1, At(2), Owner()), 0);
+    EXPECT_EQ(At(2)->rail, DB1);
+    ASSERT_FALSE(boxes_.shown().empty());
+    EXPECT_EQ(boxes_.shown().back().text, "ポイントを切り替えた場合に、経路が見つかりません。");
+    EXPECT_EQ(boxes_.shown().back().caption, "ポイントエラー");
+}
+
+TEST_F(StopListEdits, APointOfAPatternDiaIsNotChanged) {
+    g_diagrams[1].appliedPattern = 1;
+    const TableCopy before = CopyTables();
+    EXPECT_EQ(diaedit::SwitchPointRoute(controller_, 1, At(2), Owner()), 0);
+    EXPECT_TRUE(CopyTables() == before);
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].caption, "操作エラー");
+}
+
+TEST_F(StopListEdits, TerminalAndPassRefusalsLeaveTheListAlone) {
+    const TableCopy before = CopyTables();
+    // The first place before a start, the last place, a point passage: nothing changes.
+    EXPECT_EQ(diaedit::MakePassAt(controller_, 1, At(0), Owner()), 0);
+    EXPECT_EQ(diaedit::MakePassAt(controller_, 1, At(3), Owner()), 0);
+    EXPECT_EQ(diaedit::MakeTerminal(controller_, 1, At(3), Owner()), 0);
+    EXPECT_EQ(diaedit::MakeArrivalStop(controller_, 1, At(1), Owner()), 0);
+    EXPECT_TRUE(CopyTables() == before);
+    g_diagrams[1].coupleRear = 2;
+    EXPECT_EQ(diaedit::MakeStandardStopAt(controller_, 1, At(3), Owner()), 0);
+    ASSERT_FALSE(boxes_.shown().empty());
+    EXPECT_EQ(boxes_.shown().back().text, "延長した場合に、併結できません。");
+}
+
+TEST_F(StopListEdits, TheWalkAfterACommitEndsOnAWayThatRunsInACircle) {
+    AllocTrainTable(4);
+    g_trainCount = 1;
+    Train& t = g_trains[1];
+    t.diagram = 1;
+    t.event = &g_diagrams[1].events[0];
+    t.headRail = A1;
+    // The line closes on itself: B1 leads back to A1 and nothing stops the walk.
+    Next(B1, A1);
+    const int walked = diaedit::RequestRoutesAhead(1);
+    EXPECT_EQ(walked, g_railCount);
+    // On the open line the walk ends where the way ends.
+    Next(B1, 0);
+    EXPECT_EQ(diaedit::RequestRoutesAhead(1), 4);
+}
+
+// A name that runs over its field is cut before a whole character, never inside one.
+TEST_F(StopListEdits, PatternNamesAreCutOnCharacterBoundaries) {
+    const struct {
+        const char* type;
+        const char* destination;
+    } kCases[] = {
+        {"快速", "あいうえおかきくけ"},        // 4 + 1 + 18 = 23 bytes: the cut lands inside け
+        {"A", "あいうえおかきくけこ"},          // 1 + 1 + 20: inside こ
+        {"ABCDEFGHIJKLMNOPQRS", "あ"},       // 19 + 1 + 2: inside あ
+    };
+    for (const auto& c : kCases) {
+        plat::CopyText(g_dTypes[1].shortName, sizeof g_dTypes[1].shortName, c.type);
+        plat::CopyText(g_diagrams[1].destText, sizeof g_diagrams[1].destText, c.destination);
+        DPattern p{};
+        diaedit::FillNewPattern(&p, 1, 1);
+        const std::string shortName = p.shortName;
+        EXPECT_LE(shortName.size(), 20u) << c.destination;
+        EXPECT_TRUE(plat::IsValidCp932(shortName)) << c.destination;
+        EXPECT_EQ(std::string(plat::Format("%s %s", c.type, c.destination)).rfind(shortName, 0), 0u);
+        EXPECT_EQ(p.templateDiagram, 1);
+        EXPECT_EQ(p.baseTime, 3600);
+    }
+    // The long name: 255 bytes at most, on a boundary.
+    std::string longType(19, 'x');
+    plat::CopyText(g_dTypes[1].shortName, sizeof g_dTypes[1].shortName, longType.c_str());
+    std::string kanji;
+    while (kanji.size() < 253) kanji += "駅";
+    kanji = "x" + kanji;  // "xxx...x x駅駅...": a byte cut at 255 would split a 駅
+    plat::CopyText(g_targets[1].name, sizeof g_targets[1].name, kanji.c_str());
+    DPattern p{};
+    diaedit::FillNewPattern(&p, 1, 1);
+    const std::string name = p.name;
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_TRUE(plat::IsValidCp932(name));
+}
+
+}  // namespace
+}  // namespace ctltest

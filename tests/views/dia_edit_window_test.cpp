@@ -1,0 +1,528 @@
+// The dia edit window on the shipped sample line, offscreen: what it draws and maps for clicks,
+// the edits its clicks and keys make in the tables, the menu state, and a run-mode edit that is
+// cancelled without a trace or committed. Pure computations (columns, scrolling, hit areas) are
+// checked on their own first.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/dia_edit/dia_edit_controller.h"
+#include "app/dia_edit/stop_list_edits.h"
+#include "model/dia_type.h"
+#include "model/diagram.h"
+#include "app/main_settings.h"
+#include "model/operation.h"
+#include "model/rail.h"
+#include "model/settings.h"
+#include "model/temp_folder.h"
+#include "model/train.h"
+#include "platform/fs/path.h"
+#include "platform/sys/message_box.h"
+#include "platform/text/cp932.h"
+#include "platform/ui/application.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/resource.h"
+#include "resources/command_ids.h"
+#include "resources/resource_ids.h"
+#include "resources/resources.h"
+#include "services/busy_lock.h"
+#include "services/message_list.h"
+#include "services/run_state.h"
+#include "services/shell_settings.h"
+#include "services/view_manager.h"
+#include "sim/simulation_tick.h"
+#include "storage/load_checks.h"
+#include "storage/sections.h"
+#include "storage/snapshot.h"
+#include "velmora_source_paths.h"
+#include "views/dia/dia_edit_window.h"
+#include "views/dia/dia_edit_window_rows.h"
+
+namespace {
+
+using views::DiaEditWindow;
+
+// ---- computations without a display ----
+
+TEST(DiaEditLayout, ColumnsFollowTheirMeasuringTextsAndBordersHitNothing) {
+    // Every character 6 pixels wide (a full-width one counts twice by its bytes).
+    const views::DiaEditColumns c =
+        views::LayoutDiaEditColumns([](const std::string& t) { return static_cast<int>(t.size()) * 6; });
+    EXPECT_EQ(c[views::kColName].left, 0);
+    EXPECT_EQ(c[views::kColName].right, 48);
+    EXPECT_EQ(c[views::kColTime].left, 53);
+    EXPECT_EQ(c[views::kColRequire].right, c[views::kColRequire].left + 12);
+    EXPECT_EQ(c[views::kColRequire].left, c[views::kColTerminal].right + 6);
+    const struct {
+        int x;
+        int column;
+    } kCases[] = {{0, -1}, {1, views::kColName}, {47, views::kColName}, {48, -1}, {50, -1},
+                  {53, -1}, {54, views::kColTime}, {c[views::kColPass].left + 1, views::kColPass},
+                  {c[views::kColRequire].right, -1}, {5000, -1}};
+    for (const auto& k : kCases) EXPECT_EQ(views::HitDiaEditColumn(c, k.x), k.column) << k.x;
+}
+
+TEST(DiaEditLayout, FontIndicesAndScrollCodes) {
+    const int kHeights[][2] = {{1, 10}, {2, 12}, {3, 14}, {4, 16}, {5, 18}, {0, 14}, {6, 14}, {-3, 14}};
+    for (const auto& h : kHeights) EXPECT_EQ(views::DiaEditTextHeight(h[0]), h[1]) << h[0];
+    // Page steps are four rows short of a page, and at least one row.
+    EXPECT_EQ(views::DiaEditScrollTo(plat::SB_PAGEDOWN, 0, 10, 20), 26);
+    EXPECT_EQ(views::DiaEditScrollTo(plat::SB_PAGEUP, 0, 10, 20), -6);
+    EXPECT_EQ(views::DiaEditScrollTo(plat::SB_PAGEDOWN, 0, 10, 5), 11);
+    EXPECT_EQ(views::DiaEditScrollTo(plat::SB_PAGEUP, 0, 10, 3), 9);
+    EXPECT_EQ(views::DiaEditScrollTo(plat::SB_LINEUP, 0, 10, 20), 9);
+    EXPECT_EQ(views::DiaEditScrollTo(plat::SB_THUMBTRACK, 7, 10, 20), 7);
+    EXPECT_EQ(views::DiaEditScrollTo(plat::SB_TOP, 0, 10, 20), INT_MIN);
+    EXPECT_EQ(views::DiaEditScrollTo(plat::SB_BOTTOM, 0, 10, 20), INT_MAX);
+}
+
+TEST(DiaEditLayout, ClicksAboveAndBelowTheRowsOpenTheNeighbouringOperations) {
+    views::DiaEditHitAreas a;
+    a.rowsTop = 40;
+    a.rowsBottom = 200;
+    a.head = plat::Rect{0, 44, 120, 60};
+    a.rowMap[70] = 3;
+    a.columns = views::LayoutDiaEditColumns([](const std::string& t) { return static_cast<int>(t.size()) * 6; });
+    EXPECT_EQ(views::HitDiaEdit(a, 10, 39).hit, views::DiaEditHit::PreviousOperation);
+    EXPECT_EQ(views::HitDiaEdit(a, 10, 201).hit, views::DiaEditHit::NextOperation);
+    EXPECT_TRUE(views::HitDiaEdit(a, 10, 50).headLine);
+    EXPECT_FALSE(views::HitDiaEdit(a, 0, 50).headLine);  // on the border
+    const views::DiaEditClick row = views::HitDiaEdit(a, 60, 70);
+    EXPECT_EQ(row.hit, views::DiaEditHit::Row);
+    EXPECT_EQ(row.index, 3);
+    EXPECT_EQ(row.column, views::kColTime);
+    EXPECT_EQ(views::HitDiaEdit(a, 60, 71).hit, views::DiaEditHit::None);
+}
+
+// ---- the window on the sample line ----
+
+class DiaEditWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::EnsureApplication();
+        plat::SetResourceLanguage(plat::LANG_ID_JAPANESE);
+        res::RegisterResources();
+        boxes_ = std::make_unique<plat::ScriptedMessageBoxes>();
+        std::string data;
+        ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/data/", &data));
+        for (int i = 0; i < kFolderSlots; ++i) saved_.push_back(g_folderTable[i]);
+        const struct {
+            int slot;
+            const char* sub;
+        } kSlots[] = {{kFolderSystemMap, "system_map\\"}, {kFolderDataSeries, "series_data\\"},
+                     {kFolderImage, "image\\"},          {kFolderImage16, "image16\\"},
+                     {kFolderSignalImage, "signal_image\\"}, {kFolderSound, "sound"},
+                     {kFolderCrewMsg, "crew_msg\\"},     {kFolderTable, "table"},
+                     {kFolderAcceleration, "table\\acceleration"}, {kFolderCurveLimit, "table\\curve_limit"}};
+        for (const auto& s : kSlots) plat::CopyText(g_folderTable[s.slot], kFolderPathSize, data + s.sub);
+        plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, temp_.Path());
+        plat::CopyText(g_folderTable[kFolderDataLog], kFolderPathSize, temp_.Path());
+        storage::RegisterMissingSections();
+        storage::InstallLoadChecks();
+        g_messageList = &messages_;
+        g_viewManager = &vm_;
+        previousLock_ = g_busyLock;
+        g_busyLock = &lock_;
+        g_simStarted = g_simRunning = 0;
+        const std::string file = data + "system_map\\ヴェルモラ鉄道池袋線／２系統ダイヤ.kqb";
+        ASSERT_EQ(1, vm_.OpenDataFile(file.c_str(), nullptr, nullptr, nullptr));
+        vm_.SetDiaEditController(&controller_);
+        window_.reset(views::OpenDiaEditWindow(nullptr, &vm_));
+        controller_.SetWindows(nullptr, window_.get(), nullptr);
+        window_->ShowWindow(plat::SW_SHOW);
+        window_->MoveWindow(plat::Rect{0, 0, 640, 900});
+        plat::Application::ProcessEvents();
+    }
+    void TearDown() override {
+        controller_.SetWindows(nullptr, nullptr, nullptr);
+        vm_.SetDiaEditWindow(nullptr);
+        window_.reset();
+        plat::Application::ProcessEvents();
+        vm_.SetDiaEditController(nullptr);
+        g_busyLock = previousLock_;
+        g_viewManager = nullptr;
+        g_messageList = nullptr;
+        for (int i = 0; i < kFolderSlots; ++i) plat::CopyText(g_folderTable[i], kFolderPathSize, saved_[i]);
+        g_simStarted = g_simRunning = 0;
+        boxes_.reset();
+    }
+
+    // A dia that runs through at least two places between its ends with a lone departure.
+    static int ThroughDia(int* middle) {
+        for (int d = 1; d <= g_diagramCount; ++d) {
+            const Diagram& dg = g_diagrams[d];
+            if (dg.direction == 0 || !dg.events || dg.patternTemplate || dg.appliedPattern) continue;
+            const int n = DEventListLength(&dg);
+            for (int k = 1; k + 1 < n; ++k)
+                if (dg.events[k].kind == DEV_DEPARTURE && !diaedit::AtFirstPlace(d, k) && !diaedit::AtLastPlace(d, k) &&
+                    !diaedit::HasArrivalAtPlace(d, k) && n > 12) {
+                    *middle = k;
+                    return d;
+                }
+        }
+        return 0;
+    }
+    // The click point of a column on the row of entry i (false when the row is not mapped).
+    bool PointOf(int i, int column, plat::Point* p) const {
+        const views::DiaEditHitAreas& a = window_->areas();
+        for (int y = 0; y < views::DiaEditHitAreas::kMappedLines; ++y)
+            if (a.rowMap[y] == i) {
+                *p = plat::Point{(a.columns[column].left + a.columns[column].right) / 2, y + 2};
+                return true;
+            }
+        return false;
+    }
+    void Click(int i, int column, bool right = false) {
+        plat::Point p;
+        ASSERT_TRUE(PointOf(i, column, &p)) << "entry " << i << " is not on the screen";
+        if (right) window_->OnRButtonDown(0, p);
+        else window_->OnLButtonDown(0, p);
+    }
+    static int KindAt(int d, int i) { return g_diagrams[d].events[i].kind; }
+    static int CountColour(const plat::Bitmap& b, plat::COLORREF c, const plat::Rect& r) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) n += (b.GetPixel(x, y) & 0xFFFFFF) == c;
+        return n;
+    }
+
+    TempFolder temp_;
+    MessageList messages_;
+    ViewManager vm_{nullptr, nullptr, nullptr};
+    DiaEditController controller_{nullptr, &vm_};
+    BusyLock lock_{nullptr};
+    BusyLock* previousLock_ = nullptr;
+    // Made after the application, whose start installs the real boxes.
+    std::unique_ptr<plat::ScriptedMessageBoxes> boxes_;
+    std::unique_ptr<DiaEditWindow> window_;
+    std::vector<std::string> saved_;
+};
+
+TEST_F(DiaEditWindowTest, WithoutADiaTheGuideShowsAndNothingRespondsToKeys) {
+    ASSERT_EQ(window_->GetDia(), 0);
+    window_->Redraw();
+    const plat::Bitmap& b = window_->BackBuffer();
+    EXPECT_GT(CountColour(b, views::kDeBlack, plat::Rect{0, 0, 300, 14}), 50);  // the first guide line
+    for (int y = 0; y < views::DiaEditHitAreas::kMappedLines; ++y) ASSERT_EQ(window_->areas().rowMap[y], -1);
+    const int stopTimes = g_stopTimes ? static_cast<int>(g_stopTimeCapacity) : 0;
+    window_->OnKeyDown(plat::VK_RETURN, 1, 0);
+    window_->OnKeyDown(plat::VK_RIGHT, 1, 0);
+    EXPECT_EQ(window_->GetDia(), 0);
+    EXPECT_EQ(g_stopTimes ? static_cast<int>(g_stopTimeCapacity) : 0, stopTimes);
+    EXPECT_TRUE(boxes_->shown().empty());
+}
+
+TEST_F(DiaEditWindowTest, TheStopRowsAreDrawnAndMappedEntryByEntry) {
+    int middle = 0;
+    const int d = ThroughDia(&middle);
+    ASSERT_NE(d, 0);
+    window_->OpenDia(d);
+    window_->Redraw();
+    EXPECT_NE(window_->GetWindowText().find(g_diagrams[d].trainNumber), std::string::npos);
+    EXPECT_EQ(window_->GetWindowText().rfind("ダイヤ編集　", 0), 0u);
+    const views::DiaEditHitAreas& a = window_->areas();
+    EXPECT_GT(a.head.right, a.head.left);
+    EXPECT_LT(a.rowsTop, a.rowsBottom);
+    // Every entry shown is mapped; point passages without choice and the end are not.
+    plat::Point p;
+    const Diagram& dg = g_diagrams[d];
+    for (int k = 0; k < DEventListLength(&dg) - 1; ++k) {
+        const bool shown = dg.events[k].kind != DEV_POINT_PASSAGE && dg.events[k].kind != DEV_ADJUSTMENT &&
+                           dg.events[k].kind != DEV_HEADER;
+        EXPECT_EQ(PointOf(k, views::kColName, &p), shown) << k;
+    }
+    // Pixels: the first departure's 発 is magenta, a later one blue, buttons on light grey.
+    const plat::Bitmap& b = window_->BackBuffer();
+    ASSERT_TRUE(PointOf(middle, views::kColMarker, &p));
+    const plat::Rect marker{a.columns[views::kColMarker].left, p.y - 2, a.columns[views::kColMarker].right, p.y + 12};
+    EXPECT_GT(CountColour(b, views::kDeBlue, marker), 10);
+    ASSERT_TRUE(PointOf(middle, views::kColPass, &p));
+    const plat::Rect pass{a.columns[views::kColPass].left, p.y - 2, a.columns[views::kColPass].right, p.y + 10};
+    EXPECT_GT(CountColour(b, views::kDeLightGrey, pass), 20);
+    ASSERT_TRUE(PointOf(1, views::kColMarker, &p) || PointOf(0, views::kColMarker, &p));
+    const plat::Rect first{a.columns[views::kColMarker].left, p.y - 2, a.columns[views::kColMarker].right, p.y + 12};
+    EXPECT_GT(CountColour(b, views::kDeMagenta, first), 10);
+}
+
+TEST_F(DiaEditWindowTest, ClicksMakePassesStopsArrivalsAndATerminal) {
+    int middle = 0;
+    const int d = ThroughDia(&middle);
+    ASSERT_NE(d, 0);
+    window_->OpenDia(d);
+    window_->Redraw();
+    const int rail = g_diagrams[d].events[middle].rail;
+    const int length = DEventListLength(&g_diagrams[d]);
+
+    Click(middle, views::kColPass);  // 通
+    EXPECT_EQ(KindAt(d, middle), DEV_PASS);
+    EXPECT_EQ(g_dataModified, 1);
+    Click(middle, views::kColDepart);  // 発
+    EXPECT_EQ(KindAt(d, middle), DEV_DEPARTURE);
+    Click(middle, views::kColArrive);  // 着: an arrival before the departure
+    EXPECT_EQ(KindAt(d, middle), DEV_ARRIVAL);
+    EXPECT_EQ(KindAt(d, middle + 1), DEV_DEPARTURE);
+    EXPECT_EQ(g_diagrams[d].events[middle + 1].rail, rail);
+    EXPECT_EQ(DEventListLength(&g_diagrams[d]), length + 1);
+    Click(middle + 1, views::kColOperational);  // 運 on a stop with an arrival
+    EXPECT_EQ(KindAt(d, middle + 1), DEV_OPERATIONAL_STOP);
+    Click(middle, views::kColPass);  // 通 again: the arrival goes
+    EXPECT_EQ(KindAt(d, middle), DEV_PASS);
+    EXPECT_EQ(DEventListLength(&g_diagrams[d]), length);
+    Click(middle, views::kColTerminal);  // 終 is not a pass's: nothing
+    EXPECT_EQ(DEventListLength(&g_diagrams[d]), length);
+    Click(middle, views::kColDepart);
+    Click(middle, views::kColTerminal);  // 終 on the stop: the list ends at this place
+    const int n = DEventListLength(&g_diagrams[d]);
+    EXPECT_EQ(g_diagrams[d].events[n - 1].kind, DEV_END);
+    EXPECT_EQ(g_diagrams[d].events[n - 2].kind, DEV_ARRIVAL);
+    EXPECT_EQ(g_diagrams[d].events[n - 2].rail, rail);
+}
+
+TEST_F(DiaEditWindowTest, TimeClicksStepAndTheAdjustmentGoesWhenTheTimeIsBack) {
+    int middle = 0;
+    const int d = ThroughDia(&middle);
+    ASSERT_NE(d, 0);
+    // Following times stay as they are, so the step is all that changes.
+    window_->OpenDia(d);
+    controller_.SetAutoFixTimes(0);
+    window_->Redraw();
+    const int length = DEventListLength(&g_diagrams[d]);
+    const int before = g_diagrams[d].events[middle].time;
+    Click(middle, views::kColTime);  // later: an adjustment is put before the place's group
+    ASSERT_EQ(DEventListLength(&g_diagrams[d]), length + 1);
+    int adjustment = -1;
+    for (int k = 0; k < length + 1; ++k)
+        if (KindAt(d, k) == DEV_ADJUSTMENT) adjustment = k;
+    ASSERT_GE(adjustment, 0);
+    EXPECT_LE(adjustment, middle);
+    window_->Redraw();
+    Click(middle + 1, views::kColTime, true);  // earlier again (the row moved down by one)
+    EXPECT_EQ(DEventListLength(&g_diagrams[d]), length);
+    EXPECT_EQ(g_diagrams[d].events[middle].time, before);
+}
+
+TEST_F(DiaEditWindowTest, KeysStoreStopTimesOpenNeighboursAndEscUnloads) {
+    int middle = 0;
+    const int d = ThroughDia(&middle);
+    ASSERT_NE(d, 0);
+    window_->OpenDia(d);
+    window_->Redraw();
+    // Enter before a start stores the stop pattern and keeps the window on the dia.
+    const DEvent& stop = g_diagrams[d].events[middle];
+    const int target = g_rails[stop.rail].target;
+    g_diaSetting.standard = 37;
+    window_->OnKeyDown(plat::VK_RETURN, 1, 0);
+    EXPECT_EQ(window_->GetDia(), d);
+    EXPECT_EQ(LookupStopTimeFor(g_stopTimes, target, 0, 0, g_diagrams[d].dType, 0), 37);
+    // → opens the next operation when there is one, else says so.
+    const int next = g_diagrams[d].nextDiagram;
+    window_->OnKeyDown(plat::VK_RIGHT, 1, 0);
+    if (next) {
+        EXPECT_EQ(window_->GetDia(), next);
+        window_->OnKeyDown(plat::VK_LEFT, 1, 0);
+        EXPECT_EQ(window_->GetDia(), d);
+    } else {
+        ASSERT_FALSE(boxes_->shown().empty());
+        EXPECT_EQ(boxes_->shown().back().text, "編集する次運用が設定されていません。");
+    }
+    // ↓ pages down by the page less four rows.
+    window_->Redraw();
+    const int page = window_->rowsPerPage();
+    window_->OnKeyDown(plat::VK_DOWN, 1, 0);
+    EXPECT_GT(window_->firstShown(), 0);
+    EXPECT_LE(window_->firstShown(), std::max(page - 4, 1));
+    // Esc before a start unloads the dia without a question.
+    window_->OnKeyDown(plat::VK_ESCAPE, 1, 0);
+    EXPECT_EQ(window_->GetDia(), 0);
+    EXPECT_TRUE(boxes_->shown().empty() || boxes_->shown().back().caption != "運用変更確認");
+}
+
+TEST_F(DiaEditWindowTest, ADiaThatFollowsAPatternShowsItsShortViewAndItsButtons) {
+    int middle = 0;
+    const int d = ThroughDia(&middle);
+    ASSERT_NE(d, 0);
+    const int p = g_dPatternCount + 1;
+    g_dPatterns[p] = DPattern{};
+    g_dPatterns[p].templateDiagram = d;
+    plat::CopyText(g_dPatterns[p].name, sizeof g_dPatterns[p].name, "朝の各停");
+    g_dPatternCount = p;
+    g_diagrams[d].appliedPattern = p;
+    window_->OpenDia(d);
+    window_->Redraw();
+    const views::DiaEditHitAreas& a = window_->areas();
+    ASSERT_LT(a.detail.left, a.detail.right);
+    ASSERT_LT(a.change.left, a.change.right);
+    // Only the first row answers; the stop rows are not shown, so a stop's 通 is nowhere.
+    plat::Point pt;
+    EXPECT_TRUE(PointOf(0, views::kColInput, &pt));
+    EXPECT_FALSE(PointOf(middle, views::kColPass, &pt));
+    // 切替 without the apply dialog says so; 詳細 opens the full list.
+    window_->OnLButtonDown(0, plat::Point{(a.change.left + a.change.right) / 2, (a.buttonTop + a.buttonBottom) / 2});
+    ASSERT_FALSE(boxes_->shown().empty());
+    EXPECT_NE(boxes_->shown().back().text.find("40236"), std::string::npos);
+    window_->OnLButtonDown(0, plat::Point{(a.detail.left + a.detail.right) / 2, (a.buttonTop + a.buttonBottom) / 2});
+    EXPECT_TRUE(window_->detailDia());
+    // The full list starts at the header, marked as the pattern's start; no row has buttons and
+    // only the first answers clicks.
+    views::DiaEditRowInputs in;
+    in.dia = d;
+    const std::vector<views::DiaEditRow> rows = views::BuildDiaEditRows(in);
+    ASSERT_GT(rows.size(), 5u);
+    EXPECT_EQ(rows[0].cells[3].text, "パターン開始");
+    for (const views::DiaEditRow& r : rows) EXPECT_EQ(r.buttons, 0u);
+    EXPECT_TRUE(rows[0].clickable);
+    EXPECT_FALSE(rows[1].clickable);
+    // 解除 removes the pattern and keeps the stops.
+    const int length = DEventListLength(&g_diagrams[d]);
+    window_->OnCommand(ID_DIAEDIT_PATTERN_CLEAR, 0);
+    EXPECT_EQ(g_diagrams[d].appliedPattern, 0);
+    EXPECT_GE(DEventListLength(&g_diagrams[d]), length);
+    g_dPatternCount = p - 1;
+}
+
+TEST_F(DiaEditWindowTest, RowsBehindTheTrainAreFixedAndTheirPointsCannotBeSwitched) {
+    int train = 0, branch = -1;
+    for (int t = 1; t <= g_trainCount && !train; ++t) {
+        const int d = g_trains[t].diagram;
+        if (d <= 0 || !g_diagrams[d].events) continue;
+        for (int k = 1; k + 2 < DEventListLength(&g_diagrams[d]) && branch < 0; ++k)
+            if (KindAt(d, k) == DEV_POINT_BRANCH) branch = k;
+        if (branch > 0) train = t;
+        else branch = -1;
+    }
+    ASSERT_NE(train, 0);
+    const int d = g_trains[train].diagram;
+    g_simStarted = 1;
+    g_trains[train].state = 0;  // standing
+    g_trains[train].event = &g_diagrams[d].events[branch + 1];
+    ASSERT_EQ(window_->BeginEdit(train), d);
+    EXPECT_EQ(window_->firstEditable(), branch + 1);
+    window_->Redraw();
+    plat::Point p;
+    EXPECT_FALSE(PointOf(branch, views::kColTime, &p));
+    EXPECT_TRUE(PointOf(branch + 1, views::kColName, &p) || KindAt(d, branch + 1) == DEV_POINT_PASSAGE);
+    // The typed key of the passed point is refused with its message.
+    const int rail = g_diagrams[d].events[branch].rail;
+    const int point = g_pRails[g_rails[rail].pRail].point;
+    boxes_->Answer(plat::IDNO);
+    window_->SwitchPoint(point);
+    bool told = false;
+    for (const auto& shown : boxes_->shown())
+        told = told || shown.text == "既に通り過ぎているため、ポイントを切り替えることができません。";
+    EXPECT_TRUE(told);
+    EXPECT_EQ(g_diagrams[d].events[branch].rail, rail);
+    window_->CancelEdit();
+}
+
+TEST_F(DiaEditWindowTest, TheCouplingCommandsNeedTheExtensionsAndSplitTheNextOperation) {
+    int d = 0;
+    for (int k = 1; k <= g_diagramCount && !d; ++k)
+        if (g_diagrams[k].events && g_diagrams[k].direction && g_diagrams[g_diagrams[k].nextDiagram].events &&
+            g_diagrams[k].nextDiagram != k)
+            d = k;
+    ASSERT_NE(d, 0);
+    const int n = g_diagrams[d].nextDiagram;
+    int other = 0;
+    for (int k = 1; k <= g_diagramCount && !other; ++k)
+        if (k != d && k != n && g_diagrams[k].events && g_diagrams[k].direction == g_diagrams[n].direction &&
+            !g_diagrams[k].frontCoupled && !g_diagrams[k].rearCoupled)
+            other = k;
+    ASSERT_NE(other, 0);
+    LinkCoupledDiagrams(n, other);
+    ASSERT_TRUE(g_diagrams[n].rearCoupled != 0 || g_diagrams[n].frontCoupled != 0);
+    window_->OpenDia(d);
+    g_extensionEnabled = 0;
+    window_->OnCommand(ID_DIAEDIT_NEXT_SPLIT, 0);
+    ASSERT_FALSE(boxes_->shown().empty());
+    EXPECT_EQ(boxes_->shown().back().caption, "拡張機能エラー");
+    EXPECT_TRUE(g_diagrams[n].rearCoupled != 0 || g_diagrams[n].frontCoupled != 0);
+    g_extensionEnabled = 1;
+    window_->OnCommand(ID_DIAEDIT_NEXT_SPLIT, 0);
+    g_extensionEnabled = 0;
+    EXPECT_EQ(g_diagrams[n].rearCoupled, 0);
+    EXPECT_EQ(g_diagrams[n].frontCoupled, 0);
+    EXPECT_EQ(g_diagrams[other].frontCoupled, 0);
+}
+
+TEST_F(DiaEditWindowTest, TheMenuFollowsTheModeAndTheDia) {
+    std::unique_ptr<plat::Menu> menu = plat::Menu::LoadMenu(IDR_DIA_EDIT_MENU);
+    ASSERT_TRUE(menu);
+    auto grey = [&](int id) { return (menu->GetMenuState(static_cast<unsigned>(id), plat::MF_BYCOMMAND) & plat::MF_GRAYED) != 0; };
+    auto checked = [&](int id) { return (menu->GetMenuState(static_cast<unsigned>(id), plat::MF_BYCOMMAND) & plat::MF_CHECKED) != 0; };
+    window_->OnInitMenuPopup(*menu, 0, false);
+    EXPECT_TRUE(grey(ID_DIAEDIT_INFO));
+    EXPECT_TRUE(grey(ID_DIAEDIT_COMMIT));
+    EXPECT_TRUE(checked(ID_DIAEDIT_FONT_MEDIUM));
+    int middle = 0;
+    const int d = ThroughDia(&middle);
+    ASSERT_NE(d, 0);
+    window_->OpenDia(d);
+    window_->OnCommand(ID_DIAEDIT_FONT_LARGEST, 0);
+    EXPECT_EQ(window_->textHeight(), 18);
+    menu = plat::Menu::LoadMenu(IDR_DIA_EDIT_MENU);
+    window_->OnInitMenuPopup(*menu, 0, false);
+    EXPECT_FALSE(grey(ID_DIAEDIT_INFO));
+    EXPECT_TRUE(grey(ID_DIAEDIT_CANCEL));         // pure dia-edit mode
+    EXPECT_TRUE(grey(ID_DIAEDIT_PATTERN_CLEAR));  // no pattern followed
+    EXPECT_TRUE(checked(ID_DIAEDIT_FONT_LARGEST));
+    EXPECT_FALSE(checked(ID_DIAEDIT_FONT_MEDIUM));
+    // A command of a dialog not built yet says so and changes nothing.
+    const int count = g_diagramCount;
+    window_->OnCommand(ID_DIAEDIT_PATTERN_REGISTER, 0);
+    ASSERT_FALSE(boxes_->shown().empty());
+    EXPECT_NE(boxes_->shown().back().text.find("40237"), std::string::npos);
+    EXPECT_EQ(g_diagramCount, count);
+}
+
+TEST_F(DiaEditWindowTest, ARunModeEditIsCancelledWithoutATraceOrCommitted) {
+    int train = 0;
+    for (int t = 1; t <= g_trainCount && !train; ++t)
+        if (g_trains[t].diagram > 0 && g_diagrams[g_trains[t].diagram].events &&
+            DEventListLength(&g_diagrams[g_trains[t].diagram]) > 12)
+            train = t;
+    ASSERT_NE(train, 0);
+    g_simStarted = 1;
+    const int d = g_trains[train].diagram;
+    std::vector<DEvent> before(g_diagrams[d].events, g_diagrams[d].events + DEventListLength(&g_diagrams[d]));
+    ASSERT_EQ(window_->BeginEdit(train), d);
+    EXPECT_EQ(window_->GetDia(), d);
+    // The clock stands while the window is open.
+    g_simActive = g_simRunning = g_timerEnabled = 1;
+    const int clock = g_simTime;
+    SimTimerSettings timer;
+    timer.secondsPerTick = 1;
+    SimulationTimerTick(vm_, timer);
+    EXPECT_EQ(g_simTime, clock);
+    g_simRunning = 0;
+    ASSERT_NE(window_->editSnapshot(), nullptr);
+    window_->Redraw();
+    // A pass at the last lone departure before the end (the train has not left yet).
+    int k = DEventListLength(&g_diagrams[d]) - 2;
+    while (k > 0 && !(KindAt(d, k) == DEV_DEPARTURE && !diaedit::HasArrivalAtPlace(d, k))) --k;
+    ASSERT_GT(k, 0);
+    boxes_->Answer(plat::IDNO);  // no automatic correction of the following times
+    Click(k, views::kColPass);
+    ASSERT_EQ(KindAt(d, k), DEV_PASS);
+    window_->CancelEdit();
+    ASSERT_EQ(DEventListLength(&g_diagrams[d]), static_cast<int>(before.size()));
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(g_diagrams[d].events[i].kind, before[i].kind) << i;
+        EXPECT_EQ(g_diagrams[d].events[i].time, before[i].time) << i;
+    }
+    // Again, committed this time: the edit stays and the train runs on it.
+    window_->SetDia(0);
+    ASSERT_EQ(window_->BeginEdit(train), d);
+    window_->Redraw();
+    Click(k, views::kColPass);
+    ASSERT_EQ(KindAt(d, k), DEV_PASS);
+    g_trains[train].delay = 40;
+    window_->CommitEdit();
+    EXPECT_EQ(KindAt(d, k), DEV_PASS);
+    EXPECT_EQ(g_trains[train].delay, 0);
+    EXPECT_EQ(g_trains[train].diagram, d);
+}
+
+}  // namespace

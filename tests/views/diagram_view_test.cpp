@@ -1,0 +1,250 @@
+// The train graph's computing without a display: the time axis, the grid, scrolling and zoom,
+// the station rows, the line of a dia and the hit test.
+#include <climits>
+
+#include "model/map_setting.h"
+#include "platform/ui/ui_types.h"
+#include "services/run_state.h"
+#include "views/diagram_fixture.h"
+
+namespace {
+
+using diagramtest::DiagramLine;
+using diagramtest::Recorder;
+using views::DiagramView;
+
+TEST_F(DiagramLine, RowsStandOnTheirPositionsAndTheLastOneAboveTheBottom) {
+    EXPECT_EQ(40, view.nameColumn);  // the widest short name: four bytes
+    EXPECT_EQ(12, view.topMargin);
+    EXPECT_EQ(12, DiagramView::RowY(1));
+    EXPECT_EQ(306, DiagramView::RowY(2));  // trunc(10 * 588 / 20) + 12
+    EXPECT_EQ(599, DiagramView::RowY(3));  // would fall on the bottom
+    // A target hidden in the display target has no row and no stops.
+    g_targets[2].axisPosition[0] = -1;
+    Layout();
+    EXPECT_EQ(0, DiagramView::RowY(2));
+    EXPECT_EQ(0, view.RowYOfRail(3));
+}
+
+TEST_F(DiagramLine, TheNameColumnStartsEmptyOnTheFirstLayoutAndWithoutStations) {
+    for (int t = 1; t <= 3; ++t) g_targets[t].viewWords[0] = 0;  // never laid out
+    view.layoutDirty = 1;
+    view.ComputeRows(12, 12, [](const char*) { return 40; });
+    EXPECT_EQ(0, view.nameColumn);
+    EXPECT_EQ(0, view.TimeToX(view.timeStart, 0));
+    // Stop sections only (no station): no column either, and the axis keeps its scale.
+    for (int t = 1; t <= 3; ++t) g_targets[t].key = 0;
+    view.ComputeRows(12, 12, [](const char*) { return 40; });
+    EXPECT_EQ(0, view.nameColumn);
+    EXPECT_EQ(1000, view.TimeToX(view.timeEnd, 0));
+}
+
+TEST_F(DiagramLine, OneShownRowAndNoDisplayTargetAreLaidOutWithoutDividingByZero) {
+    g_targets[1].axisPosition[0] = g_targets[3].axisPosition[0] = -1;
+    Layout();
+    EXPECT_EQ(12, DiagramView::RowY(2));  // the single row at the top of the graph
+    g_dModeCount = 0;
+    view.displayTarget = 3;
+    view.ReduceDisplayTarget();
+    EXPECT_EQ(0, view.displayTarget);
+    EXPECT_FALSE(view.StepDisplayTarget(1));
+    Layout();
+    for (int t = 1; t <= 3; ++t) EXPECT_EQ(0, DiagramView::RowY(t));
+}
+
+TEST_F(DiagramLine, TheTimeAxisMapsBothWays) {
+    // 960 pixels for 3600 s after the 40-pixel name column.
+    EXPECT_EQ(40, view.TimeToX(Hm(6, 0), 0));
+    EXPECT_EQ(40 + 480, view.TimeToX(Hm(6, 30), 0));
+    EXPECT_EQ(Hm(6, 30), view.XToTime(520));
+    // After midnight the fold puts 0:30 at 24:30.
+    view.timeStart = Hm(24, 0), view.timeEnd = Hm(25, 0);
+    EXPECT_EQ(520, view.TimeToX(Hm(0, 30), 1));
+    // No span or no width: no division, everything on the left edge.
+    view.timeEnd = view.timeStart;
+    EXPECT_EQ(40, view.TimeToX(view.timeStart, 0));
+    view.timeEnd = view.timeStart + 3600;
+    view.graphRight = 40;
+    EXPECT_EQ(view.timeStart + 10 * 3600, view.XToTime(50));
+}
+
+TEST_F(DiagramLine, GridStepsFollowTheSpan) {
+    const struct {
+        int span, major, minor;
+    } kCases[] = {{3600, 600, 60},    {7200, 600, 60},     {7201, 1200, 60},   {14400, 1200, 60},
+                  {14401, 1800, 300}, {28800, 1800, 300}, {28801, 3600, 600}, {100800, 3600, 600}};
+    for (const auto& c : kCases) {
+        view.timeEnd = view.timeStart + c.span;
+        view.ChooseGridSteps();
+        EXPECT_EQ(c.major, view.majorStep) << c.span;
+        EXPECT_EQ(c.minor, view.minorStep) << c.span;
+    }
+}
+
+TEST_F(DiagramLine, ScrollingStopsAtBothEndsAndSwitchesFollowingOff) {
+    view.scrollPos = 360;
+    view.flattery = 1;
+    view.Scroll(plat::SB_LINERIGHT, 0);
+    EXPECT_EQ(365, view.scrollPos);  // 60 visible minutes x 5 / 60
+    EXPECT_EQ(0, view.flattery);
+    for (int i = 0; i < 100; ++i) view.Scroll(plat::SB_PAGERIGHT, 0);
+    EXPECT_EQ(1680 - 60 + 1, view.scrollPos);
+    EXPECT_EQ(view.scrollPos * 60, view.timeStart);
+    EXPECT_EQ(3600, view.Span());
+    for (int i = 0; i < 100; ++i) view.Scroll(plat::SB_PAGELEFT, 0);
+    EXPECT_EQ(0, view.scrollPos);
+}
+
+TEST_F(DiagramLine, ZoomKeepsAMinuteAtLeastTheWholeDayAtMostAndEndsFollowing) {
+    view.scrollPos = 360;
+    view.flattery = 1;
+    for (int i = 0; i < 20; ++i) view.Zoom(8, 16);
+    EXPECT_EQ(60, view.Span());
+    EXPECT_EQ(0, view.flattery);  // a manual zoom switches following off
+    for (int i = 0; i < 20; ++i) view.Zoom(16, 8);
+    EXPECT_GT(view.Span(), 0);
+    EXPECT_LE(view.Span(), views::kDiagramDayEnd);
+    EXPECT_EQ(60, view.timeStart);  // the clamp allows one minute past the last page
+    // 16/14 and 14/16 are the small steps.
+    view.timeEnd = view.timeStart + 7000;
+    view.Zoom(16, 14);
+    EXPECT_EQ(8000 / 60 * 60, view.Span());
+}
+
+TEST_F(DiagramLine, FollowingKeepsTheClockElevenMinutesFromTheLeftDuringARun) {
+    view.flattery = 1;
+    view.FollowCurrentTime(0, Hm(12, 0), 1);
+    EXPECT_EQ((Hm(12, 0) - 600) / 60 - 1, view.scrollPos);
+    EXPECT_EQ(1, view.flattery);
+    view.FollowCurrentTime(0, Hm(12, 0), 0);
+    EXPECT_EQ(Hm(12, 0) / 60, view.scrollPos);
+    view.flattery = 0;
+    view.FollowCurrentTime(1, Hm(8, 0), 1);
+    EXPECT_EQ(Hm(8, 0) / 60, view.scrollPos);
+    EXPECT_EQ(0, view.flattery);
+}
+
+TEST_F(DiagramLine, TheLineOfADiaRunsThroughItsStops) {
+    const int d = Dia(1, Hm(6, 0), Hm(6, 10), Hm(6, 12), Hm(6, 30));
+    Recorder rec;
+    view.anchor = {};
+    view.TrainLine(g_diagrams, g_diagramCount, d, 0, 0, true, rec);
+    const std::vector<std::pair<int, int>> expected = {
+        {view.TimeToX(Hm(6, 0), 1), 12},  {view.TimeToX(Hm(6, 10), 1), 306},
+        {view.TimeToX(Hm(6, 12), 1), 306}, {view.TimeToX(Hm(6, 30), 1), 599}};
+    EXPECT_EQ(expected, rec.Vertices());
+    ASSERT_FALSE(rec.steps.empty());
+    EXPECT_FALSE(rec.steps[0].draw);
+    // The label lies on the first slanted segment.
+    EXPECT_TRUE(view.anchor.has1 && view.anchor.has2);
+    EXPECT_EQ(expected[0], std::make_pair(view.anchor.x1, view.anchor.y1));
+    EXPECT_EQ(expected[1], std::make_pair(view.anchor.x2, view.anchor.y2));
+    // Offsets move the copy of a thick line.
+    Recorder moved;
+    view.TrainLine(g_diagrams, g_diagramCount, d, 2, 1, false, moved);
+    EXPECT_EQ(expected[2].first + 2, moved.Vertices()[2].first);
+    EXPECT_EQ(expected[2].second + 1, moved.Vertices()[2].second);
+}
+
+TEST_F(DiagramLine, PassesAddAVertexOnlyWhenShownAndHiddenRowsAreSkipped) {
+    diatest::SetEvents(1, 1, {{1, Hm(6, 0), DEV_DEPARTURE}, {3, Hm(6, 5), DEV_PASS}, {5, Hm(6, 20), DEV_ARRIVAL}});
+    Recorder off;
+    view.TrainLine(g_diagrams, g_diagramCount, 1, 0, 0, false, off);
+    EXPECT_EQ(2u, off.Vertices().size());
+    view.flags.ViewPass = 1;
+    Recorder on;
+    view.TrainLine(g_diagrams, g_diagramCount, 1, 0, 0, false, on);
+    ASSERT_EQ(3u, on.Vertices().size());
+    EXPECT_EQ(std::make_pair(view.TimeToX(Hm(6, 5), 1), 306), on.Vertices()[1]);
+    g_targets[2].axisPosition[0] = -1;
+    Layout();
+    Recorder hidden;
+    view.TrainLine(g_diagrams, g_diagramCount, 1, 0, 0, false, hidden);
+    EXPECT_EQ(2u, hidden.Vertices().size());
+}
+
+TEST_F(DiagramLine, TheLineStopsAtTheRightEdge) {
+    const int d = Dia(1, Hm(6, 50), Hm(7, 20), Hm(7, 25), Hm(7, 50));
+    Recorder rec;
+    view.TrainLine(g_diagrams, g_diagramCount, d, 0, 0, false, rec);
+    // The first point beyond the graph is the last one drawn.
+    EXPECT_EQ(view.TimeToX(Hm(7, 20), 1), rec.Vertices().back().first);
+}
+
+TEST_F(DiagramLine, AClickPicksTheSegmentUnderThePointer) {
+    // Dia 1 runs slowly from B to C; dia 2 runs A -> B fast and ends at B, its line pointing
+    // at the same place further down.
+    diatest::SetEvents(1, 1, {{1, Hm(6, 0), DEV_DEPARTURE}, {3, Hm(6, 10), DEV_ARRIVAL}, {3, Hm(6, 10), DEV_DEPARTURE}, {5, Hm(6, 30), DEV_ARRIVAL}});
+    diatest::SetEvents(2, 1, {{1, Hm(6, 15), DEV_DEPARTURE}, {3, Hm(6, 18), DEV_ARRIVAL}});
+    const int y = 450;
+    const double f = (y - 306) / double(599 - 306);
+    const int x = view.TimeToX(Hm(6, 10) + static_cast<int>(f * 1200), 1);
+    EXPECT_EQ(1, view.HitTestDia(x, y));
+    // Between A and B the fast dia is nearer.
+    const int x2 = view.TimeToX(Hm(6, 16) + 30, 1);
+    EXPECT_EQ(2, view.HitTestDia(x2, 150));
+    view.flags.ViewPlan = 0;
+    EXPECT_EQ(0, view.HitTestDia(x, y));
+}
+
+TEST_F(DiagramLine, TheSelectedDiaWinsAgainstOneUpToTwentyPixelsNearer) {
+    Dia(1, Hm(6, 0), Hm(6, 10), Hm(6, 10), Hm(6, 20));
+    Dia(2, Hm(6, 3), Hm(6, 13), Hm(6, 13), Hm(6, 23));
+    const int y = 159;  // halfway between A and B: dia 1 at 6:05, dia 2 at 6:08
+    // One minute left of dia 2: dia 2 is about 14 pixels away, dia 1 about 28.
+    const int x = view.TimeToX(Hm(6, 7), 1);
+    EXPECT_EQ(2, view.HitTestDia(x, y));
+    view.selectedDia = 1;
+    EXPECT_EQ(1, view.HitTestDia(x, y));
+    // On dia 2 itself it is 42 pixels nearer: the selection loses.
+    EXPECT_EQ(2, view.HitTestDia(view.TimeToX(Hm(6, 8), 1), y));
+}
+
+TEST_F(DiagramLine, FiltersHideDirectionsUnitsPatternModelsAndCoupledDias) {
+    Dia(1, Hm(6, 0), Hm(6, 10), Hm(6, 10), Hm(6, 20));
+    EXPECT_TRUE(view.IsShownPlanDia(g_diagrams[1]));
+    EXPECT_TRUE(view.DirectionShown(1));
+    view.flags.ViewDown = 0;
+    EXPECT_FALSE(view.DirectionShown(1));
+    g_mapSetting.RightDown = 1;  // direction 1 is then up
+    EXPECT_TRUE(view.DirectionShown(1));
+    g_mapSetting.RightDown = 0;
+    view.flags.ViewDown = 1;
+    g_diagrams[1].patternTemplate = 2;
+    EXPECT_FALSE(view.IsShownPlanDia(g_diagrams[1]));
+    g_diagrams[1].patternTemplate = 0;
+    view.flags.ViewSuspense = 0;
+    EXPECT_FALSE(view.IsShownPlanDia(g_diagrams[1]));  // no unit
+    g_diagrams[1].unit = 1;
+    EXPECT_TRUE(view.IsShownPlanDia(g_diagrams[1]));
+    g_diagrams[1].frontCoupled = 2;
+    view.flags.ViewDouble = 0;
+    EXPECT_FALSE(view.IsShownPlanDia(g_diagrams[1]));
+    view.flags.ViewDouble = 1;
+    EXPECT_TRUE(view.IsShownPlanDia(g_diagrams[1]));
+}
+
+TEST_F(DiagramLine, StylesDependOnLayerSelectionAndTheOtherLayers) {
+    EXPECT_EQ(8, view.DiaStyleId(views::kLayerPlan, 0));  // changed layer shown too
+    EXPECT_EQ(11, view.DiaStyleId(views::kLayerPlan, 2));
+    EXPECT_EQ(15, view.DiaStyleId(views::kLayerChanged, 1));
+    view.flags.ViewPlan = 0, view.flags.ViewResult = 0;
+    EXPECT_EQ(-1, view.DiaStyleId(views::kLayerChanged, 0));  // alone: the train type's pen
+    EXPECT_EQ(10, view.DiaStyleId(views::kLayerResult, 0));
+    EXPECT_EQ(std::uint32_t(0xFFFFFF), view.lineStyles[views::StyleSlot(8)].colour);
+    EXPECT_EQ(0, view.lineStyles[views::StyleSlot(0)].id);
+    EXPECT_EQ(19, view.lineStyles[views::StyleSlot(19)].id);
+}
+
+TEST_F(DiagramLine, CouplingLoopsAreCutAndOffsetsCountTheFrontChain) {
+    Dia(1, Hm(6, 0), Hm(6, 10), Hm(6, 10), Hm(6, 20));
+    Dia(2, Hm(6, 0), Hm(6, 10), Hm(6, 10), Hm(6, 20));
+    Dia(3, Hm(6, 0), Hm(6, 10), Hm(6, 10), Hm(6, 20));
+    g_diagrams[3].frontCoupled = 2;
+    g_diagrams[2].frontCoupled = 1;
+    EXPECT_EQ(6, view.CouplingOffset(g_diagrams, g_diagramCount, 3));
+    g_diagrams[1].frontCoupled = 3;  // a loop: the walk ends
+    EXPECT_LE(view.CouplingOffset(g_diagrams, g_diagramCount, 3), 3 * (g_diagramCount + 1));
+}
+
+}  // namespace

@@ -1,0 +1,562 @@
+// The diagram window on the shipped sample line: the plan view before a run, the running day at
+// noon, selection and dragging, printing to PDF and the clipboard.
+#include <QFile>
+
+#include <chrono>
+#include <climits>
+#include <memory>
+
+#include "model/dia_type.h"
+#include "model/rail.h"
+#include "model/target.h"
+#include "platform/sys/profile.h"
+#include "platform/ui/clipboard.h"
+#include "platform/ui/dialog.h"
+#include "resources/resource_ids.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/print.h"
+#include "resources/command_ids.h"
+#include "services/busy_lock.h"
+#include "sim/running_helpers.h"
+#include "storage/snapshot.h"
+#include "app/dia_edit/dia_edit_controller.h"
+#include "model/operation.h"
+#include "views/dia/diagram_window.h"
+#include "views/diagram_fixture.h"
+#include "views/sample_line_fixture.h"
+
+namespace {
+
+using diagramtest::Recorder;
+using views::DiaGramWindow;
+
+class DiagramWindowTest : public viewstest::SampleLine {
+protected:
+    void SetUp() override {
+        SampleLine::SetUp();
+        ini_ = temp_.In("qvex.ini");
+        views::OperationWindowSettings s;
+        s.iniFile = ini_;
+        views::SetOperationWindowSettings(s);
+        boxes_ = std::make_unique<plat::ScriptedMessageBoxes>();
+        ASSERT_EQ(1, vm_.OpenDataFile(file_.c_str(), nullptr, nullptr, nullptr));
+        ASSERT_GT(g_diagramCount, 20);
+        DiaGramWindow::shiftDown = [] { return false; };
+        DiaGramWindow::ctrlDown = [] { return false; };
+    }
+    void TearDown() override {
+        window_.reset();
+        vm_.SetDiagramWindow(nullptr);
+        views::SetOperationWindowSettings({});
+        boxes_.reset();
+        SampleLine::TearDown();
+    }
+    DiaGramWindow& Open(int width = 1200, int height = 800) {
+        window_.reset(views::OpenDiagramWindow(nullptr, &vm_));
+        window_->ShowWindow(plat::SW_SHOW);
+        window_->MoveWindow(plat::Rect{0, 0, width, height});
+        plat::Application::ProcessEvents();
+        window_->Relayout();
+        return *window_;
+    }
+    // A dia drawn in the plan layer with at least three stops at shown rows.
+    int FindDrawnDia() const {
+        for (int d = 1; d <= g_diagramCount; ++d) {
+            const Diagram& dg = g_diagrams[d];
+            if (!window_->view().IsShownPlanDia(dg) || !dg.events) continue;
+            int stops = 0;
+            for (const DEvent* e = dg.events; e->kind != DEV_END; ++e)
+                stops += (e->kind == DEV_DEPARTURE || e->kind == DEV_ARRIVAL) && window_->view().RowYOfRail(e->rail) != 0;
+            if (stops >= 4) return d;
+        }
+        return 0;
+    }
+    static int Ink(const plat::Bitmap& b, int left, int top, int right, int bottom) {
+        int n = 0;
+        for (int y = std::max(0, top); y < std::min(b.Height(), bottom); ++y)
+            for (int x = std::max(0, left); x < std::min(b.Width(), right); ++x) n += (b.GetPixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        return n;
+    }
+    std::string ini_;
+    std::unique_ptr<plat::ScriptedMessageBoxes> boxes_;
+    std::unique_ptr<DiaGramWindow> window_;
+};
+
+TEST_F(DiagramWindowTest, ThePlanViewDrawsTheDiasWhereTheirStopsAre) {
+    DiaGramWindow& w = Open();
+    views::DiagramView& v = w.view();
+    EXPECT_EQ(views::kDiagramEdit, v.mode);
+    EXPECT_EQ(&w, vm_.diagramWindow());
+    // A whole morning at once.
+    v.timeStart = 5 * 3600, v.timeEnd = 11 * 3600, v.scrollPos = 300;
+    w.Relayout();
+    EXPECT_GT(v.nameColumn, 0);
+    int rows = 0;
+    for (int t = 1; t <= g_targetCount; ++t) rows += views::DiagramView::RowY(t) != 0;
+    EXPECT_GE(rows, 3);
+    const int d = FindDrawnDia();
+    ASSERT_NE(0, d);
+    // The line of the dia passes each of its stops at the stop's time and row.
+    Recorder rec;
+    v.TrainLine(g_diagrams, g_diagramCount, d, 0, 0, false, rec);
+    const auto vertices = rec.Vertices();
+    int checked = 0;
+    for (const DEvent* e = g_diagrams[d].events; e->kind != DEV_END; ++e) {
+        if (e->kind != DEV_ARRIVAL || v.RowYOfRail(e->rail) == 0) continue;
+        const std::pair<int, int> p{v.TimeToX(e->time, 1), v.RowYOfRail(e->rail)};
+        if (p.first > v.graphRight) break;
+        EXPECT_NE(vertices.end(), std::find(vertices.begin(), vertices.end(), p)) << g_diagrams[d].trainNumber;
+        ++checked;
+    }
+    EXPECT_GE(checked, 1);
+    // And the picture has ink halfway along its first segment that lies inside the graph.
+    const plat::Bitmap& b = w.BackBuffer();
+    bool seen = false;
+    for (std::size_t i = 1; i < rec.steps.size() && !seen; ++i) {
+        const auto& a = rec.steps[i - 1];
+        const auto& c = rec.steps[i];
+        if (!c.draw || a.y == c.y || a.x < v.graphLeft + v.nameColumn || c.x > v.graphRight) continue;
+        const int mx = (a.x + c.x) / 2, my = (a.y + c.y) / 2;
+        EXPECT_GT(Ink(b, mx - 2, my - 2, mx + 3, my + 3), 0);
+        seen = true;
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_NE(std::string::npos, w.GetWindowText().find("（計画＋変更）"));
+    Keep(w, "diagram_plan");
+}
+
+TEST_F(DiagramWindowTest, ARunningDayAtNoonFollowsTheClockAndDrawsTheResults) {
+    const DayRunResult r = RunDay(vm_, 12 * 3600);
+    ASSERT_TRUE(r.started);
+    DiaGramWindow& w = Open();
+    w.OnPlayMode();
+    views::DiagramView& v = w.view();
+    EXPECT_EQ(views::kDiagramPlay, v.mode);
+    EXPECT_EQ(1, v.flags.ViewResult);
+    v.timeEnd = v.timeStart + 3 * 3600;
+    v.flattery = 1;
+    w.FollowCurrentTime(0);
+    EXPECT_EQ((g_simTime - 600) / 60 - 1, v.scrollPos);
+    EXPECT_GT(g_recordedDiagramCount, 10);
+    // The clock line stands 11 minutes from the left of the graph, in green.
+    const int x = v.TimeToX(g_simTime, 0);
+    const plat::Bitmap& b = w.BackBuffer();
+    int green = 0;
+    for (int y = v.graphTop + v.topMargin; y < v.graphBottom; ++y) green += (b.GetPixel(x, y) & 0xFFFFFF) == plat::RGB(0, 127, 0);
+    EXPECT_GT(green, 10);
+    // Result dias (magenta) lie left of the clock only.
+    int magentaLeft = 0, magentaRight = 0;
+    for (int y = v.graphTop + v.topMargin; y < v.graphBottom; ++y)
+        for (int xx = v.graphLeft + v.nameColumn; xx < v.graphRight; ++xx)
+            if ((b.GetPixel(xx, y) & 0xFFFFFF) == plat::RGB(255, 0, 255)) (xx <= x + 3 ? magentaLeft : magentaRight)++;
+    EXPECT_GT(magentaLeft, 100);
+    EXPECT_EQ(0, magentaRight);
+    Keep(w, "diagram_noon");
+}
+
+TEST_F(DiagramWindowTest, KeysScrollZoomAndSwitchTheDisplayTarget) {
+    DiaGramWindow& w = Open();
+    views::DiagramView& v = w.view();
+    const int span = v.Span();
+    DiaGramWindow::ctrlDown = [] { return true; };
+    w.OnKeyDown(plat::VK_RIGHT, 1, 0);
+    EXPECT_EQ(span / 2, v.Span());
+    w.OnKeyDown(plat::VK_LEFT, 1, 0);
+    EXPECT_EQ(span, v.Span());
+    DiaGramWindow::ctrlDown = [] { return false; };
+    const int pos = v.scrollPos;
+    w.OnKeyDown(plat::VK_RIGHT, 1, 0);
+    EXPECT_EQ(pos + span / 60 / 2, v.scrollPos);
+    const int target = v.displayTarget;
+    w.OnKeyDown(plat::VK_TAB, 1, 0);
+    EXPECT_EQ(g_dModeCount > 1 ? (target - 1 + g_dModeCount) % g_dModeCount : 0, v.displayTarget);
+    // Direction toggles keep one direction on.
+    w.OnCommand(ID_DIAGRAM_VIEW_DOWN, 0);
+    w.OnCommand(ID_DIAGRAM_VIEW_UP, 0);
+    EXPECT_EQ(1, v.flags.ViewDown);
+    EXPECT_EQ(0, v.flags.ViewUp);
+    // Each mode keeps its own section: the Print mode's defaults differ.
+    w.OnCommand(ID_DIAGRAM_MODE_PRINT, 0);
+    EXPECT_EQ(views::kDiagramPrint, v.mode);
+    EXPECT_EQ(1, v.flags.ViewUp);
+    w.OnCommand(ID_DIAGRAM_MODE_EDIT, 0);
+    EXPECT_EQ(0, v.flags.ViewUp);
+    EXPECT_EQ("0", plat::ReadProfileString("QVEXDiaGramWindowEdit", "ViewUp", "", ini_.c_str()));
+}
+
+TEST_F(DiagramWindowTest, AClickSelectsADiaAndADragMovesItsStop) {
+    DiaGramWindow& w = Open();
+    views::DiagramView& v = w.view();
+    v.timeStart = 5 * 3600, v.timeEnd = 9 * 3600, v.scrollPos = 300;
+    w.Relayout();
+    const int d = FindDrawnDia();
+    ASSERT_NE(0, d);
+    // A point on its line between two stops.
+    Recorder rec;
+    v.TrainLine(g_diagrams, g_diagramCount, d, 0, 0, false, rec);
+    plat::Point p{};
+    for (std::size_t i = 1; i < rec.steps.size(); ++i)
+        if (rec.steps[i].draw && rec.steps[i - 1].y != rec.steps[i].y && rec.steps[i - 1].x >= v.graphLeft + v.nameColumn) {
+            p = {(rec.steps[i - 1].x + rec.steps[i].x) / 2, (rec.steps[i - 1].y + rec.steps[i].y) / 2};
+            break;
+        }
+    ASSERT_NE(0, p.y);
+    const int hit = v.HitTestDia(p.x, p.y);
+    ASSERT_NE(0, hit);
+    w.OnLButtonDown(plat::MK_LBUTTON, p);
+    EXPECT_EQ(hit, v.selectedDia);
+    ASSERT_NE(nullptr, messages_.GetMessage(0));
+    EXPECT_EQ(std::string(g_diagrams[hit].trainNumber) + "のダイヤを編集できます。", messages_.GetMessage(0));
+    // The second click starts a drag of the nearest stop; moving changes its time in dia units.
+    w.OnLButtonDown(plat::MK_LBUTTON, p);
+    ASSERT_EQ(1, w.dragActive());
+    DEvent* e = w.draggedEvent();
+    ASSERT_NE(nullptr, e);
+    const int before = e->time;
+    const long index = e - g_diagrams[hit].events;
+    const int dx = v.TimeToX(before + 120, 1) - v.TimeToX(before, 1);
+    w.OnMouseMove(plat::MK_LBUTTON, plat::Point{p.x + dx, p.y});
+    EXPECT_EQ(before + RoundToDiaUnit(v.XToTime(p.x + dx) - v.XToTime(p.x), 0), e->time);
+    EXPECT_NE(before, e->time);
+    // Leaving the graph cancels the drag and puts the time back.
+    w.OnMouseMove(plat::MK_LBUTTON, plat::Point{v.graphRight + 5, p.y});
+    EXPECT_EQ(0, w.dragActive());
+    EXPECT_EQ(before, g_diagrams[hit].events[index].time);
+}
+
+}  // namespace
+
+namespace {
+
+int CountPdfPages(const QByteArray& pdf) {
+    int n = 0;
+    for (qsizetype at = pdf.indexOf("/Type /Page"); at >= 0; at = pdf.indexOf("/Type /Page", at + 1))
+        if (pdf.mid(at + 11, 1) != "s") ++n;
+    return n;
+}
+
+// A printer on a bitmap: counts the ink of every page; a page or the end can be made to fail.
+class BitmapDoc : public plat::DC {
+public:
+    explicit BitmapDoc(plat::Bitmap& b) : plat::DC(b), bitmap_(b) {}
+    int StartPage() {
+        bitmap_.Fill(plat::RGB(255, 255, 255));
+        return 1;
+    }
+    int EndPage() {
+        int n = 0;
+        for (int y = 0; y < bitmap_.Height(); ++y)
+            for (int x = 0; x < bitmap_.Width(); ++x) n += (bitmap_.GetPixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        ink.push_back(n);
+        return static_cast<int>(ink.size()) == failPage ? -1 : 1;
+    }
+    int EndDoc() { return failEnd ? -1 : 1; }
+    void AbortDoc() { aborted = true; }
+    std::vector<int> ink;
+    int failPage = 0;
+    bool failEnd = false;
+    bool aborted = false;
+
+private:
+    plat::Bitmap& bitmap_;
+};
+
+class DiagramOutput : public DiagramWindowTest {
+protected:
+    void SetUp() override {
+        DiagramWindowTest::SetUp();
+        plat::PrintDialog::SetTestResponder([](plat::PrintDialog&) { return plat::IDOK; });
+    }
+    void TearDown() override {
+        plat::PrintDialog::SetTestResponder(nullptr);
+        g_busyLock = nullptr;
+        DiagramWindowTest::TearDown();
+    }
+    int PrintPdfPages(DiaGramWindow& w, const char* pages) {
+        plat::WritePrivateProfileString("DiaGramCopyFigurePrint", "PageSize", pages, ini_.c_str());
+        const std::string pdf = temp_.In("diagram.pdf");
+        w.printerSetup().UsePdfFile(pdf);
+        if (w.Print() != 1) return -1;
+        QFile f(QString::fromStdString(temp_.Os() + "/diagram.pdf"));
+        if (!f.open(QIODevice::ReadOnly)) return -2;
+        return CountPdfPages(f.readAll());
+    }
+};
+
+TEST_F(DiagramOutput, PrintsTheVisibleSpanOnTheChosenNumberOfPages) {
+    DiaGramWindow& w = Open();
+    w.OnCommand(ID_DIAGRAM_MODE_PRINT, 0);
+    views::DiagramView& v = w.view();
+    v.timeStart = 6 * 3600, v.timeEnd = 10 * 3600;
+    EXPECT_EQ(3, PrintPdfPages(w, "3"));
+    // The window keeps its own range and geometry.
+    EXPECT_EQ(6 * 3600, v.timeStart);
+    EXPECT_EQ(10 * 3600, v.timeEnd);
+    EXPECT_EQ(w.ClientWidth(), v.clientWidth);
+    // A count of 0 written into the ini by hand prints one page instead of dividing by zero.
+    EXPECT_EQ(1, PrintPdfPages(w, "0"));
+}
+
+TEST_F(DiagramOutput, EveryPageHasInkAndAFailedPageOrEndIsReported) {
+    DiaGramWindow& w = Open();
+    views::DiagramView v = w.view();
+    v.timeStart = 6 * 3600, v.timeEnd = 9 * 3600;
+    plat::Bitmap page(800, 560);
+    views::DiagramPicture pic;
+    {
+        BitmapDoc doc(page);
+        EXPECT_EQ(1, views::PrintDiagramPages(v, doc, 4, pic));
+        ASSERT_EQ(4u, doc.ink.size());
+        for (int n : doc.ink) EXPECT_GT(n, 2000);
+        EXPECT_EQ(9 * 3600 + 2700, v.timeEnd);  // a quarter of the span per page
+    }
+    {
+        BitmapDoc doc(page);
+        doc.failPage = 2;
+        EXPECT_EQ(0, views::PrintDiagramPages(v, doc, 4, pic));
+        EXPECT_EQ(2u, doc.ink.size());
+        EXPECT_TRUE(doc.aborted);
+    }
+    {
+        BitmapDoc doc(page);
+        doc.failEnd = true;
+        EXPECT_EQ(-1, views::PrintDiagramPages(v, doc, 1, pic));
+    }
+}
+
+TEST_F(DiagramOutput, CopiesABitmapAndAVectorPictureToTheClipboard) {
+    DiaGramWindow& w = Open(900, 600);
+    plat::WritePrivateProfileString("DiaGramCopyFigureClip", "SizeX", "640", ini_.c_str());
+    plat::WritePrivateProfileString("DiaGramCopyFigureClip", "SizeY", "480", ini_.c_str());
+    // The dialog shows the settings; a cancel copies nothing.
+    std::string shownWidth;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        shownWidth = d.GetDlgItemText(IDC_CF_SIZE_X);
+        d.ClickDlgButton(plat::IDCANCEL);
+    });
+    EXPECT_EQ(0, w.CopyToClipboard());
+    EXPECT_EQ("640", shownWidth);
+    plat::Dialog::SetModalHook([](plat::Dialog& d) { d.ClickDlgButton(plat::IDOK); });
+    ASSERT_EQ(1, w.CopyToClipboard());
+    plat::Bitmap b;
+    ASSERT_TRUE(plat::GetClipboardBitmap(&b));
+    EXPECT_EQ(640, b.Width());
+    EXPECT_EQ(480, b.Height());
+    EXPECT_GT(Ink(b, 0, 0, 640, 480), 2000);
+    EXPECT_EQ(w.ClientWidth(), w.view().clientWidth);  // the window's geometry is back
+    plat::WritePrivateProfileString("DiaGramCopyFigureClip", "Type", "1", ini_.c_str());
+    ASSERT_EQ(1, w.CopyToClipboard());
+    plat::Metafile svg;
+    EXPECT_TRUE(plat::GetClipboardMetafile(&svg));
+    plat::Dialog::SetModalHook(nullptr);
+}
+
+TEST_F(DiagramOutput, ASelectionRefusedDuringADragPutsTheTimesBack) {
+    BusyLock lock(nullptr);
+    g_busyLock = &lock;
+    DiaGramWindow& w = Open();
+    views::DiagramView& v = w.view();
+    v.timeStart = 5 * 3600, v.timeEnd = 9 * 3600, v.scrollPos = 300;
+    w.Relayout();
+    const int d = FindDrawnDia();
+    ASSERT_NE(0, d);
+    w.SelectDia(d);
+    // The first stop of the dia with a row, as a drag start.
+    int y = 0;
+    for (const DEvent* e = g_diagrams[d].events; e->kind != DEV_END && !y; ++e)
+        if (e->kind == DEV_DEPARTURE) y = v.RowYOfRail(e->rail);
+    ASSERT_NE(0, y);
+    const int dy = y == views::DiagramView::RowY(1) ? 3 : -3;
+    Recorder rec;
+    v.TrainLine(g_diagrams, g_diagramCount, d, 0, 0, false, rec);
+    const int x = rec.steps.front().x;
+    w.OnLButtonDown(plat::MK_LBUTTON, plat::Point{x, y + dy});
+    ASSERT_EQ(1, w.dragActive());
+    DEvent* e = w.draggedEvent();
+    const long index = e - g_diagrams[d].events;
+    const int before = e->time;
+    // Another window takes the lock: the next step of the drag is refused.
+    lock.Begin(kKindTimetableWindow);
+    const int dx = v.TimeToX(before + 300, 1) - v.TimeToX(before, 1);
+    w.OnMouseMove(plat::MK_LBUTTON, plat::Point{x + dx, y + dy});
+    lock.End();
+    EXPECT_EQ(0, w.dragActive());
+    EXPECT_EQ(nullptr, w.dragSnapshot());
+    EXPECT_EQ(before, g_diagrams[d].events[index].time);
+    ASSERT_FALSE(boxes_->shown().empty());
+}
+
+}  // namespace
+
+namespace {
+
+class ExportShell : public MainWindowBase {
+public:
+    void* WindowHandle() override { return this; }
+    void SetBoardWindow(BoardWindowBase*) override {}
+    void SetTrainInfoWindow(TrainInfoWindowBase*) override {}
+    bool FileDialog(const FileDialogRequest& request, std::string* path) override {
+        asked = request;
+        *path = answer;
+        return !answer.empty();
+    }
+    FileDialogRequest asked;
+    std::string answer;
+};
+
+TEST_F(DiagramWindowTest, PosModeMovesAStationRowAndTheNameColumnTogglesPlatformRows) {
+    DiaGramWindow& w = Open();
+    views::DiagramView& v = w.view();
+    // A click in the name column: the nearest station shows its platforms as rows, or stops.
+    int t = 0;
+    for (int i = 1; i <= g_targetCount && !t; ++i)
+        if (views::DiagramView::RowY(i) && g_targets[i].platformCount > 1 && !g_targets[i].trackSeparator) t = i;
+    ASSERT_NE(0, t);
+    w.OnLButtonDown(plat::MK_LBUTTON, plat::Point{2, views::DiagramView::RowY(t)});
+    EXPECT_EQ(1, g_targets[t].trackSeparator);
+    EXPECT_LT(views::DiagramView::BandTop(t), views::DiagramView::BandBottom(t));
+    w.OnLButtonDown(plat::MK_LBUTTON, plat::Point{2, views::DiagramView::RowY(t)});
+    EXPECT_EQ(0, g_targets[t].trackSeparator);
+    EXPECT_EQ(views::DiagramView::BandTop(t), views::DiagramView::BandBottom(t));
+    // Pos mode: press on the row, release lower down: its position in the display target moves.
+    w.OnCommand(ID_DIAGRAM_MODE_POS, 0);
+    w.Relayout();
+    const int k = v.displayTarget;
+    const int y = views::DiagramView::RowY(t);
+    w.OnLButtonDown(plat::MK_LBUTTON, plat::Point{300, y});
+    EXPECT_EQ(t, v.posSelectedTarget);
+    EXPECT_EQ(1, w.dragActive());
+    const int before = g_targets[t].axisPosition[k];
+    w.OnMouseMove(plat::MK_LBUTTON, plat::Point{300, y + 40});
+    w.OnLButtonUp(0, plat::Point{300, y + 40});
+    EXPECT_EQ(0, w.dragActive());
+    EXPECT_GT(g_targets[t].axisPosition[k], before);
+    w.Relayout();
+    EXPECT_GT(views::DiagramView::RowY(t), y + 20);
+    // Above the top: row 0 and the range box.
+    w.OnLButtonDown(plat::MK_LBUTTON, plat::Point{300, views::DiagramView::RowY(t)});
+    w.OnLButtonUp(0, plat::Point{300, -200});
+    EXPECT_EQ(0, g_targets[t].axisPosition[k]);
+    ASSERT_FALSE(boxes_->shown().empty());
+    EXPECT_EQ("範囲エラー", boxes_->shown().back().caption);
+}
+
+TEST_F(DiagramWindowTest, ExportsTheShownDiasAsAWinDiaFile) {
+    ExportShell shell;
+    vm_.SetMainWindow(&shell);
+    DiaGramWindow& w = Open();
+    shell.answer = temp_.In("export.dia");
+    g_simActive = 1;
+    EXPECT_EQ(1, w.ExportWinDia());
+    EXPECT_EQ("dia", shell.asked.defaultExtension);
+    EXPECT_FALSE(shell.asked.open);
+    EXPECT_EQ(1, g_simActive);
+    QFile f(QString::fromStdString(temp_.Os() + "/export.dia"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_GT(f.size(), 1000);
+    shell.answer.clear();  // cancelled
+    EXPECT_EQ(0, w.ExportWinDia());
+    vm_.SetMainWindow(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DiagramWindowTest, ThePopupOffersTheSelectedDiasCommandsAndClearsTheSelection) {
+    DiaGramWindow& w = Open();
+    views::DiagramView& v = w.view();
+    v.timeStart = 5 * 3600, v.timeEnd = 9 * 3600, v.scrollPos = 300;
+    w.Relayout();
+    const int d = FindDrawnDia();
+    ASSERT_NE(0, d);
+    std::vector<std::string> items;
+    int answer = 0;
+    plat::Menu::SetPopupResponder([&](plat::Menu& m, plat::Point) {
+        items.clear();
+        for (int i = 0; i < m.GetMenuItemCount(); ++i)
+            if (m.GetMenuItemID(i) > 0) items.push_back(m.GetMenuString(static_cast<unsigned>(m.GetMenuItemID(i)), plat::MF_BYCOMMAND));
+        return answer;
+    });
+    // Without a selection the right click selects (the menu stays empty).
+    Recorder rec;
+    v.TrainLine(g_diagrams, g_diagramCount, d, 0, 0, false, rec);
+    const auto& a = rec.steps[0];
+    w.OnRButtonDown(0, plat::Point{a.x + 1, a.y + 2});
+    const int selected = v.selectedDia;
+    ASSERT_NE(0, selected);
+    EXPECT_TRUE(items.empty());
+    // With it: the selection's items; 130 clears it.
+    answer = ID_DIAGRAM_CLEAR_SELECTION;
+    w.OnRButtonDown(0, plat::Point{a.x + 1, a.y + 2});
+    plat::Application::ProcessEvents();
+    EXPECT_NE(items.end(), std::find(items.begin(), items.end(), std::string("選択解除(&C)")));
+    EXPECT_NE(items.end(), std::find(items.begin(), items.end(), std::string("次運用選択　同方向(&1)")));
+    EXPECT_EQ(0, v.selectedDia);
+    // During a run the menu is empty.
+    g_simStarted = 1;
+    v.selectedDia = selected;
+    w.OnRButtonDown(0, plat::Point{a.x + 1, a.y + 2});
+    EXPECT_TRUE(items.empty());
+    g_simStarted = 0;
+    plat::Menu::SetPopupResponder(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DiagramWindowTest, ADragGoesThroughTheControllerAndIsUndone) {
+    DiaEditController controller(nullptr, &vm_);
+    vm_.SetDiaEditController(&controller);
+    g_useUndo = 1;
+    DiaGramWindow& w = Open();
+    views::DiagramView& v = w.view();
+    v.timeStart = 5 * 3600, v.timeEnd = 9 * 3600, v.scrollPos = 300;
+    w.Relayout();
+    const int d = FindDrawnDia();
+    ASSERT_NE(0, d);
+    w.SelectDia(d);
+    Recorder rec;
+    v.TrainLine(g_diagrams, g_diagramCount, d, 0, 0, false, rec);
+    const plat::Point at{rec.steps[0].x + 1, rec.steps[0].y + 3};
+    w.OnLButtonDown(plat::MK_LBUTTON, at);
+    ASSERT_EQ(1, w.dragActive());
+    const long index = w.draggedEvent() - g_diagrams[d].events;
+    const int before = g_diagrams[d].events[index].time;
+    const int dx = v.TimeToX(before + 180, 1) - v.TimeToX(before, 1);
+    w.OnMouseMove(plat::MK_LBUTTON, plat::Point{at.x + dx, at.y});
+    w.OnLButtonUp(0, plat::Point{at.x + dx, at.y});
+    EXPECT_EQ(0, w.dragActive());
+    const int moved = g_diagrams[d].events[index].time;
+    EXPECT_GT(moved, before);
+    EXPECT_EQ(1, g_dataModified);
+    w.OnCommand(ID_DIAGRAM_UNDO, 0);
+    EXPECT_EQ(before, g_diagrams[d].events[index].time);
+    g_useUndo = 0;
+    vm_.SetDiaEditController(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DiagramOutput, ThePageSettingsSetTheShownRange) {
+    DiaGramWindow& w = Open();
+    plat::Dialog::SetModalHook([](plat::Dialog& d) {
+        d.SetDlgItemText(IDC_CF_TIME_LEFT_HOUR, " 7");
+        d.SetDlgItemText(IDC_CF_TIME_LEFT_MINUTE, "00");
+        d.SetDlgItemText(IDC_CF_TIME_RIGHT_HOUR, " 9");
+        d.SetDlgItemText(IDC_CF_TIME_RIGHT_MINUTE, "30");
+        d.SetDlgItemText(IDC_CF_MARGIN_LEFT, "30");
+        d.ClickDlgButton(plat::IDOK);
+    });
+    w.OnCommand(ID_DIAGRAM_DISPLAY_PAGE_SETTING, 0);
+    plat::Dialog::SetModalHook(nullptr);
+    EXPECT_EQ(7 * 3600, w.view().timeStart);
+    EXPECT_EQ(9 * 3600 + 1800, w.view().timeEnd);
+    EXPECT_EQ(7 * 60, w.view().scrollPos);
+    EXPECT_EQ(30, w.view().graphLeft);  // the display margins are pixels
+}
+
+}  // namespace

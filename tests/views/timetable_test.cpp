@@ -1,0 +1,497 @@
+// The timetable window on a three-station line built in code: layout figures with fixed text
+// metrics, the cells and hit tests of a real drawing, selection and keys of the window, and the
+// HTML station timetables.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/dia_edit/dia_edit_controller.h"
+#include "app/main_settings.h"
+#include "model/dia_fixture.h"
+#include "model/dmode.h"
+#include "model/map_setting.h"
+#include "model/temp_folder.h"
+#include "platform/fs/file.h"
+#include "platform/sys/message_box.h"
+#include "platform/text/cp932.h"
+#include "platform/ui/application.h"
+#include "platform/ui/clipboard.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/print.h"
+#include "resources/command_ids.h"
+#include "resources/resources.h"
+#include "services/view_manager.h"
+#include "views/dia/timetable_drawing.h"
+#include "views/dia/timetable_html.h"
+#include "views/dia/timetable_layout.h"
+#include "views/dia/timetable_window.h"
+#include "views/operation/operation_window.h"
+
+namespace {
+
+using diatest::Ev;
+using views::TimetableLayout;
+
+constexpr plat::COLORREF kSilver = plat::RGB(192, 192, 192);
+
+class TimetableView : public diatest::DiaTest {
+protected:
+    void SetUp() override {
+        DiaTest::SetUp();
+        plat::EnsureApplication();
+        res::RegisterResources();
+        views::SetOperationWindowSettings({});
+        g_mapSetting.RightDown = 0;  // direction 1 runs down
+        AllocTargetTable(8);
+        g_targetCount = 3;
+        const char* names[] = {"", "AA", "BB", "CC"};
+        for (int t = 1; t <= 3; ++t) {
+            InitTarget(&g_targets[t]);
+            plat::CopyText(g_targets[t].shortName, names[t]);
+            plat::CopyText(g_targets[t].name, names[t]);
+            g_targets[t].axisPosition[0] = 3 - t;  // down (descending positions) runs AA, BB, CC
+        }
+        diatest::MakeRails(6);
+        for (int r = 1; r <= 6; ++r) g_rails[r].target = (r + 1) / 2;
+        ResetDModes();
+        g_dModeCount = 1;
+        plat::CopyText(g_dModes[1].name, "全線");
+        g_dTypes[1].passengerService = 1;
+        g_dTypes[1].lineStyle.colour = plat::RGB(200, 0, 0);
+        plat::CopyText(g_dTypes[1].shortName, "普通");
+        plat::CopyText(g_dTypes[1].letterName, "普");
+        MakeTable(16);
+        views::DefaultTimetableStyles(styles_);
+    }
+    void TearDown() override {
+        plat::Application::ProcessEvents();
+        FreeTargetTable();
+        g_targetCount = 0;
+        ResetDModes();
+        g_dTypes[1] = DType{};
+        DiaTest::TearDown();
+    }
+
+    // Dia d of direction dir, type 1, unit 1: departs at the first rail, stops at the middle,
+    // arrives at the last.
+    static void Run(int d, int dir, const char* number, int t0) {
+        const int a = dir == 1 ? 1 : 6, b = dir == 1 ? 3 : 4, c = dir == 1 ? 5 : 2;
+        diatest::SetEvents(d, dir, {Ev(a, t0, DEV_DEPARTURE), Ev(b, t0 + 300, DEV_ARRIVAL), Ev(b, t0 + 330, DEV_DEPARTURE),
+                                    Ev(c, t0 + 600, DEV_ARRIVAL)});
+        Diagram& g = g_diagrams[d];
+        g.dType = 1;
+        g.unit = 1;
+        plat::CopyText(g.trainNumber, number);
+    }
+    static void Order() {
+        views::SetTargetRowPositions(0);
+        ComputeDiagramMeanTimes();
+        AssignDiagramSerialOrder(0);
+    }
+    // 8 pixels a byte, 16 high, 144 dpi: both gaps 1.
+    static views::TextMeasure Fixed() {
+        views::TextMeasure m;
+        m.width = [](const std::string& s) { return 8 * static_cast<int>(s.size()); };
+        m.height = [](const std::string&) { return 16; };
+        m.dpiY = 144;
+        return m;
+    }
+    static void Area(TimetableLayout& l, int right, int bottom) {
+        l.areaLeft = 0;
+        l.areaTop = 0;
+        l.areaRight = right;
+        l.areaBottom = bottom;
+        l.clientWidth = right;
+        l.clientHeight = bottom;
+    }
+    // Laid out and drawn on a white picture as the screen would be.
+    static void DrawOn(TimetableLayout& l, plat::Bitmap& b, FontSpec& font, const LineStyle* styles, int dia = 0) {
+        plat::DC dc(b);
+        Area(l, b.Width(), b.Height());
+        views::LayoutTimetable(l, dc, font);
+        views::TimetablePaint p;
+        p.styles = styles;
+        p.font = &font;
+        p.selectedDia = dia;
+        views::DrawTimetableSections(l, dc, p);
+    }
+    // The lowest pixel row the drawing mapped to a station row of the section.
+    static int LastMappedRow(const TimetableLayout& l, int section) {
+        for (int y = l.clientHeight - 1; y >= 0; --y)
+            if (l.RowTargetAt(section, y)) return y;
+        return -1;
+    }
+    LineStyle styles_[3];
+};
+
+TEST_F(TimetableView, TimeTexts) {
+    struct Case {
+        int second, colon, t;
+        const char* text;
+    } cases[] = {
+        {0, 0, 9 * 3600 + 5 * 60, " 905"},     {0, 1, 9 * 3600 + 5 * 60, " 9:05"},
+        {1, 0, 9 * 3600 + 307, " 90507"},      {1, 1, 9 * 3600 + 307, " 9:05:07"},
+        {0, 1, 3600 + 600, "25:10"},           {0, 1, 0, " 0:00"},
+        {0, 1, 23 * 3600 + 59 * 60, "23:59"},
+    };
+    TimetableLayout l;
+    for (const Case& c : cases) {
+        l.flags.second = c.second;
+        l.flags.colon = c.colon;
+        EXPECT_EQ(c.text, l.FormatTime(c.t)) << c.t;
+    }
+    g_wdiaMode = 1;
+    l.flags.second = 0;
+    EXPECT_EQ("24:00", l.FormatTime(0));
+}
+
+TEST_F(TimetableView, LayoutFigures) {
+    Run(1, 1, "101", 6 * 3600);
+    Run(2, 1, "103", 7 * 3600);
+    Run(3, 1, "105", 8 * 3600);
+    Run(4, 2, "102", 6 * 3600);
+    // One stop and passes only: not shown.
+    diatest::SetEvents(5, 1, {Ev(1, 9 * 3600, DEV_DEPARTURE), Ev(3, 9 * 3600 + 200, DEV_PASS), Ev(5, 9 * 3600 + 400, DEV_PASS)});
+    g_diagrams[5].dType = 1;
+    g_diagrams[5].unit = 1;
+    Order();
+    TimetableLayout l;
+    l.flags.xAxis = 0;
+    Area(l, 105, 300);
+    l.Layout(Fixed());
+    EXPECT_EQ(1, l.smallGap);
+    EXPECT_EQ(35, l.columnWidth);  // " 000" + 2 inner gaps + small gap
+    EXPECT_EQ(19, l.rowHeight);
+    EXPECT_EQ(19 * 4 + 4 + 1, l.headerHeight);  // four lines, the empty nickname block, one gap
+    EXPECT_EQ(35, l.stationColumnWidth);
+    EXPECT_EQ(2, l.columnsPerBand);
+    EXPECT_EQ(3, l.downDias);
+    EXPECT_EQ(1, l.upDias);
+    EXPECT_EQ(2, l.downBands);
+    EXPECT_EQ(1, l.upBands);
+    EXPECT_EQ(3, l.downStationRows);
+    EXPECT_EQ(6, l.rowsPerPage);  // two bands' rows fit on 300 pixels
+    EXPECT_EQ(9, l.v.max);
+    EXPECT_EQ(1, l.h.max);
+    EXPECT_FALSE(l.IsShownInSection(5, views::kSectionDown));
+    // Down lists AA first, the last target shows an arrival row and no departure row.
+    EXPECT_EQ(1, l.descending[0]);
+    EXPECT_EQ(3, l.lastDescending);
+    EXPECT_TRUE(l.ShowsArrivalRow(3, 3));
+    EXPECT_FALSE(l.ShowsDepartureRow(3, 3));
+    EXPECT_FALSE(l.ShowsArrivalRow(2, 3));
+    EXPECT_EQ(1, l.ColumnOfDia(views::kSectionDown, 2));
+    EXPECT_EQ(3, l.DiaAtColumn(views::kSectionDown, 2));
+    EXPECT_EQ(0, l.DiaAtColumn(views::kSectionDown, 3));
+    // Scrolling to a dia: the rows of the bands before its own.
+    int hpos = -1, vpos = -1;
+    ASSERT_TRUE(l.PositionsOfDia(3, &hpos, &vpos));
+    EXPECT_EQ(3, vpos);  // second down band
+    ASSERT_TRUE(l.PositionsOfDia(4, &hpos, &vpos));
+    EXPECT_EQ(6, vpos);  // below both down bands
+    EXPECT_FALSE(l.PositionsOfDia(5, &hpos, &vpos));
+
+    // Filters: a dia without operation, a coupled one.
+    g_diagrams[2].unit = 0;
+    g_diagrams[3].frontCoupled = 1;
+    l.flags.suspense = 0;
+    l.flags.dbl = 0;
+    l.Layout(Fixed());
+    EXPECT_EQ(1, l.downDias);
+    // Horizontal mode: one band each, as many columns as the larger section.
+    l.flags.xAxis = 1;
+    l.flags.suspense = l.flags.dbl = 1;
+    l.Layout(Fixed());
+    EXPECT_EQ(3, l.h.max);
+    EXPECT_EQ(1, l.downBands);
+}
+
+TEST_F(TimetableView, ScrollClampsToTheRange) {
+    views::TimetableScroll bar{9, 6, 0};
+    const struct {
+        int code, pos, expect;
+    } steps[] = {{views::kScrollLineUp, 0, 0},   {views::kScrollLineDown, 0, 1},  {views::kScrollPageDown, 0, 4},
+                 {views::kScrollPageDown, 0, 4}, {views::kScrollThumbTrack, 2, 2}, {views::kScrollBottom, 0, 4},
+                 {views::kScrollTop, 0, 0},       {99, 0, 0}};
+    for (const auto& s : steps) {
+        TimetableLayout::Scroll(bar, s.code, s.pos);
+        EXPECT_EQ(s.expect, bar.pos) << s.code;
+    }
+    views::TimetableScroll fits{3, 6, 0};
+    TimetableLayout::Scroll(fits, views::kScrollPageDown, 0);
+    EXPECT_EQ(0, fits.pos);
+}
+
+// Band mode without any shown station, or in a window narrower than one column: nothing to
+// divide by, so no dia is found and no position is proposed.
+TEST_F(TimetableView, EmptyBandsFindNothing) {
+    Run(1, 1, "101", 6 * 3600);
+    for (int t = 1; t <= 3; ++t) g_targets[t].axisPosition[0] = -1;
+    Order();
+    FontSpec font;
+    plat::Bitmap b(300, 300);
+    TimetableLayout l;
+    l.flags.xAxis = 0;
+    DrawOn(l, b, font, styles_);
+    EXPECT_EQ(0, l.downStationRows);
+    for (int y : {0, 50, 150, 299}) EXPECT_EQ(0, l.DiaAtPoint(200, y));
+
+    for (int t = 1; t <= 3; ++t) g_targets[t].axisPosition[0] = 3 - t;
+    Order();
+    plat::Bitmap narrow(40, 300);
+    DrawOn(l, narrow, font, styles_);
+    EXPECT_LE(l.columnsPerBand, 0);
+    int h = -1, v = -1;
+    EXPECT_FALSE(l.PositionsOfDia(1, &h, &v));
+    EXPECT_EQ(0, l.DiaAtPoint(39, 100));
+}
+
+// With remarks the bands are taller than their station rows: a click in a lower band finds the
+// dia drawn there.
+TEST_F(TimetableView, ClickBelowTheFirstBandWithRemarks) {
+    for (int d = 1; d <= 6; ++d) {
+        Run(d, d <= 5 ? 1 : 2, plat::Format("%d", 100 + d).c_str(), 5 * 3600 + d * 600);
+        plat::CopyText(g_diagrams[d].remarks, "毎日運転の急行列車");
+    }
+    Order();
+    FontSpec font;
+    TimetableLayout l;
+    l.flags.xAxis = 0;
+    plat::Bitmap wide(2000, 200);
+    DrawOn(l, wide, font, styles_);
+    // Two columns a band.
+    plat::Bitmap b(l.stationColumnWidth + 2 * l.columnWidth + 1, 1400);
+    DrawOn(l, b, font, styles_);
+    ASSERT_GT(l.longestRemark, 0);
+    ASSERT_GE(l.columnsPerBand, 1);
+    ASSERT_GE(l.downBands, 2);
+    const int x = l.areaLeft + l.stationColumnWidth + l.columnWidth / 2;
+    const int y = LastMappedRow(l, views::kSectionDown);
+    ASSERT_GT(y, 0);
+    const int firstOfLastBand = (l.downBands - 1) * l.columnsPerBand;
+    EXPECT_EQ(l.DiaAtColumn(views::kSectionDown, firstOfLastBand), l.DiaAtPoint(x, y));
+    // The up section below the down bands.
+    const int yu = LastMappedRow(l, views::kSectionUp);
+    int section = -1;
+    EXPECT_EQ(6, l.DiaAtPoint(x, yu, &section));
+    EXPECT_EQ(views::kSectionUp, section);
+    // Down hidden: the up band moves to the top and is found there.
+    l.flags.down = 0;
+    DrawOn(l, b, font, styles_);
+    EXPECT_EQ(6, l.DiaAtPoint(x, LastMappedRow(l, views::kSectionUp)));
+    EXPECT_EQ(0, l.RowTargetAt(views::kSectionDown, LastMappedRow(l, views::kSectionUp)));
+}
+
+TEST_F(TimetableView, CellsShowTimesPassesAndSelection) {
+    Run(1, 1, "101", 6 * 3600);
+    // Passes BB.
+    diatest::SetEvents(2, 1, {Ev(1, 7 * 3600, DEV_DEPARTURE), Ev(3, 7 * 3600 + 200, DEV_PASS), Ev(5, 7 * 3600 + 500, DEV_ARRIVAL)});
+    g_diagrams[2].dType = 1;
+    g_diagrams[2].unit = 1;
+    Order();
+    FontSpec font;
+    plat::Bitmap plain(400, 400), selected(400, 400);
+    TimetableLayout l;
+    l.flags.xAxis = 0;
+    l.flags.up = 0;
+    DrawOn(l, plain, font, styles_);
+    const int dia = l.DiaAtColumn(views::kSectionDown, 0);
+    DrawOn(l, selected, font, styles_, dia);
+    // The selected column's cells are silver, the other column's are not.
+    const int x0 = l.areaLeft + l.stationColumnWidth + 2, x1 = x0 + l.columnWidth - 4;
+    const int top = l.areaTop + l.headerHeight + 2, bottom = top + 2 * l.rowHeight;
+    auto silver = [&](const plat::Bitmap& b, int from, int to) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = from; x < to; ++x) n += b.GetPixel(x, y) == kSilver;
+        return n;
+    };
+    EXPECT_EQ(0, silver(plain, x0, x1));
+    EXPECT_GT(silver(selected, x0, x1), (x1 - x0) * l.rowHeight);
+    EXPECT_EQ(0, silver(selected, x0 + l.columnWidth, x1 + l.columnWidth));
+    // Times in type colour in both columns.
+    auto red = [&](const plat::Bitmap& b, int from, int to) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = from; x < to; ++x) n += (b.GetPixel(x, y) & 0xFF) > 120 && ((b.GetPixel(x, y) >> 8) & 0xFF) < 60;
+        return n;
+    };
+    EXPECT_GT(red(plain, x0, x1), 10);
+    EXPECT_GT(red(plain, x0 + l.columnWidth, x1 + l.columnWidth), 5);
+}
+
+TEST_F(TimetableView, WindowSectionsKeysAndClicks) {
+    Run(1, 1, "101", 6 * 3600);
+    Run(2, 1, "103", 7 * 3600);
+    Run(3, 2, "102", 6 * 3600);
+    std::vector<unsigned> passed;
+    views::OperationWindowSettings s;
+    s.sharedKey = [&](unsigned vk, void*) { passed.push_back(vk); };
+    views::SetOperationWindowSettings(s);
+    views::TimeTableWindow w(nullptr, nullptr);
+    w.ShowWindow(plat::SW_SHOW);
+    w.MoveWindow(plat::Rect{0, 0, 500, 600});
+    plat::Application::ProcessEvents();
+    EXPECT_NE(std::string::npos, w.GetWindowText().find("全線"));
+
+    // Sections are never both hidden.
+    w.OnCommand(ID_TIMETABLE_UP_ONLY, 0);
+    EXPECT_FALSE(w.flags().down);
+    EXPECT_TRUE(w.flags().up);
+    w.OnCommand(ID_TIMETABLE_VIEW_UP, 0);
+    EXPECT_TRUE(w.flags().down);
+    EXPECT_FALSE(w.flags().up);
+    w.OnCommand(ID_TIMETABLE_BOTH_DIRECTIONS, 0);
+    EXPECT_TRUE(w.flags().down && w.flags().up);
+
+    // Digits stay here, letters go on.
+    w.OnKeyDown('5', 1, 0);
+    w.OnKeyDown(plat::VK_NUMPAD0 + 3, 1, 0);
+    w.OnKeyDown('A', 1, 0);
+    EXPECT_EQ(std::vector<unsigned>{'A'}, passed);
+
+    // A click on a column header selects it; Right goes on in timetable order, Escape clears.
+    TimetableLayout& l = w.layout();
+    const int x = l.areaLeft + l.stationColumnWidth + l.columnWidth / 2;
+    const int first = l.DiaAtColumn(views::kSectionDown, 0);
+    w.OnLButtonDown(0, plat::Point{x, l.areaTop + l.rowHeight + 2});
+    EXPECT_EQ(first, w.selectedDia());
+    EXPECT_EQ(0, w.selectedTarget());
+    w.OnKeyDown(plat::VK_RIGHT, 1, 0);
+    EXPECT_EQ(TimetableLayout::NextDia(first), w.selectedDia());
+    w.OnKeyDown(plat::VK_ESCAPE, 1, 0);
+    EXPECT_EQ(0, w.selectedDia());
+    // A click on a station row of the selected column selects that cell.
+    w.OnLButtonDown(0, plat::Point{x, l.areaTop + l.rowHeight + 2});
+    const int y = LastMappedRow(l, views::kSectionDown);
+    w.OnLButtonDown(0, plat::Point{x, y});
+    EXPECT_EQ(first, w.selectedDia());
+    EXPECT_EQ(3, w.selectedTarget());
+    EXPECT_EQ(views::kRowArrival, w.selectedRowKind());
+    ASSERT_NE(nullptr, w.FindSelectedEvent(true));
+    EXPECT_EQ(DEV_ARRIVAL, w.FindSelectedEvent(true)->kind);
+}
+
+TEST_F(TimetableView, PrintsPagesToPdf) {
+    for (int d = 1; d <= 12; ++d) Run(d, d % 2 ? 1 : 2, plat::Format("%d", 100 + d).c_str(), 5 * 3600 + d * 600);
+    TempFolder temp;
+    views::TimeTableWindow w(nullptr, nullptr);
+    w.ShowWindow(plat::SW_SHOW);
+    w.printerSetup().UsePdfFile(temp.In("tt.pdf"));
+    plat::PrintDialog::SetTestResponder([](plat::PrintDialog&) { return plat::IDOK; });
+    EXPECT_TRUE(w.OnFilePrint());
+    plat::PrintDialog::SetTestResponder(nullptr);
+    std::string pdf;
+    ASSERT_TRUE(plat::ReadFileBytes(temp.In("tt.pdf").c_str(), &pdf));
+    EXPECT_EQ(0u, pdf.find("%PDF"));
+    EXPECT_GT(pdf.size(), 2000u);
+    // The window is back on its screen layout.
+    EXPECT_FALSE(w.layout().printing);
+    EXPECT_TRUE(w.flags().xAxis);
+}
+
+TEST_F(TimetableView, FileNamesStayInTheFolder) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"..\\..\\etc", "______etc"}, {"a/b", "a_b"},   {"表示駅", "表示駅"},  // 0x5C trail bytes stay
+        {"\x01x", "_x"},                {"", "_"},         {"C:x", "C_x"},
+        {".hidden", "_hidden"},          {"a.b", "a.b"},    {"x<b>&\"", "x_b_&_"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.out, views::SafeFileNamePart(c.in)) << c.in;
+}
+
+TEST_F(TimetableView, HtmlPagesAreEscapedAndSafe) {
+    Run(1, 1, "101", 6 * 3600);
+    Run(2, 1, "103", 3600 + 600);  // 1:10, the next day's 25 o'clock
+    Run(3, 1, "105", 6 * 3600 + 1800);
+    plat::CopyText(g_targets[1].name, "..\\..\\x<b>&\"");
+    plat::CopyText(g_diagrams[1].destText, "<script>");
+    g_diagrams[3].searchWords[1] = 1;  // first-arriving
+    Order();
+    TimetableLayout l;
+    Area(l, 400, 400);
+    l.Layout(Fixed());
+    TempFolder temp;
+    const std::string out = temp.In("out\\");
+    ASSERT_TRUE(plat::CreateFolders(out.c_str()));
+    views::StationHtmlOptions o;
+    o.viewForPos = 4;
+    EXPECT_EQ(3, views::WriteStationTimetableHtml(l, styles_, out, o, true, nullptr));
+    // Every file is inside the folder, nothing beside it.
+    EXPECT_EQ(3u, plat::FindFiles((out + "*.htm").c_str()).size());
+    EXPECT_EQ(1u, plat::FindFiles((temp.Path() + "*").c_str()).size());
+    std::string bytes;
+    ASSERT_TRUE(plat::ReadFileBytes((out + "______x_b_&_（下り）.htm").c_str(), &bytes));
+    EXPECT_NE(std::string::npos, bytes.find("charset=Shift_JIS"));
+    EXPECT_NE(std::string::npos, bytes.find("x&lt;b&gt;&amp;&quot;（下り）\r\n"));
+    EXPECT_NE(std::string::npos, bytes.find("&lt;script&gt;"));
+    EXPECT_EQ(std::string::npos, bytes.find("<script>"));
+    // Hours in operating-day order, 25 o'clock last; the marked dia bold.
+    const std::size_t h6 = bytes.find("<TH>\r\n 6\r\n"), h25 = bytes.find("<TH>\r\n25\r\n");
+    ASSERT_NE(std::string::npos, h6);
+    ASSERT_NE(std::string::npos, h25);
+    EXPECT_LT(h6, h25);
+    EXPECT_NE(std::string::npos, bytes.find("<B><FONT COLOR=\"#C80000\">30<SMALL>"));
+    // The last station has arrivals only: head and tail.
+    std::string last;
+    ASSERT_TRUE(plat::ReadFileBytes((out + "CC（下り）.htm").c_str(), &last));
+    EXPECT_EQ(std::string::npos, last.find("<TH>\r\n"));
+    EXPECT_NE(std::string::npos, last.find("</TABLE>\r\n</BODY>\r\n</HTML>\r\n"));
+}
+
+TEST_F(TimetableView, CopiesThePictureToTheClipboard) {
+    Run(1, 1, "101", 6 * 3600);
+    Run(2, 2, "102", 6 * 3600);
+    views::TimeTableWindow w(nullptr, nullptr);
+    w.ShowWindow(plat::SW_SHOW);
+    w.MoveWindow(plat::Rect{0, 0, 400, 500});
+    plat::Application::ProcessEvents();
+    ASSERT_TRUE(w.CopyToClipboard());
+    plat::Metafile m;
+    ASSERT_TRUE(plat::GetClipboardMetafile(&m));
+    EXPECT_NE(std::string::npos, m.svg.find("<svg"));
+    const plat::Bitmap b = m.Render();
+    int ink = 0;
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) ink += (b.GetPixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    EXPECT_GT(ink, 500);
+}
+
+// Space on a selected cell switches the stop through the dia-edit controller.
+TEST_F(TimetableView, SpaceSwitchesStopAndPassThroughTheController) {
+    Run(1, 1, "101", 6 * 3600);
+    const int undo = g_useUndo;
+    g_useUndo = 0;
+    ViewManager vm(nullptr, nullptr, nullptr);
+    DiaEditController controller(nullptr, &vm);
+    vm.SetDiaEditController(&controller);
+    {
+        views::TimeTableWindow w(nullptr, &vm);
+        vm.SetTimetableWindow(&w);
+        EXPECT_EQ(&w, controller.timetableWindow());
+        w.SelectDia(1, true);
+        w.SelectCell(2, views::kRowDeparture);
+        auto kindsAtBB = [] {
+            std::vector<int> k;
+            for (DEvent* e = FirstDEvent(g_diagrams[1].events); e->kind != DEV_END; ++e)
+                if (e->rail == 3) k.push_back(e->kind);
+            return k;
+        };
+        w.OnKeyDown(plat::VK_SPACE, 1, 0);
+        EXPECT_EQ(std::vector<int>{DEV_PASS}, kindsAtBB());
+        w.OnKeyDown(plat::VK_SPACE, 1, 0);
+        EXPECT_EQ(std::vector<int>{DEV_DEPARTURE}, kindsAtBB());
+        // The track row fits no event: Space goes on to the shared keys (none set here).
+        w.SelectCell(2, views::kRowTrack);
+        EXPECT_EQ(nullptr, w.FindSelectedEvent(true));
+    }
+    EXPECT_EQ(nullptr, controller.timetableWindow());
+    EXPECT_EQ(nullptr, vm.timetableWindow());
+    g_useUndo = undo;
+}
+
+}  // namespace

@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr int kLatest = 100800;  // 28:00:00
-
-bool IsPattern(int p) { return p >= 1 && p <= g_dPatternCount && p < kDPatternSlots; }
-
 int OwnDirection(int p) {
     const int d = g_dPatterns[p].templateDiagram;
     return IsDiagramIndex(d) ? g_diagrams[d].direction : 0;
@@ -55,38 +51,29 @@ bool ApplyDiaPatternDialog::OnInitDialog() {
     SetTimeFields(*this, IDC_PT_HOURS, IDC_PT_MINUTES, IDC_PT_SECONDS, time);
 
     const int current = pattern_;
-    const int proposed = mode_ == 1 && IsPattern(current) ? g_dPatterns[current].nextPattern : current;
+    const int proposed = mode_ == 1 && IsDiaPattern(current) ? g_dPatterns[current].nextPattern : current;
+    const int direction = mode_ == 0 ? g_diagrams[dia_].direction : 0;
     plat::ComboBox combo = GetComboBox(IDC_AP_PATTERNS);
-    combo.ResetContent();
-    items_.assign(1, 0);
-    combo.AddString("パターンなし");
-    combo.SetCurSel(0);
-    for (int p = 1; IsPattern(p); ++p) {
-        if (target == 0 || DiaPatternStartTarget(p) != target) continue;
-        if (mode_ == 0 && OwnDirection(p) != g_diagrams[dia_].direction) continue;
-        combo.AddString(DiaPatternLabel(p));
-        items_.push_back(p);
-        if (p == proposed) combo.SetCurSel(static_cast<int>(items_.size()) - 1);
-    }
+    FillDiaPatternCombo(combo, &items_, proposed, [&](int p) {
+        return target != 0 && DiaPatternStartTarget(p) == target && (!direction || OwnDirection(p) == direction);
+    });
     if (mode_ == 1 && combo.GetCurSel() > 0 && g_dPatterns[proposed].interval >= 1) OnAutoTime();
     return true;
 }
 
 void ApplyDiaPatternDialog::OnOK() {
     int t = 0;
-    if (!GetCheckedTimeFields(*this, IDC_PT_HOURS, IDC_PT_MINUTES, IDC_PT_SECONDS, 0, kLatest, &t)) return;
-    const int i = GetComboBox(IDC_AP_PATTERNS).GetCurSel();
-    pattern_ = i >= 0 && i < static_cast<int>(items_.size()) ? items_[i] : 0;
+    if (!GetCheckedTimeFields(*this, IDC_PT_HOURS, IDC_PT_MINUTES, IDC_PT_SECONDS, 0, kLatestDialogTime, &t)) return;
+    pattern_ = SelectedDiaPattern(GetComboBox(IDC_AP_PATTERNS), items_);
     time_ = t;
     EndDialog(plat::IDOK);
 }
 
 bool ApplyDiaPatternDialog::TimeStep(int* base, int* interval, int* t) {
-    if (!GetCheckedTimeFields(*this, IDC_PT_HOURS, IDC_PT_MINUTES, IDC_PT_SECONDS, 0, kLatest, t)) return false;
-    const int i = GetComboBox(IDC_AP_PATTERNS).GetCurSel();
-    const int p = i >= 0 && i < static_cast<int>(items_.size()) ? items_[i] : 0;
+    if (!GetCheckedTimeFields(*this, IDC_PT_HOURS, IDC_PT_MINUTES, IDC_PT_SECONDS, 0, kLatestDialogTime, t)) return false;
+    const int p = SelectedDiaPattern(GetComboBox(IDC_AP_PATTERNS), items_);
     // An interval below 1 (0, or negative from a file) gives no series.
-    if (!IsPattern(p) || g_dPatterns[p].interval < 1) {
+    if (!IsDiaPattern(p) || g_dPatterns[p].interval < 1) {
         plat::MessageBox(this, "このダイヤパターンは、発駅時刻自動指定がされていません。\n", "自動設定不可",
                          plat::MB_OK | plat::MB_ICONEXCLAMATION);
         return false;

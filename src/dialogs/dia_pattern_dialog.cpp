@@ -13,42 +13,38 @@
 
 namespace {
 
-constexpr int kLatest = 100800;  // 28:00:00
-constexpr const char* kNoPattern = "パターンなし";
-
-bool IsPattern(int p) { return p >= 1 && p <= g_dPatternCount && p < kDPatternSlots; }
-
 DEvent* OwnEvents(int p) {
-    if (!IsPattern(p)) return nullptr;
+    if (!IsDiaPattern(p)) return nullptr;
     const int d = g_dPatterns[p].templateDiagram;
     return IsDiagramIndex(d) ? g_diagrams[d].events : nullptr;
 }
 
 int TargetOf(const DEvent* e) { return e && e->kind != DEV_END && IsRailIndex(e->rail) ? g_rails[e->rail].target : 0; }
 
-// Fills the combo with "パターンなし" and the patterns keep() takes, selecting pattern chosen.
-void FillPatternCombo(plat::ComboBox combo, std::vector<int>* items, int chosen, bool (*keep)(int p, int arg), int arg) {
+}  // namespace
+
+bool IsDiaPattern(int p) { return p >= 1 && p <= g_dPatternCount && p < kDPatternSlots; }
+
+void FillDiaPatternCombo(plat::ComboBox combo, std::vector<int>* items, int chosen, const std::function<bool(int p)>& keep) {
     combo.ResetContent();
     items->assign(1, 0);
-    combo.AddString(kNoPattern);
+    combo.AddString("パターンなし");
     combo.SetCurSel(0);
-    for (int p = 1; IsPattern(p); ++p) {
-        if (keep && !keep(p, arg)) continue;
+    for (int p = 1; IsDiaPattern(p); ++p) {
+        if (keep && !keep(p)) continue;
         combo.AddString(DiaPatternLabel(p));
         items->push_back(p);
         if (p == chosen) combo.SetCurSel(static_cast<int>(items->size()) - 1);
     }
 }
 
-int Selection(plat::ComboBox combo, const std::vector<int>& items) {
+int SelectedDiaPattern(plat::ComboBox combo, const std::vector<int>& items) {
     const int i = combo.GetCurSel();
     return i >= 0 && i < static_cast<int>(items.size()) ? items[i] : 0;
 }
 
-}  // namespace
-
 std::string DiaPatternLabel(int p) {
-    if (!IsPattern(p)) return "";
+    if (!IsDiaPattern(p)) return "";
     return plat::Format("<%s> %s", g_dPatterns[p].shortName, g_dPatterns[p].name);
 }
 
@@ -61,7 +57,7 @@ DiaPatternDialog::DiaPatternDialog(int pattern, plat::Window* parent)
     : plat::Dialog(IDD_DIA_PATTERN, parent), pattern_(pattern) {}
 
 bool DiaPatternDialog::OnInitDialog() {
-    if (!IsPattern(pattern_)) {
+    if (!IsDiaPattern(pattern_)) {
         EndDialog(plat::IDCANCEL);
         return true;
     }
@@ -73,27 +69,27 @@ bool DiaPatternDialog::OnInitDialog() {
     SetDlgItemText(IDC_DP_INTERVAL_MINUTES, plat::Format("%02d", p.interval / 60));
     SetDlgItemText(IDC_DP_INTERVAL_SECONDS, plat::Format("%02d", p.interval % 60));
     SetTimeFields(*this, IDC_PT_HOURS, IDC_PT_MINUTES, IDC_PT_SECONDS, p.baseTime);
-    FillPatternCombo(
-        GetComboBox(IDC_DP_PATTERNS), &items_, p.nextPattern,
-        [](int i, int end) { return end != 0 && DiaPatternStartTarget(i) == end; }, DiaPatternEndTarget(pattern_));
+    const int end = DiaPatternEndTarget(pattern_);
+    FillDiaPatternCombo(GetComboBox(IDC_DP_PATTERNS), &items_, p.nextPattern,
+                        [end](int i) { return end != 0 && DiaPatternStartTarget(i) == end; });
     return true;
 }
 
 void DiaPatternDialog::OnOK() {
     const long long interval = std::atoll(GetDlgItemText(IDC_DP_INTERVAL_MINUTES).c_str()) * 60 +
                                std::atoll(GetDlgItemText(IDC_DP_INTERVAL_SECONDS).c_str());
-    if (interval < 0 || interval > kLatest) {
-        plat::MessageBox(this, "時刻が不正です。再設定して下さい。\n", "入力データエラー", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    if (interval < 0 || interval > kLatestDialogTime) {
+        ReportBadTime(*this);
         return;
     }
     int base = 0;
-    if (!GetCheckedTimeFields(*this, IDC_PT_HOURS, IDC_PT_MINUTES, IDC_PT_SECONDS, 0, kLatest, &base)) return;
+    if (!GetCheckedTimeFields(*this, IDC_PT_HOURS, IDC_PT_MINUTES, IDC_PT_SECONDS, 0, kLatestDialogTime, &base)) return;
     DPattern& p = g_dPatterns[pattern_];
     plat::CopyText(p.shortName, sizeof p.shortName, GetDlgItemText(IDC_DP_SHORT_NAME));
     plat::CopyText(p.name, 256, GetDlgItemText(IDC_DP_NAME));
     p.interval = static_cast<int>(interval);
     p.baseTime = base;
-    p.nextPattern = Selection(GetComboBox(IDC_DP_PATTERNS), items_);
+    p.nextPattern = SelectedDiaPattern(GetComboBox(IDC_DP_PATTERNS), items_);
     EndDialog(plat::IDOK);
 }
 
@@ -111,10 +107,10 @@ bool DiaPatternListDialog::OnInitDialog() {
     return true;
 }
 
-void DiaPatternListDialog::FillList() { FillPatternCombo(GetComboBox(IDC_DP_PATTERNS), &items_, selected_, nullptr, 0); }
+void DiaPatternListDialog::FillList() { FillDiaPatternCombo(GetComboBox(IDC_DP_PATTERNS), &items_, selected_); }
 
 int DiaPatternListDialog::Chosen() {
-    const int p = Selection(GetComboBox(IDC_DP_PATTERNS), items_);
+    const int p = SelectedDiaPattern(GetComboBox(IDC_DP_PATTERNS), items_);
     if (!p)
         plat::MessageBox(this, "情報を設定するパターンが選択されていません。\n", "パターン選択エラー",
                          plat::MB_OK | plat::MB_ICONEXCLAMATION);
@@ -122,7 +118,7 @@ int DiaPatternListDialog::Chosen() {
 }
 
 void DiaPatternListDialog::OnOK() {
-    selected_ = Selection(GetComboBox(IDC_DP_PATTERNS), items_);
+    selected_ = SelectedDiaPattern(GetComboBox(IDC_DP_PATTERNS), items_);
     if (Chosen()) EndDialog(plat::IDOK);
 }
 
@@ -134,7 +130,7 @@ void DiaPatternListDialog::OnInfo() {
 }
 
 void DiaPatternListDialog::OnDelete() {
-    const int p = Selection(GetComboBox(IDC_DP_PATTERNS), items_);
+    const int p = SelectedDiaPattern(GetComboBox(IDC_DP_PATTERNS), items_);
     selected_ = p;
     if (!Chosen()) return;
     if (IsDiagramIndex(dia_) && g_diagrams[dia_].patternTemplate == p) {

@@ -2,6 +2,7 @@
 // and パターン一覧 (every pattern: edit its dia, show its information, delete it).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,15 @@
 
 class DiaEditController;
 
+bool IsDiaPattern(int p);
 // "<short name> name" of pattern p, as the pattern lists show it.
 std::string DiaPatternLabel(int p);
+// Fills a pattern combo: "パターンなし" (pattern 0), then each pattern keep takes (all when empty);
+// items receives the pattern of each item; the item of pattern chosen is selected, else the first.
+void FillDiaPatternCombo(plat::ComboBox combo, std::vector<int>* items, int chosen,
+                         const std::function<bool(int p)>& keep = {});
+// The pattern of the combo's selection, 0 for none.
+int SelectedDiaPattern(plat::ComboBox combo, const std::vector<int>& items);
 // The target where pattern p's own dia starts (first entry) or ends (last entry before the end),
 // 0 when it has no such entry.
 int DiaPatternStartTarget(int p);

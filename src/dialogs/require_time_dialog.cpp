@@ -8,10 +8,6 @@
 #include "platform/text/cp932.h"
 #include "resources/pattern_dialog_ids.h"
 
-namespace {
-constexpr int kLongestRun = 100800;  // 28:00:00
-}  // namespace
-
 RequireTimeDialog::RequireTimeDialog(plat::Window* parent, int dia, DEvent* event)
     : plat::Dialog(IDD_REQUIRE_TIME, parent), dia_(dia), event_(event) {}
 
@@ -46,7 +42,7 @@ bool RequireTimeDialog::OnInitDialog() {
 
 void RequireTimeDialog::OnOK() {
     int t = 0;
-    if (!GetCheckedTimeFields(*this, IDC_PT_HOURS, IDC_PT_MINUTES, IDC_PT_SECONDS, 1, kLongestRun, &t)) return;
+    if (!GetCheckedTimeFields(*this, IDC_PT_HOURS, IDC_PT_MINUTES, IDC_PT_SECONDS, 1, kLatestDialogTime, &t)) return;
     StoreRequireTime(from_, to_, kind_, velocity_, t);
     EndDialog(plat::IDOK);
 }

@@ -16,11 +16,15 @@ int GetTimeFields(const plat::Dialog& dialog, int hoursId, int minutesId, int se
     return t > 0x7fffffff ? 0x7fffffff : (t < -0x7fffffff ? -0x7fffffff : static_cast<int>(t));
 }
 
+void ReportBadTime(plat::Dialog& dialog) {
+    plat::MessageBox(&dialog, "時刻が不正です。再設定して下さい。\n", "入力データエラー", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+}
+
 bool GetCheckedTimeFields(plat::Dialog& dialog, int hoursId, int minutesId, int secondsId, int low, int high,
                           int* seconds) {
     const int t = GetTimeFields(dialog, hoursId, minutesId, secondsId);
     if (t < low || t > high) {
-        plat::MessageBox(&dialog, "時刻が不正です。再設定して下さい。\n", "入力データエラー", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+        ReportBadTime(dialog);
         return false;
     }
     *seconds = t;

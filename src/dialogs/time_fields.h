@@ -8,6 +8,10 @@ class Dialog;
 void SetTimeFields(plat::Dialog& dialog, int hoursId, int minutesId, int secondsId, int seconds);
 // Seconds from the three fields (an empty field counts 0).
 int GetTimeFields(const plat::Dialog& dialog, int hoursId, int minutesId, int secondsId);
+constexpr int kLatestDialogTime = 100800;  // 28:00:00, the latest time the dialogs take
+
+// "時刻が不正です。再設定して下さい。" on the dialog.
+void ReportBadTime(plat::Dialog& dialog);
 // The time of the three fields when it lies in low..high; otherwise the dialog says the time is
 // wrong ("入力データエラー") and false is returned.
 bool GetCheckedTimeFields(plat::Dialog& dialog, int hoursId, int minutesId, int secondsId, int low, int high,

@@ -38,6 +38,7 @@ DialogTable DiaDialogs();  // 107, 148, 152, 155, 156, 163, 167, 170, 179, 180
 DialogTable DiaEditDialogTemplates();  // 118, 119, 158, 186
 DialogTable DiagramDialogTemplates();  // 175, 181
 DialogTable TimetableDialogTemplates();  // 183
+DialogTable PatternDialogTemplates();  // 110, 143, 145, 162
 StringTable Strings();  // both languages
 
 }  // namespace res

@@ -21,6 +21,8 @@ inline void RegisterResources() {
     plat::RegisterDialogs(diagram.items, diagram.count);
     const DialogTable timetable = TimetableDialogTemplates();
     plat::RegisterDialogs(timetable.items, timetable.count);
+    const DialogTable targets = TargetDialogTemplates();
+    plat::RegisterDialogs(targets.items, targets.count);
     const StringTable strings = Strings();
     plat::RegisterStrings(strings.items, strings.count);
 }

@@ -90,6 +90,11 @@ void MoveDataFolder(const char* s, const char* t, const char* log) { CopyOrMoveF
 
 int OpenLocalHelp() { return ShellOpenPath(g_programFolder, "\\qvex_help.htm"); }
 
+std::string WebHelpAddress(const std::string& endpoint, const char* mode) {
+    return plat::Format("%s?app=%s&from=soft&soft=%s&beta=%04d&mode=%s", endpoint.c_str(), "qvex1230", "qvex", 3,
+                        mode ? mode : "");
+}
+
 int ChooseEnglishUi(bool systemEnglish, const char* languageIniFile) {
     int english = systemEnglish ? 1 : 0;
     if (plat::GetPrivateProfileInt("SystemLanguage", "English", 0, languageIniFile) != 0) english = 1;

@@ -30,6 +30,8 @@ void MoveDataFolder(const char* sourceFolder, const char* targetFolder, const ch
 
 // The local help page beside the program in the desktop's browser. 1 when handed over.
 int OpenLocalHelp();
+// The web help address of a mode word ("help", "faq", "enquete", "top") at the endpoint.
+std::string WebHelpAddress(const std::string& endpoint, const char* mode);
 
 // The machine the program starts on, as the application object finds it.
 struct StartupMachine {

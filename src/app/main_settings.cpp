@@ -118,6 +118,11 @@ void ReadMainSettings(MainSettings* s, LineStyle* lineStyles, const char* ini) {
     s->toolWindow = Flag("ToolWindow", 1, ini);
     g_toolWindowStyle = s->toolWindow ? 0x80 : 0;
     s->inetCheck = Flag("InetCheck", 1, ini);
+    {
+        char url[512] = "";
+        plat::GetPrivateProfileString("Setting", "HelpUrl", kDefaultHelpUrl, url, sizeof url, ini);
+        s->helpUrl = url;
+    }
     // The rollback options and the memory minimums (megabytes, kept in 64-bit bytes).
     ReadRollbackSettings(g_rollbackStack, ini);
     g_passengerSetting.model = Int("Setting", "UseDijkstra", 0, ini) != 0 ? 1 : 0;

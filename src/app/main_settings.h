@@ -3,6 +3,8 @@
 // types, and the data sub-folders seeded from the program folder.
 #pragma once
 
+#include <string>
+
 #include "model/line_style.h"
 #include "services/child_windows.h"  // WindowRect
 
@@ -13,6 +15,9 @@ extern char g_settingsIniFile[256];
 extern int g_useUndo;
 extern int g_backupEnabled;
 extern int g_extensionEnabled;
+// The web help endpoint a fresh settings file starts with (host and scheme are the build's).
+constexpr char kDefaultHelpUrl[] = "https://help.velmora.example/cgi-bin/help_receive.cgi";
+
 // The extended style every child window is created with: 0x80 (tool window) or 0.
 extern int g_toolWindowStyle;
 // 1 once the main window exists: progress captions are shown only then.
@@ -52,6 +57,8 @@ struct MainSettings {
     int viewImage16 = 1;
     int toolWindow = 1;
     int inetCheck = 1;
+    // The endpoint of the web help (key HelpUrl); the query is added by WebHelpAddress.
+    std::string helpUrl = kDefaultHelpUrl;
     WindowRect mainRect{0, 0, 1000, 750};
     int open[kNamedWindowCount] = {1, 0, 0, 1, 1, 0, 0, 1, 1, 0};
     int displayOpen[16] = {};  // 1..15 from "DisplayWindow%02d"; 0 always opens

@@ -7,6 +7,7 @@
 #include "app/data_folder_change.h"
 #include "app/display_positions.h"
 #include "app/line_style.h"
+#include "app/relay_interlocking.h"
 #include "model/accident.h"
 #include "model/detail.h"
 #include "model/dia_type.h"
@@ -50,6 +51,7 @@
 #include "sim/signal_aspects.h"
 #include "sim/simulation_tick.h"
 #include "sim/sound_output.h"
+#include "sim/train_state.h"
 #include "sim/train_warnings.h"
 #include "storage/crew_texts.h"
 #include "storage/dia_io.h"
@@ -79,27 +81,28 @@ constexpr int kLaterCommands[] = {
     ID_FILE_WRITE_AS_USER_DIA, ID_FILE_OPEN_RUNNING_DATA, ID_FILE_WRITE_RUNNING_DATA,
     ID_FILE_WRITE_AS_RUNNING_DATA, ID_FILE_IMPORT, ID_FILE_OPEN_CREW_MESSAGE, ID_FILE_OUTPUT_TEXT_LOG_FILE,
     ID_FILE_OPEN_TEXT_LOG_FOLDER, ID_FILE_OUTPUT_DIA_LOG, ID_FILE_OPEN_DIA_LOG_FOLDER, ID_FILE_CHANGE_DATA_FOLDER,
-    ID_SIMULATION_ROLLBACK, ID_SIMULATION_PASSENGER_OPTION, ID_SIMULATION_USE_INTERLOCKING,
+    ID_SIMULATION_ROLLBACK,
     ID_DIA_VIEW_SELECT_DIA, ID_DIA_DELETE_DIA, ID_DIA_ASSIGN_PER_UNIT, ID_DIA_ASSIGN_SERIAL,
     ID_DIA_AUTOMATIC_DESTINATION, ID_DIA_SIMULATION_START_TIME, ID_DIA_DIA_TIME_UNIT, ID_DIA_DIA_TYPE,
     ID_DIA_SELECT_SERIES, ID_DIA_TRAIN_PROPERTY, ID_DIA_STATION_STOP_TIME, ID_DIA_VELOCITY_TYPE,
     ID_DIA_SAFETY_DEVICE, ID_DIA_DIA_PROPERTY, ID_MAP_CHANGE_ELECTRIFICATION, ID_MAP_SIGNAL_PROPERTY,
-    ID_OPERATION_ALL_SUSPEND, ID_OPERATION_ALL_NOTICE, ID_OPERATION_ALL_RESUME, ID_OPERATION_LEFTWARD_STOP,
-    ID_OPERATION_LEFTWARD_NOTICE, ID_OPERATION_LEFTWARD_RESUME, ID_OPERATION_RIGHTWARD_STOP,
-    ID_OPERATION_RIGHTWARD_NOTICE, ID_OPERATION_RIGHTWARD_RESUME, ID_ACCIDENT_MANUAL_SETTING,
-    ID_ACCIDENT_IMMEDIATELY, ID_ACCIDENT_SIGNAL_BREAKDOWN, ID_ACCIDENT_EMERGENCY_MEASURES, ID_ACCIDENT_RAIL_FRACTION,
-    ID_ACCIDENT_POINT_BREAKDOWN, ID_ACCIDENT_TRAIN_BREAKDOWN_STOP, ID_ACCIDENT_TRAIN_BREAKDOWN_LIMIT,
-    ID_ACCIDENT_ABNORMAL_NOISE, ID_ACCIDENT_STRONG_WIND, ID_ACCIDENT_HEAVY_RAIN, ID_ACCIDENT_PASSENGER_INCREASE,
-    ID_ACCIDENT_RESTORE_ALL, ID_ACCIDENT_LIST, ID_ACCIDENT_PROPERTY, ID_OPTION_SOUND, ID_OPTION_USE_DIRECT_SOUND,
-    ID_OPTION_FONT_SETTING, ID_OPTION_LINE_AND_COLOR_SETTING, ID_OPTION_COMPACT_TITLE_BAR,
-    ID_OPTION_CHECK_INTERNET_CONNECTION, ID_OPTION_USE_UNDO, ID_OPTION_USE_DUPLICATE_CHECK, ID_OPTION_BACKUP,
-    ID_OPTION_WARNING, ID_OPTION_EXTENSION, ID_WINDOW_STATION_DIALOG, ID_HELP_ONLINE, ID_HELP_FAQ,
-    ID_HELP_QUESTIONNAIRE, ID_HELP_HOMEPAGE,
 };
 
 constexpr int kDrawingThresholds[4] = {9, 99, 999, 0};
 
 const char* BackupSettingsFile() { return g_backupEnabled && g_settingsIniFile[0] ? g_settingsIniFile : nullptr; }
+
+// A dispatcher order to every train, or to those of one direction (0 all). Train records start
+// at 1 (record 0 is scratch), and before any load there are none.
+void GiveGroupOrder(int direction, int order) {
+    for (int t = 1; IsTrainIndex(t); ++t) {
+        Train& train = g_trains[t];
+        if (direction != 0 && train.direction != direction) continue;
+        train.order = order;
+        train.suspendTarget = 0;
+        if (order != kOrderNormal) train.departureOrder = kDepartByTimetable;
+    }
+}
 
 bool IsLaterCommand(int command) {
     for (int c : kLaterCommands)
@@ -238,10 +241,9 @@ void MainShell::FrameCreated() {
     SetSpeedRatio(settings_.callSpeed);
     SetDrawingFrequency(settings_.viewSpeed);
     soundManager_->SetSound(settings_.sound ? 1 : 0);
-    FrameCheckMenu(ID_OPTION_SOUND, settings_.sound != 0);
     if (settings_.directSound) soundManager_->StartDirectSound();
     else soundManager_->StopDirectSound();
-    FrameCheckMenu(ID_OPTION_USE_DIRECT_SOUND, settings_.directSound != 0);
+    TickSoundItems();
     FrameCheckMenu(ID_OPTION_USE_UNDO, g_useUndo != 0);
     FrameCheckMenu(ID_OPTION_USE_DUPLICATE_CHECK, g_useDuplicateCheck != 0);
     FrameCheckMenu(ID_OPTION_BACKUP, g_backupEnabled != 0);
@@ -476,11 +478,225 @@ bool MainShell::OnMainCommand(int command) {
         default:
             break;
     }
+    if (OnDialogCommand(command) || OnOptionCommand(command)) return true;
     if (IsLaterCommand(command)) {
         ShowNotBuilt(command);
         return true;
     }
     return false;
+}
+
+// The sound items say what the output really does: a kit or device that failed to start leaves
+// them unticked.
+void MainShell::TickSoundItems() {
+    FrameCheckMenu(ID_OPTION_SOUND, soundManager_->IsSoundOn() != 0);
+    FrameCheckMenu(ID_OPTION_USE_DIRECT_SOUND, soundManager_->IsDirectSound());
+}
+
+int MainShell::Ask(const char* text, const char* caption) {
+    BusyHold hold(g_busyLock, kKindMainWindow);
+    return plat::MessageBox(FrameHandle(), text, caption, plat::MB_YESNO);
+}
+
+void MainShell::ToggleInterlocking() {
+    auto refuse = [this](const char* text, const char* caption) {
+        BusyHold hold(g_busyLock, kKindMainWindow);
+        plat::MessageBox(FrameHandle(), text, caption, plat::MB_OK);
+    };
+    if (!g_mapSetting.UseArea) {
+        refuse("継電連動装置操作盤方式には、構内管理の有効なマップが必要です。", "構内設定エラー");
+        return;
+    }
+    for (int r = 1; IsRailIndex(r); ++r) {
+        const int p = g_rails[r].pRail;
+        if (IsPRailIndex(p) && g_pRails[p].point != 0 && g_rails[r].yardTarget == 0) {
+            refuse("このマップは構内設定が正しくできていません。\n全てのポイントが構内に含まれている必要があります。", "構内設定エラー");
+            return;
+        }
+    }
+    if (g_mapCode >= 0 && g_mapCode <= 4) {
+        refuse("このマップは、マップのバージョンが古いため継電連動装置操作盤方式は未対応です。", "未対応エラー");
+        return;
+    }
+    g_mapSetting.UseInterlocking = !g_mapSetting.UseInterlocking;
+    if (g_mapSetting.UseInterlocking)
+        DeriveInterlockingLevers(
+            [](void* self) {
+                return static_cast<MainShell*>(self)->Ask(
+                           "進路制御方式を要求制御に設定します。\nよろしいですか？\n\n「はい」　：　要求制御\n「いいえ」：　復位制御",
+                           "進路制御方式確認") == plat::IDYES;
+            },
+            this);
+    // The mode and the levers are part of the data.
+    MarkDataModified(1);
+    viewManager_->RedrawAllViews();
+}
+
+void MainShell::OpenWebHelp(const char* mode) {
+    if (settings_.inetCheck && Ask("インターネットに接続します。よろしいですか？", "インターネット接続確認") != plat::IDYES) return;
+    // The browser gets the address as one argument, never through a shell.
+    plat::ShellOpen(WebHelpAddress(settings_.helpUrl, mode).c_str());
+}
+
+bool MainShell::OnOptionCommand(int command) {
+    switch (command) {
+        case ID_OPTION_SOUND:
+            soundManager_->SetSound(soundManager_->IsSoundOn() ? 0 : 1);
+            TickSoundItems();
+            return true;
+        case ID_OPTION_USE_DIRECT_SOUND:
+            if (soundManager_->IsDirectSound()) {
+                soundManager_->StopDirectSound();
+            } else if (Ask("DirectSoundを使用します。よろしいですか？\n\nDirectSoundにより、複数のＷＡＶファイルの同時再生や、メモリ消費の少ない再生が可能になります。\n"
+                           "DirectSoundを使用すると、環境によっては起動に時間がかかったり正しく動作しない場合があります。\n"
+                           "DirectSoundは、サウンドがチェックされている場合に使用できます。",
+                           "DirectSound確認") == plat::IDYES) {
+                soundManager_->StartDirectSound();
+            }
+            TickSoundItems();
+            return true;
+        case ID_OPTION_USE_UNDO:
+            g_useUndo = !g_useUndo;
+            FrameCheckMenu(command, g_useUndo != 0);
+            if (g_useUndo)
+                if (DiaEditControllerBase* c = viewManager_->diaEditController()) c->TakeUndoSnapshot();
+            return true;
+        case ID_OPTION_USE_DUPLICATE_CHECK:
+            g_useDuplicateCheck = !g_useDuplicateCheck;
+            FrameCheckMenu(command, g_useDuplicateCheck != 0);
+            return true;
+        case ID_OPTION_BACKUP:
+            g_backupEnabled = !g_backupEnabled;
+            FrameCheckMenu(command, g_backupEnabled != 0);
+            RedrawBackBuffer();
+            return true;
+        case ID_OPTION_COMPACT_TITLE_BAR:
+            settings_.toolWindow = !settings_.toolWindow;
+            viewManager_->SetCompactTitleBar(settings_.toolWindow != 0);
+            g_toolWindowStyle = settings_.toolWindow ? 0x80 : 0;
+            FrameCheckMenu(command, settings_.toolWindow != 0);
+            return true;
+        case ID_OPTION_CHECK_INTERNET_CONNECTION:
+            if (!settings_.inetCheck)
+                settings_.inetCheck = 1;
+            else if (Ask("インターネットに接続するときに、確認を行わないようにします。\nよろしいですか？\n\n"
+                         "常時接続でない方は、「いいえ」を選び変更しないことをおすすめします。",
+                         "インターネット確認") == plat::IDYES)
+                settings_.inetCheck = 0;
+            FrameCheckMenu(command, settings_.inetCheck != 0);
+            return true;
+        case ID_HELP_ONLINE: OpenWebHelp("help"); return true;
+        case ID_HELP_FAQ: OpenWebHelp("faq"); return true;
+        case ID_HELP_QUESTIONNAIRE: OpenWebHelp("enquete"); return true;
+        case ID_HELP_HOMEPAGE: OpenWebHelp("top"); return true;
+        case ID_OPTION_EXTENSION:
+            if (g_extensionEnabled)
+                g_extensionEnabled = 0;
+            else if (Ask("拡張機能を使用します。よろしいですか？\n\n拡張機能により使用できる機能は、当バージョン限定の試作機能です。\n"
+                         "次期バージョン以降の扱いは保証できません。\n\n"
+                         "拡張機能では、細かい設定が可能になりますが、扱いを誤ると正しく運行が出来なくなることがあります。\n"
+                         "また、一部の機能では正常に動作しない可能性もあります。",
+                         "拡張機能確認") == plat::IDYES)
+                g_extensionEnabled = 1;
+            FrameCheckMenu(command, g_extensionEnabled != 0);
+            return true;
+        default: return false;
+    }
+}
+
+void MainShell::RunDialog(ShellDialog dialog, int command) {
+    int result;
+    {
+        BusyHold hold(g_busyLock, kKindMainWindow);
+        result = FrameRunDialog(dialog);
+    }
+    if (result < 0) ShowNotBuilt(command);
+}
+
+bool MainShell::OnDialogCommand(int command) {
+    struct Generator {
+        int command;
+        AccidentCommand accident;
+    };
+    static const Generator kGenerators[] = {
+        {ID_ACCIDENT_IMMEDIATELY, AccidentCommand::Random},
+        {ID_ACCIDENT_SIGNAL_BREAKDOWN, AccidentCommand::SignalFailure},
+        {ID_ACCIDENT_EMERGENCY_MEASURES, AccidentCommand::EmergencyStop},
+        {ID_ACCIDENT_RAIL_FRACTION, AccidentCommand::RailBreak},
+        {ID_ACCIDENT_POINT_BREAKDOWN, AccidentCommand::PointFailure},
+        {ID_ACCIDENT_TRAIN_BREAKDOWN_STOP, AccidentCommand::TrainBreakdownStop},
+        {ID_ACCIDENT_TRAIN_BREAKDOWN_LIMIT, AccidentCommand::TrainBreakdownLimit},
+        {ID_ACCIDENT_ABNORMAL_NOISE, AccidentCommand::AbnormalNoise},
+        {ID_ACCIDENT_STRONG_WIND, AccidentCommand::StrongWind},
+        {ID_ACCIDENT_HEAVY_RAIN, AccidentCommand::HeavyRain},
+        {ID_ACCIDENT_PASSENGER_INCREASE, AccidentCommand::PassengerSurge},
+    };
+    struct GroupOrder {
+        int command, direction, order;
+    };
+    static const GroupOrder kOrders[] = {
+        {ID_OPERATION_ALL_SUSPEND, 0, kOrderSuspend},       {ID_OPERATION_ALL_NOTICE, 0, kOrderNotice},
+        {ID_OPERATION_ALL_RESUME, 0, kOrderNormal},         {ID_OPERATION_LEFTWARD_STOP, 1, kOrderSuspend},
+        {ID_OPERATION_LEFTWARD_NOTICE, 1, kOrderNotice},    {ID_OPERATION_LEFTWARD_RESUME, 1, kOrderNormal},
+        {ID_OPERATION_RIGHTWARD_STOP, 2, kOrderSuspend},    {ID_OPERATION_RIGHTWARD_NOTICE, 2, kOrderNotice},
+        {ID_OPERATION_RIGHTWARD_RESUME, 2, kOrderNormal},
+    };
+    for (const GroupOrder& o : kOrders)
+        if (command == o.command) {
+            GiveGroupOrder(o.direction, o.order);
+            SearchCurrentPassengerRoutes(viewManager_.get());
+            return true;
+        }
+    void* handle = FrameHandle();
+    for (const Generator& g : kGenerators)
+        if (command == g.command) {
+            if (GenerateAccidentByHand(handle, g.accident)) RedrawBackBuffer();
+            return true;
+        }
+    switch (command) {
+        case ID_ACCIDENT_RESTORE_ALL:
+            RestoreAllAccidents();
+            return true;
+        case ID_ACCIDENT_MANUAL_SETTING:
+            if (!CheckAccidentLimit(handle)) return true;
+            RunDialog(ShellDialog::Accident, command);
+            RedrawBackBuffer();
+            return true;
+        case ID_ACCIDENT_LIST: {
+            // No simulated second may change the lists under the dialog.
+            const int stepping = g_simActive;
+            g_simActive = 0;
+            RunDialog(ShellDialog::AccidentList, command);
+            g_simActive = stepping;
+            return true;
+        }
+        case ID_ACCIDENT_PROPERTY:
+            RunDialog(ShellDialog::AccidentProperty, command);
+            return true;
+        case ID_OPTION_WARNING: {
+            const int running = g_simRunning;
+            g_simRunning = 0;
+            RunDialog(ShellDialog::WarningSettings, command);
+            g_simRunning = running;
+            return true;
+        }
+        case ID_SIMULATION_PASSENGER_OPTION:
+            RunDialog(ShellDialog::PassengerOption, command);
+            return true;
+        case ID_SIMULATION_USE_INTERLOCKING:
+            ToggleInterlocking();
+            return true;
+        case ID_OPTION_FONT_SETTING:
+        case ID_OPTION_LINE_AND_COLOR_SETTING:
+            RunDialog(command == ID_OPTION_FONT_SETTING ? ShellDialog::Font : ShellDialog::LineColor, command);
+            RefreshAfterOptions();
+            return true;
+        case ID_WINDOW_STATION_DIALOG:
+            RunDialog(ShellDialog::StationSelect, command);
+            viewManager_->RedrawAllViews();
+            return true;
+        default: return false;
+    }
 }
 
 void MainShell::RegisterNamedWindow(int window, ViewWindow* w) {

@@ -55,6 +55,18 @@ enum : unsigned {
 // The number of the track-panel window that asks to be closed (message 0x523).
 extern int g_displayWindowToClose;
 
+// The dialogs of the main menu's commands that the frame runs (MainShell::FrameRunDialog).
+enum class ShellDialog {
+    Accident,          // one disruption by hand, origin manual, at the next second
+    AccidentList,
+    AccidentProperty,
+    WarningSettings,
+    PassengerOption,
+    StationSelect,
+    Font,              // the default font of every window
+    LineColor,         // the main window's line styles
+};
+
 // The text of a menu command whose window or dialog is not built yet.
 std::string NotBuiltText(int command);
 
@@ -151,6 +163,9 @@ protected:
     virtual void LoadImages() {}
     // What a named window does before it goes (its settings, its buffers).
     virtual void BeforeNamedWindowCloses(int /*window*/, ViewWindow* /*w*/) {}
+    // Runs a command's dialog modally (the busy lock and the clock already held by the caller);
+    // the dialog's result, or -1 while the frame has none (the command then says so).
+    virtual int FrameRunDialog(ShellDialog /*dialog*/) { return -1; }
     // A named window of a later subsystem (NamedWindow); null while it is not built.
     virtual ViewWindow* CreateNamedWindow(int /*window*/) { return nullptr; }
 
@@ -168,6 +183,18 @@ private:
     void ReadBackupOnStart();
     bool DataFolderPresent() const;
     void ShowNotBuilt(int command);
+    // The Operation, Accident, passenger option, warning and station commands; false for others.
+    bool OnDialogCommand(int command);
+    void RunDialog(ShellDialog dialog, int command);
+    // The Option menu's switches and the web help; false for any other command.
+    bool OnOptionCommand(int command);
+    void TickSoundItems();
+    void OpenWebHelp(const char* mode);
+    // Simulation > Use Interlocking: the preconditions, then the mode switched (and the levers
+    // derived when it comes on).
+    void ToggleInterlocking();
+    // A Yes/No question on the main window under its busy lock.
+    int Ask(const char* text, const char* caption);
 
     std::unique_ptr<WindowTitle> windowTitle_;
     std::unique_ptr<MessageList> messageList_;

@@ -1,5 +1,6 @@
 // Dialog templates held here (the import kind, data folder, start-up mode, origin and destination,
-// passenger count, rail information, route order and point key dialogs, Japanese only) and the
+// passenger count, rail information, route order, point key, disruption, warning and passenger
+// option dialogs, Japanese only) and the
 // menu of the popup warning dialog.
 #include <iterator>
 
@@ -146,6 +147,202 @@ const ControlResource kPassengerCountControls[] = {
     {plat::CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 70, 25, 50, 14},
 };
 
+const ControlResource kAccidentPropertyControls[] = {
+    {plat::CR_GROUPBOX, -1, "平均支障間隔 [min]", 7, 4, 100, 60},
+    {plat::CR_STATIC, -1, "高頻度", 14, 18, 36, 8},
+    {plat::CR_EDIT, IDC_ACCPROP_FREQ_HIGH, "", 55, 16, 44, 12},
+    {plat::CR_STATIC, -1, "中頻度", 14, 32, 36, 8},
+    {plat::CR_EDIT, IDC_ACCPROP_FREQ_MIDDLE, "", 55, 30, 44, 12},
+    {plat::CR_STATIC, -1, "低頻度", 14, 46, 36, 8},
+    {plat::CR_EDIT, IDC_ACCPROP_FREQ_LOW, "", 55, 44, 44, 12},
+    {plat::CR_GROUPBOX, -1, "平均復旧時間 [min]", 113, 4, 100, 60},
+    {plat::CR_STATIC, -1, "短", 120, 18, 30, 8},
+    {plat::CR_EDIT, IDC_ACCPROP_REPAIR_SHORT, "", 161, 16, 44, 12},
+    {plat::CR_STATIC, -1, "中", 120, 32, 30, 8},
+    {plat::CR_EDIT, IDC_ACCPROP_REPAIR_MIDDLE, "", 161, 30, 44, 12},
+    {plat::CR_STATIC, -1, "長", 120, 46, 30, 8},
+    {plat::CR_EDIT, IDC_ACCPROP_REPAIR_LONG, "", 161, 44, 44, 12},
+    {plat::CR_STATIC, -1, "同時発生数", 7, 74, 50, 8},
+    {plat::CR_EDIT, IDC_ACCPROP_MAX, "", 62, 72, 44, 12},
+    {plat::CR_DEFPUSHBUTTON, 1, "OK", 221, 7, 50, 14},
+    {plat::CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 221, 24, 50, 14},
+};
+
+const ControlResource kAccidentListControls[] = {
+    {plat::CR_LISTBOX, IDC_ACCLIST_LIST, "", 7, 7, 260, 120, plat::CS_HSCROLL},
+    {plat::CR_PUSHBUTTON, IDC_ACCLIST_ADD, "追加(&A)", 274, 7, 50, 14},
+    {plat::CR_PUSHBUTTON, IDC_ACCLIST_DELETE, "削除(&D)", 274, 25, 50, 14},
+    {plat::CR_PUSHBUTTON, IDC_ACCLIST_RECOVER, "復帰(&R)", 274, 43, 50, 14},
+    {plat::CR_DEFPUSHBUTTON, 2, "終了", 274, 113, 50, 14},
+};
+
+const ControlResource kAccidentControls[] = {
+    // Frames first, under the controls; each group of radios stands together, since the layer
+    // groups consecutive radios.
+    {plat::CR_GROUPBOX, -1, "支障パターン", 7, 4, 300, 106},
+    {plat::CR_GROUPBOX, -1, "制限速度", 7, 114, 96, 30},
+    {plat::CR_GROUPBOX, -1, "旅客倍率", 109, 114, 96, 30},
+    {plat::CR_GROUPBOX, -1, "支障時間", 7, 148, 300, 44},
+    {plat::CR_GROUPBOX, -1, "表示メッセージ", 7, 196, 300, 92},
+    {plat::CR_RADIO, IDC_ACC_KIND_BETWEEN, "区間支障", 14, 16, 50, 10, plat::CS_GROUP},
+    {plat::CR_RADIO, IDC_ACC_KIND_RAIL, "区画支障", 14, 34, 50, 10},
+    {plat::CR_RADIO, IDC_ACC_KIND_POINT, "ポイント支障", 14, 52, 55, 10},
+    {plat::CR_RADIO, IDC_ACC_KIND_UNIT, "車両支障", 14, 70, 50, 10},
+    {plat::CR_RADIO, IDC_ACC_KIND_STATION, "旅客急増", 14, 88, 50, 10},
+    {plat::CR_RADIO, IDC_ACC_TIME_RANDOM, "ランダム", 14, 160, 40, 10, plat::CS_GROUP},
+    {plat::CR_RADIO, IDC_ACC_TIME_FIXED, "設定値", 100, 160, 36, 10},
+    {plat::CR_RADIO, IDC_ACC_TIME_ENDLESS, "無期限", 196, 160, 40, 10},
+    {plat::CR_DROPLIST, IDC_ACC_FROM, "", 70, 15, 100, 120},
+    {plat::CR_DROPLIST, IDC_ACC_TO, "", 180, 15, 100, 120},
+    {plat::CR_DROPLIST, IDC_ACC_RAIL, "", 70, 33, 210, 120},
+    {plat::CR_DROPLIST, IDC_ACC_POINT, "", 70, 51, 100, 120, plat::CS_SORT},
+    {plat::CR_DROPLIST, IDC_ACC_UNIT, "", 70, 69, 100, 120},
+    {plat::CR_DROPLIST, IDC_ACC_STATION, "", 70, 87, 100, 120},
+    {plat::CR_CHECKBOX, IDC_ACC_STOP, "停止", 14, 127, 30, 10},
+    {plat::CR_EDIT, IDC_ACC_SPEED, "", 46, 125, 26, 12},
+    {plat::CR_STATIC, -1, "[km/h]", 75, 127, 26, 8},
+    {plat::CR_CHECKBOX, IDC_ACC_FACTOR_RANDOM, "ランダム", 116, 127, 40, 10},
+    {plat::CR_EDIT, IDC_ACC_FACTOR, "", 158, 125, 26, 12},
+    {plat::CR_STATIC, -1, "倍", 187, 127, 12, 8},
+    {plat::CR_EDIT, IDC_ACC_PERCENT, "", 56, 158, 26, 12},
+    {plat::CR_STATIC, -1, "%", 85, 160, 10, 8},
+    {plat::CR_EDIT, IDC_ACC_MINUTES, "", 138, 158, 26, 12},
+    {plat::CR_STATIC, -1, "分間", 167, 160, 20, 8},
+    {plat::CR_CHECKBOX, IDC_ACC_SHOW_EXPECTED, "復旧見込み時刻表示", 14, 176, 90, 10},
+    {plat::CR_STATIC, -1, "管理用", 14, 210, 40, 8},
+    {plat::CR_COMBO, IDC_ACC_TITLE, "", 60, 208, 240, 80},
+    {plat::CR_STATIC, -1, "発生時", 14, 226, 40, 8},
+    {plat::CR_COMBO, IDC_ACC_START_TEXT, "", 60, 224, 240, 80},
+    {plat::CR_STATIC, -1, "状態表示", 14, 242, 40, 8},
+    {plat::CR_COMBO, IDC_ACC_STATUS_TEXT, "", 60, 240, 240, 80},
+    {plat::CR_STATIC, -1, "見込表示", 14, 258, 40, 8},
+    {plat::CR_COMBO, IDC_ACC_EXPECTED_TEXT, "", 60, 256, 240, 80},
+    {plat::CR_STATIC, -1, "復旧時", 14, 274, 40, 8},
+    {plat::CR_COMBO, IDC_ACC_END_TEXT, "", 60, 272, 240, 80},
+    {plat::CR_DEFPUSHBUTTON, 1, "OK", 314, 7, 50, 14},
+    {plat::CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 314, 24, 50, 14},
+};
+
+const ControlResource kPopupWarningControls[] = {
+    {plat::CR_LISTBOX, IDC_POPUPWARN_LIST, "", 7, 7, 300, 80, plat::CS_HSCROLL},
+    {plat::CR_DEFPUSHBUTTON, 1, "再開／停止(&S)", 7, 92, 70, 14},
+    {plat::CR_PUSHBUTTON, 2, "再開＋閉じる(&R)", 83, 92, 70, 14},
+    {plat::CR_PUSHBUTTON, IDC_POPUPWARN_CLOSE, "閉じる(&C)", 159, 92, 70, 14},
+};
+
+const ControlResource kWarningSettingsControls[] = {
+    {plat::CR_LISTBOX, IDC_WARNSET_EVENTS, "", 7, 7, 90, 120},
+    {plat::CR_STATIC, -1, "警告方式", 104, 9, 50, 8},
+    {plat::CR_DROPLIST, IDC_WARNSET_TYPE, "", 104, 20, 150, 120},
+    {plat::CR_STATIC, -1, "警告開始時間", 104, 40, 55, 8},
+    {plat::CR_EDIT, IDC_WARNSET_DELAY, "", 160, 38, 36, 12},
+    {plat::CR_STATIC, -1, "秒後", 200, 40, 20, 8},
+    {plat::CR_STATIC, -1, "ユーザ設定警告音　ＷＡＶファイル", 104, 58, 150, 8},
+    {plat::CR_EDIT, IDC_WARNSET_WAVE, "", 104, 69, 150, 12},
+    {plat::CR_PUSHBUTTON, IDC_WARNSET_BROWSE, "参照(&B)", 204, 85, 50, 14},
+    {plat::CR_PUSHBUTTON, IDC_WARNSET_TEST, "警告テスト(&T)", 104, 85, 60, 14},
+    {plat::CR_PUSHBUTTON, IDC_WARNSET_RELEASE_ALL, "ポップアップ警告の全解除(&A)", 7, 133, 120, 14},
+    {plat::CR_STATIC, -1, "一時変更はダイヤデータ読み込み時まで有効です。", 7, 152, 200, 8},
+    {plat::CR_DEFPUSHBUTTON, 1, "設定保存", 262, 7, 50, 14},
+    {plat::CR_PUSHBUTTON, 2, "一時変更", 262, 24, 50, 14},
+};
+
+const ControlResource kPassengerOptionControls[] = {
+    {plat::CR_CHECKBOX, IDC_PSIM_GRAPH, "駅間詳細設定乗客数", 18, 11, 90, 10},
+    {plat::CR_GROUPBOX, -1, "簡易シミュレート", 10, 30, 94, 47},
+    {plat::CR_CHECKBOX, IDC_PSIM_HOUR, "１時間当たり乗客数", 18, 45, 80, 10},
+    {plat::CR_CHECKBOX, IDC_PSIM_TRAIN, "１列車当たり乗客数", 18, 61, 80, 10},
+    {plat::CR_GROUPBOX, -1, "", 5, 85, 170, 40},
+    {plat::CR_CHECKBOX, IDC_PSIM_OFF, "乗客数シミュレートの省略", 18, 95, 120, 10},
+    {plat::CR_STATIC, -1, "これをチェックすると、一部の処理が高速化されます。", 10, 110, 160, 8},
+    {plat::CR_DEFPUSHBUTTON, 1, "OK", 125, 10, 50, 14},
+    {plat::CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 125, 35, 50, 14},
+};
+
+const ControlResource kStationControls[] = {
+    {plat::CR_STATIC, -1, "一文字駅名", 7, 9, 50, 8},
+    {plat::CR_EDIT, IDC_STATION_LETTER_NAME, "", 60, 7, 40, 12},
+    {plat::CR_STATIC, -1, "略記駅名", 110, 9, 40, 8},
+    {plat::CR_EDIT, IDC_STATION_SHORT_NAME, "", 152, 7, 80, 12},
+    {plat::CR_STATIC, -1, "駅名", 7, 25, 50, 8},
+    {plat::CR_EDIT, IDC_STATION_NAME, "", 60, 23, 172, 12},
+    {plat::CR_STATIC, -1, "駅規模", 7, 41, 50, 8},
+    {plat::CR_DROPLIST, IDC_STATION_SCALE, "", 60, 39, 70, 80},
+    {plat::CR_STATIC, -1, "時刻表示", 7, 57, 50, 8},
+    {plat::CR_DROPLIST, IDC_STATION_TIME_DISPLAY, "", 60, 55, 70, 80},
+    {plat::CR_STATIC, -1, "番線名称", 140, 57, 40, 8},
+    {plat::CR_DROPLIST, IDC_STATION_TRACK_NAMES, "", 180, 55, 70, 80},
+    {plat::CR_CHECKBOX, IDC_STATION_TRACK_SEPARATOR, "番線区切り線表示", 140, 41, 90, 10},
+    {plat::CR_GROUPBOX, -1, "発車メロディ", 7, 72, 250, 44},
+    {plat::CR_STATIC, -1, "時間 (秒)", 14, 86, 40, 8},
+    {plat::CR_EDIT, IDC_STATION_MELODY_TIME, "", 56, 84, 30, 12},
+    {plat::CR_STATIC, -1, "ＷＡＶファイル", 92, 86, 50, 8},
+    {plat::CR_EDIT, IDC_STATION_MELODY_FILE, "", 144, 84, 106, 12},
+    {plat::CR_PUSHBUTTON, IDC_STATION_BROWSE, "参照(&B)", 144, 99, 50, 14},
+    {plat::CR_PUSHBUTTON, IDC_STATION_PLAY, "再生(&P)", 200, 99, 50, 14},
+    {plat::CR_STATIC, -1, "（時間を0秒にすると、発車メロディなしに設定されます）", 14, 102, 128, 8},
+    {plat::CR_GROUPBOX, -1, "ドア閉め時間 (秒)", 7, 120, 250, 28},
+    {plat::CR_STATIC, -1, "最小値", 14, 133, 30, 8},
+    {plat::CR_EDIT, IDC_STATION_DOOR_MIN, "", 46, 131, 30, 12},
+    {plat::CR_STATIC, -1, "中間値", 90, 133, 30, 8},
+    {plat::CR_EDIT, IDC_STATION_DOOR_MID, "", 122, 131, 30, 12},
+    {plat::CR_STATIC, -1, "最大値", 166, 133, 30, 8},
+    {plat::CR_EDIT, IDC_STATION_DOOR_MAX, "", 198, 131, 30, 12},
+    {plat::CR_LISTCTRL, IDC_STATION_TRACKS, "", 7, 154, 250, 80, plat::CS_FULLROWSELECT},
+    {plat::CR_PUSHBUTTON, IDC_STATION_TRACK_UP, "番線追加(&A)", 7, 238, 60, 14},
+    {plat::CR_PUSHBUTTON, IDC_STATION_TRACK_DOWN, "番線削除(&D)", 72, 238, 60, 14},
+    {plat::CR_PUSHBUTTON, IDC_STATION_TRACK_NAME, "番線名称(&N)", 137, 238, 60, 14},
+    {plat::CR_DEFPUSHBUTTON, 1, "OK", 264, 7, 50, 14},
+    {plat::CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 264, 24, 50, 14},
+};
+
+const ControlResource kPlatformNameControls[] = {
+    {plat::CR_STATIC, -1, "略記名称", 7, 9, 40, 8},
+    {plat::CR_EDIT, IDC_PLATFORM_SHORT_NAME, "", 50, 7, 80, 12},
+    {plat::CR_STATIC, -1, "名称", 7, 25, 40, 8},
+    {plat::CR_EDIT, IDC_PLATFORM_NAME, "", 50, 23, 140, 12},
+    {plat::CR_DEFPUSHBUTTON, 1, "OK", 198, 7, 50, 14},
+    {plat::CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 198, 24, 50, 14},
+};
+
+const ControlResource kStationSelectControls[] = {
+    {plat::CR_DROPLIST, IDC_STATION_SELECT_LIST, "", 7, 7, 120, 120},
+    {plat::CR_DEFPUSHBUTTON, 1, "設定", 134, 7, 50, 14},
+    {plat::CR_PUSHBUTTON, 2, "終了", 134, 24, 50, 14},
+};
+
+const ControlResource kSeriesInfoControls[] = {
+    {plat::CR_STATIC, -1, "略記形式名", 7, 9, 60, 8},
+    {plat::CR_EDIT, IDC_SERIES_SHORT_NAME, "", 80, 7, 80, 12},
+    {plat::CR_STATIC, -1, "形式名", 7, 25, 60, 8},
+    {plat::CR_EDIT, IDC_SERIES_NAME, "", 80, 23, 170, 12},
+    {plat::CR_STATIC, -1, "ドア開け音", 7, 43, 70, 8},
+    {plat::CR_STATIC, -1, "ＷＡＶファイル", 7, 55, 70, 8},
+    {plat::CR_EDIT, IDC_SERIES_OPEN_SOUND, "", 80, 53, 120, 12},
+    {plat::CR_PUSHBUTTON, IDC_SERIES_OPEN_BROWSE, "参照", 204, 52, 30, 14},
+    {plat::CR_PUSHBUTTON, IDC_SERIES_OPEN_PLAY, "再生", 238, 52, 30, 14},
+    {plat::CR_STATIC, -1, "ドア閉め音", 7, 73, 70, 8},
+    {plat::CR_STATIC, -1, "ＷＡＶファイル", 7, 85, 70, 8},
+    {plat::CR_EDIT, IDC_SERIES_CLOSE_SOUND, "", 80, 83, 120, 12},
+    {plat::CR_PUSHBUTTON, IDC_SERIES_CLOSE_BROWSE, "参照", 204, 82, 30, 14},
+    {plat::CR_PUSHBUTTON, IDC_SERIES_CLOSE_PLAY, "再生", 238, 82, 30, 14},
+    {plat::CR_STATIC, -1, "ＡＴＣ音(DirectSound使用時のみ)", 7, 103, 130, 8},
+    {plat::CR_STATIC, -1, "ＷＡＶファイル", 7, 115, 70, 8},
+    {plat::CR_EDIT, IDC_SERIES_ATC_SOUND, "", 80, 113, 120, 12},
+    {plat::CR_PUSHBUTTON, IDC_SERIES_ATC_BROWSE, "参照", 204, 112, 30, 14},
+    {plat::CR_PUSHBUTTON, IDC_SERIES_ATC_PLAY, "再生", 238, 112, 30, 14},
+    {plat::CR_STATIC, -1, "形式写真", 7, 133, 70, 8},
+    {plat::CR_STATIC, -1, "ＢＭＰファイル", 7, 145, 70, 8},
+    {plat::CR_EDIT, IDC_SERIES_PHOTO, "", 80, 143, 120, 12},
+    {plat::CR_PUSHBUTTON, IDC_SERIES_PHOTO_BROWSE, "参照", 204, 142, 30, 14},
+    {plat::CR_STATIC, -1, "形式アイコン", 7, 163, 70, 8},
+    {plat::CR_STATIC, -1, "ＢＭＰファイル", 7, 175, 70, 8},
+    {plat::CR_EDIT, IDC_SERIES_ICON, "", 80, 173, 120, 12},
+    {plat::CR_PUSHBUTTON, IDC_SERIES_ICON_BROWSE, "参照", 204, 172, 30, 14},
+    {plat::CR_DEFPUSHBUTTON, 1, "OK", 276, 7, 50, 14},
+    {plat::CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 276, 24, 50, 14},
+};
+
 const plat::DialogResource kDialogs[] = {
     {IDD_RAIL_INFO, JA, "線路情報入力", 320, 286, kRailInfoControls, std::size(kRailInfoControls)},
     {IDD_ROUTE_ORDER, JA, "順序変更", 300, 178, kRouteOrderControls, std::size(kRouteOrderControls)},
@@ -159,6 +356,18 @@ const plat::DialogResource kDialogs[] = {
     {IDD_ORIGIN_DESTINATION, JA, "発駅着駅選択", 219, 46, kOriginDestinationControls,
      std::size(kOriginDestinationControls)},
     {IDD_PASSENGER_COUNT, JA, "人数設定", 127, 46, kPassengerCountControls, std::size(kPassengerCountControls)},
+    {IDD_STATION, JA, "駅情報設定", 321, 258, kStationControls, std::size(kStationControls)},
+    {IDD_SERIES_INFO, JA, "形式情報設定", 333, 192, kSeriesInfoControls, std::size(kSeriesInfoControls)},
+    {IDD_PLATFORM_NAME, JA, "名称設定", 255, 44, kPlatformNameControls, std::size(kPlatformNameControls)},
+    {IDD_STATION_SELECT, JA, "駅選択", 191, 44, kStationSelectControls, std::size(kStationSelectControls)},
+    {IDD_ACCIDENT_PROPERTY, JA, "運転支障設定", 278, 90, kAccidentPropertyControls, std::size(kAccidentPropertyControls)},
+    {IDD_ACCIDENT_LIST, JA, "運転支障一覧", 331, 134, kAccidentListControls, std::size(kAccidentListControls)},
+    {IDD_ACCIDENT, JA, "運転支障設定", 371, 294, kAccidentControls, std::size(kAccidentControls)},
+    {IDD_POPUP_WARNING, JA, "ポップアップ警告", 314, 113, kPopupWarningControls, std::size(kPopupWarningControls),
+     IDR_POPUP_WARNING_MENU},
+    {IDD_WARNING_SETTINGS, JA, "警告設定", 319, 164, kWarningSettingsControls, std::size(kWarningSettingsControls)},
+    {IDD_PASSENGER_OPTION, JA, "乗客数シミュレート設定", 182, 130, kPassengerOptionControls,
+     std::size(kPassengerOptionControls)},
 };
 
 const plat::MenuItemResource kPopupWarningJa[] = {

@@ -125,6 +125,118 @@ constexpr int IDS_OPERATION_WINDOW = 11;  // track panel
 constexpr int IDS_PRODUCT_TITLE = 12;
 constexpr int IDS_SHORT_NAME = 16;
 
+// Disruption frequency dialog.
+constexpr int IDD_ACCIDENT_PROPERTY = 153;
+constexpr int IDC_ACCPROP_FREQ_HIGH = 1120;
+constexpr int IDC_ACCPROP_FREQ_MIDDLE = 1121;
+constexpr int IDC_ACCPROP_FREQ_LOW = 1123;
+constexpr int IDC_ACCPROP_REPAIR_SHORT = 1124;
+constexpr int IDC_ACCPROP_REPAIR_MIDDLE = 1125;
+constexpr int IDC_ACCPROP_REPAIR_LONG = 1126;
+constexpr int IDC_ACCPROP_MAX = 1119;
+
+// Disruption list dialog.
+constexpr int IDD_ACCIDENT_LIST = 189;
+constexpr int IDC_ACCLIST_LIST = 1325;
+constexpr int IDC_ACCLIST_ADD = 1323;
+constexpr int IDC_ACCLIST_DELETE = 1324;
+constexpr int IDC_ACCLIST_RECOVER = 1326;
+
+// Disruption dialog.
+constexpr int IDD_ACCIDENT = 188;
+constexpr int IDC_ACC_KIND_BETWEEN = 1320;
+constexpr int IDC_ACC_KIND_RAIL = 1330;
+constexpr int IDC_ACC_KIND_POINT = 1333;
+constexpr int IDC_ACC_KIND_UNIT = 1335;
+constexpr int IDC_ACC_KIND_STATION = 1337;
+constexpr int IDC_ACC_FROM = 1313;
+constexpr int IDC_ACC_TO = 1312;
+constexpr int IDC_ACC_RAIL = 1321;
+constexpr int IDC_ACC_POINT = 1324;
+constexpr int IDC_ACC_UNIT = 1325;
+constexpr int IDC_ACC_STATION = 1326;
+constexpr int IDC_ACC_STOP = 1322;
+constexpr int IDC_ACC_SPEED = 1315;
+constexpr int IDC_ACC_FACTOR_RANDOM = 1329;
+constexpr int IDC_ACC_FACTOR = 1338;
+constexpr int IDC_ACC_TIME_RANDOM = 1342;
+constexpr int IDC_ACC_TIME_FIXED = 1343;
+constexpr int IDC_ACC_TIME_ENDLESS = 1345;
+constexpr int IDC_ACC_PERCENT = 1323;
+constexpr int IDC_ACC_MINUTES = 1316;
+constexpr int IDC_ACC_SHOW_EXPECTED = 1344;
+constexpr int IDC_ACC_TITLE = 1339;
+constexpr int IDC_ACC_START_TEXT = 1331;
+constexpr int IDC_ACC_STATUS_TEXT = 1332;
+constexpr int IDC_ACC_EXPECTED_TEXT = 1334;
+constexpr int IDC_ACC_END_TEXT = 1336;
+
+// Popup warning dialog.
+constexpr int IDD_POPUP_WARNING = 172;
+constexpr int IDC_POPUPWARN_LIST = 1222;
+constexpr int IDC_POPUPWARN_CLOSE = 1223;
+
+// Warning settings dialog.
+constexpr int IDD_WARNING_SETTINGS = 147;
+constexpr int IDC_WARNSET_EVENTS = 1257;
+constexpr int IDC_WARNSET_TYPE = 1100;
+constexpr int IDC_WARNSET_DELAY = 1099;
+constexpr int IDC_WARNSET_WAVE = 1101;
+constexpr int IDC_WARNSET_TEST = 1098;
+constexpr int IDC_WARNSET_BROWSE = 1097;
+constexpr int IDC_WARNSET_RELEASE_ALL = 1115;
+
+// Passenger option dialog.
+constexpr int IDD_PASSENGER_OPTION = 149;
+constexpr int IDC_PSIM_GRAPH = 1104;
+constexpr int IDC_PSIM_HOUR = 1105;
+constexpr int IDC_PSIM_TRAIN = 1106;
+constexpr int IDC_PSIM_OFF = 1107;
+
+// Station dialogs.
+constexpr int IDD_STATION_SELECT = 130;
+constexpr int IDD_STATION = 132;
+constexpr int IDD_PLATFORM_NAME = 176;
+constexpr int IDC_STATION_LETTER_NAME = 1062;
+constexpr int IDC_STATION_SHORT_NAME = 1051;
+constexpr int IDC_STATION_NAME = 1052;
+constexpr int IDC_STATION_SCALE = 1053;
+constexpr int IDC_STATION_TIME_DISPLAY = 1060;
+constexpr int IDC_STATION_TRACK_NAMES = 1063;
+constexpr int IDC_STATION_TRACK_SEPARATOR = 1251;
+constexpr int IDC_STATION_MELODY_TIME = 1054;
+constexpr int IDC_STATION_MELODY_FILE = 1055;
+constexpr int IDC_STATION_BROWSE = 1056;
+constexpr int IDC_STATION_PLAY = 1057;
+constexpr int IDC_STATION_DOOR_MIN = 1058;
+constexpr int IDC_STATION_DOOR_MID = 1059;
+constexpr int IDC_STATION_DOOR_MAX = 1061;
+constexpr int IDC_STATION_TRACKS = 1350;
+constexpr int IDC_STATION_TRACK_UP = 1249;    // 番線追加 in WinDIA mode
+constexpr int IDC_STATION_TRACK_DOWN = 1252;  // 番線削除 in WinDIA mode
+constexpr int IDC_STATION_TRACK_NAME = 1253;
+constexpr int IDC_PLATFORM_SHORT_NAME = 1254;
+constexpr int IDC_PLATFORM_NAME = 1253;
+constexpr int IDC_STATION_SELECT_LIST = 1057;
+
+// Series information dialog.
+constexpr int IDD_SERIES_INFO = 131;
+constexpr int IDC_SERIES_SHORT_NAME = 1060;
+constexpr int IDC_SERIES_NAME = 1062;
+constexpr int IDC_SERIES_OPEN_SOUND = 1063;
+constexpr int IDC_SERIES_OPEN_BROWSE = 1064;
+constexpr int IDC_SERIES_OPEN_PLAY = 1065;
+constexpr int IDC_SERIES_CLOSE_SOUND = 1061;
+constexpr int IDC_SERIES_CLOSE_BROWSE = 1058;
+constexpr int IDC_SERIES_CLOSE_PLAY = 1059;
+constexpr int IDC_SERIES_ATC_SOUND = 1086;
+constexpr int IDC_SERIES_ATC_BROWSE = 1084;
+constexpr int IDC_SERIES_ATC_PLAY = 1085;
+constexpr int IDC_SERIES_PHOTO = 1095;
+constexpr int IDC_SERIES_PHOTO_BROWSE = 1093;
+constexpr int IDC_SERIES_ICON = 1097;
+constexpr int IDC_SERIES_ICON_BROWSE = 1096;
+
 // ---- copy/print settings dialog (コピー設定, dialog 175) ---------------------------------------
 constexpr int IDD_COPY_FIGURE = 175;
 constexpr int IDC_CF_SIZE_X = 1229;

@@ -611,4 +611,12 @@ void ReadWarningSetting(int e, const char* iniPath, int* type, int* delay, char*
     plat::CopyText(name, nameSize, kWarningNames[e]);
 }
 
+void WriteWarningSetting(int e, const char* iniPath, int type, int delay, const char* wavFile) {
+    if (e < 0 || e > 10 || !iniPath || !iniPath[0]) return;
+    const char* section = kWarningSections[e];
+    plat::WritePrivateProfileString(section, "type", plat::Format("%d", type).c_str(), iniPath);
+    plat::WritePrivateProfileString(section, "delay", plat::Format("%d", delay).c_str(), iniPath);
+    plat::WritePrivateProfileString(section, "wav_file", wavFile ? wavFile : "", iniPath);
+}
+
 }  // namespace storage

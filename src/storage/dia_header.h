@@ -140,6 +140,9 @@ void ReadWarningSettings(W* table, const char* iniPath);
 void ReadWarningSetting(int event, const char* iniPath, int* type, int* delay, char* wavFile,
                         unsigned wavSize, char* name, unsigned nameSize);
 
+// The three keys of one event's section (0..10) written to the settings ini.
+void WriteWarningSetting(int event, const char* iniPath, int type, int delay, const char* wavFile);
+
 template <class W>
 void ReadWarningSettings(W* table, const char* iniPath) {
     for (int e = 1; e <= 10; ++e)

@@ -8,7 +8,11 @@
 #include <set>
 
 #include "app/data_folder_change.h"
+#include "model/map_setting.h"
+#include "model/operation.h"
 #include "model/rail.h"
+#include "model/route_lever.h"
+#include "model/track_conflict.h"
 #include "model/train.h"
 #include "resources/command_ids.h"
 #include "resources/resource_tables.h"
@@ -17,11 +21,14 @@
 #include "services/view_manager.h"
 #include "sim/disruption_generation.h"
 #include "sim/simulation_tick.h"
+#include "sim/train_state.h"
 #include "sim/sound_output.h"
 #include "storage/rollback.h"
 #include "app_fakes.h"
 #include "services/busy_lock.h"
 #include "shell_fixture.h"
+#include "wait_until.h"
+#include "platform/sys/system.h"
 
 namespace {
 
@@ -248,7 +255,9 @@ TEST_F(MainShellTest, EveryCommandOfTheMainMenuIsHandled) {
     ASSERT_GT(commands.size(), 100u);
     // Commands carried out here may ask their own questions; every other box is the not-built one.
     const std::set<int> built = {ID_SIMULATION_START, ID_SIMULATION_FAST_SIMULATION, ID_SIMULATION_STOP,
-                                 ID_SIMULATION_INITIALIZE_STATE, ID_HELP_ABOUT};
+                                 ID_SIMULATION_INITIALIZE_STATE, ID_HELP_ABOUT, ID_OPTION_USE_DIRECT_SOUND,
+                                 ID_OPTION_CHECK_INTERNET_CONNECTION, ID_OPTION_EXTENSION, ID_HELP_ONLINE,
+                                 ID_HELP_FAQ, ID_HELP_QUESTIONNAIRE, ID_HELP_HOMEPAGE, ID_SIMULATION_USE_INTERLOCKING};
     int notBuilt = 0;
     for (int c : commands) {
         if (c == ID_FILE_QUIT || c == ID_HELP_LOCAL) continue;  // they end the program / start a browser
@@ -259,7 +268,7 @@ TEST_F(MainShellTest, EveryCommandOfTheMainMenuIsHandled) {
             ++notBuilt;
         }
     }
-    EXPECT_GT(notBuilt, 50);
+    EXPECT_GT(notBuilt, 20);
     EXPECT_FALSE(s.OnMainCommand(12345));
     // The windows of later parts say so; nothing opens and nothing is ticked.
     const std::size_t before = boxes_.shown().size();
@@ -505,6 +514,268 @@ TEST_F(MainShellTest, ANamedWindowKeepsItsSettingsBeforeItGoesUnlessTheBusyLockH
     EXPECT_EQ(std::vector<int>{kWinLog}, s.closing);
     EXPECT_EQ(1, log.Count("log.deleted"));
     EXPECT_EQ(nullptr, s.viewManager()->logWindow());
+}
+
+}  // namespace
+
+namespace {
+
+// The frame's dialogs recorded with the clock flags and the busy lock as they were while it ran.
+class DialogShell : public RecordingShell {
+public:
+    struct Seen {
+        ShellDialog dialog;
+        int active, running;
+        bool busy;
+    };
+    std::vector<Seen> seen;
+
+protected:
+    int FrameRunDialog(ShellDialog d) override {
+        seen.push_back({d, g_simActive, g_simRunning, g_busyLock && g_busyLock->IsBusy()});
+        return plat::IDOK;
+    }
+};
+
+TEST_F(MainShellTest, DialogCommandsRunTheirDialogUnderTheBusyLockWithTheClockHeldAsNeeded) {
+    shell_ = std::make_unique<DialogShell>();
+    shell_->ConstructCore();
+    shell_->FrameCreated();
+    auto& s = static_cast<DialogShell&>(*shell_);
+    struct Case {
+        int command;
+        ShellDialog dialog;
+        int active, running;  // while the dialog is up, both 1 before
+    } const cases[] = {
+        {ID_ACCIDENT_LIST, ShellDialog::AccidentList, 0, 1},
+        {ID_ACCIDENT_PROPERTY, ShellDialog::AccidentProperty, 1, 1},
+        {ID_ACCIDENT_MANUAL_SETTING, ShellDialog::Accident, 1, 1},
+        {ID_OPTION_WARNING, ShellDialog::WarningSettings, 1, 0},
+        {ID_SIMULATION_PASSENGER_OPTION, ShellDialog::PassengerOption, 1, 1},
+        {ID_WINDOW_STATION_DIALOG, ShellDialog::StationSelect, 1, 1},
+        {ID_OPTION_FONT_SETTING, ShellDialog::Font, 1, 1},
+        {ID_OPTION_LINE_AND_COLOR_SETTING, ShellDialog::LineColor, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        s.seen.clear();
+        boxes_.Clear();
+        g_simActive = g_simRunning = 1;
+        EXPECT_TRUE(s.OnMainCommand(c.command));
+        ASSERT_EQ(s.seen.size(), 1u);
+        EXPECT_EQ(s.seen[0].dialog, c.dialog);
+        EXPECT_EQ(s.seen[0].active, c.active);
+        EXPECT_EQ(s.seen[0].running, c.running);
+        EXPECT_TRUE(s.seen[0].busy);
+        EXPECT_EQ(g_simActive, 1);
+        EXPECT_EQ(g_simRunning, 1);
+        EXPECT_FALSE(g_busyLock->IsBusy());
+        EXPECT_TRUE(boxes_.shown().empty());
+    }
+    g_simRunning = 0;
+    // At the limit of simultaneous disruptions the manual one is refused before its dialog.
+    g_accidentMax = 0;
+    s.seen.clear();
+    EXPECT_TRUE(s.OnMainCommand(ID_ACCIDENT_MANUAL_SETTING));
+    EXPECT_TRUE(s.seen.empty());
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].text, "同時発生数を超えました。");
+}
+
+TEST_F(MainShellTest, TheAccidentGeneratorsAndRestoreAllWorkOnTheSampleLine) {
+    RecordingShell& s = Make();
+    s.OnSimTimer(kSimTimerId);  // the sample line
+    ASSERT_GT(g_railCount, 0);
+    g_accidentMax = 10;
+    const int before = g_accidentRailCount;
+    EXPECT_TRUE(s.OnMainCommand(ID_ACCIDENT_SIGNAL_BREAKDOWN));
+    ASSERT_GT(g_accidentRailCount, before);
+    const AccidentSchedule& made = *g_accidentRails[g_accidentRailCount].schedule;
+    EXPECT_EQ(made.start, g_simTime + 1);
+    EXPECT_TRUE(s.OnMainCommand(ID_ACCIDENT_RESTORE_ALL));
+    EXPECT_EQ(g_accidentRails[g_accidentRailCount].schedule->end, g_simTime + 1);
+    EXPECT_TRUE(boxes_.shown().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainShellTest, OperationOrdersReachTheTrainsOfTheirDirectionOnly) {
+    RecordingShell& s = Make();
+    // Before any load there are no trains: nothing is written.
+    EXPECT_TRUE(s.OnMainCommand(ID_OPERATION_ALL_SUSPEND));
+    s.OnSimTimer(kSimTimerId);  // the sample line
+    ASSERT_GT(g_trainCount, 1);
+    struct Case {
+        int command, direction, order;
+    } const cases[] = {
+        {ID_OPERATION_LEFTWARD_STOP, 1, kOrderSuspend}, {ID_OPERATION_RIGHTWARD_NOTICE, 2, kOrderNotice},
+        {ID_OPERATION_ALL_RESUME, 0, kOrderNormal},     {ID_OPERATION_ALL_NOTICE, 0, kOrderNotice},
+        {ID_OPERATION_RIGHTWARD_RESUME, 2, kOrderNormal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::vector<int> before;
+        for (int t = 0; t <= g_trainCount; ++t) {
+            before.push_back(g_trains[t].order);
+            g_trains[t].suspendTarget = 7;
+            g_trains[t].departureOrder = 1;
+        }
+        EXPECT_TRUE(s.OnMainCommand(c.command));
+        // Record 0 is scratch: never given an order.
+        EXPECT_EQ(g_trains[0].order, before[0]);
+        EXPECT_EQ(g_trains[0].suspendTarget, 7);
+        EXPECT_EQ(g_trains[0].departureOrder, 1);
+        for (int t = 1; t <= g_trainCount; ++t) {
+            const Train& train = g_trains[t];
+            const bool hit = c.direction == 0 || train.direction == c.direction;
+            EXPECT_EQ(train.order, hit ? c.order : before[static_cast<std::size_t>(t)]) << t;
+            EXPECT_EQ(train.suspendTarget, hit ? 0 : 7) << t;
+            EXPECT_EQ(train.departureOrder, hit && c.order != kOrderNormal ? 0 : 1) << t;
+        }
+    }
+    EXPECT_TRUE(boxes_.shown().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainShellTest, OptionSwitchesTickWhatTheyReallyDid) {
+    // DirectSound asked for by the settings, but no sound kit can start here.
+    plat::WritePrivateProfileString("Setting", "DirectSound", "1", Internal(data_ / "qvex.ini").c_str());
+    RecordingShell& s = Make();
+    EXPECT_FALSE(g_soundManager->IsDirectSound());
+    EXPECT_FALSE(s.checks.at(ID_OPTION_USE_DIRECT_SOUND));
+    boxes_.Answer(plat::IDYES);
+    EXPECT_TRUE(s.OnMainCommand(ID_OPTION_USE_DIRECT_SOUND));
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].caption, "DirectSound確認");
+    EXPECT_FALSE(s.checks.at(ID_OPTION_USE_DIRECT_SOUND));
+
+    const bool sound = g_soundManager->IsSoundOn() != 0;
+    s.OnMainCommand(ID_OPTION_SOUND);
+    EXPECT_EQ(g_soundManager->IsSoundOn() != 0, !sound);
+    EXPECT_EQ(s.checks.at(ID_OPTION_SOUND), !sound);
+
+    struct Toggle {
+        int command;
+        int* flag;
+    } const toggles[] = {{ID_OPTION_BACKUP, &g_backupEnabled}, {ID_OPTION_USE_UNDO, &g_useUndo},
+                         {ID_OPTION_USE_DUPLICATE_CHECK, &g_useDuplicateCheck}};
+    for (const Toggle& t : toggles) {
+        const int before = *t.flag;
+        s.OnMainCommand(t.command);
+        EXPECT_EQ(*t.flag, !before) << t.command;
+        EXPECT_EQ(s.checks.at(t.command), !before) << t.command;
+        s.OnMainCommand(t.command);
+        EXPECT_EQ(*t.flag, before) << t.command;
+    }
+
+    // The extended functions only after Yes; off again without a question.
+    boxes_.Clear();
+    g_extensionEnabled = 0;
+    boxes_.Answer(plat::IDNO).Answer(plat::IDYES);
+    s.OnMainCommand(ID_OPTION_EXTENSION);
+    EXPECT_EQ(g_extensionEnabled, 0);
+    s.OnMainCommand(ID_OPTION_EXTENSION);
+    EXPECT_EQ(g_extensionEnabled, 1);
+    EXPECT_TRUE(s.checks.at(ID_OPTION_EXTENSION));
+    s.OnMainCommand(ID_OPTION_EXTENSION);
+    EXPECT_EQ(g_extensionEnabled, 0);
+    ASSERT_EQ(boxes_.shown().size(), 2u);
+    EXPECT_EQ(boxes_.shown()[1].caption, "拡張機能確認");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainShellTest, WebHelpAsksFirstAndHandsTheAddressToTheBrowserAsOneArgument) {
+    EXPECT_EQ(WebHelpAddress("https://h.example/cgi-bin/help_receive.cgi", "faq"),
+              "https://h.example/cgi-bin/help_receive.cgi?app=qvex1230&from=soft&soft=qvex&beta=0003&mode=faq");
+    RecordingShell& s = Make();
+    const fs::path log = data_ / "opened.txt";
+    const fs::path script = data_ / "opener.sh";
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << log.string() << "'\n";
+    }
+    fs::permissions(script, fs::perms::owner_all);
+    plat::SetShellOpenProgram(script.string().c_str());
+    boxes_.Answer(plat::IDNO).Answer(plat::IDYES);
+    s.OnMainCommand(ID_HELP_ONLINE);  // No: nothing opens
+    s.OnMainCommand(ID_HELP_HOMEPAGE);
+    ASSERT_EQ(boxes_.shown().size(), 2u);
+    EXPECT_EQ(boxes_.shown()[0].caption, "インターネット接続確認");
+    const std::string expected = WebHelpAddress(kDefaultHelpUrl, "top") + "\n";
+    auto read = [&] {
+        std::ifstream in(log);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_TRUE(testwait::WaitUntil([&] { return read() == expected; }));
+    EXPECT_EQ(read(), expected);
+    plat::SetShellOpenProgram(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainShellTest, InterlockingDerivesLeversAndButtonsOnTheSampleLine) {
+    RecordingShell& s = Make();
+    s.OnSimTimer(kSimTimerId);  // the sample line
+    ASSERT_GT(g_railCount, 0);
+    if (g_mapSetting.UseInterlocking) {
+        // Switching off keeps the levers and asks nothing.
+        const int levers = g_routeLeverCount;
+        EXPECT_TRUE(s.OnMainCommand(ID_SIMULATION_USE_INTERLOCKING));
+        EXPECT_EQ(g_mapSetting.UseInterlocking, 0);
+        EXPECT_EQ(g_routeLeverCount, levers);
+        EXPECT_TRUE(boxes_.shown().empty());
+    }
+    g_dataModified = 0;
+    boxes_.Answer(plat::IDYES);
+    EXPECT_TRUE(s.OnMainCommand(ID_SIMULATION_USE_INTERLOCKING));
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].caption, "進路制御方式確認") << boxes_.shown()[0].text;
+    EXPECT_EQ(g_mapSetting.UseInterlocking, 1);
+    ASSERT_GT(g_routeLeverCount, 0);
+    ASSERT_GT(g_routeButtonCount, 0);
+    // Every lever and button sits on a rail that knows it; levers that work alone are on request.
+    for (int l = 1; l <= g_routeLeverCount; ++l) {
+        int on = 0;
+        for (int r = 1; r <= g_railCount; ++r)
+            if (g_rails[r].routeLever == l) ++on;
+        EXPECT_EQ(on, 1) << l;
+        EXPECT_NE(g_routeLevers[l].controlMode, 1) << l;
+    }
+    for (int b = 1; b <= g_routeButtonCount; ++b) {
+        int on = 0;
+        for (int r = 1; r <= g_railCount; ++r)
+            if (g_rails[r].routeButton == b) ++on;
+        EXPECT_EQ(on, 1) << b;
+    }
+    for (int r = 1; r <= g_railCount; ++r) {
+        if (g_rails[r].routeLever) {
+            EXPECT_NE(g_rails[r].nextRail, 0) << r;
+        }
+    }
+    EXPECT_NE(g_dataModified, 0);
+}
+
+TEST_F(MainShellTest, InterlockingNeedsYardsThatHoldEveryPoint) {
+    RecordingShell& s = Make();
+    s.OnSimTimer(kSimTimerId);
+    const int mode = g_mapSetting.UseInterlocking;
+    const int area = g_mapSetting.UseArea;
+    g_mapSetting.UseArea = 0;
+    EXPECT_TRUE(s.OnMainCommand(ID_SIMULATION_USE_INTERLOCKING));
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].caption, "構内設定エラー");
+    EXPECT_EQ(g_mapSetting.UseInterlocking, mode);
+    g_mapSetting.UseArea = area;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogs/popup_warning_dialog.h"
+#include "model/accident.h"
 #include "model/rail.h"
 #include "model/series.h"
 #include "model/settings.h"
@@ -11,11 +13,13 @@
 #include "platform/ui/application.h"
 #include "platform/ui/menu.h"
 #include "resources/command_ids.h"
+#include "resources/resource_ids.h"
 #include "resources/resources.h"
 #include "services/run_state.h"
 #include "services/view_manager.h"
 #include "services/window_ops.h"
 #include "sim/simulation_tick.h"
+#include "sim/train_warnings.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -116,6 +120,59 @@ TEST_F(MainWindowTest, AMissingPhotoGivesAnEmptyPathAndTheIconStillLoads) {
     s.image[0] = s.image16[0] = s.image16Path[0] = s.imagePath[0] = '\0';
     s.iconWidth = s.iconHeight = 0;
     g_seriesCount = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, ADisruptionSetByHandPopsUpStopsTheClockAndRecovers) {
+    auto window = std::make_unique<MainWindow>("");
+    window->OnTimer(kSimTimerId);
+    ASSERT_GT(g_railCount, 0);
+    ASSERT_TRUE(window->OnCommand(ID_SIMULATION_START, 0));
+    // One section disruption of one minute between the first station and the nearest one with a rail.
+    int rail = 0;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        ASSERT_EQ(d.TemplateId(), IDD_ACCIDENT);
+        d.ClickDlgButton(IDC_ACC_KIND_RAIL);
+        plat::ComboBox to = d.GetComboBox(IDC_ACC_TO);
+        for (int row = 1; row < to.GetCount() && d.GetComboBox(IDC_ACC_RAIL).GetCount() == 0; ++row) {
+            to.SetCurSel(row);
+            d.OnCommand(IDC_ACC_TO, plat::CBN_SELCHANGE);
+        }
+        d.ClickDlgButton(IDC_ACC_TIME_FIXED);
+        d.SetDlgItemText(IDC_ACC_MINUTES, "1");
+        d.ClickDlgButton(1);
+        if (d.IsWindowVisible()) d.EndDialog(2);
+    });
+    ASSERT_TRUE(window->OnCommand(ID_ACCIDENT_MANUAL_SETTING, 0));
+    plat::Dialog::SetModalHook(nullptr);
+    ASSERT_EQ(g_accidentRailCount, 1);
+    rail = g_accidentRails[1].rail;
+    ASSERT_TRUE(IsRailIndex(rail));
+
+    WarningManager* warnings = g_viewManager->warningManager();
+    ASSERT_NE(warnings, nullptr);
+    EXPECT_EQ(warnings->popup(), nullptr);
+    window->OnTimer(kSimTimerId);  // the disruption starts
+    EXPECT_NE(g_rails[rail].accident, 0);
+    auto* popup = dynamic_cast<PopupWarningDialog*>(warnings->popup());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->IsWindowVisible());
+    EXPECT_EQ(g_simRunning, 0);
+    const int stopped = g_simTime;
+    window->OnTimer(kSimTimerId);
+    EXPECT_EQ(g_simTime, stopped);  // the clock stands while the popup holds it
+
+    popup->ClickDlgButton(2);  // 再開＋閉じる
+    EXPECT_EQ(warnings->popup(), nullptr);
+    EXPECT_EQ(g_simRunning, 1);
+    for (int i = 0; i < 70 && g_simRunning; ++i) window->OnTimer(kSimTimerId);
+    EXPECT_EQ(g_rails[rail].accident, 0);  // recovered after its minute
+    ASSERT_NE(warnings->popup(), nullptr);  // and said so
+    warnings->Close();
+    window->OnClose();
 }
 
 }  // namespace

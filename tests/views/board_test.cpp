@@ -4,6 +4,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/operation.h"
 #include "platform/text/cp932.h"
@@ -11,6 +13,8 @@
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
 #include "resources/resources.h"
+#include "services/child_windows.h"
+#include "services/view_manager.h"
 #include "sim/train_state.h"
 #include "storage/crew_texts.h"
 #include "views/operation/board_window.h"
@@ -86,6 +90,28 @@ TEST_F(Board, OrdersOfAStaleTrainIndexTouchNoRecord) {
     EXPECT_FALSE(views::ApplyTrainOrder(4, ID_TRAIN_NOTICE));
     EXPECT_FALSE(views::ManualStop(4));
     EXPECT_FALSE(views::ManualRun(4, 1));
+}
+
+// ダイヤ修正 and 運用変更 are the dia-edit controller's, asked with the board as owner.
+TEST_F(Board, DiaOrdersGoToTheControllerWithTheBoardAsOwner) {
+    struct Recorder : DiaEditControllerBase {
+        void TakeUndoSnapshot() override {}
+        void AutoMeasureAllDias(PtrIntPair) override {}
+        void FixCurrentDiagram(int train, PtrIntPair owner) override { fixed.push_back({train, owner.second}); }
+        void ReplaceCurrentDiagram(int train, PtrIntPair owner) override { replaced.push_back({train, owner.second}); }
+        std::vector<std::pair<int, int>> fixed, replaced;
+    } controller;
+    ViewManager vm(nullptr, nullptr, nullptr);
+    views::BoardWindow w(nullptr, &vm);
+    w.SetTrain(2);
+    w.OnCommand(ID_TRAIN_FIX_CURRENT_DIAGRAM, 0);  // no controller yet: nothing happens
+    vm.SetDiaEditController(&controller);
+    w.OnCommand(ID_TRAIN_FIX_CURRENT_DIAGRAM, 0);
+    w.OnCommand(ID_TRAIN_REPLACE_CURRENT_DIAGRAM, 0);
+    const std::vector<std::pair<int, int>> expected{{2, kKindBoardWindow}};
+    EXPECT_EQ(expected, controller.fixed);
+    EXPECT_EQ(expected, controller.replaced);
+    vm.SetDiaEditController(nullptr);
 }
 
 TEST_F(Board, NextAndPreviousWrapRound) {

@@ -9,6 +9,7 @@
 #include "../../bench/headless_env.h"
 #include "app/main_settings.h"
 #include "app/panel_line_styles.h"
+#include "dialogs/station_dialog.h"
 #include "model/diagram.h"
 #include "model/map_setting.h"
 #include "model/point.h"
@@ -18,6 +19,7 @@
 #include "model/train.h"
 #include "platform/sys/message_box.h"
 #include "platform/ui/application.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
 #include "resources/command_ids.h"
 #include "resources/resources.h"
@@ -178,6 +180,38 @@ TEST_F(TrackPanelTest, PointsAreThrownByClickWithoutInterlockingAndCtrlCyclesEve
         EXPECT_EQ(g_points[p].savedMode, g_points[p].controlMode);
         EXPECT_EQ(Messages().back(), std::string("ポイントが") + texts[k] + "制御に設定されました。");
     }
+}
+
+// Before a start a click on a station box opens the station dialog for that station; once the
+// simulation has started the same click opens nothing.
+TEST_F(TrackPanelTest, AStationBoxOpensTheStationDialogOnlyBeforeAStart) {
+    g_mapSetting.UseInterlocking = 0;
+    view_->Refresh();
+    const PanelLayout& lay = view_->layout();
+    plat::Point c{};
+    int station = 0;
+    for (int y = 0; y < 700 && !station; y += 3)
+        for (int x = 0; x < 1000 && !station; x += 3) {
+            const int s = lay.HitTestStationDraw(x, y, 0);
+            if (s && !lay.HitTestPoint(x, y, 0) && !lay.HitTestLever(x, y) && !lay.HitTestLeverButton(x, y) &&
+                !lay.HitTestButton(x, y) && !lay.HitTestTrainLabel(x, y))
+                station = g_stationDraws[s].station, c = {x, y};
+        }
+    ASSERT_NE(0, station);
+    int opened = 0, openedFor = 0;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        if (auto* sd = dynamic_cast<StationDialog*>(&d)) ++opened, openedFor = sd->station();
+        d.ClickDlgButton(plat::IDCANCEL);
+    });
+    g_simStarted = 0;
+    view_->OnLButtonDown(0, c);
+    EXPECT_EQ(1, opened);
+    EXPECT_EQ(station, openedFor);
+    g_simStarted = 1;
+    view_->OnLButtonDown(0, c);
+    EXPECT_EQ(1, opened);
+    g_simStarted = 0;
+    plat::Dialog::SetModalHook(nullptr);
 }
 
 TEST_F(TrackPanelTest, UnderInterlockingAPointClickIsRefusedUnlessTheDiaEditWindowTakesIt) {

@@ -190,6 +190,7 @@ MainWindow::MainWindow(const std::string& commandLine) {
     ViewManager::Factories factories;
     views::AddOperationWindowFactories(&factories);
     factories.displayWindow = &MakeTrackPanel;
+    AddDialogFactories(&factories);
     if (DiaEditController* c = diaEditController()) InstallDiaEditDialogs(*c, g_settingsIniFile);
     viewManager()->SetFactories(std::move(factories));
     EnableBackBuffer(plat::RGB(0, 0, 0));

@@ -5,6 +5,7 @@
 
 #include "app/main_shell.h"
 #include "platform/ui/window.h"
+#include "services/view_manager.h"
 
 class MainWindow : public plat::FrameWindow, public MainShell {
 public:
@@ -26,6 +27,8 @@ public:
     plat::LRESULT OnMessage(unsigned message, plat::WPARAM wParam, plat::LPARAM lParam) override;
 
     bool FileDialog(const FileDialogRequest& request, std::string* path) override;
+    int ChooseSoundKind(void* parent, std::string* subfolder) override;
+    int ChooseImageKind(void* parent, std::string* subfolder) override;
 
 protected:
     void* FrameHandle() override { return static_cast<plat::Window*>(this); }
@@ -43,6 +46,7 @@ protected:
     void LoadImages() override;
     void BeforeNamedWindowCloses(int window, ViewWindow* w) override;
     ViewWindow* CreateNamedWindow(int window) override;
+    int FrameRunDialog(ShellDialog dialog) override;
 
 private:
     bool destroyed_ = false;
@@ -50,3 +54,7 @@ private:
 
 // The window operations of the core (services/window_ops.h) on the layer's windows.
 void InstallLayerWindowOps();
+
+// The windows of the dialogs layer that the core asks the view manager for: the popup warning of
+// the warning holders.
+void AddDialogFactories(ViewManager::Factories* factories);

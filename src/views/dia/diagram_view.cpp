@@ -527,7 +527,8 @@ void DiagramView::DrawLeadLine(const Diagram* table, int count, int d, int cx, i
     const int ddx = startX - cx;
     int a = clientHeight / 100;
     if (downHere == downNext) a *= 2;
-    int n = std::min(20 * ddx / std::max(clientWidth, 1), 7);
+    // A lead line drawn backwards (or into a minimised window's width of 0) has no bends.
+    int n = std::clamp(20 * ddx / std::max(clientWidth, 1), 0, 7);
     if (downHere != downNext) n *= 2;
     n += 1;
     std::vector<int> xy;

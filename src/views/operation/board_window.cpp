@@ -306,9 +306,11 @@ bool BoardWindow::OnCommand(unsigned id, int) {
             return true;
         case ID_TRAIN_FIX_CURRENT_DIAGRAM:
         case ID_TRAIN_REPLACE_CURRENT_DIAGRAM: {
-            const auto& s = GetOperationWindowSettings();
-            const auto& order = command == ID_TRAIN_FIX_CURRENT_DIAGRAM ? s.fixCurrentDiagram : s.replaceCurrentDiagram;
-            if (train && order && ref_) order(train, *ref_);
+            DiaEditControllerBase* controller = vm_ ? vm_->diaEditController() : nullptr;
+            if (train && controller && ref_) {
+                if (command == ID_TRAIN_FIX_CURRENT_DIAGRAM) controller->FixCurrentDiagram(train, *ref_);
+                else controller->ReplaceCurrentDiagram(train, *ref_);
+            }
             Redraw();
             return true;
         }

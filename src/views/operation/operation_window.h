@@ -22,9 +22,6 @@ struct OperationWindowSettings {
     unsigned exStyle = 0;  // the child windows' extended style (compact title bar option)
     // The keys a window does not use itself (the shell's shared key handler); unset: dropped.
     std::function<void(unsigned vk, void* window)> sharedKey;
-    // The dia-edit controller's orders on a running train (ダイヤ修正, 運用変更); unset: nothing.
-    std::function<void(int train, PtrIntPair owner)> fixCurrentDiagram;
-    std::function<void(int train, PtrIntPair owner)> replaceCurrentDiagram;
     // The display target dialog of the controller: true with the chosen number (1-based).
     std::function<bool(int current, int mode, PtrIntPair owner, int* chosen)> switchDisplayTarget;
 };

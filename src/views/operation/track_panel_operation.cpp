@@ -6,6 +6,7 @@
 
 #include "app/window/shared_keys.h"
 #include "dialogs/rail_info_dialog.h"
+#include "dialogs/station_dialog.h"
 #include "model/detail.h"
 #include "model/diagram.h"
 #include "model/map_setting.h"
@@ -170,6 +171,12 @@ void DisplayView::OnLButtonDown(unsigned flags, plat::Point p) {
     }
     // 10.
     if (handled) return;
+    if (!g_simStarted) {
+        if (int station = layout_.HitTestStationDraw(x, y, 0)) {
+            OpenStationDialog(station);
+            return;
+        }
+    }
     if (interlocking && layout_.HitTestPoint(x, y, 0)) {
         ReportRefusal(options_.interView == 0
                           ? "指定されたポイントは操作出来ません。継電連動装置表示を有効にして、発点てこを操作して下さい。"
@@ -258,6 +265,17 @@ void DisplayView::OpenRailInfoDialog() {
     if (g_detailTable) dialog.SetDetails(*g_detailTable);
     BusyHold hold(g_busyLock, owner_.second ? owner_.second : kKindDisplayWindow);
     if (dialog.DoModal() == 1 && g_detailTable) dialog.GetDetails(g_detailTable);
+}
+
+// Before a start the stations can be edited from their boxes; every view shows the result.
+void DisplayView::OpenStationDialog(int station) {
+    StationDialog dialog(hasWindow_ ? this : nullptr, station, 0, manager_);
+    int result;
+    {
+        BusyHold hold(g_busyLock, owner_.second ? owner_.second : kKindDisplayWindow);
+        result = dialog.DoModal();
+    }
+    if (result == plat::IDOK && manager_) manager_->RedrawAllViews();
 }
 
 // ---- keys -------------------------------------------------------------------------------------

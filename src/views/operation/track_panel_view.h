@@ -151,6 +151,7 @@ private:
     void DrawTrains(plat::DC& dc);
     void TextAt(plat::DC& dc, int x, int y, const char* text);
     plat::COLORREF Item(int k) const;
+    void OpenStationDialog(int station);
     void OpenRailInfoDialog();
     void RailInfoStep(unsigned vk);
     void RunPointCommand(unsigned id);

@@ -1,0 +1,8 @@
+// The relay-interlocking panel mode: start levers and destination buttons at the entries and exits
+// of the station yards and at the stopping tracks, derived from the track map when the mode is
+// switched on.
+#pragma once
+
+// Levers and buttons made afresh from the rails (the counts are reset first); askRequest answers
+// whether the levers should work on request (else they return to normal after each train).
+void DeriveInterlockingLevers(bool (*askRequest)(void* context), void* context);

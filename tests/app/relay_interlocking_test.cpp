@@ -1,0 +1,85 @@
+// The derivation of levers and buttons on small hand-made track maps.
+#include "app/relay_interlocking.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+#include "model/map_setting.h"
+#include "model/rail.h"
+#include "model/route_lever.h"
+
+namespace {
+
+class InterlockingTest : public ::testing::Test {
+protected:
+    struct R {
+        int next, prev, yard, stop;
+    };
+    void Build(std::initializer_list<R> rails) {
+        AllocRailTable(static_cast<int>(rails.size()) + 1);
+        g_railCount = 0;
+        for (const R& r : rails) {
+            Rail& rail = g_rails[++g_railCount];
+            InitRail(&rail);
+            rail.nextRail = r.next;
+            rail.prevRail = r.prev;
+            rail.yardTarget = r.yard;
+            rail.stopPosition = r.stop;
+            rail.direction = 1;
+            rail.signalSet = 1;
+        }
+        savedDevice_ = g_mapSetting.SafetyDevice;
+        g_mapSetting.SafetyDevice = 1;
+    }
+    void TearDown() override {
+        FreeRouteLeverTable();
+        g_routeLeverCount = 0;
+        FreeRouteButtonTable();
+        g_routeButtonCount = 0;
+        FreeRailTable();
+        g_railCount = 0;
+        g_mapSetting.SafetyDevice = savedDevice_;
+    }
+    static bool No(void*) { return false; }
+    int savedDevice_ = 0;
+};
+
+TEST_F(InterlockingTest, AWalkRoundALoopOfLinksEndsAndADeadEndLosesItsLever) {
+    Build({
+        {2, 0, 0, 0},  // 1: plain line into the yard
+        {3, 1, 1, 0},  // 2: yard
+        {2, 2, 1, 0},  // 3: yard, back to 2: a loop without stop, button or point
+        {5, 0, 0, 0},  // 4: plain line into the yard
+        {0, 4, 1, 0},  // 5: yard, the track ends
+    });
+    DeriveInterlockingLevers(&No, nullptr);
+    EXPECT_NE(g_rails[1].routeLever, 0);  // the loop never ends in a link 0
+    EXPECT_EQ(g_rails[4].routeLever, 0);  // nothing but the end of the track ahead
+    EXPECT_EQ(g_routeLeverCount, 1);
+}
+
+TEST_F(InterlockingTest, StoppingTracksInTheYardGetLeversAndButtonsAndPlainBlocksAFixedRoute) {
+    Build({
+        {2, 0, 0, 0},    // 1: plain line into the yard: lever
+        {3, 1, 1, 180},  // 2: platform track: lever and button
+        {4, 2, 1, 0},    // 3: yard
+        {0, 3, 0, 0},    // 4: out of the yard: button
+    });
+    DeriveInterlockingLevers([](void*) { return true; }, nullptr);
+    const int entry = g_rails[1].routeLever, platform = g_rails[2].routeLever, arrival = g_rails[2].routeButton;
+    ASSERT_NE(entry, 0);
+    ASSERT_NE(platform, 0);
+    ASSERT_NE(arrival, 0);
+    EXPECT_NE(g_rails[4].routeButton, 0);
+    // A signalled block into a track without twins is set for good and hidden.
+    EXPECT_EQ(g_routeLevers[entry].controlMode, 0);
+    EXPECT_EQ(g_routeLevers[entry].targetButton, arrival);
+    EXPECT_EQ(g_routeLevers[entry].shown, 0);
+    EXPECT_EQ(g_routeButtons[arrival].lever, entry);
+    EXPECT_EQ(g_rails[2].routeSetLever, entry);
+    // The platform's lever works on request, as answered.
+    EXPECT_EQ(g_routeLevers[platform].controlMode, 2);
+}
+
+}  // namespace

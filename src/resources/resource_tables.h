@@ -39,6 +39,7 @@ DialogTable DiaEditDialogTemplates();  // 118, 119, 158, 186
 DialogTable DiagramDialogTemplates();  // 175, 181
 DialogTable TimetableDialogTemplates();  // 183
 DialogTable PatternDialogTemplates();  // 110, 143, 145, 162
+DialogTable TargetDialogTemplates();  // 142, 177, 182, 187, 190
 StringTable Strings();  // both languages
 
 }  // namespace res

@@ -25,6 +25,8 @@ inline void RegisterResources() {
     plat::RegisterDialogs(timetable.items, timetable.count);
     const DialogTable pattern = PatternDialogTemplates();
     plat::RegisterDialogs(pattern.items, pattern.count);
+    const DialogTable targets = TargetDialogTemplates();
+    plat::RegisterDialogs(targets.items, targets.count);
     const StringTable strings = Strings();
     plat::RegisterStrings(strings.items, strings.count);
 }

@@ -152,6 +152,20 @@ TEST_F(TimetableView, TimeTexts) {
     EXPECT_EQ("24:00", l.FormatTime(0));
 }
 
+// The timetable keeps its row positions to itself: the diagram window's row places in the targets'
+// view words stay as they are, whatever display target the timetable shows.
+TEST_F(TimetableView, RowPositionsLeaveTheDiagramsViewWordsAlone) {
+    Run(1, 1, "101", 6 * 3600);
+    for (int t = 1; t <= g_targetCount; ++t) g_targets[t].viewWords[0] = 1000 - 7 * t;
+    Order();
+    for (int t = 1; t <= g_targetCount; ++t) EXPECT_EQ(1000 - 7 * t, g_targets[t].viewWords[0]) << t;
+    TimetableLayout l;
+    Area(l, 400, 300);
+    l.Layout(Fixed());
+    EXPECT_GT(l.downStationRows, 0);
+    for (int t = 1; t <= g_targetCount; ++t) EXPECT_EQ(1000 - 7 * t, g_targets[t].viewWords[0]) << t;
+}
+
 TEST_F(TimetableView, LayoutFigures) {
     Run(1, 1, "101", 6 * 3600);
     Run(2, 1, "103", 7 * 3600);

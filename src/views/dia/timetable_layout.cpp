@@ -24,13 +24,20 @@ int TargetOfRail(int rail) { return IsRailIndex(rail) ? g_rails[rail].target : 0
 
 bool IsStop(const DEvent* e) { return e && (e->kind == DEV_DEPARTURE || e->kind == DEV_ARRIVAL); }
 
+// Each target's row position in the timetable's display target (1-based; 0 = not shown). Kept here,
+// not in the targets' view words: the diagram window keeps its row places there, and both windows
+// may be open on different display targets.
+std::vector<int> g_rowPositions;
+
+int RowPosition(int t) { return t >= 0 && t < static_cast<int>(g_rowPositions.size()) ? g_rowPositions[t] : 0; }
+
 // The shown targets by row position, ascending or descending, equal positions by target index.
 std::vector<int> StationList(bool ascending) {
     std::vector<int> list;
     for (int t = 1; t <= g_targetCount && g_targets; ++t)
-        if (g_targets[t].viewWords[0] > 0) list.push_back(t);
+        if (RowPosition(t) > 0) list.push_back(t);
     std::stable_sort(list.begin(), list.end(), [ascending](int a, int b) {
-        const int pa = g_targets[a].viewWords[0], pb = g_targets[b].viewWords[0];
+        const int pa = RowPosition(a), pb = RowPosition(b);
         return ascending ? pa < pb : pa > pb;
     });
     list.resize(static_cast<std::size_t>(std::max(1, g_targetCount)), 0);
@@ -62,9 +69,10 @@ DEvent* EventAtTarget(Diagram& d, int target) {
 
 void SetTargetRowPositions(int displayTarget) {
     const int k = displayTarget;  // 0-based: axisPosition[k]
+    g_rowPositions.assign(static_cast<std::size_t>(std::max(g_targetCount, 0) + 1), 0);
     for (int t = 1; t <= g_targetCount && g_targets; ++t) {
         const int p = k >= 0 && k < kDModeMax ? g_targets[t].axisPosition[k] : -1;
-        g_targets[t].viewWords[0] = p >= 0 ? p + 1 : 0;
+        g_rowPositions[static_cast<std::size_t>(t)] = p >= 0 ? p + 1 : 0;
     }
 }
 

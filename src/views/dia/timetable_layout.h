@@ -59,8 +59,8 @@ struct TimetableBandHit {
 // The event of dia d at target t: its first event on a rail of t, else its end entry; null for a
 // dia without a list.
 DEvent* EventAtTarget(Diagram& d, int target);
-// Target.scale (the row position in the shown display target) from the display target's positions:
-// position + 1, 0 when not shown.
+// Each target's timetable row position from the display target's positions: position + 1, 0 when
+// not shown. The targets' view words (the diagram window's row places) are left as they are.
 void SetTargetRowPositions(int displayTarget);
 // The dia's first-arrival mark (0 none, 1 direct, 2 last leg, 3 earlier leg).
 int FirstArrivalKind(const Diagram& d);

@@ -84,7 +84,7 @@ constexpr int kLaterCommands[] = {
     ID_SIMULATION_ROLLBACK,
     ID_DIA_VIEW_SELECT_DIA, ID_DIA_DELETE_DIA, ID_DIA_ASSIGN_PER_UNIT, ID_DIA_ASSIGN_SERIAL,
     ID_DIA_AUTOMATIC_DESTINATION, ID_DIA_SIMULATION_START_TIME, ID_DIA_DIA_TIME_UNIT, ID_DIA_DIA_TYPE,
-    ID_DIA_SELECT_SERIES, ID_DIA_TRAIN_PROPERTY, ID_DIA_STATION_STOP_TIME, ID_DIA_VELOCITY_TYPE,
+    ID_DIA_TRAIN_PROPERTY, ID_DIA_STATION_STOP_TIME, ID_DIA_VELOCITY_TYPE,
     ID_DIA_SAFETY_DEVICE, ID_DIA_DIA_PROPERTY, ID_MAP_CHANGE_ELECTRIFICATION, ID_MAP_SIGNAL_PROPERTY,
 };
 
@@ -690,6 +690,10 @@ bool MainShell::OnDialogCommand(int command) {
         case ID_OPTION_LINE_AND_COLOR_SETTING:
             RunDialog(command == ID_OPTION_FONT_SETTING ? ShellDialog::Font : ShellDialog::LineColor, command);
             RefreshAfterOptions();
+            return true;
+        case ID_DIA_SELECT_SERIES:
+            RunDialog(ShellDialog::SelectSeries, command);
+            RedrawBackBuffer();
             return true;
         case ID_WINDOW_STATION_DIALOG:
             RunDialog(ShellDialog::StationSelect, command);

@@ -37,6 +37,7 @@ DialogTable Dialogs();  // 150, 151, 160, 191, 192, 193
 DialogTable DiaEditDialogTemplates();  // 118, 119, 158, 186
 DialogTable DiagramDialogTemplates();  // 175, 181
 DialogTable TimetableDialogTemplates();  // 183
+DialogTable SeriesDialogTemplates();  // 157
 StringTable Strings();  // both languages
 
 }  // namespace res

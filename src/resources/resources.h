@@ -21,6 +21,8 @@ inline void RegisterResources() {
     plat::RegisterDialogs(diagram.items, diagram.count);
     const DialogTable timetable = TimetableDialogTemplates();
     plat::RegisterDialogs(timetable.items, timetable.count);
+    const DialogTable series = SeriesDialogTemplates();
+    plat::RegisterDialogs(series.items, series.count);
     const StringTable strings = Strings();
     plat::RegisterStrings(strings.items, strings.count);
 }

@@ -77,15 +77,7 @@ constexpr int kWindowCommands[kNamedWindowCount] = {
 
 // The commands of menu 101 that later parts of the program carry out. Until then each says so.
 constexpr int kLaterCommands[] = {
-    ID_FILE_IMPORT_WINDIA, ID_FILE_SELECT_SYSTEM_MAP, ID_FILE_OPEN_USER_DIA, ID_FILE_WRITE_USER_DIA,
-    ID_FILE_WRITE_AS_USER_DIA, ID_FILE_OPEN_RUNNING_DATA, ID_FILE_WRITE_RUNNING_DATA,
-    ID_FILE_WRITE_AS_RUNNING_DATA, ID_FILE_IMPORT, ID_FILE_OPEN_CREW_MESSAGE, ID_FILE_OUTPUT_TEXT_LOG_FILE,
-    ID_FILE_OPEN_TEXT_LOG_FOLDER, ID_FILE_OUTPUT_DIA_LOG, ID_FILE_OPEN_DIA_LOG_FOLDER, ID_FILE_CHANGE_DATA_FOLDER,
-    ID_SIMULATION_ROLLBACK,
-    ID_DIA_VIEW_SELECT_DIA, ID_DIA_DELETE_DIA, ID_DIA_ASSIGN_PER_UNIT, ID_DIA_ASSIGN_SERIAL,
-    ID_DIA_AUTOMATIC_DESTINATION, ID_DIA_SIMULATION_START_TIME, ID_DIA_DIA_TIME_UNIT, ID_DIA_DIA_TYPE,
-    ID_DIA_TRAIN_PROPERTY, ID_DIA_STATION_STOP_TIME, ID_DIA_VELOCITY_TYPE,
-    ID_DIA_SAFETY_DEVICE, ID_DIA_DIA_PROPERTY, ID_MAP_CHANGE_ELECTRIFICATION, ID_MAP_SIGNAL_PROPERTY,
+    ID_DIA_VIEW_SELECT_DIA, ID_DIA_DELETE_DIA, ID_DIA_TRAIN_PROPERTY,
 };
 
 constexpr int kDrawingThresholds[4] = {9, 99, 999, 0};
@@ -443,6 +435,7 @@ bool MainShell::OnMainCommand(int command) {
             return true;
         }
     }
+    if (OnFileDiaMapCommand(command)) return true;
     for (int w = 0; w < kWinDiaEdit; ++w)
         if (command == kWindowCommands[w]) {
             ToggleNamedWindow(w, command);

@@ -110,6 +110,9 @@ public:
     // ---- commands, menus, messages ----
     // True when the command is one of the main menu's (handled, or told it is not built yet).
     bool OnMainCommand(int command);
+    // The File, Simulation, Dia and Map commands with their dialogs (main_shell_menu_commands.cpp);
+    // false for any other command.
+    bool OnFileDiaMapCommand(int command);
     void ApplyMenuRules(MenuStateSink& sink);
     std::intptr_t OnPrivateMessage(unsigned message);
 
@@ -169,6 +172,10 @@ protected:
     virtual int FrameRunDialog(ShellDialog /*dialog*/) { return -1; }
     // A named window of a later subsystem (NamedWindow); null while it is not built.
     virtual ViewWindow* CreateNamedWindow(int /*window*/) { return nullptr; }
+    // The settings dialog of a File, Simulation, Dia or Map command: IDOK or IDCANCEL, 0 without
+    // a window layer. value carries the electrification kind in and out, text the chosen map's
+    // path out.
+    virtual int RunMenuDialog(int /*command*/, int* /*value*/, std::string* /*text*/) { return 0; }
 
 private:
     void ToggleNamedWindow(int window, int command);
@@ -184,6 +191,18 @@ private:
     void ReadBackupOnStart();
     bool DataFolderPresent() const;
     void ShowNotBuilt(int command);
+    // ---- main_shell_menu_commands.cpp ----
+    int AskUnderLock(const char* text, const char* caption, unsigned type);
+    int RunDialogUnderLock(int command, int* value, std::string* text);
+    bool ChooseFile(FileDialogRequest request, std::string* path);
+    void ImportWinDiaCommand();
+    void SelectSystemMap();
+    void WriteInPlace(bool executed);
+    void WriteRunningDataAs();
+    void Rollback();
+    void NumberTrainsPerUnit();
+    void NumberTrainsSerially();
+    void AfterRenumbering();
     // The Operation, Accident, passenger option, warning and station commands; false for others.
     bool OnDialogCommand(int command);
     void RunDialog(ShellDialog dialog, int command);

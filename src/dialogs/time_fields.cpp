@@ -1,16 +1,28 @@
 #include "dialogs/time_fields.h"
 
+#include <cstdlib>
+
 #include "platform/text/cp932.h"
 #include "platform/ui/dialog.h"
 
 void SetTimeFields(plat::Dialog& dialog, int hoursId, int minutesId, int secondsId, int seconds) {
-    dialog.SetDlgItemText(hoursId, plat::Format("%d", seconds / 3600));
+    dialog.SetDlgItemText(hoursId, plat::Format("%02d", seconds / 3600));
     dialog.SetDlgItemText(minutesId, plat::Format("%02d", seconds / 60 % 60));
     dialog.SetDlgItemText(secondsId, plat::Format("%02d", seconds % 60));
 }
 
+namespace {
+
+// A field as the C library reads a decimal: leading digits count, no number is 0.
+long long FieldValue(const plat::Dialog& dialog, int id) {
+    std::string text = dialog.GetDlgItemText(id);
+    text.resize(plat::TruncateLength(text, 256));
+    return std::strtol(text.c_str(), nullptr, 10);
+}
+
+}  // namespace
+
 int GetTimeFields(const plat::Dialog& dialog, int hoursId, int minutesId, int secondsId) {
-    const long long h = dialog.GetDlgItemInt(hoursId), m = dialog.GetDlgItemInt(minutesId), s = dialog.GetDlgItemInt(secondsId);
-    const long long t = h * 3600 + m * 60 + s;
+    const long long t = FieldValue(dialog, hoursId) * 3600 + FieldValue(dialog, minutesId) * 60 + FieldValue(dialog, secondsId);
     return t > 0x7fffffff ? 0x7fffffff : (t < -0x7fffffff ? -0x7fffffff : static_cast<int>(t));
 }

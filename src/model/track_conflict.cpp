@@ -209,7 +209,8 @@ int AutoSetDestination(int d) {
             return 1;
         }
     }
-    dg.destTarget = -dg.destTarget;
+    // No station stop: the target is kept but marked unused; a second run leaves it so.
+    if (dg.destTarget > 0) dg.destTarget = -dg.destTarget;
     return 0;
 }
 

@@ -34,6 +34,7 @@ inline std::array<MenuTable, 4> AllMenuTables() {
 ToolbarTable Toolbars(unsigned language);
 
 DialogTable Dialogs();  // 150, 151, 160, 191, 192, 193
+DialogTable DiaDialogs();  // 107, 148, 152, 155, 156, 163, 167, 170, 179, 180
 DialogTable DiaEditDialogTemplates();  // 118, 119, 158, 186
 DialogTable DiagramDialogTemplates();  // 175, 181
 DialogTable TimetableDialogTemplates();  // 183

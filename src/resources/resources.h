@@ -15,6 +15,8 @@ inline void RegisterResources() {
     plat::RegisterToolbars(toolbars.items, toolbars.count);
     const DialogTable dialogs = Dialogs();
     plat::RegisterDialogs(dialogs.items, dialogs.count);
+    const DialogTable diaDialogs = DiaDialogs();
+    plat::RegisterDialogs(diaDialogs.items, diaDialogs.count);
     const DialogTable diaEdit = DiaEditDialogTemplates();
     plat::RegisterDialogs(diaEdit.items, diaEdit.count);
     const DialogTable diagram = DiagramDialogTemplates();

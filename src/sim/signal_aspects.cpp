@@ -89,8 +89,9 @@ bool StopsForDisruption(const Rail& r) {
 //
 // Links, signals, levers, points and lengths stay as they are while a pass runs, so what a walk
 // along the links would find is looked up once: the first signal ahead of a rail, the length of
-// its block, the lever its signal answers to. Those indexes are rebuilt only when the fields
-// they come from differ from the last pass's (points thrown, the map edited).
+// its block, the lever its signal answers to. Those indexes are redone only when the fields
+// they come from differ from the last pass's (points thrown, the map edited), and then only for
+// the rails whose walks pass a changed rail, found over reverse links kept with the indexes.
 
 // The fields the indexes are made from; compared with the last pass's, field by field.
 struct LinkFields {
@@ -183,8 +184,32 @@ struct RailIndex {
     void Store();
     bool keepClaims = false;
 
+    // The link indexes compared field by field with a full rederivation after every update for
+    // the changed rails only (a debug switch, for tests).
+    bool check = false;
+    long patched = 0, mismatches = 0;
+
 private:
     void Derive();
+    void Resolve(const std::vector<int>& byNext, const std::vector<int>& byLever, const std::vector<int>& byPrev,
+                 bool whole);
+    // Rederives only what the rails whose links changed can alter: the rails whose walks pass
+    // them. Takes the full way when rings of signal-less rails are involved.
+    void Patch();
+    void DeriveRail(int r);
+    void LinkBack(int r, const LinkFields& f, bool add);
+    // The rails whose walks over reverse links `rev` reach a changed rail, a walk going on past
+    // a rail only where through(rail) holds; into out.
+    template <class Through>
+    void Reach(const std::vector<std::vector<int>>& rev, Through through, std::vector<int>& out);
+    // The rails of `set` and ResolveChains' state for resolving only those.
+    void Restrict(const std::vector<int>& set);
+    long Compare(const RailIndex& full) const;
+    std::vector<int> changed_;          // rails whose link fields differ from the last pass's
+    std::vector<LinkFields> previous_;  // and what they held then
+    std::vector<std::vector<int>> revNext_, revPrev_;  // rails whose |next| / prev link is r
+    std::vector<std::uint8_t> reached_;
+    std::vector<int> byNext_, byLever_, byPrev_, all_;
     std::vector<std::uint8_t> chainState_;
     std::vector<int> path_;
     std::vector<std::int64_t> sum_;
@@ -198,11 +223,12 @@ RailIndex g_index;
 // Visits every rail once, each after the rail link(r) names (0: r depends on no other rail).
 // Rails whose links run round in a ring are handed to ring(first, count) whole, in link order,
 // before the rails that lead into the ring are visited.
+// Only the rails of `starts` whose state is 0 are visited; the others count as resolved (2).
 template <class Link, class Visit, class Ring>
-void ResolveChains(int rails, std::vector<std::uint8_t>& state, std::vector<int>& path, Link link, Visit visit,
-                   Ring ring) {
-    state.assign(static_cast<std::size_t>(rails) + 1, 0);  // 0 new, 1 on the path, 2 resolved
-    for (int start = 1; start <= rails; ++start) {
+void ResolveChains(const std::vector<int>& starts, std::vector<std::uint8_t>& state, std::vector<int>& path, Link link,
+                   Visit visit, Ring ring) {
+    // state: 0 new, 1 on the path, 2 resolved
+    for (int start : starts) {
         if (state[static_cast<std::size_t>(start)]) continue;
         path.clear();
         for (int y = start;;) {
@@ -256,6 +282,9 @@ void RailIndex::Build(Start start) {
     const unsigned railCount = static_cast<unsigned>(n);
     // Differences are gathered without branching: most seconds nothing differs.
     unsigned linksDiffer = 0, othersDiffer = 0;
+    const bool patchable = same;  // the indexes stand for these rails: only changed links need redoing
+    changed_.clear();
+    previous_.clear();
     LinkFields* const L = links.data();
     int* const S = speed.data();
     int* const W = twin.data();
@@ -280,6 +309,10 @@ void RailIndex::Build(Start start) {
                            static_cast<unsigned>(l.set ^ f.set) | static_cast<unsigned>(l.lever ^ f.lever) |
                            static_cast<unsigned>(l.point ^ f.point) | static_cast<unsigned>(l.length ^ f.length);
         linksDiffer |= d;
+        if (d != 0) {
+            changed_.push_back(r);
+            previous_.push_back(l);
+        }
         l = f;
         const int v = x.speedLimit == 0 ? maxSpeed : x.speedLimit;
         const int w = static_cast<unsigned>(x.twinRail) - 1u < railCount ? x.twinRail : 0;
@@ -319,7 +352,14 @@ void RailIndex::Build(Start start) {
     interlocking = g_mapSetting.UseInterlocking != 0;
     useArea = g_mapSetting.UseArea != 0;
     brakeRate = BrakeRate();
-    if (!same) Derive();
+    if (!same) {
+        // A point throw changes the links of a handful of rails. Checked, every change is
+        // updated so that it is compared.
+        if (patchable && (check || changed_.size() * 16 < static_cast<std::size_t>(n)))
+            Patch();
+        else
+            Derive();
+    }
     const bool tableChanged = g_tableReads.Changed();
     if (!same || changed || settingsChanged || tableChanged) ++inputs;
     if (settingsChanged || tableChanged) ++aspectRules;
@@ -357,16 +397,43 @@ void RailIndex::Store() {
 void RailIndex::Derive() {
     const int n = rails;
     const std::size_t size = static_cast<std::size_t>(n) + 1;
+    all_.resize(static_cast<std::size_t>(n));
+    for (int r = 1; r <= n; ++r) all_[static_cast<std::size_t>(r) - 1] = r;
     ahead.assign(size, 0);
     block.assign(size, 0);
     leverBehind.assign(size, 0);
+    aspectFrom.assign(size, 0);
+    sum_.assign(size, 0);
+    ringOf_.assign(size, -1);
+    ringPos_.assign(size, 0);
+    ringDepth_.assign(size, 0);
+    ringWeights_.clear();
+    ringStart_.assign(1, 0);
     for (std::uint8_t& f : flags) f = static_cast<std::uint8_t>(f & ~kDerivedFlags);
+    Resolve(all_, all_, all_, true);
+    for (int r = 1; r <= n; ++r) DeriveRail(r);
+    revNext_.assign(size, {});
+    revPrev_.assign(size, {});
+    for (int r = 1; r <= n; ++r) LinkBack(r, At(r), true);
+    derived = true;
+}
+
+void RailIndex::Resolve(const std::vector<int>& byNext, const std::vector<int>& byLever, const std::vector<int>& byPrev,
+                        bool whole) {
+    const int n = rails;
+    auto prepare = [&](const std::vector<int>& set) {
+        if (whole)
+            chainState_.assign(static_cast<std::size_t>(n) + 1, 0);
+        else
+            Restrict(set);
+    };
     auto setFlag = [&](int r, RailFlag f) { flags[static_cast<std::size_t>(r)] |= f; };
 
     // The first signal from a rail on over |next| links, and whether a point lies on the way
     // (both rails included). A ring without a signal finds none.
+    prepare(byNext);
     ResolveChains(
-        n, chainState_, path_,
+        byNext, chainState_, path_,
         [&](int y) {
             if (Signal(y)) return 0;
             const int z = AbsLink(At(y).next);
@@ -387,8 +454,9 @@ void RailIndex::Derive() {
         [](const int*, int) {});
 
     // The lever behind a rail, before any signal (a rail with both counts as a lever).
+    prepare(byLever);
     ResolveChains(
-        n, chainState_, path_,
+        byLever, chainState_, path_,
         [&](int y) {
             if (Lever(y) || Signal(y)) return 0;
             const int z = At(y).prev;
@@ -404,8 +472,9 @@ void RailIndex::Derive() {
         [](const int*, int) {});
 
     // Whether the previous-rail links from a rail run into a ring.
+    prepare(byPrev);
     ResolveChains(
-        n, chainState_, path_, [&](int y) { return Valid(At(y).prev) ? At(y).prev : 0; },
+        byPrev, chainState_, path_, [&](int y) { return Valid(At(y).prev) ? At(y).prev : 0; },
         [&](int y) {
             const int z = At(y).prev;
             if (Valid(z) && Is(z, kRingBehind)) setFlag(y, kRingBehind);
@@ -417,19 +486,14 @@ void RailIndex::Derive() {
     // Lengths of the signal-less rails from a rail on over signed next links, as a walk that
     // stops at the first signal or after as many rails as there are would add them: a ring of
     // such rails adds `n` of them, going round as often as that takes.
-    sum_.assign(size, 0);
-    ringOf_.assign(size, -1);
-    ringPos_.assign(size, 0);
-    ringDepth_.assign(size, 0);
-    ringWeights_.clear();
-    ringStart_.assign(1, 0);
     auto plainNext = [&](int y) {
         if (Signal(y)) return 0;
         const int z = At(y).next;
         return Valid(z) && !Signal(z) ? z : 0;
     };
+    prepare(byNext);
     ResolveChains(
-        n, chainState_, path_, plainNext,
+        byNext, chainState_, path_, plainNext,
         [&](int y) {
             const std::size_t i = static_cast<std::size_t>(y);
             if (Signal(y)) return;
@@ -472,27 +536,129 @@ void RailIndex::Derive() {
                         ringWeights_[from + static_cast<std::size_t>(k)];
             }
         });
-    aspectFrom.assign(size, 0);
-    for (int r = 1; r <= n; ++r) {
-        const int p = At(r).prev;
-        if (Valid(p)) {
-            int& from = aspectFrom[static_cast<std::size_t>(r)];
-            if (Signal(p)) {
-                from = p;
-            } else {
-                const int c = AbsLink(At(p).next);
-                const int found = Valid(c) ? ahead[static_cast<std::size_t>(c)] : 0;
-                if (found) from = Is(c, kAheadPoint) ? -found : found;
-            }
+}
+
+void RailIndex::DeriveRail(int r) {
+    const std::size_t i = static_cast<std::size_t>(r);
+    const int p = At(r).prev;
+    int from = 0;
+    if (Valid(p)) {
+        if (Signal(p)) {
+            from = p;
+        } else {
+            const int c = AbsLink(At(p).next);
+            const int found = Valid(c) ? ahead[static_cast<std::size_t>(c)] : 0;
+            if (found) from = Is(c, kAheadPoint) ? -found : found;
         }
-        std::int64_t len = At(r).length;
-        if (!Signal(r)) {
-            const int z = At(r).next;
-            if (Valid(z) && !Signal(z)) len += sum_[static_cast<std::size_t>(z)];
-        }
-        block[static_cast<std::size_t>(r)] = len;
     }
-    derived = true;
+    aspectFrom[i] = from;
+    std::int64_t len = At(r).length;
+    if (!Signal(r)) {
+        const int z = At(r).next;
+        if (Valid(z) && !Signal(z)) len += sum_[static_cast<std::size_t>(z)];
+    }
+    block[i] = len;
+}
+
+void RailIndex::LinkBack(int r, const LinkFields& f, bool add) {
+    auto edit = [&](std::vector<std::vector<int>>& rev, int to) {
+        if (!Valid(to)) return;
+        std::vector<int>& from = rev[static_cast<std::size_t>(to)];
+        if (add) {
+            from.push_back(r);
+            return;
+        }
+        for (int& y : from)
+            if (y == r) {
+                y = from.back();
+                from.pop_back();
+                return;
+            }
+    };
+    edit(revNext_, AbsLink(f.next));
+    edit(revPrev_, f.prev);
+}
+
+template <class Through>
+void RailIndex::Reach(const std::vector<std::vector<int>>& rev, Through through, std::vector<int>& out) {
+    reached_.resize(static_cast<std::size_t>(rails) + 1, 0);
+    out = changed_;
+    for (int r : out) reached_[static_cast<std::size_t>(r)] = 1;
+    for (std::size_t k = 0; k < out.size(); ++k)
+        for (int y : rev[static_cast<std::size_t>(out[k])]) {
+            std::uint8_t& seen = reached_[static_cast<std::size_t>(y)];
+            if (seen || !through(y)) continue;
+            seen = 1;
+            out.push_back(y);
+        }
+    for (int r : out) reached_[static_cast<std::size_t>(r)] = 0;
+}
+
+void RailIndex::Restrict(const std::vector<int>& set) {
+    chainState_.assign(static_cast<std::size_t>(rails) + 1, 2);
+    for (int r : set) chainState_[static_cast<std::size_t>(r)] = 0;
+}
+
+void RailIndex::Patch() {
+    for (std::size_t k = 0; k < changed_.size(); ++k) {
+        LinkBack(changed_[k], previous_[k], false);
+        LinkBack(changed_[k], At(changed_[k]), true);
+    }
+    // The walks over next links end at a signal, those to a lever at a lever or a signal; the
+    // ring test follows previous links to their end.
+    Reach(revNext_, [&](int y) { return !Signal(y); }, byNext_);
+    Reach(revPrev_, [&](int y) { return !Lever(y) && !Signal(y); }, byLever_);
+    Reach(revPrev_, [](int) { return true; }, byPrev_);
+    auto ringsNear = [&] {
+        for (int r : byNext_)
+            if (ringOf_[static_cast<std::size_t>(r)] >= 0) return true;
+        return false;
+    };
+    // Ring numbering follows the order rings are found in: left to the full way.
+    if (ringsNear()) {
+        Derive();
+        return;
+    }
+    for (int r : byNext_) {
+        const std::size_t i = static_cast<std::size_t>(r);
+        ahead[i] = 0;
+        sum_[i] = 0;
+        ringPos_[i] = ringDepth_[i] = 0;
+        flags[i] = static_cast<std::uint8_t>(flags[i] & ~kAheadPoint);
+    }
+    for (int r : byLever_) leverBehind[static_cast<std::size_t>(r)] = 0;
+    for (int r : byPrev_) flags[static_cast<std::size_t>(r)] = static_cast<std::uint8_t>(flags[static_cast<std::size_t>(r)] & ~kRingBehind);
+    Resolve(byNext_, byLever_, byPrev_, false);
+    if (ringsNear()) {
+        Derive();
+        return;
+    }
+    // aspectFrom and block read the first signal ahead of the next rail of the previous one.
+    for (int r : byNext_) {
+        DeriveRail(r);
+        for (int y : revPrev_[static_cast<std::size_t>(r)]) DeriveRail(y);
+    }
+    ++patched;
+    if (!check) return;
+    RailIndex full = *this;
+    full.Derive();
+    const long differ = Compare(full);
+    *this = full;
+    mismatches += differ;
+}
+
+long RailIndex::Compare(const RailIndex& o) const {
+    long differ = 0;
+    for (int r = 1; r <= rails; ++r) {
+        const std::size_t i = static_cast<std::size_t>(r);
+        const bool same = ahead[i] == o.ahead[i] && block[i] == o.block[i] && leverBehind[i] == o.leverBehind[i] &&
+                          aspectFrom[i] == o.aspectFrom[i] &&
+                          (flags[i] & kDerivedFlags) == (o.flags[i] & kDerivedFlags) && sum_[i] == o.sum_[i] &&
+                          ringOf_[i] == o.ringOf_[i] && ringPos_[i] == o.ringPos_[i] && ringDepth_[i] == o.ringDepth_[i];
+        if (!same) ++differ;
+    }
+    if (ringWeights_ != o.ringWeights_ || ringStart_ != o.ringStart_) ++differ;
+    return differ;
 }
 
 // ---- walks that repeat an earlier one ----
@@ -1295,6 +1461,13 @@ int TrainBodyLength(int train) {
     if (s < 0 || s >= kSeriesMax) return 0;
     return g_series[s].length;
 }
+
+void SetSignalIndexCheck(bool on) {
+    g_index.check = on;
+    g_index.patched = g_index.mismatches = 0;
+}
+
+SignalIndexCheck SignalIndexCheckCounts() { return SignalIndexCheck{g_index.patched, g_index.mismatches}; }
 
 int RailStopDisruption(int rail) { return IsRailIndex(rail) && StopsForDisruption(g_rails[rail]) ? 1 : 0; }
 

@@ -9,12 +9,23 @@
 // rails, so a loop in the data cannot hang the pass.
 //
 // A pass reads every rail record once and works on compact copies: the walks to the next signal
-// and back to a lever are looked up from indexes rebuilt when the links change, walks behind
+// and back to a lever are looked up from indexes updated when links change, walks behind
 // stops that repeat an earlier walk of the pass end where they meet it, and the stops behind the
 // track and the routes are kept while those and the claims stay the same. The results are those
 // of every walk taken step by step. The steps below, called on their own outside a pass, read
 // the rails as they stand the same way (linear in the rails) and write back what they change.
 #pragma once
+
+// Debug check of the indexes a pass looks its walks up in (first signal ahead, block lengths,
+// levers behind): with it on, every pass that updated them for the rails whose links changed
+// only also derives them afresh and counts the rails whose derived data differ. The counts run
+// from the switching.
+struct SignalIndexCheck {
+    long updates;     // passes that updated the indexes for changed rails only
+    long mismatches;  // rails (and ring tables) found different from the fresh derivation
+};
+void SetSignalIndexCheck(bool on);
+SignalIndexCheck SignalIndexCheckCounts();
 
 // DigitalAtcPass under SafetyDevice 2, else BlockSignalPass.
 void UpdateSignals();

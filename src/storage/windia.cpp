@@ -33,6 +33,7 @@
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "services/run_state.h"
+#include "storage/sections.h"
 #include "storage/rollback.h"
 
 namespace storage {
@@ -890,6 +891,19 @@ int ImportWinDia(const char* path, void* window, const WinDiaHooks& hooks, WinDi
     ApplyParsedFile(file, &rep);
     ResetViewsAfterImport();
     return 1;
+}
+
+int ImportWinDiaFile(const char* path, void* window, WinDiaImportReport* report) {
+    const int active = g_simActive;
+    WinDiaHooks hooks;
+    hooks.stopStepping = [] { g_simActive = 0; };
+    hooks.discardInitialState = [] {
+        if (g_diaTableHooks.destroyInitialData) g_diaTableHooks.destroyInitialData();
+    };
+    const int result = ImportWinDia(path, window, hooks, report);
+    g_timerEnabled = 1;
+    g_simActive = active;
+    return result;
 }
 
 void ResetViewsAfterImport() {

@@ -48,6 +48,11 @@ void CreateDefaultDataSet(const WinDiaHooks& hooks = {});
 int ImportWinDia(const char* path, void* window, const WinDiaHooks& hooks = {},
                  WinDiaImportReport* report = nullptr);
 
+// The import as the menu and the developer tool run it: stepping stops while the tables are
+// rebuilt and the initial state of the old data goes (the load's own hooks); g_timerEnabled is 1
+// afterwards and g_simActive as before.
+int ImportWinDiaFile(const char* path, void* window, WinDiaImportReport* report = nullptr);
+
 // Builds the map of the imported stations, measures the running times of velocity type 1 from
 // the timetable, spaces the stations by them and refreshes the windows.
 void ResetViewsAfterImport();

@@ -255,12 +255,20 @@ TEST_F(MainShellTest, EveryCommandOfTheMainMenuIsHandled) {
     ASSERT_GT(commands.size(), 100u);
     // Commands carried out here may ask their own questions; every other box is the not-built one.
     const std::set<int> built = {ID_SIMULATION_START, ID_SIMULATION_FAST_SIMULATION, ID_SIMULATION_STOP,
-                                 ID_SIMULATION_INITIALIZE_STATE, ID_HELP_ABOUT, ID_OPTION_USE_DIRECT_SOUND,
-                                 ID_OPTION_CHECK_INTERNET_CONNECTION, ID_OPTION_EXTENSION, ID_HELP_ONLINE,
-                                 ID_HELP_FAQ, ID_HELP_QUESTIONNAIRE, ID_HELP_HOMEPAGE, ID_SIMULATION_USE_INTERLOCKING};
+                                 ID_SIMULATION_INITIALIZE_STATE, ID_HELP_ABOUT, ID_FILE_OPEN_USER_DIA,
+                                 ID_FILE_OPEN_RUNNING_DATA, ID_FILE_WRITE_USER_DIA, ID_FILE_WRITE_AS_USER_DIA,
+                                 ID_FILE_WRITE_RUNNING_DATA, ID_FILE_WRITE_AS_RUNNING_DATA, ID_FILE_OUTPUT_DIA_LOG,
+                                 ID_FILE_IMPORT_WINDIA, ID_FILE_IMPORT, ID_FILE_OPEN_CREW_MESSAGE,
+                                 ID_FILE_OUTPUT_TEXT_LOG_FILE, ID_DIA_ASSIGN_PER_UNIT, ID_DIA_ASSIGN_SERIAL,
+                                 ID_DIA_AUTOMATIC_DESTINATION, ID_DIA_SAFETY_DEVICE, ID_FILE_SELECT_SYSTEM_MAP,
+                                 ID_OPTION_USE_DIRECT_SOUND, ID_OPTION_CHECK_INTERNET_CONNECTION, ID_OPTION_EXTENSION,
+                                 ID_HELP_ONLINE, ID_HELP_FAQ, ID_HELP_QUESTIONNAIRE, ID_HELP_HOMEPAGE,
+                                 ID_SIMULATION_USE_INTERLOCKING};
     int notBuilt = 0;
     for (int c : commands) {
-        if (c == ID_FILE_QUIT || c == ID_HELP_LOCAL) continue;  // they end the program / start a browser
+        // They end the program or start a browser or file manager.
+        if (c == ID_FILE_QUIT || c == ID_HELP_LOCAL || c == ID_FILE_OPEN_TEXT_LOG_FOLDER || c == ID_FILE_OPEN_DIA_LOG_FOLDER)
+            continue;
         const std::size_t before = boxes_.shown().size();
         EXPECT_TRUE(s.OnMainCommand(c)) << c;
         if (boxes_.shown().size() > before && !built.count(c)) {

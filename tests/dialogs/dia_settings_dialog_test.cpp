@@ -56,7 +56,7 @@ TEST_F(DiaSettings, AnExistingDiaIsShownAndWrittenBack) {
         // The text equals the target's short name: the first entry is empty, the station chosen.
         EXPECT_EQ(d.GetComboBox(IDC_DS_DESTINATION).GetLBText(0), "");
         EXPECT_EQ(d.GetComboBox(IDC_DS_DESTINATION).GetCurSel(), 2);
-        EXPECT_EQ(d.GetDlgItemText(IDC_TIME_HOURS), "1");
+        EXPECT_EQ(d.GetDlgItemText(IDC_TIME_HOURS), "01");
         EXPECT_EQ(d.GetDlgItemText(IDC_TIME_MINUTES), "00");
         EXPECT_FALSE(d.IsDlgItemEnabled(IDC_DS_START_RAIL));  // its own start rail
         d.SetDlgItemText(IDC_DS_TRAIN_NUMBER, "103M");

@@ -290,20 +290,20 @@ INSTANTIATE_TEST_SUITE_P(
         DestinationCase{"LastStopBeforeTheLine", {{1, 100, DEP}, {3, 200, ARR}, {3, 210, DEP}, {9, 300, ARR}}, 3,
                         "西町", 1, 2, "中町"},
         DestinationCase{"PassIsNoStop", {{1, 100, DEP}, {3, 200, PASS}, {9, 300, ARR}}, 3, "西町", 0, -3, "西町"},
-        DestinationCase{"FirstEntryIsNotExamined", {{1, 100, DEP}, {7, 300, ARR}}, -2, "中町", 0, 2, "中町"},
+        DestinationCase{"FirstEntryIsNotExamined", {{1, 100, DEP}, {7, 300, ARR}}, -2, "中町", 0, -2, "中町"},
         DestinationCase{"FirstEventAfterTheHeaderIs",
                         {{1, 100, DEV_HEADER}, {1, 100, DEP}, {7, 300, ARR}}, 3, "西町", 1, 1, "東町"},
         DestinationCase{"TextEnteredByHand", {{1, 100, DEP}, {5, 300, ARR}}, 0, "回送", 0, 0, "回送"},
         DestinationCase{"SingleArrival", {{3, 100, ARR}}, 2, "中町", 0, 0, "臨時"}),
     [](const ::testing::TestParamInfo<DestinationCase>& info) { return std::string(info.param.name); });
 
-TEST_F(ConflictTest, DestinationWithoutStopFlipsOnEveryCall) {
+TEST_F(ConflictTest, DestinationWithoutStopStaysMarkedUnusedOnEveryCall) {
     Dia(1, 1, 1, "101", {{1, 100, DEV_DEPARTURE}, {7, 200, DEV_ARRIVAL}});
     g_diagrams[1].destTarget = 3;
-    EXPECT_EQ(AutoSetDestination(1), 0);
-    EXPECT_EQ(g_diagrams[1].destTarget, -3);
-    EXPECT_EQ(AutoSetDestination(1), 0);
-    EXPECT_EQ(g_diagrams[1].destTarget, 3);
+    for (int run = 0; run < 3; ++run) {
+        EXPECT_EQ(AutoSetDestination(1), 0);
+        EXPECT_EQ(g_diagrams[1].destTarget, -3) << run;
+    }
 }
 
 // ---- names ----

@@ -608,4 +608,87 @@ INSTANTIATE_TEST_SUITE_P(Lines, ShippedLinePasses,
                                            ShippedLine{"Benchmark", "data/dia_data/VelmoraBenchmarkLine.kqb", 20}),
                          [](const ::testing::TestParamInfo<ShippedLine>& info) { return std::string(info.param.name); });
 
+// ---- the link indexes updated for the changed rails only ----
+// A pass after a point throw (or a map edit) rederives only what the changed links can alter;
+// with the check on, each such update is compared field by field with a full derivation.
+
+class IndexCheck {
+public:
+    IndexCheck() { SetSignalIndexCheck(true); }
+    ~IndexCheck() { SetSignalIndexCheck(false); }
+    IndexCheck(const IndexCheck&) = delete;
+    IndexCheck& operator=(const IndexCheck&) = delete;
+};
+
+// Generated lines, large and small, with rings and broken links, points thrown and rails edited.
+TEST_F(RandomLine, IndexesUpdatedForChangedRailsEqualAFullDerivation) {
+    IndexCheck check;
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        Generate(seed, seed % 2 == 0);
+        for (int s = 0; s < 40; ++s) {
+            UpdateSignals();
+            ASSERT_EQ(SignalIndexCheckCounts().mismatches, 0) << "seed " << seed << ", second " << s;
+            Mutate();
+        }
+    }
+    EXPECT_GT(SignalIndexCheckCounts().updates, 1000);
+}
+
+// Rings of previous-rail links (updated) and of signal-less next-rail links (derived afresh)
+// closed and opened again by a changed link, with the rails leading into them.
+TEST_F(RandomLine, IndexesUpdatedAroundRingsEqualAFullDerivation) {
+    IndexCheck check;
+    for (int rails = 5; rails <= 12; ++rails) {
+        Reset();
+        Build(rails, 10);
+        g_mapSetting.SignalVersion = 1126;
+        MakeIdentitySet(1);
+        g_rails[1].signalSet = 1;
+        for (int r = 1; r <= rails; ++r) g_rails[r].length = 3 + r;
+        UpdateSignals();
+        for (int entry = 1; entry + 2 < rails; ++entry) {
+            const int ringStart = entry + 2;
+            const long before = SignalIndexCheckCounts().updates;
+            const int back = g_rails[ringStart].prevRail;
+            g_rails[ringStart].prevRail = rails;  // previous links round from the last rail
+            UpdateSignals();
+            ASSERT_EQ(ComparePasses(), "") << rails << " rails, ring behind " << ringStart;
+            g_rails[ringStart].prevRail = back;
+            UpdateSignals();
+            ASSERT_EQ(SignalIndexCheckCounts().updates, before + 2) << rails << " rails";
+            const int end = g_rails[rails].nextRail;
+            g_rails[rails].nextRail = ringStart;  // next links round into the line
+            UpdateSignals();
+            ASSERT_EQ(ComparePasses(), "") << rails << " rails, ring ahead from " << ringStart;
+            g_rails[rails].nextRail = end;
+            UpdateSignals();
+            ASSERT_EQ(ComparePasses(), "") << rails << " rails, ring ahead opened at " << ringStart;
+            ASSERT_EQ(SignalIndexCheckCounts().mismatches, 0) << rails << " rails, ring from " << ringStart;
+        }
+    }
+}
+
+// The shipped lines running under the automatic route setting, then with points thrown at random.
+TEST_P(ShippedLinePasses, IndexesUpdatedAfterThrowsEqualAFullDerivation) {
+    std::string path;
+    ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/" + GetParam().file, &path));
+    ASSERT_EQ(vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_), 1);
+    IndexCheck check;
+    vm_.StartSimulation(&owner_);
+    ASSERT_EQ(g_simRunning, 1);
+    for (int s = 0; s < 1800 && !g_simError; ++s) RunSimulatedSecond(&vm_);
+    const long byRoutes = SignalIndexCheckCounts().updates;
+    EXPECT_GT(byRoutes, 0) << "no point thrown by route setting";
+    for (int s = 0; s < 300 && g_pointCount > 0; ++s) {
+        for (int k = 0; k < 3; ++k) {
+            const int p = Pick(1, g_pointCount);
+            SetPointPosition(p, Pick(0, g_points[p].positions > 0 ? g_points[p].positions - 1 : 0));
+            UpdateSignals();
+        }
+        if (!g_simError) RunSimulatedSecond(&vm_);
+    }
+    EXPECT_GT(SignalIndexCheckCounts().updates, byRoutes + 300);
+    EXPECT_EQ(SignalIndexCheckCounts().mismatches, 0) << GetParam().name;
+}
+
 }  // namespace

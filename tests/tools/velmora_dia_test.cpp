@@ -191,6 +191,63 @@ TEST_F(DiaToolTest, ResaveWritesWhatWasRead) {
     EXPECT_EQ(ReadRaw("line.kqb"), ReadRaw("out.kqb"));
 }
 
+// A WinDIA text in the shapes people's files have: flagged stations, the line kinds, a train
+// continued on a second line with its remark below, kind overrides, passes, arrival-only and
+// arrival/departure cells.
+const char kHandWrittenWinDia[] =
+    "[WinDIA]\r\n"
+    "手書き線\r\n"
+    "\r\n"
+    "[駅]\r\n"
+    "pb,表町\r\n"
+    ",十条\r\n"
+    "d,予科\r\n"
+    "pu,能登\r\n"
+    "\r\n"
+    "[線種]\r\n"
+    "LINES=84,64,68,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n"
+    "Train00=普通,普\r\n"
+    "Train01=快速,快\r\n"
+    "Train02=急行,急\r\n"
+    "\r\n"
+    "[下り]\r\n"
+    "0,101,一号,4,600,610/611,\\\r\n"
+    "620,630/\r\n"
+    "\t%続きの列車\r\n"
+    "(64),103,,6,700,-,-,720/\r\n"
+    "2(3),105,,6,800,810/815,-,1040/\r\n"
+    "\r\n"
+    "[上り]\r\n"
+    "1,102,,4,930/,920/921,910,900\r\n"
+    "\r\n";
+
+TEST_F(DiaToolTest, WinDiaImportSavesADiaFileAndTheExportWritesItBack) {
+    WriteRaw("hand.dia", kHandWrittenWinDia);
+    ToolRun r = RunTool({"import-windia", OsPath("hand.dia"), OsPath("hand.kqb")});
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("imported 4 stations, 4 trains"));
+    EXPECT_THAT(r.output, HasSubstr("saved "));
+    r = RunTool({"check", OsPath("hand.kqb")});
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("4 stations, 4 diagrams"));
+
+    r = RunTool({"export-windia", OsPath("hand.kqb"), OsPath("back.dia")});
+    ASSERT_EQ(0, r.status) << r.output;
+    const std::string back = ReadRaw("back.dia");
+    for (const char* part : {"手書き線", "表町", "十条", "予科", "能登", "普通,普", "快速,快", "急行,急", ",101,", ",103,", ",105,",
+                             ",102,", "続きの列車"})
+        EXPECT_THAT(back, HasSubstr(part)) << part;
+    // What the export wrote imports again to the same line.
+    r = RunTool({"import-windia", OsPath("back.dia"), OsPath("again.kqp")});
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("imported 4 stations, 4 trains"));
+
+    EXPECT_EQ(1, RunTool({"import-windia", OsPath("gone.dia"), OsPath("x.kqb")}).status);
+    EXPECT_FALSE(Exists("x.kqb"));
+    EXPECT_EQ(2, RunTool({"import-windia", OsPath("hand.dia")}).status);
+    EXPECT_EQ(2, RunTool({"export-windia", OsPath("hand.kqb"), OsPath("a.dia"), OsPath("b.dia")}).status);
+}
+
 TEST_F(DiaToolTest, ResaveKeepsTheRunningStateOfExecutedData) {
     g_simTime = 30500;
     g_trains[1].speed = 55;

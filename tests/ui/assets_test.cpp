@@ -2,9 +2,6 @@
 // puts them beside the program, pictures load at the sizes the windows expect, waves decode
 // and play, and the text files hold what their readers need.
 #include <SDL.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,10 +15,9 @@
 #include "platform/sys/profile.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/gdi.h"
+#include "run_program.h"
 #include "ui/sound_test_support.h"
 #include "velmora_source_paths.h"
-
-extern char** environ;
 
 namespace {
 
@@ -41,16 +37,7 @@ const char* const kToolFolders[] = {"signal_image", "image", "image16", "series_
 
 std::string ToolPath() { return plat::ProgramFolder() + "/velmora_assets"; }
 
-int RunTool(const std::string& argument) {
-    const std::string tool = ToolPath();
-    std::vector<char*> argv{const_cast<char*>(tool.c_str()), const_cast<char*>(argument.c_str()),
-                            nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
+int RunTool(const std::string& argument) { return testsupport::RunProgram({ToolPath(), argument}); }
 
 Files Collect(const std::string& root) {
     Files files;

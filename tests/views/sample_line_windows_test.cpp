@@ -1,18 +1,28 @@
 // The train windows on the shipped sample line after a few minutes of its morning: every window
 // shows the running railway. With VELMORA_SCREENSHOT_DIR set, each window's picture is kept there
 // as a PNG.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "model/dia_type.h"
 #include "model/diagram.h"
 #include "model/map_setting.h"
+#include "model/operation.h"
 #include "model/rail.h"
+#include "model/route_search.h"
 #include "model/target.h"
+#include "model/track_conflict.h"
 #include "platform/fs/file.h"
+#include "platform/fs/path.h"
+#include "platform/text/cp932.h"
 #include "platform/ui/dialog.h"
 #include "resources/command_ids.h"
 #include "resources/timetable_dialog_ids.h"
+#include "run_program.h"
 #include "views/dia/timetable_window.h"
 #include "views/operation/board_window.h"
 #include "views/operation/log_window.h"
@@ -202,6 +212,71 @@ TEST_F(SampleLine, TimetableWindowShowsPrintsAndExportsTheLine) {
         last = hour;
     }
     EXPECT_GE(last, 5);
+}
+
+// One exported page read by an HTML parser (the script beside this test) holds the departures of
+// its station in the dia table: hours, minutes, type above, destination below, colours.
+TEST_F(SampleLine, TimetablePageReadByAnHtmlParserHoldsTheStationsDepartures) {
+    plat::ScriptedMessageBoxes boxes;
+    ASSERT_EQ(1, vm_.OpenDataFile(file_.c_str(), nullptr, nullptr, nullptr));
+    std::unique_ptr<views::TimeTableWindow> w(views::OpenTimetableWindow(nullptr, &vm_));
+    w->ShowWindow(plat::SW_SHOW);
+    w->MoveWindow(plat::Rect{0, 0, 1100, 760});
+    plat::Application::ProcessEvents();
+    views::TimetableLayout& l = w->layout();
+    const int t = l.lastAscending ? (g_mapSetting.RightDown ? l.ascending[0] : l.descending[0]) : 0;
+    ASSERT_NE(0, t);
+
+    // The departures at t from the dia table, in day order.
+    struct Expected {
+        int time, dia;
+    };
+    std::vector<Expected> want;
+    for (int d = 1; d <= g_diagramCount; ++d) {
+        if (!l.IsShownInSection(d, views::kSectionDown)) continue;
+        for (DEvent* e = FirstDEvent(g_diagrams[d].events); e && e->kind != DEV_END; ++e)
+            if (e->kind == DEV_DEPARTURE && g_rails[e->rail].target == t) {
+                want.push_back({NormalizeDayTime(e->time), d});
+                break;
+            }
+    }
+    std::stable_sort(want.begin(), want.end(), [](const Expected& a, const Expected& b) { return a.time < b.time; });
+    ASSERT_GT(want.size(), 3u);
+    // The first one is marked as a first arrival that runs through.
+    const int marked = want.front().dia;
+    g_diagrams[marked].searchWords[kSearchMark] = kSearchDirect;
+
+    views::StationHtmlOptions o;
+    o.doubleTable = 1;
+    o.smallFontType = 1;
+    o.smallFontFor = 0;
+    o.viewTypePos = 1;
+    o.viewForPos = 2;
+    const std::string folder = temp_.In("parsed_html\\");
+    ASSERT_GT(w->ExportStationTimetables(folder, o), 4);
+    std::string page, parsed;
+    ASSERT_TRUE(plat::ToOsPath(folder + views::SafeFileNamePart(g_targets[t].name) + "（下り）.htm", &page));
+    const std::string out = temp_.Os() + "/parsed.txt";
+    const std::string script = std::string(VELMORA_SOURCE_DIR) + "/tests/views/station_timetable_page.py";
+    ASSERT_EQ(0, testsupport::RunProgram({"python3", script, page}, out)) << "python3 (scripts/setup installs it)";
+    ASSERT_TRUE(plat::ReadFileBytes(temp_.In("parsed.txt").c_str(), &parsed));
+
+    auto colour = [](std::uint32_t c) { return plat::Format("#%02X%02X%02X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
+    // Compared in the program's code page; the script writes UTF-8.
+    parsed = plat::Utf8ToCp932(parsed);
+    std::vector<std::string> expected{std::string("station\t") + g_targets[t].name + "（下り）"};
+    for (const Expected& e : want) {
+        char type[64] = "", dest[64] = "";
+        FormatTrainTypeName(type, sizeof type, e.dia, 1, 0);
+        FormatDestinationName(dest, sizeof dest, e.dia, 1, 0);
+        const std::string background = e.dia == marked ? colour(w->lineStyles()[1].colour) : "-";
+        expected.push_back(plat::Format("departure\t%d\t%02d\t%s\t\t\t%s\t", e.time / 3600, (e.time / 60) % 60, type, dest) +
+                           colour(g_dTypes[g_diagrams[e.dia].dType].lineStyle.colour) + "\t" + background + "\t0");
+    }
+    std::vector<std::string> got;
+    std::istringstream lines(parsed);
+    for (std::string line; std::getline(lines, line);) got.push_back(line);
+    EXPECT_EQ(expected, got);
 }
 
 }  // namespace

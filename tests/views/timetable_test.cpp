@@ -22,6 +22,7 @@
 #include "platform/ui/print.h"
 #include "resources/command_ids.h"
 #include "resources/resources.h"
+#include "scripted_shell.h"
 #include "services/view_manager.h"
 #include "views/dia/timetable_drawing.h"
 #include "views/dia/timetable_html.h"
@@ -491,6 +492,94 @@ TEST_F(TimetableView, SpaceSwitchesStopAndPassThroughTheController) {
     }
     EXPECT_EQ(nullptr, controller.timetableWindow());
     EXPECT_EQ(nullptr, vm.timetableWindow());
+    g_useUndo = undo;
+}
+
+// Enter retimes the selected departure through the time dialog; a second click on the selected
+// track cell moves the stop to the sibling track, while other cells are only selected.
+TEST_F(TimetableView, EnterRetimesAndTheTrackRowSwitchesTrackThroughTheController) {
+    Run(1, 1, "101", 6 * 3600);
+    Run(2, 1, "103", 7 * 3600);
+    g_targets[2].trackSeparator = 1;  // BB shows its 番 row
+    g_rails[4].direction = 1;         // and has a second down track
+    const int undo = g_useUndo;
+    g_useUndo = 0;
+    plat::ScriptedMessageBoxes boxes;
+    ScriptedShell shell;
+    std::vector<std::pair<std::string, int>> asked;
+    shell.timeDialog = [&](void*, const char* caption, int proposed, int* chosen) {
+        asked.emplace_back(caption, proposed);
+        *chosen = proposed + 120;
+        return 1;
+    };
+    ViewManager vm(nullptr, nullptr, nullptr);
+    vm.SetMainWindow(&shell);
+    g_viewManager = &vm;
+    DiaEditController controller(nullptr, &vm);
+    vm.SetDiaEditController(&controller);
+    auto bbDeparture = [](int d) -> DEvent* {
+        for (DEvent* e = FirstDEvent(g_diagrams[d].events); e->kind != DEV_END; ++e)
+            if (g_rails[e->rail].target == 2 && e->kind == DEV_DEPARTURE) return e;
+        return nullptr;
+    };
+    {
+        views::TimeTableWindow w(nullptr, &vm);
+        vm.SetTimetableWindow(&w);
+        w.ShowWindow(plat::SW_SHOW);
+        w.MoveWindow(plat::Rect{0, 0, 500, 700});
+        plat::Application::ProcessEvents();
+
+        // Enter on the track row fits no event: no dialog.
+        w.SelectDia(1, true);
+        w.SelectCell(2, views::kRowTrack);
+        w.OnKeyDown(plat::VK_RETURN, 1, 0);
+        EXPECT_TRUE(asked.empty());
+        w.SelectCell(2, views::kRowDeparture);
+        w.OnKeyDown(plat::VK_RETURN, 1, 0);
+        ASSERT_EQ(1u, asked.size());
+        EXPECT_EQ("発車時刻", asked[0].first);
+        EXPECT_EQ(6 * 3600 + 330, asked[0].second);
+        ASSERT_NE(nullptr, bbDeparture(1));
+        EXPECT_EQ(6 * 3600 + 450, bbDeparture(1)->time);
+        EXPECT_EQ(7 * 3600 + 330, bbDeparture(2)->time);  // the other dia is left alone
+
+        // The pixel rows of BB's cells in the down section.
+        TimetableLayout& l = w.layout();
+        auto rowOf = [&](int kind) {
+            for (int y = 0; y < l.clientHeight; ++y)
+                if (l.RowTargetAt(views::kSectionDown, y) == 2 && l.RowKindAt(views::kSectionDown, y) == kind) return y;
+            return -1;
+        };
+        const int track = rowOf(views::kRowTrack), departure = rowOf(views::kRowDeparture);
+        ASSERT_GE(track, 0);
+        ASSERT_GE(departure, 0);
+        int column = -1;
+        for (int k = 0; k < l.downDias; ++k)
+            if (l.DiaAtColumn(views::kSectionDown, k) == 1) column = k;
+        ASSERT_GE(column, 0);
+        const int x = l.areaLeft + l.stationColumnWidth + column * l.columnWidth + l.columnWidth / 2;
+        auto railsAtBB = [] {
+            std::vector<int> r;
+            for (DEvent* e = FirstDEvent(g_diagrams[1].events); e->kind != DEV_END; ++e)
+                if (g_rails[e->rail].target == 2) r.push_back(e->rail);
+            return r;
+        };
+        // A second click on the departure cell only selects it again.
+        w.OnLButtonDown(0, plat::Point{x, departure});
+        w.OnLButtonDown(0, plat::Point{x, departure});
+        EXPECT_EQ(views::kRowDeparture, w.selectedRowKind());
+        EXPECT_EQ((std::vector<int>{3, 3}), railsAtBB());
+        // The first click on the track cell selects it, the second moves both entries there.
+        w.OnLButtonDown(0, plat::Point{x, track});
+        EXPECT_EQ(views::kRowTrack, w.selectedRowKind());
+        EXPECT_EQ((std::vector<int>{3, 3}), railsAtBB());
+        w.OnLButtonDown(0, plat::Point{x, track});
+        EXPECT_EQ((std::vector<int>{4, 4}), railsAtBB());
+        EXPECT_EQ(1, w.selectedDia());
+        w.OnLButtonDown(0, plat::Point{x, track});
+        EXPECT_EQ((std::vector<int>{3, 3}), railsAtBB());
+    }
+    g_viewManager = nullptr;
     g_useUndo = undo;
 }
 

@@ -7,12 +7,19 @@
 //   velmora-dia resave [options] IN OUT
 //                                      load, then save in the form of OUT's extension
 //                                      (.kqp text, .kqb .kqe .kqw packed)
+//   velmora-dia import-windia [options] IN.dia OUT
+//                                      import a WinDIA timetable as the File menu does, then
+//                                      save it in the form of OUT's extension
+//   velmora-dia export-windia [options] IN OUT.dia
+//                                      load, then write the diagrams the diagram window shows
+//                                      as a WinDIA timetable (every target when the file's
+//                                      diagram window shows none)
 //   velmora-dia run [options] [--until H:MM:SS] [--norand] [--seed N] [--accidents LEVEL] FILE
 //                                      load, start the simulation and run its seconds back to
 //                                      back up to the time (default: the end of the operating
 //                                      day, 27:00:00); then a summary of the run, with the
 //                                      passenger totals when passengers are on
-// Options of check, resave and run:
+// Options of check, resave, the WinDIA commands and run:
 //   --data DIR    data folder: series, pictures and sounds are looked up there
 //   --ignore      answer Ignore to the Abort/Retry/Ignore warnings (default: Abort, which fails
 //                 the load as the program's default button would)
@@ -40,6 +47,7 @@
 #include "model/rail.h"
 #include "model/settings.h"
 #include "model/station.h"
+#include "model/target.h"
 #include "model/train.h"
 #include "model/utility.h"
 #include "platform/fs/path.h"
@@ -63,6 +71,7 @@
 #include "storage/sections.h"
 #include "storage/snapshot.h"
 #include "storage/timetable_sections.h"
+#include "storage/windia.h"
 #include "storage/train_sections.h"
 
 namespace {
@@ -73,6 +82,8 @@ int Usage() {
                  "       velmora-dia pack IN OUT\n"
                  "       velmora-dia check [--data DIR] [--ignore] [--no-repairs] FILE\n"
                  "       velmora-dia resave [--data DIR] [--ignore] [--no-repairs] IN OUT\n"
+                 "       velmora-dia import-windia [--data DIR] [--ignore] [--no-repairs] IN.dia OUT\n"
+                 "       velmora-dia export-windia [--data DIR] [--ignore] [--no-repairs] IN OUT.dia\n"
                  "       velmora-dia run [--data DIR] [--ignore] [--no-repairs] [--until H:MM:SS] [--norand] [--seed N]\n"
                  "                       [--accidents 0-3] FILE\n");
     return 2;
@@ -189,8 +200,14 @@ int Load(ViewManager& vm, const std::string& file) {
     return loaded;
 }
 
-int Resave(ViewManager& vm, const std::string& in, const std::string& out) {
-    if (!Load(vm, in)) return 0;
+std::string ShownPath(const std::string& path) {
+    std::string shown;
+    if (!plat::ToOsPath(path, &shown)) shown = Shown(path.c_str());
+    return shown;
+}
+
+// Saves the loaded data in the form of out's extension (.kqp text, else packed).
+int SaveAs(ViewManager& vm, const std::string& out) {
     const std::string ext = plat::PathExtension(out);
     const bool text = plat::EqualNoCase(ext.c_str(), ".kqp");
     // The running state goes out again when the file came with one.
@@ -203,10 +220,34 @@ int Resave(ViewManager& vm, const std::string& in, const std::string& out) {
     const int saved = vm.SaveDiaData(textPath.c_str(), text ? nullptr : out.c_str(), 0, running, nullptr);
     const bool withState = running != nullptr;
     DestroySnapshot(running);
-    std::string shownOut;
-    if (!plat::ToOsPath(out, &shownOut)) shownOut = Shown(out.c_str());
-    if (saved) std::printf("saved %s%s\n", shownOut.c_str(), withState ? " with the running state" : "");
+    if (saved) std::printf("saved %s%s\n", ShownPath(out).c_str(), withState ? " with the running state" : "");
     return saved;
+}
+
+int Resave(ViewManager& vm, const std::string& in, const std::string& out) { return Load(vm, in) && SaveAs(vm, out); }
+
+int ImportWinDiaCommand(ViewManager& vm, const std::string& in, const std::string& out) {
+    storage::WinDiaImportReport report;
+    const int imported = storage::ImportWinDiaFile(in.c_str(), nullptr, &report);
+    PrintMessages(*g_messageList);
+    if (imported) PrintSummary();
+    std::printf("imported %d stations, %d trains", report.stations, report.trains);
+    if (report.badKinds) std::printf(", %d trains of an unknown kind", report.badKinds);
+    if (report.cutTexts) std::printf(", %d texts cut", report.cutTexts);
+    std::printf("\n");
+    return imported && SaveAs(vm, out);
+}
+
+int ExportWinDiaCommand(ViewManager& vm, const std::string& in, const std::string& out) {
+    if (!Load(vm, in)) return 0;
+    // Without a diagram window that chose its stations, every target is shown, in table order.
+    bool shown = false;
+    for (int t = 1; t <= g_targetCount; ++t) shown = shown || g_targets[t].viewWords[0] != 0;
+    if (!shown)
+        for (int t = 1; t <= g_targetCount; ++t) g_targets[t].viewWords[0] = t;
+    if (!storage::WriteWinDiaFile(out.c_str(), nullptr)) return 0;
+    std::printf("written %s\n", ShownPath(out).c_str());
+    return 1;
 }
 
 const char* StateName(int state) {
@@ -300,9 +341,10 @@ int main(int argc, char** argv) {
         }
     }
     const bool packing = command == "unpack" || command == "pack";
-    if ((packing || command == "resave") && options.files.size() != 2) return Usage();
+    const bool windia = command == "import-windia" || command == "export-windia";
+    if ((packing || windia || command == "resave") && options.files.size() != 2) return Usage();
     if ((command == "check" || command == "run") && options.files.size() != 1) return Usage();
-    if (!packing && command != "check" && command != "resave" && command != "run") return Usage();
+    if (!packing && !windia && command != "check" && command != "resave" && command != "run") return Usage();
     if (packing && (!options.dataFolder.empty() || options.ignore || options.noRepairs)) return Usage();
     if (command != "run" && (options.until >= 0 || options.noRandom || options.seed >= 0 || options.accidents >= 0))
         return Usage();
@@ -351,6 +393,8 @@ int main(int argc, char** argv) {
     int ok;
     if (command == "run") ok = Run(vm, options);
     else if (command == "check") ok = Load(vm, options.files[0]);
+    else if (command == "import-windia") ok = ImportWinDiaCommand(vm, options.files[0], options.files[1]);
+    else if (command == "export-windia") ok = ExportWinDiaCommand(vm, options.files[0], options.files[1]);
     else ok = Resave(vm, options.files[0], options.files[1]);
     std::fflush(stdout);
 

@@ -27,6 +27,9 @@ public:
     plat::LRESULT OnMessage(unsigned message, plat::WPARAM wParam, plat::LPARAM lParam) override;
 
     bool FileDialog(const FileDialogRequest& request, std::string* path) override;
+    // The dialogs the core asks for (main_window_dialogs.cpp).
+    int SafetyDeviceDialog(void* parent, MapSetting* setting) override;
+    int TimeDialog(void* parent, const char* caption, int proposed, int* chosen) override;
     int ChooseSoundKind(void* parent, std::string* subfolder) override;
     int ChooseImageKind(void* parent, std::string* subfolder) override;
 
@@ -46,6 +49,7 @@ protected:
     void LoadImages() override;
     void BeforeNamedWindowCloses(int window, ViewWindow* w) override;
     ViewWindow* CreateNamedWindow(int window) override;
+    int RunMenuDialog(int command, int* value, std::string* text) override;
     int FrameRunDialog(ShellDialog dialog) override;
 
 private:

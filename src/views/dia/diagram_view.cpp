@@ -532,7 +532,8 @@ void DiagramView::DrawLeadLine(const Diagram* table, int count, int d, int cx, i
     if (downHere != downNext) n *= 2;
     n += 1;
     std::vector<int> xy;
-    xy.reserve(static_cast<std::size_t>(6 * n));
+    // A lead line that runs back (a window narrower than the line's start) has no steps.
+    if (n > 0) xy.reserve(static_cast<std::size_t>(6 * n));
     for (int i = 0; i < 3 * n; ++i) {
         int sgn = i % 3 == 0 ? (downHere ? 1 : -1) : i % 3 == 1 ? (downNext ? -1 : 1) : 0;
         if (downHere != downNext && (i / 3) % 2 == 1) sgn = -sgn;

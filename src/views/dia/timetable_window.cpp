@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/dia_edit/dia_edit_controller.h"
+#include "app/dia_edit/stop_list_edits.h"
 #include "app/main_shell.h"
 #include "app/window/line_style_ui.h"
 #include "dialogs/station_timetable_export_dialog.h"
@@ -294,6 +295,11 @@ void TimeTableWindow::OnKeyDown(unsigned vk, unsigned, unsigned) {
         return;
     switch (key) {
         case plat::VK_TAB: ApplyAndRender(); return;
+        case plat::VK_RETURN: {
+            DEvent* e = FindSelectedEvent(true);
+            if (e && controller_ && ref_) diaedit::SetDepartureTimeAt(*controller_, selectedDia_, e, *ref_);
+            return;
+        }
         case plat::VK_ESCAPE: SelectDia(0, true); return;
         case plat::VK_SPACE: {
             DEvent* e = FindSelectedEvent(true);
@@ -335,6 +341,14 @@ void TimeTableWindow::OnLButtonDown(unsigned, plat::Point p) {
         return;
     }
     if (selectedDia_ && selectedDia_ == dia) {
+        // A second click on the selected track cell moves the stop to the sibling track.
+        if (target && target == selectedTarget_ && kind == kRowTrack && kind == selectedRowKind_) {
+            DEvent* e = FindSelectedEvent(false);
+            if (e && controller_) {
+                diaedit::SwitchToSiblingTrack(*controller_, e);
+                return;
+            }
+        }
         if (header) {
             if (controller_ && ref_) controller_->EditDiaSettings(dia, *ref_);
         } else {

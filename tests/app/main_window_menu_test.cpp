@@ -1,0 +1,147 @@
+// The File, Dia and Map commands through the real main window (offscreen): its menu runs the
+// dialogs of the window layer, driven through their control ids, and the layer's file dialog
+// answers from the test.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "app/window/main_window.h"
+#include "model/map_setting.h"
+#include "model/operation.h"
+#include "model/rail.h"
+#include "model/settings.h"
+#include "platform/ui/application.h"
+#include "platform/ui/common_dialogs.h"
+#include "platform/ui/dialog.h"
+#include "resources/command_ids.h"
+#include "resources/dia_dialog_ids.h"
+#include "resources/resources.h"
+#include "services/window_ops.h"
+#include "shell_fixture.h"
+#include "sim/consist.h"
+#include "sim/simulation_tick.h"
+#include "storage/dia_io.h"
+
+namespace {
+
+using namespace shelltest;
+
+class MainWindowMenuTest : public TempMachine {
+protected:
+    void SetUp() override {
+        TempMachine::SetUp();
+        ShipData();
+        Start(true);
+        plat::EnsureApplication();
+        previousOps_ = GetWindowOps();
+        InstallLayerWindowOps();
+        plat::SetThreadLanguage(plat::LANG_ID_JAPANESE);
+        res::RegisterResources();
+        window_ = std::make_unique<MainWindow>("");
+        window_->OnTimer(kSimTimerId);  // the sample line
+        ASSERT_GT(g_railCount, 0);
+        // After the window: the layer puts its own boxes in place when it starts.
+        boxes_ = std::make_unique<plat::ScriptedMessageBoxes>();
+    }
+    void TearDown() override {
+        plat::Dialog::SetModalHook(nullptr);
+        plat::FileDialog::SetTestResponder(nullptr);
+        g_dataModified = 0;  // no save question on the way out
+        if (window_) window_->SendMessage(plat::WM_CLOSE);
+        window_.reset();
+        boxes_.reset();
+        plat::Application::ProcessEvents();
+        SetWindowOps(previousOps_);
+        TempMachine::TearDown();
+    }
+    // Runs a menu command whose dialog the function drives.
+    void Command(int command, std::function<void(plat::Dialog&)> drive) {
+        plat::Dialog::SetModalHook(std::move(drive));
+        window_->OnCommand(static_cast<unsigned>(command), 0);
+        plat::Dialog::SetModalHook(nullptr);
+    }
+    // The next file dialog chooses path (program form).
+    static void NextFile(const std::string& path) {
+        plat::FileDialog::SetTestResponder([path](plat::FileDialog& d) {
+            d.SetResult(path);
+            return plat::IDOK;
+        });
+    }
+
+    WindowOps previousOps_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<plat::ScriptedMessageBoxes> boxes_;
+};
+
+TEST_F(MainWindowMenuTest, SettingsDialogsRunFromTheMenuAndWriteBack) {
+    g_dataModified = 0;
+    Command(ID_DIA_DIA_PROPERTY, [](plat::Dialog& d) {
+        d.SetDlgItemText(IDC_DIA_TITLE, "休日ダイヤ");
+        d.ClickDlgButton(plat::IDOK);
+    });
+    EXPECT_STREQ(g_diaSetting.DiaTitle, "休日ダイヤ");
+    EXPECT_EQ(g_dataModified, 1);
+
+    g_defaultBrakeRate = 1024 * 5;
+    g_mapSetting.SignalVersion = 1126;
+    Command(ID_DIA_SAFETY_DEVICE, [](plat::Dialog& d) {
+        d.SetDlgItemText(IDC_SAFETY_DECELERATION, "2.30");
+        d.ClickDlgButton(plat::IDOK);
+    });
+    EXPECT_EQ(g_mapSetting.HandleATC, 230);
+
+    Command(ID_DIA_SIMULATION_START_TIME, [](plat::Dialog& d) {
+        d.SetDlgItemText(IDC_TIME_HOURS, "5");
+        d.SetDlgItemText(IDC_TIME_MINUTES, "30");
+        d.SetDlgItemText(IDC_TIME_SECONDS, "0");
+        d.ClickDlgButton(plat::IDOK);
+    });
+    EXPECT_EQ(g_startTime, 5 * 3600 + 1800);
+    EXPECT_TRUE(boxes_->shown().empty());
+}
+
+TEST_F(MainWindowMenuTest, SavingAndOpeningThroughTheMenuGivesTheSameFile) {
+    Command(ID_DIA_DIA_PROPERTY, [](plat::Dialog& d) {
+        d.SetDlgItemText(IDC_DIA_COMMENT, "メニューから保存");
+        d.ClickDlgButton(plat::IDOK);
+    });
+    const std::string first = Internal(documents_ / "first.kqp");
+    NextFile(first);
+    window_->OnCommand(ID_FILE_WRITE_AS_USER_DIA, 0);
+    ASSERT_TRUE(fs::exists(Os(first)));
+
+    plat::CopyText(g_diaSetting.dia_comment, "変えた");
+    boxes_->SetDefaultAnswer(plat::IDNO);  // do not save the change before opening
+    NextFile(first);
+    window_->OnCommand(ID_FILE_OPEN_USER_DIA, 0);
+    EXPECT_STREQ(g_diaSetting.dia_comment, "メニューから保存");
+
+    const std::string second = Internal(documents_ / "second.kqp");
+    NextFile(second);
+    window_->OnCommand(ID_FILE_WRITE_AS_USER_DIA, 0);
+    ASSERT_TRUE(fs::exists(Os(second)));
+    EXPECT_EQ(ReadFile(Os(first)), ReadFile(Os(second)));
+}
+
+TEST_F(MainWindowMenuTest, TheCoreAsksForTheTimeAndSafetyDeviceDialogsThroughTheWindow) {
+    std::string title, hours;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        title = d.GetWindowText();
+        hours = d.GetDlgItemText(IDC_TIME_HOURS);
+        d.SetDlgItemText(IDC_TIME_MINUTES, "15");
+        d.ClickDlgButton(plat::IDOK);
+    });
+    int chosen = -1;
+    EXPECT_EQ(window_->TimeDialog(nullptr, "目標時刻入力", 7 * 3600, &chosen), 1);
+    EXPECT_EQ(title, "目標時刻入力");
+    EXPECT_EQ(hours, "07");
+    EXPECT_EQ(chosen, 7 * 3600 + 15 * 60);
+
+    plat::Dialog::SetModalHook([](plat::Dialog& d) { d.ClickDlgButton(plat::IDCANCEL); });
+    MapSetting setting = g_mapSetting;
+    EXPECT_EQ(window_->SafetyDeviceDialog(nullptr, &setting), 0);
+    plat::Dialog::SetModalHook(nullptr);
+}
+
+}  // namespace

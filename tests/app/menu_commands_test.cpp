@@ -1,0 +1,249 @@
+// The File, Simulation, Dia and Map commands of the main shell on the sample line, with the
+// frame's dialogs and file dialogs answered by the test.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/main_shell.h"
+#include "model/diagram.h"
+#include "model/map_setting.h"
+#include "model/operation.h"
+#include "model/rail.h"
+#include "model/settings.h"
+#include "model/train.h"
+#include "resources/command_ids.h"
+#include "services/message_list.h"
+#include "services/run_state.h"
+#include "services/shell_settings.h"
+#include "shell_fixture.h"
+#include "sim/simulation_tick.h"
+#include "platform/fs/file.h"
+#include "storage/dia_io.h"
+
+namespace {
+
+using namespace shelltest;
+
+// A shell whose menu dialogs and file dialogs answer from the test.
+class DialogShell : public RecordingShell {
+public:
+    std::function<int(int command, int* value, std::string* text)> dialog;
+    std::vector<int> dialogs;
+    std::vector<FileDialogRequest> fileRequests;
+    std::string fileAnswer;  // empty: the file dialog is cancelled
+
+    bool FileDialog(const FileDialogRequest& request, std::string* path) override {
+        fileRequests.push_back(request);
+        if (fileAnswer.empty()) return false;
+        *path = fileAnswer;
+        return true;
+    }
+
+protected:
+    int RunMenuDialog(int command, int* value, std::string* text) override {
+        dialogs.push_back(command);
+        return dialog ? dialog(command, value, text) : plat::IDCANCEL;
+    }
+};
+
+class MenuCommandTest : public TempMachine {
+protected:
+    void SetUp() override {
+        TempMachine::SetUp();
+        ShipData();
+        Start(true);
+        shell_ = std::make_unique<DialogShell>();
+        shell_->ConstructCore();
+        shell_->FrameCreated();
+        shell_->OnSimTimer(kSimTimerId);  // the first tick loads the sample line
+        ASSERT_GT(g_pRailCount, 1);
+        g_dataModified = 0;
+        boxes_.Clear();
+    }
+    void TearDown() override {
+        shell_.reset();
+        TempMachine::TearDown();
+    }
+    std::unique_ptr<DialogShell> shell_;
+    plat::ScriptedMessageBoxes boxes_;
+};
+
+TEST_F(MenuCommandTest, ElectrificationToAllRailsMarksTheDataModified) {
+    const int first = g_pRails[1].electrification;
+    int offered = -1;
+    shell_->dialog = [&](int, int* value, std::string*) {
+        offered = *value;
+        *value = 6;
+        return plat::IDOK;
+    };
+    EXPECT_TRUE(shell_->OnMainCommand(ID_MAP_CHANGE_ELECTRIFICATION));
+    EXPECT_EQ(offered, first);
+    for (int p = 1; p <= g_pRailCount; ++p) ASSERT_EQ(g_pRails[p].electrification, 6) << p;
+    EXPECT_EQ(g_dataModified, 1);
+
+    // Cancel changes nothing; a map without track connections offers 0.
+    g_dataModified = 0;
+    shell_->dialog = [&](int, int* value, std::string*) {
+        *value = 2;
+        return plat::IDCANCEL;
+    };
+    shell_->OnMainCommand(ID_MAP_CHANGE_ELECTRIFICATION);
+    EXPECT_EQ(g_pRails[1].electrification, 6);
+    EXPECT_EQ(g_dataModified, 0);
+    const int count = g_pRailCount;
+    g_pRailCount = 0;
+    shell_->dialog = [&](int, int* value, std::string*) {
+        offered = *value;
+        return plat::IDCANCEL;
+    };
+    shell_->OnMainCommand(ID_MAP_CHANGE_ELECTRIFICATION);
+    g_pRailCount = count;
+    EXPECT_EQ(offered, 0);
+}
+
+TEST_F(MenuCommandTest, AutomaticDestinationAsksAndMarksTheDataModified) {
+    boxes_.Answer(plat::IDNO);
+    shell_->OnMainCommand(ID_DIA_AUTOMATIC_DESTINATION);
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].caption, "行先表示自動設定確認");
+    EXPECT_EQ(g_dataModified, 0);
+    boxes_.Answer(plat::IDYES);
+    shell_->OnMainCommand(ID_DIA_AUTOMATIC_DESTINATION);
+    EXPECT_EQ(g_dataModified, 1);
+}
+
+TEST_F(MenuCommandTest, SafetyDeviceRefusesOldSignalVersionsAndMarksAnEdit) {
+    g_mapSetting.SignalVersion = 1041;
+    shell_->OnMainCommand(ID_DIA_SAFETY_DEVICE);
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].text, "このマップは、バージョンが古いため、信号設定に対応していません。");
+    EXPECT_EQ(boxes_.shown()[0].caption, "バージョンエラー");
+    EXPECT_TRUE(shell_->dialogs.empty());
+    g_mapSetting.SignalVersion = 1126;
+    shell_->dialog = [](int, int*, std::string*) { return plat::IDOK; };
+    shell_->OnMainCommand(ID_DIA_SAFETY_DEVICE);
+    EXPECT_EQ(shell_->dialogs, std::vector<int>{ID_DIA_SAFETY_DEVICE});
+    EXPECT_EQ(g_dataModified, 1);
+}
+
+TEST_F(MenuCommandTest, RollbackReportsOnlyARestoreAndHoldsTheStepping) {
+    g_simActive = 1;
+    int activeInDialog = -1;
+    shell_->dialog = [&](int, int*, std::string*) {
+        activeInDialog = g_simActive;
+        return plat::IDCANCEL;
+    };
+    g_messageList->AddMessage("before");
+    shell_->OnMainCommand(ID_SIMULATION_ROLLBACK);
+    EXPECT_EQ(activeInDialog, 0);
+    EXPECT_EQ(g_simActive, 1);
+    EXPECT_STREQ(g_messageList->GetMessage(0), "before");
+    shell_->dialog = [&](int, int*, std::string*) { return plat::IDOK; };
+    shell_->OnMainCommand(ID_SIMULATION_ROLLBACK);
+    EXPECT_STREQ(g_messageList->GetMessage(0), "ロールバックデータを復元しました。");
+    EXPECT_STRNE(g_messageList->GetMessage(1), "before");
+}
+
+TEST_F(MenuCommandTest, WriteInPlaceNeedsAPathOfTheCurrentFormat) {
+    // No path yet: the save-as dialog comes (and is cancelled).
+    g_diaFilePath[0] = '\0';
+    shell_->OnMainCommand(ID_FILE_WRITE_USER_DIA);
+    ASSERT_EQ(shell_->fileRequests.size(), 1u);
+    EXPECT_FALSE(shell_->fileRequests[0].open);
+
+    // A path and the current format: saved in place without a dialog, with the message.
+    const std::string path = Internal(documents_ / "line.kqb");
+    plat::CopyText(g_diaFilePath, path.c_str());
+    g_dataVersion = kCurrentDataVersion;
+    g_dataModified = 1;
+    shell_->OnMainCommand(ID_FILE_WRITE_USER_DIA);
+    EXPECT_EQ(shell_->fileRequests.size(), 1u);
+    EXPECT_TRUE(fs::exists(Os(path)));
+    EXPECT_EQ(g_dataModified, 0);
+    EXPECT_EQ(std::string(g_messageList->GetMessage(1)), std::string("マップデータ「") + g_mapName + "」を保存しました。");
+
+    // An older format is never overwritten in place.
+    g_dataVersion = 1110;
+    shell_->OnMainCommand(ID_FILE_WRITE_USER_DIA);
+    EXPECT_EQ(shell_->fileRequests.size(), 2u);
+}
+
+TEST_F(MenuCommandTest, PerUnitNumbersFollowTheDirectionsOfTheChain) {
+    ASSERT_GE(g_diagramCount, 5);
+    ASSERT_GE(g_unitCount, 2);
+    for (int u = 1; u <= g_unitCount; ++u) g_units[u].diagram = 0;
+    g_mapSetting.RightDown = 0;
+    const int dirs[] = {1, 2, 1, 2, 2};
+    for (int d = 1; d <= 5; ++d) {
+        g_diagrams[d].direction = dirs[d - 1];
+        g_diagrams[d].nextDiagram = d == 3 || d == 5 ? 0 : d + 1;
+    }
+    g_units[1].diagram = 1;  // 1, 2, 1
+    g_units[2].diagram = 4;  // 2, 2
+    plat::CopyText(g_units[1].name, "A");
+    plat::CopyText(g_units[2].name, "B");
+    boxes_.Answer(plat::IDYES);
+    shell_->OnMainCommand(ID_DIA_ASSIGN_PER_UNIT);
+    const char* expected[] = {"A01", "A02", "A03", "B00", "B00"};
+    for (int d = 1; d <= 5; ++d) EXPECT_STREQ(g_diagrams[d].trainNumber, expected[d - 1]) << d;
+    EXPECT_EQ(g_dataModified, 1);
+}
+
+TEST_F(MenuCommandTest, SelectMapOpensTheChosenMapAndForgetsTheCurrentPaths) {
+    std::string map;
+    for (const plat::FileEntry& f : plat::FindFiles((std::string(g_folderTable[kFolderSystemMap]) + "*.kqb").c_str()))
+        if (map.empty()) map = std::string(g_folderTable[kFolderSystemMap]) + f.name;
+    ASSERT_FALSE(map.empty());
+    shell_->dialog = [&](int, int*, std::string* text) {
+        *text = map;
+        return plat::IDOK;
+    };
+    // Modified data: Cancel in the save question stops before the dialog.
+    g_dataModified = 1;
+    boxes_.Answer(plat::IDCANCEL);
+    shell_->OnMainCommand(ID_FILE_SELECT_SYSTEM_MAP);
+    EXPECT_TRUE(shell_->dialogs.empty());
+
+    g_dataModified = 0;
+    g_simActive = 0;
+    plat::CopyText(g_diaFilePath, "x.kqb");
+    plat::CopyText(g_executedDataPath, "x.kqe");
+    g_railCount = 0;
+    shell_->OnMainCommand(ID_FILE_SELECT_SYSTEM_MAP);
+    EXPECT_EQ(shell_->dialogs, std::vector<int>{ID_FILE_SELECT_SYSTEM_MAP});
+    EXPECT_GT(g_railCount, 0);
+    EXPECT_EQ(g_simActive, 1);  // set by the load
+    EXPECT_STREQ(g_diaFilePath, "");
+    EXPECT_STREQ(g_executedDataPath, "");
+}
+
+TEST_F(MenuCommandTest, SerialNumbersAreOddAndEvenByDirection) {
+    g_mapSetting.RightDown = 1;  // direction 1 takes the even numbers
+    boxes_.Answer(plat::IDYES);
+    shell_->OnMainCommand(ID_DIA_ASSIGN_SERIAL);
+    std::set<int> numbers[3];
+    int counted[3] = {0, 0, 0};
+    for (int d = 1; d <= g_diagramCount; ++d) {
+        const Diagram& dg = g_diagrams[d];
+        if (dg.direction < 1 || dg.direction > 2 || dg.patternTemplate != 0) continue;
+        numbers[dg.direction].insert(std::atoi(dg.trainNumber));
+        ++counted[dg.direction];
+    }
+    ASSERT_GT(counted[1], 0);
+    ASSERT_GT(counted[2], 0);
+    for (int dir = 1; dir <= 2; ++dir) {
+        ASSERT_EQ(static_cast<int>(numbers[dir].size()), counted[dir]) << "numbers repeat";
+        int expected = dir == 1 ? 2 : 1;
+        for (int n : numbers[dir]) {
+            EXPECT_EQ(n, expected) << dir;
+            expected += 2;
+        }
+    }
+    EXPECT_EQ(g_dataModified, 1);
+}
+
+}  // namespace

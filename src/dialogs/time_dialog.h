@@ -3,11 +3,10 @@
 #pragma once
 #include <string>
 
+#include "dialogs/time_fields.h"
 #include "platform/ui/dialog.h"
 
 struct DEvent;
-
-constexpr int kLatestDialogTime = 100800;  // 28:00:00
 
 // Base of both: reads the fields on OK, refuses a time outside 0..28:00:00 and hands an accepted
 // one to Accept.

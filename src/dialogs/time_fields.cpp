@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/dialog.h"
 
@@ -25,4 +26,19 @@ long long FieldValue(const plat::Dialog& dialog, int id) {
 int GetTimeFields(const plat::Dialog& dialog, int hoursId, int minutesId, int secondsId) {
     const long long t = FieldValue(dialog, hoursId) * 3600 + FieldValue(dialog, minutesId) * 60 + FieldValue(dialog, secondsId);
     return t > 0x7fffffff ? 0x7fffffff : (t < -0x7fffffff ? -0x7fffffff : static_cast<int>(t));
+}
+
+void ReportBadTime(plat::Dialog& dialog) {
+    plat::MessageBox(&dialog, "時刻が不正です。再設定して下さい。\n", "入力データエラー", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+}
+
+bool GetCheckedTimeFields(plat::Dialog& dialog, int hoursId, int minutesId, int secondsId, int low, int high,
+                          int* seconds) {
+    const int t = GetTimeFields(dialog, hoursId, minutesId, secondsId);
+    if (t < low || t > high) {
+        ReportBadTime(dialog);
+        return false;
+    }
+    *seconds = t;
+    return true;
 }

@@ -109,3 +109,8 @@ int IsUpDirection(int d) { return g_mapSetting.RightDown ? d == 1 : d == 2; }
 int IsDownDirection(int d) { return g_mapSetting.RightDown ? d == 2 : d == 1; }
 
 int RailDrawDirection(const Rail* r) { return r->drawX1 < r->drawX2 ? 1 : 2; }
+
+const char* RailDisplayName(int rail) {
+    if (!IsRailIndex(rail)) return "";
+    return g_rails[rail].displayName ? g_rails[rail].displayName : g_rails[rail].name;
+}

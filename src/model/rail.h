@@ -73,6 +73,8 @@ void GrowRailTable(int n);
 void CopyRail(Rail* dst, const Rail* src);  // leaves dst's display name alone
 void InitRail(Rail* r);
 void FreeRailDisplayNames();
+// The rail's name with its direction suffix (its plain name before the suffixes are built); "" for no rail.
+const char* RailDisplayName(int rail);
 void BuildRailDirectionNames();
 // "（上り）" or "（下り）" (English "(Up)", "(Dn)") for the direction, "" for neither; at most 8 bytes.
 const char* RailDirectionSuffix(int direction);

@@ -15,6 +15,11 @@
 #include "shell_fixture.h"
 #include "sim/simulation_tick.h"
 #include "views/dia/timetable_window.h"
+#include "views/operation/passenger_graph_window.h"
+#include "model/dmode.h"
+#include "model/target.h"
+#include "platform/ui/dialog.h"
+#include "resources/target_dialog_ids.h"
 
 namespace {
 
@@ -63,6 +68,41 @@ TEST_F(MainWindowTimetable, WindowMenuOpensAndTheWindowClosesItself) {
     EXPECT_EQ("1", plat::ReadProfileString("QVEXTimeTableWindow", "ViewPass", "", ini.c_str()));
     window->SendMessage(plat::WM_CLOSE);
     window.reset();
+}
+
+// The passenger graph window's 表示対象切替・編集 reaches the controller's dialog, which offers
+// only the display targets marked for that window.
+TEST_F(MainWindowTimetable, PassengerGraphSwitchesOnlyToItsDisplayTargets) {
+    auto window = std::make_unique<MainWindow>("");
+    window->OnTimer(kSimTimerId);
+    ASSERT_GE(g_dModeCount, 1);
+    ASSERT_TRUE(window->OnCommand(ID_WINDOW_PASSENGER_GRAPH, 0));
+    auto* pg = dynamic_cast<views::PassengerGraphWindow*>(g_viewManager->passengerGraphWindow());
+    ASSERT_NE(nullptr, pg);
+    // A second display target like the first.
+    CopyDMode(g_dModes[2], g_dModes[1]);
+    g_dModes[1].crossSectionTarget = 1;
+    g_dModeCount = 2;
+    for (int t = 0; t <= g_targetCount; ++t) g_targets[t].axisPosition[1] = g_targets[t].axisPosition[0];
+    for (const int marked : {0, 1}) {
+        SCOPED_TRACE(marked);
+        g_dModes[2].crossSectionTarget = marked;
+        bool secondOn = !marked;
+        int shown = 0;
+        plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+            shown = d.TemplateId();
+            d.GetListBox(IDC_DTS_LIST).SetCurSel(1);
+            d.OnCommand(IDC_DTS_LIST, plat::LBN_SELCHANGE);
+            secondOn = d.IsDlgItemEnabled(plat::IDOK);
+            d.ClickDlgButton(plat::IDOK);
+            if (d.IsWindowVisible()) d.ClickDlgButton(plat::IDCANCEL);  // 選択 was refused
+        });
+        pg->OnCommand(ID_PGRAPH_SWITCH_TARGET, 0);
+        plat::Dialog::SetModalHook(nullptr);
+        EXPECT_EQ(IDD_DISPLAY_TARGET_SWITCH, shown);
+        EXPECT_EQ(marked != 0, secondOn);
+        EXPECT_EQ(marked, pg->targetIndex());
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/sys/message_box.h"
 #include "platform/ui/dialog.h"
 #include "resources/dia_edit_dialog_ids.h"
+#include "resources/pattern_dialog_ids.h"
 
 namespace {
 
@@ -55,6 +56,60 @@ TEST_F(InstalledDialogs, CancelledSettingsCreateNothing) {
     plat::Dialog::SetModalHook([](plat::Dialog& d) { d.ClickDlgButton(2); });
     controller_.NewOperation(PtrIntPair(nullptr, 4));
     EXPECT_EQ(g_diagramCount, 0);
+}
+
+TEST_F(InstalledDialogs, ThePatternAndRunningTimeSlotsRunTheirDialogsAndReportTheChoice) {
+    SetEvents(1, 1, {DEvent{A1, 0, DEV_HEADER}, DEvent{A1, 21600, DEV_DEPARTURE}, DEvent{B1, 21900, DEV_ARRIVAL}});
+    g_diagrams[1].velocity = 1;
+    SetEvents(2, 1, {DEvent{A1, 0, DEV_HEADER}, DEvent{A1, 21600, DEV_DEPARTURE}, DEvent{B1, 22000, DEV_ARRIVAL}});
+    g_dPatterns[1] = DPattern{};
+    g_dPatterns[1].templateDiagram = 2;
+    g_diagrams[2].patternTemplate = 1;
+    plat::CopyText(g_dPatterns[1].name, sizeof g_dPatterns[1].name, "各停");
+    const int patternsBefore = g_dPatternCount;
+    g_dPatternCount = 1;
+    const DiaEditDialogs& slots = controller_.dialogs();
+    ASSERT_TRUE(slots.applyPattern && slots.requireTime && slots.diaPattern && slots.diaPatternList);
+    std::vector<int> templates;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        templates.push_back(d.TemplateId());
+        switch (d.TemplateId()) {
+            case IDD_APPLY_DIA_PATTERN:
+                d.GetComboBox(IDC_AP_PATTERNS).SetCurSel(1);
+                d.SetDlgItemText(IDC_PT_MINUTES, "05");
+                d.ClickDlgButton(plat::IDOK);
+                break;
+            case IDD_REQUIRE_TIME: d.ClickDlgButton(IDC_RT_AUTO_MEASURE); break;
+            case IDD_DIA_PATTERN:
+                d.SetDlgItemText(IDC_DP_SHORT_NAME, "各");
+                d.ClickDlgButton(plat::IDOK);
+                break;
+            case IDD_DIA_PATTERN_LIST:
+                d.GetComboBox(IDC_DP_PATTERNS).SetCurSel(1);
+                d.ClickDlgButton(plat::IDOK);
+                break;
+            default: break;
+        }
+    });
+    const PtrIntPair owner(nullptr, 3);
+    DiaEditDialogs::ApplyPattern apply;
+    apply.dia = 1;
+    EXPECT_EQ(slots.applyPattern(owner, apply), plat::IDOK);
+    EXPECT_EQ(apply.pattern, 1);
+    EXPECT_EQ(apply.startTime, 6 * 3600 + 300);
+    DiaEditDialogs::RequireTime require;
+    require.dia = 1;
+    require.event = &g_diagrams[1].events[2];
+    EXPECT_EQ(slots.requireTime(owner, require), plat::IDOK);
+    EXPECT_EQ(require.measure, 1);
+    EXPECT_EQ(slots.diaPattern(owner, 1), plat::IDOK);
+    EXPECT_STREQ(g_dPatterns[1].shortName, "各");
+    int chosen = 0;
+    EXPECT_EQ(slots.diaPatternList(owner, 1, &controller_, &chosen), plat::IDOK);
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(templates, (std::vector<int>{IDD_APPLY_DIA_PATTERN, IDD_REQUIRE_TIME, IDD_DIA_PATTERN, IDD_DIA_PATTERN_LIST}));
+    g_dPatterns[1] = DPattern{};
+    g_dPatternCount = patternsBefore;
 }
 
 }  // namespace

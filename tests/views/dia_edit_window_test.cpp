@@ -359,10 +359,21 @@ TEST_F(DiaEditWindowTest, ADiaThatFollowsAPatternShowsItsShortViewAndItsButtons)
     plat::Point pt;
     EXPECT_TRUE(PointOf(0, views::kColInput, &pt));
     EXPECT_FALSE(PointOf(middle, views::kColPass, &pt));
-    // 切替 without the apply dialog says so; 詳細 opens the full list.
+    // 切替 runs the apply dialog for this dia; its Cancel changes nothing. 詳細 opens the full list.
+    DiaEditDialogs dialogs = controller_.dialogs();
+    int asked = 0;
+    dialogs.applyPattern = [&](PtrIntPair, DiaEditDialogs::ApplyPattern& r) {
+        ++asked;
+        EXPECT_EQ(r.dia, d);
+        EXPECT_EQ(r.nextOperation, 0);
+        return static_cast<int>(plat::IDCANCEL);
+    };
+    controller_.SetDialogs(dialogs);
+    g_diagrams[d].patternChanged = 1;
     window_->OnLButtonDown(0, plat::Point{(a.change.left + a.change.right) / 2, (a.buttonTop + a.buttonBottom) / 2});
-    ASSERT_FALSE(boxes_->shown().empty());
-    EXPECT_NE(boxes_->shown().back().text.find("40236"), std::string::npos);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(g_diagrams[d].patternChanged, 1);
+    EXPECT_EQ(g_diagrams[d].appliedPattern, p);
     window_->OnLButtonDown(0, plat::Point{(a.detail.left + a.detail.right) / 2, (a.buttonTop + a.buttonBottom) / 2});
     EXPECT_TRUE(window_->detailDia());
     // The full list starts at the header, marked as the pattern's start; no row has buttons and
@@ -469,12 +480,117 @@ TEST_F(DiaEditWindowTest, TheMenuFollowsTheModeAndTheDia) {
     EXPECT_TRUE(grey(ID_DIAEDIT_PATTERN_CLEAR));  // no pattern followed
     EXPECT_TRUE(checked(ID_DIAEDIT_FONT_LARGEST));
     EXPECT_FALSE(checked(ID_DIAEDIT_FONT_MEDIUM));
-    // A command of a dialog not built yet says so and changes nothing.
-    const int count = g_diagramCount;
+    // Without the pattern dialog a registration ends as cancelled and leaves no copy.
+    const int count = g_diagramCount, patterns = g_dPatternCount;
     window_->OnCommand(ID_DIAEDIT_PATTERN_REGISTER, 0);
-    ASSERT_FALSE(boxes_->shown().empty());
-    EXPECT_NE(boxes_->shown().back().text.find("40237"), std::string::npos);
     EXPECT_EQ(g_diagramCount, count);
+    EXPECT_EQ(g_dPatternCount, patterns);
+}
+
+TEST_F(DiaEditWindowTest, RegisteringMakesAPatternOfACopyOrLeavesNothingOnCancel) {
+    int middle = 0;
+    const int d = ThroughDia(&middle);
+    ASSERT_NE(d, 0);
+    window_->OpenDia(d);
+    const int patterns = g_dPatternCount, count = g_diagramCount;
+    const int length = DEventListLength(&g_diagrams[d]);
+    DiaEditDialogs dialogs = controller_.dialogs();
+    int answer = plat::IDCANCEL, asked = 0;
+    std::string shortName;
+    dialogs.diaPattern = [&](PtrIntPair, int p) {
+        ++asked;
+        EXPECT_EQ(p, patterns + 1);
+        EXPECT_TRUE(IsDiagramIndex(g_dPatterns[p].templateDiagram));
+        shortName = g_dPatterns[p].shortName;
+        return answer;
+    };
+    controller_.SetDialogs(dialogs);
+    window_->OnCommand(ID_DIAEDIT_PATTERN_REGISTER, 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(shortName.empty());
+    EXPECT_EQ(g_dPatternCount, patterns);
+    EXPECT_EQ(g_diagramCount, count);
+    EXPECT_EQ(g_diagrams[d].appliedPattern, 0);
+    // OK: the copy is the pattern's own dia and the edited dia follows it.
+    answer = plat::IDOK;
+    window_->OnCommand(ID_DIAEDIT_PATTERN_REGISTER, 0);
+    ASSERT_EQ(g_dPatternCount, patterns + 1);
+    const int own = g_dPatterns[patterns + 1].templateDiagram;
+    ASSERT_NE(own, d);
+    const Diagram& o = g_diagrams[own];
+    EXPECT_EQ(o.patternTemplate, patterns + 1);
+    EXPECT_EQ(o.appliedPattern, 0);
+    EXPECT_EQ(o.unit, 0);
+    EXPECT_EQ(o.nextDiagram, 0);
+    EXPECT_EQ(o.frontCoupled + o.rearCoupled, 0);
+    EXPECT_EQ(DEventListLength(&o), length);
+    EXPECT_EQ(g_diagrams[d].appliedPattern, patterns + 1);
+    EXPECT_EQ(g_diagrams[d].patternChanged, 0);
+    EXPECT_NE(controller_.undoSnapshot(), nullptr);
+    // 情報 on the follower opens the pattern it follows; パターン一覧's 編集 opens the chosen own dia.
+    int infoFor = 0;
+    dialogs.diaPattern = [&](PtrIntPair, int p) {
+        infoFor = p;
+        return static_cast<int>(plat::IDOK);
+    };
+    dialogs.diaPatternList = [&](PtrIntPair, int dia, DiaEditController* c, int* chosen) {
+        EXPECT_EQ(dia, d);
+        EXPECT_EQ(c, &controller_);
+        *chosen = patterns + 1;
+        return static_cast<int>(plat::IDOK);
+    };
+    controller_.SetDialogs(dialogs);
+    window_->OnCommand(ID_DIAEDIT_PATTERN_INFO, 0);
+    EXPECT_EQ(infoFor, patterns + 1);
+    window_->OnCommand(ID_DIAEDIT_PATTERN_LIST, 0);
+    EXPECT_EQ(window_->GetDia(), own);
+    // With 99 patterns no further one is made.
+    const int saved = g_dPatternCount;
+    g_dPatternCount = 99;
+    asked = 0;
+    window_->OpenDia(d);
+    window_->OnCommand(ID_DIAEDIT_PATTERN_REGISTER, 0);
+    EXPECT_EQ(asked, 0);
+    ASSERT_FALSE(boxes_->shown().empty());
+    EXPECT_EQ(boxes_->shown().back().text, "ダイヤパターンはこれ以上増やせません。");
+    g_dPatternCount = saved;
+}
+
+TEST_F(DiaEditWindowTest, TheRunningTimeColumnMeasuresOnlyWhenAutoMeasureWasChosen) {
+    int middle = 0;
+    const int d = ThroughDia(&middle);
+    ASSERT_NE(d, 0);
+    window_->OpenDia(d);
+    window_->Redraw();
+    DiaEditDialogs dialogs = controller_.dialogs();
+    std::vector<int> results;  // scripted answers: 1 OK, 2 Cancel, 3 自動計測
+    int asked = 0, timeAsked = -1;
+    dialogs.requireTime = [&](PtrIntPair, DiaEditDialogs::RequireTime& r) {
+        EXPECT_EQ(r.dia, d);
+        EXPECT_EQ(r.event, &g_diagrams[d].events[middle]);
+        const int answer = asked < static_cast<int>(results.size()) ? results[asked] : 2;
+        ++asked;
+        timeAsked = r.event->time;
+        if (answer == 3) {
+            r.event->time = 0;
+            r.measure = 1;
+            return static_cast<int>(plat::IDOK);
+        }
+        return answer;
+    };
+    controller_.SetDialogs(dialogs);
+    // A live row whose time is 0 already and a plain OK: no measurement, no second dialog.
+    g_diagrams[d].events[middle].time = 0;
+    results = {1};
+    Click(middle, views::kColRequire);
+    EXPECT_EQ(asked, 1);
+    // 自動計測 measures and reopens the dialog on the measured time; Cancel then ends it.
+    asked = 0;
+    results = {3, 2};
+    boxes_->SetDefaultAnswer(plat::IDYES);
+    Click(middle, views::kColRequire);
+    EXPECT_EQ(asked, 2);
+    EXPECT_GT(timeAsked, 0);  // the reopened dialog saw the measured time
 }
 
 TEST_F(DiaEditWindowTest, TheReplaceEditItCannotDoIsRefusedAsSuchWithTheTrainsDiaKept) {

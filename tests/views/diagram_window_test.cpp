@@ -20,6 +20,9 @@
 #include "sim/running_helpers.h"
 #include "storage/snapshot.h"
 #include "app/dia_edit/dia_edit_controller.h"
+#include "dialogs/dia_edit_dialogs.h"
+#include "model/dmode.h"
+#include "resources/target_dialog_ids.h"
 #include "model/operation.h"
 #include "views/dia/diagram_window.h"
 #include "views/diagram_fixture.h"
@@ -505,6 +508,38 @@ TEST_F(DiagramWindowTest, ThePopupOffersTheSelectedDiasCommandsAndClearsTheSelec
 }  // namespace
 
 namespace {
+
+TEST_F(DiagramWindowTest, DisplayTargetAndExtractionComeFromTheirDialogs) {
+    DiaEditController controller(nullptr, &vm_);
+    InstallDiaEditDialogs(controller, "");
+    vm_.SetDiaEditController(&controller);
+    const int count = g_dModeCount;
+    ASSERT_GE(count, 1);
+    DiaGramWindow& w = Open();
+    ASSERT_EQ(0, w.view().displayTarget);
+    std::vector<int> templates;
+    int listed = 0;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        templates.push_back(d.TemplateId());
+        if (d.TemplateId() == IDD_DISPLAY_TARGET_SWITCH) {
+            // A copy of the shown one becomes current and is chosen.
+            d.ClickDlgButton(IDC_DTS_COPY);
+            listed = d.GetListBox(IDC_DTS_LIST).GetCount();
+        } else {
+            d.GetComboBox(IDC_EX_TARGET).SetCurSel(0);
+            d.GetComboBox(IDC_EX_KIND).SetCurSel(5);
+        }
+        d.ClickDlgButton(plat::IDOK);
+    });
+    w.OnCommand(ID_DIAGRAM_SWITCH_TARGET, 0);
+    w.OnCommand(ID_DIAGRAM_EXTRACTION, 0);
+    plat::Dialog::SetModalHook(nullptr);
+    EXPECT_EQ(std::vector<int>({IDD_DISPLAY_TARGET_SWITCH, IDD_EXTRACT_DISPLAY}), templates);
+    EXPECT_EQ(count + 1, listed);
+    EXPECT_EQ(count, w.view().displayTarget);
+    EXPECT_TRUE(controller.IsExtractionOn());
+    vm_.SetDiaEditController(nullptr);
+}
 
 TEST_F(DiagramWindowTest, ADragGoesThroughTheControllerAndIsUndone) {
     DiaEditController controller(nullptr, &vm_);

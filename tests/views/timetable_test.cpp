@@ -22,6 +22,10 @@
 #include "platform/ui/print.h"
 #include "resources/command_ids.h"
 #include "resources/resources.h"
+#include "resources/target_dialog_ids.h"
+#include "model/route_search.h"
+#include "model/settings.h"
+#include "platform/ui/dialog.h"
 #include "scripted_shell.h"
 #include "services/view_manager.h"
 #include "views/dia/timetable_drawing.h"
@@ -321,6 +325,54 @@ TEST_F(TimetableView, CellsShowTimesPassesAndSelection) {
     };
     EXPECT_GT(red(plain, x0, x1), 10);
     EXPECT_GT(red(plain, x0 + l.columnWidth, x1 + l.columnWidth), 5);
+}
+
+TEST_F(TimetableView, BaseStationAndFirstArrivalRunTheirDialogs) {
+    Run(1, 1, "101", 6 * 3600);
+    Run(2, 1, "103", 7 * 3600);
+    Run(3, 2, "102", 6 * 3600);
+    g_diagrams[3].searchWords[kSearchMark] = 2;  // left from an earlier search
+    views::TimeTableWindow w(nullptr, nullptr);
+    g_diaSetting.base_target = 0;
+    struct Step {
+        int command, button;
+        int pickA, pickB;
+    };
+    const Step steps[] = {{ID_TIMETABLE_BASE_STATION, plat::IDCANCEL, 2, 0},
+                          {ID_TIMETABLE_BASE_STATION, plat::IDOK, 2, 0},
+                          {ID_TIMETABLE_FIRST_ARRIVAL, plat::IDCANCEL, 0, 2},
+                          {ID_TIMETABLE_FIRST_ARRIVAL, plat::IDOK, 0, 2}};
+    std::vector<int> templates;
+    for (const Step& s : steps) {
+        plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+            templates.push_back(d.TemplateId());
+            if (s.command == ID_TIMETABLE_BASE_STATION) {
+                d.GetComboBox(IDC_BS_TARGET).SetCurSel(s.pickA);
+            } else {
+                d.GetComboBox(IDC_FA_START).SetCurSel(s.pickA);
+                d.GetComboBox(IDC_FA_END).SetCurSel(s.pickB);
+            }
+            d.ClickDlgButton(s.button);
+        });
+        EXPECT_TRUE(w.OnCommand(static_cast<unsigned>(s.command), 0));
+        if (s.command == ID_TIMETABLE_BASE_STATION) {
+            EXPECT_EQ(s.button == plat::IDOK ? 3 : 0, g_diaSetting.base_target);
+        } else if (s.button == plat::IDCANCEL) {
+            EXPECT_EQ(2, views::FirstArrivalKind(g_diagrams[3]));  // nothing searched
+            EXPECT_EQ(1, w.firstArrivalStart());
+            EXPECT_EQ(1, w.firstArrivalEnd());
+        }
+    }
+    plat::Dialog::SetModalHook(nullptr);
+    EXPECT_EQ(std::vector<int>({IDD_BASE_STATION, IDD_BASE_STATION, IDD_FIRST_ARRIVAL_EXTRACT, IDD_FIRST_ARRIVAL_EXTRACT}),
+              templates);
+    EXPECT_EQ(1, w.firstArrivalStart());
+    EXPECT_EQ(3, w.firstArrivalEnd());
+    // Both down dias run through from AA to CC; the up dia's old mark is gone.
+    EXPECT_EQ(1, views::FirstArrivalKind(g_diagrams[1]));
+    EXPECT_EQ(1, views::FirstArrivalKind(g_diagrams[2]));
+    EXPECT_EQ(0, views::FirstArrivalKind(g_diagrams[3]));
+    g_diaSetting.base_target = 0;
 }
 
 TEST_F(TimetableView, WindowSectionsKeysAndClicks) {

@@ -60,11 +60,20 @@ struct DiaEditDialogs {
         int pattern = 0;    // result
         int startTime = 0;  // result
     };
+    struct RequireTime {  // reference running time of a row
+        int dia = 0;
+        DEvent* event = nullptr;
+        int measure = 0;  // result: 自動計測 was chosen (the event's time is 0 then)
+    };
     // Each returns the dialog result (1 = OK).
     std::function<int(PtrIntPair owner, Settings& request)> diaSettings;
     std::function<int(PtrIntPair owner, Select& request)> diaSelect;
     std::function<int(PtrIntPair owner, int train, DiaEditController* controller)> trainProperty;
     std::function<int(PtrIntPair owner, ApplyPattern& request)> applyPattern;
+    std::function<int(PtrIntPair owner, RequireTime& request)> requireTime;
+    std::function<int(PtrIntPair owner, int pattern)> diaPattern;  // writes the pattern on OK
+    // OK: *chosen is the pattern whose dia is to be edited.
+    std::function<int(PtrIntPair owner, int dia, DiaEditController* controller, int* chosen)> diaPatternList;
     std::function<int(PtrIntPair owner, int* index)> displayTargetSwitch;
     std::function<int(PtrIntPair owner, int index)> displayTargetEdit;
     std::function<int(PtrIntPair owner, int* target, int* mode)> extractDisplay;

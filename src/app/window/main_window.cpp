@@ -1,5 +1,6 @@
 #include "app/window/main_window.h"
 
+#include "app/dia_edit/dia_edit_controller.h"
 #include "app/main_settings.h"
 #include "app/window/shared_keys.h"
 #include "dialogs/dia_edit_dialogs.h"
@@ -175,6 +176,15 @@ MainWindow::MainWindow(const std::string& commandLine) {
     operation.exStyle = static_cast<unsigned>(g_toolWindowStyle);
     operation.sharedKey = [](unsigned vk, void* window) {
         if (g_viewManager) ForwardSharedKey(*g_viewManager, vk, AsWindow(window));
+    };
+    // The passenger graph window's 表示対象切替・編集; the controller's dialog restricts the
+    // choice by the owner's kind.
+    operation.switchDisplayTarget = [this](int current, int, PtrIntPair owner, int* chosen) {
+        DiaEditController* c = diaEditController();
+        int index = current;
+        if (!c || !c->SwitchDisplayTarget(&index, owner)) return false;
+        *chosen = index;
+        return true;
     };
     views::SetOperationWindowSettings(std::move(operation));
     ViewManager::Factories factories;

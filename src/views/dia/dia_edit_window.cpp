@@ -74,6 +74,13 @@ std::string PatternName(int p) { return p >= 1 && p <= g_dPatternCount ? g_dPatt
 
 bool ShiftHeld() { return plat::GetKeyState(plat::VK_SHIFT) < 0; }
 
+// A dialog of the window, modal under its busy lock.
+template <class F>
+int UnderLock(F&& run) {
+    BusyHold hold(diaedit::LockFor(kKindDiaEditWindow), kKindDiaEditWindow);
+    return run();
+}
+
 }  // namespace
 
 DiaEditWindow::DiaEditWindow(plat::Window* mainWindow, ViewManager* vm) : main_(mainWindow), vm_(vm) {
@@ -305,18 +312,10 @@ void DiaEditWindow::ApplyDiaPattern(int dia, int pattern, int time) {
 
 void DiaEditWindow::OnApplyDiaPattern() {
     if (!controller_ || !Live(dia_)) return;
-    if (!controller_->dialogs().applyPattern) {
-        NotBuilt(ID_DIAEDIT_PATTERN_APPLY);
-        return;
-    }
     DiaEditDialogs::ApplyPattern request;
     request.dia = dia_;
-    int ok = 0;
-    {
-        BusyHold hold(diaedit::LockFor(kKindDiaEditWindow), kKindDiaEditWindow);
-        ok = controller_->dialogs().applyPattern(owner_, request);
-    }
-    if (ok != 1) return;
+    const auto& dialog = controller_->dialogs().applyPattern;
+    if (UnderLock([&] { return dialog ? dialog(owner_, request) : 0; }) != plat::IDOK) return;
     Dg(dia_).patternChanged = 0;
     ApplyDiaPattern(dia_, request.pattern, request.startTime);
 }
@@ -335,13 +334,89 @@ void DiaEditWindow::RegisterDiaPattern() {
     if (!Live(c)) return;
     const int p = g_dPatternCount + 1;
     diaedit::FillNewPattern(&g_dPatterns[p], c, dia_);
-    // The pattern dialog that confirms the names comes with the pattern dialogs; until then the
-    // registration ends as cancelled and leaves no copy behind.
-    NotBuilt(ID_DIAEDIT_PATTERN_REGISTER);
-    ClearDiagramChain(c);
-    InitDiagram(&g_diagrams[c]);
-    if (c == g_diagramCount) --g_diagramCount;
+    const auto& dialog = controller_->dialogs().diaPattern;
+    if (UnderLock([&] { return dialog ? dialog(owner_, p) : 0; }) != plat::IDOK) {
+        // A cancelled registration leaves no copy behind.
+        ClearDiagramChain(c);
+        InitDiagram(&g_diagrams[c]);
+        if (c == g_diagramCount) --g_diagramCount;
+        g_dPatterns[p] = DPattern{};
+        Redraw();
+        return;
+    }
+    Diagram& own = Dg(c);
+    own.patternTemplate = p;
+    own.appliedPattern = 0;
+    own.patternChanged = 0;
+    own.reserved2 = own.reserved3 = 1;  // made by the editor
+    own.frontCoupled = own.rearCoupled = 0;
+    own.unit = 0;
+    own.nextDiagram = 0;
+    Dg(dia_).appliedPattern = p;
+    Dg(dia_).patternChanged = 0;
+    g_dPatternCount = p;
+    controller_->TakeUndoSnapshot();
+    MarkDataModified(0);
     Redraw();
+}
+
+void DiaEditWindow::OnDiaPatternInfo() {
+    if (!controller_ || !Live(dia_)) return;
+    const int p = Dg(dia_).patternTemplate ? Dg(dia_).patternTemplate : Dg(dia_).appliedPattern;
+    const auto& dialog = controller_->dialogs().diaPattern;
+    if (p >= 1 && p <= g_dPatternCount && dialog) UnderLock([&] { return dialog(owner_, p); });
+    Redraw();
+}
+
+void DiaEditWindow::OnDiaPatternList() {
+    if (!controller_) return;
+    const auto& dialog = controller_->dialogs().diaPatternList;
+    int chosen = 0;
+    const int result = UnderLock([&] { return dialog ? dialog(owner_, dia_, controller_, &chosen) : 0; });
+    if (result == plat::IDOK && chosen >= 1 && chosen <= g_dPatternCount) {
+        OpenForEdit(g_dPatterns[chosen].templateDiagram);
+        return;
+    }
+    Redraw();
+}
+
+// ---- running times ----
+
+void DiaEditWindow::RecomputeTimes(int dia, int flag) {
+    if (!controller_ || !Live(dia)) return;
+    const int p = Dg(dia).appliedPattern;
+    if (p < 1 || p > g_dPatternCount) {
+        controller_->RecomputeDiaTimes(dia, flag);
+        return;
+    }
+    const int own = g_dPatterns[p].templateDiagram;
+    if (Live(own) && own != dia) {
+        controller_->AutoMeasure(own, nullptr, nullptr, owner_);
+        RecomputeTimes(own, 0);
+    }
+    ApplyDiaPattern(dia, p, FirstDEvent(Dg(dia).events)->time);
+}
+
+void DiaEditWindow::EditRequireTime(int dia, int index) {
+    const auto& dialog = controller_ ? controller_->dialogs().requireTime : nullptr;
+    // 自動計測 measures and reopens the dialog on the measured time.
+    while (dialog && Live(dia)) {
+        DiaEditDialogs::RequireTime request;
+        request.dia = dia;
+        request.event = &Dg(dia).events[index];
+        if (UnderLock([&] { return dialog(owner_, request); }) != plat::IDOK) return;
+        MarkDataModified(0);
+        if (!request.measure) {
+            controller_->ConfirmAutoFixTimes(dia, &Dg(dia).events[index], owner_);
+            controller_->MarkPatternChanged(dia);
+            SyncCoupledDiagrams(dia);
+            Redraw();
+            return;
+        }
+        controller_->AutoMeasure(dia, nullptr, &Dg(dia).events[index], owner_);
+        RecomputeTimes(dia, 0);
+        Redraw();
+    }
 }
 
 // ---- operations ----
@@ -582,7 +657,7 @@ void DiaEditWindow::RowClick(const DiaEditClick& c, bool right) {
         case kColArrive: diaedit::MakeArrivalStop(*controller_, dia_, e, owner_); break;
         case kColOperational: diaedit::MakeOperationalStop(*controller_, dia_, e, owner_); break;
         case kColTerminal: diaedit::MakeTerminal(*controller_, dia_, e, owner_); break;
-        case kColRequire: NotBuilt(kColRequire); break;
+        case kColRequire: EditRequireTime(dia_, c.index); break;
         default: break;
     }
 }
@@ -709,8 +784,8 @@ bool DiaEditWindow::OnCommand(unsigned id, int) {
             if (p >= 1 && p <= g_dPatternCount) OpenForEdit(g_dPatterns[p].templateDiagram);
             return true;
         }
-        case ID_DIAEDIT_PATTERN_INFO:
-        case ID_DIAEDIT_PATTERN_LIST: NotBuilt(id); return true;
+        case ID_DIAEDIT_PATTERN_INFO: OnDiaPatternInfo(); return true;
+        case ID_DIAEDIT_PATTERN_LIST: OnDiaPatternList(); return true;
         case ID_DIAEDIT_PREVIOUS_OPERATION: OnPreviousOperation(); return true;
         case ID_DIAEDIT_NEXT_OPERATION: OnNextOperation(); return true;
         case ID_DIAEDIT_FIRST_OPERATION: OnFirstOperation(); return true;

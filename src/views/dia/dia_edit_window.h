@@ -110,6 +110,10 @@ private:
     void OnClearDiaPattern();
     void ApplyDiaPattern(int dia, int pattern, int time);
     void RegisterDiaPattern();
+    void OnDiaPatternInfo();
+    void OnDiaPatternList();
+    void RecomputeTimes(int dia, int flag);
+    void EditRequireTime(int dia, int index);  // the 基 column of entry index
     void CouplingCommand(int command);
 
     plat::Window* main_;

@@ -7,10 +7,12 @@
 #include "app/main_shell.h"
 #include "app/window/line_style_ui.h"
 #include "dialogs/station_timetable_export_dialog.h"
+#include "dialogs/target_choice_dialogs.h"
 #include "model/diagram.h"
 #include "model/dmode.h"
 #include "model/operation.h"
 #include "model/rail.h"
+#include "model/route_search.h"
 #include "model/settings.h"
 #include "model/utility.h"
 #include "platform/fs/file.h"
@@ -456,11 +458,11 @@ bool TimeTableWindow::OnCommand(unsigned id, int) {
             }
             if (controller_) controller_->ShowDiaForEdit(selectedDia_);
             return true;
+        case ID_TIMETABLE_BASE_STATION: RunBaseStationDialog(); return true;
+        case ID_TIMETABLE_FIRST_ARRIVAL: RunFirstArrivalDialog(); return true;
         case ID_TIMETABLE_PRINT_PAGE_SETTING:
         case ID_TIMETABLE_DISPLAY_PAGE_SETTING:
-        case ID_TIMETABLE_LINE_COLOR:
-        case ID_TIMETABLE_BASE_STATION:
-        case ID_TIMETABLE_FIRST_ARRIVAL: {
+        case ID_TIMETABLE_LINE_COLOR: {
             // Their dialogs belong to a later part of the program.
             BusyHold hold(g_busyLock, kKindTimetableWindow);
             plat::MessageBox(WindowHandle(), NotBuiltText(cmd).c_str(), plat::LoadString(IDS_TIMETABLE_WINDOW).c_str(),
@@ -532,19 +534,42 @@ std::string& TimeTableWindow::HtmlFolder() {
     return folder;
 }
 
+namespace {
+int ModalUnderLock(plat::Dialog& dialog) {
+    BusyHold hold(g_busyLock, kKindTimetableWindow);
+    return dialog.DoModal();
+}
+}  // namespace
+
 int TimeTableWindow::RunExportDialog() {
     StationTimetableExportDialog dialog(this, Ini() ? Ini() : "");
     dialog.SetFolder(HtmlFolder());
-    int answer;
-    {
-        BusyHold hold(g_busyLock, kKindTimetableWindow);
-        answer = dialog.DoModal();
-    }
-    if (answer != plat::IDOK) return 0;
+    if (ModalUnderLock(dialog) != plat::IDOK) return 0;
     dialog.GetFolder(&HtmlFolder());
     StationHtmlOptions o;
     dialog.GetOptions(&o.doubleTable, &o.smallFontType, &o.smallFontFor, &o.viewTypePos, &o.viewForPos);
     return ExportStationTimetables(HtmlFolder(), o);
+}
+
+int TimeTableWindow::RunBaseStationDialog() {
+    BaseStationDialog dialog(this);
+    dialog.SetBaseTarget(g_diaSetting.base_target);
+    if (ModalUnderLock(dialog) != plat::IDOK) return 0;
+    g_diaSetting.base_target = dialog.GetBaseTarget();
+    ApplyAndRender();
+    return 1;
+}
+
+int TimeTableWindow::RunFirstArrivalDialog() {
+    FirstArrivalExtractDialog dialog(this);
+    dialog.SetTargets(firstArrivalStart_, firstArrivalEnd_);
+    if (ModalUnderLock(dialog) != plat::IDOK) return 0;
+    dialog.GetTargets(&firstArrivalStart_, &firstArrivalEnd_);
+    // The search clears every dia's mark before it sets the new ones.
+    SearchTimetableRoute(firstArrivalStart_, firstArrivalEnd_);
+    if (controller_) controller_->RedrawAllViews();
+    else Render();
+    return 1;
 }
 
 int TimeTableWindow::ExportStationTimetables(const std::string& folder, const StationHtmlOptions& o) {

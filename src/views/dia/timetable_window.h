@@ -49,6 +49,12 @@ public:
     int RunExportDialog();
     // The output folder of this run (first the ExportHtml folder of Path.ini).
     static std::string& HtmlFolder();
+    // 基準駅設定: the chosen target becomes the base target of the column order.
+    int RunBaseStationDialog();
+    // 先着列車抽出: the chosen start and end are kept and the first arrivals between them marked.
+    int RunFirstArrivalDialog();
+    int firstArrivalStart() const { return firstArrivalStart_; }
+    int firstArrivalEnd() const { return firstArrivalEnd_; }
 
     void OnClose() override;
     void OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) override;

@@ -38,12 +38,9 @@ DialogTable DiaDialogs();  // 107, 148, 152, 155, 156, 163, 167, 170, 179, 180
 DialogTable DiaEditDialogTemplates();  // 118, 119, 158, 186
 DialogTable DiagramDialogTemplates();  // 175, 181
 DialogTable TimetableDialogTemplates();  // 183
-<<<<<<< HEAD
 DialogTable SeriesDialogTemplates();  // 157
-=======
 DialogTable PatternDialogTemplates();  // 110, 143, 145, 162
 DialogTable TargetDialogTemplates();  // 142, 177, 182, 187, 190
->>>>>>> main
 StringTable Strings();  // both languages
 
 }  // namespace res

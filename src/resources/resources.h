@@ -23,15 +23,12 @@ inline void RegisterResources() {
     plat::RegisterDialogs(diagram.items, diagram.count);
     const DialogTable timetable = TimetableDialogTemplates();
     plat::RegisterDialogs(timetable.items, timetable.count);
-<<<<<<< HEAD
     const DialogTable series = SeriesDialogTemplates();
     plat::RegisterDialogs(series.items, series.count);
-=======
     const DialogTable pattern = PatternDialogTemplates();
     plat::RegisterDialogs(pattern.items, pattern.count);
     const DialogTable targets = TargetDialogTemplates();
     plat::RegisterDialogs(targets.items, targets.count);
->>>>>>> main
     const StringTable strings = Strings();
     plat::RegisterStrings(strings.items, strings.count);
 }

@@ -58,8 +58,9 @@ function(velmora_test name dir)
   if("velmora_core" IN_LIST T_LIBS OR "velmora_app" IN_LIST T_LIBS)
     target_compile_definitions(${name} PRIVATE VELMORA_TEST_CORE)
   endif()
+  # A test that waits on a box nobody answers fails after ten minutes instead of holding CI.
   gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -77,7 +77,7 @@ constexpr int kWindowCommands[kNamedWindowCount] = {
 
 // The commands of menu 101 that later parts of the program carry out. Until then each says so.
 constexpr int kLaterCommands[] = {
-    ID_DIA_VIEW_SELECT_DIA, ID_DIA_DELETE_DIA, ID_DIA_SELECT_SERIES, ID_DIA_TRAIN_PROPERTY,
+    ID_DIA_VIEW_SELECT_DIA, ID_DIA_DELETE_DIA, ID_DIA_TRAIN_PROPERTY,
 };
 
 constexpr int kDrawingThresholds[4] = {9, 99, 999, 0};
@@ -683,6 +683,10 @@ bool MainShell::OnDialogCommand(int command) {
         case ID_OPTION_LINE_AND_COLOR_SETTING:
             RunDialog(command == ID_OPTION_FONT_SETTING ? ShellDialog::Font : ShellDialog::LineColor, command);
             RefreshAfterOptions();
+            return true;
+        case ID_DIA_SELECT_SERIES:
+            RunDialog(ShellDialog::SelectSeries, command);
+            RedrawBackBuffer();
             return true;
         case ID_WINDOW_STATION_DIALOG:
             RunDialog(ShellDialog::StationSelect, command);

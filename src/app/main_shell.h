@@ -65,6 +65,7 @@ enum class ShellDialog {
     StationSelect,
     Font,              // the default font of every window
     LineColor,         // the main window's line styles
+    SelectSeries,      // the series catalogue on the series folder
 };
 
 // The text of a menu command whose window or dialog is not built yet.

@@ -38,6 +38,7 @@ DialogTable DiaDialogs();  // 107, 148, 152, 155, 156, 163, 167, 170, 179, 180
 DialogTable DiaEditDialogTemplates();  // 118, 119, 158, 186
 DialogTable DiagramDialogTemplates();  // 175, 181
 DialogTable TimetableDialogTemplates();  // 183
+DialogTable SeriesDialogTemplates();  // 157
 DialogTable PatternDialogTemplates();  // 110, 143, 145, 162
 DialogTable TargetDialogTemplates();  // 142, 177, 182, 187, 190
 StringTable Strings();  // both languages

@@ -23,6 +23,8 @@ inline void RegisterResources() {
     plat::RegisterDialogs(diagram.items, diagram.count);
     const DialogTable timetable = TimetableDialogTemplates();
     plat::RegisterDialogs(timetable.items, timetable.count);
+    const DialogTable series = SeriesDialogTemplates();
+    plat::RegisterDialogs(series.items, series.count);
     const DialogTable pattern = PatternDialogTemplates();
     plat::RegisterDialogs(pattern.items, pattern.count);
     const DialogTable targets = TargetDialogTemplates();

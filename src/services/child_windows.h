@@ -120,8 +120,9 @@ public:
     virtual void ShowDia(int /*dia*/) {}  // opens the dia for editing
     // Calls of the dia-edit controller; the defaults do nothing (no edit begun: 0).
     virtual int BeginEdit(int /*train*/) { return 0; }  // the fix edit of the train's current dia
-    // The replace edit with the chosen dia of an initial-dia table; 0 when no route was found.
-    virtual int BeginReplace(Diagram* /*table*/, int /*count*/, int /*index*/) { return 0; }
+    // The replace edit of the train's operation by the chosen dia of an initial-dia table: the new
+    // current dia, 0 when no route was found, below 0 when the window refused (it has told the user).
+    virtual int BeginReplace(Diagram* /*table*/, int /*count*/, int /*index*/, int /*train*/) { return 0; }
 };
 
 class DiagramWindowBase : public ViewWindow {

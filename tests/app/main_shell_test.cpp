@@ -563,6 +563,7 @@ TEST_F(MainShellTest, DialogCommandsRunTheirDialogUnderTheBusyLockWithTheClockHe
         {ID_WINDOW_STATION_DIALOG, ShellDialog::StationSelect, 1, 1},
         {ID_OPTION_FONT_SETTING, ShellDialog::Font, 1, 1},
         {ID_OPTION_LINE_AND_COLOR_SETTING, ShellDialog::LineColor, 1, 1},
+        {ID_DIA_SELECT_SERIES, ShellDialog::SelectSeries, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);

@@ -15,6 +15,7 @@
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
 #include "resources/resources.h"
+#include "resources/series_dialog_ids.h"
 #include "services/run_state.h"
 #include "services/view_manager.h"
 #include "services/window_ops.h"
@@ -125,6 +126,23 @@ TEST_F(MainWindowTest, AMissingPhotoGivesAnEmptyPathAndTheIconStillLoads) {
 }  // namespace
 
 namespace {
+
+TEST_F(MainWindowTest, SelectSeriesOpensTheCatalogueOfTheSeriesFolder) {
+    auto window = std::make_unique<MainWindow>("");
+    window->OnTimer(kSimTimerId);
+    ASSERT_GT(g_seriesCount, 0);
+    int shownTemplate = 0, entries = 0;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        shownTemplate = d.TemplateId();
+        entries = d.GetListBox(IDC_SELSERIES_LIST).GetCount();
+        d.EndDialog(2);
+    });
+    EXPECT_TRUE(window->OnCommand(ID_DIA_SELECT_SERIES, 0));
+    plat::Dialog::SetModalHook(nullptr);
+    EXPECT_EQ(shownTemplate, IDD_SELECT_SERIES);
+    // The sample folder's four files, and the held series none of them matched.
+    EXPECT_GE(entries, 4);
+}
 
 TEST_F(MainWindowTest, ADisruptionSetByHandPopsUpStopsTheClockAndRecovers) {
     auto window = std::make_unique<MainWindow>("");

@@ -33,11 +33,12 @@ public:
         editedTrain = train;
         return 1;
     }
-    int BeginReplace(Diagram*, int, int index) override {
+    int BeginReplace(Diagram*, int, int index, int train) override {
         replaced = index;
+        replacedTrain = train;
         return replaceResult;
     }
-    int opened = 0, editedTrain = 0, replaced = 0, replaceResult = 1, redraws = 0;
+    int opened = 0, editedTrain = 0, replaced = 0, replacedTrain = 0, replaceResult = 1, redraws = 0;
 };
 
 class RecordingDiagram : public DiagramWindowBase {

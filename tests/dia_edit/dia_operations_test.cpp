@@ -207,6 +207,7 @@ TEST_F(DiaOperations, ReplaceRunsTheSelectionOnTheInitialDiasWithTheClockHeld) {
     EXPECT_EQ(activeDuringDialog, 0);
     EXPECT_EQ(g_simActive, 1);
     EXPECT_EQ(diaEdit.replaced, 1);
+    EXPECT_EQ(diaEdit.replacedTrain, t);
     EXPECT_EQ(diaEdit.redraws, 1);
     EXPECT_EQ(sent, (std::vector<unsigned>{kMsgOpenDiaEditWindow, kMsgShowEditedDia}));
     // No route for the replacement: the window is closed again with the route error.
@@ -214,10 +215,18 @@ TEST_F(DiaOperations, ReplaceRunsTheSelectionOnTheInitialDiasWithTheClockHeld) {
     controller.SetWindows(nullptr, nullptr, nullptr);
     sent.clear();
     controller.ReplaceCurrentDiagram(t, Owner());
-    SetWindowOps(previous);
     EXPECT_EQ(sent, (std::vector<unsigned>{kMsgOpenDiaEditWindow, kMsgCloseDiaEditWindow}));
     ASSERT_EQ(boxes_.shown().size(), 1u);
     EXPECT_EQ(boxes_.shown()[0].caption, "進路エラー");
+    // A window that refuses the edit has told why: it is closed without the route error.
+    diaEdit.replaceResult = -1;
+    controller.SetWindows(nullptr, nullptr, nullptr);
+    sent.clear();
+    boxes_.Clear();
+    controller.ReplaceCurrentDiagram(t, Owner());
+    SetWindowOps(previous);
+    EXPECT_EQ(sent, (std::vector<unsigned>{kMsgOpenDiaEditWindow, kMsgCloseDiaEditWindow}));
+    EXPECT_TRUE(boxes_.shown().empty());
 }
 
 TEST_F(DiaOperations, NewInitialDiaOnATemporaryDiaAsksNothing) {

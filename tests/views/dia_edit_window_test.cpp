@@ -593,6 +593,21 @@ TEST_F(DiaEditWindowTest, TheRunningTimeColumnMeasuresOnlyWhenAutoMeasureWasChos
     EXPECT_GT(timeAsked, 0);  // the reopened dialog saw the measured time
 }
 
+TEST_F(DiaEditWindowTest, TheReplaceEditItCannotDoIsRefusedAsSuchWithTheTrainsDiaKept) {
+    int train = 0;
+    for (int t = 1; t <= g_trainCount && !train; ++t)
+        if (g_trains[t].diagram > 0) train = t;
+    ASSERT_NE(train, 0);
+    g_simStarted = 1;
+    const int d = g_trains[train].diagram;
+    boxes_->Clear();
+    // Below 0: the controller closes the window without its route error.
+    EXPECT_LT(window_->BeginReplace(g_diagrams, g_diagramCount, d, train), 0);
+    EXPECT_EQ(g_trains[train].diagram, d);
+    ASSERT_EQ(boxes_->shown().size(), 1u);
+    EXPECT_NE(boxes_->shown()[0].caption, "進路エラー");
+}
+
 TEST_F(DiaEditWindowTest, ARunModeEditIsCancelledWithoutATraceOrCommitted) {
     int train = 0;
     for (int t = 1; t <= g_trainCount && !train; ++t)

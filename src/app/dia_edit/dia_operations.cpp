@@ -364,9 +364,11 @@ void DiaEditController::ReplaceCurrentDiagram(int n, PtrIntPair owner) {
     if (result == plat::IDOK && request.chosen) {
         OpenDiaEditWindow();
         if (diaEditWindow_) {
-            if (!diaEditWindow_->BeginReplace(g_initialDiagrams, g_initialDiagramCount, request.chosen)) {
+            const int replaced = diaEditWindow_->BeginReplace(g_initialDiagrams, g_initialDiagramCount, request.chosen, n);
+            if (replaced <= 0) {
                 SendMain(kMsgCloseDiaEditWindow);
-                Box(kNoRoute, "進路エラー", owner);
+                // A refusal was told by the window itself.
+                if (replaced == 0) Box(kNoRoute, "進路エラー", owner);
             } else {
                 diaEditWindow_->Redraw();
                 SendMain(kMsgShowEditedDia);

@@ -8,12 +8,14 @@
 #include "dialogs/line_color_dialog.h"
 #include "dialogs/passenger_option_dialog.h"
 #include "dialogs/popup_warning_dialog.h"
+#include "dialogs/select_series_dialog.h"
 #include "dialogs/station_dialog.h"
 #include "dialogs/warning_settings_dialog.h"
 #include "app/line_style.h"
 #include "app/window/line_style_ui.h"
 #include "services/busy_lock.h"
 #include "services/run_state.h"
+#include "services/shell_settings.h"
 
 namespace {
 
@@ -62,6 +64,10 @@ int MainWindow::FrameRunDialog(ShellDialog which) {
         case ShellDialog::Font: return EditFontSpec(&g_defaultFont, kKindMainWindow, this) ? 1 : 2;
         case ShellDialog::LineColor: {
             LineColorDialog dialog(lineStyles(), kMainLineStyleCount, this);
+            return dialog.DoModal();
+        }
+        case ShellDialog::SelectSeries: {
+            SelectSeriesDialog dialog(this, std::string(g_folderTable[kFolderDataSeries]) + "*.*", [this] { LoadImages(); });
             return dialog.DoModal();
         }
         case ShellDialog::StationSelect: {

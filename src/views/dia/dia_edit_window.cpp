@@ -215,10 +215,10 @@ int DiaEditWindow::BeginEdit(int train) {
     return current;
 }
 
-int DiaEditWindow::BeginReplace(Diagram*, int, int) {
+int DiaEditWindow::BeginReplace(Diagram*, int, int, int) {
     // The copy of a replaced operation comes with the dia selection of the replace command.
     NotBuilt(ID_DIAEDIT_COMMIT);
-    return 0;
+    return -1;
 }
 
 void DiaEditWindow::CommitEdit() {

@@ -37,7 +37,7 @@ public:
     // As OpenDia unless the dia is edited already (the controller, diagram and track panels).
     void ShowDia(int dia) override;
     int BeginEdit(int train) override;
-    int BeginReplace(Diagram* table, int count, int index) override;
+    int BeginReplace(Diagram* table, int count, int index, int train) override;
 
     void OpenDia(int dia);  // from the top row
     void SetDia(int dia);

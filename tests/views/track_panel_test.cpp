@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../bench/headless_env.h"
@@ -24,6 +25,7 @@
 #include "resources/command_ids.h"
 #include "resources/resources.h"
 #include "services/run_state.h"
+#include "services/window_ops.h"
 #include "sim/route_requests.h"
 #include "sim/simulation_tick.h"
 #include "views/operation/track_panel_rows.h"
@@ -212,6 +214,29 @@ TEST_F(TrackPanelTest, AStationBoxOpensTheStationDialogOnlyBeforeAStart) {
     EXPECT_EQ(1, opened);
     g_simStarted = 0;
     plat::Dialog::SetModalHook(nullptr);
+}
+
+// Esc with a dia-edit window linked: before a start the main window closes it; once running the
+// dia-edit window is asked to close, so that it asks its own commit question.
+TEST_F(TrackPanelTest, EscClosesTheLinkedDiaEditWindowByTheMainWindowOrByItsOwnQuestion) {
+    std::vector<std::pair<void*, unsigned>> sent;
+    WindowOps ops = GetWindowOps();
+    ops.sendMessage = [&](void* w, unsigned m, std::uintptr_t, std::intptr_t) -> std::intptr_t {
+        sent.emplace_back(w, m);
+        return 0;
+    };
+    const WindowOps previous = SetWindowOps(ops);
+    FakeDiaEdit edit;
+    view_->SetLinks(PtrIntPair(nullptr, 2), nullptr, 0, &edit, nullptr, nullptr);
+    const std::pair<void*, unsigned> close{&edit, plat::WM_CLOSE};
+    g_simStarted = 0;
+    view_->OnKeyDown(plat::VK_ESCAPE, 1, 0);  // to the main window, which this fixture has none of
+    EXPECT_TRUE(sent.empty());
+    g_simStarted = 1;
+    view_->OnKeyDown(plat::VK_ESCAPE, 1, 0);
+    g_simStarted = 0;
+    SetWindowOps(previous);
+    EXPECT_EQ((std::vector<std::pair<void*, unsigned>>{close}), sent);
 }
 
 TEST_F(TrackPanelTest, UnderInterlockingAPointClickIsRefusedUnlessTheDiaEditWindowTakesIt) {

@@ -356,8 +356,11 @@ void DisplayView::OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) {
                     selectedLever_ = 0;
                     RequestRedrawAll();
                 }
-            } else {
+            } else if (!g_simStarted) {
                 SendWindowMessage(manager_ ? manager_->owner() : nullptr, plat::WM_USER + 0x113);
+            } else {
+                // Running: the dia-edit window closes through its own commit question.
+                SendWindowMessage(diaEdit_->WindowHandle(), plat::WM_CLOSE);
             }
             return;
         case plat::VK_SPACE:

@@ -76,9 +76,6 @@ constexpr int kWindowCommands[kNamedWindowCount] = {
 };
 
 // The commands of menu 101 that later parts of the program carry out. Until then each says so.
-constexpr int kLaterCommands[] = {
-    ID_DIA_VIEW_SELECT_DIA, ID_DIA_DELETE_DIA, ID_DIA_TRAIN_PROPERTY,
-};
 
 constexpr int kDrawingThresholds[4] = {9, 99, 999, 0};
 
@@ -94,12 +91,6 @@ void GiveGroupOrder(int direction, int order) {
         train.suspendTarget = 0;
         if (order != kOrderNormal) train.departureOrder = kDepartByTimetable;
     }
-}
-
-bool IsLaterCommand(int command) {
-    for (int c : kLaterCommands)
-        if (c == command) return true;
-    return false;
 }
 
 void Caption(const char* text) {
@@ -463,15 +454,19 @@ bool MainShell::OnMainCommand(int command) {
         case ID_DIA_EDIT_SELECT_DIA:
             if (diaEditController_) diaEditController_->EditSelectDia(ownerRef_);
             return true;
+        case ID_DIA_VIEW_SELECT_DIA:
+            if (diaEditController_) diaEditController_->ViewSelectDia(ownerRef_);
+            return true;
+        case ID_DIA_DELETE_DIA:
+            if (diaEditController_) diaEditController_->DeleteTemporaryDia(ownerRef_);
+            return true;
+        case ID_DIA_TRAIN_PROPERTY:
+            if (diaEditController_) diaEditController_->EditTrainUnit(0, ownerRef_);
+            return true;
         default:
             break;
     }
-    if (OnDialogCommand(command) || OnOptionCommand(command)) return true;
-    if (IsLaterCommand(command)) {
-        ShowNotBuilt(command);
-        return true;
-    }
-    return false;
+    return OnDialogCommand(command) || OnOptionCommand(command);
 }
 
 // The sound items say what the output really does: a kit or device that failed to start leaves

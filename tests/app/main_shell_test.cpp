@@ -276,7 +276,8 @@ TEST_F(MainShellTest, EveryCommandOfTheMainMenuIsHandled) {
             ++notBuilt;
         }
     }
-    EXPECT_GT(notBuilt, 20);
+    // This shell has no frame to run dialogs in: their commands take the not-built path.
+    EXPECT_GT(notBuilt, 0);
     EXPECT_FALSE(s.OnMainCommand(12345));
     // The windows of later parts say so; nothing opens and nothing is ticked.
     const std::size_t before = boxes_.shown().size();

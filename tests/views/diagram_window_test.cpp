@@ -511,6 +511,42 @@ TEST_F(DiagramWindowTest, ThePopupOffersTheSelectedDiasCommandsAndClearsTheSelec
 
 namespace {
 
+// At the dia's first place the popup offers the departure steps and time; a step later moves the
+// first departure by one dia time unit through the dia edit operations.
+TEST_F(DiagramWindowTest, ThePopupStepsTheFirstDepartureByTheDiaTimeUnit) {
+    DiaEditController controller(nullptr, &vm_);
+    vm_.SetDiaEditController(&controller);
+    DiaGramWindow& w = Open();
+    views::DiagramView& v = w.view();
+    v.timeStart = 5 * 3600, v.timeEnd = 9 * 3600, v.scrollPos = 300;
+    w.Relayout();
+    const int d = FindDrawnDia();
+    ASSERT_NE(0, d);
+    w.SelectDia(d);
+    Recorder rec;
+    v.TrainLine(g_diagrams, g_diagramCount, d, 0, 0, false, rec);
+    const plat::Point at{rec.steps[0].x + 1, rec.steps[0].y};
+    DEvent* first = g_diagrams[d].events;
+    if (first->kind == DEV_HEADER) ++first;
+    ASSERT_EQ(DEV_DEPARTURE, first->kind);
+    const int before = first->time, unit = g_diaSetting.unit;
+    ASSERT_GT(unit, 0);
+    std::vector<int> ids;
+    plat::Menu::SetPopupResponder([&](plat::Menu& m, plat::Point) {
+        for (int i = 0; i < m.GetMenuItemCount(); ++i) ids.push_back(m.GetMenuItemID(i));
+        return ID_DIAGRAM_STOP_LATER;
+    });
+    w.OnRButtonDown(0, at);
+    plat::Application::ProcessEvents();
+    plat::Menu::SetPopupResponder(nullptr);
+    for (int id : {ID_DIAGRAM_STOP_LATER, ID_DIAGRAM_STOP_EARLIER, ID_DIAGRAM_STOP_TIME})
+        EXPECT_NE(ids.end(), std::find(ids.begin(), ids.end(), id)) << id;
+    for (int id : {ID_DIAGRAM_STOP_STANDARD, ID_DIAGRAM_PASS, ID_DIAGRAM_TERMINAL})
+        EXPECT_EQ(ids.end(), std::find(ids.begin(), ids.end(), id)) << id;
+    EXPECT_EQ(before + unit, first->time);
+    vm_.SetDiaEditController(nullptr);
+}
+
 TEST_F(DiagramWindowTest, DisplayTargetAndExtractionComeFromTheirDialogs) {
     DiaEditController controller(nullptr, &vm_);
     InstallDiaEditDialogs(controller, "");

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/dia_edit/dia_edit_controller.h"
+#include "app/dia_edit/stop_list_edits.h"
 #include "dialogs/copy_figure_dialog.h"
 #include "dialogs/line_color_dialog.h"
 #include "model/dia_type.h"
@@ -507,6 +508,31 @@ bool DiaGramWindow::OnCommand(unsigned id, int) {
             if (c && contextEvent_) c->MakePass(view_.selectedDia, contextEvent_);
             if (DiaEdit()) DiaEdit()->Redraw();
             break;
+        case ID_DIAGRAM_STOP_LATER:
+        case ID_DIAGRAM_STOP_EARLIER:
+            if (c && contextEvent_)
+                diaedit::StepDeparture(*c, view_.selectedDia, contextEvent_, Ref(), 0, cmd == ID_DIAGRAM_STOP_LATER ? 1 : -1);
+            if (DiaEdit()) DiaEdit()->Redraw();
+            break;
+        case ID_DIAGRAM_STOP_TIME:
+            if (c && contextEvent_) {
+                // An arrival stop first, then its departure time from the time dialog.
+                diaedit::MakeArrivalStop(*c, view_.selectedDia, contextEvent_, Ref());
+                diaedit::SetDepartureTimeAt(*c, view_.selectedDia, contextEvent_, Ref());
+            }
+            if (DiaEdit()) DiaEdit()->Redraw();
+            break;
+        case ID_DIAGRAM_TERMINAL:
+            if (c && contextEvent_) {
+                // The dia ends here: a departure becomes the arrival, a standard stop earlier.
+                if (contextEvent_->kind == DEV_DEPARTURE) {
+                    contextEvent_->kind = DEV_ARRIVAL;
+                    if (contextEvent_->time) contextEvent_->time -= LookupStopTime(g_stopTimes, 0, contextEvent_->rail, 0);
+                }
+                diaedit::MakeTerminal(*c, view_.selectedDia, contextEvent_, Ref());
+            }
+            if (DiaEdit()) DiaEdit()->Redraw();
+            break;
         case ID_DIAGRAM_CLEAR_DIA: {
             const int d = view_.selectedDia;
             SelectDiaChecked(0);
@@ -771,6 +797,7 @@ void DiaGramWindow::OnRButtonDown(unsigned, plat::Point p) {
 // not offered from the graph yet.
 void DiaGramWindow::AppendStopItems(plat::Menu& menu, const Diagram& dg, const DEvent* e) {
     const int stop = LookupStopTime(g_stopTimes, 0, e->rail, 0);
+    const int unit = g_diaSetting.unit;
     const DEvent* first = dg.events->kind == DEV_HEADER ? dg.events + 1 : dg.events;
     const bool atFirstPlace = e->rail == first->rail && IsAtFirstPlaceOfDiagram(e, &dg);
     const bool departure = e->kind == DEV_DEPARTURE || e->kind == DEV_OPERATIONAL_STOP;
@@ -778,19 +805,39 @@ void DiaGramWindow::AppendStopItems(plat::Menu& menu, const Diagram& dg, const D
         menu.AppendMenu(plat::MF_STRING | extra, ID_DIAGRAM_STOP_STANDARD,
                         plat::Format(extend ? "延長－標準(%d秒)停車(&D)" : "停車－標準(%d秒)(&D)", stop));
     };
+    auto steps = [&] {
+        menu.AppendMenu(plat::MF_STRING, ID_DIAGRAM_STOP_LATER, plat::Format("停車－　+%d秒(&P)", unit));
+        menu.AppendMenu(plat::MF_STRING, ID_DIAGRAM_STOP_EARLIER, plat::Format("停車－　-%d秒(&M)", unit));
+    };
+    auto departureTime = [&](bool extend) {
+        menu.AppendMenu(plat::MF_STRING, ID_DIAGRAM_STOP_TIME, extend ? "延長－発車時刻(&T)" : "停車－発車時刻(&T)");
+    };
     auto pass = [&](unsigned extra) { menu.AppendMenu(plat::MF_STRING | extra, ID_DIAGRAM_PASS, "通過(&A)"); };
-    if (departure && atFirstPlace) return;
-    if (departure) {
+    auto terminal = [&](unsigned extra) { menu.AppendMenu(plat::MF_STRING | extra, ID_DIAGRAM_TERMINAL, "終着(&E)"); };
+    if (departure && atFirstPlace) {
+        steps();
+        departureTime(false);
+    } else if (departure) {
         const bool withArrival = e > dg.events && e[-1].rail == e->rail && e[-1].kind == DEV_ARRIVAL;
         standard(false, withArrival ? 0u : plat::MF_CHECKED);
+        if (withArrival) steps();
+        departureTime(false);
         pass(0);
+        terminal(0);
     } else if (e->kind == DEV_ARRIVAL) {
         const bool last = IsAtLastPlace(e);
         standard(last, 0);
-        if (last) menu.AppendMenu(plat::MF_STRING | plat::MF_GRAYED | plat::MF_CHECKED, ID_DIAGRAM_TERMINAL, "終着(&E)");
-        else pass(0);
+        if (!last) steps();
+        departureTime(last);
+        if (last) {
+            terminal(plat::MF_GRAYED | plat::MF_CHECKED);
+        } else {
+            pass(0);
+            terminal(0);
+        }
     } else if (e->kind == DEV_PASS) {
         standard(false, 0);
+        departureTime(false);
         pass(plat::MF_GRAYED | plat::MF_CHECKED);
     }
 }

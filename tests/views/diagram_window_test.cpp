@@ -516,10 +516,8 @@ namespace {
 TEST_F(DiagramWindowTest, ThePopupStepsTheFirstDepartureByTheDiaTimeUnit) {
     DiaEditController controller(nullptr, &vm_);
     vm_.SetDiaEditController(&controller);
-    DiaGramWindow& w = Open();
+    DiaGramWindow& w = OpenOnTheMorning();
     views::DiagramView& v = w.view();
-    v.timeStart = 5 * 3600, v.timeEnd = 9 * 3600, v.scrollPos = 300;
-    w.Relayout();
     const int d = FindDrawnDia();
     ASSERT_NE(0, d);
     w.SelectDia(d);

@@ -126,6 +126,7 @@ TEST_F(MainWindowTest, SelectSeriesOpensTheCatalogueOfTheSeriesFolder) {
     EXPECT_EQ(shownTemplate, IDD_SELECT_SERIES);
     // The sample folder's four files, and the held series none of them matched.
     EXPECT_GE(entries, 4);
+    window->SendMessage(plat::WM_CLOSE);
 }
 
 TEST_F(MainWindowTest, ADisruptionSetByHandPopsUpStopsTheClockAndRecovers) {

@@ -87,6 +87,8 @@ TEST_F(MainWindowTimetable, PassengerGraphSwitchesOnlyToItsDisplayTargets) {
         EXPECT_EQ(marked != 0, secondOn);
         EXPECT_EQ(marked, pg->targetIndex());
     }
+    window->SendMessage(plat::WM_CLOSE);
+    window.reset();
 }
 
 }  // namespace

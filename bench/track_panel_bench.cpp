@@ -11,19 +11,31 @@
 
 namespace {
 
-void BM_TrackPanelRedraw(benchmark::State& state) {
+// The sample line loaded headless, offscreen; null (the run skipped) when it does not load.
+bench::HeadlessEnv* SampleLine(benchmark::State& state) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     plat::EnsureApplication();
     res::RegisterResources();
     bench::HeadlessEnv& env = bench::HeadlessEnv::Get();
     if (!env.Load("data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb")) {
         state.SkipWithError("sample line not loaded");
-        return;
+        return nullptr;
     }
+    return &env;
+}
+
+// The main line styles and the default font a panel draws with.
+struct PanelLook {
+    PanelLook() { DefaultMainLineStyles(styles); }
     LineStyle styles[kPanelLineStyleCount];
-    DefaultMainLineStyles(styles);
     FontSpec font = DefaultFontSpec();
-    DisplayView view(nullptr, &env.vm, &font, styles);
+};
+
+void BM_TrackPanelRedraw(benchmark::State& state) {
+    bench::HeadlessEnv* env = SampleLine(state);
+    if (!env) return;
+    PanelLook look;
+    DisplayView view(nullptr, &env->vm, &look.font, look.styles);
     view.Resize(1000, 700);
     view.SetScale(static_cast<int>(state.range(0)), 4096);
     for (auto _ : state) view.Redraw();
@@ -46,31 +58,23 @@ public:
 // After ten minutes of the run, with the boarded train's route marked: one redraw and one
 // simulated second, as at the fastest ratio.
 void BM_TrackPanelRunning(benchmark::State& state) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    plat::EnsureApplication();
-    res::RegisterResources();
-    bench::HeadlessEnv& env = bench::HeadlessEnv::Get();
-    if (!env.Load("data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb")) {
-        state.SkipWithError("sample line not loaded");
-        return;
-    }
-    LineStyle styles[kPanelLineStyleCount];
-    DefaultMainLineStyles(styles);
-    FontSpec font = DefaultFontSpec();
+    bench::HeadlessEnv* env = SampleLine(state);
+    if (!env) return;
+    PanelLook look;
     RidingBoard board;
-    DisplayView view(nullptr, &env.vm, &font, styles);
+    DisplayView view(nullptr, &env->vm, &look.font, look.styles);
     view.SetLinks(PtrIntPair(nullptr, 2), nullptr, 0, nullptr, &board, nullptr);
     view.Resize(1000, 700);
-    env.vm.StartSimulation(nullptr);
-    for (int s = 0; s < 600; ++s) RunSimulatedSecond(&env.vm);
+    env->vm.StartSimulation(nullptr);
+    for (int s = 0; s < 600; ++s) RunSimulatedSecond(&env->vm);
     for (auto _ : state) {
         state.PauseTiming();
-        RunSimulatedSecond(&env.vm);
+        RunSimulatedSecond(&env->vm);
         state.ResumeTiming();
         view.Redraw();
     }
-    env.vm.StopSimulation(nullptr);
-    env.vm.ResetToInitialState(nullptr);
+    env->vm.StopSimulation(nullptr);
+    env->vm.ResetToInitialState(nullptr);
 }
 BENCHMARK(BM_TrackPanelRunning)->Unit(benchmark::kMillisecond);
 

@@ -347,14 +347,9 @@ void MainShell::ReadBackupOnStart() {
     const std::string kqb = plat::ReadProfileString("BackupFile", "kqb", "", g_settingsIniFile);
     const std::string stack = plat::ReadProfileString("BackupFile", "stack", "", g_settingsIniFile);
     if (kqb.empty()) return;
-    int answer;
-    {
-        BusyHold hold(g_busyLock, kKindMainWindow);
-        answer = plat::MessageBox(FrameHandle(),
-                                  "前回のご使用時に異常終了したため、ダイヤデータにバックアップファイルがあります。\n\n"
-                                  "バックアップファイルを読み込みますか？",
-                                  "読み込み確認", plat::MB_YESNO);
-    }
+    const int answer = AskUnderLock("前回のご使用時に異常終了したため、ダイヤデータにバックアップファイルがあります。\n\n"
+                                    "バックアップファイルを読み込みますか？",
+                                    "読み込み確認", plat::MB_YESNO);
     if (answer != plat::IDYES) return;
     viewManager_->OpenDataFile(kqb.c_str(), nullptr, nullptr, FrameHandle());
     g_diaFilePath[0] = '\0';

@@ -57,8 +57,7 @@ constexpr char kNumberingCaption[] = "列車番号自動設定確認";
 }  // namespace
 
 int MainShell::AskUnderLock(const char* text, const char* caption, unsigned type) {
-    BusyHold hold(g_busyLock, kKindMainWindow);
-    return plat::MessageBox(FrameHandle(), text, caption, type);
+    return MessageBoxUnderLock(kKindMainWindow, FrameHandle(), text, caption, type);
 }
 
 int MainShell::RunDialogUnderLock(int command, int* value, std::string* text) {

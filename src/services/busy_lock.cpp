@@ -58,3 +58,8 @@ bool BusyLock::IsHiddenWindow(void* window) const {
         if (hidden_[i] == window) return true;
     return false;
 }
+
+int MessageBoxUnderLock(WindowKind kind, void* owner, const char* text, const char* caption, unsigned type) {
+    BusyHold hold(g_busyLock, kind);
+    return plat::MessageBox(owner, text, caption, type);
+}

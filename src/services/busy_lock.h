@@ -76,3 +76,6 @@ public:
 private:
     BusyLock* lock_;
 };
+
+// A message box with g_busyLock held by kind while it is up.
+int MessageBoxUnderLock(WindowKind kind, void* owner, const char* text, const char* caption, unsigned type);

@@ -18,7 +18,7 @@
 #include "resources/dia_dialog_ids.h"
 #include "resources/resources.h"
 #include "services/window_ops.h"
-#include "shell_fixture.h"
+#include "main_window_fixture.h"
 #include "sim/consist.h"
 #include "sim/simulation_tick.h"
 #include "storage/dia_io.h"
@@ -27,17 +27,11 @@ namespace {
 
 using namespace shelltest;
 
-class MainWindowMenuTest : public TempMachine {
+class MainWindowMenuTest : public LayerWindowMachine {
 protected:
     void SetUp() override {
-        TempMachine::SetUp();
-        ShipData();
-        Start(true);
-        plat::EnsureApplication();
-        previousOps_ = GetWindowOps();
-        InstallLayerWindowOps();
-        plat::SetThreadLanguage(plat::LANG_ID_JAPANESE);
-        res::RegisterResources();
+        LayerWindowMachine::SetUp();
+        if (HasFatalFailure()) return;
         window_ = std::make_unique<MainWindow>("");
         window_->OnTimer(kSimTimerId);  // the sample line
         ASSERT_GT(g_railCount, 0);
@@ -51,9 +45,7 @@ protected:
         if (window_) window_->SendMessage(plat::WM_CLOSE);
         window_.reset();
         boxes_.reset();
-        plat::Application::ProcessEvents();
-        SetWindowOps(previousOps_);
-        TempMachine::TearDown();
+        LayerWindowMachine::TearDown();
     }
     // Runs a menu command whose dialog the function drives.
     void Command(int command, std::function<void(plat::Dialog&)> drive) {
@@ -69,7 +61,6 @@ protected:
         });
     }
 
-    WindowOps previousOps_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<plat::ScriptedMessageBoxes> boxes_;
 };

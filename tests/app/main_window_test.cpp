@@ -21,30 +21,14 @@
 #include "services/window_ops.h"
 #include "sim/simulation_tick.h"
 #include "sim/train_warnings.h"
-#include "shell_fixture.h"
+#include "main_window_fixture.h"
 
 namespace {
 
 using namespace shelltest;
 
-class MainWindowTest : public TempMachine {
+class MainWindowTest : public LayerWindowMachine {
 protected:
-    void SetUp() override {
-        TempMachine::SetUp();
-        ShipData();
-        Start(true);
-        plat::EnsureApplication();
-        previousOps_ = GetWindowOps();
-        InstallLayerWindowOps();
-        plat::SetThreadLanguage(plat::LANG_ID_JAPANESE);
-        res::RegisterResources();
-    }
-    void TearDown() override {
-        plat::Application::ProcessEvents();
-        SetWindowOps(previousOps_);
-        TempMachine::TearDown();
-    }
-    WindowOps previousOps_;
     plat::ScriptedMessageBoxes boxes_;
 };
 

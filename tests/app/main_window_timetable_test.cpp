@@ -12,7 +12,7 @@
 #include "services/shell_settings.h"
 #include "services/view_manager.h"
 #include "services/window_ops.h"
-#include "shell_fixture.h"
+#include "main_window_fixture.h"
 #include "sim/simulation_tick.h"
 #include "views/dia/timetable_window.h"
 #include "views/operation/passenger_graph_window.h"
@@ -25,24 +25,8 @@ namespace {
 
 using namespace shelltest;
 
-class MainWindowTimetable : public TempMachine {
+class MainWindowTimetable : public LayerWindowMachine {
 protected:
-    void SetUp() override {
-        TempMachine::SetUp();
-        ShipData();
-        Start(true);
-        plat::EnsureApplication();
-        previousOps_ = GetWindowOps();
-        InstallLayerWindowOps();
-        plat::SetThreadLanguage(plat::LANG_ID_JAPANESE);
-        res::RegisterResources();
-    }
-    void TearDown() override {
-        plat::Application::ProcessEvents();
-        SetWindowOps(previousOps_);
-        TempMachine::TearDown();
-    }
-    WindowOps previousOps_;
     plat::ScriptedMessageBoxes boxes_;
 };
 

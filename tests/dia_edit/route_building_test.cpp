@@ -6,17 +6,6 @@
 namespace ctltest {
 namespace {
 
-std::vector<int> KindsOf(int d) {
-    std::vector<int> v;
-    for (const DEvent& e : EventsOf(d)) v.push_back(e.kind);
-    return v;
-}
-std::vector<int> RailsOf(int d) {
-    std::vector<int> v;
-    for (const DEvent& e : EventsOf(d)) v.push_back(e.rail);
-    return v;
-}
-
 using Route = ControllerTest;
 
 TEST_F(Route, StatesRecordStopsPassesAndPointBranches) {

@@ -11,17 +11,6 @@
 namespace ctltest {
 namespace {
 
-std::vector<int> KindsOf(int d) {
-    std::vector<int> v;
-    for (const DEvent& e : EventsOf(d)) v.push_back(e.kind);
-    return v;
-}
-std::vector<int> RailsOf(int d) {
-    std::vector<int> v;
-    for (const DEvent& e : EventsOf(d)) v.push_back(e.rail);
-    return v;
-}
-
 class StopListEdits : public ControllerTest {
 protected:
     void SetUp() override {

@@ -17,8 +17,11 @@
 #include "resources/resources.h"
 #include "scripted_shell.h"
 #include "sim/disruption_fixture.h"
+#include "run_modal.h"
 
 namespace {
+
+using dialogtest::RunModal;
 
 using simtest::PlatformRail;
 
@@ -39,16 +42,6 @@ protected:
         plat::Dialog::SetModalHook(nullptr);
         vm_.SetMainWindow(nullptr);
         DisruptionTest::TearDown();
-    }
-    // Runs the dialog; each modal dialog that comes up (nested ones too) goes to drive.
-    int Run(plat::Dialog& d, std::function<void(plat::Dialog&)> drive) {
-        plat::Dialog::SetModalHook([&](plat::Dialog& up) {
-            drive(up);
-            if (up.IsWindowVisible()) up.EndDialog(plat::IDCANCEL);
-        });
-        const int r = d.DoModal();
-        plat::Dialog::SetModalHook(nullptr);
-        return r;
     }
     static std::vector<std::string> Rows(plat::Dialog& d) {
         plat::ListBox list = d.GetListBox(IDC_ACCLIST_LIST);
@@ -101,7 +94,7 @@ TEST_F(DisruptionDialogTest, FrequencyDialogShowsMinutesAndStoresOnlyAcceptedVal
         boxes_.Clear();
         std::string shownRepair, shownFrequency;
         AccidentPropertyDialog d(nullptr);
-        const int r = Run(d, [&](plat::Dialog& dlg) {
+        const int r = RunModal(d, [&](plat::Dialog& dlg) {
             shownRepair = dlg.GetDlgItemText(IDC_ACCPROP_REPAIR_SHORT);
             shownFrequency = dlg.GetDlgItemText(IDC_ACCPROP_FREQ_HIGH);
             dlg.SetDlgItemText(IDC_ACCPROP_MAX, c.count);
@@ -154,7 +147,7 @@ TEST_F(DisruptionDialogTest, ListShowsManualAndInitialAlwaysAndAutomaticOnlyWhil
     AddStation(1, 3, Schedule(kNow + 600, kNow + 1200), "初期予定");
     std::vector<std::string> rows;
     AccidentListDialog d(nullptr);
-    Run(d, [&](plat::Dialog& dlg) { rows = Rows(dlg); });
+    RunModal(d, [&](plat::Dialog& dlg) { rows = Rows(dlg); });
     EXPECT_EQ(rows, (std::vector<std::string>{"手動設定　復帰済  7:50:00 手動済", "自動設定　支障中  7:50:00 自動中",
                                               "初期設定　予定扱  8:10:00 初期予定"}));
 }
@@ -167,7 +160,7 @@ TEST_F(DisruptionDialogTest, ABetweenStationsDisruptionIsOneRowAndRecoversWhole)
     ASSERT_GT(g_accidentRailCount, 1);
     std::vector<std::string> before, after;
     AccidentListDialog d(nullptr);
-    Run(d, [&](plat::Dialog& dlg) {
+    RunModal(d, [&](plat::Dialog& dlg) {
         before = Rows(dlg);
         EXPECT_TRUE(dlg.IsDlgItemEnabled(IDC_ACCLIST_RECOVER));
         dlg.ClickDlgButton(IDC_ACCLIST_RECOVER);
@@ -202,7 +195,7 @@ TEST_F(DisruptionDialogTest, ButtonsFollowTheScheduleAndRecoverOnlyWhatIsInForce
         AddStation(1, c.origin, c.s, "x");
         bool canDelete = false, canRecover = false;
         AccidentListDialog d(nullptr);
-        Run(d, [&](plat::Dialog& dlg) {
+        RunModal(d, [&](plat::Dialog& dlg) {
             canDelete = dlg.IsDlgItemEnabled(IDC_ACCLIST_DELETE);
             canRecover = dlg.IsDlgItemEnabled(IDC_ACCLIST_RECOVER);
             dlg.ClickDlgButton(IDC_ACCLIST_RECOVER);  // does nothing while disabled
@@ -219,7 +212,7 @@ TEST_F(DisruptionDialogTest, DeleteRemovesAPendingDisruption) {
     AddStation(2, 2, Schedule(kNow - 60, kNow + 600), "中");
     std::vector<std::string> after;
     AccidentListDialog d(nullptr);
-    Run(d, [&](plat::Dialog& dlg) {
+    RunModal(d, [&](plat::Dialog& dlg) {
         dlg.ClickDlgButton(IDC_ACCLIST_DELETE);
         after = Rows(dlg);
         EXPECT_FALSE(dlg.IsDlgItemEnabled(IDC_ACCLIST_DELETE));  // the active one is left selected
@@ -250,7 +243,7 @@ TEST_F(DisruptionDialogTest, AddAsksTheTimeAndMakesAnInitialOrManualDisruption) 
         };
         std::vector<std::string> rows;
         AccidentListDialog d(nullptr);
-        Run(d, [&](plat::Dialog& dlg) {
+        RunModal(d, [&](plat::Dialog& dlg) {
             if (dlg.TemplateId() == IDD_ACCIDENT) {
                 Kind(dlg, IDC_ACC_KIND_STATION);
                 dlg.ClickDlgButton(1);
@@ -286,7 +279,7 @@ TEST_F(DisruptionDialogTest, OkFollowsEveryKindAndNeverPassesAnEmptyPlace) {
         SCOPED_TRACE(c.radio);
         bool enabled = false;
         AccidentDialog d(nullptr, 2, kNow + 1);
-        const int r = Run(d, [&](plat::Dialog& dlg) {
+        const int r = RunModal(d, [&](plat::Dialog& dlg) {
             Select(dlg, IDC_ACC_TO, 1);
             Kind(dlg, c.radio);
             enabled = dlg.IsDlgItemEnabled(1);
@@ -304,7 +297,7 @@ TEST_F(DisruptionDialogTest, SectionKindWithTheSamePlaceTwiceHasNoRailAndNoOk) {
     bool enabled = true, railEnabled = true;
     int rails = -1;
     AccidentDialog d(nullptr, 2, kNow + 1);
-    Run(d, [&](plat::Dialog& dlg) {
+    RunModal(d, [&](plat::Dialog& dlg) {
         Kind(dlg, IDC_ACC_KIND_RAIL);
         enabled = dlg.IsDlgItemEnabled(1);
         railEnabled = dlg.IsDlgItemEnabled(IDC_ACC_RAIL);
@@ -331,7 +324,7 @@ TEST_F(DisruptionDialogTest, BetweenStationsChecksItsOwnRailsWhateverTheSectionK
         g_accidentBetweenCount = g_accidentBetweenCapacity = g_accidentRailCount = g_accidentRailCapacity = 0;
         boxes_.Clear();
         AccidentDialog d(nullptr, 2, kNow + 1);
-        const int r = Run(d, [&](plat::Dialog& dlg) {
+        const int r = RunModal(d, [&](plat::Dialog& dlg) {
             if (c.visitSection) {
                 Select(dlg, IDC_ACC_TO, 1);
                 Kind(dlg, IDC_ACC_KIND_RAIL);
@@ -357,7 +350,7 @@ TEST_F(DisruptionDialogTest, KeylessPointsAreToldApart) {
     MakePoints({"", "", "B"});
     std::vector<std::string> rows;
     AccidentDialog d(nullptr, 2, kNow + 1);
-    const int r = Run(d, [&](plat::Dialog& dlg) {
+    const int r = RunModal(d, [&](plat::Dialog& dlg) {
         Kind(dlg, IDC_ACC_KIND_POINT);
         plat::ComboBox points = dlg.GetComboBox(IDC_ACC_POINT);
         for (int i = 0; i < points.GetCount(); ++i) rows.push_back(points.GetLBText(i));
@@ -389,7 +382,7 @@ TEST_F(DisruptionDialogTest, DurationKindsGiveTheirSchedules) {
         g_accidentStationCount = g_accidentStationCapacity = 0;
         bool showExpected = false, combo = false;
         AccidentDialog d(nullptr, 2, kNow + 1);
-        Run(d, [&](plat::Dialog& dlg) {
+        RunModal(d, [&](plat::Dialog& dlg) {
             Kind(dlg, IDC_ACC_KIND_STATION);
             dlg.SetDlgItemText(IDC_ACC_MINUTES, "15");
             dlg.ClickDlgButton(c.radio);
@@ -413,7 +406,7 @@ TEST_F(DisruptionDialogTest, RandomSurgeFactorRunsFromTwoToNineteen) {
     // Without randomness the middle value 2 + 9 reaches the record.
     g_useRandom = 0;
     AccidentDialog d(nullptr, 2, kNow + 1);
-    Run(d, [&](plat::Dialog& dlg) {
+    RunModal(d, [&](plat::Dialog& dlg) {
         Kind(dlg, IDC_ACC_KIND_STATION);
         dlg.ClickDlgButton(IDC_ACC_FACTOR_RANDOM);
         dlg.ClickDlgButton(IDC_ACC_FACTOR_RANDOM);  // off and on again: random
@@ -444,7 +437,7 @@ TEST_F(DisruptionDialogTest, KindRulesForStopAndFactor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.radio);
         AccidentDialog d(nullptr, 2, kNow + 1);
-        Run(d, [&](plat::Dialog& dlg) {
+        RunModal(d, [&](plat::Dialog& dlg) {
             Kind(dlg, c.radio);
             EXPECT_EQ(dlg.IsDlgItemEnabled(IDC_ACC_STOP), c.stopEnabled);
             EXPECT_EQ(dlg.IsDlgItemReadOnly(IDC_ACC_SPEED), c.speedReadOnly);
@@ -458,7 +451,7 @@ TEST_F(DisruptionDialogTest, KindRulesForStopAndFactor) {
 TEST_F(DisruptionDialogTest, TypedTextStaysFirstAcrossKindChangesAndOthersShowTemplates) {
     std::vector<std::string> status, titles;
     AccidentDialog d(nullptr, 2, kNow + 1);
-    Run(d, [&](plat::Dialog& dlg) {
+    RunModal(d, [&](plat::Dialog& dlg) {
         dlg.SetDlgItemText(IDC_ACC_STATUS_TEXT, "自分の文");
         dlg.OnCommand(IDC_ACC_STATUS_TEXT, plat::CBN_EDITCHANGE);  // as typing reports it
         dlg.ClickDlgButton(IDC_ACC_STOP);

@@ -15,8 +15,11 @@
 #include "platform/text/cp932.h"
 #include "resources/pattern_dialog_ids.h"
 #include "resources/resources.h"
+#include "run_modal.h"
 
 namespace {
+
+using dialogtest::RunModal;
 
 using namespace routetest;
 
@@ -63,13 +66,6 @@ protected:
         plat::CopyText(g_dPatterns[p].name, sizeof g_dPatterns[p].name, name);
         if (p > g_dPatternCount) g_dPatternCount = p;
     }
-    int Run(plat::Dialog& dialog, std::function<void(plat::Dialog&)> drive) {
-        plat::Dialog::SetModalHook([drive](plat::Dialog& d) {
-            drive(d);
-            if (d.IsWindowVisible()) d.EndDialog(plat::IDCANCEL);
-        });
-        return dialog.DoModal();
-    }
     std::string LastBox() const { return boxes_.shown().empty() ? "" : boxes_.shown().back().text; }
 
     plat::ScriptedMessageBoxes boxes_;
@@ -81,7 +77,7 @@ protected:
 TEST_F(PatternDialogs, RequireTimeShowsTheRunAndStoresATimeWithinItsRange) {
     StoreRequireTime(A1, L, DEV_PASS, 1, 95);
     RequireTimeDialog dialog(nullptr, 1, &g_diagrams[1].events[2]);
-    EXPECT_EQ(Run(dialog,
+    EXPECT_EQ(RunModal(dialog,
                   [&](plat::Dialog& d) {
                       EXPECT_EQ(d.GetWindowText(), "基準運転時分の設定　速度種別：普");
                       EXPECT_EQ(d.GetDlgItemText(IDC_RT_FROM), std::string(RailDisplayName(A1)) + "　発車");
@@ -109,13 +105,13 @@ TEST_F(PatternDialogs, RequireTimeOpensOnlyForARowWithAnEarlierDeparture) {
     for (int row : {4, 0}) {
         RequireTimeDialog dialog(nullptr, 1, &g_diagrams[1].events[row]);
         bool driven = false;
-        EXPECT_EQ(Run(dialog, [&](plat::Dialog&) { driven = true; }), plat::IDCANCEL) << row;
+        EXPECT_EQ(RunModal(dialog, [&](plat::Dialog&) { driven = true; }), plat::IDCANCEL) << row;
         EXPECT_FALSE(driven) << row;
     }
     // No departure before the row: a list that starts with a pass.
     SetEvents(2, 1, {DEvent{A1, 0, DEV_HEADER}, DEvent{L, 21700, DEV_PASS}, DEvent{B1, 21900, DEV_ARRIVAL}});
     RequireTimeDialog none(nullptr, 2, &g_diagrams[2].events[2]);
-    EXPECT_EQ(Run(none, [](plat::Dialog&) {}), plat::IDCANCEL);
+    EXPECT_EQ(RunModal(none, [](plat::Dialog&) {}), plat::IDCANCEL);
 }
 
 TEST_F(PatternDialogs, AutoMeasureIsAResultOfItsOwnAndOkOnAnUntimedRowIsNot) {
@@ -124,7 +120,7 @@ TEST_F(PatternDialogs, AutoMeasureIsAResultOfItsOwnAndOkOnAnUntimedRowIsNot) {
     // A live row whose time is 0 already: a typed time and OK is a plain OK.
     arrival->time = 0;
     RequireTimeDialog typed(nullptr, 1, arrival);
-    EXPECT_EQ(Run(typed,
+    EXPECT_EQ(RunModal(typed,
                   [](plat::Dialog& d) {
                       Time(d, 0, 4, 0);
                       d.ClickDlgButton(plat::IDOK);
@@ -135,7 +131,7 @@ TEST_F(PatternDialogs, AutoMeasureIsAResultOfItsOwnAndOkOnAnUntimedRowIsNot) {
     // 自動計測 removes the stored time and clears the row's time.
     arrival->time = 21900;
     RequireTimeDialog measured(nullptr, 1, arrival);
-    EXPECT_EQ(Run(measured, [](plat::Dialog& d) { d.ClickDlgButton(IDC_RT_AUTO_MEASURE); }), plat::IDOK);
+    EXPECT_EQ(RunModal(measured, [](plat::Dialog& d) { d.ClickDlgButton(IDC_RT_AUTO_MEASURE); }), plat::IDOK);
     EXPECT_TRUE(measured.measureChosen());
     EXPECT_EQ(arrival->time, 0);
     EXPECT_EQ(LookupRequireTime(A1, B1, DEV_ARRIVAL, 1), 0);
@@ -151,7 +147,7 @@ TEST_F(PatternDialogs, AnArrivalAfterTheCouplingPartnerIsACouplingAndMeasuresThe
     RequireTimeDialog dialog(nullptr, 1, &g_diagrams[1].events[2]);
     // No to the warning: nothing changes and the dialog stays; Yes stores the plain arrival time.
     boxes_.Answer(plat::IDNO).Answer(plat::IDYES);
-    EXPECT_EQ(Run(dialog,
+    EXPECT_EQ(RunModal(dialog,
                   [&](plat::Dialog& d) {
                       EXPECT_EQ(d.GetDlgItemText(IDC_RT_TO), std::string(RailDisplayName(B1)) + "　併合");
                       EXPECT_EQ(Shown(d), "00:05:30");
@@ -179,7 +175,7 @@ TEST_F(PatternDialogs, PatternDialogShowsAndWritesItsFieldsAndProposesOnlyFollow
     g_dPatterns[1].baseTime = 21600;
     g_dPatterns[1].nextPattern = 4;
     DiaPatternDialog dialog(1, nullptr);
-    EXPECT_EQ(Run(dialog,
+    EXPECT_EQ(RunModal(dialog,
                   [&](plat::Dialog& d) {
                       EXPECT_EQ(d.GetDlgItemText(IDC_DP_SHORT_NAME), "普東");
                       EXPECT_EQ(d.GetDlgItemText(IDC_DP_NAME), "普通 東駅→西駅");
@@ -262,7 +258,7 @@ TEST_F(PatternDialogs, DeletingAPatternFreesItsDiaUnlinksFollowersAndRenumbers) 
     // From the pattern's own dia (dia 4), pattern 2 cannot go.
     {
         DiaPatternListDialog own(4, nullptr, nullptr);
-        Run(own, [](plat::Dialog& d) {
+        RunModal(own, [](plat::Dialog& d) {
             d.GetComboBox(IDC_DP_PATTERNS).SetCurSel(2);
             d.ClickDlgButton(IDC_DPL_DELETE);
         });
@@ -273,7 +269,7 @@ TEST_F(PatternDialogs, DeletingAPatternFreesItsDiaUnlinksFollowersAndRenumbers) 
     boxes_.Clear();
     DiaPatternListDialog dialog(1, nullptr, nullptr);
     boxes_.Answer(plat::IDNO).Answer(plat::IDYES);
-    Run(dialog, [&](plat::Dialog& d) {
+    RunModal(dialog, [&](plat::Dialog& d) {
         d.GetComboBox(IDC_DP_PATTERNS).SetCurSel(2);
         d.ClickDlgButton(IDC_DPL_DELETE);  // No
         EXPECT_EQ(g_dPatternCount, 3);
@@ -317,7 +313,7 @@ TEST_F(PatternDialogs, ApplyModeZeroListsTheDirectionAndStepsTheTimeBySeries) {
     g_dPatterns[1].baseTime = 21600;
     g_diagrams[1].appliedPattern = 1;
     ApplyDiaPatternDialog dialog(1, 0, nullptr);
-    EXPECT_EQ(Run(dialog,
+    EXPECT_EQ(RunModal(dialog,
                   [&](plat::Dialog& d) {
                       EXPECT_EQ(d.GetDlgItemText(IDC_AP_START_LABEL), "東駅　発車時刻");
                       EXPECT_EQ(Shown(d), "06:00:00");
@@ -361,7 +357,7 @@ TEST_F(PatternDialogs, ANegativeIntervalFromAFileGivesNoSeries) {
     g_dPatterns[1].baseTime = 21600;
     g_diagrams[1].appliedPattern = 1;
     ApplyDiaPatternDialog dialog(1, 0, nullptr);
-    Run(dialog, [&](plat::Dialog& d) {
+    RunModal(dialog, [&](plat::Dialog& d) {
         Time(d, 6, 25, 0);
         const std::string entered = Shown(d);
         for (int button : {IDC_AP_AUTO_TIME, IDC_AP_NEXT, IDC_AP_PREVIOUS}) {
@@ -386,7 +382,7 @@ TEST_F(PatternDialogs, ApplyModeOneProposesTheNextPatternOfBothDirectionsAtItsTi
     g_diagrams[1].appliedPattern = 1;
     ASSERT_EQ(LookupStopTime(g_stopTimes, 0, B1, 1), 300);
     ApplyDiaPatternDialog dialog(1, 1, nullptr);
-    EXPECT_EQ(Run(dialog,
+    EXPECT_EQ(RunModal(dialog,
                   [&](plat::Dialog& d) {
                       EXPECT_EQ(d.GetDlgItemText(IDC_AP_START_LABEL), "西駅　発車時刻");
                       plat::ComboBox list = d.GetComboBox(IDC_AP_PATTERNS);

@@ -13,8 +13,11 @@
 #include "scripted_shell.h"
 #include "services/shell_settings.h"
 #include "services/view_manager.h"
+#include "run_modal.h"
 
 namespace {
+
+using dialogtest::RunModal;
 
 class SeriesInfoDialogTest : public ::testing::Test {
 protected:
@@ -37,15 +40,6 @@ protected:
         g_series[1].shortName[0] = g_series[1].name[0] = g_series[1].doorOpenSound[0] = g_series[1].image[0] = '\0';
         g_folderTable[kFolderSoundOpen][0] = g_folderTable[kFolderImage][0] = '\0';
         g_seriesCount = savedCount_;
-    }
-    int Run(plat::Dialog& d, std::function<void(plat::Dialog&)> drive) {
-        plat::Dialog::SetModalHook([&](plat::Dialog& up) {
-            drive(up);
-            if (up.IsWindowVisible()) up.EndDialog(plat::IDCANCEL);
-        });
-        const int r = d.DoModal();
-        plat::Dialog::SetModalHook(nullptr);
-        return r;
     }
 
     int savedCount_ = 0;
@@ -79,7 +73,7 @@ TEST_F(SeriesInfoDialogTest, BrowseKeepsTheBareNameAndWarnsOnlyForAnotherFolder)
         std::string shown;
         SeriesInfoDialog d(nullptr);
         d.SetSeries(1);
-        Run(d, [&](plat::Dialog& dlg) {
+        RunModal(d, [&](plat::Dialog& dlg) {
             dlg.ClickDlgButton(c.browse);
             shown = dlg.GetDlgItemText(c.edit);
             dlg.ClickDlgButton(1);
@@ -104,7 +98,7 @@ TEST_F(SeriesInfoDialogTest, OkCutsTheShortNameAndCancelChangesNothing) {
         SeriesInfoDialog d(nullptr);
         d.SetSeries(1);
         std::string shown;
-        Run(d, [&](plat::Dialog& dlg) {
+        RunModal(d, [&](plat::Dialog& dlg) {
             shown = dlg.GetDlgItemText(IDC_SERIES_NAME);
             dlg.LimitDlgItemText(IDC_SERIES_SHORT_NAME, 0);
             dlg.SetDlgItemText(IDC_SERIES_SHORT_NAME, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");

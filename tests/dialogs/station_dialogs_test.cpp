@@ -15,8 +15,11 @@
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "resources/resource_ids.h"
+#include "run_modal.h"
 
 namespace {
+
+using dialogtest::RunModal;
 
 class StationDialogTest : public ::testing::Test {
 protected:
@@ -65,15 +68,6 @@ protected:
         FreeRailTable();
         g_railCount = 0;
     }
-    int Run(plat::Dialog& d, std::function<void(plat::Dialog&)> drive) {
-        plat::Dialog::SetModalHook([&](plat::Dialog& up) {
-            drive(up);
-            if (up.IsWindowVisible()) up.EndDialog(plat::IDCANCEL);
-        });
-        const int r = d.DoModal();
-        plat::Dialog::SetModalHook(nullptr);
-        return r;
-    }
     static std::vector<std::string> Column(plat::Dialog& d, int column) {
         plat::ListCtrl list = d.GetListCtrl(IDC_STATION_TRACKS);
         std::vector<std::string> out;
@@ -89,7 +83,7 @@ TEST_F(StationDialogTest, AStopSectionEditsOnlyItsTarget) {
     std::string scale;
     bool scaleEnabled = true, melodyEnabled = true;
     StationDialog d(nullptr, 0, 2, nullptr);
-    const int r = Run(d, [&](plat::Dialog& dlg) {
+    const int r = RunModal(d, [&](plat::Dialog& dlg) {
         scale = dlg.GetComboBox(IDC_STATION_SCALE).GetLBText(0);
         scaleEnabled = dlg.IsDlgItemEnabled(IDC_STATION_SCALE);
         melodyEnabled = dlg.IsDlgItemEnabled(IDC_STATION_MELODY_TIME) || dlg.IsDlgItemEnabled(IDC_STATION_DOOR_MAX);
@@ -122,7 +116,7 @@ TEST_F(StationDialogTest, TimesMustBePositiveAndStrictlyIncreasing) {
         g_stations[1].melodyTime = 5;
         StationDialog d(nullptr, 1, 0, nullptr);
         EXPECT_EQ(d.target(), 1);
-        const int r = Run(d, [&](plat::Dialog& dlg) {
+        const int r = RunModal(d, [&](plat::Dialog& dlg) {
             dlg.SetDlgItemText(IDC_STATION_MELODY_TIME, c.melody);
             dlg.SetDlgItemText(IDC_STATION_DOOR_MIN, c.lo);
             dlg.SetDlgItemText(IDC_STATION_DOOR_MID, c.mid);
@@ -150,7 +144,7 @@ TEST_F(StationDialogTest, TracksListByOrderAndMoveOnePlaceWithinTheirDirection) 
     std::vector<std::string> places, lengths, after;
     bool cancelBefore = false, cancelAfter = true;
     StationDialog d(nullptr, 1, 0, nullptr);
-    Run(d, [&](plat::Dialog& dlg) {
+    RunModal(d, [&](plat::Dialog& dlg) {
         places = Column(dlg, 0);
         lengths = Column(dlg, 3);
         EXPECT_EQ(dlg.GetDlgItemText(IDC_STATION_TRACK_UP), "上位へ");
@@ -179,7 +173,7 @@ TEST_F(StationDialogTest, TracksListByOrderAndMoveOnePlaceWithinTheirDirection) 
 
 TEST_F(StationDialogTest, TrackNameGoesThroughThePlatformNameDialog) {
     StationDialog d(nullptr, 1, 0, nullptr);
-    Run(d, [&](plat::Dialog& dlg) {
+    RunModal(d, [&](plat::Dialog& dlg) {
         if (dlg.TemplateId() == IDD_PLATFORM_NAME) {
             EXPECT_EQ(dlg.GetDlgItemText(IDC_PLATFORM_NAME), "2番線");
             dlg.SetDlgItemText(IDC_PLATFORM_SHORT_NAME, "2");
@@ -200,7 +194,7 @@ TEST_F(StationDialogTest, NamesAreReadOnlyWithoutTheExtendedFunctions) {
     g_extensionEnabled = 0;
     bool enabled = true;
     StationDialog d(nullptr, 1, 0, nullptr);
-    Run(d, [&](plat::Dialog& dlg) {
+    RunModal(d, [&](plat::Dialog& dlg) {
         enabled = dlg.IsDlgItemEnabled(IDC_STATION_NAME) || dlg.IsDlgItemEnabled(IDC_STATION_SHORT_NAME);
         EXPECT_EQ(dlg.GetDlgItemText(IDC_STATION_NAME), "中央");
     });
@@ -211,7 +205,7 @@ TEST_F(StationDialogTest, TheSelectDialogStaysOpenForOneStationAfterAnother) {
     std::vector<int> edited;
     bool stillOpen = false;
     StationSelectDialog d(nullptr, nullptr);
-    Run(d, [&](plat::Dialog& dlg) {
+    RunModal(d, [&](plat::Dialog& dlg) {
         if (dlg.TemplateId() == IDD_STATION) {
             edited.push_back(static_cast<StationDialog&>(dlg).target());
             dlg.ClickDlgButton(1);

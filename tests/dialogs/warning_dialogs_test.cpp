@@ -22,8 +22,11 @@
 #include "resources/resources.h"
 #include "scripted_shell.h"
 #include "sim/disruption_fixture.h"
+#include "run_modal.h"
 
 namespace {
+
+using dialogtest::RunModal;
 
 class WarningDialogTest : public simtest::DisruptionTest {
 protected:
@@ -50,15 +53,6 @@ protected:
         g_warningSettingCount = savedCount_;
         plat::CopyText(g_settingsIniFile, savedIni_);
         DisruptionTest::TearDown();
-    }
-    int Run(plat::Dialog& d, std::function<void(plat::Dialog&)> drive) {
-        plat::Dialog::SetModalHook([&](plat::Dialog& up) {
-            drive(up);
-            if (up.IsWindowVisible()) up.EndDialog(plat::IDCANCEL);
-        });
-        const int r = d.DoModal();
-        plat::Dialog::SetModalHook(nullptr);
-        return r;
     }
     PopupWarningDialog* Popup() { return dynamic_cast<PopupWarningDialog*>(warnings_.popup()); }
     static std::vector<std::string> Lines(PopupWarningDialog* p) {
@@ -184,7 +178,7 @@ TEST_F(WarningDialogTest, SaveWritesEveryEditedEventAndTemporaryWritesNone) {
         LoadWarningSettings(g_settingsIniFile);
         std::vector<std::string> labels;
         WarningSettingsDialog d(nullptr);
-        const int r = Run(d, [&](plat::Dialog& dlg) {
+        const int r = RunModal(d, [&](plat::Dialog& dlg) {
             plat::ListBox list = dlg.GetListBox(IDC_WARNSET_EVENTS);
             for (int i = 0; i < list.GetCount(); ++i) labels.push_back(list.GetText(i));
             SelectEvent(dlg, 2);  // 信号待ち
@@ -209,7 +203,7 @@ TEST_F(WarningDialogTest, NegativeDelayIsRefusedAndTheListStaysOnTheEvent) {
     LoadWarningSettings(g_settingsIniFile);
     int row = -1, delay = -2;
     WarningSettingsDialog d(nullptr);
-    Run(d, [&](plat::Dialog& dlg) {
+    RunModal(d, [&](plat::Dialog& dlg) {
         dlg.SetDlgItemText(IDC_WARNSET_DELAY, "-1");
         SelectEvent(dlg, 4);
         row = dlg.GetListBox(IDC_WARNSET_EVENTS).GetCurSel();
@@ -236,7 +230,7 @@ TEST_F(WarningDialogTest, FieldRuleAndBrowseChooseAUserSound) {
         return true;
     };
     WarningSettingsDialog d(nullptr);
-    Run(d, [&](plat::Dialog& dlg) {
+    RunModal(d, [&](plat::Dialog& dlg) {
         SelectType(dlg, kWarnOff);
         EXPECT_TRUE(dlg.IsDlgItemReadOnly(IDC_WARNSET_DELAY));
         EXPECT_TRUE(dlg.IsDlgItemReadOnly(IDC_WARNSET_WAVE));
@@ -262,7 +256,7 @@ TEST_F(WarningDialogTest, TestButtonOpensTheTestPopupAndReleaseAllClearsPopups) 
     bool testPopup = false, closesOnOk = false;
     int typeShown = -1;
     WarningSettingsDialog d(nullptr);
-    Run(d, [&](plat::Dialog& dlg) {
+    RunModal(d, [&](plat::Dialog& dlg) {
         auto& settings = static_cast<WarningSettingsDialog&>(dlg);
         SelectType(dlg, kWarnPopup);
         dlg.ClickDlgButton(IDC_WARNSET_TEST);
@@ -292,7 +286,7 @@ TEST_F(WarningDialogTest, PassengerOptionGreysTheSourcesWhileOffAndStoresAll) {
     g_passengerOff = 1;
     bool greyed = false, enabledAfter = false;
     PassengerOptionDialog d(nullptr);
-    const int r = Run(d, [&](plat::Dialog& dlg) {
+    const int r = RunModal(d, [&](plat::Dialog& dlg) {
         greyed = !dlg.IsDlgItemEnabled(IDC_PSIM_GRAPH) && !dlg.IsDlgItemEnabled(IDC_PSIM_HOUR) &&
                  !dlg.IsDlgItemEnabled(IDC_PSIM_TRAIN) && dlg.IsDlgButtonChecked(IDC_PSIM_GRAPH) &&
                  dlg.IsDlgButtonChecked(IDC_PSIM_TRAIN);
@@ -331,7 +325,7 @@ TEST_F(WarningDialogTest, ImportKindDialogsGiveTheChosenSubfolderAndCancelWithou
         ImportSoundKindDialog sound(nullptr);
         ImportImageKindDialog image(nullptr);
         ImportKindDialog& d = c.sound ? static_cast<ImportKindDialog&>(sound) : image;
-        const int r = Run(d, [&](plat::Dialog& dlg) {
+        const int r = RunModal(d, [&](plat::Dialog& dlg) {
             if (c.radio) dlg.ClickDlgButton(c.radio);
             dlg.ClickDlgButton(1);
         });

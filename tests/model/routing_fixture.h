@@ -198,6 +198,18 @@ inline std::vector<DEvent> EventsOf(int d) {
     return v;
 }
 
+// The kinds and the rails of dia d's events, in order.
+inline std::vector<int> KindsOf(int d) {
+    std::vector<int> v;
+    for (const DEvent& e : EventsOf(d)) v.push_back(e.kind);
+    return v;
+}
+inline std::vector<int> RailsOf(int d) {
+    std::vector<int> v;
+    for (const DEvent& e : EventsOf(d)) v.push_back(e.rail);
+    return v;
+}
+
 inline std::string Describe(const std::vector<DEvent>& v) {
     std::string s;
     for (const DEvent& e : v) s += std::to_string(e.rail) + ":" + std::to_string(e.kind) + "@" + std::to_string(e.time) + " ";

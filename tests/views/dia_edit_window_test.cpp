@@ -40,6 +40,7 @@
 #include "velmora_source_paths.h"
 #include "views/dia/dia_edit_window.h"
 #include "views/dia/dia_edit_window_rows.h"
+#include "views/sample_line_fixture.h"
 
 namespace {
 
@@ -99,36 +100,16 @@ TEST(DiaEditLayout, ClicksAboveAndBelowTheRowsOpenTheNeighbouringOperations) {
 
 // ---- the window on the sample line ----
 
-class DiaEditWindowTest : public ::testing::Test {
+class DiaEditWindowTest : public viewstest::SampleLine {
 protected:
     void SetUp() override {
-        plat::EnsureApplication();
-        plat::SetResourceLanguage(plat::LANG_ID_JAPANESE);
-        res::RegisterResources();
+        SampleLine::SetUp();
+        if (HasFatalFailure()) return;
         boxes_ = std::make_unique<plat::ScriptedMessageBoxes>();
-        std::string data;
-        ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/data/", &data));
-        for (int i = 0; i < kFolderSlots; ++i) saved_.push_back(g_folderTable[i]);
-        const struct {
-            int slot;
-            const char* sub;
-        } kSlots[] = {{kFolderSystemMap, "system_map\\"}, {kFolderDataSeries, "series_data\\"},
-                     {kFolderImage, "image\\"},          {kFolderImage16, "image16\\"},
-                     {kFolderSignalImage, "signal_image\\"}, {kFolderSound, "sound"},
-                     {kFolderCrewMsg, "crew_msg\\"},     {kFolderTable, "table"},
-                     {kFolderAcceleration, "table\\acceleration"}, {kFolderCurveLimit, "table\\curve_limit"}};
-        for (const auto& s : kSlots) plat::CopyText(g_folderTable[s.slot], kFolderPathSize, data + s.sub);
-        plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, temp_.Path());
-        plat::CopyText(g_folderTable[kFolderDataLog], kFolderPathSize, temp_.Path());
-        storage::RegisterMissingSections();
-        storage::InstallLoadChecks();
-        g_messageList = &messages_;
-        g_viewManager = &vm_;
         previousLock_ = g_busyLock;
         g_busyLock = &lock_;
         g_simStarted = g_simRunning = 0;
-        const std::string file = data + "system_map\\ヴェルモラ鉄道池袋線／２系統ダイヤ.kqb";
-        ASSERT_EQ(1, vm_.OpenDataFile(file.c_str(), nullptr, nullptr, nullptr));
+        ASSERT_EQ(1, vm_.OpenDataFile(file_.c_str(), nullptr, nullptr, nullptr));
         vm_.SetDiaEditController(&controller_);
         window_.reset(views::OpenDiaEditWindow(nullptr, &vm_));
         controller_.SetWindows(nullptr, window_.get(), nullptr);
@@ -143,11 +124,8 @@ protected:
         plat::Application::ProcessEvents();
         vm_.SetDiaEditController(nullptr);
         g_busyLock = previousLock_;
-        g_viewManager = nullptr;
-        g_messageList = nullptr;
-        for (int i = 0; i < kFolderSlots; ++i) plat::CopyText(g_folderTable[i], kFolderPathSize, saved_[i]);
-        g_simStarted = g_simRunning = 0;
         boxes_.reset();
+        SampleLine::TearDown();
     }
 
     // A dia that runs through at least two places between its ends with a lone departure.
@@ -189,9 +167,6 @@ protected:
         return n;
     }
 
-    TempFolder temp_;
-    MessageList messages_;
-    ViewManager vm_{nullptr, nullptr, nullptr};
     DiaEditController controller_{nullptr, &vm_};
     BusyLock lock_{nullptr};
     BusyLock* previousLock_ = nullptr;

@@ -62,6 +62,14 @@ protected:
         window_->Relayout();
         return *window_;
     }
+    // Opened on 5:00 to 9:00, scrolled a little down.
+    DiaGramWindow& OpenOnTheMorning() {
+        DiaGramWindow& w = Open();
+        views::DiagramView& v = w.view();
+        v.timeStart = 5 * 3600, v.timeEnd = 9 * 3600, v.scrollPos = 300;
+        w.Relayout();
+        return w;
+    }
     // A dia drawn in the plan layer with at least three stops at shown rows.
     int FindDrawnDia() const {
         for (int d = 1; d <= g_diagramCount; ++d) {
@@ -188,10 +196,8 @@ TEST_F(DiagramWindowTest, KeysScrollZoomAndSwitchTheDisplayTarget) {
 }
 
 TEST_F(DiagramWindowTest, AClickSelectsADiaAndADragMovesItsStop) {
-    DiaGramWindow& w = Open();
+    DiaGramWindow& w = OpenOnTheMorning();
     views::DiagramView& v = w.view();
-    v.timeStart = 5 * 3600, v.timeEnd = 9 * 3600, v.scrollPos = 300;
-    w.Relayout();
     const int d = FindDrawnDia();
     ASSERT_NE(0, d);
     // A point on its line between two stops.
@@ -357,10 +363,8 @@ TEST_F(DiagramOutput, CopiesABitmapAndAVectorPictureToTheClipboard) {
 TEST_F(DiagramOutput, ASelectionRefusedDuringADragPutsTheTimesBack) {
     BusyLock lock(nullptr);
     g_busyLock = &lock;
-    DiaGramWindow& w = Open();
+    DiaGramWindow& w = OpenOnTheMorning();
     views::DiagramView& v = w.view();
-    v.timeStart = 5 * 3600, v.timeEnd = 9 * 3600, v.scrollPos = 300;
-    w.Relayout();
     const int d = FindDrawnDia();
     ASSERT_NE(0, d);
     w.SelectDia(d);
@@ -467,10 +471,8 @@ TEST_F(DiagramWindowTest, ExportsTheShownDiasAsAWinDiaFile) {
 namespace {
 
 TEST_F(DiagramWindowTest, ThePopupOffersTheSelectedDiasCommandsAndClearsTheSelection) {
-    DiaGramWindow& w = Open();
+    DiaGramWindow& w = OpenOnTheMorning();
     views::DiagramView& v = w.view();
-    v.timeStart = 5 * 3600, v.timeEnd = 9 * 3600, v.scrollPos = 300;
-    w.Relayout();
     const int d = FindDrawnDia();
     ASSERT_NE(0, d);
     std::vector<std::string> items;
@@ -514,10 +516,8 @@ namespace {
 TEST_F(DiagramWindowTest, ThePopupStepsTheFirstDepartureByTheDiaTimeUnit) {
     DiaEditController controller(nullptr, &vm_);
     vm_.SetDiaEditController(&controller);
-    DiaGramWindow& w = Open();
+    DiaGramWindow& w = OpenOnTheMorning();
     views::DiagramView& v = w.view();
-    v.timeStart = 5 * 3600, v.timeEnd = 9 * 3600, v.scrollPos = 300;
-    w.Relayout();
     const int d = FindDrawnDia();
     ASSERT_NE(0, d);
     w.SelectDia(d);
@@ -581,10 +581,8 @@ TEST_F(DiagramWindowTest, ADragGoesThroughTheControllerAndIsUndone) {
     DiaEditController controller(nullptr, &vm_);
     vm_.SetDiaEditController(&controller);
     g_useUndo = 1;
-    DiaGramWindow& w = Open();
+    DiaGramWindow& w = OpenOnTheMorning();
     views::DiagramView& v = w.view();
-    v.timeStart = 5 * 3600, v.timeEnd = 9 * 3600, v.scrollPos = 300;
-    w.Relayout();
     const int d = FindDrawnDia();
     ASSERT_NE(0, d);
     w.SelectDia(d);

@@ -103,6 +103,18 @@ protected:
         }
         return false;
     }
+    // The first point whose box centre c hits that point and no train label (nor a lever, with
+    // clearOfLevers); 0 when there is none.
+    int PointAtItsBox(plat::Point* c, bool clearOfLevers = false) const {
+        const PanelLayout& lay = view_->layout();
+        for (int i = 1; IsPointIndex(i); ++i) {
+            *c = {(lay.boxMinX()[i] + lay.boxMaxX()[i]) / 2, (lay.boxMinY()[i] + lay.boxMaxY()[i]) / 2};
+            if (lay.HitTestPoint(c->x, c->y, 0) == i && !(clearOfLevers && lay.HitTestLever(c->x, c->y)) &&
+                !lay.HitTestTrainLabel(c->x, c->y))
+                return i;
+        }
+        return 0;
+    }
     // Menu items (id, text) the panel's context menu offers for a right click at p.
     std::vector<std::pair<int, std::string>> MenuAt(plat::Point p, int choose = 0) {
         std::vector<std::pair<int, std::string>> items;
@@ -241,13 +253,8 @@ TEST_F(TrackPanelTest, EscClosesTheLinkedDiaEditWindowByTheMainWindowOrByItsOwnQ
 
 TEST_F(TrackPanelTest, UnderInterlockingAPointClickIsRefusedUnlessTheDiaEditWindowTakesIt) {
     g_mapSetting.UseInterlocking = 1;
-    const PanelLayout& lay = view_->layout();
-    int p = 0;
     plat::Point c{};
-    for (int i = 1; IsPointIndex(i) && !p; ++i) {
-        c = {(lay.boxMinX()[i] + lay.boxMaxX()[i]) / 2, (lay.boxMinY()[i] + lay.boxMaxY()[i]) / 2};
-        if (lay.HitTestPoint(c.x, c.y, 0) == i && !lay.HitTestLever(c.x, c.y) && !lay.HitTestTrainLabel(c.x, c.y)) p = i;
-    }
+    const int p = PointAtItsBox(&c, true);
     ASSERT_NE(p, 0);
     view_->OnLButtonDown(0, c);
     EXPECT_EQ(Messages().back(), "指定されたポイントは操作出来ません。発点てこを操作して下さい。");
@@ -633,13 +640,8 @@ TEST_F(TrackPanelWindowTest, ScalesAndTheFollowedTrainFromAFileAreBroughtIntoRan
 TEST_F(TrackPanelWindowTest, ThePanelOpensThePointKeyAndRailInformationDialogs) {
     g_mapSetting.UseInterlocking = 0;
     view_->Refresh();
-    const PanelLayout& lay = view_->layout();
-    int p = 0;
     plat::Point c{};
-    for (int i = 1; IsPointIndex(i) && !p; ++i) {
-        c = {(lay.boxMinX()[i] + lay.boxMaxX()[i]) / 2, (lay.boxMinY()[i] + lay.boxMaxY()[i]) / 2};
-        if (lay.HitTestPoint(c.x, c.y, 0) == i && !lay.HitTestTrainLabel(c.x, c.y)) p = i;
-    }
+    const int p = PointAtItsBox(&c);
     ASSERT_NE(p, 0);
     int opened = 0;
     plat::Dialog::SetModalHook([&](plat::Dialog& d) {
@@ -863,13 +865,8 @@ namespace {
 TEST_F(TrackPanelTest, OrderChangeOpensTheOrderDialogWithTheClockHeldUnlessThePointIsApproachLocked) {
     g_mapSetting.UseInterlocking = 0;
     view_->Refresh();
-    const PanelLayout& lay = view_->layout();
-    int p = 0;
     plat::Point c{};
-    for (int i = 1; IsPointIndex(i) && !p; ++i) {
-        c = {(lay.boxMinX()[i] + lay.boxMaxX()[i]) / 2, (lay.boxMinY()[i] + lay.boxMaxY()[i]) / 2};
-        if (lay.HitTestPoint(c.x, c.y, 0) == i && !lay.HitTestTrainLabel(c.x, c.y)) p = i;
-    }
+    const int p = PointAtItsBox(&c);
     ASSERT_NE(p, 0);
     MenuAt(c);
     ASSERT_EQ(view_->contextPoint(), p);

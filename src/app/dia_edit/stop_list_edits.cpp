@@ -76,6 +76,15 @@ int DuplicateAt(int dia, int i) {
     return e ? i : -1;
 }
 
+// Removes the arrival paired with the departure of i's place (with i itself when the place has
+// none); the arrival's index, or -1 when there is none.
+int RemoveArrivalAtPlace(int dia, int i) {
+    const int dep = DepartureAtPlace(dia, i, true);
+    const int a = IndexOf(dia, FindArrivalEvent(&Ev(dia, dep < 0 ? i : dep), &Dg(dia)));
+    if (a >= 0) RemoveAt(dia, a);
+    return a;
+}
+
 int UnitTrain(int dia) {
     const int u = Dg(dia).unit;
     return IsUnitIndex(u) ? g_units[u].train : 0;
@@ -307,11 +316,8 @@ int MakeStandardStopAt(DiaEditController& c, int dia, DEvent* event, PtrIntPair 
     } else if (AtFirstPlace(dia, i)) {
         if (!g_simStarted) return 0;
     } else if (HasArrivalAtPlace(dia, i)) {
-        const int dep = DepartureAtPlace(dia, i, true);
-        const int a = IndexOf(dia, FindArrivalEvent(&Ev(dia, dep < 0 ? i : dep), &Dg(dia)));
-        if (a < 0) return 0;
-        RemoveAt(dia, a);
-        i = a;
+        i = RemoveArrivalAtPlace(dia, i);
+        if (i < 0) return 0;
     } else {
         if (DepartureAtPlace(dia, i, false) >= 0) return 0;
         if (Ev(dia, i).kind != DEV_PASS && Ev(dia, i).kind != DEV_OPERATIONAL_STOP) return 0;
@@ -385,11 +391,8 @@ int MakePassAt(DiaEditController& c, int dia, DEvent* event, PtrIntPair owner) {
     if (AtFirstPlace(dia, i)) {
         if (!g_simStarted || UnitTrainStands(dia)) return 0;
     } else if (HasArrivalAtPlace(dia, i)) {
-        const int dep = DepartureAtPlace(dia, i, true);
-        const int a = IndexOf(dia, FindArrivalEvent(&Ev(dia, dep < 0 ? i : dep), &Dg(dia)));
-        if (a < 0) return 0;
-        RemoveAt(dia, a);
-        i = a;
+        i = RemoveArrivalAtPlace(dia, i);
+        if (i < 0) return 0;
     } else {
         i = DepartureAtPlace(dia, i, true);
         if (i < 0) return 0;

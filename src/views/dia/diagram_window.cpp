@@ -432,14 +432,11 @@ bool DiaGramWindow::OnCommand(unsigned id, int) {
         case ID_DIAGRAM_NEW_OPERATION:
             if (g_busyLock && !g_busyLock->CheckNotBusy(WindowHandle())) return true;
             if (!view_.flags.ViewSuspense) {
-                int answer;
-                {
-                    BusyHold hold(g_busyLock, kKindDiagramWindow);
-                    answer = plat::MessageBox(WindowHandle(),
-                                              "新規運用を作成しても、運用未指定列車を表示する設定にしないと、このウインドウには表示されません。"
-                                              "\n\n運用未指定列車を表示する設定に変更しますか？\n",
-                                              "設定確認", plat::MB_YESNO);
-                }
+                const int answer = MessageBoxUnderLock(
+                    kKindDiagramWindow, WindowHandle(),
+                    "新規運用を作成しても、運用未指定列車を表示する設定にしないと、このウインドウには表示されません。"
+                    "\n\n運用未指定列車を表示する設定に変更しますか？\n",
+                    "設定確認", plat::MB_YESNO);
                 if (answer == plat::IDYES) view_.flags.ViewSuspense = 1;
             }
             if (c) c->NewOperation(Ref());

@@ -145,8 +145,7 @@ PassengerEditWindow::PassengerEditWindow(plat::Window* mainWindow, ViewManager* 
 }
 
 int PassengerEditWindow::Box(const char* text, const char* caption) {
-    BusyHold hold(g_busyLock, kKindPassengerEditWindow);
-    return plat::MessageBox(WindowHandle(), text, caption, plat::MB_OK);
+    return MessageBoxUnderLock(kKindPassengerEditWindow, WindowHandle(), text, caption, plat::MB_OK);
 }
 
 void PassengerEditWindow::Changed(bool tellGraph) {

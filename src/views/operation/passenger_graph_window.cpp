@@ -231,14 +231,10 @@ bool PassengerGraphWindow::OnCommand(unsigned id, int) {
             return true;
         }
         case ID_PGRAPH_RESET_LINKS: {
-            int answer;
-            {
-                BusyHold hold(g_busyLock, kKindPassengerGraphWindow);
-                answer = plat::MessageBox(WindowHandle(),
-                                          "駅の接続関係を再設定します。\nこのウインドウの駅の表示が不自然な場合は、"
-                                          "改善される可能性があります。\nよろしいですか？",
-                                          "設定確認", plat::MB_YESNO);
-            }
+            const int answer = MessageBoxUnderLock(kKindPassengerGraphWindow, WindowHandle(),
+                                                   "駅の接続関係を再設定します。\nこのウインドウの駅の表示が不自然な場合は、"
+                                                   "改善される可能性があります。\nよろしいですか？",
+                                                   "設定確認", plat::MB_YESNO);
             if (answer != plat::IDYES) return true;
             RebuildStationLinks();
             // The bars follow the new tree at once.

@@ -568,19 +568,34 @@ TEST_F(DiaEditWindowTest, TheRunningTimeColumnMeasuresOnlyWhenAutoMeasureWasChos
     EXPECT_GT(timeAsked, 0);  // the reopened dialog saw the measured time
 }
 
-TEST_F(DiaEditWindowTest, TheReplaceEditItCannotDoIsRefusedAsSuchWithTheTrainsDiaKept) {
+TEST_F(DiaEditWindowTest, AReplacedOperationIsACopyFromTheTrainsRailThatCancelTakesBack) {
     int train = 0;
     for (int t = 1; t <= g_trainCount && !train; ++t)
-        if (g_trains[t].diagram > 0) train = t;
+        if (g_trains[t].diagram > 0 && IsUnitIndex(g_trains[t].firstUnit)) train = t;
     ASSERT_NE(train, 0);
     g_simStarted = 1;
-    const int d = g_trains[train].diagram;
+    const int d = g_trains[train].diagram, count = g_diagramCount;
+    // The plan table the copies come from (the records only; their lists stay the live ones).
+    std::vector<Diagram> plan(g_diagrams, g_diagrams + count + 1);
     boxes_->Clear();
-    // Below 0: the controller closes the window without its route error.
-    EXPECT_LT(window_->BeginReplace(g_diagrams, g_diagramCount, d, train), 0);
+    EXPECT_EQ(window_->BeginReplace(plan.data(), count, count + 1, train), 0);  // no such plan dia
     EXPECT_EQ(g_trains[train].diagram, d);
-    ASSERT_EQ(boxes_->shown().size(), 1u);
-    EXPECT_NE(boxes_->shown()[0].caption, "進路エラー");
+
+    const int n = window_->BeginReplace(plan.data(), count, d, train);
+    ASSERT_GT(n, count);  // a new slot, not the old dia
+    const Train& t = g_trains[train];
+    EXPECT_EQ(t.diagram, n);
+    EXPECT_EQ(g_units[t.firstUnit].diagram, n);
+    EXPECT_EQ(window_->GetDia(), n);
+    EXPECT_EQ(g_diagrams[n].appliedPattern, 0);
+    EXPECT_EQ(t.event, FirstDEvent(g_diagrams[n].events));
+    EXPECT_EQ(t.event->kind, DEV_DEPARTURE);
+    ASSERT_NE(g_rails[t.headRail].target, 0);
+    EXPECT_EQ(g_rails[t.event->rail].target, g_rails[t.headRail].target);  // trimmed to where it stands
+    EXPECT_TRUE(boxes_->shown().empty());
+    window_->CancelEdit();
+    EXPECT_EQ(g_trains[train].diagram, d);
+    EXPECT_EQ(g_diagramCount, count);
 }
 
 TEST_F(DiaEditWindowTest, ARunModeEditIsCancelledWithoutATraceOrCommitted) {

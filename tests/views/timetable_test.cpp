@@ -17,10 +17,13 @@
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/application.h"
+#include "platform/sys/profile.h"
 #include "platform/ui/clipboard.h"
+#include "platform/ui/common_dialogs.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/print.h"
 #include "resources/command_ids.h"
+#include "resources/resource_ids.h"
 #include "resources/resources.h"
 #include "resources/target_dialog_ids.h"
 #include "model/route_search.h"
@@ -387,6 +390,74 @@ TEST_F(TimetableView, BaseStationAndFirstArrivalRunTheirDialogs) {
     EXPECT_EQ(1, views::FirstArrivalKind(g_diagrams[2]));
     EXPECT_EQ(0, views::FirstArrivalKind(g_diagrams[3]));
     g_diaSetting.base_target = 0;
+}
+
+TEST_F(TimetableView, PageSettingsAndLineColoursRunTheirDialogs) {
+    Run(1, 1, "101", 6 * 3600);
+    TempFolder temp;
+    const std::string ini = temp.In("qvex.ini");
+    views::OperationWindowSettings settings;
+    settings.iniFile = ini;
+    views::SetOperationWindowSettings(settings);
+    views::TimeTableWindow w(nullptr, nullptr);
+    w.ShowWindow(plat::SW_SHOW);
+    plat::Application::ProcessEvents();
+    const int leftBefore = w.layout().areaLeft;
+    ASSERT_EQ(4, leftBefore);
+    // Only the display kind moves the window's area; the print kind is kept for the next print.
+    const struct {
+        unsigned command;
+        int button;
+        const char* section;
+        const char* stored;
+        int areaLeft;
+    } cases[] = {{ID_TIMETABLE_DISPLAY_PAGE_SETTING, plat::IDCANCEL, "DiaGramCopyFigureDisply", "", 4},
+                 {ID_TIMETABLE_DISPLAY_PAGE_SETTING, plat::IDOK, "DiaGramCopyFigureDisply", "30", 30},
+                 {ID_TIMETABLE_PRINT_PAGE_SETTING, plat::IDOK, "DiaGramCopyFigurePrint", "30", 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        SCOPED_TRACE(c.button);
+        int shown = 0;
+        std::string unit;
+        plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+            shown = d.TemplateId();
+            unit = d.GetDlgItemText(IDC_CF_MARGIN_LEFT_UNIT);
+            d.SetDlgItemText(IDC_CF_MARGIN_LEFT, "30");
+            d.ClickDlgButton(c.button);
+        });
+        EXPECT_TRUE(w.OnCommand(c.command, 0));
+        plat::Dialog::SetModalHook(nullptr);
+        EXPECT_EQ(IDD_COPY_FIGURE, shown);
+        EXPECT_EQ(c.command == ID_TIMETABLE_PRINT_PAGE_SETTING, unit == "[mm]");
+        EXPECT_EQ(c.stored, plat::ReadProfileString(c.section, "MarginLeft", "", ini.c_str()));
+        EXPECT_EQ(c.areaLeft, w.layout().areaLeft);
+    }
+
+    // The colours are the window's own and change on OK only.
+    plat::SetColorDialogResponder([](plat::COLORREF* c) {
+        *c = plat::RGB(10, 20, 30);
+        return true;
+    });
+    const plat::COLORREF before = w.lineStyles()[0].colour;
+    ASSERT_NE(plat::RGB(10, 20, 30), before);
+    for (int button : {plat::IDCANCEL, plat::IDOK}) {
+        int shown = 0, items = 0;
+        plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+            shown = d.TemplateId();
+            items = d.GetListBox(IDC_LC_ITEMS).GetCount();
+            d.GetListBox(IDC_LC_ITEMS).SetCurSel(0);
+            d.OnCommand(IDC_LC_ITEMS, plat::LBN_SELCHANGE);
+            d.ClickDlgButton(IDC_LC_COLOUR);
+            d.ClickDlgButton(button);
+        });
+        EXPECT_TRUE(w.OnCommand(ID_TIMETABLE_LINE_COLOR, 0));
+        plat::Dialog::SetModalHook(nullptr);
+        EXPECT_EQ(IDD_LINE_COLOR, shown);
+        EXPECT_EQ(3, items);
+        EXPECT_EQ(button == plat::IDOK ? plat::RGB(10, 20, 30) : before, w.lineStyles()[0].colour);
+    }
+    plat::SetColorDialogResponder(nullptr);
+    views::SetOperationWindowSettings({});
 }
 
 TEST_F(TimetableView, WindowSectionsKeysAndClicks) {

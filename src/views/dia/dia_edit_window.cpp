@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "app/dia_edit/dia_edit_common.h"
 #include "app/dia_edit/dia_edit_controller.h"
@@ -215,10 +217,103 @@ int DiaEditWindow::BeginEdit(int train) {
     return current;
 }
 
-int DiaEditWindow::BeginReplace(Diagram*, int, int, int) {
-    // The copy of a replaced operation comes with the dia selection of the replace command.
-    NotBuilt(ID_DIAEDIT_COMMIT);
-    return -1;
+namespace {
+
+// Clears every coupled and split link that a and b hold to each other; true when a split link went.
+bool ClearLinksBetween(int a, int b) {
+    bool split = false;
+    for (const auto& [x, y] : {std::pair<int, int>{a, b}, std::pair<int, int>{b, a}}) {
+        Diagram& d = Dg(x);
+        for (int Diagram::*link : {&Diagram::frontCoupled, &Diagram::rearCoupled})
+            if (d.*link == y) d.*link = 0;
+        for (int Diagram::*link : {&Diagram::splitFrom, &Diagram::splitRear})
+            if (d.*link == y) {
+                d.*link = 0;
+                split = true;
+            }
+    }
+    return split;
+}
+
+// The replaced operation no longer runs with its coupling partners: the partner links go and so do
+// the links between the two chains up to where they split.
+void UnlinkFromCouplingPartners(int d) {
+    const struct {
+        int Diagram::*own, Diagram::*other;
+    } sides[2] = {{&Diagram::coupleOnto, &Diagram::coupleRear}, {&Diagram::coupleRear, &Diagram::coupleOnto}};
+    for (const auto& side : sides) {
+        const int p = Dg(d).*side.own;
+        if (!IsDiagramIndex(p)) continue;
+        Dg(p).*side.other = 0;
+        Dg(d).*side.own = 0;
+        // Both chains are walked in step; a bound keeps a chain that runs in a circle from looping.
+        int a = d, b = p;
+        for (int steps = 0; steps <= g_diagramCount && IsDiagramIndex(a) && IsDiagramIndex(b); ++steps) {
+            if (ClearLinksBetween(a, b)) break;
+            a = Dg(a).nextDiagram;
+            b = Dg(b).nextDiagram;
+        }
+    }
+}
+
+}  // namespace
+
+int DiaEditWindow::CopyOperationForTrain(const Diagram* table, int count, int source) {
+    Train& t = g_trains[train_];
+    t.diagram = 0;
+    int prev = 0;
+    for (int u = t.firstUnit, steps = 0; IsUnitIndex(u) && steps <= g_unitCount; u = g_units[u].nextUnit, ++steps) {
+        const int n = controller_ ? controller_->CopyOperationChain(table, count, source) : 0;
+        if (!n) return 0;
+        if (!t.diagram) t.diagram = n;
+        g_units[u].diagram = n;
+        Dg(n).appliedPattern = 0;
+        if (prev) LinkCoupledDiagrams(prev, n);
+        prev = n;
+        // The next unit runs the dia coupled behind, read from the table the copies come from.
+        const int behind = source >= 1 && source <= count ? table[source].rearCoupled : 0;
+        source = behind >= 1 && behind <= count ? behind : 0;
+    }
+    DeriveCouplingMarks();
+    return t.diagram;
+}
+
+int DiaEditWindow::BeginReplace(Diagram* table, int count, int index, int train) {
+    if (!IsTrainIndex(train) || !table || index < 1 || index > count) return 0;
+    train_ = train;
+    firstEditable_ = -1;
+    DestroySnapshot(snapshot_);
+    snapshot_ = NewSnapshot(1);
+    CaptureSnapshot(snapshot_);
+    RemoveTrainFromPoints(train);
+    const int old = g_trains[train].diagram;
+    if (Live(old)) RemoveChainFromPointOrders(old);
+    const int n = CopyOperationForTrain(table, count, index);
+    if (!n) {
+        train_ = 0;
+        RestoreSnapshot(snapshot_, WindowHandle());
+        SendToMain(kMsgClose);
+        return 0;
+    }
+    Train& t = g_trains[train];
+    if (!controller_ || !controller_->TrimToStartRail(n, t.headRail)) {
+        CancelEdit();
+        return 0;
+    }
+    // Set after the trim: routing may have moved the list.
+    t.event = FirstDEvent(Dg(n).events);
+    std::vector<char> seen(static_cast<size_t>(g_diagramCount) + 1, 0);
+    for (int d = old; IsDiagramIndex(d) && !seen[d]; d = Dg(d).nextDiagram) {
+        seen[d] = 1;
+        UnlinkFromCouplingPartners(d);
+    }
+    controller_->SetAutoFixAsked(0);
+    controller_->SetAutoFixTimes(0);
+    RecomputeDiagramUnits();
+    SetDia(0);
+    SetDia(n);
+    controller_->RedrawAllViews();
+    return n;
 }
 
 void DiaEditWindow::CommitEdit() {

@@ -38,6 +38,8 @@ public:
     void ShowDia(int dia) override;
     int BeginEdit(int train) override;
     int BeginReplace(Diagram* table, int count, int index, int train) override;
+    // The chosen operation copied once per unit of the train, the copies coupled; 0 when a copy failed.
+    int CopyOperationForTrain(const Diagram* table, int count, int source);
 
     void OpenDia(int dia);  // from the top row
     void SetDia(int dia);

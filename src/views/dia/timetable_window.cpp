@@ -6,6 +6,8 @@
 #include "app/dia_edit/stop_list_edits.h"
 #include "app/main_shell.h"
 #include "app/window/line_style_ui.h"
+#include "dialogs/copy_figure_dialog.h"
+#include "dialogs/line_color_dialog.h"
 #include "dialogs/station_timetable_export_dialog.h"
 #include "dialogs/target_choice_dialogs.h"
 #include "model/diagram.h"
@@ -74,15 +76,19 @@ constexpr FlagCommand kFlagCommands[] = {
     {ID_TIMETABLE_X_AXIS, &TimetableFlags::xAxis, false},
 };
 
+// Page settings kinds of the window (the display one is shared with the diagram window).
+constexpr int kPageDisplay = 0;
+constexpr int kPagePrint = 2;
+
 const char* Ini() {
     const std::string& ini = GetOperationWindowSettings().iniFile;
     return ini.empty() ? nullptr : ini.c_str();
 }
 
-// The four margins of a page settings section (pixels on the screen, millimetres on paper).
-void ReadMargins(const char* section, int dflt, int* m) {
-    const char* keys[4] = {"MarginLeft", "MarginRight", "MarginTop", "MarginBottom"};
-    for (int i = 0; i < 4; ++i) m[i] = ReadIniInt(section, keys[i], dflt);
+// The four margins of a page settings kind (pixels on the screen, millimetres on paper).
+void ReadMargins(int kind, int* m) {
+    const CopyFigureDialog settings(nullptr, kind, GetOperationWindowSettings().iniFile);
+    settings.GetLayout(nullptr, nullptr, &m[0], &m[1], &m[2], &m[3], nullptr);
 }
 
 }  // namespace
@@ -96,7 +102,7 @@ TimeTableWindow::TimeTableWindow(plat::Window* mainWindow, ViewManager* vm) : Op
         LoadFontSpec(plat::Format("Font%s", kSection).c_str(), &font_, Ini());
         LoadLineStyles(kSection, styles_, 3, Ini());
     }
-    ReadMargins("DiaGramCopyFigureDisply", 4, margins_);
+    ReadMargins(kPageDisplay, margins_);
     const plat::Rect r = ReadWindowRect(IniRect{kSection, 0, 450, 380, 750});
     width_ = r.Width();
     height_ = r.Height();
@@ -461,12 +467,34 @@ bool TimeTableWindow::OnCommand(unsigned id, int) {
         case ID_TIMETABLE_BASE_STATION: RunBaseStationDialog(); return true;
         case ID_TIMETABLE_FIRST_ARRIVAL: RunFirstArrivalDialog(); return true;
         case ID_TIMETABLE_PRINT_PAGE_SETTING:
-        case ID_TIMETABLE_DISPLAY_PAGE_SETTING:
+        case ID_TIMETABLE_DISPLAY_PAGE_SETTING: {
+            const int kind = cmd == ID_TIMETABLE_PRINT_PAGE_SETTING ? kPagePrint : kPageDisplay;
+            CopyFigureDialog dialog(this, kind, GetOperationWindowSettings().iniFile);
+            int answer;
+            {
+                BusyHold hold(g_busyLock, kKindTimetableWindow);
+                answer = dialog.DoModal();
+            }
+            if (answer != plat::IDOK) return true;
+            if (kind == kPageDisplay) {
+                ReadMargins(kPageDisplay, margins_);
+                ComputeArea();
+            }
+            ApplyAndRender();
+            return true;
+        }
         case ID_TIMETABLE_LINE_COLOR: {
-            // Their dialogs belong to a later part of the program.
-            BusyHold hold(g_busyLock, kKindTimetableWindow);
-            plat::MessageBox(WindowHandle(), NotBuiltText(cmd).c_str(), plat::LoadString(IDS_TIMETABLE_WINDOW).c_str(),
-                             plat::MB_OK);
+            int answer;
+            {
+                BusyHold hold(g_busyLock, kKindTimetableWindow);
+                answer = LineColorDialog(styles_, 3, this).DoModal();
+            }
+            if (answer != plat::IDOK) return true;
+            if (controller_) {
+                controller_->RedrawAllViews();
+            } else {
+                Render();
+            }
             return true;
         }
         default: return false;
@@ -479,7 +507,7 @@ bool TimeTableWindow::OnCommand(unsigned id, int) {
 bool TimeTableWindow::OnFilePrint() {
     const int savedW = width_, savedH = height_, savedX = layout_.flags.xAxis;
     int mm[4];
-    ReadMargins("DiaGramCopyFigurePrint", 25, mm);
+    ReadMargins(kPagePrint, mm);
     int answer;
     {
         BusyHold hold(g_busyLock, kKindTimetableWindow);

@@ -218,6 +218,7 @@ private:
     void FinishMeasuredEdit(int dia);
     // The first question of a next-operation change: 1 delete o, 0 keep it, -1 cancelled.
     int AskDeleteNextChain(int dia, PtrIntPair owner);
+    int OpenTrainsNewDia(int dia, int oldOperation);
     void DeleteOldOperation(int oldDia, int keptDia);
 
     void* mainWindow_;

@@ -436,6 +436,11 @@ int DiaEditController::SelectInitialDia(int n, PtrIntPair owner) {
     const int old = ConfirmDeleteFollowingDias(n, owner);
     if (old < 0) return 0;
     const int d = AssignTrainDia(n, request.chosen, owner);
+    return OpenTrainsNewDia(d, old);
+}
+
+// The train's new dia goes to the dia edit window; the operation it replaces goes.
+int DiaEditController::OpenTrainsNewDia(int d, int old) {
     if (d) {
         OpenDiaEditWindow();
         ShowDiaForEdit(d);
@@ -451,14 +456,7 @@ int DiaEditController::NewTemporaryOperation(int n, PtrIntPair owner) {
     const int old = ConfirmDeleteFollowingDias(n, owner);
     if (old < 0) return 0;
     const int d = CreateDia(0, 0, n, nullptr, 1, 1, owner);
-    if (d) {
-        OpenDiaEditWindow();
-        ShowDiaForEdit(d);
-        if (old > 0 && old != d) DeleteOldOperation(old, d);
-        MarkDataModified(0);
-    }
-    RedrawAllViews();
-    return d;
+    return OpenTrainsNewDia(d, old);
 }
 
 int DiaEditController::AskDeleteNextChain(int d, PtrIntPair owner) {

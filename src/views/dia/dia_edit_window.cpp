@@ -140,11 +140,6 @@ int DiaEditWindow::Box(const char* text, const char* caption, unsigned type) {
     return MessageBoxUnderBusyLock(text, caption, type, owner_);
 }
 
-void DiaEditWindow::NotBuilt(unsigned command) {
-    Box(NotBuiltText(static_cast<int>(command)).c_str(), Bi("ダイヤ編集ウインドウ", "Diaedit Window"),
-        plat::MB_OK | plat::MB_ICONINFORMATION);
-}
-
 void DiaEditWindow::SendToMain(unsigned message) {
     if (main_) SendWindowMessage(static_cast<plat::Window*>(main_), message);
 }

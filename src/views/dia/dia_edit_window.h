@@ -93,7 +93,6 @@ private:
 
     bool IsPatternDia() const;
     int Box(const char* text, const char* caption, unsigned type);
-    void NotBuilt(unsigned command);
     void SendToMain(unsigned message);
     void CloseThroughMain();
     void OpenForEdit(int dia);

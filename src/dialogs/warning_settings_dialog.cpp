@@ -10,6 +10,7 @@
 #include "resources/resource_ids.h"
 #include "services/shell_settings.h"
 #include "services/view_manager.h"
+#include "sim/sound_output.h"
 #include "sim/train_warnings.h"
 #include "storage/dia_header.h"
 
@@ -143,6 +144,8 @@ void WarningSettingsDialog::ReleaseAll() {
 }
 
 void WarningSettingsDialog::Finish(int result) {
+    // A test wave still playing stops with the dialog.
+    if (g_soundManager) g_soundManager->StopWaveFile();
     if (holder_) {
         holder_->Close();
         holder_.reset();

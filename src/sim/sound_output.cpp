@@ -292,6 +292,8 @@ void SoundManager::PlayWaveFile(const char* path) {
     }
 }
 
+void SoundManager::StopWaveFile() { StopOutput(true); }
+
 void SoundManager::UpdateRunningSound() {
     const EZS_FunctionTable* kit = Kit();
     if (!CanPlay() || !setLoaded_ || !kit) return;

@@ -83,6 +83,8 @@ public:
     // Also stops the running and motor sounds, whether or not sound may play now.
     void StopAll();
     void PlayWaveFile(const char* path);
+    // Stops a wave PlayWaveFile started (the kit's stream, or the plain player).
+    void StopWaveFile();
     void UpdateRunningSound();
 
     bool IsDirectSound() const { return directSound_ != 0; }

@@ -210,10 +210,15 @@ TEST_F(SoundTest, WarningWavesPlayWheneverSoundIsOn) {
     g_kit.calls.clear();
     sound_.PlayWaveFile("\\w\\warn.wav");
     EXPECT_THAT(g_kit.calls, ElementsAre("CloseStream", "OpenStream \\w\\warn.wav 200", "PlayStream 0"));
+    g_kit.calls.clear();
+    sound_.StopWaveFile();
+    EXPECT_THAT(g_kit.calls, ElementsAre("CloseStream"));
     sound_.StopDirectSound();
     g_kit.plain.clear();
     sound_.PlayWaveFile("\\w\\warn.wav");
-    EXPECT_THAT(g_kit.plain, ElementsAre(std::make_pair(std::string("\\w\\warn.wav"), kPlainAsync)));
+    sound_.StopWaveFile();
+    EXPECT_THAT(g_kit.plain, ElementsAre(std::make_pair(std::string("\\w\\warn.wav"), kPlainAsync),
+                                         std::make_pair(std::string(), 0u)));
     g_fastSimTarget = 0;
 }
 

@@ -279,23 +279,18 @@ int FindPreviousOperation(int d, void* window) {
     return found;
 }
 
-int FrontmostCoupledDiagram(int d) {
+int LastLinkedDiagram(int d, int Diagram::*link) {
     int last = d;
-    WalkDiagramLinks(d, &Diagram::frontCoupled, [&](int i) {
+    WalkDiagramLinks(d, link, [&](int i) {
         last = i;
         return true;
     });
     return last;
 }
 
-int RearmostCoupledDiagram(int d) {
-    int last = d;
-    WalkDiagramLinks(d, &Diagram::rearCoupled, [&](int i) {
-        last = i;
-        return true;
-    });
-    return last;
-}
+int FrontmostCoupledDiagram(int d) { return LastLinkedDiagram(d, &Diagram::frontCoupled); }
+
+int RearmostCoupledDiagram(int d) { return LastLinkedDiagram(d, &Diagram::rearCoupled); }
 
 void RecomputeDiagramUnits() {
     if (!g_diagrams) return;

@@ -51,6 +51,8 @@ private:
     std::vector<int> previous_;  // by diagram: the one before it on its unit's chain
     std::vector<int> cut_;       // first diagrams of the units whose chains were cut
 };
+// The last diagram reached from d through link (d itself when the link is empty).
+int LastLinkedDiagram(int d, int Diagram::*link);
 int FrontmostCoupledDiagram(int d);
 int RearmostCoupledDiagram(int d);
 void RecomputeDiagramUnits();

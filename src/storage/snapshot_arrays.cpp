@@ -27,6 +27,19 @@ int*& StationArray(Station& s, int k) {
 }
 const int* StationArray(const Station& s, int k) { return StationArray(const_cast<Station&>(s), k); }
 
+void CopyStationState(Station& dst, const Station& src, int count, int slots) {
+    CopyStation(&dst, &src);
+    dst.surgeMark = src.surgeMark;
+    dst.pathMark = src.pathMark;
+    dst.importTimeDisplay = src.importTimeDisplay;
+    for (int a = 0; a < kStationArrays; ++a) {
+        const int* from = StationArray(src, a);
+        int* to = StationArray(dst, a);
+        if (!from || !to) continue;
+        for (int k = 1; k <= count && k < slots; ++k) to[k] = from[k];
+    }
+}
+
 int RunRecordCount(const Unit& u) {
     if (!u.runBuffer || !u.runWrite) return 0;
     const auto start = reinterpret_cast<std::uintptr_t>(u.runBuffer);

@@ -38,6 +38,8 @@ int StationSlots();
 constexpr int kStationArrays = 8 + kPassengerGroups;
 int*& StationArray(Station& s, int k);
 const int* StationArray(const Station& s, int k);
+// A station record with the run-time marks and the passenger arrays, entries 1..count below slots.
+void CopyStationState(Station& dst, const Station& src, int count, int slots);
 
 // Records a unit has written since its buffer start (the run logs read the same range).
 int RunRecordCount(const Unit& u);

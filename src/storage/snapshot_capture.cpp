@@ -105,20 +105,7 @@ void CaptureSnapshot(Snapshot* s) {
     const int sn = LiveCount(g_stations, g_stationCount, g_stationCapacity);
     if (s->stationCapacity < sn + 1 || s->stationSlots != StationSlots()) AllocStations(s, sn, StationSlots());
     s->stationCount = sn;
-    for (int j = 0; g_stations && j <= sn; ++j) {
-        const Station& src = g_stations[j];
-        Station& dst = s->stations[j];
-        CopyStation(&dst, &src);
-        dst.surgeMark = src.surgeMark;
-        dst.pathMark = src.pathMark;
-        dst.importTimeDisplay = src.importTimeDisplay;
-        for (int a = 0; a < kStationArrays; ++a) {
-            const int* from = StationArray(src, a);
-            int* to = StationArray(dst, a);
-            if (!from || !to) continue;
-            for (int k = 1; k <= sn && k < s->stationSlots; ++k) to[k] = from[k];
-        }
-    }
+    for (int j = 0; g_stations && j <= sn; ++j) CopyStationState(s->stations[j], g_stations[j], sn, s->stationSlots);
 
     const int rn = LiveCount(g_rails, g_railCount, g_railCapacity);
     if (s->railCapacity < rn + 1) AllocPlain(s->rails, s->railCount, s->railCapacity, rn);

@@ -2,6 +2,7 @@
 // first take the sizes the snapshot gives them, so that what a file brought can be checked
 // against them before any record goes live; the derived state (current events, series tables,
 // consist data) comes last, from checked records.
+#include <algorithm>
 #include <cstring>
 
 #include "model/rail.h"
@@ -112,20 +113,8 @@ void CopyRecords(const Snapshot* s) {
     for (int j = 0; g_routeLevers && j <= s->routeLeverCount; ++j) CopyRouteLever(&g_routeLevers[j], &s->routeLevers[j]);
     for (int j = 0; g_routeButtons && j <= s->routeButtonCount; ++j) CopyRouteButton(&g_routeButtons[j], &s->routeButtons[j]);
 
-    for (int j = 0; g_stations && j <= s->stationCount; ++j) {
-        const Station& src = s->stations[j];
-        Station& dst = g_stations[j];
-        CopyStation(&dst, &src);
-        dst.surgeMark = src.surgeMark;
-        dst.pathMark = src.pathMark;
-        dst.importTimeDisplay = src.importTimeDisplay;
-        for (int a = 0; a < kStationArrays; ++a) {
-            const int* from = StationArray(src, a);
-            int* to = StationArray(dst, a);
-            if (!from || !to) continue;
-            for (int k = 1; k <= s->stationCount && k < s->stationSlots && k < g_stationCapacity; ++k) to[k] = from[k];
-        }
-    }
+    for (int j = 0; g_stations && j <= s->stationCount; ++j)
+        CopyStationState(g_stations[j], s->stations[j], s->stationCount, std::min(s->stationSlots, g_stationCapacity));
 
     for (int j = 0; g_rails && j <= s->railCount; ++j) {
         const SnapshotRailWords& w = s->rails[j];

@@ -117,11 +117,7 @@ bool UnitTrainStands(int dia) {
 
 int FindFirstEditableEvent(int dia, int train) {
     if (!g_simStarted || !InUse(dia) || !IsTrainIndex(train)) return -1;
-    int front = dia;
-    WalkDiagramLinks(dia, &Diagram::frontCoupled, [&front](int d) {
-        front = d;
-        return true;
-    });
+    const int front = FrontmostCoupledDiagram(dia);
     const Train& t = g_trains[train];
     if (t.diagram != front || !InUse(front) || !t.event) return -1;
     Diagram& fd = Dg(front);

@@ -540,12 +540,7 @@ void DiaEditWindow::OnFirstOperation() {
 
 void DiaEditWindow::OnLastOperation() {
     if (!Live(dia_)) return;
-    int last = dia_;
-    WalkDiagramLinks(dia_, &Diagram::nextDiagram, [&last](int d) {
-        last = d;
-        return true;
-    });
-    OpenForEdit(last);
+    OpenForEdit(LastLinkedDiagram(dia_, &Diagram::nextDiagram));
 }
 
 void DiaEditWindow::OnCoupledFormation() {
@@ -554,12 +549,7 @@ void DiaEditWindow::OnCoupledFormation() {
         OpenForEdit(Dg(dia_).rearCoupled);
         return;
     }
-    int front = dia_;
-    WalkDiagramLinks(dia_, &Diagram::frontCoupled, [&front](int d) {
-        front = d;
-        return true;
-    });
-    OpenForEdit(front);
+    OpenForEdit(FrontmostCoupledDiagram(dia_));
 }
 
 void DiaEditWindow::OnEditInfo() {
@@ -581,14 +571,6 @@ void DiaEditWindow::OnCancelEdit() {
 // 次運用併結, 次運用分割, 併結順序変更 (the extension option is on).
 void DiaEditWindow::CouplingCommand(int command) {
     Diagram& d = Dg(dia_);
-    auto frontmost = [](int start) {
-        int front = start;
-        WalkDiagramLinks(start, &Diagram::frontCoupled, [&front](int o) {
-            front = o;
-            return true;
-        });
-        return front;
-    };
     if (command == ID_DIAEDIT_NEXT_COUPLING) {
         DiaEditDialogs::Select request;
         request.table = g_diagrams;
@@ -619,7 +601,7 @@ void DiaEditWindow::CouplingCommand(int command) {
         UnlinkCoupledDiagrams(unlink);
     } else {
         if ((!d.coupleOnto && !d.coupleRear) || !Live(d.nextDiagram)) return;
-        SwapCoupledOrder(frontmost(d.nextDiagram));
+        SwapCoupledOrder(FrontmostCoupledDiagram(d.nextDiagram));
     }
     DeriveCouplingMarks();
     Redraw();
@@ -1084,11 +1066,7 @@ void DiaEditWindow::DrawCoupledFormationLine(plat::DC& dc, int dia) {
     };
     // The chain from one end along the other link, each dia once.
     auto chain = [&](int Diagram::*toEnd, int Diagram::*along) {
-        int end = dia;
-        WalkDiagramLinks(dia, toEnd, [&end](int o) {
-            end = o;
-            return true;
-        });
+        const int end = LastLinkedDiagram(dia, toEnd);
         bool first = true;
         WalkDiagramLinks(end, along, [&](int o) {
             if (!first) Text(dc, "＋", kDeBlack, 0);

@@ -20,7 +20,6 @@
 #include "services/run_state.h"
 
 namespace {
-constexpr int kLatestTime = 100800;  // 28:00:00
 }
 
 DiaSettingsDialog::DiaSettingsDialog(plat::Window* parent)
@@ -165,11 +164,8 @@ bool DiaSettingsDialog::OnCommand(unsigned id, int code) {
 }
 
 void DiaSettingsDialog::OnOK() {
-    const int time = GetTimeFields(*this, IDC_TIME_HOURS, IDC_TIME_MINUTES, IDC_TIME_SECONDS);
-    if (time < 0 || time > kLatestTime) {
-        plat::MessageBox(this, "時刻が不正です。再設定して下さい。\n", "入力データエラー", plat::MB_OK | plat::MB_ICONEXCLAMATION);
-        return;
-    }
+    int time = 0;
+    if (!GetCheckedTimeFields(*this, IDC_TIME_HOURS, IDC_TIME_MINUTES, IDC_TIME_SECONDS, 0, kLatestDialogTime, &time)) return;
     const bool existing = diaedit::InUse(dia_);
     Diagram* record = existing ? &g_diagrams[dia_] : work_;
     if (record) {

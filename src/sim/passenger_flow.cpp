@@ -186,10 +186,9 @@ bool HasLaterStopAt(const passenger::TimetableIndex& index, const Train& t, int 
     if (t.diagram > index.Count()) return false;
     const std::ptrdiff_t cur = t.event - d->events;
     int n = 0;
-    const std::pair<int, int>* stops = index.View(t.diagram).StopsAt(j, &n);
-    for (int k = 0; k < n; ++k)
-        if (stops[k].second >= cur) return true;
-    return false;
+    const passenger::StopPos* stops = index.View(t.diagram).StopsAt(j, &n);
+    // In list order: only the last can tell.
+    return n && stops[n - 1].pos >= cur;
 }
 
 // The first leg of the route to j when it starts at s: walked back from j.

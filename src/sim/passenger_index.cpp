@@ -22,13 +22,6 @@ const std::vector<DepartureRef> kNoDepartures;
 
 }  // namespace
 
-const std::pair<int, int>* DiagramView::StopsAt(int station, int* n) const {
-    auto lo = std::lower_bound(stopsByStation.begin(), stopsByStation.end(), std::make_pair(station, INT_MIN));
-    auto hi = std::lower_bound(lo, stopsByStation.end(), std::make_pair(station + 1, INT_MIN));
-    *n = static_cast<int>(hi - lo);
-    return *n ? &*lo : nullptr;
-}
-
 int EventArrival(const Diagram& d, int pos) {
     const DEvent& e = d.events[pos];
     if (e.kind == DEV_DEPARTURE) {
@@ -123,6 +116,8 @@ void TimetableIndex::Build(const Diagram* table, int count) {
     stopsMin_.assign(static_cast<std::size_t>(stations) + 1, {});
     stopsMask_.assign(static_cast<std::size_t>(stations) + 1, {});
     departures_.assign(static_cast<std::size_t>(stations) + 1, {});
+    std::vector<char> departed(static_cast<std::size_t>(stations) + 1, 0);
+    std::vector<int> fill;
     for (int d = 1; d <= count; ++d) {
         const Diagram& dg = table[d];
         if (!dg.events) continue;
@@ -147,12 +142,19 @@ void TimetableIndex::Build(const Diagram* table, int count) {
                 mask |= StationBit(ev.station);
             }
         }
-        std::vector<char> departed(static_cast<std::size_t>(stations) + 1, 0);
+        std::fill(departed.begin(), departed.end(), 0);
+        v.stopStart.assign(static_cast<std::size_t>(stations) + 2, 0);
+        for (const EventView& ev : v.events)
+            if (ev.station && ev.stop) ++v.stopStart[static_cast<std::size_t>(ev.station) + 1];
+        for (int s = 1; s <= stations; ++s)
+            v.stopStart[static_cast<std::size_t>(s) + 1] += v.stopStart[static_cast<std::size_t>(s)];
+        v.stops.resize(static_cast<std::size_t>(v.stopStart.back()));
+        fill.assign(v.stopStart.begin(), v.stopStart.end());
         for (int p = 0; p < n; ++p) {
             const EventView& ev = v.events[static_cast<std::size_t>(p)];
             if (!ev.station) continue;
             if (ev.stop) {
-                v.stopsByStation.emplace_back(ev.station, p);
+                v.stops[static_cast<std::size_t>(fill[static_cast<std::size_t>(ev.station)]++)] = StopPos{p, ev.time};
                 stops_[static_cast<std::size_t>(ev.station)].push_back(
                     StopRef{ev.time, d, p, v.suffixMin[static_cast<std::size_t>(p)],
                             v.suffixMask[static_cast<std::size_t>(p)]});
@@ -162,7 +164,6 @@ void TimetableIndex::Build(const Diagram* table, int count) {
                 departures_[static_cast<std::size_t>(ev.station)].push_back(DepartureRef{ev.time, d});
             }
         }
-        std::sort(v.stopsByStation.begin(), v.stopsByStation.end());
     }
     for (int s = 0; s <= stations; ++s) {
         auto& stops = stops_[static_cast<std::size_t>(s)];

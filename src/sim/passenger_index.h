@@ -26,14 +26,31 @@ struct EventView {
     bool stop;    // IsStopEvent
 };
 
+// A stop event of a diagram: its position in the list and its time.
+struct StopPos {
+    int pos;
+    int time;
+};
+
 struct DiagramView {
     std::vector<EventView> events;  // up to End, End excluded
     std::vector<int> suffixMin;     // least arrival after position p (INT_MAX for none)
     std::vector<std::uint64_t> suffixMask;  // StationBit of every station arrived at after p
-    // (station, position) of every stop event, sorted.
-    std::vector<std::pair<int, int>> stopsByStation;
-    // Positions of the stop events at a station, in list order.
-    const std::pair<int, int>* StopsAt(int station, int* n) const;
+    // Every stop event, grouped by station (in list order within one), and where each station's
+    // group starts: station s has stops[stopStart[s] .. stopStart[s + 1]). The searches ask this
+    // for every ride, so it is a lookup, not a search.
+    std::vector<StopPos> stops;
+    std::vector<int> stopStart;
+    // The stop events at a station, in list order.
+    const StopPos* StopsAt(int station, int* n) const {
+        if (station < 1 || station + 1 >= static_cast<int>(stopStart.size())) {
+            *n = 0;
+            return nullptr;
+        }
+        const int from = stopStart[static_cast<std::size_t>(station)];
+        *n = stopStart[static_cast<std::size_t>(station) + 1] - from;
+        return *n ? &stops[static_cast<std::size_t>(from)] : nullptr;
+    }
 };
 
 // A stop event of one diagram at one station.

@@ -186,7 +186,7 @@ bool HasLaterStopAt(const passenger::TimetableIndex& index, const Train& t, int 
     if (t.diagram > index.Count()) return false;
     const std::ptrdiff_t cur = t.event - d->events;
     int n = 0;
-    const passenger::StopPos* stops = index.View(t.diagram).StopsAt(j, &n);
+    const passenger::StopPos* stops = index.StopsOf(t.diagram, j, &n);
     // In list order: only the last can tell.
     return n && stops[n - 1].pos >= cur;
 }

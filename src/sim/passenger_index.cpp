@@ -117,7 +117,11 @@ void TimetableIndex::Build(const Diagram* table, int count) {
     stopsMask_.assign(static_cast<std::size_t>(stations) + 1, {});
     departures_.assign(static_cast<std::size_t>(stations) + 1, {});
     std::vector<char> departed(static_cast<std::size_t>(stations) + 1, 0);
-    std::vector<int> fill;
+    stopWidth_ = stations + 1;
+    auto slot = [&](int d, int s) {
+        return static_cast<std::size_t>(d) * static_cast<std::size_t>(stopWidth_) + static_cast<std::size_t>(s);
+    };
+    stopStart_.assign(slot(count + 1, 0) + 1, 0);
     for (int d = 1; d <= count; ++d) {
         const Diagram& dg = table[d];
         if (!dg.events) continue;
@@ -143,18 +147,12 @@ void TimetableIndex::Build(const Diagram* table, int count) {
             }
         }
         std::fill(departed.begin(), departed.end(), 0);
-        v.stopStart.assign(static_cast<std::size_t>(stations) + 2, 0);
         for (const EventView& ev : v.events)
-            if (ev.station && ev.stop) ++v.stopStart[static_cast<std::size_t>(ev.station) + 1];
-        for (int s = 1; s <= stations; ++s)
-            v.stopStart[static_cast<std::size_t>(s) + 1] += v.stopStart[static_cast<std::size_t>(s)];
-        v.stops.resize(static_cast<std::size_t>(v.stopStart.back()));
-        fill.assign(v.stopStart.begin(), v.stopStart.end());
+            if (ev.station && ev.stop) ++stopStart_[slot(d, ev.station) + 1];
         for (int p = 0; p < n; ++p) {
             const EventView& ev = v.events[static_cast<std::size_t>(p)];
             if (!ev.station) continue;
             if (ev.stop) {
-                v.stops[static_cast<std::size_t>(fill[static_cast<std::size_t>(ev.station)]++)] = StopPos{p, ev.time};
                 stops_[static_cast<std::size_t>(ev.station)].push_back(
                     StopRef{ev.time, d, p, v.suffixMin[static_cast<std::size_t>(p)],
                             v.suffixMask[static_cast<std::size_t>(p)]});
@@ -164,6 +162,17 @@ void TimetableIndex::Build(const Diagram* table, int count) {
                 departures_[static_cast<std::size_t>(ev.station)].push_back(DepartureRef{ev.time, d});
             }
         }
+    }
+    // Counted above, laid out here in list order.
+    for (std::size_t k = 1; k < stopStart_.size(); ++k) stopStart_[k] += stopStart_[k - 1];
+    stopList_.resize(static_cast<std::size_t>(stopStart_.back()));
+    std::vector<int> fill(stopStart_.begin(), stopStart_.end());
+    for (int d = 1; d <= count; ++d) {
+        const auto& events = diagrams_[static_cast<std::size_t>(d)].events;
+        for (std::size_t p = 0; p < events.size(); ++p)
+            if (events[p].station && events[p].stop)
+                stopList_[static_cast<std::size_t>(fill[slot(d, events[p].station)]++)] =
+                    StopPos{static_cast<int>(p), events[p].time};
     }
     for (int s = 0; s <= stations; ++s) {
         auto& stops = stops_[static_cast<std::size_t>(s)];

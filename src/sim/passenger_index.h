@@ -36,21 +36,6 @@ struct DiagramView {
     std::vector<EventView> events;  // up to End, End excluded
     std::vector<int> suffixMin;     // least arrival after position p (INT_MAX for none)
     std::vector<std::uint64_t> suffixMask;  // StationBit of every station arrived at after p
-    // Every stop event, grouped by station (in list order within one), and where each station's
-    // group starts: station s has stops[stopStart[s] .. stopStart[s + 1]). The searches ask this
-    // for every ride, so it is a lookup, not a search.
-    std::vector<StopPos> stops;
-    std::vector<int> stopStart;
-    // The stop events at a station, in list order.
-    const StopPos* StopsAt(int station, int* n) const {
-        if (station < 1 || station + 1 >= static_cast<int>(stopStart.size())) {
-            *n = 0;
-            return nullptr;
-        }
-        const int from = stopStart[static_cast<std::size_t>(station)];
-        *n = stopStart[static_cast<std::size_t>(station) + 1] - from;
-        return *n ? &stops[static_cast<std::size_t>(from)] : nullptr;
-    }
 };
 
 // A stop event of one diagram at one station.
@@ -81,7 +66,24 @@ public:
     // check also compares every event.
     void Sync(const Diagram* table, int count, bool force);
 
+    TimetableIndex() = default;
+    TimetableIndex(const TimetableIndex&) = delete;
+    TimetableIndex& operator=(const TimetableIndex&) = delete;
+
     const DiagramView& View(int d) const { return diagrams_[static_cast<std::size_t>(d)]; }
+    // The stop events of diagram d at a station, in list order. The searches ask this for every
+    // ride, so it is a lookup in one flat table, not a search.
+    const StopPos* StopsOf(int d, int station, int* n) const {
+        if (d < 0 || d > count_ || station < 1 || station >= stopWidth_) {
+            *n = 0;
+            return nullptr;
+        }
+        const std::size_t k = static_cast<std::size_t>(d) * static_cast<std::size_t>(stopWidth_) +
+                              static_cast<std::size_t>(station);
+        const int from = stopStart_[k];
+        *n = stopStart_[k + 1] - from;
+        return stopList_.data() + from;
+    }
     int Count() const { return count_; }
     // Stops at the station, in time order, with the least suffixMin from each entry on.
     const std::vector<StopRef>& StopsAt(int s) const;
@@ -110,6 +112,11 @@ private:
     std::vector<std::size_t> eventStart_;                 // diagram d's events: [start[d], start[d + 1])
     int builds_ = 0;
     std::vector<DiagramView> diagrams_;
+    // Diagram d's stops at station s: stopList_[stopStart_[d * stopWidth_ + s], the next start),
+    // the stations of one diagram side by side (slot 0 holds none).
+    int stopWidth_ = 0;
+    std::vector<int> stopStart_;
+    std::vector<StopPos> stopList_;
     std::vector<std::vector<StopRef>> stops_;
     std::vector<std::vector<int>> stopsMin_;
     std::vector<std::vector<std::uint64_t>> stopsMask_;

@@ -358,27 +358,28 @@ struct Targets {
 
 // First stop of the view at station x from position `from` on whose time is later than tv
 // (any time when tv is INT_MIN); -1 when none.
-int FirstStopAt(const DiagramView& v, int x, int from, std::int64_t tv) {
+int FirstStopAt(const TimetableIndex& index, int d, int x, int from, std::int64_t tv) {
     int n = 0;
-    const passenger::StopPos* stops = v.StopsAt(x, &n);
+    const passenger::StopPos* stops = index.StopsOf(d, x, &n);
     for (int k = 0; k < n; ++k)
         if (stops[k].pos >= from && stops[k].time > tv) return stops[k].pos;
     return -1;
 }
 
 // The stops of one station are in list order: only the last can tell.
-bool StopAtAfter(const DiagramView& v, int x, int after) {
+bool StopAtAfter(const TimetableIndex& index, int d, int x, int after) {
     int n = 0;
-    const passenger::StopPos* stops = v.StopsAt(x, &n);
+    const passenger::StopPos* stops = index.StopsOf(d, x, &n);
     return n && stops[n - 1].pos > after;
 }
 
 // Rides d from its boarding position p. With a change station set the ride ends at a stop at the
 // origin a; returns true then (the unit's work is over).
-bool Ride(const DiagramView& v, int d, int p, int a, int v1, int d1, Targets& tg) {
+bool Ride(const TimetableIndex& index, int d, int p, int a, int v1, int d1, Targets& tg) {
+    const DiagramView& v = index.View(d);
     const int n = static_cast<int>(v.events.size());
     const bool can = tg.CanImprove(v.suffixMin[static_cast<std::size_t>(p)], v.suffixMask[static_cast<std::size_t>(p)]);
-    if (!can) return v1 != 0 && StopAtAfter(v, a, p);
+    if (!can) return v1 != 0 && StopAtAfter(index, d, a, p);
     bool improved = false, cut = false;
     for (int q = p + 1; q < n; ++q) {
         const EventView& e = v.events[static_cast<std::size_t>(q)];
@@ -421,7 +422,7 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
     const std::int64_t after = v != 0 ? static_cast<std::int64_t>(tv) : std::int64_t{INT_MIN} - 1;
     auto boarding = [&](const Segment& s) {
         if (s.diagram > index.Count()) return -1;
-        return FirstStopAt(index.View(s.diagram), boardAt, s.start, after);
+        return FirstStopAt(index, s.diagram, boardAt, s.start, after);
     };
     if (v == 0 || rides.anyReset) {
         // In unit order, as the plain pass: the first of equal arrivals names the diagram, and
@@ -436,7 +437,7 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
                 const Segment& s = rides.segments[static_cast<std::size_t>(j)];
                 const int p = boarding(s);
                 if (p < 0) continue;
-                if (Ride(index.View(s.diagram), s.diagram, p, a, v, d1, tg)) break;
+                if (Ride(index, s.diagram, p, a, v, d1, tg)) break;
             }
         }
         return;
@@ -465,7 +466,7 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
                 for (int j = r.first; j < r.last; ++j) {
                     const Segment& s = rides.segments[static_cast<std::size_t>(j)];
                     const int p = boarding(s);
-                    if (p >= 0 && StopAtAfter(index.View(s.diagram), a, p)) {
+                    if (p >= 0 && StopAtAfter(index, s.diagram, a, p)) {
                         r.cutSegment = j - r.first;
                         break;
                     }
@@ -474,7 +475,7 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
             if (slot - r.first > r.cutSegment) continue;
             const Segment& s = rides.segments[static_cast<std::size_t>(slot)];
             const int p = boarding(s);
-            if (p >= 0) Ride(index.View(s.diagram), s.diagram, p, a, v, d1, tg);
+            if (p >= 0) Ride(index, s.diagram, p, a, v, d1, tg);
         }
     }
 }
@@ -519,7 +520,7 @@ void InitialPass(const TimetableIndex& index, int a, int v, int d1, int tv, int 
         for (auto k = StopsAfter(stops, tv); k < stops.size(); ++k) marks.Mark(stops[k].diagram);
         for (int d = 1; d <= n; ++d) {
             if (!marks.Marked(d) || !usable(d)) continue;
-            const int p = FirstStopAt(index.View(d), boardAt, 0, tv);
+            const int p = FirstStopAt(index, d, boardAt, 0, tv);
             if (p >= 0) ride(d, p);
         }
         return;
@@ -532,7 +533,7 @@ void InitialPass(const TimetableIndex& index, int a, int v, int d1, int tv, int 
         const int d = stops[k].diagram;
         if (!marks.Mark(d)) continue;
         if (!usable(d)) continue;
-        const int p = FirstStopAt(index.View(d), boardAt, 0, tv);
+        const int p = FirstStopAt(index, d, boardAt, 0, tv);
         if (p >= 0) ride(d, p);
     }
 }

@@ -135,6 +135,12 @@ void TimetableIndex::Build(const Diagram* table, int count) {
         const int n = static_cast<int>(v.events.size());
         v.suffixMin.assign(static_cast<std::size_t>(n), INT_MAX);
         v.suffixMask.assign(static_cast<std::size_t>(n), 0);
+        v.arrivalAfter.assign(static_cast<std::size_t>(n), 0);
+        for (int p = 0; p < n; ++p) {
+            const EventView& ev = v.events[static_cast<std::size_t>(p)];
+            if (ev.station && ev.arrival != kNoArrival) v.arrivals.push_back(ArrivalAt{p, ev.station, ev.arrival});
+            v.arrivalAfter[static_cast<std::size_t>(p)] = static_cast<int>(v.arrivals.size());
+        }
         int least = INT_MAX;
         std::uint64_t mask = 0;
         for (int p = n - 1; p >= 0; --p) {

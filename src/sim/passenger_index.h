@@ -32,10 +32,21 @@ struct StopPos {
     int time;
 };
 
+// An event that arrives at a station (a departure or a stopping arrival).
+struct ArrivalAt {
+    int pos;
+    int station;  // never 0
+    int arrival;
+};
+
 struct DiagramView {
     std::vector<EventView> events;  // up to End, End excluded
     std::vector<int> suffixMin;     // least arrival after position p (INT_MAX for none)
     std::vector<std::uint64_t> suffixMask;  // StationBit of every station arrived at after p
+    // The events a ride can improve a destination by, in list order, and for each position p
+    // the first of them after p: the rides walk these instead of every event.
+    std::vector<ArrivalAt> arrivals;
+    std::vector<int> arrivalAfter;
 };
 
 // A stop event of one diagram at one station.

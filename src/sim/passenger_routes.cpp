@@ -22,7 +22,6 @@
 #include "sim/train_state.h"
 
 using passenger::DiagramView;
-using passenger::EventView;
 using passenger::kNoArrival;
 using passenger::TimetableIndex;
 
@@ -377,17 +376,25 @@ bool StopAtAfter(const TimetableIndex& index, int d, int x, int after) {
 // origin a; returns true then (the unit's work is over).
 bool Ride(const TimetableIndex& index, int d, int p, int a, int v1, int d1, Targets& tg) {
     const DiagramView& v = index.View(d);
-    const int n = static_cast<int>(v.events.size());
     const bool can = tg.CanImprove(v.suffixMin[static_cast<std::size_t>(p)], v.suffixMask[static_cast<std::size_t>(p)]);
     if (!can) return v1 != 0 && StopAtAfter(index, d, a, p);
-    bool improved = false, cut = false;
-    for (int q = p + 1; q < n; ++q) {
-        const EventView& e = v.events[static_cast<std::size_t>(q)];
-        if (v1 != 0 && e.stop && e.station == a) {
-            cut = true;
-            break;
-        }
-        if (!e.station || e.arrival == kNoArrival || e.station > tg.stations) continue;
+    // With a change station the ride ends before the first stop at the origin after p.
+    int end = INT_MAX;
+    if (v1 != 0) {
+        int n = 0;
+        const passenger::StopPos* stops = index.StopsOf(d, a, &n);
+        for (int k = 0; k < n; ++k)
+            if (stops[k].pos > p) {
+                end = stops[k].pos;
+                break;
+            }
+    }
+    bool improved = false;
+    const std::size_t count = v.arrivals.size();
+    for (std::size_t k = static_cast<std::size_t>(v.arrivalAfter[static_cast<std::size_t>(p)]);
+         k < count && v.arrivals[k].pos < end; ++k) {
+        const passenger::ArrivalAt& e = v.arrivals[k];
+        if (e.station > tg.stations) continue;
         if (e.arrival < tg.best[e.station]) {
             tg.next[e.station] = v1 != 0 ? d1 : d;
             tg.best[e.station] = e.arrival;
@@ -395,7 +402,7 @@ bool Ride(const TimetableIndex& index, int d, int p, int a, int v1, int d1, Targ
         }
     }
     if (improved) tg.Bounds();
-    return cut;
+    return end != INT_MAX;
 }
 
 void ResetHeld(const UnitRide& r, Targets& tg) {
@@ -498,9 +505,10 @@ void InitialPass(const TimetableIndex& index, int a, int v, int d1, int tv, int 
             return;
         const int boardTime = view.events[static_cast<std::size_t>(p)].time;
         bool improved = false;
-        for (std::size_t q = static_cast<std::size_t>(p) + 1; q < view.events.size(); ++q) {
-            const EventView& e = view.events[q];
-            if (!e.station || e.arrival == kNoArrival || e.station > tg.stations) continue;
+        for (std::size_t k = static_cast<std::size_t>(view.arrivalAfter[static_cast<std::size_t>(p)]);
+             k < view.arrivals.size(); ++k) {
+            const passenger::ArrivalAt& e = view.arrivals[k];
+            if (e.station > tg.stations) continue;
             if (e.arrival < tg.best[e.station]) {
                 tg.best[e.station] = e.arrival;
                 tg.next[e.station] = v != 0 ? d1 : d;

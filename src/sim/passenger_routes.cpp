@@ -270,6 +270,7 @@ struct Rides {
 
     void Build() {
         index = &passenger::LiveTimetable();
+        TakeLinks();
         const int units = std::max(0, g_unitCount);
         this->units.assign(static_cast<std::size_t>(units) + 1, UnitRide{});
         segments.clear();
@@ -288,8 +289,12 @@ struct Rides {
                     if (Add(t->diagram, t->event)) {
                         int d = g_units[u].diagram;
                         for (int steps = 0; IsDiagramIndex(d) && steps <= g_diagramCount; ++steps) {
-                            d = g_diagrams[d].nextDiagram;
-                            if (!IsDiagramIndex(d) || !Add(d, nullptr)) break;
+                            const Link& from = links[static_cast<std::size_t>(d)];
+                            d = from.next;
+                            if (!IsDiagramIndex(d)) break;
+                            const Link& to = links[static_cast<std::size_t>(d)];
+                            if (to.ride == Link::kEnds) break;
+                            if (to.ride == Link::kRides) segments.push_back(Segment{d, 0});
                         }
                     }
                 }
@@ -326,7 +331,27 @@ struct Rides {
     }
 
 private:
+    // What a unit's walk reads of a diagram, as Add would judge it from its start.
+    struct Link {
+        enum : unsigned char { kSkipped, kRides, kEnds };
+        int next;
+        unsigned char ride;
+    };
+    // Taken in one sweep of the table: the walks along the chains then read this small copy
+    // instead of following nextDiagram through the large diagram records one miss at a time.
+    void TakeLinks() {
+        const int n = std::max(0, g_diagramCount);
+        links.resize(static_cast<std::size_t>(n) + 1);
+        for (int d = 1; d <= n && IsDiagramIndex(d); ++d) {
+            const Diagram& dg = g_diagrams[d];
+            Link& l = links[static_cast<std::size_t>(d)];
+            l.next = dg.nextDiagram;
+            l.ride = dg.frontCoupled != 0 ? Link::kEnds : CarriesPassengers(dg) && dg.events ? Link::kRides : Link::kSkipped;
+        }
+    }
+
     std::vector<int> fill;
+    std::vector<Link> links;
 };
 
 Rides* g_rides = nullptr;  // set while ConventionalRoutesFrom runs

@@ -32,10 +32,13 @@ int EventArrival(const Diagram& d, int pos) {
     return kNoArrival;
 }
 
+bool TimetableIndex::SameTables(const Diagram* table, int count) const {
+    return table == table_ && count == count_ && g_stationCount == stations_ && g_rails == rails_ &&
+           g_railCount == railCount_ && arrays_.size() == static_cast<std::size_t>(count) + 1;
+}
+
 bool TimetableIndex::SameShape(const Diagram* table, int count) const {
-    if (table != table_ || count != count_ || g_stationCount != stations_ || g_rails != rails_ ||
-        g_railCount != railCount_ || arrays_.size() != static_cast<std::size_t>(count) + 1)
-        return false;
+    if (!SameTables(table, count)) return false;
     for (int d = 1; d <= count; ++d) {
         const auto& kept = arrays_[static_cast<std::size_t>(d)];
         if (kept.first != table[d].events || kept.second != table[d].eventCapacity) return false;
@@ -53,20 +56,25 @@ int EventLength(const Diagram& d) {
     return n;
 }
 
-std::pair<int, int> RailStop(int r) { return {g_rails[r].station, g_rails[r].standardStopTime}; }
 
 }  // namespace
 
 bool TimetableIndex::SameContents(const Diagram* table, int count) const {
-    if (railStops_.size() != static_cast<std::size_t>(std::max(g_railCount, 0)) + 1) return false;
-    for (int r = 1; IsRailIndex(r); ++r)
-        if (railStops_[static_cast<std::size_t>(r)] != RailStop(r)) return false;
+    if (!SameTables(table, count)) return false;
+    // Only the rails the kept events name can matter: while the events are the same, so are they.
+    for (const KeptRail& k : railStops_) {
+        const Rail* r = RailAt(k.rail);
+        if (!r || r->station != k.station || r->standardStopTime != k.stopTime) return false;
+    }
     for (int d = 1; table && d <= count; ++d) {
         const std::size_t from = eventStart_[static_cast<std::size_t>(d)];
         const std::size_t n = eventStart_[static_cast<std::size_t>(d) + 1] - from;
         // The kept events hold no End: equal ones followed by End (or the array's end) have the
         // same length.
         const Diagram& dg = table[d];
+        // SameShape's test on the way: one sweep over the diagrams serves both.
+        const auto& kept = arrays_[static_cast<std::size_t>(d)];
+        if (kept.first != dg.events || kept.second != dg.eventCapacity) return false;
         if (!dg.events) {
             if (n) return false;
             continue;
@@ -85,8 +93,6 @@ void TimetableIndex::KeepSource(const Diagram* table, int count) {
     rails_ = g_rails;
     railCount_ = g_railCount;
     arrays_.assign(static_cast<std::size_t>(count) + 1, {nullptr, 0});
-    railStops_.assign(static_cast<std::size_t>(std::max(g_railCount, 0)) + 1, {0, 0});
-    for (int r = 1; IsRailIndex(r); ++r) railStops_[static_cast<std::size_t>(r)] = RailStop(r);
     events_.clear();
     eventStart_.assign(static_cast<std::size_t>(count) + 2, 0);
     for (int d = 1; d <= count; ++d) {
@@ -96,15 +102,19 @@ void TimetableIndex::KeepSource(const Diagram* table, int count) {
         events_.insert(events_.end(), table[d].events, table[d].events + n);
     }
     eventStart_[static_cast<std::size_t>(count) + 1] = events_.size();
+    // The rails the events name, in table order.
+    std::vector<char> named(static_cast<std::size_t>(std::max(g_railCount, 0)) + 1, 0);
+    for (const DEvent& e : events_)
+        if (IsRailIndex(e.rail)) named[static_cast<std::size_t>(e.rail)] = 1;
+    railStops_.clear();
+    for (int r = 1; IsRailIndex(r); ++r)
+        if (named[static_cast<std::size_t>(r)]) railStops_.push_back(KeptRail{r, g_rails[r].station, g_rails[r].standardStopTime});
 }
 
 void TimetableIndex::Sync(const Diagram* table, int count, bool force) {
     if (!table) count = 0;
-    if (!SameShape(table, count)) {
-        Build(table, count);
-        return;
-    }
-    if (force && !SameContents(table, count)) Build(table, count);
+    // The full check includes the cheap one.
+    if (!(force ? SameContents(table, count) : SameShape(table, count))) Build(table, count);
 }
 
 void TimetableIndex::Build(const Diagram* table, int count) {

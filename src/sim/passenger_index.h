@@ -107,7 +107,8 @@ public:
 private:
     void Build(const Diagram* table, int count);
     // Whether the tables still are the ones the index was built from: the arrays (cheap, every
-    // call), or also every event and the rails' stations and stop times (forced checks).
+    // call), or also every event and the stations and stop times of the rails they name (forced checks).
+    bool SameTables(const Diagram* table, int count) const;
     bool SameShape(const Diagram* table, int count) const;
     bool SameContents(const Diagram* table, int count) const;
     void KeepSource(const Diagram* table, int count);
@@ -118,7 +119,12 @@ private:
     const Rail* rails_ = nullptr;
     int railCount_ = -1;
     std::vector<std::pair<const DEvent*, int>> arrays_;  // per diagram: events and capacity
-    std::vector<std::pair<int, int>> railStops_;          // per rail: station, standard stop time
+    struct KeptRail {
+        int rail;
+        int station;
+        int stopTime;  // standard stop time
+    };
+    std::vector<KeptRail> railStops_;                     // every rail the kept events name
     std::vector<DEvent> events_;                          // every diagram's events up to End
     std::vector<std::size_t> eventStart_;                 // diagram d's events: [start[d], start[d + 1])
     int builds_ = 0;

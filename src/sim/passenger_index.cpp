@@ -279,12 +279,6 @@ void DemandIndex::Sync() {
     }
 }
 
-DemandIndex::Pair* DemandIndex::Find(int from, int to) {
-    if (from < 1 || from >= width_ || to < 0 || to >= width_) return nullptr;
-    const int slot = slot_[static_cast<std::size_t>(from) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(to)];
-    return slot ? &pairs_[static_cast<std::size_t>(slot - 1)] : nullptr;
-}
-
 bool DemandIndex::Bracket(Pair& p, int t, Passenger* before, Passenger* after) {
     const int n = static_cast<int>(p.points.size());
     int k = 0;

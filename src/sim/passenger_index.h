@@ -157,8 +157,12 @@ public:
     };
     // Rebuilt when the list changed since the last call.
     void Sync();
-    // The pair's points, null when it has none.
-    Pair* Find(int from, int to);
+    // The pair's points, null when it has none. Asked for every pair every second: inline.
+    Pair* Find(int from, int to) {
+        if (from < 1 || from >= width_ || to < 0 || to >= width_) return nullptr;
+        const int slot = slot_[static_cast<std::size_t>(from) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(to)];
+        return slot ? &pairs_[static_cast<std::size_t>(slot - 1)] : nullptr;
+    }
     // The first point later than t and the one before it (0, 0 when none); false when no
     // later point exists.
     static bool Bracket(Pair& p, int t, Passenger* before, Passenger* after);

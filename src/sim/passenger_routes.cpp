@@ -448,8 +448,8 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
     Station& st = g_stations[a];
     if (!st.nextDiagram || !st.bestArrival) return;
     const TimetableIndex& index = *rides.index;
+    // The bounds are taken where a pass first needs them: many passes find nothing to ride.
     Targets tg{st.nextDiagram, st.bestArrival, Stations(), v != 0 ? a : 0};
-    tg.Bounds();
     const int boardAt = v != 0 ? v : a;
     const std::int64_t after = v != 0 ? static_cast<std::int64_t>(tv) : std::int64_t{INT_MIN} - 1;
     auto boarding = [&](const Segment& s) {
@@ -459,6 +459,7 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
     if (v == 0 || rides.anyReset) {
         // In unit order, as the plain pass: the first of equal arrivals names the diagram, and
         // the held trains' resets fall where they fall.
+        tg.Bounds();
         for (std::size_t u = 1; u < rides.units.size(); ++u) {
             const UnitRide& r = rides.units[u];
             if (r.reset) {
@@ -481,7 +482,10 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
     const auto& stops = index.StopsAt(v);
     const auto& minFrom = index.StopsMinFrom(v);
     const auto& maskFrom = index.StopsMaskFrom(v);
-    for (auto k = StopsAfter(stops, after); k < stops.size() && tg.CanImprove(minFrom[k], maskFrom[k]); ++k) {
+    auto k = StopsAfter(stops, after);
+    if (k == stops.size()) return;
+    tg.Bounds();
+    for (; k < stops.size() && tg.CanImprove(minFrom[k], maskFrom[k]); ++k) {
         const int d = stops[k].diagram;
         if (d + 1 >= static_cast<int>(rides.diagramStart.size())) continue;
         const int* from = rides.bySegment.data() + rides.diagramStart[static_cast<std::size_t>(d)];
@@ -522,7 +526,6 @@ void InitialPass(const TimetableIndex& index, int a, int v, int d1, int tv, int 
     const int n = diagrams ? g_initialDiagramCount : 0;
     if (index.Count() != n) return;
     Targets tg{st.firstLegDiagram, st.plannedArrival, Stations(), 0};
-    tg.Bounds();
     const int boardAt = v != 0 ? v : a;
     auto ride = [&](int d, int p) {
         const DiagramView& view = index.View(d);
@@ -549,6 +552,7 @@ void InitialPass(const TimetableIndex& index, int a, int v, int d1, int tv, int 
     if (v == 0) {
         // Only a diagram with a stop at a after tv can be boarded; they are taken in table order,
         // which names the diagram of equal arrivals.
+        tg.Bounds();
         const auto& stops = index.StopsAt(a);
         for (auto k = StopsAfter(stops, tv); k < stops.size(); ++k) marks.Mark(stops[k].diagram);
         for (int d = 1; d <= n; ++d) {
@@ -562,7 +566,10 @@ void InitialPass(const TimetableIndex& index, int a, int v, int d1, int tv, int 
     const auto& stops = index.StopsAt(v);
     const auto& minFrom = index.StopsMinFrom(v);
     const auto& maskFrom = index.StopsMaskFrom(v);
-    for (auto k = StopsAfter(stops, tv); k < stops.size() && tg.CanImprove(minFrom[k], maskFrom[k]); ++k) {
+    auto k = StopsAfter(stops, tv);
+    if (k == stops.size()) return;
+    tg.Bounds();
+    for (; k < stops.size() && tg.CanImprove(minFrom[k], maskFrom[k]); ++k) {
         const int d = stops[k].diagram;
         if (!marks.Mark(d)) continue;
         if (!usable(d)) continue;

@@ -184,11 +184,11 @@ void TimetableIndex::Build(const Diagram* table, int count) {
     stopList_.resize(static_cast<std::size_t>(stopStart_.back()));
     std::vector<int> fill(stopStart_.begin(), stopStart_.end());
     for (int d = 1; d <= count; ++d) {
-        const auto& events = diagrams_[static_cast<std::size_t>(d)].events;
-        for (std::size_t p = 0; p < events.size(); ++p)
-            if (events[p].station && events[p].stop)
-                stopList_[static_cast<std::size_t>(fill[slot(d, events[p].station)]++)] =
-                    StopPos{static_cast<int>(p), events[p].time};
+        const DiagramView& v = diagrams_[static_cast<std::size_t>(d)];
+        for (std::size_t p = 0; p < v.events.size(); ++p)
+            if (v.events[p].station && v.events[p].stop)
+                stopList_[static_cast<std::size_t>(fill[slot(d, v.events[p].station)]++)] =
+                    StopPos{static_cast<int>(p), v.events[p].time, v.suffixMin[p], v.suffixMask[p]};
     }
     for (int s = 0; s <= stations; ++s) {
         auto& stops = stops_[static_cast<std::size_t>(s)];

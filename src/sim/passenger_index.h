@@ -26,10 +26,13 @@ struct EventView {
     bool stop;    // IsStopEvent
 };
 
-// A stop event of a diagram: its position in the list and its time.
+// A stop event of a diagram: its position in the list, its time, and the view's suffixMin and
+// suffixMask there, so that a ride boarded at it can be judged without a look at the view.
 struct StopPos {
     int pos;
     int time;
+    int suffixMin;
+    std::uint64_t suffixMask;
 };
 
 // An event that arrives at a station (a departure or a stopping arrival).

@@ -381,13 +381,13 @@ struct Targets {
 };
 
 // First stop of the view at station x from position `from` on whose time is later than tv
-// (any time when tv is INT_MIN); -1 when none.
-int FirstStopAt(const TimetableIndex& index, int d, int x, int from, std::int64_t tv) {
+// (any time when tv is INT_MIN); null when none.
+const passenger::StopPos* FirstStopAt(const TimetableIndex& index, int d, int x, int from, std::int64_t tv) {
     int n = 0;
     const passenger::StopPos* stops = index.StopsOf(d, x, &n);
     for (int k = 0; k < n; ++k)
-        if (stops[k].pos >= from && stops[k].time > tv) return stops[k].pos;
-    return -1;
+        if (stops[k].pos >= from && stops[k].time > tv) return &stops[k];
+    return nullptr;
 }
 
 // The stops of one station are in list order: only the last can tell.
@@ -399,10 +399,10 @@ bool StopAtAfter(const TimetableIndex& index, int d, int x, int after) {
 
 // Rides d from its boarding position p. With a change station set the ride ends at a stop at the
 // origin a; returns true then (the unit's work is over).
-bool Ride(const TimetableIndex& index, int d, int p, int a, int v1, int d1, Targets& tg) {
+bool Ride(const TimetableIndex& index, int d, const passenger::StopPos& board, int a, int v1, int d1, Targets& tg) {
+    const int p = board.pos;
+    if (!tg.CanImprove(board.suffixMin, board.suffixMask)) return v1 != 0 && StopAtAfter(index, d, a, p);
     const DiagramView& v = index.View(d);
-    const bool can = tg.CanImprove(v.suffixMin[static_cast<std::size_t>(p)], v.suffixMask[static_cast<std::size_t>(p)]);
-    if (!can) return v1 != 0 && StopAtAfter(index, d, a, p);
     // With a change station the ride ends before the first stop at the origin after p.
     int end = INT_MAX;
     if (v1 != 0) {
@@ -452,8 +452,8 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
     Targets tg{st.nextDiagram, st.bestArrival, Stations(), v != 0 ? a : 0};
     const int boardAt = v != 0 ? v : a;
     const std::int64_t after = v != 0 ? static_cast<std::int64_t>(tv) : std::int64_t{INT_MIN} - 1;
-    auto boarding = [&](const Segment& s) {
-        if (s.diagram > index.Count()) return -1;
+    auto boarding = [&](const Segment& s) -> const passenger::StopPos* {
+        if (s.diagram > index.Count()) return nullptr;
         return FirstStopAt(index, s.diagram, boardAt, s.start, after);
     };
     if (v == 0 || rides.anyReset) {
@@ -468,9 +468,9 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
             }
             for (int j = r.first; j < r.last; ++j) {
                 const Segment& s = rides.segments[static_cast<std::size_t>(j)];
-                const int p = boarding(s);
-                if (p < 0) continue;
-                if (Ride(index, s.diagram, p, a, v, d1, tg)) break;
+                const passenger::StopPos* b = boarding(s);
+                if (!b) continue;
+                if (Ride(index, s.diagram, *b, a, v, d1, tg)) break;
             }
         }
         return;
@@ -501,8 +501,8 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
                 r.cutSegment = INT_MAX;
                 for (int j = r.first; j < r.last; ++j) {
                     const Segment& s = rides.segments[static_cast<std::size_t>(j)];
-                    const int p = boarding(s);
-                    if (p >= 0 && StopAtAfter(index, s.diagram, a, p)) {
+                    const passenger::StopPos* b = boarding(s);
+                    if (b && StopAtAfter(index, s.diagram, a, b->pos)) {
                         r.cutSegment = j - r.first;
                         break;
                     }
@@ -510,8 +510,7 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
             }
             if (slot - r.first > r.cutSegment) continue;
             const Segment& s = rides.segments[static_cast<std::size_t>(slot)];
-            const int p = boarding(s);
-            if (p >= 0) Ride(index, s.diagram, p, a, v, d1, tg);
+            if (const passenger::StopPos* b = boarding(s)) Ride(index, s.diagram, *b, a, v, d1, tg);
         }
     }
 }
@@ -527,13 +526,12 @@ void InitialPass(const TimetableIndex& index, int a, int v, int d1, int tv, int 
     if (index.Count() != n) return;
     Targets tg{st.firstLegDiagram, st.plannedArrival, Stations(), 0};
     const int boardAt = v != 0 ? v : a;
-    auto ride = [&](int d, int p) {
+    auto ride = [&](int d, const passenger::StopPos& board) {
+        if (!tg.CanImprove(board.suffixMin, board.suffixMask)) return;
         const DiagramView& view = index.View(d);
-        if (!tg.CanImprove(view.suffixMin[static_cast<std::size_t>(p)], view.suffixMask[static_cast<std::size_t>(p)]))
-            return;
-        const int boardTime = view.events[static_cast<std::size_t>(p)].time;
+        const int boardTime = board.time;
         bool improved = false;
-        for (std::size_t k = static_cast<std::size_t>(view.arrivalAfter[static_cast<std::size_t>(p)]);
+        for (std::size_t k = static_cast<std::size_t>(view.arrivalAfter[static_cast<std::size_t>(board.pos)]);
              k < view.arrivals.size(); ++k) {
             const passenger::ArrivalAt& e = view.arrivals[k];
             if (e.station > tg.stations) continue;
@@ -557,8 +555,7 @@ void InitialPass(const TimetableIndex& index, int a, int v, int d1, int tv, int 
         for (auto k = StopsAfter(stops, tv); k < stops.size(); ++k) marks.Mark(stops[k].diagram);
         for (int d = 1; d <= n; ++d) {
             if (!marks.Marked(d) || !usable(d)) continue;
-            const int p = FirstStopAt(index, d, boardAt, 0, tv);
-            if (p >= 0) ride(d, p);
+            if (const passenger::StopPos* b = FirstStopAt(index, d, boardAt, 0, tv)) ride(d, *b);
         }
         return;
     }
@@ -573,8 +570,7 @@ void InitialPass(const TimetableIndex& index, int a, int v, int d1, int tv, int 
         const int d = stops[k].diagram;
         if (!marks.Mark(d)) continue;
         if (!usable(d)) continue;
-        const int p = FirstStopAt(index, d, boardAt, 0, tv);
-        if (p >= 0) ride(d, p);
+        if (const passenger::StopPos* b = FirstStopAt(index, d, boardAt, 0, tv)) ride(d, *b);
     }
 }
 

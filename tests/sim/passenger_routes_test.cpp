@@ -192,7 +192,9 @@ void ExpectSameIndex(const passenger::TimetableIndex& x, const passenger::Timeta
             const passenger::StopPos* a = x.StopsOf(d, s, &n);
             const passenger::StopPos* b = y.StopsOf(d, s, &m);
             ASSERT_EQ(n, m) << d << " at " << s;
-            for (int k = 0; k < n; ++k) ASSERT_EQ(std::make_pair(a[k].pos, a[k].time), std::make_pair(b[k].pos, b[k].time));
+            for (int k = 0; k < n; ++k)
+                ASSERT_EQ(std::make_tuple(a[k].pos, a[k].time, a[k].suffixMin, a[k].suffixMask),
+                          std::make_tuple(b[k].pos, b[k].time, b[k].suffixMin, b[k].suffixMask));
         }
     }
     for (int s = 0; s <= stations; ++s) {
@@ -229,7 +231,13 @@ void ExpectIndexMatchesEvents(const passenger::TimetableIndex& x, int stations) 
             int n = 0;
             const passenger::StopPos* got = x.StopsOf(d, s, &n);
             std::vector<std::pair<int, int>> seen;
-            for (int k = 0; k < n; ++k) seen.emplace_back(got[k].pos, got[k].time);
+            for (int k = 0; k < n; ++k) {
+                seen.emplace_back(got[k].pos, got[k].time);
+                const auto p = static_cast<std::size_t>(got[k].pos);
+                ASSERT_LT(p, v.events.size());
+                ASSERT_EQ(v.suffixMin[p], got[k].suffixMin) << d << " at " << s;
+                ASSERT_EQ(v.suffixMask[p], got[k].suffixMask) << d << " at " << s;
+            }
             ASSERT_EQ(stops[static_cast<std::size_t>(s)], seen) << d << " at " << s;
         }
         std::vector<std::pair<int, int>> listed;

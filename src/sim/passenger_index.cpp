@@ -127,11 +127,12 @@ void TimetableIndex::Build(const Diagram* table, int count) {
     stopsMask_.assign(static_cast<std::size_t>(stations) + 1, {});
     departures_.assign(static_cast<std::size_t>(stations) + 1, {});
     std::vector<char> departed(static_cast<std::size_t>(stations) + 1, 0);
-    stopWidth_ = stations + 1;
+    stopRow_ = count + 1;
+    stopStations_ = stations;
     auto slot = [&](int d, int s) {
-        return static_cast<std::size_t>(d) * static_cast<std::size_t>(stopWidth_) + static_cast<std::size_t>(s);
+        return static_cast<std::size_t>(s) * static_cast<std::size_t>(stopRow_) + static_cast<std::size_t>(d);
     };
-    stopStart_.assign(slot(count + 1, 0) + 1, 0);
+    stopStart_.assign(slot(0, stations + 1) + 1, 0);
     for (int d = 1; d <= count; ++d) {
         const Diagram& dg = table[d];
         if (!dg.events) continue;

@@ -88,12 +88,12 @@ public:
     // The stop events of diagram d at a station, in list order. The searches ask this for every
     // ride, so it is a lookup in one flat table, not a search.
     const StopPos* StopsOf(int d, int station, int* n) const {
-        if (d < 0 || d > count_ || station < 1 || station >= stopWidth_) {
+        if (d < 0 || d >= stopRow_ || station < 1 || station > stopStations_) {
             *n = 0;
             return nullptr;
         }
-        const std::size_t k = static_cast<std::size_t>(d) * static_cast<std::size_t>(stopWidth_) +
-                              static_cast<std::size_t>(station);
+        const std::size_t k = static_cast<std::size_t>(station) * static_cast<std::size_t>(stopRow_) +
+                              static_cast<std::size_t>(d);
         const int from = stopStart_[k];
         *n = stopStart_[k + 1] - from;
         return stopList_.data() + from;
@@ -132,9 +132,11 @@ private:
     std::vector<std::size_t> eventStart_;                 // diagram d's events: [start[d], start[d + 1])
     int builds_ = 0;
     std::vector<DiagramView> diagrams_;
-    // Diagram d's stops at station s: stopList_[stopStart_[d * stopWidth_ + s], the next start),
-    // the stations of one diagram side by side (slot 0 holds none).
-    int stopWidth_ = 0;
+    // Diagram d's stops at station s: stopList_[stopStart_[s * stopRow_ + d], the next start).
+    // The diagrams of one station lie side by side: one pass asks about one or two stations, so
+    // its lookups stay close together.
+    int stopRow_ = 0;  // count + 1
+    int stopStations_ = 0;
     std::vector<int> stopStart_;
     std::vector<StopPos> stopList_;
     std::vector<std::vector<StopRef>> stops_;

@@ -99,6 +99,10 @@ public:
         return stopList_.data() + from;
     }
     int Count() const { return count_; }
+    // Diagram d's event array as the last Sync saw it: after a Sync, the table's own pointer.
+    const DEvent* EventsOf(int d) const {
+        return d >= 1 && d < static_cast<int>(arrays_.size()) ? arrays_[static_cast<std::size_t>(d)].first : nullptr;
+    }
     // Stops at the station, in time order, with the least suffixMin from each entry on.
     const std::vector<StopRef>& StopsAt(int s) const;
     const std::vector<int>& StopsMinFrom(int s) const;

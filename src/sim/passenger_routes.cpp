@@ -339,14 +339,18 @@ private:
     };
     // Taken in one sweep of the table: the walks along the chains then read this small copy
     // instead of following nextDiagram through the large diagram records one miss at a time.
+    // Whether a diagram has events is read from the index just synced, which holds every
+    // diagram's array pointer side by side; the records' own field lies on another cache line.
     void TakeLinks() {
         const int n = std::max(0, g_diagramCount);
         links.resize(static_cast<std::size_t>(n) + 1);
+        const bool synced = index && index->Count() == n;
         for (int d = 1; d <= n && IsDiagramIndex(d); ++d) {
             const Diagram& dg = g_diagrams[d];
+            const bool events = synced ? index->EventsOf(d) != nullptr : dg.events != nullptr;
             Link& l = links[static_cast<std::size_t>(d)];
             l.next = dg.nextDiagram;
-            l.ride = dg.frontCoupled != 0 ? Link::kEnds : CarriesPassengers(dg) && dg.events ? Link::kRides : Link::kSkipped;
+            l.ride = dg.frontCoupled != 0 ? Link::kEnds : CarriesPassengers(dg) && events ? Link::kRides : Link::kSkipped;
         }
     }
 

@@ -252,8 +252,8 @@ void ExpectIndexMatchesEvents(const passenger::TimetableIndex& x, int stations) 
 }
 
 // An index kept up by full checks through random edits in place (times, kinds, rails, the End,
-// the stations and stop times of rails, named by events or not) equals one built afresh each
-// time, and that one the events. An edit to a rail no event names costs no build.
+// the stations and stop times of rails, named by events or not) and moved lists equals one built
+// afresh each time, and that one the events. An edit to a rail no event names costs no build.
 TEST_F(PassengerRoutes, AnIndexKeptThroughEditsInPlaceEqualsOneBuiltAfresh) {
     model::SeedRandom(777);
     int rebuilds = 0, unnamed = 0;
@@ -268,7 +268,7 @@ TEST_F(PassengerRoutes, AnIndexKeptThroughEditsInPlaceEqualsOneBuiltAfresh) {
             const int len = DEventListLength(&dg) - 1;  // events before End
             DEvent& e = dg.events[Draw(len)];
             bool namedRail = true;
-            switch (Draw(7)) {
+            switch (Draw(8)) {
             case 0: e.time += 60 * (1 + Draw(5)); break;
             case 1: e.kind = Draw(2) ? DEV_ARRIVAL : Draw(2) ? DEV_DEPARTURE : DEV_PASS; break;
             case 2: e.rail = PlatformRail(1 + Draw(stations)); break;
@@ -282,6 +282,7 @@ TEST_F(PassengerRoutes, AnIndexKeptThroughEditsInPlaceEqualsOneBuiltAfresh) {
                 break;
             case 4: g_rails[PlatformRail(1 + Draw(stations))].standardStopTime += 15; break;
             case 5: g_rails[PlatformRail(1 + Draw(stations))].station = 1 + Draw(stations); break;
+            case 6: ASSERT_TRUE(ReserveDEventList(&dg, dg.eventCapacity + 8)); break;  // the list moves
             default: {
                 // A block rail between two stations: no event names one.
                 Rail& r = g_rails[PlatformRail(1 + Draw(stations - 1)) + 1];
@@ -297,6 +298,7 @@ TEST_F(PassengerRoutes, AnIndexKeptThroughEditsInPlaceEqualsOneBuiltAfresh) {
                 ASSERT_EQ(builds, kept.builds()) << round << " " << edit;
             }
             if (kept.builds() != builds) ++rebuilds;
+            for (int d = 1; d <= g_diagramCount; ++d) ASSERT_EQ(g_diagrams[d].events, kept.EventsOf(d)) << d;
             passenger::TimetableIndex fresh;
             fresh.Sync(g_diagrams, g_diagramCount, true);
             ExpectSameIndex(kept, fresh, stations);

@@ -56,7 +56,6 @@ int EventLength(const Diagram& d) {
     return n;
 }
 
-
 }  // namespace
 
 bool TimetableIndex::SameContents(const Diagram* table, int count) const {

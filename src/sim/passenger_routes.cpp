@@ -237,7 +237,6 @@ std::size_t StopsAfter(const std::vector<passenger::StopRef>& stops, std::int64_
         stops.begin());
 }
 
-
 struct Segment {
     int diagram;
     int start;
@@ -401,7 +400,7 @@ bool StopAtAfter(const TimetableIndex& index, int d, int x, int after) {
     return n && stops[n - 1].pos > after;
 }
 
-// Rides d from its boarding position p. With a change station set the ride ends at a stop at the
+// Rides d from its boarding stop. With a change station set the ride ends at a stop at the
 // origin a; returns true then (the unit's work is over).
 bool Ride(const TimetableIndex& index, int d, const passenger::StopPos& board, int a, int v1, int d1, Targets& tg) {
     const int p = board.pos;

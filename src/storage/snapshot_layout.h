@@ -47,13 +47,14 @@ enum class TextBlock {
     kDiagram,    // a diagram's row and its events
     kPointWays,  // a point's passing order, rail slots and positions (not its words)
     kStation,    // a station's row and its passenger rows
+    kTrainPassengers,  // the line of a train's passengers per station
     kRunRecords,
     kRouteLevers,
     kRouteButtons,
     kRails,
     kPRails,
 };
-constexpr int kTextBlocks = 8;
+constexpr int kTextBlocks = 9;
 
 // Every byte the text of a block is made from: a few words, then pieces of memory. Two keys are
 // the same when their words, their pieces' sizes and their bytes are.
@@ -119,6 +120,21 @@ inline BlockKey PointWaysKey(const Point& p) {
 static_assert(offsetof(Point, position) == sizeof(int) * kPointRails * (1 + 3 * kPointPositions),
               "the ways open the point record");
 
+// A train's passengers at stations 1..stations: its five arrays (a missing array, or a station at
+// or past its slots, is written as 0).
+inline BlockKey TrainPassengersKey(const Train& t, int stations) {
+    BlockKey key;
+    key.Word(stations);
+    key.Word(t.stationSlots);
+    const int n = stations < t.stationSlots - 1 ? stations : t.stationSlots - 1;
+    auto add = [&key, n](const int* values) {
+        key.Bytes(values ? values + 1 : nullptr, values && n > 0 ? sizeof(int) * static_cast<std::size_t>(n) : 0);
+    };
+    add(t.stationPassengers);
+    for (const int* group : t.groupPassengers) add(group);
+    return key;
+}
+
 // A station's rows: the record and entries 1..count of its arrays (a missing array, or an entry
 // at or past slots, is written as 0).
 inline BlockKey StationKey(const Station& st, int count, int slots) {
@@ -165,8 +181,14 @@ bool LayTrains(Io& io, Snapshot& s) {
         if (!io.Row(kTrainRow, t, j)) return false;
         int stations = t.stationPassengers && s.stationCount > 0 ? s.stationCount : 0;
         if (!io.Count(stations, t.stationPassengers ? t.stationSlots - 1 : 0)) return false;
-        if (stations > 0 && !io.Entries(kTrainEntryRow, stations, [&t](int k) { return TrainEntry{&t, k}; }))
-            return false;
+        if (stations > 0) {
+            const bool laid = LayBlock(
+                io, TextBlock::kTrainPassengers, j, [&t, stations] { return TrainPassengersKey(t, stations); },
+                [&io, &t, stations] {
+                    return io.Entries(kTrainEntryRow, stations, [&t](int k) { return TrainEntry{&t, k}; });
+                });
+            if (!laid) return false;
+        }
     }
     return true;
 }

@@ -1,5 +1,6 @@
 // Writing the snapshot text: the layout with a writer that prints the columns of the current
 // data version in their conversions, and the text it keeps for the next write of the same run.
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -37,10 +38,22 @@ struct KeptRecords {
     bool kept = false;
 };
 
+// A double as printf wrote it last time in its conversion (the trains' figures are the same from
+// one point to the next): by its bits, in a table of kSlots places.
+struct KeptDouble {
+    static constexpr int kSlots = 256;
+    std::uint64_t bits = 0;
+    const char* format = nullptr;  // null: the place is empty
+    std::uint8_t size = 0;
+    char text[47];
+};
+
 }  // namespace
 
 struct SnapshotTextCache::Kept {
     bool crlf = false;
+    char decimalPoint = '.';  // of the locale the doubles were written in
+    std::vector<KeptDouble> doubles = std::vector<KeptDouble>(KeptDouble::kSlots);
     std::vector<char> buffer;  // where the text is made
     std::vector<KeptBlock> blocks[kTextBlocks];
     std::vector<KeptRecords> records[kTextBlocks];
@@ -49,6 +62,7 @@ struct SnapshotTextCache::Kept {
     void Forget() {
         for (auto& b : blocks) b.clear();
         for (auto& r : records) r.clear();
+        for (auto& d : doubles) d.format = nullptr;
     }
 };
 
@@ -114,9 +128,11 @@ public:
 
     RowWriter(std::FILE* file, bool crlf, SnapshotTextCache::Kept* kept, std::vector<char>& buffer)
         : file_(file), crlf_(crlf), kept_(kept), buffer_(buffer) {
-        if (kept_ && kept_->crlf != crlf) {
+        const char point = *std::localeconv()->decimal_point;
+        if (kept_ && (kept_->crlf != crlf || kept_->decimalPoint != point)) {
             kept_->Forget();
             kept_->crlf = crlf;
+            kept_->decimalPoint = point;
         }
     }
     RowWriter(const RowWriter&) = delete;
@@ -331,6 +347,27 @@ private:
         if (n > 0 && static_cast<std::size_t>(n) < sizeof tmp) Append(tmp, static_cast<std::size_t>(n));
     }
     void Double(double v, const char* format) {
+        if (kept_) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            KeptDouble& d = kept_->doubles[(bits ^ bits >> 29 ^ bits >> 47) % KeptDouble::kSlots];
+            if (d.format != format || d.bits != bits) {
+                const int n = std::snprintf(d.text, sizeof d.text, format, v);
+                if (n <= 0 || static_cast<std::size_t>(n) >= sizeof d.text) {
+                    d.format = nullptr;
+                    Printed(v, format);
+                    return;
+                }
+                d.format = format;
+                d.bits = bits;
+                d.size = static_cast<std::uint8_t>(n);
+            }
+            Append(d.text, d.size);
+            return;
+        }
+        Printed(v, format);
+    }
+    void Printed(double v, const char* format) {
         char tmp[400];
         const int n = std::snprintf(tmp, sizeof tmp, format, v);
         if (n > 0 && static_cast<std::size_t>(n) < sizeof tmp) Append(tmp, static_cast<std::size_t>(n));

@@ -133,7 +133,12 @@ private:
         case 12: {  // trains
             Train& t = g_trains[1 + Below(g_trainCount)];
             t.speed = Value();
-            t.stationPassengers[1 + Below(g_stationCount)] = Value();
+            if (Below(2))
+                t.stationPassengers[1 + Below(g_stationCount)] = Value();
+            else
+                t.groupPassengers[Below(kPassengerGroups)][1 + Below(g_stationCount)] = Value();
+            // Figures written through printf, now and then one too wide for the kept places.
+            (Below(2) ? t.inertia : t.resistanceB) = Below(8) ? Value() / 7.0 : 1e60 * Value();
             break;
         }
         default:  // the clock

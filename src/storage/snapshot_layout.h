@@ -45,7 +45,9 @@ using snapshot_parts::LiveCount;
 // The blocks of rows whose text can be kept: slot is the record the block belongs to.
 enum class TextBlock {
     kDiagram,    // a diagram's row and its events
-    kPointWays,  // a point's passing order, rail slots and positions (not its words)
+    kPointOrders,  // a point's passing order
+    kPointWays,    // a point's rail slots and positions
+    kPointWords,   // a point's row of words
     kStation,    // a station's row and its passenger rows
     kTrainPassengers,  // the line of a train's passengers per station
     kRunRecords,
@@ -54,7 +56,7 @@ enum class TextBlock {
     kRails,
     kPRails,
 };
-constexpr int kTextBlocks = 9;
+constexpr int kTextBlocks = 11;
 
 // Every byte the text of a block is made from: a few words, then pieces of memory. Two keys are
 // the same when their words, their pieces' sizes and their bytes are.
@@ -107,18 +109,30 @@ inline BlockKey DiagramKey(const Diagram& d) {
     return key;
 }
 
-// A point's ways: its passing order up to the closing entry, and the arrays that open the record
-// (rails, passable, next and previous links).
-inline BlockKey PointWaysKey(const Point& p) {
+// A point's passing order: every entry of its list (the rows end at the closing entry, which
+// would take a walk to find).
+inline BlockKey PointOrdersKey(const Point& p) {
     BlockKey key;
-    const int n = PointOrderLength(&p);
+    const int n = p.orderList && p.orderCapacity > 0 ? p.orderCapacity : 0;
     key.Word(n);
     key.Bytes(p.orderList, sizeof(PointOrder) * static_cast<std::size_t>(n));
+    return key;
+}
+// A point's ways: the arrays that open the record (rails, passable, next and previous links).
+inline BlockKey PointWaysKey(const Point& p) {
+    BlockKey key;
     key.Bytes(&p, offsetof(Point, position));
     return key;
 }
 static_assert(offsetof(Point, position) == sizeof(int) * kPointRails * (1 + 3 * kPointPositions),
               "the ways open the point record");
+// A point's words: the record after the ways, with the list pointers (the cursor is written as
+// its place in the list).
+inline BlockKey PointWordsKey(const Point& p) {
+    BlockKey key;
+    key.Bytes(&p.position, sizeof p - offsetof(Point, position));
+    return key;
+}
 
 // A train's passengers at stations 1..stations: its five arrays (a missing array, or a station at
 // or past its slots, is written as 0).
@@ -218,8 +232,10 @@ bool LayPoints(Io& io, Snapshot& s) {
     if constexpr (Io::kReads) s.pointCount = n;
     for (int j = 0; j <= s.pointCount; ++j) {
         Point& p = s.points[j];
+        const bool ordered = LayBlock(io, TextBlock::kPointOrders, j, [&p] { return PointOrdersKey(p); },
+                                      [&io, &p, j] { return io.Orders(p, j); });
+        if (!ordered) return false;
         const bool laid = LayBlock(io, TextBlock::kPointWays, j, [&p] { return PointWaysKey(p); }, [&io, &p, j] {
-            if (!io.Orders(p, j)) return false;
             for (int a = 0; a < kPointRails; ++a) {
                 PointSlot slot{&p, a};
                 if (!io.Row(kPointSlotRow, slot, j)) return false;
@@ -230,7 +246,10 @@ bool LayPoints(Io& io, Snapshot& s) {
             }
             return true;
         });
-        if (!laid || !io.Row(kPointRow, p, j)) return false;
+        if (!laid) return false;
+        if (!LayBlock(io, TextBlock::kPointWords, j, [&p] { return PointWordsKey(p); },
+                      [&io, &p, j] { return io.Row(kPointRow, p, j); }))
+            return false;
     }
     return true;
 }

@@ -99,6 +99,7 @@ private:
             if (Below(3) == 0 && PointOrderLength(&p) > 1) RemovePointOrderAt(1, 0);
             else if (p.orderList) p.orderList[0].time = Value();
             p.requestState[Below(kPointRequestSlots)] = Below(4);
+            if (Below(2) && p.orderList) p.orderCursor = p.orderList + Below(PointOrderLength(&p));
             break;
         }
         case 7: {  // run records added, or a ring that starts again

@@ -225,30 +225,41 @@ public:
         if (r.recordSize != sizeof(R)) r.kept = false;
         const char* bytes = reinterpret_cast<const char*>(records);
         const int keptCount = r.kept ? static_cast<int>(r.records.size() / sizeof(R)) : 0;
+        const std::size_t size = sizeof(R) * static_cast<std::size_t>(n);
+        if (keptCount == n && (n == 0 || std::memcmp(r.records.data(), bytes, size) == 0)) {
+            Append(r.text.data(), r.text.size());
+            Pass();
+            return true;
+        }
         std::vector<std::uint32_t>& ends = kept_->ends;
         ends.clear();
         const std::size_t start = used_;
         ++open_;
         int changedChunk = -1;  // the first chunk made anew
+        std::uint32_t keptFrom = 0, keptTo = 0;  // kept text of the chunks since the last one made anew
         for (int first = 0, c = 0; first < n; first += kChunk, ++c) {
             const int m = n - first < kChunk ? n - first : kChunk;
             const int keptM = keptCount - first < kChunk ? keptCount - first : kChunk;
             const std::size_t at = sizeof(R) * static_cast<std::size_t>(first);
-            const std::size_t size = sizeof(R) * static_cast<std::size_t>(m);
-            if (keptM == m && std::memcmp(r.records.data() + at, bytes + at, size) == 0) {
+            const std::size_t chunk = sizeof(R) * static_cast<std::size_t>(m);
+            if (keptM == m && std::memcmp(r.records.data() + at, bytes + at, chunk) == 0) {
                 const std::uint32_t from = c ? r.ends[static_cast<std::size_t>(c) - 1] : 0;
-                Append(r.text.data() + from, r.ends[static_cast<std::size_t>(c)] - from);
-            } else {
-                if (changedChunk < 0) changedChunk = c;
-                for (int k = first; k < first + m; ++k) Row(kind, records[k], 0);
+                if (keptTo != from) {  // not after the last kept chunk: that text goes first
+                    Append(r.text.data() + keptFrom, keptTo - keptFrom);
+                    keptFrom = from;
+                }
+                keptTo = r.ends[static_cast<std::size_t>(c)];
+                ends.push_back(static_cast<std::uint32_t>(used_ - start) + (keptTo - keptFrom));
+                continue;
             }
+            Append(r.text.data() + keptFrom, keptTo - keptFrom);
+            keptFrom = keptTo = 0;
+            if (changedChunk < 0) changedChunk = c;
+            for (int k = first; k < first + m; ++k) Row(kind, records[k], 0);
             ends.push_back(static_cast<std::uint32_t>(used_ - start));
         }
+        Append(r.text.data() + keptFrom, keptTo - keptFrom);
         --open_;
-        if (changedChunk < 0 && keptCount == n) {
-            Pass();
-            return true;
-        }
         // What is kept up to the first chunk made anew stays; the rest is this write's.
         const std::size_t keep = changedChunk < 0 ? static_cast<std::size_t>(ends.size()) : static_cast<std::size_t>(changedChunk);
         const std::size_t keepBytes = sizeof(R) * kChunk * keep;

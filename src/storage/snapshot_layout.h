@@ -44,13 +44,13 @@ using snapshot_parts::LiveCount;
 
 // The blocks of rows whose text can be kept: slot is the record the block belongs to.
 enum class TextBlock {
-    kDiagram,    // a diagram's row and its events
-    kPointOrders,  // a point's passing order
-    kPointWays,    // a point's rail slots and positions
-    kPointWords,   // a point's row of words
-    kStation,    // a station's row and its passenger rows
+    kDiagram,          // a diagram's row and its events
+    kPointOrders,      // a point's passing order
+    kPointWays,        // a point's rail slots and positions
+    kPointWords,       // a point's row of words
+    kStation,          // a station's row and its passenger rows
     kTrainPassengers,  // the line of a train's passengers per station
-    kRunRecords,
+    kRunRecords,       // tables of plain records: a unit's run records, then whole tables
     kRouteLevers,
     kRouteButtons,
     kRails,

@@ -52,7 +52,7 @@ struct KeptDouble {
 
 struct SnapshotTextCache::Kept {
     bool crlf = false;
-    char decimalPoint = '.';  // of the locale the doubles were written in
+    std::string decimalPoint = ".";  // of the locale the doubles were written in
     std::vector<KeptDouble> doubles = std::vector<KeptDouble>(KeptDouble::kSlots);
     std::vector<char> buffer;  // where the text is made
     std::vector<KeptBlock> blocks[kTextBlocks];
@@ -128,7 +128,7 @@ public:
 
     RowWriter(std::FILE* file, bool crlf, SnapshotTextCache::Kept* kept, std::vector<char>& buffer)
         : file_(file), crlf_(crlf), kept_(kept), buffer_(buffer) {
-        const char point = *std::localeconv()->decimal_point;
+        const char* point = std::localeconv()->decimal_point;
         if (kept_ && (kept_->crlf != crlf || kept_->decimalPoint != point)) {
             kept_->Forget();
             kept_->crlf = crlf;

@@ -5,7 +5,8 @@
 // - the shipped benchmark line (data/dia_data), opened as the program opens it.
 // On both, every unit's run-record ring holds all it can before wrapping (2999 records), the most
 // a rollback file carries. Capture and restore in memory, the rollback file out and back, and a
-// whole arrival rollback point as the run takes it (written to the temp folder at once).
+// whole arrival rollback point (written to the temp folder at once), of a state that stands still
+// and of one that moves on between points.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -350,6 +351,37 @@ void BM_ArrivalRollbackPoint(benchmark::State& state, const Line* line) {
     line->free();
 }
 
+// Arrival points as a run takes them: between two points trains move on (their words, the rails
+// under them) and units write a run record, so the file's kept text serves only the rows that
+// stayed the same.
+void BM_ArrivalRollbackPointWhileRunning(benchmark::State& state, const Line* line) {
+    if (!Build(state, line)) return;
+    Scratch();
+    RollbackStack stack;
+    InitRollbackStack(&stack);
+    stack.MinAvailPageFile = 0;
+    g_rollbackStack = &stack;
+    ResetRollbackStack(&stack, g_trainCount + 1);
+    for (int u = 1; u <= g_unitCount; ++u) g_units[u].runWrite = g_units[u].runBuffer + kRunBufferRecords / 2;
+    int train = 0;
+    int step = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++step;
+        for (int t = 1; t <= g_trainCount; ++t) g_trains[t].headPositionFine += 1000;
+        for (int k = 0; k < 64 && g_railCount > 0; ++k) g_rails[1 + (step * 131 + k * 67) % g_railCount].occupant ^= 1;
+        Unit& unit = g_units[1 + step % (g_unitCount > 0 ? g_unitCount : 1)];
+        if (unit.runWrite && unit.runWrite < unit.runBuffer + kRunBufferRecords - 1) *unit.runWrite++ = RunRecord{1, 1, 1, 0, step, step};
+        g_simTime += 30;
+        state.ResumeTiming();
+        train = train % (g_trainCount > 0 ? g_trainCount : 1) + 1;
+        if (AddArrivalRollbackPoint(&stack, train) < 0) state.SkipWithError("no point taken");
+    }
+    FreeRollbackStack(&stack);
+    g_rollbackStack = nullptr;
+    line->free();
+}
+
 #define ON_BOTH_LINES(bm)                                                \
     BENCHMARK_CAPTURE(bm, generated, &kGenerated)->Unit(benchmark::kMillisecond); \
     BENCHMARK_CAPTURE(bm, benchmark_line, &kBenchmarkLine)->Unit(benchmark::kMillisecond)
@@ -361,6 +393,7 @@ ON_BOTH_LINES(BM_WriteRollbackFile);
 ON_BOTH_LINES(BM_ReadRollbackFile);
 ON_BOTH_LINES(BM_RollBackFromFile);
 ON_BOTH_LINES(BM_ArrivalRollbackPoint);
+ON_BOTH_LINES(BM_ArrivalRollbackPointWhileRunning);
 
 }  // namespace
 

@@ -61,11 +61,38 @@ void ArrivalLabel(int train, char* out, std::size_t size) {
     plat::FormatText(out, size, "%s編成 %s到着時", trainName, targetName);
 }
 
+// The snapshot of the last point written to its file, kept to be filled by the next capture
+// instead of making every array anew (a capture sets every part a new snapshot would hold), and
+// the text of that file, most of which the next point's file repeats. Both go with the stack's
+// entries and with the data they were taken from.
+Snapshot* g_spareSnapshot = nullptr;
+SnapshotTextCache* g_rollbackText = nullptr;
+
+Snapshot* TakeSpareSnapshot() {
+    Snapshot* s = g_spareSnapshot;
+    g_spareSnapshot = nullptr;
+    if (s && s->withRunRecords && s->dataStamp == CurrentSnapshotDataStamp()) return s;
+    DestroySnapshot(s);
+    return NewSnapshot(1);
+}
+
+void PutSnapshotAside(Snapshot* s) {
+    DestroySnapshot(g_spareSnapshot);
+    g_spareSnapshot = s;
+}
+
+void ForgetSpares() {
+    DestroySnapshot(g_spareSnapshot);
+    g_spareSnapshot = nullptr;
+    delete g_rollbackText;
+    g_rollbackText = nullptr;
+}
+
 // Steps 3 to 5 of taking a point, on an entry already chosen.
 void TakePoint(RollbackStack* stack, int i, int kind, int subject) {
     RollbackEntry& e = stack->entries[i];
     DestroySnapshot(e.snapshot);
-    e.snapshot = NewSnapshot(1);
+    e.snapshot = TakeSpareSnapshot();
     CaptureSnapshot(e.snapshot);
     e.fileName[0] = '\0';
     e.kind = kind;
@@ -127,6 +154,7 @@ void FreeRollbackStack(RollbackStack* stack) {
     stack->entries = nullptr;
     stack->count = 0;
     stack->capacity = 0;
+    ForgetSpares();
 }
 
 void ResetRollbackStack(RollbackStack* stack, int n) {
@@ -262,14 +290,15 @@ int SaveRollbackFile(RollbackStack* stack, int i, void* owner) {
         ShowWriteBox(owner, "ファイル'%s'は開けませんでした。\n", path);
         return 0;
     }
-    const int written = WriteSnapshotFile(f, e.snapshot, true);
+    if (!g_rollbackText) g_rollbackText = new SnapshotTextCache;
+    const int written = WriteSnapshotFile(f, e.snapshot, true, g_rollbackText);
     // Temp data: a crash of the program keeps it, a crash of the system need not, so no sync.
     if (!written || !file.Commit(false)) {
         // Nothing is lost: the point stays in memory.
         ShowWriteBox(owner, "ファイル'%s'は閉じられませんでした。\n", path);
         return 0;
     }
-    DestroySnapshot(e.snapshot);
+    PutSnapshotAside(e.snapshot);
     e.snapshot = nullptr;
     plat::CopyText(e.fileName, path);
     if (g_backupSettingsFileHook) {

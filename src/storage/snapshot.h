@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "model/accident.h"
@@ -141,11 +142,32 @@ int SnapshotFitsLiveData(const Snapshot* s);
 // each with the file and line it came from.
 int RestoreSnapshot(Snapshot* s, void* owner = nullptr);
 
+// The text of a snapshot's rows kept from one write to the next, for a writer of many snapshots
+// of one run (the rollback points): most rows of the next point (the timetable, the points' ways,
+// the run records already written) are the same. A block of rows is given again only while every
+// byte it was made from is the same; whatever else changed is written anew. It also keeps the
+// buffer the text is made in.
+class SnapshotTextCache {
+public:
+    SnapshotTextCache();
+    ~SnapshotTextCache();
+    SnapshotTextCache(const SnapshotTextCache&) = delete;
+    SnapshotTextCache& operator=(const SnapshotTextCache&) = delete;
+
+    struct Kept;  // the writer's
+    Kept& kept() { return *kept_; }
+
+private:
+    std::unique_ptr<Kept> kept_;
+};
+
 // Text form of a snapshot (the rollback files and the stack.csv section of executed data). The
 // stream is in text mode; with crlfEnds it is binary and the rows end in CR LF themselves (the
-// same bytes on disk, written faster). Returns 0 when the stream reported a write error, else 1;
-// the caller reports open and close failures.
-int WriteSnapshotFile(std::FILE* file, const Snapshot* s, bool crlfEnds = false);
+// same bytes on disk, written faster). The text is made in memory and handed to the stream whole.
+// With a cache the text of the rows that did not change since its last write is taken from it
+// (the same bytes as without). Returns 0 when the stream reported a write error, else 1; the
+// caller reports open and close failures.
+int WriteSnapshotFile(std::FILE* file, const Snapshot* s, bool crlfEnds = false, SnapshotTextCache* cache = nullptr);
 
 // Reads the text form into s, which NewSnapshot(1) sized for the loaded map: the unit, point,
 // lever, button, station, rail and PRail counts of the file must fit those sizes. dataVersion

@@ -24,7 +24,16 @@
 //   Entries(kind, n, entry(k))      one line holding the rows of entries 1..n
 //   Events(diagram&, index), Orders(point&, index)   the list rows, as each Io keeps lists
 //   FileLimit()                     the largest count a table sized by the file may have
+//   kKeepsText                      the Io may give the text of a block of rows again (the
+//                                   writer with a cache): then KeepsText() says whether it does,
+//                                   and it is handed the blocks whole:
+//   KeptBlock(block, slot, key, body)   the rows body() lays, made from the bytes of key alone
+//   KeptRecords(block, slot, kind, records, n)   rows of records 0..n-1, each made from its
+//                                   record's own bytes alone
+// Every other Io lays the rows of a block one by one.
 #pragma once
+
+#include <cstddef>
 
 #include "storage/snapshot_arrays.h"
 #include "storage/snapshot_columns.h"
@@ -32,6 +41,128 @@
 namespace snapshot_text {
 
 using snapshot_parts::LiveCount;
+
+// The blocks of rows whose text can be kept: slot is the record the block belongs to.
+enum class TextBlock {
+    kDiagram,          // a diagram's row and its events
+    kPointOrders,      // a point's passing order
+    kPointWays,        // a point's rail slots and positions
+    kPointWords,       // a point's row of words
+    kStation,          // a station's row and its passenger rows
+    kTrainPassengers,  // the line of a train's passengers per station
+    kRunRecords,       // tables of plain records: a unit's run records, then whole tables
+    kRouteLevers,
+    kRouteButtons,
+    kRails,
+    kPRails,
+};
+constexpr int kTextBlocks = 11;
+
+// Every byte the text of a block is made from: a few words, then pieces of memory. Two keys are
+// the same when their words, their pieces' sizes and their bytes are.
+struct BlockKey {
+    struct Piece {
+        const void* data;
+        std::size_t size;
+    };
+    static constexpr int kMaxWords = 2;
+    static constexpr int kMaxPieces = 1 + snapshot_parts::kStationArrays;  // a station's
+    int words[kMaxWords];
+    int wordCount = 0;
+    Piece pieces[kMaxPieces];
+    int pieceCount = 0;
+
+    void Word(int v) { words[wordCount++] = v; }
+    void Bytes(const void* data, std::size_t size) { pieces[pieceCount++] = Piece{data, size}; }
+};
+
+// A block of rows: kept by an Io that keeps text, else laid row by row.
+template <class Io, class Key, class Body>
+bool LayBlock(Io& io, TextBlock block, int slot, Key key, Body body) {
+    if constexpr (Io::kKeepsText) {
+        if (io.KeepsText()) return io.KeptBlock(block, slot, key(), body);
+    }
+    return body();
+}
+
+// Rows of plain records 0..n-1 (row k belongs to record index(k)), whose columns are the record's
+// own fields.
+template <class Io, class R, class Index>
+bool LayRecords(Io& io, TextBlock block, int slot, const SnapshotRow& kind, R* records, int n, Index index) {
+    if constexpr (Io::kKeepsText) {
+        if (io.KeepsText()) return io.KeptRecords(block, slot, kind, records, n);
+    }
+    for (int k = 0; k < n; ++k)
+        if (!io.Row(kind, records[k], index(k))) return false;
+    return true;
+}
+
+// A diagram's row and events come from the record but for its list pointer, and the list.
+inline BlockKey DiagramKey(const Diagram& d) {
+    BlockKey key;
+    const int n = d.events && d.eventCapacity > 0 ? d.eventCapacity : 0;
+    constexpr std::size_t kAfterList = offsetof(Diagram, events) + sizeof d.events;
+    key.Word(n);
+    key.Bytes(&d, offsetof(Diagram, events));
+    key.Bytes(reinterpret_cast<const char*>(&d) + kAfterList, sizeof d - kAfterList);
+    key.Bytes(d.events, sizeof(DEvent) * static_cast<std::size_t>(n));
+    return key;
+}
+
+// A point's passing order: every entry of its list (the rows end at the closing entry, which
+// would take a walk to find).
+inline BlockKey PointOrdersKey(const Point& p) {
+    BlockKey key;
+    const int n = p.orderList && p.orderCapacity > 0 ? p.orderCapacity : 0;
+    key.Word(n);
+    key.Bytes(p.orderList, sizeof(PointOrder) * static_cast<std::size_t>(n));
+    return key;
+}
+// A point's ways: the arrays that open the record (rails, passable, next and previous links).
+inline BlockKey PointWaysKey(const Point& p) {
+    BlockKey key;
+    key.Bytes(&p, offsetof(Point, position));
+    return key;
+}
+static_assert(offsetof(Point, position) == sizeof(int) * kPointRails * (1 + 3 * kPointPositions),
+              "the ways open the point record");
+// A point's words: the record after the ways, with the list pointers (the cursor is written as
+// its place in the list).
+inline BlockKey PointWordsKey(const Point& p) {
+    BlockKey key;
+    key.Bytes(&p.position, sizeof p - offsetof(Point, position));
+    return key;
+}
+
+// A train's passengers at stations 1..stations: its five arrays (a missing array, or a station at
+// or past its slots, is written as 0).
+inline BlockKey TrainPassengersKey(const Train& t, int stations) {
+    BlockKey key;
+    key.Word(stations);
+    key.Word(t.stationSlots);
+    const int n = stations < t.stationSlots - 1 ? stations : t.stationSlots - 1;
+    auto add = [&key, n](const int* values) {
+        key.Bytes(values ? values + 1 : nullptr, values && n > 0 ? sizeof(int) * static_cast<std::size_t>(n) : 0);
+    };
+    add(t.stationPassengers);
+    for (const int* group : t.groupPassengers) add(group);
+    return key;
+}
+
+// A station's rows: the record and entries 1..count of its arrays (a missing array, or an entry
+// at or past slots, is written as 0).
+inline BlockKey StationKey(const Station& st, int count, int slots) {
+    BlockKey key;
+    key.Word(count);
+    key.Word(slots);
+    key.Bytes(&st, sizeof st);
+    const int n = count < slots - 1 ? count : slots - 1;
+    for (int a = 0; a < snapshot_parts::kStationArrays; ++a) {
+        const int* values = snapshot_parts::StationArray(st, a);
+        key.Bytes(values ? values + 1 : nullptr, values && n > 0 ? sizeof(int) * static_cast<std::size_t>(n) : 0);
+    }
+    return key;
+}
 
 template <class Io>
 bool LayDiagrams(Io& io, Snapshot& s) {
@@ -43,8 +174,10 @@ bool LayDiagrams(Io& io, Snapshot& s) {
     }
     for (int j = 0; j <= s.diagramCount; ++j) {
         Diagram& d = s.diagrams[j];
-        if (!io.Row(kDiagramRow, d, j)) return false;
-        if (d.direction != 0 && !io.Events(d, j)) return false;
+        const bool laid = LayBlock(io, TextBlock::kDiagram, j, [&d] { return DiagramKey(d); }, [&io, &d, j] {
+            return io.Row(kDiagramRow, d, j) && (d.direction == 0 || io.Events(d, j));
+        });
+        if (!laid) return false;
     }
     return true;
 }
@@ -62,8 +195,14 @@ bool LayTrains(Io& io, Snapshot& s) {
         if (!io.Row(kTrainRow, t, j)) return false;
         int stations = t.stationPassengers && s.stationCount > 0 ? s.stationCount : 0;
         if (!io.Count(stations, t.stationPassengers ? t.stationSlots - 1 : 0)) return false;
-        if (stations > 0 && !io.Entries(kTrainEntryRow, stations, [&t](int k) { return TrainEntry{&t, k}; }))
-            return false;
+        if (stations > 0) {
+            const bool laid = LayBlock(
+                io, TextBlock::kTrainPassengers, j, [&t, stations] { return TrainPassengersKey(t, stations); },
+                [&io, &t, stations] {
+                    return io.Entries(kTrainEntryRow, stations, [&t](int k) { return TrainEntry{&t, k}; });
+                });
+            if (!laid) return false;
+        }
     }
     return true;
 }
@@ -80,8 +219,8 @@ bool LayUnits(Io& io, Snapshot& s) {
         int records = snapshot_parts::RunRecordCount(u);
         if (!io.Count(records, kRunBufferRecords)) return false;
         if constexpr (Io::kReads) snapshot_parts::EnsureRunBuffer(&s, j, records);
-        for (int k = 0; k < records; ++k)
-            if (!io.Row(kRunRecordRow, u.runBuffer[k], j)) return false;
+        if (!LayRecords(io, TextBlock::kRunRecords, j, kRunRecordRow, u.runBuffer, records, [j](int) { return j; }))
+            return false;
     }
     return true;
 }
@@ -93,29 +232,36 @@ bool LayPoints(Io& io, Snapshot& s) {
     if constexpr (Io::kReads) s.pointCount = n;
     for (int j = 0; j <= s.pointCount; ++j) {
         Point& p = s.points[j];
-        if (!io.Orders(p, j)) return false;
-        for (int a = 0; a < kPointRails; ++a) {
-            PointSlot slot{&p, a};
-            if (!io.Row(kPointSlotRow, slot, j)) return false;
-            for (int b = 0; b < kPointPositions; ++b) {
-                PointPosition position{&p, a, b};
-                if (!io.Row(kPointPositionRow, position, j)) return false;
+        const bool ordered = LayBlock(io, TextBlock::kPointOrders, j, [&p] { return PointOrdersKey(p); },
+                                      [&io, &p, j] { return io.Orders(p, j); });
+        if (!ordered) return false;
+        const bool laid = LayBlock(io, TextBlock::kPointWays, j, [&p] { return PointWaysKey(p); }, [&io, &p, j] {
+            for (int a = 0; a < kPointRails; ++a) {
+                PointSlot slot{&p, a};
+                if (!io.Row(kPointSlotRow, slot, j)) return false;
+                for (int b = 0; b < kPointPositions; ++b) {
+                    PointPosition position{&p, a, b};
+                    if (!io.Row(kPointPositionRow, position, j)) return false;
+                }
             }
-        }
-        if (!io.Row(kPointRow, p, j)) return false;
+            return true;
+        });
+        if (!laid) return false;
+        if (!LayBlock(io, TextBlock::kPointWords, j, [&p] { return PointWordsKey(p); },
+                      [&io, &p, j] { return io.Row(kPointRow, p, j); }))
+            return false;
     }
     return true;
 }
 
 // A table of plain rows whose size the loaded map gave.
 template <class Io, class K>
-bool LayPlain(Io& io, const char* name, const SnapshotRow& kind, K* records, int& count, int capacity) {
+bool LayPlain(Io& io, const char* name, TextBlock block, const SnapshotRow& kind, K* records, int& count,
+              int capacity) {
     int n = count;
     if (!io.Section(name, n, capacity - 1)) return false;
     if constexpr (Io::kReads) count = n;
-    for (int j = 0; j <= count; ++j)
-        if (!io.Row(kind, records[j], j)) return false;
-    return true;
+    return LayRecords(io, block, 0, kind, records, count + 1, [](int k) { return k; });
 }
 
 template <class Io>
@@ -126,11 +272,19 @@ bool LayStations(Io& io, Snapshot& s) {
     if constexpr (Io::kReads) s.stationCount = n;
     for (int j = 0; j <= s.stationCount; ++j) {
         Station& st = s.stations[j];
-        if (!io.Row(kStationRow, st, j)) return false;
-        for (int k = 1; k <= s.stationCount; ++k) {
-            StationEntry entry{&st, k, s.stationSlots};
-            if (!io.Row(kStationEntryRow, entry, j)) return false;
-        }
+        const int count = s.stationCount;
+        const int slots = s.stationSlots;
+        const bool laid = LayBlock(
+            io, TextBlock::kStation, j, [&st, count, slots] { return StationKey(st, count, slots); },
+            [&io, &st, j, count, slots] {
+                if (!io.Row(kStationRow, st, j)) return false;
+                for (int k = 1; k <= count; ++k) {
+                    StationEntry entry{&st, k, slots};
+                    if (!io.Row(kStationEntryRow, entry, j)) return false;
+                }
+                return true;
+            });
+        if (!laid) return false;
     }
     return true;
 }
@@ -163,10 +317,14 @@ bool SnapshotLayout(Io& io, Snapshot& s) {
     // Files always hold the units' run records.
     if constexpr (Io::kReads) s.withRunRecords = 1;
     return LayDiagrams(io, s) && LayTrains(io, s) && LayUnits(io, s) && LayPoints(io, s) &&
-           LayPlain(io, "route_lever", kRouteLeverRow, s.routeLevers, s.routeLeverCount, s.routeLeverCapacity) &&
-           LayPlain(io, "route_button", kRouteButtonRow, s.routeButtons, s.routeButtonCount, s.routeButtonCapacity) &&
-           LayStations(io, s) && LayPlain(io, "rail", kRailRow, s.rails, s.railCount, s.railCapacity) &&
-           LayPlain(io, "p_rail", kPRailRow, s.pRails, s.pRailCount, s.pRailCapacity) && LayAccidents(io, s);
+           LayPlain(io, "route_lever", TextBlock::kRouteLevers, kRouteLeverRow, s.routeLevers, s.routeLeverCount,
+                    s.routeLeverCapacity) &&
+           LayPlain(io, "route_button", TextBlock::kRouteButtons, kRouteButtonRow, s.routeButtons,
+                    s.routeButtonCount, s.routeButtonCapacity) &&
+           LayStations(io, s) &&
+           LayPlain(io, "rail", TextBlock::kRails, kRailRow, s.rails, s.railCount, s.railCapacity) &&
+           LayPlain(io, "p_rail", TextBlock::kPRails, kPRailRow, s.pRails, s.pRailCount, s.pRailCapacity) &&
+           LayAccidents(io, s);
 }
 
 }  // namespace snapshot_text

@@ -124,6 +124,7 @@ int CurrentWidth(ColumnList columns) {
 class RowReader {
 public:
     static constexpr bool kReads = true;
+    static constexpr bool kKeepsText = false;
 
     RowReader(std::FILE* f, std::uint64_t fileSize, int version)
         : file_(f), fileSize_(fileSize), version_(version) {}

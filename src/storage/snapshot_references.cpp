@@ -18,6 +18,7 @@ using storage::ColumnType;
 class ReferenceCheck {
 public:
     static constexpr bool kReads = false;
+    static constexpr bool kKeepsText = false;
 
     ReferenceCheck(storage::ReadContext& problems, const SnapshotOrigin& origin)
         : problems_(problems), origin_(origin) {}

@@ -1,26 +1,140 @@
 // Writing the snapshot text: the layout with a writer that prints the columns of the current
-// data version in their conversions.
+// data version in their conversions, and the text it keeps for the next write of the same run.
+#include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "storage/snapshot_layout.h"
 
 namespace {
 
+using snapshot_text::BlockKey;
+using snapshot_text::kTextBlocks;
 using snapshot_text::SnapshotRow;
+using snapshot_text::TextBlock;
 using storage::Column;
 using storage::ColumnType;
 
-// Rows are built in memory and handed to the stream in large pieces. With crlf the stream is
-// binary and the rows end in CR LF here, which spares the text-mode conversion byte by byte.
+// The text of one block and the key it was made from (the key's words and piece sizes, then its
+// bytes).
+struct KeptBlock {
+    std::string key;
+    std::string text;
+    bool kept = false;
+};
+
+// The text of a run of records in chunks of kChunk records: a chunk whose records are the same
+// as last time gives its text again (so a table with a few changed rows, or run records with
+// new ones at the end, is written anew only where it changed).
+struct KeptRecords {
+    static constexpr int kChunk = 2;
+    std::string records;                // the records' bytes
+    std::vector<std::uint32_t> ends;    // chunk c's text ends at ends[c]
+    std::string text;
+    std::size_t recordSize = 0;
+    bool kept = false;
+};
+
+// A double as printf wrote it last time in its conversion (the trains' figures are the same from
+// one point to the next): by its bits, in a table of kSlots places.
+struct KeptDouble {
+    static constexpr int kSlots = 256;
+    std::uint64_t bits = 0;
+    const char* format = nullptr;  // null: the place is empty
+    std::uint8_t size = 0;
+    char text[47];
+};
+
+}  // namespace
+
+struct SnapshotTextCache::Kept {
+    bool crlf = false;
+    std::string decimalPoint = ".";  // of the locale the doubles were written in
+    std::vector<KeptDouble> doubles = std::vector<KeptDouble>(KeptDouble::kSlots);
+    std::vector<char> buffer;  // where the text is made
+    std::vector<KeptBlock> blocks[kTextBlocks];
+    std::vector<KeptRecords> records[kTextBlocks];
+    std::vector<std::uint32_t> ends;  // the chunk ends of the run being written
+
+    void Forget() {
+        for (auto& b : blocks) b.clear();
+        for (auto& r : records) r.clear();
+        for (auto& d : doubles) d.format = nullptr;
+    }
+};
+
+SnapshotTextCache::SnapshotTextCache() : kept_(new Kept) {}
+SnapshotTextCache::~SnapshotTextCache() = default;
+
+namespace {
+
+template <class T>
+T& Slot(std::vector<T>& v, int slot) {
+    if (static_cast<std::size_t>(slot) >= v.size()) v.resize(static_cast<std::size_t>(slot) + 1);
+    return v[static_cast<std::size_t>(slot)];
+}
+
+// The head of a key: its words and the sizes of its pieces.
+struct KeyHead {
+    static constexpr std::size_t kMax =
+        sizeof(int) * (1 + BlockKey::kMaxWords) + sizeof(std::size_t) * BlockKey::kMaxPieces;
+    char bytes[kMax];
+    std::size_t size = 0;
+
+    explicit KeyHead(const BlockKey& key) {
+        Put(&key.wordCount, sizeof key.wordCount);
+        Put(key.words, sizeof(int) * static_cast<std::size_t>(key.wordCount));
+        for (int i = 0; i < key.pieceCount; ++i) Put(&key.pieces[i].size, sizeof(std::size_t));
+    }
+    void Put(const void* p, std::size_t n) {
+        std::memcpy(bytes + size, p, n);
+        size += n;
+    }
+};
+
+bool SameKey(const BlockKey& key, const std::string& kept) {
+    const KeyHead head(key);
+    std::size_t total = head.size;
+    for (int i = 0; i < key.pieceCount; ++i) total += key.pieces[i].size;
+    if (kept.size() != total || std::memcmp(kept.data(), head.bytes, head.size) != 0) return false;
+    std::size_t at = head.size;
+    for (int i = 0; i < key.pieceCount; ++i) {
+        const BlockKey::Piece& p = key.pieces[i];
+        if (p.size && std::memcmp(kept.data() + at, p.data, p.size) != 0) return false;
+        at += p.size;
+    }
+    return true;
+}
+
+void StoreKey(const BlockKey& key, std::string* kept) {
+    const KeyHead head(key);
+    kept->assign(head.bytes, head.size);
+    for (int i = 0; i < key.pieceCount; ++i)
+        if (key.pieces[i].size) kept->append(static_cast<const char*>(key.pieces[i].data), key.pieces[i].size);
+}
+
+// The rows are made in memory (the cache's buffer, or one of the writer's own) and handed to the
+// stream in pieces of about kPiece bytes, small enough to stay in the processor's cache until
+// the stream copies them; a block being kept stays whole in the buffer until it is done. With
+// crlf the stream is binary and the rows end in CR LF here, which spares the text-mode
+// conversion byte by byte.
 class RowWriter {
 public:
     static constexpr bool kReads = false;
+    static constexpr bool kKeepsText = true;
 
-    RowWriter(std::FILE* f, bool crlf) : file_(f), crlf_(crlf) {}
-    ~RowWriter() { Flush(); }
+    RowWriter(std::FILE* file, bool crlf, SnapshotTextCache::Kept* kept, std::vector<char>& buffer)
+        : file_(file), crlf_(crlf), kept_(kept), buffer_(buffer) {
+        const char* point = std::localeconv()->decimal_point;
+        if (kept_ && (kept_->crlf != crlf || kept_->decimalPoint != point)) {
+            kept_->Forget();
+            kept_->crlf = crlf;
+            kept_->decimalPoint = point;
+        }
+    }
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
 
@@ -84,18 +198,90 @@ public:
         return true;
     }
 
-    bool Flush() {
-        if (used_ > 0) {
-            if (std::fwrite(buffer_, 1, used_, file_) != used_) ok_ = false;
-            used_ = 0;
+    bool KeepsText() const { return kept_ != nullptr; }
+    template <class Body>
+    bool KeptBlock(TextBlock block, int slot, const BlockKey& key, Body body) {
+        ::KeptBlock& b = Slot(kept_->blocks[static_cast<int>(block)], slot);
+        if (b.kept && SameKey(key, b.key)) {
+            Append(b.text.data(), b.text.size());
+            Pass();
+            return true;
         }
-        return ok_;
+        const std::size_t start = used_;
+        ++open_;
+        const bool laid = body();
+        --open_;
+        if (!laid) return false;
+        StoreKey(key, &b.key);
+        b.text.assign(buffer_.data() + start, used_ - start);
+        b.kept = true;
+        Pass();
+        return true;
     }
-    bool ok() const { return ok_ && !std::ferror(file_); }
+    template <class R>
+    bool KeptRecords(TextBlock block, int slot, const SnapshotRow& kind, R* records, int n) {
+        constexpr int kChunk = ::KeptRecords::kChunk;
+        ::KeptRecords& r = Slot(kept_->records[static_cast<int>(block)], slot);
+        if (r.recordSize != sizeof(R)) r.kept = false;
+        const char* bytes = reinterpret_cast<const char*>(records);
+        const int keptCount = r.kept ? static_cast<int>(r.records.size() / sizeof(R)) : 0;
+        const std::size_t size = sizeof(R) * static_cast<std::size_t>(n);
+        if (keptCount == n && (n == 0 || std::memcmp(r.records.data(), bytes, size) == 0)) {
+            Append(r.text.data(), r.text.size());
+            Pass();
+            return true;
+        }
+        std::vector<std::uint32_t>& ends = kept_->ends;
+        ends.clear();
+        const std::size_t start = used_;
+        ++open_;
+        int changedChunk = -1;  // the first chunk made anew
+        std::uint32_t keptFrom = 0, keptTo = 0;  // kept text of the chunks since the last one made anew
+        for (int first = 0, c = 0; first < n; first += kChunk, ++c) {
+            const int m = n - first < kChunk ? n - first : kChunk;
+            const int keptM = keptCount - first < kChunk ? keptCount - first : kChunk;
+            const std::size_t at = sizeof(R) * static_cast<std::size_t>(first);
+            const std::size_t chunk = sizeof(R) * static_cast<std::size_t>(m);
+            if (keptM == m && std::memcmp(r.records.data() + at, bytes + at, chunk) == 0) {
+                const std::uint32_t from = c ? r.ends[static_cast<std::size_t>(c) - 1] : 0;
+                if (keptTo != from) {  // not after the last kept chunk: that text goes first
+                    Append(r.text.data() + keptFrom, keptTo - keptFrom);
+                    keptFrom = from;
+                }
+                keptTo = r.ends[static_cast<std::size_t>(c)];
+                ends.push_back(static_cast<std::uint32_t>(used_ - start) + (keptTo - keptFrom));
+                continue;
+            }
+            Append(r.text.data() + keptFrom, keptTo - keptFrom);
+            keptFrom = keptTo = 0;
+            if (changedChunk < 0) changedChunk = c;
+            for (int k = first; k < first + m; ++k) Row(kind, records[k], 0);
+            ends.push_back(static_cast<std::uint32_t>(used_ - start));
+        }
+        Append(r.text.data() + keptFrom, keptTo - keptFrom);
+        --open_;
+        // What is kept up to the first chunk made anew stays; the rest is this write's.
+        const std::size_t keep = changedChunk < 0 ? static_cast<std::size_t>(ends.size()) : static_cast<std::size_t>(changedChunk);
+        const std::size_t keepBytes = sizeof(R) * kChunk * keep;
+        const std::size_t keepText = keep ? ends[keep - 1] : 0;
+        r.records.resize(keepBytes < r.records.size() ? keepBytes : r.records.size());
+        r.records.append(bytes + r.records.size(), sizeof(R) * static_cast<std::size_t>(n) - r.records.size());
+        r.text.resize(keepText);
+        r.text.append(buffer_.data() + start + keepText, used_ - start - keepText);
+        r.ends.assign(ends.begin(), ends.end());
+        r.recordSize = sizeof(R);
+        r.kept = true;
+        Pass();
+        return true;
+    }
+
+    // Hands the rest to the stream; false when it reported a write error.
+    bool Finish() {
+        Flush();
+        return ok_ && !std::ferror(file_);
+    }
 
 private:
-    static constexpr std::size_t kSize = 1 << 16;
-
     void Fields(const SnapshotRow& kind, void* record) {
         if (kind.plainInts && kind.Whole(kCurrentDataVersion)) {
             for (int i = 0; i < kind.columns.size; ++i) {
@@ -144,7 +330,7 @@ private:
             "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
             "8081828384858687888990919293949596979899";
         Room(16);
-        char* out = buffer_ + used_;
+        char* out = buffer_.data() + used_;
         unsigned m = v < 0 ? 0U - static_cast<unsigned>(v) : static_cast<unsigned>(v);
         if (v < 0) *out++ = '-';
         const int digits = m < 10 ? 1 : m < 100 ? 2 : m < 1000 ? 3 : m < 10000 ? 4 : m < 100000 ? 5
@@ -163,7 +349,7 @@ private:
         } else {
             *--p = static_cast<char>('0' + m);
         }
-        used_ = static_cast<std::size_t>(out + digits + 1 - buffer_);
+        used_ = static_cast<std::size_t>(out + digits + 1 - buffer_.data());
     }
     // An int in another conversion, through printf.
     void Int(int v, const char* format) {
@@ -172,6 +358,27 @@ private:
         if (n > 0 && static_cast<std::size_t>(n) < sizeof tmp) Append(tmp, static_cast<std::size_t>(n));
     }
     void Double(double v, const char* format) {
+        if (kept_) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            KeptDouble& d = kept_->doubles[(bits ^ bits >> 29 ^ bits >> 47) % KeptDouble::kSlots];
+            if (d.format != format || d.bits != bits) {
+                const int n = std::snprintf(d.text, sizeof d.text, format, v);
+                if (n <= 0 || static_cast<std::size_t>(n) >= sizeof d.text) {
+                    d.format = nullptr;
+                    Printed(v, format);
+                    return;
+                }
+                d.format = format;
+                d.bits = bits;
+                d.size = static_cast<std::uint8_t>(n);
+            }
+            Append(d.text, d.size);
+            return;
+        }
+        Printed(v, format);
+    }
+    void Printed(double v, const char* format) {
         char tmp[400];
         const int n = std::snprintf(tmp, sizeof tmp, format, v);
         if (n > 0 && static_cast<std::size_t>(n) < sizeof tmp) Append(tmp, static_cast<std::size_t>(n));
@@ -187,35 +394,48 @@ private:
         Room(2);
         if (crlf_) buffer_[used_++] = '\r';
         buffer_[used_++] = '\n';
+        Pass();
+    }
+    // Between blocks, a full piece goes to the stream.
+    void Pass() {
+        if (open_ == 0 && used_ >= kPiece) Flush();
+    }
+    void Flush() {
+        if (used_ > 0 && std::fwrite(buffer_.data(), 1, used_, file_) != used_) ok_ = false;
+        used_ = 0;
     }
     void Room(std::size_t n) {
-        if (used_ + n > kSize) Flush();
+        if (used_ + n <= buffer_.size()) return;
+        std::size_t size = buffer_.size() < (1 << 16) ? (1 << 16) : buffer_.size() * 2;
+        while (size < used_ + n) size *= 2;
+        buffer_.resize(size);
     }
     void Append(const char* s, std::size_t n) {
-        if (n > kSize) {
-            Flush();
-            if (std::fwrite(s, 1, n, file_) != n) ok_ = false;
-            return;
-        }
         Room(n);
-        std::memcpy(buffer_ + used_, s, n);
+        std::memcpy(buffer_.data() + used_, s, n);
         used_ += n;
     }
 
-    std::FILE* file_;
+    static constexpr std::size_t kPiece = 1 << 16;
+
+    std::FILE* const file_;
     const bool crlf_;
+    SnapshotTextCache::Kept* const kept_;
+    std::vector<char>& buffer_;  // [0, used_) is the text not handed on yet; its size only grows
     std::size_t used_ = 0;
+    int open_ = 0;  // blocks being made, whose text must stay in the buffer
     bool ok_ = true;
-    char buffer_[kSize];
 };
 
 }  // namespace
 
-int WriteSnapshotFile(std::FILE* file, const Snapshot* s, bool crlfEnds) {
+int WriteSnapshotFile(std::FILE* file, const Snapshot* s, bool crlfEnds, SnapshotTextCache* cache) {
     if (!file || !s) return 0;
-    auto w = std::make_unique<RowWriter>(file, crlfEnds);
+    std::vector<char> own;
+    SnapshotTextCache::Kept* kept = cache ? &cache->kept() : nullptr;
+    RowWriter w(file, crlfEnds, kept, kept ? kept->buffer : own);
     // The layout walks what it writes through the same references the reader fills; the writer
     // only takes values from them.
-    snapshot_text::SnapshotLayout(*w, *const_cast<Snapshot*>(s));
-    return w->Flush() && w->ok() ? 1 : 0;
+    snapshot_text::SnapshotLayout(w, *const_cast<Snapshot*>(s));
+    return w.Finish() ? 1 : 0;
 }

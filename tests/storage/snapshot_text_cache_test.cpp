@@ -1,0 +1,229 @@
+// The text a snapshot writer keeps from one write to the next, and the snapshot the rollback stack
+// fills again: between writes the running state is edited at random, and every write with the
+// kept text (into the reused snapshot) must give the bytes of a plain write of a new capture.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "run_state_fixture.h"
+
+namespace {
+
+std::string Written(const Snapshot* s, bool crlf, SnapshotTextCache* cache) {
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::FILE* f = open_memstream(&data, &size);
+    EXPECT_EQ(1, WriteSnapshotFile(f, s, crlf, cache));
+    std::fclose(f);
+    std::string out(data, size);
+    std::free(data);
+    return out;
+}
+
+// The plain writer's bytes for a new capture of the live state.
+std::string Fresh(bool crlf) {
+    Snapshot* s = NewSnapshot(1);
+    CaptureSnapshot(s);
+    std::string text = Written(s, crlf, nullptr);
+    DestroySnapshot(s);
+    return text;
+}
+
+// Edits of every kind of row a block keeps, small (one word) and large (lists that grow, shrink
+// or go, tables whose counts move), so that kept blocks are sometimes still right and sometimes
+// not by a single byte.
+class RandomEdits {
+public:
+    explicit RandomEdits(unsigned seed) : random_(seed) {}
+
+    void Apply() {
+        const int edits = 1 + Below(4);
+        for (int i = 0; i < edits; ++i) One();
+    }
+
+private:
+    int Below(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
+    int Value() { return Below(3) == 0 ? -Below(100000) : Below(100000); }
+
+    void One() {
+        switch (Below(14)) {
+        case 0: {  // a rail word
+            Rail& r = g_rails[1 + Below(g_railCount)];
+            (Below(2) ? r.occupant : r.aspect) = Value();
+            break;
+        }
+        case 1:  // the rail count moves (the table grows past its first size once)
+            if (g_railCapacity < 14) GrowRailTable(13);
+            g_railCount = 1 + Below(g_railCapacity - 1);
+            break;
+        case 2: {  // an event of a diagram in use
+            Diagram& d = g_diagrams[1 + Below(g_diagramCount)];
+            if (d.events) d.events[Below(DEventListLength(&d))].time = Value();
+            break;
+        }
+        case 3: {  // a diagram's list made anew, longer or shorter, or a diagram out of use
+            const int d = 1 + Below(g_diagramCount);
+            if (Below(4) == 0) {
+                g_diagrams[d].direction = 0;
+                break;
+            }
+            const int n = 1 + Below(6);
+            EnsureDEventList(&g_diagrams[d], n + 2);
+            for (int k = 0; k < n; ++k) g_diagrams[d].events[k] = DEvent{1 + Below(10), 30000 + Value() % 900, DEV_PASS};
+            g_diagrams[d].events[n] = DEvent{3, 31000, DEV_END};
+            g_diagrams[d].direction = 1 + Below(2);
+            for (int t = 1; t <= g_trainCount; ++t)
+                if (g_trains[t].diagram == d) g_trains[t].event = g_diagrams[d].events;
+            break;
+        }
+        case 4: {  // a diagram's words and texts
+            Diagram& d = g_diagrams[1 + Below(g_diagramCount)];
+            if (Below(2))
+                d.searchWords[Below(6)] = Value();
+            else
+                plat::FormatText(d.trainNumber, sizeof d.trainNumber, "%dM", Below(1000));
+            break;
+        }
+        case 5: {  // a point's ways
+            Point& p = g_points[1];
+            const int a = Below(kPointRails);
+            const int b = Below(kPointPositions);
+            if (Below(2)) p.nextLinks[a][b] = Value(); else p.passable[a][b] ^= 1;
+            break;
+        }
+        case 6: {  // a point's passing order and its words
+            Point& p = g_points[1];
+            if (Below(3) == 0 && PointOrderLength(&p) > 1) RemovePointOrderAt(1, 0);
+            else if (p.orderList) p.orderList[0].time = Value();
+            p.requestState[Below(kPointRequestSlots)] = Below(4);
+            if (Below(2) && p.orderList) p.orderCursor = p.orderList + Below(PointOrderLength(&p));
+            break;
+        }
+        case 7: {  // run records added, or a ring that starts again
+            Unit& u = g_units[1 + Below(g_unitCount)];
+            if (Below(6) == 0 || RunCount(u) > 40)
+                u.runWrite = u.runBuffer;
+            else
+                for (int k = Below(12); k >= 0; --k) snaptest::AddRunRecord(u, 1, DEV_ARRIVAL, 1 + Below(10), 30000 + k, Value());
+            break;
+        }
+        case 8: {  // a record already written changes
+            Unit& u = g_units[1 + Below(g_unitCount)];
+            if (RunCount(u) > 0) u.runBuffer[Below(RunCount(u))].load = Value();
+            break;
+        }
+        case 9: {  // a station's passengers
+            Station& st = g_stations[1 + Below(g_stationCount)];
+            const int k = 1 + Below(g_stationCount);
+            if (Below(2)) st.waiting[k] = Value(); else st.groupWaiting[Below(kPassengerGroups)][k] = Value();
+            if (Below(4) == 0) st.waitingTotal = Value();
+            break;
+        }
+        case 10:  // levers and buttons
+            if (Below(2))
+                g_routeLevers[1 + Below(g_routeLeverCount)].retryTime = Value();
+            else
+                g_routeButtons[1 + Below(g_routeButtonCount)].displayX = Value();
+            break;
+        case 11:  // a track section
+            g_pRails[1 + Below(g_pRailCount)].open ^= 1;
+            break;
+        case 12: {  // trains
+            Train& t = g_trains[1 + Below(g_trainCount)];
+            t.speed = Value();
+            if (Below(2))
+                t.stationPassengers[1 + Below(g_stationCount)] = Value();
+            else
+                t.groupPassengers[Below(kPassengerGroups)][1 + Below(g_stationCount)] = Value();
+            // Figures written through printf, now and then one too wide for the kept places.
+            (Below(2) ? t.inertia : t.resistanceB) = Below(8) ? Value() / 7.0 : 1e60 * Value();
+            break;
+        }
+        default:  // the clock
+            g_simTime = 30000 + Below(50000);
+            break;
+        }
+    }
+    static int RunCount(const Unit& u) { return u.runBuffer ? static_cast<int>(u.runWrite - u.runBuffer) : 0; }
+
+    std::mt19937 random_;
+};
+
+using SnapshotTextCacheTest = snaptest::RunStateTest;
+
+TEST_F(SnapshotTextCacheTest, KeptTextGivesThePlainWritersBytesOverRandomEdits) {
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        RandomEdits edits(seed);
+        SnapshotTextCache cache;
+        Snapshot* reused = NewSnapshot(1);
+        for (int round = 0; round < 300; ++round) {
+            // Line ends change now and then: text kept with the other ends is not given.
+            const bool crlf = round % 50 < 45;
+            CaptureSnapshot(reused);
+            const std::string kept = Written(reused, crlf, &cache);
+            ASSERT_EQ(Fresh(crlf), kept) << "round " << round;
+            // Twice with nothing changed: everything is kept text.
+            if (round % 25 == 0) {
+                ASSERT_EQ(kept, Written(reused, crlf, &cache)) << "round " << round;
+            }
+            edits.Apply();
+        }
+        DestroySnapshot(reused);
+        snaptest::FreeRunningLine();
+        snaptest::BuildRunningLine();
+    }
+}
+
+TEST_F(SnapshotTextCacheTest, OneCacheServesSnapshotsOfDifferentSizes) {
+    SnapshotTextCache cache;
+    Snapshot* small = NewSnapshot(1);
+    CaptureSnapshot(small);
+    const std::string smallText = Written(small, true, &cache);
+    snaptest::ChangeEverything();  // more trains and diagrams, lists longer and shorter
+    Snapshot* large = NewSnapshot(1);
+    CaptureSnapshot(large);
+    EXPECT_EQ(Fresh(true), Written(large, true, &cache));
+    EXPECT_EQ(smallText, Written(small, true, &cache));
+    EXPECT_EQ(Written(large, true, nullptr), Written(large, true, &cache));
+    DestroySnapshot(small);
+    DestroySnapshot(large);
+}
+
+class RollbackFileTextTest : public snaptest::RunStateTest {
+protected:
+    void SetUp() override {
+        RunStateTest::SetUp();
+        ResetRollbackStack(&stack_, 3);
+        stack_.RollBackFile = 1;
+    }
+};
+
+// The points of a run as the stack writes them (one snapshot filled again, the text of the last
+// file kept), each file as the plain writer gives a new capture.
+TEST_F(RollbackFileTextTest, EveryArrivalFileIsThePlainTextOfItsState) {
+    RandomEdits edits(7);
+    for (int round = 0; round < 120; ++round) {
+        const int train = 1 + round % g_trainCount;
+        const std::string expected = Fresh(true);
+        const int i = AddArrivalRollbackPoint(&stack_, train);
+        ASSERT_GE(i, 0);
+        ASSERT_EQ(nullptr, stack_.entries[i].snapshot);
+        ASSERT_EQ(expected, ReadRaw("roll_back_" + std::to_string(i) + ".csv")) << "round " << round;
+        edits.Apply();
+    }
+    // A point that stays in memory is a capture of its own, untouched by the points after it.
+    stack_.RollBackFile = 0;
+    const std::string held = Fresh(true);
+    const int i = AddManualRollbackPoint(&stack_);
+    ASSERT_NE(nullptr, stack_.entries[i].snapshot);
+    stack_.RollBackFile = 1;
+    edits.Apply();
+    ASSERT_GE(AddArrivalRollbackPoint(&stack_, 1), 0);
+    EXPECT_EQ(held, Written(stack_.entries[i].snapshot, true, nullptr));
+}
+
+}  // namespace

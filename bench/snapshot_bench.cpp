@@ -331,19 +331,29 @@ void BM_RollBackFromFile(benchmark::State& state, const Line* line) {
     line->free();
 }
 
+// A stack for a point per train, with no memory minimum to refuse one.
+void StackForArrivals(RollbackStack* stack) {
+    InitRollbackStack(stack);
+    stack->MinAvailPageFile = 0;
+    g_rollbackStack = stack;
+    ResetRollbackStack(stack, g_trainCount + 1);
+}
+
+// The next train's arrival point, the trains taken in turn.
+void ArriveNext(benchmark::State& state, RollbackStack* stack, int* train) {
+    *train = *train % (g_trainCount > 0 ? g_trainCount : 1) + 1;
+    if (AddArrivalRollbackPoint(stack, *train) < 0) state.SkipWithError("no point taken");
+}
+
 // One arrival point with the default options: captured, written at once, dropped from memory.
 void BM_ArrivalRollbackPoint(benchmark::State& state, const Line* line) {
     if (!Build(state, line)) return;
     Scratch();
     RollbackStack stack;
-    InitRollbackStack(&stack);
-    stack.MinAvailPageFile = 0;
-    g_rollbackStack = &stack;
-    ResetRollbackStack(&stack, g_trainCount + 1);
+    StackForArrivals(&stack);
     int train = 0;
     for (auto _ : state) {
-        train = train % (g_trainCount > 0 ? g_trainCount : 1) + 1;
-        if (AddArrivalRollbackPoint(&stack, train) < 0) state.SkipWithError("no point taken");
+        ArriveNext(state, &stack, &train);
     }
     state.counters["entries"] = stack.count;
     FreeRollbackStack(&stack);
@@ -358,10 +368,7 @@ void BM_ArrivalRollbackPointWhileRunning(benchmark::State& state, const Line* li
     if (!Build(state, line)) return;
     Scratch();
     RollbackStack stack;
-    InitRollbackStack(&stack);
-    stack.MinAvailPageFile = 0;
-    g_rollbackStack = &stack;
-    ResetRollbackStack(&stack, g_trainCount + 1);
+    StackForArrivals(&stack);
     for (int u = 1; u <= g_unitCount; ++u) g_units[u].runWrite = g_units[u].runBuffer + kRunBufferRecords / 2;
     int train = 0;
     int step = 0;
@@ -374,8 +381,7 @@ void BM_ArrivalRollbackPointWhileRunning(benchmark::State& state, const Line* li
         if (unit.runWrite && unit.runWrite < unit.runBuffer + kRunBufferRecords - 1) *unit.runWrite++ = RunRecord{1, 1, 1, 0, step, step};
         g_simTime += 30;
         state.ResumeTiming();
-        train = train % (g_trainCount > 0 ? g_trainCount : 1) + 1;
-        if (AddArrivalRollbackPoint(&stack, train) < 0) state.SkipWithError("no point taken");
+        ArriveNext(state, &stack, &train);
     }
     FreeRollbackStack(&stack);
     g_rollbackStack = nullptr;

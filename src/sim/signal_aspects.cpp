@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "model/accident.h"
 #include "model/diagram.h"
@@ -39,20 +42,18 @@ public:
         if (set < 0 || set >= kSignalSetMax) set = 0;
         speed = speed < 0 ? 0 : (speed > kSignalTopSpeed ? kSignalTopSpeed : speed);
         const SignalSetEntry& e = g_signalSetTable[set][speed];
-        const int key = set * kSignalSpeeds + speed;
-        std::uint8_t& seen = seen_[static_cast<std::size_t>(key)];
+        std::uint8_t& seen = seen_[static_cast<std::size_t>(set * kSignalSpeeds + speed)];
         if (!seen) {
             seen = 1;
-            notes_.push_back(Note{key, e.aspect, e.aspectBehind});
+            notes_.push_back(Note{&e, e.aspect, e.aspectBehind});
         }
         return e;
     }
     // Whether a noted entry holds something else now; the notes then start afresh.
     bool Changed() {
         for (const Note& n : notes_) {
-            const SignalSetEntry& e = g_signalSetTable[n.key / kSignalSpeeds][n.key % kSignalSpeeds];
-            if (e.aspect == n.aspect && e.aspectBehind == n.behind) continue;
-            for (const Note& m : notes_) seen_[static_cast<std::size_t>(m.key)] = 0;
+            if (n.entry->aspect == n.aspect && n.entry->aspectBehind == n.behind) continue;
+            for (const Note& m : notes_) seen_[static_cast<std::size_t>(m.entry - &g_signalSetTable[0][0])] = 0;
             notes_.clear();
             return true;
         }
@@ -61,7 +62,7 @@ public:
 
 private:
     struct Note {
-        int key;  // set x kSignalSpeeds + speed
+        const SignalSetEntry* entry;  // in g_signalSetTable
         int aspect;
         int behind;
     };
@@ -139,7 +140,6 @@ struct RailIndex {
     std::vector<int> twin;          // TwinOf
     std::vector<std::uint8_t> flags;
     std::vector<RailState> state;   // what the pass works on
-    std::vector<RailState> stored;  // what the rail records held when it began
 
     std::vector<int> ahead;           // first signal rail from r on over |next| links, r included; 0 none
     std::vector<std::int64_t> block;  // r's length plus the signal-less rails after it (signed next links)
@@ -190,6 +190,68 @@ struct RailIndex {
     long patched = 0, mismatches = 0;
 
 private:
+    // The words target..pRail of a rail record, as the last pass read them.
+    struct RecordWords {
+        int word[12];
+    };
+    static constexpr int kPRailWord = 11;
+    static_assert(offsetof(Rail, pRail) - offsetof(Rail, target) == kPRailWord * sizeof(int),
+                  "the record fields the pass reads lie together from target to pRail");
+    static const unsigned char* WordsOf(const Rail& x) {
+        return reinterpret_cast<const unsigned char*>(&x) + offsetof(Rail, target);
+    }
+    static bool SameWords(const Rail& x, const RecordWords& seen) {
+        static_assert(sizeof(RecordWords) == 48, "three blocks of sixteen bytes");
+        const unsigned char* a = WordsOf(x);
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(seen.word);
+#if defined(__SSE2__)
+        auto block = [&](int k) {
+            return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * k)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k)));
+        };
+        return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(block(0), block(1)), block(2))) == 0xFFFF;
+#else
+        return std::memcmp(a, b, sizeof(RecordWords)) == 0;
+#endif
+    }
+    // What a connection gives its rails: its section kind, and its words open and point (which
+    // lie together in the record, read as one).
+    struct ConnectionWords {
+        int sectionKind = 0;
+        std::uint64_t openAndPoint = 0;
+        static ConnectionWords Of(const PRail& c) {
+            static_assert(offsetof(PRail, point) == offsetof(PRail, open) + sizeof(int), "open, then point");
+            ConnectionWords w;
+            w.sectionKind = c.sectionKind;
+            std::memcpy(&w.openAndPoint, reinterpret_cast<const unsigned char*>(&c) + offsetof(PRail, open),
+                        sizeof w.openAndPoint);
+            return w;
+        }
+        bool operator==(const ConnectionWords& o) const {
+            return ((static_cast<std::uint64_t>(static_cast<unsigned>(sectionKind ^ o.sectionKind))) |
+                    (openAndPoint ^ o.openAndPoint)) == 0;
+        }
+    };
+    // The tables and settings one pass reads its rails with.
+    struct Reading {
+        int maxSpeed = 0;
+        const PRail* connections = nullptr;
+        unsigned connectionCount = 0;
+        unsigned railCount = 0;
+    };
+    void ReadRail(int r, const Rail& x, const Reading& g);
+    bool SameConnectionsAndDisruptions(const Reading& g, bool* someConnectionChanged);
+    std::vector<RecordWords> seen_;
+    std::vector<int> seenAccident_;
+    std::vector<ConnectionWords> seenConnections_ = std::vector<ConnectionWords>(1);
+    std::vector<std::uint8_t> connectionChanged_;  // per connection: differs from the last pass's
+    std::vector<int> changedConnections_;
+    std::vector<std::uint8_t> seenStops_;  // per disruption: its stop flag
+    int seenMaxSpeed_ = 0;
+    bool linksDiffer_ = false, othersDiffer_ = false;
+    std::vector<int> start_;  // every rail's starting aspect
+    bool startValid_ = false, startAts_ = false;
+
     void Derive();
     void Resolve(const std::vector<int>& byNext, const std::vector<int>& byLever, const std::vector<int>& byPrev,
                  bool whole);
@@ -256,92 +318,151 @@ void ResolveChains(const std::vector<int>& starts, std::vector<std::uint8_t>& st
     }
 }
 
+// One rail's fields from its record, connection and disruption: its link fields, speed, twin and
+// the flags that come from the record. Notes the rail when its link fields change.
+void RailIndex::ReadRail(int r, const Rail& x, const Reading& g) {
+    const std::size_t i = static_cast<std::size_t>(r);
+    const PRail* c = static_cast<unsigned>(x.pRail) - 1u < g.connectionCount ? &g.connections[x.pRail] : nullptr;
+    const LinkFields f{x.nextRail, x.prevRail, x.signalSet, x.routeLever, c ? c->point : 0, x.length};
+    LinkFields& l = links[i];
+    if (!(l == f)) {
+        linksDiffer_ = true;
+        changed_.push_back(r);
+        previous_.push_back(l);
+        l = f;
+    }
+    const int v = x.speedLimit == 0 ? g.maxSpeed : x.speedLimit;
+    const int w = static_cast<unsigned>(x.twinRail) - 1u < g.railCount ? x.twinRail : 0;
+    const int kind = c ? c->sectionKind : 0;
+    auto bit = [](bool on, RailFlag flag) { return on ? static_cast<unsigned>(flag) : 0u; };
+    const unsigned fl = (flags[i] & kDerivedFlags) | bit(c == nullptr || c->open != 0, kOpen) |
+                        bit(StopsForDisruption(x), kDisrupted) | bit(x.target != 0, kHasTarget) |
+                        bit(x.yardTarget != 0, kHasYard) | bit(kind != 0, kSection) | bit(kind == 2, kSectionHeld);
+    if (speed[i] != v || twin[i] != w || flags[i] != fl) othersDiffer_ = true;
+    speed[i] = v;
+    twin[i] = w;
+    flags[i] = static_cast<std::uint8_t>(fl);
+    std::memcpy(seen_[i].word, WordsOf(x), sizeof(RecordWords));
+    seenAccident_[i] = x.accident;
+}
+
+// Whether the connection records and the disruption table hold what the last pass read of them;
+// the connections that differ are marked in connectionChanged_.
+bool RailIndex::SameConnectionsAndDisruptions(const Reading& g, bool* someConnectionChanged) {
+    bool same = g.connectionCount == seenConnections_.size() - 1 && g.maxSpeed == seenMaxSpeed_;
+    seenMaxSpeed_ = g.maxSpeed;
+    if (!same) {
+        seenConnections_.assign(static_cast<std::size_t>(g.connectionCount) + 1, ConnectionWords{});
+        connectionChanged_.assign(static_cast<std::size_t>(g.connectionCount) + 1, 0);
+        changedConnections_.clear();
+    }
+    for (int p : changedConnections_) connectionChanged_[static_cast<std::size_t>(p)] = 0;
+    changedConnections_.clear();
+    for (unsigned p = 1; p <= g.connectionCount; ++p) {
+        const ConnectionWords now = ConnectionWords::Of(g.connections[p]);
+        ConnectionWords& was = seenConnections_[p];
+        if (now == was) continue;
+        connectionChanged_[p] = 1;
+        changedConnections_.push_back(static_cast<int>(p));
+        was = now;
+    }
+    *someConnectionChanged = !changedConnections_.empty();
+    const int count = g_accidentRails && g_accidentRailCount > 0 ? g_accidentRailCount : 0;
+    if (static_cast<std::size_t>(count) + 1 != seenStops_.size()) {
+        same = false;
+        seenStops_.assign(static_cast<std::size_t>(count) + 1, 0);
+    }
+    for (int a = 1; a <= count; ++a) {
+        const std::uint8_t stop = g_accidentRails[a].stopFlag != 0;
+        if (seenStops_[static_cast<std::size_t>(a)] != stop) same = false;
+        seenStops_[static_cast<std::size_t>(a)] = stop;
+    }
+    return same;
+}
+
 void RailIndex::Build(Start start) {
     const int n = g_rails && g_railCount > 0 ? g_railCount : 0;
     const std::size_t size = static_cast<std::size_t>(n) + 1;
     bool same = derived && n == rails;  // the links the indexes come from
     rails = n;
+    bool readAll = false;  // every rail's fields are read afresh
     if (links.size() != size) {
         links.assign(size, LinkFields{});
         speed.assign(size, 0);
         twin.assign(size, 0);
         flags.assign(size, 0);
         state.assign(size, RailState{});
-        stored.assign(size, RailState{});
+        start_.assign(size, 0);
+        seen_.assign(size, RecordWords{});
+        seenAccident_.assign(size, 0);
+        startValid_ = false;
         same = false;
+        readAll = true;
     }
-    // The clear aspects first: the rails loop below may then give ATS rails their starting
-    // aspect as it reads them, while the indexes it takes the first signal ahead from stand.
-    for (int set = 0; set < kSignalSetMax; ++set) clear[set] = ClearAspectOf(set);
-    const bool fresh = start != kAsTheyStand;
+    // The clear aspects first: the starting aspects under ATS come from them.
+    bool clearChanged = false;
+    for (int set = 0; set < kSignalSetMax; ++set) {
+        const int v = ClearAspectOf(set);
+        clearChanged = clearChanged || clear[set] != v;
+        clear[set] = v;
+    }
+    const bool fresh = start != RailIndex::kAsTheyStand;
     const bool atsStart = start == kBlockSignals && g_mapSetting.SafetyDevice == kAts;
-    const bool aheadKnown = same;  // ahead[] is of these rails (redone below if a link moved)
-    const int maxSpeed = g_mapSetting.MaxSpeed;
-    const PRail* const connections = g_pRails;
-    const unsigned connectionCount = g_pRails && g_pRailCount > 0 ? static_cast<unsigned>(g_pRailCount) : 0u;
-    const unsigned railCount = static_cast<unsigned>(n);
-    // Differences are gathered without branching: most seconds nothing differs.
-    unsigned linksDiffer = 0, othersDiffer = 0;
+    Reading g;
+    g.maxSpeed = g_mapSetting.MaxSpeed;
+    g.connections = g_pRails;
+    g.connectionCount = g_pRails && g_pRailCount > 0 ? static_cast<unsigned>(g_pRailCount) : 0u;
+    g.railCount = static_cast<unsigned>(n);
+    bool someConnectionChanged = false;
+    if (!SameConnectionsAndDisruptions(g, &someConnectionChanged)) readAll = true;
     const bool patchable = same;  // the indexes stand for these rails: only changed links need redoing
     changed_.clear();
     previous_.clear();
-    LinkFields* const L = links.data();
-    int* const S = speed.data();
-    int* const W = twin.data();
-    std::uint8_t* const F = flags.data();
+    linksDiffer_ = othersDiffer_ = false;
     RailState* const T = state.data();
-    RailState* const B = stored.data();
-    const int* const A = ahead.size() == size ? ahead.data() : nullptr;
-    constexpr int kAheadOfUse = 16;  // rails read ahead of their turn: the records are far apart
-    for (int r = 1; r <= n; ++r) {
-        if (r + kAheadOfUse <= n) {
-            const char* next = reinterpret_cast<const char*>(&g_rails[r + kAheadOfUse]);
-            __builtin_prefetch(next);
-            __builtin_prefetch(next + offsetof(Rail, claim));
-            __builtin_prefetch(next + offsetof(Rail, aspect));
-        }
-        const Rail& x = g_rails[r];
+    const int* const A = start_.data();
+    const RecordWords* const seen = seen_.data();
+    const int* const seenAccident = seenAccident_.data();
+    // Most seconds no rail's fields differ from the last pass's: a rail is read again only when
+    // the words of its record the fields come from, or its connection, differ.
+    const Rail* const records = g_rails;
+    auto readOne = [&](int r) {
+        const Rail& x = records[r];
         const std::size_t i = static_cast<std::size_t>(r);
-        const PRail* c = static_cast<unsigned>(x.pRail) - 1u < connectionCount ? &connections[x.pRail] : nullptr;
-        const LinkFields f{x.nextRail, x.prevRail, x.signalSet, x.routeLever, c ? c->point : 0, x.length};
-        LinkFields& l = L[i];
-        const unsigned d = static_cast<unsigned>(l.next ^ f.next) | static_cast<unsigned>(l.prev ^ f.prev) |
-                           static_cast<unsigned>(l.set ^ f.set) | static_cast<unsigned>(l.lever ^ f.lever) |
-                           static_cast<unsigned>(l.point ^ f.point) | static_cast<unsigned>(l.length ^ f.length);
-        linksDiffer |= d;
-        if (d != 0) {
-            changed_.push_back(r);
-            previous_.push_back(l);
-        }
-        l = f;
-        const int v = x.speedLimit == 0 ? maxSpeed : x.speedLimit;
-        const int w = static_cast<unsigned>(x.twinRail) - 1u < railCount ? x.twinRail : 0;
-        const int kind = c ? c->sectionKind : 0;
-        auto bit = [](bool on, RailFlag f) { return on ? static_cast<unsigned>(f) : 0u; };
-        const unsigned fl = (F[i] & kDerivedFlags) | bit(c == nullptr || c->open != 0, kOpen) | bit(StopsForDisruption(x), kDisrupted) |
-                            bit(x.target != 0, kHasTarget) | bit(x.yardTarget != 0, kHasYard) | bit(kind != 0, kSection) |
-                            bit(kind == 2, kSectionHeld);
-        othersDiffer |= static_cast<unsigned>(S[i] ^ v) | static_cast<unsigned>(W[i] ^ w) | (F[i] ^ fl);
-        S[i] = v;
-        W[i] = w;
-        F[i] = static_cast<std::uint8_t>(fl);
-        const RailState was{x.aspect, x.aspectSource, x.claim, x.previousClaim, x.occupant};
-        B[i] = was;
+        if (readAll || !SameWords(x, seen[i]) || x.accident != seenAccident[i]) ReadRail(r, x, g);
         // A new pass starts with every rail at its speed (ATS: the clear aspect of its own set,
         // or of the first set ahead), no source, no claim and no occupant.
-        if (!fresh) {
-            T[i] = was;
+        RailState& t = T[i];
+        t.previousClaim = x.previousClaim;
+        if (fresh) {
+            t.aspect = A[i];
+            t.source = t.claim = t.occupant = 0;
         } else {
-            int aspect = v;
-            if (atsStart && aheadKnown && A) {
-                const int found = A[i];
-                aspect = ClearOf(found ? L[static_cast<std::size_t>(found)].set : 0);
-            }
-            T[i] = RailState{aspect, 0, 0, was.previousClaim, 0};
+            t.aspect = x.aspect;
+            t.source = x.aspectSource;
+            t.claim = x.claim;
+            t.occupant = x.occupant;
+        }
+    };
+    constexpr int kAheadOfUse = 16;  // rails read ahead of their turn: the records are far apart
+    int r = 1;
+    for (; r + kAheadOfUse <= n; ++r) {
+        const char* next = reinterpret_cast<const char*>(&records[r + kAheadOfUse]);
+        __builtin_prefetch(next);
+        __builtin_prefetch(next + offsetof(Rail, claim));
+        __builtin_prefetch(next + offsetof(Rail, aspect));
+        readOne(r);
+    }
+    for (; r <= n; ++r) readOne(r);
+    if (someConnectionChanged && !readAll) {
+        // A thrown point opens and closes connections: their rails are read again.
+        for (int r = 1; r <= n; ++r) {
+            const unsigned p = static_cast<unsigned>(seen[static_cast<std::size_t>(r)].word[kPRailWord]);
+            if (p - 1u < g.connectionCount && connectionChanged_[p]) ReadRail(r, g_rails[r], g);
         }
     }
-    if (linksDiffer) same = false;
-    const bool changed = othersDiffer != 0;  // anything else the pass reads of the rails
+    if (linksDiffer_) same = false;
+    const bool changed = othersDiffer_;  // anything else the pass reads of the rails
     const bool settingsChanged = version != g_mapSetting.SignalVersion || device != g_mapSetting.SafetyDevice ||
                                  spare != g_mapSetting.BreakSpareDist || brakeRate != BrakeRate() ||
                                  interlocking != (g_mapSetting.UseInterlocking != 0) ||
@@ -363,29 +484,40 @@ void RailIndex::Build(Start start) {
     const bool tableChanged = g_tableReads.Changed();
     if (!same || changed || settingsChanged || tableChanged) ++inputs;
     if (settingsChanged || tableChanged) ++aspectRules;
-    // The starting aspects under ATS block signalling, when the first signals ahead moved.
-    if (atsStart && !(aheadKnown && same))
+    // The starting aspects come from the speeds, or under ATS from the first signals ahead and
+    // the clear aspects; they are worked out again when any of those moved.
+    if (!startValid_ || startAts_ != atsStart || !same || changed || clearChanged) {
         for (int r = 1; r <= n; ++r) {
-            const int found = ahead[static_cast<std::size_t>(r)];
-            state[static_cast<std::size_t>(r)].aspect = ClearOf(found ? At(found).set : 0);
+            const std::size_t i = static_cast<std::size_t>(r);
+            int aspect = speed[i];
+            if (atsStart) {
+                const int found = ahead[i];
+                aspect = ClearOf(found ? At(found).set : 0);
+            }
+            start_[i] = aspect;
+            if (fresh) state[i].aspect = aspect;
         }
+        startValid_ = true;
+        startAts_ = atsStart;
+    }
     keepClaims = false;
 }
 
+// Nothing writes the rail records while a pass runs, so they still hold what they held when it
+// began: a rail is written where the pass left it otherwise.
 void RailIndex::Store() {
     RailState* const T = state.data();
-    const RailState* const B = stored.data();
+    if (keepClaims)
+        for (int r = 1; r <= rails; ++r) T[static_cast<std::size_t>(r)].previousClaim = T[static_cast<std::size_t>(r)].claim;
+    Rail* const records = g_rails;
     for (int r = 1; r <= rails; ++r) {
-        const std::size_t i = static_cast<std::size_t>(r);
-        RailState& v = T[i];
-        if (keepClaims) v.previousClaim = v.claim;
-        const RailState& was = B[i];
-        const unsigned d = static_cast<unsigned>(v.aspect ^ was.aspect) | static_cast<unsigned>(v.source ^ was.source) |
-                           static_cast<unsigned>(v.claim ^ was.claim) |
-                           static_cast<unsigned>(v.previousClaim ^ was.previousClaim) |
-                           static_cast<unsigned>(v.occupant ^ was.occupant);
+        const RailState& v = T[static_cast<std::size_t>(r)];
+        Rail& x = records[r];
+        const unsigned d = static_cast<unsigned>(v.aspect ^ x.aspect) | static_cast<unsigned>(v.source ^ x.aspectSource) |
+                           static_cast<unsigned>(v.claim ^ x.claim) |
+                           static_cast<unsigned>(v.previousClaim ^ x.previousClaim) |
+                           static_cast<unsigned>(v.occupant ^ x.occupant);
         if (d == 0) continue;
-        Rail& x = g_rails[r];
         x.aspect = v.aspect;
         x.aspectSource = v.source;
         x.claim = v.claim;
@@ -1281,7 +1413,7 @@ public:
         for (int k = 1; k <= g_index.rails; ++k) StopRailsBehind(k);
         Keep();
         keptForPrevious_ = true;
-        std::swap(previous_, now_);
+        Remember();
     }
 
 private:
@@ -1295,24 +1427,31 @@ private:
         std::vector<std::uint8_t> unset;  // every route lever: no route set
     };
 
-    // The inputs of this pass into now_; whether they are those of the previous pass.
+    // Whether the inputs of this pass are those of the previous pass; this pass's levers into
+    // now_.unset.
     bool Gather() {
         RailIndex& x = g_index;
-        Inputs& in = now_;
-        in.rails = x.inputs;
-        bool same = in.rails == previous_.rails;
-        const std::size_t rails = static_cast<std::size_t>(x.rails) + 1;
-        in.claims.resize(rails);
-        same = same && previous_.claims.size() == rails;
-        for (std::size_t r = 1; r < rails; ++r) {
-            const int c = x.state[r].claim;
-            in.claims[r] = c;
-            if (same && previous_.claims[r] != c) same = false;
-        }
         const int levers = g_routeLevers && g_routeLeverCount > 0 ? g_routeLeverCount : 0;
-        in.unset.resize(static_cast<std::size_t>(levers) + 1);
-        for (int l = 0; l <= levers; ++l) in.unset[static_cast<std::size_t>(l)] = LeverRouteUnset(l) ? 1 : 0;
-        return same && in.unset == previous_.unset;
+        now_.unset.resize(static_cast<std::size_t>(levers) + 1);
+        for (int l = 0; l <= levers; ++l) now_.unset[static_cast<std::size_t>(l)] = LeverRouteUnset(l) ? 1 : 0;
+        const std::size_t rails = static_cast<std::size_t>(x.rails) + 1;
+        if (x.inputs != previous_.rails || previous_.claims.size() != rails || now_.unset != previous_.unset)
+            return false;
+        const RailState* const st = x.state.data();
+        const int* const was = previous_.claims.data();
+        for (std::size_t r = 1; r < rails; ++r)
+            if (st[r].claim != was[r]) return false;
+        return true;
+    }
+
+    // This pass's inputs become the previous pass's.
+    void Remember() {
+        RailIndex& x = g_index;
+        const std::size_t rails = static_cast<std::size_t>(x.rails) + 1;
+        previous_.rails = x.inputs;
+        previous_.claims.resize(rails);
+        for (std::size_t r = 1; r < rails; ++r) previous_.claims[r] = x.state[r].claim;
+        std::swap(previous_.unset, now_.unset);
     }
 
     void Keep() {

@@ -128,8 +128,15 @@ struct RailState {
     int previousClaim;
     int occupant;
     bool operator==(const RailState& o) const {
+#if defined(__SSE2__)
+        static_assert(sizeof(RailState) == 5 * sizeof(int), "four words, then the occupant");
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(this));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&o));
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF && occupant == o.occupant;
+#else
         return aspect == o.aspect && source == o.source && claim == o.claim && previousClaim == o.previousClaim &&
                occupant == o.occupant;
+#endif
     }
 };
 
@@ -140,6 +147,7 @@ struct RailIndex {
     std::vector<int> twin;          // TwinOf
     std::vector<std::uint8_t> flags;
     std::vector<RailState> state;   // what the pass works on
+    std::vector<RailState> stored;  // what the rail records held when it began
 
     std::vector<int> ahead;           // first signal rail from r on over |next| links, r included; 0 none
     std::vector<std::int64_t> block;  // r's length plus the signal-less rails after it (signed next links)
@@ -183,6 +191,8 @@ struct RailIndex {
     // become the previous claims (the pass ran to its end).
     void Store();
     bool keepClaims = false;
+    // No claim has been written since a new pass began with every claim 0: the claims are all 0.
+    bool noClaims = false;
 
     // The link indexes compared field by field with a full rederivation after every update for
     // the changed rails only (a debug switch, for tests).
@@ -392,6 +402,7 @@ void RailIndex::Build(Start start) {
         twin.assign(size, 0);
         flags.assign(size, 0);
         state.assign(size, RailState{});
+        stored.assign(size, RailState{});
         start_.assign(size, 0);
         seen_.assign(size, RecordWords{});
         seenAccident_.assign(size, 0);
@@ -420,40 +431,43 @@ void RailIndex::Build(Start start) {
     previous_.clear();
     linksDiffer_ = othersDiffer_ = false;
     RailState* const T = state.data();
+    RailState* const B = stored.data();
     const int* const A = start_.data();
     const RecordWords* const seen = seen_.data();
     const int* const seenAccident = seenAccident_.data();
     // Most seconds no rail's fields differ from the last pass's: a rail is read again only when
     // the words of its record the fields come from, or its connection, differ.
     const Rail* const records = g_rails;
-    auto readOne = [&](int r) {
+    constexpr int kAheadOfUse = 16;  // rails read ahead of their turn: the records are far apart
+    for (int r = 1; r <= n; ++r) {
+        if (r + kAheadOfUse <= n) {
+            const char* next = reinterpret_cast<const char*>(&records[r + kAheadOfUse]);
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + offsetof(Rail, claim));
+            __builtin_prefetch(next + offsetof(Rail, occupant));
+        }
         const Rail& x = records[r];
         const std::size_t i = static_cast<std::size_t>(r);
         if (readAll || !SameWords(x, seen[i]) || x.accident != seenAccident[i]) ReadRail(r, x, g);
+        // What the record holds is kept beside it, so that the pass's end compares with the
+        // compact copy instead of the records again.
+        RailState& b = B[i];
+        b.aspect = x.aspect;
+        b.source = x.aspectSource;
+        b.claim = x.claim;
+        b.previousClaim = x.previousClaim;
+        b.occupant = x.occupant;
         // A new pass starts with every rail at its speed (ATS: the clear aspect of its own set,
         // or of the first set ahead), no source, no claim and no occupant.
         RailState& t = T[i];
-        t.previousClaim = x.previousClaim;
         if (fresh) {
             t.aspect = A[i];
             t.source = t.claim = t.occupant = 0;
+            t.previousClaim = b.previousClaim;
         } else {
-            t.aspect = x.aspect;
-            t.source = x.aspectSource;
-            t.claim = x.claim;
-            t.occupant = x.occupant;
+            t = b;
         }
-    };
-    constexpr int kAheadOfUse = 16;  // rails read ahead of their turn: the records are far apart
-    int r = 1;
-    for (; r + kAheadOfUse <= n; ++r) {
-        const char* next = reinterpret_cast<const char*>(&records[r + kAheadOfUse]);
-        __builtin_prefetch(next);
-        __builtin_prefetch(next + offsetof(Rail, claim));
-        __builtin_prefetch(next + offsetof(Rail, aspect));
-        readOne(r);
     }
-    for (; r <= n; ++r) readOne(r);
     if (someConnectionChanged && !readAll) {
         // A thrown point opens and closes connections: their rails are read again.
         for (int r = 1; r <= n; ++r) {
@@ -501,23 +515,20 @@ void RailIndex::Build(Start start) {
         startAts_ = atsStart;
     }
     keepClaims = false;
+    noClaims = fresh;
 }
 
-// Nothing writes the rail records while a pass runs, so they still hold what they held when it
-// began: a rail is written where the pass left it otherwise.
 void RailIndex::Store() {
     RailState* const T = state.data();
-    if (keepClaims)
-        for (int r = 1; r <= rails; ++r) T[static_cast<std::size_t>(r)].previousClaim = T[static_cast<std::size_t>(r)].claim;
+    const RailState* const B = stored.data();
     Rail* const records = g_rails;
+    const bool claimsKept = keepClaims;
     for (int r = 1; r <= rails; ++r) {
-        const RailState& v = T[static_cast<std::size_t>(r)];
+        const std::size_t i = static_cast<std::size_t>(r);
+        RailState& v = T[i];
+        if (claimsKept) v.previousClaim = v.claim;
+        if (v == B[i]) continue;
         Rail& x = records[r];
-        const unsigned d = static_cast<unsigned>(v.aspect ^ x.aspect) | static_cast<unsigned>(v.source ^ x.aspectSource) |
-                           static_cast<unsigned>(v.claim ^ x.claim) |
-                           static_cast<unsigned>(v.previousClaim ^ x.previousClaim) |
-                           static_cast<unsigned>(v.occupant ^ x.occupant);
-        if (d == 0) continue;
         x.aspect = v.aspect;
         x.aspectSource = v.source;
         x.claim = v.claim;
@@ -890,7 +901,7 @@ public:
         m = Mark{current_, step, aspect, source, mode};
     }
     // The running walk read r's aspect at this step without standing on r.
-    void Read(int r, int step) {
+    __attribute__((noinline)) void Read(int r, int step) {
         Note(r);
         int& first = firstRead_[static_cast<std::size_t>(r)];
         if (first >= 0 && reads_[static_cast<std::size_t>(first)].walk == current_) {
@@ -1053,43 +1064,63 @@ int BlockAspect(int set, int speed, std::int64_t block, int aspectAhead) {
 // Computed aspects by rail and aspect ahead, kept across passes while what the rail's signal
 // is computed from stays (its set, the speed behind it, its block length) and the settings and
 // the table entries do: the same signals are computed from the same aspects pass after pass.
+// Those come from the index, which changes only with RailIndex::inputs: while that stays, a
+// rail's slots are taken without looking at them again.
 class AspectMemo {
 public:
-    template <class Compute>
-    int Get(int rail, int set, int speed, std::int64_t block, int ahead, Compute compute) {
-        const std::size_t i = static_cast<std::size_t>(rail);
-        if (slots_.size() <= i) slots_.resize(static_cast<std::size_t>(g_index.rails) + 1);
-        Slots& m = slots_[i];
-        if (m.rules != g_index.aspectRules || m.set != set || m.speed != speed || m.block != block) {
-            m.rules = g_index.aspectRules;
+    // The aspect of rail r's signal, whose set is that of rail `from`, for the aspect ahead.
+    int Get(int rail, int from, int ahead) {
+        if (rail >= count_) Grow();
+        Slots& m = slots_[static_cast<std::size_t>(rail)];
+        if (m.inputs != g_index.inputs) Recheck(m, rail, from);
+        for (int k = 0; k < m.used; ++k)
+            if (m.ahead[k] == ahead) return m.value[k];
+        return Fill(m, ahead);
+    }
+
+private:
+    static constexpr int kSlots = 4;
+    struct Slots {
+        std::uint32_t inputs = 0;  // RailIndex::inputs when set, speed and block were last checked
+        std::uint32_t rules = 0;
+        int set = 0;
+        int speed = 0;
+        std::int64_t block = 0;
+        std::uint8_t used = 0;
+        std::uint8_t next = 0;
+        int ahead[kSlots];
+        int value[kSlots];
+    };
+    __attribute__((noinline)) void Grow() {
+        slots_.resize(static_cast<std::size_t>(g_index.rails) + 1);
+        count_ = static_cast<int>(slots_.size());
+    }
+    // The slots stand while the rules, the set, the speed and the block do.
+    __attribute__((noinline)) static void Recheck(Slots& m, int rail, int from) {
+        const RailIndex& x = g_index;
+        const int set = x.At(from).set;
+        const int speed = x.speed[static_cast<std::size_t>(x.At(rail).prev)];
+        const std::int64_t block = x.block[static_cast<std::size_t>(rail)];
+        if (m.rules != x.aspectRules || m.set != set || m.speed != speed || m.block != block) {
+            m.rules = x.aspectRules;
             m.set = set;
             m.speed = speed;
             m.block = block;
             m.used = 0;
         }
-        for (int k = 0; k < m.used; ++k)
-            if (m.ahead[k] == ahead) return m.value[k];
-        const int v = compute();
+        m.inputs = x.inputs;
+    }
+    // Out of the lookup's way: most lookups find their aspect.
+    __attribute__((noinline)) static int Fill(Slots& m, int ahead) {
+        const int v = BlockAspect(m.set, m.speed, m.block, ahead);
         const int k = m.used < kSlots ? m.used++ : m.next;
         m.next = static_cast<std::uint8_t>((k + 1) % kSlots);
         m.ahead[k] = ahead;
         m.value[k] = v;
         return v;
     }
-
-private:
-    static constexpr int kSlots = 4;
-    struct Slots {
-        std::uint32_t rules = 0;
-        int set = 0;
-        int speed = 0;
-        std::uint8_t used = 0;
-        std::uint8_t next = 0;
-        std::int64_t block = 0;
-        int ahead[kSlots];
-        int value[kSlots];
-    };
     std::vector<Slots> slots_;
+    int count_ = 0;
 };
 
 AspectMemo g_aspectMemo;
@@ -1106,11 +1137,7 @@ int SignalAspectFor(int aspectAhead, int rail, int readStep) {
         if (readStep >= 0) g_walks.Read(-from, readStep);
         return AspectAt(-from);
     }
-    const int set = x.At(from).set;
-    const int speed = x.speed[static_cast<std::size_t>(x.At(rail).prev)];
-    const std::int64_t block = x.block[static_cast<std::size_t>(rail)];
-    return g_aspectMemo.Get(rail, set, speed, block, aspectAhead,
-                            [&] { return BlockAspect(set, speed, block, aspectAhead); });
+    return g_aspectMemo.Get(rail, from, aspectAhead);
 }
 
 // Whether r begins a run whose aspects are restricted to a stop (points, or a yard entry).
@@ -1194,6 +1221,7 @@ bool FreeOrOwnBoth(int r, int i) {
 void ClaimTwin(int r, int n) {
     const int w = g_index.twin[static_cast<std::size_t>(r)];
     if (w) g_index.St(w).claim = n;
+    g_index.noClaims = false;
 }
 
 // Trains listed by the connection of their head rail, for the same-track test of the claims.
@@ -1249,6 +1277,7 @@ bool StandingTrainLeavesSoon(const Train& t) {
 // -i on its twin) when asked. Returns the tail rail, 0 after raising the simulation error.
 int CoverBody(int i, bool claims, bool* onHeadOnly) {
     RailIndex& x = g_index;
+    if (claims) x.noClaims = false;
     const Train& t = g_trains[i];
     int r = t.headRail;
     x.St(r).occupant = i;
@@ -1274,6 +1303,7 @@ int CoverBody(int i, bool claims, bool* onHeadOnly) {
 
 bool OccupyWithoutInterlocking(int i) {
     RailIndex& x = g_index;
+    x.noClaims = false;  // every claim of the pass is written below, or by CoverBody or ClaimTwin from here
     const Train& t = g_trains[i];
     const int n = -i;
     const int h = t.headRail;
@@ -1424,6 +1454,7 @@ private:
     struct Inputs {
         std::uint32_t rails = 0;          // RailIndex::inputs
         std::vector<int> claims;          // every rail's claim after the occupancy
+        bool noClaims = false;            // all 0
         std::vector<std::uint8_t> unset;  // every route lever: no route set
     };
 
@@ -1437,6 +1468,8 @@ private:
         const std::size_t rails = static_cast<std::size_t>(x.rails) + 1;
         if (x.inputs != previous_.rails || previous_.claims.size() != rails || now_.unset != previous_.unset)
             return false;
+        // Interlocking claims nothing: then the claims are 0 pass after pass.
+        if (x.noClaims && previous_.noClaims) return true;
         const RailState* const st = x.state.data();
         const int* const was = previous_.claims.data();
         for (std::size_t r = 1; r < rails; ++r)
@@ -1449,6 +1482,7 @@ private:
         RailIndex& x = g_index;
         const std::size_t rails = static_cast<std::size_t>(x.rails) + 1;
         previous_.rails = x.inputs;
+        previous_.noClaims = x.noClaims;
         previous_.claims.resize(rails);
         for (std::size_t r = 1; r < rails; ++r) previous_.claims[r] = x.state[r].claim;
         std::swap(previous_.unset, now_.unset);

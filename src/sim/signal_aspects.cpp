@@ -87,6 +87,9 @@ bool StopsForDisruption(const Rail& r) {
 // The rail records are large and the pass visits the same rails many times, so it reads each
 // record once into compact arrays and works on those: the links and flags it looks up, and the
 // aspects, sources, claims and occupants it writes (written back at its end where they changed).
+// Most seconds nothing but those changes: the words of each record the links and flags come
+// from are kept as the last pass read them, with each connection's and the disruptions' stop
+// flags, and a rail's links and flags are worked out again only where one of them differs.
 //
 // Links, signals, levers, points and lengths stay as they are while a pass runs, so what a walk
 // along the links would find is looked up once: the first signal ahead of a rail, the length of

@@ -130,16 +130,12 @@ struct RailState {
     int claim;
     int previousClaim;
     int occupant;
+    // Without branches: most rails are as they were. (Read word by word: a rail's state is
+    // compared right after one of its words is written, which a wider read would wait for.)
     bool operator==(const RailState& o) const {
-#if defined(__SSE2__)
-        static_assert(sizeof(RailState) == 5 * sizeof(int), "four words, then the occupant");
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(this));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&o));
-        return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF && occupant == o.occupant;
-#else
-        return aspect == o.aspect && source == o.source && claim == o.claim && previousClaim == o.previousClaim &&
-               occupant == o.occupant;
-#endif
+        return (static_cast<unsigned>(aspect ^ o.aspect) | static_cast<unsigned>(source ^ o.source) |
+                static_cast<unsigned>(claim ^ o.claim) | static_cast<unsigned>(previousClaim ^ o.previousClaim) |
+                static_cast<unsigned>(occupant ^ o.occupant)) == 0;
     }
 };
 

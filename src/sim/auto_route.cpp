@@ -7,6 +7,7 @@
 #include "services/run_state.h"
 #include "sim/diagram_end.h"
 #include "sim/route_requests.h"
+#include "sim/scratch.h"
 #include "sim/sim_records.h"
 #include "sim/timetable_walk.h"
 #include "sim/train_state.h"
@@ -15,6 +16,9 @@
 namespace {
 
 constexpr int kLeverRequestControl = 2;
+
+// The rail lists of AutoRouteForTrain, which runs for most moving trains every few seconds.
+sim::ScratchPool<int> g_walkLists;
 
 // The common first step: nothing before the train's next check time; otherwise the next one is
 // drawn, nearer for a moving train.
@@ -122,8 +126,9 @@ void AutoRouteForTrain(int train) {
     Train& t = g_trains[train];
     if (!IsRailIndex(t.headRail) || !CheckDue(t)) return;
     int s = g_rails[t.headRail].aspectSource;  // the rail that restricts the train
-    std::vector<int> path;
-    std::vector<int> sinceLever;  // the rails walked since the last lever rail
+    sim::ScratchPool<int>::Lease pathLease(g_walkLists), sinceLease(g_walkLists);
+    std::vector<int>& path = *pathLease;
+    std::vector<int>& sinceLever = *sinceLease;  // the rails walked since the last lever rail
     int lastLever = 0, lastLeverRail = 0, startRail = 0;
     int firstSignal = 0;  // the first signal (or lever) rail ahead of the head rail
     bool passed = false, afterLever = false, stopSeen = false, plainAfterStop = false, protectedSeen = false;

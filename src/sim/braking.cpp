@@ -30,7 +30,7 @@ struct DetailIndex {
     bool built = false;
     std::vector<int> start;  // rails + 2 entries: the run of rail r is items[start[r] .. start[r + 1])
     std::vector<int> items;
-    std::vector<int> itemRail;  // the rail each item was on
+    std::vector<int> recordRail;  // per record 0..Last: the rail it was indexed on, 0 = none
 
     bool Fresh() const {
         return built && table == g_detailTable && table && records == table->records && count == table->count &&
@@ -44,12 +44,11 @@ struct DetailIndex {
     // on its rail and no other record came onto one.
     bool Current() const {
         if (!Fresh()) return false;
-        int onRails = 0;
-        for (int i = 1; i <= Last(); ++i)
-            if (OnTable(records[i].rail)) ++onRails;
-        if (onRails != static_cast<int>(items.size())) return false;
-        for (std::size_t k = 0; k < items.size(); ++k)
-            if (records[items[k]].rail != itemRail[k]) return false;
+        const int last = Last();
+        for (int i = 1; i <= last; ++i) {
+            const int r = records[i].rail;
+            if ((OnTable(r) ? r : 0) != recordRail[static_cast<std::size_t>(i)]) return false;
+        }
         return true;
     }
 
@@ -69,7 +68,7 @@ struct DetailIndex {
         }
         for (int r = 1; r <= rails + 1; ++r) start[static_cast<std::size_t>(r)] += start[static_cast<std::size_t>(r) - 1];
         items.assign(static_cast<std::size_t>(start[static_cast<std::size_t>(rails) + 1]), 0);
-        itemRail.assign(items.size(), 0);
+        recordRail.assign(static_cast<std::size_t>(std::max(last, 0)) + 1, 0);
         std::vector<int>& fill = fill_;
         fill.assign(start.begin(), start.end());
         for (int i = 1; i <= last; ++i) {
@@ -77,7 +76,7 @@ struct DetailIndex {
             if (!OnTable(r)) continue;
             const std::size_t k = static_cast<std::size_t>(fill[static_cast<std::size_t>(r)]++);
             items[k] = i;
-            itemRail[k] = r;
+            recordRail[static_cast<std::size_t>(i)] = r;
         }
         built = true;
     }
@@ -87,26 +86,24 @@ struct DetailIndex {
 
 DetailIndex g_detailIndex;
 
-// Calls visit(detail) for every Detail of the rail, in table order.
-template <class Visit>
-void ForEachDetail(int rail, Visit visit) {
+}  // namespace
+
+IndexedDetails IndexedDetailsOf(int rail) {
     const DetailTable* t = g_detailTable;
-    if (!t || !t->records || !IsRailIndex(rail)) return;
+    if (!t || !t->records || !IsRailIndex(rail)) return {};
     if (!g_detailIndex.Fresh()) g_detailIndex.Build();
-    if (!g_detailIndex.built) return;
-    const int from = g_detailIndex.start[static_cast<std::size_t>(rail)];
-    const int to = g_detailIndex.start[static_cast<std::size_t>(rail) + 1];
-    for (int k = from; k < to; ++k) {
-        const Detail& d = t->records[g_detailIndex.items[static_cast<std::size_t>(k)]];
-        // A record edited in place since the build no longer belongs here.
-        if (d.rail == rail) visit(d);
-    }
+    if (!g_detailIndex.built) return {};
+    const int* items = g_detailIndex.items.data();
+    return {t->records, items + g_detailIndex.start[static_cast<std::size_t>(rail)],
+            items + g_detailIndex.start[static_cast<std::size_t>(rail) + 1]};
 }
+
+namespace {
 
 // Details of the head rail that cover the head position.
 template <class Visit>
 void ForEachCoveringDetail(const Train& t, Visit visit) {
-    ForEachDetail(t.headRail, [&](const Detail& d) {
+    ForEachDetailOnRail(t.headRail, [&](const Detail& d) {
         if (d.start <= t.headPosition && t.headPosition < d.end) visit(d);
     });
 }
@@ -363,7 +360,7 @@ void PermittedSpeed(int train) {
     const std::int64_t s = SecondOfTravel(t);
     const std::int64_t head = t.headPositionFine;
 
-    ForEachDetail(h, [&](const Detail& d) {
+    ForEachDetailOnRail(h, [&](const Detail& d) {
         if (t.headPosition >= d.end) return;
         const std::int64_t startFine = static_cast<std::int64_t>(d.start) * 1024;
         std::int64_t dist = head < startFine ? startFine - head - s : 0;
@@ -382,7 +379,7 @@ void PermittedSpeed(int train) {
         const std::int64_t remFine = rem * 1024;
         if (ahead) {
             v = std::min<std::int64_t>(v, BrakingSpeedAt(a, remFine, ClampToInt(AspectOf(n) * 1024LL), 1));
-            ForEachDetail(n, [&](const Detail& d) {
+            ForEachDetailOnRail(n, [&](const Detail& d) {
                 int limit = DetailSpeedLimit(train, d);
                 if (limit == 0) return;
                 v = std::min<std::int64_t>(
@@ -445,13 +442,16 @@ int AtsSignalAhead(int train, int* distFine) {
         d = static_cast<std::int64_t>(LengthOf(r)) * 1024 - t.headPositionFine;
         if (IsRailIndex(r) && SignalSetOf(r) != 0) {
             aspect = AspectOf(r);
-        } else {
-            for (int steps = 0; IsRailIndex(r) && steps < WalkLimit(); ++steps) {
-                r = NextAbs(r);
+        } else if (IsRailIndex(r)) {
+            // Every train walks this each second: one index check per rail.
+            const int limit = WalkLimit();
+            for (int steps = 0; steps < limit; ++steps) {
+                r = AbsLink(g_rails[r].nextRail);
                 if (!IsRailIndex(r)) break;  // end of track: nothing to pass, stop there
-                d += static_cast<std::int64_t>(LengthOf(r)) * 1024;
-                if (SignalSetOf(r) != 0) {
-                    aspect = AspectOf(r);
+                const Rail& rail = g_rails[r];
+                d += static_cast<std::int64_t>(rail.length) * 1024;
+                if (rail.signalSet != 0) {
+                    aspect = rail.aspect;
                     break;
                 }
             }
@@ -466,6 +466,3 @@ void InvalidateBrakingIndexes() {
     g_tailIndex.built = false;
 }
 
-void ForEachDetailOnRail(int rail, const std::function<void(const Detail&)>& visit) {
-    ForEachDetail(rail, [&](const Detail& d) { visit(d); });
-}

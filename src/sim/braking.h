@@ -8,9 +8,7 @@
 // evaluated in double and truncated toward zero.
 #pragma once
 
-#include <functional>
-
-struct Detail;
+#include "model/detail.h"
 
 // Largest int: a speed without a limit.
 constexpr int kNoSpeedLimit = 2147483647;
@@ -46,9 +44,24 @@ int RailSpeed(int rail);
 int CurveSpeedLimit(int train, int radius);
 // The smaller non-zero of the Detail's limit and its curve's limit; 0 = no limit.
 int DetailSpeedLimit(int train, const Detail& detail);
+// The by-rail index's run of a rail: indices into records, in table order. A record edited in
+// place since the indexing may have left the rail, so a reader checks the record's rail.
+struct IndexedDetails {
+    const Detail* records = nullptr;
+    const int* begin = nullptr;
+    const int* end = nullptr;
+};
+IndexedDetails IndexedDetailsOf(int rail);
+
 // Every Detail of the rail, in table order, through the by-rail index (the train step's
-// look-ahead asks for the rails it passes).
-void ForEachDetailOnRail(int rail, const std::function<void(const Detail&)>& visit);
+// look-ahead asks for the rails it passes, for every train each second: a template, so the
+// visit is not a function object built per call).
+template <class Visit>
+void ForEachDetailOnRail(int rail, Visit visit) {
+    const IndexedDetails run = IndexedDetailsOf(rail);
+    for (const int* k = run.begin; k != run.end; ++k)
+        if (run.records[*k].rail == rail) visit(run.records[*k]);
+}
 
 // Over the Details of the head rail that cover the head position: the lowest limit (km/h), the
 // gradient of largest absolute value (per mille, + uphill), the sharpest non-zero curve radius.

@@ -58,7 +58,15 @@ bool Draw(int64_t numerator, int64_t divisor) {
 
 // ---- arrivals ----
 
-int Arrivals(int a, int b, int t, int g) {
+// An origin's curve to everywhere and the points around one time: every destination without a
+// curve of its own follows it, so one tick finds them once per origin.
+struct OriginCurve {
+    bool known = false;
+    bool found = false;  // a curve with a later point
+    Passenger before{}, after{};
+};
+
+int Arrivals(passenger::DemandIndex& demand, OriginCurve& origin, int a, int b, int t, int g) {
     if (a == b || !IsStationIndex(a) || !IsStationIndex(b) || b > Stations()) return 0;
     Station& st = g_stations[a];
     const bool routed = g >= 0;
@@ -73,13 +81,21 @@ int Arrivals(int a, int b, int t, int g) {
         ConventionalRoutesFromInitial(a);
     }
     // 2. The pair's own curve, else the origin's curve to everywhere.
-    passenger::DemandIndex& demand = passenger::Demand();
     passenger::DemandIndex::Pair* own = demand.Find(a, b);
     const bool general = !(own && own->nonZero);
-    passenger::DemandIndex::Pair* curve = general ? demand.Find(a, 0) : own;
-    if (!curve) return 0;
     Passenger before{}, after{};
-    if (!passenger::DemandIndex::Bracket(*curve, t, &before, &after)) return 0;
+    if (general) {
+        if (!origin.known) {
+            origin.known = true;
+            passenger::DemandIndex::Pair* curve = demand.Find(a, 0);
+            origin.found = curve && passenger::DemandIndex::Bracket(*curve, t, &origin.before, &origin.after);
+        }
+        if (!origin.found) return 0;
+        before = origin.before;
+        after = origin.after;
+    } else if (!passenger::DemandIndex::Bracket(*own, t, &before, &after)) {
+        return 0;
+    }
     // 3. The rate between the two points, times the length of the step.
     int64_t r = static_cast<int64_t>(t - before.time) * after.count + static_cast<int64_t>(after.time - t) * before.count;
     const int64_t L = static_cast<int64_t>(after.time - before.time) * 3600;
@@ -95,7 +111,8 @@ int Arrivals(int a, int b, int t, int g) {
     }
     // 5. Whole passengers, and one more by chance for the rest.
     if (r < 1 || L <= 0) return 0;
-    const int64_t n = (r - 1) / L;
+    // A step mostly brings less than one passenger: no division for that.
+    const int64_t n = r <= L ? 0 : (r - 1) / L;
     const int64_t rest = r - n * L;
     return ClampInt(n + (RandomBelow(ClampInt(L / rest)) == 0 ? 1 : 0));
 }
@@ -131,8 +148,9 @@ void TrainDemand(const passenger::TimetableIndex& index, int i, bool routed) {
     const auto& stops = index.StopsAt(i);
     auto k = std::lower_bound(stops.begin(), stops.end(), now - 600,
                               [](const passenger::StopRef& r, int x) { return r.time < x; });
-    // diagram -> the first departure (list order) in the window
-    std::vector<std::pair<int, int>> left;
+    // diagram -> the first departure (list order) in the window; kept for its room
+    static std::vector<std::pair<int, int>> left;
+    left.clear();
     for (; k != stops.end() && k->time < now; ++k) {
         const passenger::EventView& e = index.View(k->diagram).events[static_cast<std::size_t>(k->pos)];
         if (e.kind != DEV_DEPARTURE) continue;
@@ -186,10 +204,9 @@ bool HasLaterStopAt(const passenger::TimetableIndex& index, const Train& t, int 
     if (t.diagram > index.Count()) return false;
     const std::ptrdiff_t cur = t.event - d->events;
     int n = 0;
-    const std::pair<int, int>* stops = index.View(t.diagram).StopsAt(j, &n);
-    for (int k = 0; k < n; ++k)
-        if (stops[k].second >= cur) return true;
-    return false;
+    const passenger::StopPos* stops = index.StopsOf(t.diagram, j, &n);
+    // In list order: only the last can tell.
+    return n && stops[n - 1].pos >= cur;
 }
 
 // The first leg of the route to j when it starts at s: walked back from j.
@@ -235,18 +252,23 @@ int PassengerDemandAt(int station) {
 
 int PassengerArrivalsRouted(int a, int b, int t, int g) {
     if (g < 0 || g >= kPassengerGroups) return 0;
-    passenger::Demand().Sync();
-    return Arrivals(a, b, t, g);
+    passenger::DemandIndex& demand = passenger::Demand();
+    demand.Sync();
+    OriginCurve origin;
+    return Arrivals(demand, origin, a, b, t, g);
 }
 
 int PassengerArrivalsConventional(int a, int b, int t) {
-    passenger::Demand().Sync();
-    return Arrivals(a, b, t, -1);
+    passenger::DemandIndex& demand = passenger::Demand();
+    demand.Sync();
+    OriginCurve origin;
+    return Arrivals(demand, origin, a, b, t, -1);
 }
 
 void PassengerTick() {
     if (g_passengerOff) return;
-    passenger::Demand().Sync();
+    passenger::DemandIndex& demand = passenger::Demand();
+    demand.Sync();
     const bool routed = RouteSearchModel();
     const int stations = Stations();
     const int now = g_simTime;
@@ -255,14 +277,15 @@ void PassengerTick() {
         const Station& si = g_stations[i];
         const int f = SurgeFactor(si);
         const int hi = si.passengerParam1;
+        OriginCurve origin;
         for (int j = 1; j <= stations; ++j) {
             if (j == i) continue;
             if (g_spGraph) {
                 if (routed) {
                     for (int g = 0; g < kPassengerGroups; ++g)
-                        AddWaiting(i, j, g, static_cast<int64_t>(Arrivals(i, j, now, g)) * f);
+                        AddWaiting(i, j, g, static_cast<int64_t>(Arrivals(demand, origin, i, j, now, g)) * f);
                 } else {
-                    AddWaiting(i, j, -1, static_cast<int64_t>(Arrivals(i, j, now, -1)) * f);
+                    AddWaiting(i, j, -1, static_cast<int64_t>(Arrivals(demand, origin, i, j, now, -1)) * f);
                 }
             }
             const int hj = g_stations[j].passengerParam1;
@@ -399,7 +422,8 @@ int ExchangePassengers(int train) {
         Station& st = g_stations[s];
         // What is left of the doors after alighting; a negative rest moves nobody.
         int room = std::max(0, C);
-        std::vector<int> leaving;  // other trains at s about to leave
+        static std::vector<int> leaving;  // other trains at s about to leave; kept for its room
+        leaving.clear();
         bool leavingKnown = false;
         for (int j = 1; j <= stations; ++j) {
             if (j == s || j >= t.stationSlots) continue;
@@ -410,9 +434,10 @@ int ExchangePassengers(int train) {
                 if (!change) {
                     if (!leavingKnown) {
                         leavingKnown = true;
+                        // The state first: it rules out most trains without a look at their rail.
                         for (int k = 1; IsTrainIndex(k); ++k)
-                            if (k != train && sim::RailStation(g_trains[k].headRail) == s &&
-                                (g_trains[k].state == kStateBell || g_trains[k].state == kStateDoorsClosing))
+                            if ((g_trains[k].state == kStateBell || g_trains[k].state == kStateDoorsClosing) &&
+                                k != train && sim::RailStation(g_trains[k].headRail) == s)
                                 leaving.push_back(k);
                     }
                     for (int k : leaving)

@@ -22,13 +22,6 @@ const std::vector<DepartureRef> kNoDepartures;
 
 }  // namespace
 
-const std::pair<int, int>* DiagramView::StopsAt(int station, int* n) const {
-    auto lo = std::lower_bound(stopsByStation.begin(), stopsByStation.end(), std::make_pair(station, INT_MIN));
-    auto hi = std::lower_bound(lo, stopsByStation.end(), std::make_pair(station + 1, INT_MIN));
-    *n = static_cast<int>(hi - lo);
-    return *n ? &*lo : nullptr;
-}
-
 int EventArrival(const Diagram& d, int pos) {
     const DEvent& e = d.events[pos];
     if (e.kind == DEV_DEPARTURE) {
@@ -39,10 +32,13 @@ int EventArrival(const Diagram& d, int pos) {
     return kNoArrival;
 }
 
+bool TimetableIndex::SameTables(const Diagram* table, int count) const {
+    return table == table_ && count == count_ && g_stationCount == stations_ && g_rails == rails_ &&
+           g_railCount == railCount_ && arrays_.size() == static_cast<std::size_t>(count) + 1;
+}
+
 bool TimetableIndex::SameShape(const Diagram* table, int count) const {
-    if (table != table_ || count != count_ || g_stationCount != stations_ || g_rails != rails_ ||
-        g_railCount != railCount_ || arrays_.size() != static_cast<std::size_t>(count) + 1)
-        return false;
+    if (!SameTables(table, count)) return false;
     for (int d = 1; d <= count; ++d) {
         const auto& kept = arrays_[static_cast<std::size_t>(d)];
         if (kept.first != table[d].events || kept.second != table[d].eventCapacity) return false;
@@ -60,20 +56,24 @@ int EventLength(const Diagram& d) {
     return n;
 }
 
-std::pair<int, int> RailStop(int r) { return {g_rails[r].station, g_rails[r].standardStopTime}; }
-
 }  // namespace
 
 bool TimetableIndex::SameContents(const Diagram* table, int count) const {
-    if (railStops_.size() != static_cast<std::size_t>(std::max(g_railCount, 0)) + 1) return false;
-    for (int r = 1; IsRailIndex(r); ++r)
-        if (railStops_[static_cast<std::size_t>(r)] != RailStop(r)) return false;
+    if (!SameTables(table, count)) return false;
+    // Only the rails the kept events name can matter: while the events are the same, so are they.
+    for (const KeptRail& k : railStops_) {
+        const Rail* r = RailAt(k.rail);
+        if (!r || r->station != k.station || r->standardStopTime != k.stopTime) return false;
+    }
     for (int d = 1; table && d <= count; ++d) {
         const std::size_t from = eventStart_[static_cast<std::size_t>(d)];
         const std::size_t n = eventStart_[static_cast<std::size_t>(d) + 1] - from;
         // The kept events hold no End: equal ones followed by End (or the array's end) have the
         // same length.
         const Diagram& dg = table[d];
+        // SameShape's test on the way: one sweep over the diagrams serves both.
+        const auto& kept = arrays_[static_cast<std::size_t>(d)];
+        if (kept.first != dg.events || kept.second != dg.eventCapacity) return false;
         if (!dg.events) {
             if (n) return false;
             continue;
@@ -92,8 +92,6 @@ void TimetableIndex::KeepSource(const Diagram* table, int count) {
     rails_ = g_rails;
     railCount_ = g_railCount;
     arrays_.assign(static_cast<std::size_t>(count) + 1, {nullptr, 0});
-    railStops_.assign(static_cast<std::size_t>(std::max(g_railCount, 0)) + 1, {0, 0});
-    for (int r = 1; IsRailIndex(r); ++r) railStops_[static_cast<std::size_t>(r)] = RailStop(r);
     events_.clear();
     eventStart_.assign(static_cast<std::size_t>(count) + 2, 0);
     for (int d = 1; d <= count; ++d) {
@@ -103,15 +101,19 @@ void TimetableIndex::KeepSource(const Diagram* table, int count) {
         events_.insert(events_.end(), table[d].events, table[d].events + n);
     }
     eventStart_[static_cast<std::size_t>(count) + 1] = events_.size();
+    // The rails the events name, in table order.
+    std::vector<char> named(static_cast<std::size_t>(std::max(g_railCount, 0)) + 1, 0);
+    for (const DEvent& e : events_)
+        if (IsRailIndex(e.rail)) named[static_cast<std::size_t>(e.rail)] = 1;
+    railStops_.clear();
+    for (int r = 1; IsRailIndex(r); ++r)
+        if (named[static_cast<std::size_t>(r)]) railStops_.push_back(KeptRail{r, g_rails[r].station, g_rails[r].standardStopTime});
 }
 
 void TimetableIndex::Sync(const Diagram* table, int count, bool force) {
     if (!table) count = 0;
-    if (!SameShape(table, count)) {
-        Build(table, count);
-        return;
-    }
-    if (force && !SameContents(table, count)) Build(table, count);
+    // The full check includes the cheap one.
+    if (!(force ? SameContents(table, count) : SameShape(table, count))) Build(table, count);
 }
 
 void TimetableIndex::Build(const Diagram* table, int count) {
@@ -123,6 +125,13 @@ void TimetableIndex::Build(const Diagram* table, int count) {
     stopsMin_.assign(static_cast<std::size_t>(stations) + 1, {});
     stopsMask_.assign(static_cast<std::size_t>(stations) + 1, {});
     departures_.assign(static_cast<std::size_t>(stations) + 1, {});
+    std::vector<char> departed(static_cast<std::size_t>(stations) + 1, 0);
+    stopRow_ = count + 1;
+    stopStations_ = stations;
+    auto slot = [&](int d, int s) {
+        return static_cast<std::size_t>(s) * static_cast<std::size_t>(stopRow_) + static_cast<std::size_t>(d);
+    };
+    stopStart_.assign(slot(0, stations + 1) + 1, 0);
     for (int d = 1; d <= count; ++d) {
         const Diagram& dg = table[d];
         if (!dg.events) continue;
@@ -136,6 +145,12 @@ void TimetableIndex::Build(const Diagram* table, int count) {
         const int n = static_cast<int>(v.events.size());
         v.suffixMin.assign(static_cast<std::size_t>(n), INT_MAX);
         v.suffixMask.assign(static_cast<std::size_t>(n), 0);
+        v.arrivalAfter.assign(static_cast<std::size_t>(n), 0);
+        for (int p = 0; p < n; ++p) {
+            const EventView& ev = v.events[static_cast<std::size_t>(p)];
+            if (ev.station && ev.arrival != kNoArrival) v.arrivals.push_back(ArrivalAt{p, ev.station, ev.arrival});
+            v.arrivalAfter[static_cast<std::size_t>(p)] = static_cast<int>(v.arrivals.size());
+        }
         int least = INT_MAX;
         std::uint64_t mask = 0;
         for (int p = n - 1; p >= 0; --p) {
@@ -147,12 +162,13 @@ void TimetableIndex::Build(const Diagram* table, int count) {
                 mask |= StationBit(ev.station);
             }
         }
-        std::vector<char> departed(static_cast<std::size_t>(stations) + 1, 0);
+        std::fill(departed.begin(), departed.end(), 0);
+        for (const EventView& ev : v.events)
+            if (ev.station && ev.stop) ++stopStart_[slot(d, ev.station) + 1];
         for (int p = 0; p < n; ++p) {
             const EventView& ev = v.events[static_cast<std::size_t>(p)];
             if (!ev.station) continue;
             if (ev.stop) {
-                v.stopsByStation.emplace_back(ev.station, p);
                 stops_[static_cast<std::size_t>(ev.station)].push_back(
                     StopRef{ev.time, d, p, v.suffixMin[static_cast<std::size_t>(p)],
                             v.suffixMask[static_cast<std::size_t>(p)]});
@@ -162,7 +178,17 @@ void TimetableIndex::Build(const Diagram* table, int count) {
                 departures_[static_cast<std::size_t>(ev.station)].push_back(DepartureRef{ev.time, d});
             }
         }
-        std::sort(v.stopsByStation.begin(), v.stopsByStation.end());
+    }
+    // Counted above, laid out here in list order.
+    for (std::size_t k = 1; k < stopStart_.size(); ++k) stopStart_[k] += stopStart_[k - 1];
+    stopList_.resize(static_cast<std::size_t>(stopStart_.back()));
+    std::vector<int> fill(stopStart_.begin(), stopStart_.end());
+    for (int d = 1; d <= count; ++d) {
+        const DiagramView& v = diagrams_[static_cast<std::size_t>(d)];
+        for (std::size_t p = 0; p < v.events.size(); ++p)
+            if (v.events[p].station && v.events[p].stop)
+                stopList_[static_cast<std::size_t>(fill[slot(d, v.events[p].station)]++)] =
+                    StopPos{static_cast<int>(p), v.events[p].time, v.suffixMin[p], v.suffixMask[p]};
     }
     for (int s = 0; s <= stations; ++s) {
         auto& stops = stops_[static_cast<std::size_t>(s)];
@@ -251,12 +277,6 @@ void DemandIndex::Sync() {
         if (p.count != 0) pair.nonZero = true;
         pair.points.push_back(p);
     }
-}
-
-DemandIndex::Pair* DemandIndex::Find(int from, int to) {
-    if (from < 1 || from >= width_ || to < 0 || to >= width_) return nullptr;
-    const int slot = slot_[static_cast<std::size_t>(from) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(to)];
-    return slot ? &pairs_[static_cast<std::size_t>(slot - 1)] : nullptr;
 }
 
 bool DemandIndex::Bracket(Pair& p, int t, Passenger* before, Passenger* after) {

@@ -26,14 +26,30 @@ struct EventView {
     bool stop;    // IsStopEvent
 };
 
+// A stop event of a diagram: its position in the list, its time, and the view's suffixMin and
+// suffixMask there, so that a ride boarded at it can be judged without a look at the view.
+struct StopPos {
+    int pos;
+    int time;
+    int suffixMin;
+    std::uint64_t suffixMask;
+};
+
+// An event that arrives at a station (a departure or a stopping arrival).
+struct ArrivalAt {
+    int pos;
+    int station;  // never 0
+    int arrival;
+};
+
 struct DiagramView {
     std::vector<EventView> events;  // up to End, End excluded
     std::vector<int> suffixMin;     // least arrival after position p (INT_MAX for none)
     std::vector<std::uint64_t> suffixMask;  // StationBit of every station arrived at after p
-    // (station, position) of every stop event, sorted.
-    std::vector<std::pair<int, int>> stopsByStation;
-    // Positions of the stop events at a station, in list order.
-    const std::pair<int, int>* StopsAt(int station, int* n) const;
+    // The events a ride can improve a destination by, in list order, and for each position p
+    // the first of them after p: the rides walk these instead of every event.
+    std::vector<ArrivalAt> arrivals;
+    std::vector<int> arrivalAfter;
 };
 
 // A stop event of one diagram at one station.
@@ -64,8 +80,29 @@ public:
     // check also compares every event.
     void Sync(const Diagram* table, int count, bool force);
 
+    TimetableIndex() = default;
+    TimetableIndex(const TimetableIndex&) = delete;
+    TimetableIndex& operator=(const TimetableIndex&) = delete;
+
     const DiagramView& View(int d) const { return diagrams_[static_cast<std::size_t>(d)]; }
+    // The stop events of diagram d at a station, in list order. The searches ask this for every
+    // ride, so it is a lookup in one flat table, not a search.
+    const StopPos* StopsOf(int d, int station, int* n) const {
+        if (d < 0 || d >= stopRow_ || station < 1 || station > stopStations_) {
+            *n = 0;
+            return nullptr;
+        }
+        const std::size_t k = static_cast<std::size_t>(station) * static_cast<std::size_t>(stopRow_) +
+                              static_cast<std::size_t>(d);
+        const int from = stopStart_[k];
+        *n = stopStart_[k + 1] - from;
+        return stopList_.data() + from;
+    }
     int Count() const { return count_; }
+    // Diagram d's event array as the last Sync saw it: after a Sync, the table's own pointer.
+    const DEvent* EventsOf(int d) const {
+        return d >= 1 && d < static_cast<int>(arrays_.size()) ? arrays_[static_cast<std::size_t>(d)].first : nullptr;
+    }
     // Stops at the station, in time order, with the least suffixMin from each entry on.
     const std::vector<StopRef>& StopsAt(int s) const;
     const std::vector<int>& StopsMinFrom(int s) const;
@@ -77,7 +114,8 @@ public:
 private:
     void Build(const Diagram* table, int count);
     // Whether the tables still are the ones the index was built from: the arrays (cheap, every
-    // call), or also every event and the rails' stations and stop times (forced checks).
+    // call), or also every event and the stations and stop times of the rails they name (forced checks).
+    bool SameTables(const Diagram* table, int count) const;
     bool SameShape(const Diagram* table, int count) const;
     bool SameContents(const Diagram* table, int count) const;
     void KeepSource(const Diagram* table, int count);
@@ -88,11 +126,23 @@ private:
     const Rail* rails_ = nullptr;
     int railCount_ = -1;
     std::vector<std::pair<const DEvent*, int>> arrays_;  // per diagram: events and capacity
-    std::vector<std::pair<int, int>> railStops_;          // per rail: station, standard stop time
+    struct KeptRail {
+        int rail;
+        int station;
+        int stopTime;  // standard stop time
+    };
+    std::vector<KeptRail> railStops_;                     // every rail the kept events name
     std::vector<DEvent> events_;                          // every diagram's events up to End
     std::vector<std::size_t> eventStart_;                 // diagram d's events: [start[d], start[d + 1])
     int builds_ = 0;
     std::vector<DiagramView> diagrams_;
+    // Diagram d's stops at station s: stopList_[stopStart_[s * stopRow_ + d], the next start).
+    // The diagrams of one station lie side by side: one pass asks about one or two stations, so
+    // its lookups stay close together.
+    int stopRow_ = 0;  // count + 1
+    int stopStations_ = 0;
+    std::vector<int> stopStart_;
+    std::vector<StopPos> stopList_;
     std::vector<std::vector<StopRef>> stops_;
     std::vector<std::vector<int>> stopsMin_;
     std::vector<std::vector<std::uint64_t>> stopsMask_;
@@ -116,8 +166,12 @@ public:
     };
     // Rebuilt when the list changed since the last call.
     void Sync();
-    // The pair's points, null when it has none.
-    Pair* Find(int from, int to);
+    // The pair's points, null when it has none. Asked for every pair every second: inline.
+    Pair* Find(int from, int to) {
+        if (from < 1 || from >= width_ || to < 0 || to >= width_) return nullptr;
+        const int slot = slot_[static_cast<std::size_t>(from) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(to)];
+        return slot ? &pairs_[static_cast<std::size_t>(slot - 1)] : nullptr;
+    }
     // The first point later than t and the one before it (0, 0 when none); false when no
     // later point exists.
     static bool Bracket(Pair& p, int t, Passenger* before, Passenger* after);

@@ -22,7 +22,6 @@
 #include "sim/train_state.h"
 
 using passenger::DiagramView;
-using passenger::EventView;
 using passenger::kNoArrival;
 using passenger::TimetableIndex;
 
@@ -209,6 +208,35 @@ void Expand(PassengerRouteEntry* T, int g, int s, int chain) {
 
 // ==== the conventional model, live ====
 
+// Which diagrams one pass has met: a pass number per diagram, so that no pass clears them.
+struct DiagramMarks {
+    std::vector<unsigned> at;
+    unsigned pass = 0;
+    void Next(int n) {
+        if (at.size() < static_cast<std::size_t>(n) + 1) at.resize(static_cast<std::size_t>(n) + 1, 0);
+        if (++pass == 0) {
+            std::fill(at.begin(), at.end(), 0u);
+            pass = 1;
+        }
+    }
+    // true the first time in the pass
+    bool Mark(int d) {
+        unsigned& m = at[static_cast<std::size_t>(d)];
+        if (m == pass) return false;
+        m = pass;
+        return true;
+    }
+    bool Marked(int d) const { return at[static_cast<std::size_t>(d)] == pass; }
+};
+
+// The first of the time-ordered stops later than t.
+std::size_t StopsAfter(const std::vector<passenger::StopRef>& stops, std::int64_t t) {
+    return static_cast<std::size_t>(
+        std::upper_bound(stops.begin(), stops.end(), t,
+                         [](std::int64_t x, const passenger::StopRef& r) { return x < r.time; }) -
+        stops.begin());
+}
+
 struct Segment {
     int diagram;
     int start;
@@ -217,18 +245,23 @@ struct Segment {
 struct UnitRide {
     bool reset = false;
     int firstUnit = 0;
-    std::vector<Segment> segments;
+    int first = 0;  // its segments: Rides::segments[first, last)
+    int last = 0;
     int cutStamp = 0;  // the pass cutSegment belongs to
-    int cutSegment = INT_MAX;
+    int cutSegment = INT_MAX;  // counted from first
 };
 
 // Where every unit rides from now on, taken once per ConventionalRoutesFrom: the units do not
-// move while the passes run.
+// move while the passes run. The arrays are flat and kept from one origin to the next, so that
+// taking the rides at every stop allocates nothing once they have grown.
 struct Rides {
     std::vector<UnitRide> units;
-    std::vector<std::vector<std::pair<int, int>>> byDiagram;  // diagram -> (unit, segment)
-    std::vector<int> handled;                                  // (unit, segment) -> pass stamp
-    std::vector<int> handledBase;
+    std::vector<Segment> segments;  // every unit's, in unit order
+    std::vector<int> segmentUnit;   // segment -> unit
+    // diagram d's segments, in unit order: bySegment[diagramStart[d], diagramStart[d + 1])
+    std::vector<int> diagramStart;
+    std::vector<int> bySegment;
+    std::vector<int> handled;  // segment -> pass stamp
     bool anyReset = false;
     int stamp = 0;
     // Taken once: nothing edits the timetable while the passes of one origin run.
@@ -236,13 +269,15 @@ struct Rides {
 
     void Build() {
         index = &passenger::LiveTimetable();
+        TakeLinks();
         const int units = std::max(0, g_unitCount);
         this->units.assign(static_cast<std::size_t>(units) + 1, UnitRide{});
-        byDiagram.assign(static_cast<std::size_t>(std::max(0, g_diagramCount)) + 1, {});
+        segments.clear();
+        segmentUnit.clear();
         anyReset = false;
-        handledBase.assign(static_cast<std::size_t>(units) + 2, 0);
         for (int u = 1; u <= units && IsUnitIndex(u); ++u) {
             UnitRide& r = this->units[static_cast<std::size_t>(u)];
+            r.first = static_cast<int>(segments.size());
             const Train* t = TrainOfUnit(u);
             if (t) {
                 r.firstUnit = t->firstUnit;
@@ -250,26 +285,36 @@ struct Rides {
                     r.reset = anyReset = true;
                 } else {
                     // The train's diagram from where it is, then the unit's following ones.
-                    if (Add(r, t->diagram, t->event)) {
+                    if (Add(t->diagram, t->event)) {
                         int d = g_units[u].diagram;
                         for (int steps = 0; IsDiagramIndex(d) && steps <= g_diagramCount; ++steps) {
-                            d = g_diagrams[d].nextDiagram;
-                            if (!IsDiagramIndex(d) || !Add(r, d, nullptr)) break;
+                            const Link& from = links[static_cast<std::size_t>(d)];
+                            d = from.next;
+                            if (!IsDiagramIndex(d)) break;
+                            const Link& to = links[static_cast<std::size_t>(d)];
+                            if (to.ride == Link::kEnds) break;
+                            if (to.ride == Link::kRides) segments.push_back(Segment{d, 0});
                         }
                     }
                 }
             }
-            for (std::size_t k = 0; k < r.segments.size(); ++k)
-                byDiagram[static_cast<std::size_t>(r.segments[k].diagram)].emplace_back(u, static_cast<int>(k));
-            handledBase[static_cast<std::size_t>(u) + 1] =
-                handledBase[static_cast<std::size_t>(u)] + static_cast<int>(r.segments.size());
+            r.last = static_cast<int>(segments.size());
+            segmentUnit.resize(segments.size(), u);
         }
-        handled.assign(static_cast<std::size_t>(handledBase.back()) + 1, 0);
+        // Counted, then laid out in segment order: each diagram's list keeps the unit order.
+        diagramStart.assign(static_cast<std::size_t>(std::max(0, g_diagramCount)) + 2, 0);
+        for (const Segment& s : segments) ++diagramStart[static_cast<std::size_t>(s.diagram) + 1];
+        for (std::size_t d = 1; d < diagramStart.size(); ++d) diagramStart[d] += diagramStart[d - 1];
+        bySegment.resize(segments.size());
+        fill.assign(diagramStart.begin(), diagramStart.end());
+        for (std::size_t k = 0; k < segments.size(); ++k)
+            bySegment[static_cast<std::size_t>(fill[static_cast<std::size_t>(segments[k].diagram)]++)] = static_cast<int>(k);
+        handled.assign(segments.size(), 0);
         stamp = 0;
     }
 
     // One diagram of the ride; false where riding ends (a diagram coupled behind another).
-    bool Add(UnitRide& r, int d, const DEvent* from) {
+    bool Add(int d, const DEvent* from) {
         if (!IsDiagramIndex(d)) return true;
         const Diagram& dg = g_diagrams[d];
         if (dg.frontCoupled != 0) return false;
@@ -280,9 +325,36 @@ struct Rides {
             if (p < 0 || p >= dg.eventCapacity) return true;
             start = static_cast<int>(p);
         }
-        r.segments.push_back(Segment{d, start});
+        segments.push_back(Segment{d, start});
         return true;
     }
+
+private:
+    // What a unit's walk reads of a diagram, as Add would judge it from its start.
+    struct Link {
+        enum : unsigned char { kSkipped, kRides, kEnds };
+        int next;
+        unsigned char ride;
+    };
+    // Taken in one sweep of the table: the walks along the chains then read this small copy
+    // instead of following nextDiagram through the large diagram records one miss at a time.
+    // Whether a diagram has events is read from the index just synced, which holds every
+    // diagram's array pointer side by side; the records' own field lies on another cache line.
+    void TakeLinks() {
+        const int n = std::max(0, g_diagramCount);
+        links.resize(static_cast<std::size_t>(n) + 1);
+        const bool synced = index && index->Count() == n;
+        for (int d = 1; d <= n && IsDiagramIndex(d); ++d) {
+            const Diagram& dg = g_diagrams[d];
+            const bool events = synced ? index->EventsOf(d) != nullptr : dg.events != nullptr;
+            Link& l = links[static_cast<std::size_t>(d)];
+            l.next = dg.nextDiagram;
+            l.ride = dg.frontCoupled != 0 ? Link::kEnds : CarriesPassengers(dg) && events ? Link::kRides : Link::kSkipped;
+        }
+    }
+
+    std::vector<int> fill;
+    std::vector<Link> links;
 };
 
 Rides* g_rides = nullptr;  // set while ConventionalRoutesFrom runs
@@ -312,39 +384,45 @@ struct Targets {
 };
 
 // First stop of the view at station x from position `from` on whose time is later than tv
-// (any time when tv is INT_MIN); -1 when none.
-int FirstStopAt(const DiagramView& v, int x, int from, std::int64_t tv) {
+// (any time when tv is INT_MIN); null when none.
+const passenger::StopPos* FirstStopAt(const TimetableIndex& index, int d, int x, int from, std::int64_t tv) {
     int n = 0;
-    const std::pair<int, int>* stops = v.StopsAt(x, &n);
-    for (int k = 0; k < n; ++k) {
-        const int p = stops[k].second;
-        if (p >= from && v.events[static_cast<std::size_t>(p)].time > tv) return p;
-    }
-    return -1;
-}
-
-bool StopAtAfter(const DiagramView& v, int x, int after) {
-    int n = 0;
-    const std::pair<int, int>* stops = v.StopsAt(x, &n);
+    const passenger::StopPos* stops = index.StopsOf(d, x, &n);
     for (int k = 0; k < n; ++k)
-        if (stops[k].second > after) return true;
-    return false;
+        if (stops[k].pos >= from && stops[k].time > tv) return &stops[k];
+    return nullptr;
 }
 
-// Rides d from its boarding position p. With a change station set the ride ends at a stop at the
+// The stops of one station are in list order: only the last can tell.
+bool StopAtAfter(const TimetableIndex& index, int d, int x, int after) {
+    int n = 0;
+    const passenger::StopPos* stops = index.StopsOf(d, x, &n);
+    return n && stops[n - 1].pos > after;
+}
+
+// Rides d from its boarding stop. With a change station set the ride ends at a stop at the
 // origin a; returns true then (the unit's work is over).
-bool Ride(const DiagramView& v, int d, int p, int a, int v1, int d1, Targets& tg) {
-    const int n = static_cast<int>(v.events.size());
-    const bool can = tg.CanImprove(v.suffixMin[static_cast<std::size_t>(p)], v.suffixMask[static_cast<std::size_t>(p)]);
-    if (!can) return v1 != 0 && StopAtAfter(v, a, p);
-    bool improved = false, cut = false;
-    for (int q = p + 1; q < n; ++q) {
-        const EventView& e = v.events[static_cast<std::size_t>(q)];
-        if (v1 != 0 && e.stop && e.station == a) {
-            cut = true;
-            break;
-        }
-        if (!e.station || e.arrival == kNoArrival || e.station > tg.stations) continue;
+bool Ride(const TimetableIndex& index, int d, const passenger::StopPos& board, int a, int v1, int d1, Targets& tg) {
+    const int p = board.pos;
+    if (!tg.CanImprove(board.suffixMin, board.suffixMask)) return v1 != 0 && StopAtAfter(index, d, a, p);
+    const DiagramView& v = index.View(d);
+    // With a change station the ride ends before the first stop at the origin after p.
+    int end = INT_MAX;
+    if (v1 != 0) {
+        int n = 0;
+        const passenger::StopPos* stops = index.StopsOf(d, a, &n);
+        for (int k = 0; k < n; ++k)
+            if (stops[k].pos > p) {
+                end = stops[k].pos;
+                break;
+            }
+    }
+    bool improved = false;
+    const std::size_t count = v.arrivals.size();
+    for (std::size_t k = static_cast<std::size_t>(v.arrivalAfter[static_cast<std::size_t>(p)]);
+         k < count && v.arrivals[k].pos < end; ++k) {
+        const passenger::ArrivalAt& e = v.arrivals[k];
+        if (e.station > tg.stations) continue;
         if (e.arrival < tg.best[e.station]) {
             tg.next[e.station] = v1 != 0 ? d1 : d;
             tg.best[e.station] = e.arrival;
@@ -352,7 +430,7 @@ bool Ride(const DiagramView& v, int d, int p, int a, int v1, int d1, Targets& tg
         }
     }
     if (improved) tg.Bounds();
-    return cut;
+    return end != INT_MAX;
 }
 
 void ResetHeld(const UnitRide& r, Targets& tg) {
@@ -373,27 +451,29 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
     Station& st = g_stations[a];
     if (!st.nextDiagram || !st.bestArrival) return;
     const TimetableIndex& index = *rides.index;
+    // The bounds are taken where a pass first needs them: many passes find nothing to ride.
     Targets tg{st.nextDiagram, st.bestArrival, Stations(), v != 0 ? a : 0};
-    tg.Bounds();
     const int boardAt = v != 0 ? v : a;
     const std::int64_t after = v != 0 ? static_cast<std::int64_t>(tv) : std::int64_t{INT_MIN} - 1;
-    auto boarding = [&](const Segment& s) {
-        if (s.diagram > index.Count()) return -1;
-        return FirstStopAt(index.View(s.diagram), boardAt, s.start, after);
+    auto boarding = [&](const Segment& s) -> const passenger::StopPos* {
+        if (s.diagram > index.Count()) return nullptr;
+        return FirstStopAt(index, s.diagram, boardAt, s.start, after);
     };
     if (v == 0 || rides.anyReset) {
         // In unit order, as the plain pass: the first of equal arrivals names the diagram, and
         // the held trains' resets fall where they fall.
+        tg.Bounds();
         for (std::size_t u = 1; u < rides.units.size(); ++u) {
             const UnitRide& r = rides.units[u];
             if (r.reset) {
                 ResetHeld(r, tg);
                 continue;
             }
-            for (const Segment& s : r.segments) {
-                const int p = boarding(s);
-                if (p < 0) continue;
-                if (Ride(index.View(s.diagram), s.diagram, p, a, v, d1, tg)) break;
+            for (int j = r.first; j < r.last; ++j) {
+                const Segment& s = rides.segments[static_cast<std::size_t>(j)];
+                const passenger::StopPos* b = boarding(s);
+                if (!b) continue;
+                if (Ride(index, s.diagram, *b, a, v, d1, tg)) break;
             }
         }
         return;
@@ -405,34 +485,35 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
     const auto& stops = index.StopsAt(v);
     const auto& minFrom = index.StopsMinFrom(v);
     const auto& maskFrom = index.StopsMaskFrom(v);
-    auto k = static_cast<std::size_t>(
-        std::upper_bound(stops.begin(), stops.end(), after,
-                         [](std::int64_t x, const passenger::StopRef& r) { return x < r.time; }) -
-        stops.begin());
+    auto k = StopsAfter(stops, after);
+    if (k == stops.size()) return;
+    tg.Bounds();
     for (; k < stops.size() && tg.CanImprove(minFrom[k], maskFrom[k]); ++k) {
         const int d = stops[k].diagram;
-        if (d >= static_cast<int>(rides.byDiagram.size())) continue;
-        for (const auto& us : rides.byDiagram[static_cast<std::size_t>(d)]) {
-            const int slot = rides.handledBase[static_cast<std::size_t>(us.first)] + us.second;
+        if (d + 1 >= static_cast<int>(rides.diagramStart.size())) continue;
+        const int* from = rides.bySegment.data() + rides.diagramStart[static_cast<std::size_t>(d)];
+        const int* to = rides.bySegment.data() + rides.diagramStart[static_cast<std::size_t>(d) + 1];
+        for (const int* it = from; it != to; ++it) {
+            const int slot = *it;
             if (rides.handled[static_cast<std::size_t>(slot)] == rides.stamp) continue;
             rides.handled[static_cast<std::size_t>(slot)] = rides.stamp;
-            UnitRide& r = rides.units[static_cast<std::size_t>(us.first)];
+            UnitRide& r = rides.units[static_cast<std::size_t>(rides.segmentUnit[static_cast<std::size_t>(slot)])];
             if (r.cutStamp != rides.stamp) {
                 // The first segment whose ride from v meets the origin ends the unit's work.
                 r.cutStamp = rides.stamp;
                 r.cutSegment = INT_MAX;
-                for (std::size_t j = 0; j < r.segments.size(); ++j) {
-                    const int p = boarding(r.segments[j]);
-                    if (p >= 0 && StopAtAfter(index.View(r.segments[j].diagram), a, p)) {
-                        r.cutSegment = static_cast<int>(j);
+                for (int j = r.first; j < r.last; ++j) {
+                    const Segment& s = rides.segments[static_cast<std::size_t>(j)];
+                    const passenger::StopPos* b = boarding(s);
+                    if (b && StopAtAfter(index, s.diagram, a, b->pos)) {
+                        r.cutSegment = j - r.first;
                         break;
                     }
                 }
             }
-            if (us.second > r.cutSegment) continue;
-            const Segment& s = r.segments[static_cast<std::size_t>(us.second)];
-            const int p = boarding(s);
-            if (p >= 0) Ride(index.View(s.diagram), s.diagram, p, a, v, d1, tg);
+            if (slot - r.first > r.cutSegment) continue;
+            const Segment& s = rides.segments[static_cast<std::size_t>(slot)];
+            if (const passenger::StopPos* b = boarding(s)) Ride(index, s.diagram, *b, a, v, d1, tg);
         }
     }
 }
@@ -447,17 +528,16 @@ void InitialPass(const TimetableIndex& index, int a, int v, int d1, int tv, int 
     const int n = diagrams ? g_initialDiagramCount : 0;
     if (index.Count() != n) return;
     Targets tg{st.firstLegDiagram, st.plannedArrival, Stations(), 0};
-    tg.Bounds();
     const int boardAt = v != 0 ? v : a;
-    auto ride = [&](int d, int p) {
+    auto ride = [&](int d, const passenger::StopPos& board) {
+        if (!tg.CanImprove(board.suffixMin, board.suffixMask)) return;
         const DiagramView& view = index.View(d);
-        if (!tg.CanImprove(view.suffixMin[static_cast<std::size_t>(p)], view.suffixMask[static_cast<std::size_t>(p)]))
-            return;
-        const int boardTime = view.events[static_cast<std::size_t>(p)].time;
+        const int boardTime = board.time;
         bool improved = false;
-        for (std::size_t q = static_cast<std::size_t>(p) + 1; q < view.events.size(); ++q) {
-            const EventView& e = view.events[q];
-            if (!e.station || e.arrival == kNoArrival || e.station > tg.stations) continue;
+        for (std::size_t k = static_cast<std::size_t>(view.arrivalAfter[static_cast<std::size_t>(board.pos)]);
+             k < view.arrivals.size(); ++k) {
+            const passenger::ArrivalAt& e = view.arrivals[k];
+            if (e.station > tg.stations) continue;
             if (e.arrival < tg.best[e.station]) {
                 tg.best[e.station] = e.arrival;
                 tg.next[e.station] = v != 0 ? d1 : d;
@@ -468,11 +548,17 @@ void InitialPass(const TimetableIndex& index, int a, int v, int d1, int tv, int 
         if (improved) tg.Bounds();
     };
     auto usable = [&](int d) { return IsPassengerDiagram(diagrams[d]) && diagrams[d].lastTime >= tv; };
+    static DiagramMarks marks;
+    marks.Next(n);
     if (v == 0) {
+        // Only a diagram with a stop at a after tv can be boarded; they are taken in table order,
+        // which names the diagram of equal arrivals.
+        tg.Bounds();
+        const auto& stops = index.StopsAt(a);
+        for (auto k = StopsAfter(stops, tv); k < stops.size(); ++k) marks.Mark(stops[k].diagram);
         for (int d = 1; d <= n; ++d) {
-            if (!usable(d)) continue;
-            const int p = FirstStopAt(index.View(d), boardAt, 0, tv);
-            if (p >= 0) ride(d, p);
+            if (!marks.Marked(d) || !usable(d)) continue;
+            if (const passenger::StopPos* b = FirstStopAt(index, d, boardAt, 0, tv)) ride(d, *b);
         }
         return;
     }
@@ -480,17 +566,14 @@ void InitialPass(const TimetableIndex& index, int a, int v, int d1, int tv, int 
     const auto& stops = index.StopsAt(v);
     const auto& minFrom = index.StopsMinFrom(v);
     const auto& maskFrom = index.StopsMaskFrom(v);
-    std::vector<char> seen(static_cast<std::size_t>(n) + 1, 0);
-    auto k = static_cast<std::size_t>(
-        std::upper_bound(stops.begin(), stops.end(), tv, [](int x, const passenger::StopRef& r) { return x < r.time; }) -
-        stops.begin());
+    auto k = StopsAfter(stops, tv);
+    if (k == stops.size()) return;
+    tg.Bounds();
     for (; k < stops.size() && tg.CanImprove(minFrom[k], maskFrom[k]); ++k) {
         const int d = stops[k].diagram;
-        if (seen[static_cast<std::size_t>(d)]) continue;
-        seen[static_cast<std::size_t>(d)] = 1;
+        if (!marks.Mark(d)) continue;
         if (!usable(d)) continue;
-        const int p = FirstStopAt(index.View(d), boardAt, 0, tv);
-        if (p >= 0) ride(d, p);
+        if (const passenger::StopPos* b = FirstStopAt(index, d, boardAt, 0, tv)) ride(d, *b);
     }
 }
 
@@ -580,14 +663,27 @@ void SearchPassengerRoutes(PassengerRouteEntry* table, int g, int o, int train, 
 
 // ---- conventional ----
 
+// The kept rides, or a fresh set where the kept one is in use (a search started inside another).
+template <class Use>
+void WithRides(Use use) {
+    static Rides kept;
+    if (g_rides == &kept) {
+        Rides own;
+        use(own);
+    } else {
+        use(kept);
+    }
+}
+
 void ConventionalConnections(int a, int v, int d1, int tv) {
     if (g_rides) {
         ConnectionsPass(*g_rides, a, v, d1, tv);
         return;
     }
-    Rides rides;
-    rides.Build();
-    ConnectionsPass(rides, a, v, d1, tv);
+    WithRides([&](Rides& rides) {
+        rides.Build();
+        ConnectionsPass(rides, a, v, d1, tv);
+    });
 }
 
 void ConventionalRoutesFrom(int a) {
@@ -599,14 +695,15 @@ void ConventionalRoutesFrom(int a) {
         st.nextDiagram[b] = 0;
         st.bestArrival[b] = kUnreached;
     }
-    Rides rides;
-    rides.Build();
-    Rides* outer = g_rides;
-    g_rides = &rides;
-    ConventionalConnections(a, 0, 0, g_simTime);
-    for (int round = 0; round < 2; ++round)
-        for (int v = 1; v <= stations; ++v) ConventionalConnections(a, v, st.nextDiagram[v], st.bestArrival[v]);
-    g_rides = outer;
+    WithRides([&](Rides& rides) {
+        rides.Build();
+        Rides* outer = g_rides;
+        g_rides = &rides;
+        ConventionalConnections(a, 0, 0, g_simTime);
+        for (int round = 0; round < 2; ++round)
+            for (int v = 1; v <= stations; ++v) ConventionalConnections(a, v, st.nextDiagram[v], st.bestArrival[v]);
+        g_rides = outer;
+    });
 }
 
 void FindDirectConnectionsInitial(int a, int v, int d1, int tv, int tb) {

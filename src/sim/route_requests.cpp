@@ -8,6 +8,7 @@
 #include "services/run_state.h"
 #include "sim/interlocking_messages.h"
 #include "sim/point_control.h"
+#include "sim/scratch.h"
 #include "sim/sim_records.h"
 #include "sim/train_state.h"
 
@@ -37,6 +38,11 @@ bool OccupiedByRunningTrain(int r) {
 }
 
 // ---- path search ----
+
+// The working lists of the route requests, which the automatic route setting makes for many
+// trains: kept between calls instead of allocated for each.
+sim::ScratchPool<int> g_intLists;
+sim::ScratchPool<char> g_visitLists;
 
 // A point met by the search: the rails that may follow there, tried in turn.
 struct Branch {
@@ -94,9 +100,12 @@ int FindRoutePath(int* path, int leverRail, int buttonRail, int search) {
     if (!IsRailIndex(leverRail) || !IsRailIndex(buttonRail)) return 0;
     // Every rail is entered once: a ring of rails without a button ends the search instead of
     // going round it, and no path holds more rails than there are.
-    std::vector<char> visited(static_cast<std::size_t>(g_railCount) + 1, 0);
+    sim::ScratchPool<char>::Lease visitedLease(g_visitLists);
+    std::vector<char>& visited = *visitedLease;
+    visited.assign(static_cast<std::size_t>(g_railCount) + 1, 0);
     auto seen = [&visited](int r) -> char& { return visited[static_cast<std::size_t>(r)]; };
-    std::vector<int> candidates;
+    sim::ScratchPool<int>::Lease candidatesLease(g_intLists);
+    std::vector<int>& candidates = *candidatesLease;
     std::vector<Branch> branches;
     seen(leverRail) = 1;
     int length = 0;
@@ -154,8 +163,10 @@ int FindRoutePath(int* path, int leverRail, int buttonRail, int search) {
 }
 
 int RequestRoute(int start, int end, const int* givenPath, int search, int report) {
-    auto refuse = [report](const std::string& text) {
-        if (report) ReportRefusal(text.c_str());
+    // The text of a refusal is made only when it is reported: the automatic requests are silent,
+    // and naming the conflicting lever's rail walks the rail table.
+    auto refuse = [report](auto text) {
+        if (report) ReportRefusal(std::string(text()).c_str());
         return 0;
     };
     const int lever = LeverOf(start);
@@ -164,21 +175,30 @@ int RequestRoute(int start, int end, const int* givenPath, int search, int repor
 
     // 1. The end is taken by another route.
     if (g_routeButtons[button].lever != 0)
-        return refuse(plat::Format("指定された着点は競合する別進路（発点：%s）が設定されています。",
-                                   LeverRailName(g_routeButtons[button].lever)));
+        return refuse([&] {
+            return plat::Format("指定された着点は競合する別進路（発点：%s）が設定されています。",
+                                LeverRailName(g_routeButtons[button].lever));
+        });
     // 2. The end's twin starts or ends an opposing route.
     if (const int twin = simrail::TwinOf(end)) {
         const char* opposing = "指定された着点は競合する対向進路（発点：%s）が設定されています。";
-        if (const int twinEndLever = ButtonLever(twin)) return refuse(plat::Format(opposing, LeverRailName(twinEndLever)));
-        if (LeverHasRoute(twin)) return refuse(plat::Format(opposing, LeverRailName(LeverOf(twin))));
+        if (const int twinEndLever = ButtonLever(twin))
+            return refuse([&] { return plat::Format(opposing, LeverRailName(twinEndLever)); });
+        if (LeverHasRoute(twin)) return refuse([&] { return plat::Format(opposing, LeverRailName(LeverOf(twin))); });
     }
 
     // 3. The rails of the route, up to the end.
-    std::vector<int> path(static_cast<std::size_t>(g_railCount) + 1, 0);
+    // Every walk below stops at the end, and the rails before it are not 0: only the entries up
+    // to the end (and its closing 0) are written, not the whole list each time.
+    sim::ScratchPool<int>::Lease pathLease(g_intLists);
+    std::vector<int>& path = *pathLease;
+    path.resize(static_cast<std::size_t>(g_railCount) + 1);
+    path[0] = 0;
     bool reachesEnd = false;
     if (givenPath) {
         for (int k = 0; k < g_railCount && givenPath[k] != 0; ++k) {
             path[static_cast<std::size_t>(k)] = givenPath[k];
+            path[static_cast<std::size_t>(k) + 1] = 0;
             if (givenPath[k] == end) {
                 reachesEnd = true;
                 break;
@@ -187,13 +207,13 @@ int RequestRoute(int start, int end, const int* givenPath, int search, int repor
     } else {
         reachesEnd = FindRoutePath(path.data(), start, end, search) != 0;
     }
-    if (!reachesEnd) return refuse("指定された着点までの進路がありません。");
+    if (!reachesEnd) return refuse([] { return "指定された着点までの進路がありません。"; });
 
     // 4. Trains and routes in the section: every test is made, the last one that applies speaks.
-    std::string refusal;
+    const char* refusal = nullptr;
     for (std::size_t k = 0; path[k] != 0; ++k) {
         const int e = path[k];
-        if (!IsRailIndex(e)) return refuse("指定された着点までの進路がありません。");
+        if (!IsRailIndex(e)) return refuse([] { return "指定された着点までの進路がありません。"; });
         const int twin = simrail::TwinOf(e);
         if (OccupiedByRunningTrain(e)) refusal = "指定された区間に先行列車が在線します。";
         if (ButtonLever(e)) refusal = "指定された区間に競合する別進路が設定されています。";
@@ -201,7 +221,7 @@ int RequestRoute(int start, int end, const int* givenPath, int search, int repor
         if (twin && (LeverHasRoute(twin) || ButtonLever(twin))) refusal = "指定された区間に競合する対向進路が設定されています。";
         if (e == end) break;
     }
-    if (!refusal.empty()) return refuse(refusal);
+    if (refusal) return refuse([refusal] { return refusal; });
 
     // 5. The points of the route; the signals and paths are recomputed once, after the last.
     {
@@ -210,7 +230,9 @@ int RequestRoute(int start, int end, const int* givenPath, int search, int repor
             const int e = path[k];
             const int point = simrail::PointOf(e);
             if (point != 0 && !OperatePoint(point, 1, 1, e))
-                return refuse(plat::Format("ポイント%sが鎖錠中です。", IsPointIndex(point) ? g_points[point].key : ""));
+                return refuse([&] {
+                    return plat::Format("ポイント%sが鎖錠中です。", IsPointIndex(point) ? g_points[point].key : "");
+                });
             if (e == end) break;
         }
     }

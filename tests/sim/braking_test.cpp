@@ -158,6 +158,16 @@ TEST_F(Braking, LimitsGradientAndCurveOverTheCoveringDetails) {
     g_detailTable->records[1].rail = 5;  // and back
     UpdateTrainTails();
     EXPECT_EQ(SpeedLimitAt(1), 70);
+    // Two records trading rails leave as many on rails as before: read on their new rails too.
+    g_detailTable->records[1].rail = 4;
+    g_detailTable->records[4].rail = 3;
+    UpdateTrainTails();
+    Place(1, 3, 150);
+    EXPECT_EQ(SpeedLimitAt(1), 30);
+    Place(1, 4, 150);
+    EXPECT_EQ(SpeedLimitAt(1), 70);
+    Place(1, 5, 150);
+    EXPECT_EQ(SpeedLimitAt(1), 100);
 }
 
 TEST_F(Braking, TailsReachBackOverShortRails) {

@@ -122,6 +122,48 @@ TEST_F(PassengerFlow, TickMatchesThePlainSearchOfTheList) {
     EXPECT_EQ(plain::Arrivals(1, 2, 500, -1, g_stations[1].share[2], 0, 0, 0), back);
 }
 
+// The tick brackets an origin's curve to everywhere once for all its destinations: what it adds
+// is what the pairs give asked one by one in the same order, with own curves, general curves
+// and own curves of zeros (which fall back to the general one) mixed, in both models.
+TEST_F(PassengerFlow, TheTickGivesWhatThePairsGiveOneByOne) {
+    g_useRandom = 1;
+    for (int k = 0; k < 6; ++k) {
+        Point(1, 0, k * 3000, 20000 + 9000 * (k % 3));
+        Point(1, 2, k * 3000 + 100, 30000 * (k % 2));
+        Point(2, 0, k * 2500, 15000 + 4000 * k);
+        Point(2, 3, k * 2500, 0);
+        Point(3, 1, k * 4000 + 50, 25000);
+    }
+    RebuildPassengerShares();
+    for (int model = 0; model < 2; ++model) {
+        g_passengerSetting.model = model;
+        const int groups = model ? kPassengerGroups : 1;
+        int added = 0;
+        for (int t = 4000; t < 9000; t += 7) {
+            auto waiting = [&](int i, int j, int g) { return model ? g_stations[i].groupWaiting[g][j] : g_stations[i].waiting[j]; };
+            int before[4][4][kPassengerGroups] = {};
+            for (int i = 1; i <= 3; ++i)
+                for (int j = 1; j <= 3; ++j)
+                    for (int g = 0; g < groups; ++g) before[i][j][g] = waiting(i, j, g);
+            const unsigned seed = static_cast<unsigned>(t * 13 + model);
+            model::SeedRandom(seed);
+            g_simTime = t;
+            PassengerTick();
+            model::SeedRandom(seed);
+            for (int i = 1; i <= 3; ++i)
+                for (int j = 1; j <= 3; ++j) {
+                    if (i == j) continue;
+                    for (int g = 0; g < groups; ++g) {
+                        const int n = model ? PassengerArrivalsRouted(i, j, t, g) : PassengerArrivalsConventional(i, j, t);
+                        ASSERT_EQ(n, waiting(i, j, g) - before[i][j][g]) << model << " " << t << " " << i << "->" << j;
+                        added += n;
+                    }
+                }
+        }
+        EXPECT_GT(added, 100) << model;
+    }
+}
+
 TEST_F(PassengerFlow, TheTickAddsToWaitingAndTotalsAndNothingWhenOff) {
     g_useRandom = 0;
     Point(1, 2, 0, 7200);

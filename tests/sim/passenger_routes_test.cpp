@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "model/passenger_setting.h"
@@ -163,6 +165,151 @@ TEST_F(PassengerRoutes, SameTablesAsThePlainWalksOnRandomTimetables) {
     // The random lines reach something, so the comparison is not one of empty tables.
     EXPECT_GT(reached, 500);
     EXPECT_GT(compared, 5000);
+}
+
+// Everything the searches read of an index, compared field by field.
+void ExpectSameIndex(const passenger::TimetableIndex& x, const passenger::TimetableIndex& y, int stations) {
+    ASSERT_EQ(x.Count(), y.Count());
+    for (int d = 1; d <= x.Count(); ++d) {
+        const passenger::DiagramView &u = x.View(d), &v = y.View(d);
+        ASSERT_EQ(u.events.size(), v.events.size()) << d;
+        for (std::size_t p = 0; p < u.events.size(); ++p) {
+            const passenger::EventView &e = u.events[p], &f = v.events[p];
+            ASSERT_EQ(std::make_tuple(e.station, e.time, e.kind, e.arrival, e.stop),
+                      std::make_tuple(f.station, f.time, f.kind, f.arrival, f.stop))
+                << d << " " << p;
+        }
+        ASSERT_EQ(u.suffixMin, v.suffixMin) << d;
+        ASSERT_EQ(u.suffixMask, v.suffixMask) << d;
+        ASSERT_EQ(u.arrivalAfter, v.arrivalAfter) << d;
+        ASSERT_EQ(u.arrivals.size(), v.arrivals.size()) << d;
+        for (std::size_t k = 0; k < u.arrivals.size(); ++k)
+            ASSERT_EQ(std::make_tuple(u.arrivals[k].pos, u.arrivals[k].station, u.arrivals[k].arrival),
+                      std::make_tuple(v.arrivals[k].pos, v.arrivals[k].station, v.arrivals[k].arrival))
+                << d;
+        for (int s = 0; s <= stations + 1; ++s) {
+            int n = 0, m = 0;
+            const passenger::StopPos* a = x.StopsOf(d, s, &n);
+            const passenger::StopPos* b = y.StopsOf(d, s, &m);
+            ASSERT_EQ(n, m) << d << " at " << s;
+            for (int k = 0; k < n; ++k)
+                ASSERT_EQ(std::make_tuple(a[k].pos, a[k].time, a[k].suffixMin, a[k].suffixMask),
+                          std::make_tuple(b[k].pos, b[k].time, b[k].suffixMin, b[k].suffixMask));
+        }
+    }
+    for (int s = 0; s <= stations; ++s) {
+        const auto &a = x.StopsAt(s), &b = y.StopsAt(s);
+        ASSERT_EQ(a.size(), b.size()) << s;
+        for (std::size_t k = 0; k < a.size(); ++k)
+            ASSERT_EQ(std::make_tuple(a[k].time, a[k].diagram, a[k].pos, a[k].suffixMin, a[k].suffixMask),
+                      std::make_tuple(b[k].time, b[k].diagram, b[k].pos, b[k].suffixMin, b[k].suffixMask))
+                << s;
+        ASSERT_EQ(x.StopsMinFrom(s), y.StopsMinFrom(s)) << s;
+        ASSERT_EQ(x.StopsMaskFrom(s), y.StopsMaskFrom(s)) << s;
+        const auto &c = x.DeparturesAt(s), &e = y.DeparturesAt(s);
+        ASSERT_EQ(c.size(), e.size()) << s;
+        for (std::size_t k = 0; k < c.size(); ++k)
+            ASSERT_EQ(std::make_pair(c[k].time, c[k].diagram), std::make_pair(e[k].time, e[k].diagram)) << s;
+    }
+}
+
+// The stop lookup and the arrival lists of an index against the events themselves.
+void ExpectIndexMatchesEvents(const passenger::TimetableIndex& x, int stations) {
+    for (int d = 1; d <= x.Count(); ++d) {
+        const Diagram& dg = g_diagrams[d];
+        const passenger::DiagramView& v = x.View(d);
+        std::vector<std::vector<std::pair<int, int>>> stops(static_cast<std::size_t>(stations) + 1);
+        std::vector<std::pair<int, int>> arrivals;  // (pos, arrival)
+        for (int p = 0; dg.events[p].kind != DEV_END; ++p) {
+            const DEvent& e = dg.events[p];
+            const int s = plain::Station(e.rail);
+            if (s < 1 || s > stations) continue;
+            if (IsStopEvent(&e)) stops[static_cast<std::size_t>(s)].emplace_back(p, e.time);
+            if (plain::Arrival(e) != plain::kNone) arrivals.emplace_back(p, plain::Arrival(e));
+        }
+        for (int s = 1; s <= stations; ++s) {
+            int n = 0;
+            const passenger::StopPos* got = x.StopsOf(d, s, &n);
+            std::vector<std::pair<int, int>> seen;
+            for (int k = 0; k < n; ++k) {
+                seen.emplace_back(got[k].pos, got[k].time);
+                const auto p = static_cast<std::size_t>(got[k].pos);
+                ASSERT_LT(p, v.events.size());
+                ASSERT_EQ(v.suffixMin[p], got[k].suffixMin) << d << " at " << s;
+                ASSERT_EQ(v.suffixMask[p], got[k].suffixMask) << d << " at " << s;
+            }
+            ASSERT_EQ(stops[static_cast<std::size_t>(s)], seen) << d << " at " << s;
+        }
+        std::vector<std::pair<int, int>> listed;
+        for (const auto& a : v.arrivals) listed.emplace_back(a.pos, a.arrival);
+        ASSERT_EQ(arrivals, listed) << d;
+        for (std::size_t p = 0; p < v.events.size(); ++p) {
+            const auto after = std::find_if(arrivals.begin(), arrivals.end(),
+                                            [&](const std::pair<int, int>& a) { return a.first > static_cast<int>(p); });
+            ASSERT_EQ(after - arrivals.begin(), v.arrivalAfter[p]) << d << " after " << p;
+        }
+    }
+}
+
+// An index kept up by full checks through random edits in place (times, kinds, rails, the End,
+// the stations and stop times of rails, named by events or not) and moved lists equals one built
+// afresh each time, and that one the events. An edit to a rail no event names costs no build.
+TEST_F(PassengerRoutes, AnIndexKeptThroughEditsInPlaceEqualsOneBuiltAfresh) {
+    model::SeedRandom(777);
+    int rebuilds = 0, unnamed = 0;
+    for (int round = 0; round < 12; ++round) {
+        const int stations = 3 + Draw(5);
+        RandomLine(stations, 4 + Draw(20));
+        passenger::TimetableIndex kept;
+        kept.Sync(g_diagrams, g_diagramCount, true);
+        for (int edit = 0; edit < 40; ++edit) {
+            const int builds = kept.builds();
+            Diagram& dg = g_diagrams[1 + Draw(g_diagramCount)];
+            const int len = DEventListLength(&dg) - 1;  // events before End
+            DEvent& e = dg.events[Draw(len)];
+            bool namedRail = true;
+            switch (Draw(8)) {
+            case 0: e.time += 60 * (1 + Draw(5)); break;
+            case 1: e.kind = Draw(2) ? DEV_ARRIVAL : Draw(2) ? DEV_DEPARTURE : DEV_PASS; break;
+            case 2: e.rail = PlatformRail(1 + Draw(stations)); break;
+            case 3:
+                // An earlier End, or the End moved one on over a copy of the last event.
+                if (len > 2 && Draw(2)) dg.events[len - 1].kind = DEV_END;
+                else if (len + 2 < dg.eventCapacity) {
+                    dg.events[len + 1] = dg.events[len];
+                    dg.events[len] = dg.events[len - 1];
+                }
+                break;
+            case 4: g_rails[PlatformRail(1 + Draw(stations))].standardStopTime += 15; break;
+            case 5: g_rails[PlatformRail(1 + Draw(stations))].station = 1 + Draw(stations); break;
+            case 6: ASSERT_TRUE(ReserveDEventList(&dg, dg.eventCapacity + 8)); break;  // the list moves
+            default: {
+                // A block rail between two stations: no event names one.
+                Rail& r = g_rails[PlatformRail(1 + Draw(stations - 1)) + 1];
+                r.station = 1 + Draw(stations);
+                r.standardStopTime += 30;
+                namedRail = false;
+                break;
+            }
+            }
+            kept.Sync(g_diagrams, g_diagramCount, true);
+            if (!namedRail) {
+                ++unnamed;
+                ASSERT_EQ(builds, kept.builds()) << round << " " << edit;
+            }
+            if (kept.builds() != builds) ++rebuilds;
+            for (int d = 1; d <= g_diagramCount; ++d) ASSERT_EQ(g_diagrams[d].events, kept.EventsOf(d)) << d;
+            passenger::TimetableIndex fresh;
+            fresh.Sync(g_diagrams, g_diagramCount, true);
+            ExpectSameIndex(kept, fresh, stations);
+            ExpectIndexMatchesEvents(fresh, stations);
+            if (HasFatalFailure()) return;
+        }
+        simtest::FreeLine();
+    }
+    // Most edits change something the index holds, and some touch only unnamed rails.
+    EXPECT_GT(rebuilds, 200);
+    EXPECT_GT(unnamed, 20);
 }
 
 // A three-station line with one train from 1 to 3, and a second train 2 -> 3 later.

@@ -81,6 +81,27 @@ TEST_F(Routes, SetRouteLocksItsRailsThrowsItsPointsAndClearsTheSignal) {
     EXPECT_EQ(0, g_rails[kApproach].aspect);
 }
 
+TEST_F(Routes, EachRouteLocksOnlyItsOwnRailsAfterALongerOneWasSet) {
+    // The lists of one request are used again by the next: a shorter route after a longer one
+    // locks its own rails only, searched or given.
+    const int longer[] = {kBranchA, kPlatformA, kExitA, 0};
+    ASSERT_EQ(1, RequestRoute(kApproach, kExitA, longer, 0, 0));
+    EXPECT_EQ(L1, LockOf(kExitA));
+    ASSERT_EQ(1, ReleaseRoute(L1));
+    ASSERT_EQ(1, RequestRoute(kApproach, kPlatformB, nullptr, 0, 0));
+    for (int r : {kBranchA, kPlatformA, kExitA}) EXPECT_EQ(0, LockOf(r)) << r;
+    EXPECT_EQ(L1, LockOf(kBranchB));
+    EXPECT_EQ(L1, LockOf(kPlatformB));
+    ASSERT_EQ(1, ReleaseRoute(L1));
+    ASSERT_EQ(1, RequestRoute(kApproach, kExitA, longer, 0, 0));
+    ASSERT_EQ(1, ReleaseRoute(L1));
+    const int shorter[] = {kBranchA, kPlatformA, 0};
+    ASSERT_EQ(1, RequestRoute(kApproach, kPlatformA, shorter, 0, 0));
+    EXPECT_EQ(L1, LockOf(kPlatformA));
+    EXPECT_EQ(0, LockOf(kExitA));
+    EXPECT_EQ(B1, g_routeLevers[L1].setButton);
+}
+
 TEST_F(Routes, ReleaseLeavesOtherLeversLocksAlone) {
     ASSERT_EQ(1, RequestRoute(kApproach, kPlatformA, nullptr, 0, 1));
     // Every other route of the throat conflicts with it; a lock of L3 elsewhere stands for one.

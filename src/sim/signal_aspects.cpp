@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "model/accident.h"
 #include "model/diagram.h"
@@ -39,20 +42,18 @@ public:
         if (set < 0 || set >= kSignalSetMax) set = 0;
         speed = speed < 0 ? 0 : (speed > kSignalTopSpeed ? kSignalTopSpeed : speed);
         const SignalSetEntry& e = g_signalSetTable[set][speed];
-        const int key = set * kSignalSpeeds + speed;
-        std::uint8_t& seen = seen_[static_cast<std::size_t>(key)];
+        std::uint8_t& seen = seen_[static_cast<std::size_t>(set * kSignalSpeeds + speed)];
         if (!seen) {
             seen = 1;
-            notes_.push_back(Note{key, e.aspect, e.aspectBehind});
+            notes_.push_back(Note{&e, e.aspect, e.aspectBehind});
         }
         return e;
     }
     // Whether a noted entry holds something else now; the notes then start afresh.
     bool Changed() {
         for (const Note& n : notes_) {
-            const SignalSetEntry& e = g_signalSetTable[n.key / kSignalSpeeds][n.key % kSignalSpeeds];
-            if (e.aspect == n.aspect && e.aspectBehind == n.behind) continue;
-            for (const Note& m : notes_) seen_[static_cast<std::size_t>(m.key)] = 0;
+            if (n.entry->aspect == n.aspect && n.entry->aspectBehind == n.behind) continue;
+            for (const Note& m : notes_) seen_[static_cast<std::size_t>(m.entry - &g_signalSetTable[0][0])] = 0;
             notes_.clear();
             return true;
         }
@@ -61,7 +62,7 @@ public:
 
 private:
     struct Note {
-        int key;  // set x kSignalSpeeds + speed
+        const SignalSetEntry* entry;  // in g_signalSetTable
         int aspect;
         int behind;
     };
@@ -86,6 +87,9 @@ bool StopsForDisruption(const Rail& r) {
 // The rail records are large and the pass visits the same rails many times, so it reads each
 // record once into compact arrays and works on those: the links and flags it looks up, and the
 // aspects, sources, claims and occupants it writes (written back at its end where they changed).
+// Most seconds nothing but those changes: the words of each record the links and flags come
+// from are kept as the last pass read them, with each connection's and the disruptions' stop
+// flags, and a rail's links and flags are worked out again only where one of them differs.
 //
 // Links, signals, levers, points and lengths stay as they are while a pass runs, so what a walk
 // along the links would find is looked up once: the first signal ahead of a rail, the length of
@@ -126,9 +130,12 @@ struct RailState {
     int claim;
     int previousClaim;
     int occupant;
+    // Without branches: most rails are as they were. (Read word by word: a rail's state is
+    // compared right after one of its words is written, which a wider read would wait for.)
     bool operator==(const RailState& o) const {
-        return aspect == o.aspect && source == o.source && claim == o.claim && previousClaim == o.previousClaim &&
-               occupant == o.occupant;
+        return (static_cast<unsigned>(aspect ^ o.aspect) | static_cast<unsigned>(source ^ o.source) |
+                static_cast<unsigned>(claim ^ o.claim) | static_cast<unsigned>(previousClaim ^ o.previousClaim) |
+                static_cast<unsigned>(occupant ^ o.occupant)) == 0;
     }
 };
 
@@ -183,6 +190,8 @@ struct RailIndex {
     // become the previous claims (the pass ran to its end).
     void Store();
     bool keepClaims = false;
+    // No claim has been written since a new pass began with every claim 0: the claims are all 0.
+    bool noClaims = false;
 
     // The link indexes compared field by field with a full rederivation after every update for
     // the changed rails only (a debug switch, for tests).
@@ -190,6 +199,68 @@ struct RailIndex {
     long patched = 0, mismatches = 0;
 
 private:
+    // The words target..pRail of a rail record, as the last pass read them.
+    struct RecordWords {
+        int word[12];
+    };
+    static constexpr int kPRailWord = 11;
+    static_assert(offsetof(Rail, pRail) - offsetof(Rail, target) == kPRailWord * sizeof(int),
+                  "the record fields the pass reads lie together from target to pRail");
+    static const unsigned char* WordsOf(const Rail& x) {
+        return reinterpret_cast<const unsigned char*>(&x) + offsetof(Rail, target);
+    }
+    static bool SameWords(const Rail& x, const RecordWords& seen) {
+        static_assert(sizeof(RecordWords) == 48, "three blocks of sixteen bytes");
+        const unsigned char* a = WordsOf(x);
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(seen.word);
+#if defined(__SSE2__)
+        auto block = [&](int k) {
+            return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * k)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k)));
+        };
+        return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(block(0), block(1)), block(2))) == 0xFFFF;
+#else
+        return std::memcmp(a, b, sizeof(RecordWords)) == 0;
+#endif
+    }
+    // What a connection gives its rails: its section kind, and its words open and point (which
+    // lie together in the record, read as one).
+    struct ConnectionWords {
+        int sectionKind = 0;
+        std::uint64_t openAndPoint = 0;
+        static ConnectionWords Of(const PRail& c) {
+            static_assert(offsetof(PRail, point) == offsetof(PRail, open) + sizeof(int), "open, then point");
+            ConnectionWords w;
+            w.sectionKind = c.sectionKind;
+            std::memcpy(&w.openAndPoint, reinterpret_cast<const unsigned char*>(&c) + offsetof(PRail, open),
+                        sizeof w.openAndPoint);
+            return w;
+        }
+        bool operator==(const ConnectionWords& o) const {
+            return ((static_cast<std::uint64_t>(static_cast<unsigned>(sectionKind ^ o.sectionKind))) |
+                    (openAndPoint ^ o.openAndPoint)) == 0;
+        }
+    };
+    // The tables and settings one pass reads its rails with.
+    struct Reading {
+        int maxSpeed = 0;
+        const PRail* connections = nullptr;
+        unsigned connectionCount = 0;
+        unsigned railCount = 0;
+    };
+    void ReadRail(int r, const Rail& x, const Reading& g);
+    bool SameConnectionsAndDisruptions(const Reading& g, bool* someConnectionChanged);
+    std::vector<RecordWords> seen_;
+    std::vector<int> seenAccident_;
+    std::vector<ConnectionWords> seenConnections_ = std::vector<ConnectionWords>(1);
+    std::vector<std::uint8_t> connectionChanged_;  // per connection: differs from the last pass's
+    std::vector<int> changedConnections_;
+    std::vector<std::uint8_t> seenStops_;  // per disruption: its stop flag
+    int seenMaxSpeed_ = 0;
+    bool linksDiffer_ = false, othersDiffer_ = false;
+    std::vector<int> start_;  // every rail's starting aspect
+    bool startValid_ = false, startAts_ = false;
+
     void Derive();
     void Resolve(const std::vector<int>& byNext, const std::vector<int>& byLever, const std::vector<int>& byPrev,
                  bool whole);
@@ -256,11 +327,74 @@ void ResolveChains(const std::vector<int>& starts, std::vector<std::uint8_t>& st
     }
 }
 
+// One rail's fields from its record, connection and disruption: its link fields, speed, twin and
+// the flags that come from the record. Notes the rail when its link fields change.
+void RailIndex::ReadRail(int r, const Rail& x, const Reading& g) {
+    const std::size_t i = static_cast<std::size_t>(r);
+    const PRail* c = static_cast<unsigned>(x.pRail) - 1u < g.connectionCount ? &g.connections[x.pRail] : nullptr;
+    const LinkFields f{x.nextRail, x.prevRail, x.signalSet, x.routeLever, c ? c->point : 0, x.length};
+    LinkFields& l = links[i];
+    if (!(l == f)) {
+        linksDiffer_ = true;
+        changed_.push_back(r);
+        previous_.push_back(l);
+        l = f;
+    }
+    const int v = x.speedLimit == 0 ? g.maxSpeed : x.speedLimit;
+    const int w = static_cast<unsigned>(x.twinRail) - 1u < g.railCount ? x.twinRail : 0;
+    const int kind = c ? c->sectionKind : 0;
+    auto bit = [](bool on, RailFlag flag) { return on ? static_cast<unsigned>(flag) : 0u; };
+    const unsigned fl = (flags[i] & kDerivedFlags) | bit(c == nullptr || c->open != 0, kOpen) |
+                        bit(StopsForDisruption(x), kDisrupted) | bit(x.target != 0, kHasTarget) |
+                        bit(x.yardTarget != 0, kHasYard) | bit(kind != 0, kSection) | bit(kind == 2, kSectionHeld);
+    if (speed[i] != v || twin[i] != w || flags[i] != fl) othersDiffer_ = true;
+    speed[i] = v;
+    twin[i] = w;
+    flags[i] = static_cast<std::uint8_t>(fl);
+    std::memcpy(seen_[i].word, WordsOf(x), sizeof(RecordWords));
+    seenAccident_[i] = x.accident;
+}
+
+// Whether the connection records and the disruption table hold what the last pass read of them;
+// the connections that differ are marked in connectionChanged_.
+bool RailIndex::SameConnectionsAndDisruptions(const Reading& g, bool* someConnectionChanged) {
+    bool same = g.connectionCount == seenConnections_.size() - 1 && g.maxSpeed == seenMaxSpeed_;
+    seenMaxSpeed_ = g.maxSpeed;
+    if (!same) {
+        seenConnections_.assign(static_cast<std::size_t>(g.connectionCount) + 1, ConnectionWords{});
+        connectionChanged_.assign(static_cast<std::size_t>(g.connectionCount) + 1, 0);
+        changedConnections_.clear();
+    }
+    for (int p : changedConnections_) connectionChanged_[static_cast<std::size_t>(p)] = 0;
+    changedConnections_.clear();
+    for (unsigned p = 1; p <= g.connectionCount; ++p) {
+        const ConnectionWords now = ConnectionWords::Of(g.connections[p]);
+        ConnectionWords& was = seenConnections_[p];
+        if (now == was) continue;
+        connectionChanged_[p] = 1;
+        changedConnections_.push_back(static_cast<int>(p));
+        was = now;
+    }
+    *someConnectionChanged = !changedConnections_.empty();
+    const int count = g_accidentRails && g_accidentRailCount > 0 ? g_accidentRailCount : 0;
+    if (static_cast<std::size_t>(count) + 1 != seenStops_.size()) {
+        same = false;
+        seenStops_.assign(static_cast<std::size_t>(count) + 1, 0);
+    }
+    for (int a = 1; a <= count; ++a) {
+        const std::uint8_t stop = g_accidentRails[a].stopFlag != 0;
+        if (seenStops_[static_cast<std::size_t>(a)] != stop) same = false;
+        seenStops_[static_cast<std::size_t>(a)] = stop;
+    }
+    return same;
+}
+
 void RailIndex::Build(Start start) {
     const int n = g_rails && g_railCount > 0 ? g_railCount : 0;
     const std::size_t size = static_cast<std::size_t>(n) + 1;
     bool same = derived && n == rails;  // the links the indexes come from
     rails = n;
+    bool readAll = false;  // every rail's fields are read afresh
     if (links.size() != size) {
         links.assign(size, LinkFields{});
         speed.assign(size, 0);
@@ -268,80 +402,80 @@ void RailIndex::Build(Start start) {
         flags.assign(size, 0);
         state.assign(size, RailState{});
         stored.assign(size, RailState{});
+        start_.assign(size, 0);
+        seen_.assign(size, RecordWords{});
+        seenAccident_.assign(size, 0);
+        startValid_ = false;
         same = false;
+        readAll = true;
     }
-    // The clear aspects first: the rails loop below may then give ATS rails their starting
-    // aspect as it reads them, while the indexes it takes the first signal ahead from stand.
-    for (int set = 0; set < kSignalSetMax; ++set) clear[set] = ClearAspectOf(set);
-    const bool fresh = start != kAsTheyStand;
+    // The clear aspects first: the starting aspects under ATS come from them.
+    bool clearChanged = false;
+    for (int set = 0; set < kSignalSetMax; ++set) {
+        const int v = ClearAspectOf(set);
+        clearChanged = clearChanged || clear[set] != v;
+        clear[set] = v;
+    }
+    const bool fresh = start != RailIndex::kAsTheyStand;
     const bool atsStart = start == kBlockSignals && g_mapSetting.SafetyDevice == kAts;
-    const bool aheadKnown = same;  // ahead[] is of these rails (redone below if a link moved)
-    const int maxSpeed = g_mapSetting.MaxSpeed;
-    const PRail* const connections = g_pRails;
-    const unsigned connectionCount = g_pRails && g_pRailCount > 0 ? static_cast<unsigned>(g_pRailCount) : 0u;
-    const unsigned railCount = static_cast<unsigned>(n);
-    // Differences are gathered without branching: most seconds nothing differs.
-    unsigned linksDiffer = 0, othersDiffer = 0;
+    Reading g;
+    g.maxSpeed = g_mapSetting.MaxSpeed;
+    g.connections = g_pRails;
+    g.connectionCount = g_pRails && g_pRailCount > 0 ? static_cast<unsigned>(g_pRailCount) : 0u;
+    g.railCount = static_cast<unsigned>(n);
+    bool someConnectionChanged = false;
+    if (!SameConnectionsAndDisruptions(g, &someConnectionChanged)) readAll = true;
     const bool patchable = same;  // the indexes stand for these rails: only changed links need redoing
     changed_.clear();
     previous_.clear();
-    LinkFields* const L = links.data();
-    int* const S = speed.data();
-    int* const W = twin.data();
-    std::uint8_t* const F = flags.data();
+    linksDiffer_ = othersDiffer_ = false;
     RailState* const T = state.data();
     RailState* const B = stored.data();
-    const int* const A = ahead.size() == size ? ahead.data() : nullptr;
+    const int* const A = start_.data();
+    const RecordWords* const seen = seen_.data();
+    const int* const seenAccident = seenAccident_.data();
+    // Most seconds no rail's fields differ from the last pass's: a rail is read again only when
+    // the words of its record the fields come from, or its connection, differ.
+    const Rail* const records = g_rails;
     constexpr int kAheadOfUse = 16;  // rails read ahead of their turn: the records are far apart
     for (int r = 1; r <= n; ++r) {
         if (r + kAheadOfUse <= n) {
-            const char* next = reinterpret_cast<const char*>(&g_rails[r + kAheadOfUse]);
+            const char* next = reinterpret_cast<const char*>(&records[r + kAheadOfUse]);
             __builtin_prefetch(next);
             __builtin_prefetch(next + offsetof(Rail, claim));
-            __builtin_prefetch(next + offsetof(Rail, aspect));
+            __builtin_prefetch(next + offsetof(Rail, occupant));
         }
-        const Rail& x = g_rails[r];
+        const Rail& x = records[r];
         const std::size_t i = static_cast<std::size_t>(r);
-        const PRail* c = static_cast<unsigned>(x.pRail) - 1u < connectionCount ? &connections[x.pRail] : nullptr;
-        const LinkFields f{x.nextRail, x.prevRail, x.signalSet, x.routeLever, c ? c->point : 0, x.length};
-        LinkFields& l = L[i];
-        const unsigned d = static_cast<unsigned>(l.next ^ f.next) | static_cast<unsigned>(l.prev ^ f.prev) |
-                           static_cast<unsigned>(l.set ^ f.set) | static_cast<unsigned>(l.lever ^ f.lever) |
-                           static_cast<unsigned>(l.point ^ f.point) | static_cast<unsigned>(l.length ^ f.length);
-        linksDiffer |= d;
-        if (d != 0) {
-            changed_.push_back(r);
-            previous_.push_back(l);
-        }
-        l = f;
-        const int v = x.speedLimit == 0 ? maxSpeed : x.speedLimit;
-        const int w = static_cast<unsigned>(x.twinRail) - 1u < railCount ? x.twinRail : 0;
-        const int kind = c ? c->sectionKind : 0;
-        auto bit = [](bool on, RailFlag f) { return on ? static_cast<unsigned>(f) : 0u; };
-        const unsigned fl = (F[i] & kDerivedFlags) | bit(c == nullptr || c->open != 0, kOpen) | bit(StopsForDisruption(x), kDisrupted) |
-                            bit(x.target != 0, kHasTarget) | bit(x.yardTarget != 0, kHasYard) | bit(kind != 0, kSection) |
-                            bit(kind == 2, kSectionHeld);
-        othersDiffer |= static_cast<unsigned>(S[i] ^ v) | static_cast<unsigned>(W[i] ^ w) | (F[i] ^ fl);
-        S[i] = v;
-        W[i] = w;
-        F[i] = static_cast<std::uint8_t>(fl);
-        const RailState was{x.aspect, x.aspectSource, x.claim, x.previousClaim, x.occupant};
-        B[i] = was;
+        if (readAll || !SameWords(x, seen[i]) || x.accident != seenAccident[i]) ReadRail(r, x, g);
+        // What the record holds is kept beside it, so that the pass's end compares with the
+        // compact copy instead of the records again.
+        RailState& b = B[i];
+        b.aspect = x.aspect;
+        b.source = x.aspectSource;
+        b.claim = x.claim;
+        b.previousClaim = x.previousClaim;
+        b.occupant = x.occupant;
         // A new pass starts with every rail at its speed (ATS: the clear aspect of its own set,
         // or of the first set ahead), no source, no claim and no occupant.
-        if (!fresh) {
-            T[i] = was;
+        RailState& t = T[i];
+        if (fresh) {
+            t.aspect = A[i];
+            t.source = t.claim = t.occupant = 0;
+            t.previousClaim = b.previousClaim;
         } else {
-            int aspect = v;
-            if (atsStart && aheadKnown && A) {
-                const int found = A[i];
-                aspect = ClearOf(found ? L[static_cast<std::size_t>(found)].set : 0);
-            }
-            T[i] = RailState{aspect, 0, 0, was.previousClaim, 0};
+            t = b;
         }
     }
-    if (linksDiffer) same = false;
-    const bool changed = othersDiffer != 0;  // anything else the pass reads of the rails
+    if (someConnectionChanged && !readAll) {
+        // A thrown point opens and closes connections: their rails are read again.
+        for (int r = 1; r <= n; ++r) {
+            const unsigned p = static_cast<unsigned>(seen[static_cast<std::size_t>(r)].word[kPRailWord]);
+            if (p - 1u < g.connectionCount && connectionChanged_[p]) ReadRail(r, g_rails[r], g);
+        }
+    }
+    if (linksDiffer_) same = false;
+    const bool changed = othersDiffer_;  // anything else the pass reads of the rails
     const bool settingsChanged = version != g_mapSetting.SignalVersion || device != g_mapSetting.SafetyDevice ||
                                  spare != g_mapSetting.BreakSpareDist || brakeRate != BrakeRate() ||
                                  interlocking != (g_mapSetting.UseInterlocking != 0) ||
@@ -363,29 +497,37 @@ void RailIndex::Build(Start start) {
     const bool tableChanged = g_tableReads.Changed();
     if (!same || changed || settingsChanged || tableChanged) ++inputs;
     if (settingsChanged || tableChanged) ++aspectRules;
-    // The starting aspects under ATS block signalling, when the first signals ahead moved.
-    if (atsStart && !(aheadKnown && same))
+    // The starting aspects come from the speeds, or under ATS from the first signals ahead and
+    // the clear aspects; they are worked out again when any of those moved.
+    if (!startValid_ || startAts_ != atsStart || !same || changed || clearChanged) {
         for (int r = 1; r <= n; ++r) {
-            const int found = ahead[static_cast<std::size_t>(r)];
-            state[static_cast<std::size_t>(r)].aspect = ClearOf(found ? At(found).set : 0);
+            const std::size_t i = static_cast<std::size_t>(r);
+            int aspect = speed[i];
+            if (atsStart) {
+                const int found = ahead[i];
+                aspect = ClearOf(found ? At(found).set : 0);
+            }
+            start_[i] = aspect;
+            if (fresh) state[i].aspect = aspect;
         }
+        startValid_ = true;
+        startAts_ = atsStart;
+    }
     keepClaims = false;
+    noClaims = fresh;
 }
 
 void RailIndex::Store() {
     RailState* const T = state.data();
     const RailState* const B = stored.data();
+    Rail* const records = g_rails;
+    const bool claimsKept = keepClaims;
     for (int r = 1; r <= rails; ++r) {
         const std::size_t i = static_cast<std::size_t>(r);
         RailState& v = T[i];
-        if (keepClaims) v.previousClaim = v.claim;
-        const RailState& was = B[i];
-        const unsigned d = static_cast<unsigned>(v.aspect ^ was.aspect) | static_cast<unsigned>(v.source ^ was.source) |
-                           static_cast<unsigned>(v.claim ^ was.claim) |
-                           static_cast<unsigned>(v.previousClaim ^ was.previousClaim) |
-                           static_cast<unsigned>(v.occupant ^ was.occupant);
-        if (d == 0) continue;
-        Rail& x = g_rails[r];
+        if (claimsKept) v.previousClaim = v.claim;
+        if (v == B[i]) continue;
+        Rail& x = records[r];
         x.aspect = v.aspect;
         x.aspectSource = v.source;
         x.claim = v.claim;
@@ -758,7 +900,7 @@ public:
         m = Mark{current_, step, aspect, source, mode};
     }
     // The running walk read r's aspect at this step without standing on r.
-    void Read(int r, int step) {
+    __attribute__((noinline)) void Read(int r, int step) {
         Note(r);
         int& first = firstRead_[static_cast<std::size_t>(r)];
         if (first >= 0 && reads_[static_cast<std::size_t>(first)].walk == current_) {
@@ -921,43 +1063,63 @@ int BlockAspect(int set, int speed, std::int64_t block, int aspectAhead) {
 // Computed aspects by rail and aspect ahead, kept across passes while what the rail's signal
 // is computed from stays (its set, the speed behind it, its block length) and the settings and
 // the table entries do: the same signals are computed from the same aspects pass after pass.
+// Those come from the index, which changes only with RailIndex::inputs: while that stays, a
+// rail's slots are taken without looking at them again.
 class AspectMemo {
 public:
-    template <class Compute>
-    int Get(int rail, int set, int speed, std::int64_t block, int ahead, Compute compute) {
-        const std::size_t i = static_cast<std::size_t>(rail);
-        if (slots_.size() <= i) slots_.resize(static_cast<std::size_t>(g_index.rails) + 1);
-        Slots& m = slots_[i];
-        if (m.rules != g_index.aspectRules || m.set != set || m.speed != speed || m.block != block) {
-            m.rules = g_index.aspectRules;
+    // The aspect of rail r's signal, whose set is that of rail `from`, for the aspect ahead.
+    int Get(int rail, int from, int ahead) {
+        if (rail >= count_) Grow();
+        Slots& m = slots_[static_cast<std::size_t>(rail)];
+        if (m.inputs != g_index.inputs) Recheck(m, rail, from);
+        for (int k = 0; k < m.used; ++k)
+            if (m.ahead[k] == ahead) return m.value[k];
+        return Fill(m, ahead);
+    }
+
+private:
+    static constexpr int kSlots = 4;
+    struct Slots {
+        std::uint32_t inputs = 0;  // RailIndex::inputs when set, speed and block were last checked
+        std::uint32_t rules = 0;
+        int set = 0;
+        int speed = 0;
+        std::int64_t block = 0;
+        std::uint8_t used = 0;
+        std::uint8_t next = 0;
+        int ahead[kSlots];
+        int value[kSlots];
+    };
+    __attribute__((noinline)) void Grow() {
+        slots_.resize(static_cast<std::size_t>(g_index.rails) + 1);
+        count_ = static_cast<int>(slots_.size());
+    }
+    // The slots stand while the rules, the set, the speed and the block do.
+    __attribute__((noinline)) static void Recheck(Slots& m, int rail, int from) {
+        const RailIndex& x = g_index;
+        const int set = x.At(from).set;
+        const int speed = x.speed[static_cast<std::size_t>(x.At(rail).prev)];
+        const std::int64_t block = x.block[static_cast<std::size_t>(rail)];
+        if (m.rules != x.aspectRules || m.set != set || m.speed != speed || m.block != block) {
+            m.rules = x.aspectRules;
             m.set = set;
             m.speed = speed;
             m.block = block;
             m.used = 0;
         }
-        for (int k = 0; k < m.used; ++k)
-            if (m.ahead[k] == ahead) return m.value[k];
-        const int v = compute();
+        m.inputs = x.inputs;
+    }
+    // Out of the lookup's way: most lookups find their aspect.
+    __attribute__((noinline)) static int Fill(Slots& m, int ahead) {
+        const int v = BlockAspect(m.set, m.speed, m.block, ahead);
         const int k = m.used < kSlots ? m.used++ : m.next;
         m.next = static_cast<std::uint8_t>((k + 1) % kSlots);
         m.ahead[k] = ahead;
         m.value[k] = v;
         return v;
     }
-
-private:
-    static constexpr int kSlots = 4;
-    struct Slots {
-        std::uint32_t rules = 0;
-        int set = 0;
-        int speed = 0;
-        std::uint8_t used = 0;
-        std::uint8_t next = 0;
-        std::int64_t block = 0;
-        int ahead[kSlots];
-        int value[kSlots];
-    };
     std::vector<Slots> slots_;
+    int count_ = 0;
 };
 
 AspectMemo g_aspectMemo;
@@ -974,11 +1136,7 @@ int SignalAspectFor(int aspectAhead, int rail, int readStep) {
         if (readStep >= 0) g_walks.Read(-from, readStep);
         return AspectAt(-from);
     }
-    const int set = x.At(from).set;
-    const int speed = x.speed[static_cast<std::size_t>(x.At(rail).prev)];
-    const std::int64_t block = x.block[static_cast<std::size_t>(rail)];
-    return g_aspectMemo.Get(rail, set, speed, block, aspectAhead,
-                            [&] { return BlockAspect(set, speed, block, aspectAhead); });
+    return g_aspectMemo.Get(rail, from, aspectAhead);
 }
 
 // Whether r begins a run whose aspects are restricted to a stop (points, or a yard entry).
@@ -1062,6 +1220,7 @@ bool FreeOrOwnBoth(int r, int i) {
 void ClaimTwin(int r, int n) {
     const int w = g_index.twin[static_cast<std::size_t>(r)];
     if (w) g_index.St(w).claim = n;
+    g_index.noClaims = false;
 }
 
 // Trains listed by the connection of their head rail, for the same-track test of the claims.
@@ -1117,6 +1276,7 @@ bool StandingTrainLeavesSoon(const Train& t) {
 // -i on its twin) when asked. Returns the tail rail, 0 after raising the simulation error.
 int CoverBody(int i, bool claims, bool* onHeadOnly) {
     RailIndex& x = g_index;
+    if (claims) x.noClaims = false;
     const Train& t = g_trains[i];
     int r = t.headRail;
     x.St(r).occupant = i;
@@ -1142,6 +1302,7 @@ int CoverBody(int i, bool claims, bool* onHeadOnly) {
 
 bool OccupyWithoutInterlocking(int i) {
     RailIndex& x = g_index;
+    x.noClaims = false;  // every claim of the pass is written below, or by CoverBody or ClaimTwin from here
     const Train& t = g_trains[i];
     const int n = -i;
     const int h = t.headRail;
@@ -1281,7 +1442,7 @@ public:
         for (int k = 1; k <= g_index.rails; ++k) StopRailsBehind(k);
         Keep();
         keptForPrevious_ = true;
-        std::swap(previous_, now_);
+        Remember();
     }
 
 private:
@@ -1292,27 +1453,38 @@ private:
     struct Inputs {
         std::uint32_t rails = 0;          // RailIndex::inputs
         std::vector<int> claims;          // every rail's claim after the occupancy
+        bool noClaims = false;            // all 0
         std::vector<std::uint8_t> unset;  // every route lever: no route set
     };
 
-    // The inputs of this pass into now_; whether they are those of the previous pass.
+    // Whether the inputs of this pass are those of the previous pass; this pass's levers into
+    // now_.unset.
     bool Gather() {
         RailIndex& x = g_index;
-        Inputs& in = now_;
-        in.rails = x.inputs;
-        bool same = in.rails == previous_.rails;
-        const std::size_t rails = static_cast<std::size_t>(x.rails) + 1;
-        in.claims.resize(rails);
-        same = same && previous_.claims.size() == rails;
-        for (std::size_t r = 1; r < rails; ++r) {
-            const int c = x.state[r].claim;
-            in.claims[r] = c;
-            if (same && previous_.claims[r] != c) same = false;
-        }
         const int levers = g_routeLevers && g_routeLeverCount > 0 ? g_routeLeverCount : 0;
-        in.unset.resize(static_cast<std::size_t>(levers) + 1);
-        for (int l = 0; l <= levers; ++l) in.unset[static_cast<std::size_t>(l)] = LeverRouteUnset(l) ? 1 : 0;
-        return same && in.unset == previous_.unset;
+        now_.unset.resize(static_cast<std::size_t>(levers) + 1);
+        for (int l = 0; l <= levers; ++l) now_.unset[static_cast<std::size_t>(l)] = LeverRouteUnset(l) ? 1 : 0;
+        const std::size_t rails = static_cast<std::size_t>(x.rails) + 1;
+        if (x.inputs != previous_.rails || previous_.claims.size() != rails || now_.unset != previous_.unset)
+            return false;
+        // Interlocking claims nothing: then the claims are 0 pass after pass.
+        if (x.noClaims && previous_.noClaims) return true;
+        const RailState* const st = x.state.data();
+        const int* const was = previous_.claims.data();
+        for (std::size_t r = 1; r < rails; ++r)
+            if (st[r].claim != was[r]) return false;
+        return true;
+    }
+
+    // This pass's inputs become the previous pass's.
+    void Remember() {
+        RailIndex& x = g_index;
+        const std::size_t rails = static_cast<std::size_t>(x.rails) + 1;
+        previous_.rails = x.inputs;
+        previous_.noClaims = x.noClaims;
+        previous_.claims.resize(rails);
+        for (std::size_t r = 1; r < rails; ++r) previous_.claims[r] = x.state[r].claim;
+        std::swap(previous_.unset, now_.unset);
     }
 
     void Keep() {

@@ -381,6 +381,39 @@ protected:
         }
     }
 
+    // What a map edit or a load may leave in the records between two seconds: any field the pass
+    // reads of a rail or a connection, fields it does not read, the disruption table's length and
+    // the top speed.
+    void EditRecords() {
+        if (Chance(40)) return;
+        Rail& x = g_rails[AnyRail()];
+        switch (Pick(0, 10)) {
+        case 0: x.target ^= 1; break;
+        case 1: x.yardTarget ^= 1; break;
+        case 2: x.twinRail = Chance(80) ? AnyRail() : (Chance(50) ? 0 : g_railCount + 3); break;
+        case 3: x.accident = Pick(0, 4); break;
+        case 4: x.pRail = g_pRailCount > 0 && Chance(80) ? Pick(1, g_pRailCount) : (Chance(50) ? 0 : g_pRailCount + 2); break;
+        case 5: x.routeLever = Pick(0, g_routeLeverCount + 1); break;
+        case 6:
+            x.routeButton = Pick(0, 3);
+            x.routeSetLever = Pick(0, 3);
+            break;
+        case 7: x.prevRail = Chance(50) ? -x.prevRail : AnyRail(); break;
+        case 8:
+            if (g_pRailCount > 0) {
+                PRail& c = g_pRails[Pick(1, g_pRailCount)];
+                const int field = Pick(0, 3);
+                if (field == 0) c.sectionKind = Pick(0, 2);
+                if (field == 1) c.open = Pick(0, 2);
+                if (field == 2) c.point = Pick(0, g_pointCount + 1);
+                if (field == 3) c.routeLock = Pick(0, 3);
+            }
+            break;
+        case 9: g_mapSetting.MaxSpeed = Pick(60, 160); break;
+        default: g_accidentRailCount = Pick(2, 3); break;
+        }
+    }
+
     // Runs the generated line for some seconds, comparing every pass; true while they agree.
     bool RunAndCompare(unsigned seed, int seconds) {
         for (int s = 0; s < seconds; ++s) {
@@ -483,6 +516,24 @@ TEST_F(RandomLine, SmallLinesWhereWalksMeetInRareWaysMatch) {
     g_mapSetting.SignalVersion = 1121;
     g_mapSetting.UseInterlocking = 0;
     EXPECT_TRUE(RunAndCompare(7099, 30));
+}
+
+// Records edited between the seconds: what changed of the rails, their connections and the
+// disruption table is read again, passes and single steps alike.
+TEST_F(RandomLine, PassesAfterRecordEditsMatchTheFirstWritten) {
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        Generate(seed, seed % 2 == 0);
+        for (int s = 0; s < 40; ++s) {
+            ASSERT_EQ(ComparePasses(), "") << "seed " << seed << ", second " << s;
+            Mutate();
+            EditRecords();
+            if (s % 4 == 0) {
+                ASSERT_EQ(CompareOnePass([] { reference::PropagateOccupancy(); }, [] { PropagateOccupancy(); }), "")
+                    << "seed " << seed << ", second " << s;
+            }
+            EditRecords();
+        }
+    }
 }
 
 // Arguments of a single step, for the comparison's plain function pointers.

@@ -288,12 +288,8 @@ struct Rides {
                     if (Add(t->diagram, t->event)) {
                         int d = g_units[u].diagram;
                         for (int steps = 0; IsDiagramIndex(d) && steps <= g_diagramCount; ++steps) {
-                            const Link& from = links[static_cast<std::size_t>(d)];
-                            d = from.next;
-                            if (!IsDiagramIndex(d)) break;
-                            const Link& to = links[static_cast<std::size_t>(d)];
-                            if (to.ride == Link::kEnds) break;
-                            if (to.ride == Link::kRides) segments.push_back(Segment{d, 0});
+                            d = links[static_cast<std::size_t>(d)].next;
+                            if (!IsDiagramIndex(d) || !Add(d, nullptr)) break;
                         }
                     }
                 }
@@ -316,11 +312,12 @@ struct Rides {
     // One diagram of the ride; false where riding ends (a diagram coupled behind another).
     bool Add(int d, const DEvent* from) {
         if (!IsDiagramIndex(d)) return true;
-        const Diagram& dg = g_diagrams[d];
-        if (dg.frontCoupled != 0) return false;
-        if (!CarriesPassengers(dg) || !dg.events) return true;
+        const Link& l = links[static_cast<std::size_t>(d)];
+        if (l.ride == Link::kEnds) return false;
+        if (l.ride == Link::kSkipped) return true;
         int start = 0;
         if (from) {
+            const Diagram& dg = g_diagrams[d];
             const std::ptrdiff_t p = from - dg.events;
             if (p < 0 || p >= dg.eventCapacity) return true;
             start = static_cast<int>(p);
@@ -330,7 +327,8 @@ struct Rides {
     }
 
 private:
-    // What a unit's walk reads of a diagram, as Add would judge it from its start.
+    // What a unit's walk reads of a diagram: its next one, and whether riding it ends the walk
+    // (coupled behind another), skips it (no passenger service or no events) or rides it.
     struct Link {
         enum : unsigned char { kSkipped, kRides, kEnds };
         int next;
@@ -383,8 +381,11 @@ struct Targets {
     }
 };
 
+// Earlier than every event time: FirstStopAt with it takes a stop at any time.
+constexpr std::int64_t kAnyTime = std::int64_t{INT_MIN} - 1;
+
 // First stop of the view at station x from position `from` on whose time is later than tv
-// (any time when tv is INT_MIN); null when none.
+// (any time with kAnyTime); null when none.
 const passenger::StopPos* FirstStopAt(const TimetableIndex& index, int d, int x, int from, std::int64_t tv) {
     int n = 0;
     const passenger::StopPos* stops = index.StopsOf(d, x, &n);
@@ -407,16 +408,8 @@ bool Ride(const TimetableIndex& index, int d, const passenger::StopPos& board, i
     if (!tg.CanImprove(board.suffixMin, board.suffixMask)) return v1 != 0 && StopAtAfter(index, d, a, p);
     const DiagramView& v = index.View(d);
     // With a change station the ride ends before the first stop at the origin after p.
-    int end = INT_MAX;
-    if (v1 != 0) {
-        int n = 0;
-        const passenger::StopPos* stops = index.StopsOf(d, a, &n);
-        for (int k = 0; k < n; ++k)
-            if (stops[k].pos > p) {
-                end = stops[k].pos;
-                break;
-            }
-    }
+    const passenger::StopPos* cut = v1 != 0 ? FirstStopAt(index, d, a, p + 1, kAnyTime) : nullptr;
+    const int end = cut ? cut->pos : INT_MAX;
     bool improved = false;
     const std::size_t count = v.arrivals.size();
     for (std::size_t k = static_cast<std::size_t>(v.arrivalAfter[static_cast<std::size_t>(p)]);
@@ -454,7 +447,7 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
     // The bounds are taken where a pass first needs them: many passes find nothing to ride.
     Targets tg{st.nextDiagram, st.bestArrival, Stations(), v != 0 ? a : 0};
     const int boardAt = v != 0 ? v : a;
-    const std::int64_t after = v != 0 ? static_cast<std::int64_t>(tv) : std::int64_t{INT_MIN} - 1;
+    const std::int64_t after = v != 0 ? static_cast<std::int64_t>(tv) : kAnyTime;
     auto boarding = [&](const Segment& s) -> const passenger::StopPos* {
         if (s.diagram > index.Count()) return nullptr;
         return FirstStopAt(index, s.diagram, boardAt, s.start, after);

@@ -192,6 +192,11 @@ struct RailIndex {
     bool keepClaims = false;
     // No claim has been written since a new pass began with every claim 0: the claims are all 0.
     bool noClaims = false;
+    // Every claim of a pass is written here, so that noClaims knows of it.
+    void Claim(int r, int c) {
+        St(r).claim = c;
+        noClaims = false;
+    }
 
     // The link indexes compared field by field with a full rederivation after every update for
     // the changed rails only (a debug switch, for tests).
@@ -1219,8 +1224,7 @@ bool FreeOrOwnBoth(int r, int i) {
 
 void ClaimTwin(int r, int n) {
     const int w = g_index.twin[static_cast<std::size_t>(r)];
-    if (w) g_index.St(w).claim = n;
-    g_index.noClaims = false;
+    if (w) g_index.Claim(w, n);
 }
 
 // Trains listed by the connection of their head rail, for the same-track test of the claims.
@@ -1276,7 +1280,6 @@ bool StandingTrainLeavesSoon(const Train& t) {
 // -i on its twin) when asked. Returns the tail rail, 0 after raising the simulation error.
 int CoverBody(int i, bool claims, bool* onHeadOnly) {
     RailIndex& x = g_index;
-    if (claims) x.noClaims = false;
     const Train& t = g_trains[i];
     int r = t.headRail;
     x.St(r).occupant = i;
@@ -1292,7 +1295,7 @@ int CoverBody(int i, bool claims, bool* onHeadOnly) {
         RailState& st = x.St(r);
         st.occupant = i;
         if (claims) {
-            st.claim = i;
+            x.Claim(r, i);
             ClaimTwin(r, -i);
         }
         rem -= x.At(r).length;
@@ -1302,20 +1305,19 @@ int CoverBody(int i, bool claims, bool* onHeadOnly) {
 
 bool OccupyWithoutInterlocking(int i) {
     RailIndex& x = g_index;
-    x.noClaims = false;  // every claim of the pass is written below, or by CoverBody or ClaimTwin from here
     const Train& t = g_trains[i];
     const int n = -i;
     const int h = t.headRail;
     const bool conflict = x.Is(h, kHasTarget) && EarlierTrainOnTrack(i);
 
     std::int64_t d = static_cast<std::int64_t>(BrakingDistance(i)) + t.headPosition - x.At(h).length;
-    if (x.St(h).claim >= 0) x.St(h).claim = i;
+    if (x.St(h).claim >= 0) x.Claim(h, i);
     if (!conflict) ClaimTwin(h, n);
 
     int r = x.At(h).next;
     for (int steps = 0; x.Valid(r) && d > 0 && steps < x.rails; ++steps) {
         d -= x.At(r).length;
-        if (x.St(r).claim >= 0) x.St(r).claim = i;
+        if (x.St(r).claim >= 0) x.Claim(r, i);
         ClaimTwin(r, n);
         r = x.At(r).next;
     }
@@ -1344,10 +1346,10 @@ bool OccupyWithoutInterlocking(int i) {
     y = onHeadOnly ? x.At(h).prev : tail;
     for (int steps = 0; x.Valid(y) && steps < x.rails; ++steps) {
         if (!x.Is(y, kSectionHeld) || !FreeOrOwnBoth(y, i)) break;
-        x.St(y).claim = n;
+        x.Claim(y, n);
         const int z = x.At(y).prev;
         if (!x.Valid(z) || !FreeOrOwnBoth(z, i)) break;
-        if (x.At(z).point != 0) x.St(z).claim = n;
+        if (x.At(z).point != 0) x.Claim(z, n);
         y = z;
     }
     return true;

@@ -163,7 +163,8 @@ private:
 
 // Text form of a snapshot (the rollback files and the stack.csv section of executed data). The
 // stream is in text mode; with crlfEnds it is binary and the rows end in CR LF themselves (the
-// same bytes on disk, written faster). The text is made in memory and handed to the stream whole.
+// same bytes on disk, written faster). The text is made in memory and handed to the stream in
+// pieces of 64 KB.
 // With a cache the text of the rows that did not change since its last write is taken from it
 // (the same bytes as without). Returns 0 when the stream reported a write error, else 1; the
 // caller reports open and close failures.

@@ -3,7 +3,13 @@
 // moves (the stops are kept from the last second) and when the claims change every second.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <vector>
+
+#include "headless_env.h"
 #include "linegen.h"
+#include "model/point.h"
+#include "sim/day_run.h"
 #include "model/map_setting.h"
 #include "model/rail.h"
 #include "model/series.h"
@@ -102,6 +108,82 @@ void BM_DigitalAtcSecond(benchmark::State& state) {
     Free();
 }
 BENCHMARK(BM_DigitalAtcSecond)->RangeMultiplier(4)->Range(16, 1024)->Complexity(benchmark::oN);
+
+// The benchmark line at 9:00 with its trains on the way: the rails read and written back alone,
+// a whole pass, the same with the caches filled by other work between passes (as the rest of the
+// second does), and a pass after a point throw (thrown back and forth).
+bool AtNine() {
+    bench::HeadlessEnv& env = bench::HeadlessEnv::Get();
+    static bool ran = false, ok = false;
+    if (ran) return ok;
+    ran = true;
+    if (!env.error.empty() || !env.Load("data/dia_data/VelmoraBenchmarkLine.kqb")) return false;
+    RunDay(env.vm, 9 * 3600);
+    ok = g_railCount > 0;
+    return ok;
+}
+
+void BM_BenchmarkLineRead(benchmark::State& state) {
+    if (!AtNine()) return state.SkipWithError("the file does not load");
+    for (auto _ : state) LeverStopCheck(1, nullptr, nullptr);
+}
+BENCHMARK(BM_BenchmarkLineRead)->Unit(benchmark::kMicrosecond);
+
+void BM_BenchmarkLinePass(benchmark::State& state) {
+    if (!AtNine()) return state.SkipWithError("the file does not load");
+    for (auto _ : state) UpdateSignals();
+}
+BENCHMARK(BM_BenchmarkLinePass)->Unit(benchmark::kMicrosecond);
+
+void Evict(std::vector<char>& other) {
+    for (std::size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<char>(other[i] + 1);
+}
+
+void BM_BenchmarkLinePassCold(benchmark::State& state) {
+    if (!AtNine()) return state.SkipWithError("the file does not load");
+    std::vector<char> other(8u << 20);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Evict(other);
+        state.ResumeTiming();
+        UpdateSignals();
+    }
+}
+BENCHMARK(BM_BenchmarkLinePassCold)->Unit(benchmark::kMicrosecond);
+
+void BM_BenchmarkLineReadCold(benchmark::State& state) {
+    if (!AtNine()) return state.SkipWithError("the file does not load");
+    std::vector<char> other(8u << 20);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Evict(other);
+        state.ResumeTiming();
+        LeverStopCheck(1, nullptr, nullptr);
+    }
+}
+BENCHMARK(BM_BenchmarkLineReadCold)->Unit(benchmark::kMicrosecond);
+
+// A point no train stands on or claims, thrown from position to position.
+void BM_BenchmarkLinePassAfterThrow(benchmark::State& state) {
+    if (!AtNine()) return state.SkipWithError("the file does not load");
+    int point = 0;
+    for (int p = 1; p <= g_pointCount && !point; ++p) {
+        const Point& pt = g_points[p];
+        if (pt.positions < 2) continue;
+        bool free = true;
+        for (int j = 0; j < kPointRails; ++j) {
+            const int r = pt.rails[j];
+            if (IsRailIndex(r) && (g_rails[r].claim != 0 || g_rails[r].occupant != 0)) free = false;
+        }
+        if (free) point = p;
+    }
+    if (!point) return state.SkipWithError("no free point");
+    for (auto _ : state) {
+        SetPointPosition(point, (g_points[point].position + 1) % g_points[point].positions);
+        UpdateSignals();
+    }
+}
+BENCHMARK(BM_BenchmarkLinePassAfterThrow)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

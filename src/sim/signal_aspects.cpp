@@ -130,8 +130,7 @@ struct RailState {
     int claim;
     int previousClaim;
     int occupant;
-    // Without branches: most rails are as they were. (Read word by word: a rail's state is
-    // compared right after one of its words is written, which a wider read would wait for.)
+    // Without branches: most rails are as they were.
     bool operator==(const RailState& o) const {
         return (static_cast<unsigned>(aspect ^ o.aspect) | static_cast<unsigned>(source ^ o.source) |
                 static_cast<unsigned>(claim ^ o.claim) | static_cast<unsigned>(previousClaim ^ o.previousClaim) |
@@ -254,6 +253,8 @@ private:
         unsigned railCount = 0;
     };
     void ReadRail(int r, const Rail& x, const Reading& g);
+    template <bool kReadAll, bool kFresh>
+    void ReadRecords(const Reading& g);
     bool SameConnectionsAndDisruptions(const Reading& g, bool* someConnectionChanged);
     std::vector<RecordWords> seen_;
     std::vector<int> seenAccident_;
@@ -394,6 +395,49 @@ bool RailIndex::SameConnectionsAndDisruptions(const Reading& g, bool* someConnec
     return same;
 }
 
+// Most seconds no rail's fields differ from the last pass's: a rail is read again only when the
+// words of its record the fields come from, or its disruption, differ (its connection is looked
+// at apart). Made once for each way a pass reads, so that the loop tests nothing else per rail.
+template <bool kReadAll, bool kFresh>
+void RailIndex::ReadRecords(const Reading& g) {
+    RailState* const T = state.data();
+    RailState* const B = stored.data();
+    const int* const A = start_.data();
+    const RecordWords* const seen = seen_.data();
+    const int* const seenAccident = seenAccident_.data();
+    const Rail* const records = g_rails;
+    const int n = rails;
+    constexpr int kAheadOfUse = 16;  // rails read ahead of their turn: the records are far apart
+    for (int r = 1; r <= n; ++r) {
+        if (r + kAheadOfUse <= n) {
+            const char* next = reinterpret_cast<const char*>(&records[r + kAheadOfUse]);
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + offsetof(Rail, claim));
+            __builtin_prefetch(next + offsetof(Rail, occupant));
+        }
+        const Rail& x = records[r];
+        const std::size_t i = static_cast<std::size_t>(r);
+        if (kReadAll || !SameWords(x, seen[i]) || x.accident != seenAccident[i]) ReadRail(r, x, g);
+        // What the record holds is kept beside it, so that the pass's end compares with the
+        // compact copy instead of the records again.
+        const RailState held{x.aspect, x.aspectSource, x.claim, x.previousClaim, x.occupant};
+        RailState& b = B[i];
+        b.aspect = held.aspect;
+        b.source = held.source;
+        b.claim = held.claim;
+        b.previousClaim = held.previousClaim;
+        b.occupant = held.occupant;
+        // A new pass starts with every rail at its speed (ATS: the clear aspect of its own set,
+        // or of the first set ahead), no source, no claim and no occupant.
+        RailState& t = T[i];
+        t.aspect = kFresh ? A[i] : held.aspect;
+        t.source = kFresh ? 0 : held.source;
+        t.claim = kFresh ? 0 : held.claim;
+        t.previousClaim = held.previousClaim;
+        t.occupant = kFresh ? 0 : held.occupant;
+    }
+}
+
 void RailIndex::Build(Start start) {
     const int n = g_rails && g_railCount > 0 ? g_railCount : 0;
     const std::size_t size = static_cast<std::size_t>(n) + 1;
@@ -434,44 +478,17 @@ void RailIndex::Build(Start start) {
     changed_.clear();
     previous_.clear();
     linksDiffer_ = othersDiffer_ = false;
-    RailState* const T = state.data();
-    RailState* const B = stored.data();
-    const int* const A = start_.data();
-    const RecordWords* const seen = seen_.data();
-    const int* const seenAccident = seenAccident_.data();
-    // Most seconds no rail's fields differ from the last pass's: a rail is read again only when
-    // the words of its record the fields come from, or its connection, differ.
-    const Rail* const records = g_rails;
-    constexpr int kAheadOfUse = 16;  // rails read ahead of their turn: the records are far apart
-    for (int r = 1; r <= n; ++r) {
-        if (r + kAheadOfUse <= n) {
-            const char* next = reinterpret_cast<const char*>(&records[r + kAheadOfUse]);
-            __builtin_prefetch(next);
-            __builtin_prefetch(next + offsetof(Rail, claim));
-            __builtin_prefetch(next + offsetof(Rail, occupant));
-        }
-        const Rail& x = records[r];
-        const std::size_t i = static_cast<std::size_t>(r);
-        if (readAll || !SameWords(x, seen[i]) || x.accident != seenAccident[i]) ReadRail(r, x, g);
-        // What the record holds is kept beside it, so that the pass's end compares with the
-        // compact copy instead of the records again.
-        RailState& b = B[i];
-        b.aspect = x.aspect;
-        b.source = x.aspectSource;
-        b.claim = x.claim;
-        b.previousClaim = x.previousClaim;
-        b.occupant = x.occupant;
-        // A new pass starts with every rail at its speed (ATS: the clear aspect of its own set,
-        // or of the first set ahead), no source, no claim and no occupant.
-        RailState& t = T[i];
-        if (fresh) {
-            t.aspect = A[i];
-            t.source = t.claim = t.occupant = 0;
-            t.previousClaim = b.previousClaim;
-        } else {
-            t = b;
-        }
+    if (readAll) {
+        if (fresh)
+            ReadRecords<true, true>(g);
+        else
+            ReadRecords<true, false>(g);
+    } else if (fresh) {
+        ReadRecords<false, true>(g);
+    } else {
+        ReadRecords<false, false>(g);
     }
+    const RecordWords* const seen = seen_.data();
     if (someConnectionChanged && !readAll) {
         // A thrown point opens and closes connections: their rails are read again.
         for (int r = 1; r <= n; ++r) {
@@ -523,22 +540,42 @@ void RailIndex::Build(Start start) {
 }
 
 void RailIndex::Store() {
-    RailState* const T = state.data();
+    const RailState* const T = state.data();
     const RailState* const B = stored.data();
     Rail* const records = g_rails;
-    const bool claimsKept = keepClaims;
-    for (int r = 1; r <= rails; ++r) {
-        const std::size_t i = static_cast<std::size_t>(r);
-        RailState& v = T[i];
-        if (claimsKept) v.previousClaim = v.claim;
-        if (v == B[i]) continue;
+    // The pass's state is read once per rail, with this pass's claims as the previous claims
+    // when it ran to its end; nothing reads it again before the next pass starts afresh.
+    auto write = [&](int r, const RailState& v) {
         Rail& x = records[r];
         x.aspect = v.aspect;
         x.aspectSource = v.source;
         x.claim = v.claim;
         x.previousClaim = v.previousClaim;
         x.occupant = v.occupant;
+    };
+#if defined(__SSE2__)
+    static_assert(sizeof(RailState) == 5 * sizeof(int) && offsetof(RailState, previousClaim) == 3 * sizeof(int) &&
+                      offsetof(RailState, occupant) == 4 * sizeof(int),
+                  "aspect, source, claim, previous claim in one block, the occupant after it");
+    auto block = [](const RailState& v) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&v)); };
+    for (int r = 1; r <= rails; ++r) {
+        const std::size_t i = static_cast<std::size_t>(r);
+        __m128i v = block(T[i]);
+        if (keepClaims) v = _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 0));
+        const bool same = _mm_movemask_epi8(_mm_cmpeq_epi32(v, block(B[i]))) == 0xFFFF && T[i].occupant == B[i].occupant;
+        if (same) continue;
+        RailState w;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&w), v);
+        w.occupant = T[i].occupant;
+        write(r, w);
     }
+#else
+    for (int r = 1; r <= rails; ++r) {
+        RailState v = T[static_cast<std::size_t>(r)];
+        if (keepClaims) v.previousClaim = v.claim;
+        if (!(v == B[static_cast<std::size_t>(r)])) write(r, v);
+    }
+#endif
 }
 
 void RailIndex::Derive() {

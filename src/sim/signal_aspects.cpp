@@ -890,10 +890,9 @@ public:
     }
     void EndWalk() { current_ = 0; }
 
-    // The log as it stands, to return to with Rollback: every change made after it is noted.
+    // The log as it stands, to return to with Rollback: what a rail held is noted before its
+    // first change after it.
     void Checkpoint() {
-        saved_.marks = marks_;
-        saved_.firstRead = firstRead_;
         saved_.dirty = dirty_;
         saved_.reads = reads_.size();
         saved_.readRails = readRails_.size();
@@ -906,10 +905,10 @@ public:
     // Back to the checkpoint, for a pass that starts from the same state; false without one.
     bool Rollback() {
         if (!checkpoint_) return false;
-        for (int r : journal_) {
-            const std::size_t i = static_cast<std::size_t>(r);
-            marks_[i] = saved_.marks[i];
-            firstRead_[i] = saved_.firstRead[i];
+        for (const Undo& u : journal_) {
+            const std::size_t i = static_cast<std::size_t>(u.rail);
+            marks_[i] = u.mark;
+            firstRead_[i] = u.firstRead;
         }
         ClearJournal();
         reads_.resize(saved_.reads);
@@ -985,10 +984,10 @@ private:
         std::uint8_t& noted = journaled_[static_cast<std::size_t>(r)];
         if (noted) return;
         noted = 1;
-        journal_.push_back(r);
+        journal_.push_back(Undo{r, marks_[static_cast<std::size_t>(r)], firstRead_[static_cast<std::size_t>(r)]});
     }
     void ClearJournal() {
-        for (int r : journal_) journaled_[static_cast<std::size_t>(r)] = 0;
+        for (const Undo& u : journal_) journaled_[static_cast<std::size_t>(u.rail)] = 0;
         journal_.clear();
     }
     void Dirty(std::uint32_t w, int step) {
@@ -1005,15 +1004,19 @@ private:
     std::uint32_t base_ = 1, next_ = 1, current_ = 0;
 
     struct Saved {
-        std::vector<Mark> marks;
-        std::vector<int> firstRead;
         std::vector<int> dirty;
         std::size_t reads = 0, readRails = 0;
         std::uint32_t base = 1, next = 1;
     };
     Saved saved_;
     bool checkpoint_ = false;
-    std::vector<int> journal_;             // rails whose mark or read notes changed since the checkpoint
+    // A rail's mark and latest read note as they stood at the checkpoint.
+    struct Undo {
+        int rail;
+        Mark mark;
+        int firstRead;
+    };
+    std::vector<Undo> journal_;            // the rails changed since the checkpoint, as they were
     std::vector<std::uint8_t> journaled_;  // per rail: in the journal
 };
 

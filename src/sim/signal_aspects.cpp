@@ -1496,6 +1496,7 @@ private:
         std::uint32_t rails = 0;          // RailIndex::inputs
         std::vector<int> claims;          // every rail's claim after the occupancy
         bool noClaims = false;            // all 0
+        bool zeros = true;                // claims holds 0s only
         std::vector<std::uint8_t> unset;  // every route lever: no route set
     };
 
@@ -1525,7 +1526,13 @@ private:
         previous_.rails = x.inputs;
         previous_.noClaims = x.noClaims;
         previous_.claims.resize(rails);
-        for (std::size_t r = 1; r < rails; ++r) previous_.claims[r] = x.state[r].claim;
+        if (x.noClaims) {
+            // Interlocking claims nothing: the copy holds 0s already unless claims were copied.
+            if (!previous_.zeros) std::fill(previous_.claims.begin(), previous_.claims.end(), 0);
+        } else {
+            for (std::size_t r = 1; r < rails; ++r) previous_.claims[r] = x.state[r].claim;
+        }
+        previous_.zeros = x.noClaims;
         std::swap(previous_.unset, now_.unset);
     }
 

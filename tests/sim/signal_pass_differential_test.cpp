@@ -518,6 +518,27 @@ TEST_F(RandomLine, SmallLinesWhereWalksMeetInRareWaysMatch) {
     EXPECT_TRUE(RunAndCompare(7099, 30));
 }
 
+// Every train off the line for a second, then back where it stood: the claims the trains make
+// again are those of two seconds before, with a second without any claim between.
+TEST_F(RandomLine, TrainsOffTheLineForASecondMatch) {
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        Generate(seed, seed % 2 == 0);
+        g_mapSetting.UseInterlocking = 0;
+        for (int s = 0; s < 12; ++s) {
+            ASSERT_EQ(ComparePasses(), "") << "seed " << seed << ", second " << s;
+            std::vector<int> heads;
+            for (int i = 1; IsTrainIndex(i); ++i) {
+                heads.push_back(g_trains[i].headRail);
+                g_trains[i].headRail = 0;
+            }
+            ASSERT_EQ(ComparePasses(), "") << "seed " << seed << ", second " << s << ", no train on the line";
+            for (int i = 1; IsTrainIndex(i); ++i) g_trains[i].headRail = heads[static_cast<std::size_t>(i - 1)];
+            ASSERT_EQ(ComparePasses(), "") << "seed " << seed << ", second " << s << ", the trains back";
+            if (s % 3 == 2) Mutate();
+        }
+    }
+}
+
 // Records edited between the seconds: what changed of the rails, their connections and the
 // disruption table is read again, passes and single steps alike.
 TEST_F(RandomLine, PassesAfterRecordEditsMatchTheFirstWritten) {

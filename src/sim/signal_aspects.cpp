@@ -179,6 +179,9 @@ struct RailIndex {
     int ClearOf(int set) const { return clear[set >= 0 && set < kSignalSetMax ? set : 0]; }
     // PrevOf of rail_access.h for any index: 0 outside the table.
     int Prev(int r) const { return Valid(r) ? At(r).prev : 0; }
+    // The aspect a new pass starts rail r with, before any stop (the starting aspects stay while
+    // RailIndex::inputs does).
+    int StartAspect(int r) const { return start_[static_cast<std::size_t>(r)]; }
 
     // How a pass starts from the rails: from their state as it stands (a step called on its
     // own), or afresh with no claims and occupants and the aspects a pass starts from.
@@ -1472,9 +1475,8 @@ public:
         const bool same = Gather();
         if (keptForPrevious_ && same && g_walks.Rollback()) {
             RailIndex& x = g_index;
-            for (int r = 1; r <= x.rails; ++r) {
-                const Shown& v = shown_[static_cast<std::size_t>(r)];
-                RailState& st = x.St(r);
+            for (const Shown& v : shown_) {
+                RailState& st = x.St(v.rail);
                 st.aspect = v.aspect;
                 st.source = v.source;
             }
@@ -1488,7 +1490,9 @@ public:
     }
 
 private:
+    // A rail the stops left otherwise than the pass starts it (its starting aspect, no source).
     struct Shown {
+        int rail;
         int aspect;
         int source;
     };
@@ -1538,8 +1542,11 @@ private:
 
     void Keep() {
         RailIndex& x = g_index;
-        shown_.resize(static_cast<std::size_t>(x.rails) + 1);
-        for (int r = 1; r <= x.rails; ++r) shown_[static_cast<std::size_t>(r)] = Shown{x.St(r).aspect, x.St(r).source};
+        shown_.clear();
+        for (int r = 1; r <= x.rails; ++r) {
+            const RailState& st = x.St(r);
+            if (st.aspect != x.StartAspect(r) || st.source != 0) shown_.push_back(Shown{r, st.aspect, st.source});
+        }
         g_walks.Checkpoint();
     }
 

@@ -10,6 +10,7 @@
 #include "linegen.h"
 #include "model/point.h"
 #include "sim/day_run.h"
+#include "sim/point_control.h"
 #include "model/map_setting.h"
 #include "model/rail.h"
 #include "model/series.h"
@@ -162,6 +163,20 @@ void BM_BenchmarkLineReadCold(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BenchmarkLineReadCold)->Unit(benchmark::kMicrosecond);
+
+// The automatic point control of one second, with the caches filled by other work before it;
+// the trains stand, so after the first seconds no point moves.
+void BM_BenchmarkLinePointControlCold(benchmark::State& state) {
+    if (!AtNine()) return state.SkipWithError("the file does not load");
+    std::vector<char> other(8u << 20);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Evict(other);
+        state.ResumeTiming();
+        PointControlTick();
+    }
+}
+BENCHMARK(BM_BenchmarkLinePointControlCold)->Unit(benchmark::kMicrosecond);
 
 // A point no train stands on or claims, thrown from position to position.
 void BM_BenchmarkLinePassAfterThrow(benchmark::State& state) {

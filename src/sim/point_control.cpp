@@ -323,11 +323,17 @@ void PointControlTick() {
         for (int& seen : pt.slotSeen) seen = 0;
     }
     MarkTrainsOnPoints();
-    // Claims are few: the rail's point is looked up only under one.
-    for (int r = 1; IsRailIndex(r); ++r) {
-        if (g_rails[r].claim == 0) continue;
+    // Claims are few: the rail's point is looked up only under one. The records are far apart,
+    // so each is asked for well before its turn.
+    const Rail* const rails = g_rails;
+    const int railCount = rails ? g_railCount : 0;
+    constexpr int kAheadOfUse = 48;
+    for (int r = 1; r <= railCount; ++r) {
+        if (r + kAheadOfUse <= railCount) __builtin_prefetch(&rails[r + kAheadOfUse].claim);
+        const int claim = rails[r].claim;
+        if (claim == 0) continue;
         const int p = simrail::PointOf(r);
-        if (IsPointIndex(p)) g_points[p].claimant = simrail::AbsLink(g_rails[r].claim);
+        if (IsPointIndex(p)) g_points[p].claimant = simrail::AbsLink(claim);
     }
     for (int p = 1; IsPointIndex(p); ++p) {
         Point& pt = g_points[p];

@@ -7,6 +7,8 @@
 // the demand makes passengers only where a pair's rate passes 1800 an hour.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "headless_env.h"
 #include "model/passenger_setting.h"
 #include "model/settings.h"
@@ -14,6 +16,7 @@
 #include "model/train.h"
 #include "sim/day_run.h"
 #include "sim/passenger_flow.h"
+#include "sim/passenger_index.h"
 #include "sim/passenger_routes.h"
 #include "sim/train_step.h"
 
@@ -72,6 +75,26 @@ void BM_TrainStep(benchmark::State& state) {
         ++g_simTime;
         StepTrains(&bench::HeadlessEnv::Get().vm);
     }
+    Stop();
+}
+
+// The check of the live timetable index the first search of a second makes, on a cache the rest
+// of the second has filled with other work (range(1) 0) or right after the last check (1).
+void BM_TimetableCheck(benchmark::State& state) {
+    if (!Start(state, 0)) return;
+    static std::vector<char> other(8 << 20, 1);
+    const bool cold = state.range(1) == 0;
+    long sum = 0;
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            for (std::size_t k = 0; k < other.size(); k += 64) sum += ++other[k];
+            state.ResumeTiming();
+        }
+        ++g_simTime;
+        benchmark::DoNotOptimize(passenger::LiveTimetable().Count());
+    }
+    benchmark::DoNotOptimize(sum);
     Stop();
 }
 
@@ -150,6 +173,7 @@ void BM_Day(benchmark::State& state) {
 BENCHMARK(BM_PassengerTick)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PassengerExchange)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TrainStep)->ArgsProduct({{0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TimetableCheck)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConventionalRoutesFrom)->ArgsProduct({{0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConventionalRoutesFromInitial)->ArgsProduct({{0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RouteSearchTable)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);

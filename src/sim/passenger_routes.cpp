@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "model/accident.h"
@@ -262,6 +263,8 @@ struct Rides {
     std::vector<int> diagramStart;
     std::vector<int> bySegment;
     std::vector<int> handled;  // segment -> pass stamp
+    // What each change station's first pass was given (its first leg's diagram and arrival).
+    std::vector<std::pair<int, int>> given;
     bool anyReset = false;
     int stamp = 0;
     // Taken once: nothing edits the timetable while the passes of one origin run.
@@ -693,8 +696,21 @@ void ConventionalRoutesFrom(int a) {
         Rides* outer = g_rides;
         g_rides = &rides;
         ConventionalConnections(a, 0, 0, g_simTime);
+        // A change station's second pass given what its first was given finds nothing: the first
+        // left every station at most what the rides from there offer (a ride it passed over could
+        // lower nothing, and none offers the origin: every arrival is a stop, and a ride ends
+        // before its next stop there), and later passes only lower values. A held train's reset
+        // raises them: with one, every pass runs.
+        auto& given = rides.given;
+        given.resize(static_cast<std::size_t>(stations) + 1);
         for (int round = 0; round < 2; ++round)
-            for (int v = 1; v <= stations; ++v) ConventionalConnections(a, v, st.nextDiagram[v], st.bestArrival[v]);
+            for (int v = 1; v <= stations; ++v) {
+                const std::pair<int, int> now{st.nextDiagram[v], st.bestArrival[v]};
+                auto& first = given[static_cast<std::size_t>(v)];
+                if (round == 0) first = now;
+                else if (!rides.anyReset && first == now) continue;
+                ConventionalConnections(a, v, now.first, now.second);
+            }
         g_rides = outer;
     });
 }

@@ -167,6 +167,33 @@ TEST_F(PassengerRoutes, SameTablesAsThePlainWalksOnRandomTimetables) {
     EXPECT_GT(compared, 5000);
 }
 
+// A held train takes back the routes over every diagram its unit is named on, also where
+// another unit's chain runs it (a train of several units): the second round of the change
+// passes then has to lay some of them again.
+TEST_F(PassengerRoutes, HeldTrainsTakeBackRoutesOverTheirDiagramsInOtherChains) {
+    model::SeedRandom(515151);
+    int reached = 0, held = 0;
+    for (int round = 0; round < 400; ++round) {
+        RandomLine(3 + Draw(6), 4 + Draw(30));
+        for (int d = 1; d <= g_diagramCount; ++d)
+            if (Draw(3) == 0) g_diagrams[d].unit = 1 + Draw(g_unitCount);
+        for (int t = 1; t <= g_trainCount; ++t) held += plain::Held(g_trains[t]) ? 1 : 0;
+        g_simTime = 5 * 3600 + 60 * Draw(200);
+        for (int a = 1; a <= g_stationCount; ++a) {
+            ConventionalRoutesFrom(a);
+            const plain::Live live = plain::RoutesFrom(a, g_simTime);
+            for (int b = 1; b <= g_stationCount; ++b) {
+                ASSERT_EQ(live.next[b], g_stations[a].nextDiagram[b]) << round << " " << a << "->" << b;
+                ASSERT_EQ(live.best[b], g_stations[a].bestArrival[b]) << round << " " << a << "->" << b;
+                if (live.best[b] != INT_MAX) ++reached;
+            }
+        }
+        simtest::FreeLine();
+    }
+    EXPECT_GT(reached, 500);
+    EXPECT_GT(held, 40);
+}
+
 // Everything the searches read of an index, compared field by field.
 void ExpectSameIndex(const passenger::TimetableIndex& x, const passenger::TimetableIndex& y, int stations) {
     ASSERT_EQ(x.Count(), y.Count());

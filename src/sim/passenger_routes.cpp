@@ -1,9 +1,9 @@
 #include "sim/passenger_routes.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "model/accident.h"
@@ -263,8 +263,6 @@ struct Rides {
     std::vector<int> diagramStart;
     std::vector<int> bySegment;
     std::vector<int> handled;  // segment -> pass stamp
-    // What each change station's first pass was given (its first leg's diagram and arrival).
-    std::vector<std::pair<int, int>> given;
     bool anyReset = false;
     int stamp = 0;
     // Taken once: nothing edits the timetable while the passes of one origin run.
@@ -659,6 +657,27 @@ void SearchPassengerRoutes(PassengerRouteEntry* table, int g, int o, int train, 
 
 // ---- conventional ----
 
+// What a change station's pass is given: its first leg's diagram, the arrival there and (planned
+// routes) the first leg's boarding time.
+using Given = std::array<int, 3>;
+
+// The two rounds of change passes of one origin. A change station's second pass given what its
+// first was given finds nothing: the first left every station at most what the rides from there
+// offer (a ride it passed over could lower nothing), and the passes only lower values, so it is
+// left out, unless everyPass (something between the passes may raise values).
+template <class Take, class Pass>
+void ChangeRounds(int stations, bool everyPass, Take take, Pass pass) {
+    std::vector<Given> first(static_cast<std::size_t>(std::max(stations, 0)) + 1);
+    for (int round = 0; round < 2; ++round)
+        for (int v = 1; v <= stations; ++v) {
+            const Given now = take(v);
+            Given& given = first[static_cast<std::size_t>(v)];
+            if (round == 0) given = now;
+            else if (!everyPass && given == now) continue;
+            pass(v, now);
+        }
+}
+
 // The kept rides, or a fresh set where the kept one is in use (a search started inside another).
 template <class Use>
 void WithRides(Use use) {
@@ -696,21 +715,11 @@ void ConventionalRoutesFrom(int a) {
         Rides* outer = g_rides;
         g_rides = &rides;
         ConventionalConnections(a, 0, 0, g_simTime);
-        // A change station's second pass given what its first was given finds nothing: the first
-        // left every station at most what the rides from there offer (a ride it passed over could
-        // lower nothing, and none offers the origin: every arrival is a stop, and a ride ends
-        // before its next stop there), and later passes only lower values. A held train's reset
-        // raises them: with one, every pass runs.
-        auto& given = rides.given;
-        given.resize(static_cast<std::size_t>(stations) + 1);
-        for (int round = 0; round < 2; ++round)
-            for (int v = 1; v <= stations; ++v) {
-                const std::pair<int, int> now{st.nextDiagram[v], st.bestArrival[v]};
-                auto& first = given[static_cast<std::size_t>(v)];
-                if (round == 0) first = now;
-                else if (!rides.anyReset && first == now) continue;
-                ConventionalConnections(a, v, now.first, now.second);
-            }
+        // No ride offers the origin here (every arrival is a stop, and a ride ends before its
+        // next stop there); a held train's reset raises values, so with one every pass runs.
+        ChangeRounds(
+            stations, rides.anyReset, [&](int v) { return Given{st.nextDiagram[v], st.bestArrival[v], 0}; },
+            [&](int v, const Given& g) { ConventionalConnections(a, v, g[0], g[1]); });
         g_rides = outer;
     });
 }
@@ -731,9 +740,10 @@ void ConventionalRoutesFromInitial(int a) {
     }
     const TimetableIndex& index = passenger::InitialTimetable();
     InitialPass(index, a, 0, 0, g_simTime, 0);
-    for (int round = 0; round < 2; ++round)
-        for (int v = 1; v <= stations; ++v)
-            InitialPass(index, a, v, st.firstLegDiagram[v], st.plannedArrival[v], st.firstLegBoarding[v]);
+    ChangeRounds(
+        stations, false,
+        [&](int v) { return Given{st.firstLegDiagram[v], st.plannedArrival[v], st.firstLegBoarding[v]}; },
+        [&](int v, const Given& g) { InitialPass(index, a, v, g[0], g[1], g[2]); });
 }
 
 void ConventionalRoutesNow() {

@@ -45,10 +45,21 @@ void Stop() {
     g_useRandom = 0;
 }
 
-// Phase 5 of one simulated second, the conventional model (state.range(1) 0) or the route search (1).
+// Fills the caches with other work, as the rest of a simulated second does.
+void OtherWork(benchmark::State& state) {
+    static std::vector<char> other(8 << 20, 1);
+    state.PauseTiming();
+    for (std::size_t k = 0; k < other.size(); k += 64) ++other[k];
+    benchmark::DoNotOptimize(other.data());
+    state.ResumeTiming();
+}
+
+// Phase 5 of one simulated second, the conventional model (state.range(1) 0) or the route search
+// (1), right after the last (state.range(2) 0) or after other work (1).
 void BM_PassengerTick(benchmark::State& state) {
     if (!Start(state, static_cast<int>(state.range(1)))) return;
     for (auto _ : state) {
+        if (state.range(2)) OtherWork(state);
         ++g_simTime;
         PassengerTick();
     }
@@ -82,19 +93,11 @@ void BM_TrainStep(benchmark::State& state) {
 // of the second has filled with other work (range(1) 0) or right after the last check (1).
 void BM_TimetableCheck(benchmark::State& state) {
     if (!Start(state, 0)) return;
-    static std::vector<char> other(8 << 20, 1);
-    const bool cold = state.range(1) == 0;
-    long sum = 0;
     for (auto _ : state) {
-        if (cold) {
-            state.PauseTiming();
-            for (std::size_t k = 0; k < other.size(); k += 64) sum += ++other[k];
-            state.ResumeTiming();
-        }
+        if (state.range(1) == 0) OtherWork(state);
         ++g_simTime;
         benchmark::DoNotOptimize(passenger::LiveTimetable().Count());
     }
-    benchmark::DoNotOptimize(sum);
     Stop();
 }
 
@@ -170,7 +173,7 @@ void BM_Day(benchmark::State& state) {
     g_useRandom = 0;
 }
 
-BENCHMARK(BM_PassengerTick)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PassengerTick)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PassengerExchange)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TrainStep)->ArgsProduct({{0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TimetableCheck)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);

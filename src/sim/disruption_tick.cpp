@@ -53,12 +53,13 @@ void Unmark(int& mark) {
 
 // The rails and points the last tick marked. Reading every rail and point record each second
 // to find the few marks costs more than the rest of the tick; so while nothing but this tick
-// can have set a mark since the last one, only the records it marked are cleared. Apart from
-// this tick, marks other than 0 come only from a restore of running state (which ends in the
-// consist recalculation, and that forgets this memo), from a copy of records within a table
-// (an edit or a grown table: new count, capacity or table) and from loaded data (new data
-// stamp, tables and clock). Anything unusual clears every record as before: a tick that does
-// not follow the last one by one second, other tables, other data.
+// can have set a mark since the last one, only the records it marked are cleared. A mark of 0
+// written elsewhere needs no clearing. Other marks come only from a restore of running state
+// (a rollback, the initial state, an undo of the dia editing, the running state of a loaded
+// file: each ends in the consist recalculation, which forgets this memo) and from records
+// copied within a table (an edit, a grown table: another count, capacity or table). Anything
+// unusual clears every record as before: a tick that does not follow the last one by one
+// second, other tables, other data.
 class MarkedRecords {
 public:
     void Forget() { valid_ = false; }

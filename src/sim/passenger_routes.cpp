@@ -378,12 +378,12 @@ private:
     // when some unit's source is not the kept one.
     bool Retake(int units) {
         starts.resize(static_cast<std::size_t>(units) + 1);
-        for (int u = 1; u <= units && IsUnitIndex(u); ++u) {
+        for (int u = 1; u <= units; ++u) {
             int start = 0;
-            if (!(SourceOf(u, &start) == sources[static_cast<std::size_t>(u)])) return false;
+            if (!IsUnitIndex(u) || !(SourceOf(u, &start) == sources[static_cast<std::size_t>(u)])) return false;
             starts[static_cast<std::size_t>(u)] = start;
         }
-        for (int u = 1; u <= units && IsUnitIndex(u); ++u)
+        for (int u = 1; u <= units; ++u)
             if (sources[static_cast<std::size_t>(u)].firstRide)
                 segments[static_cast<std::size_t>(this->units[static_cast<std::size_t>(u)].first)].start =
                     starts[static_cast<std::size_t>(u)];

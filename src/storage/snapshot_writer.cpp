@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/snapshot_arrays.h"
 #include "storage/snapshot_layout.h"
 
 namespace {
@@ -51,6 +52,7 @@ struct KeptDouble {
 }  // namespace
 
 struct SnapshotTextCache::Kept {
+    unsigned long long lastWrite = 0;  // the serial of its last write (see SnapshotTextMarks)
     bool crlf = false;
     std::string decimalPoint = ".";  // of the locale the doubles were written in
     std::vector<KeptDouble> doubles = std::vector<KeptDouble>(KeptDouble::kSlots);
@@ -70,6 +72,8 @@ SnapshotTextCache::SnapshotTextCache() : kept_(new Kept) {}
 SnapshotTextCache::~SnapshotTextCache() = default;
 
 namespace {
+
+unsigned long long g_cachedWrites = 0;  // serials of the writes with a cache
 
 template <class T>
 T& Slot(std::vector<T>& v, int slot) {
@@ -126,8 +130,15 @@ public:
     static constexpr bool kReads = false;
     static constexpr bool kKeepsText = true;
 
-    RowWriter(std::FILE* file, bool crlf, SnapshotTextCache::Kept* kept, std::vector<char>& buffer)
+    // marks: what the capture of the snapshot found unchanged since the cache's last write (null:
+    // the kept text is checked against the bytes of every block).
+    RowWriter(std::FILE* file, bool crlf, SnapshotTextCache::Kept* kept, std::vector<char>& buffer,
+              const SnapshotTextMarks* marks)
         : file_(file), crlf_(crlf), kept_(kept), buffer_(buffer) {
+        if (kept_ && marks && marks->written && marks->written == kept_->lastWrite)
+            allSame_ = true;
+        else if (kept_ && marks && marks->base && marks->base == kept_->lastWrite)
+            marks_ = marks;
         const char* point = std::localeconv()->decimal_point;
         if (kept_ && (kept_->crlf != crlf || kept_->decimalPoint != point)) {
             kept_->Forget();
@@ -202,7 +213,7 @@ public:
     template <class Body>
     bool KeptBlock(TextBlock block, int slot, const BlockKey& key, Body body) {
         ::KeptBlock& b = Slot(kept_->blocks[static_cast<int>(block)], slot);
-        if (b.kept && SameKey(key, b.key)) {
+        if (b.kept && StillSame(block, slot, key, b.key)) {
             Append(b.text.data(), b.text.size());
             Pass();
             return true;
@@ -282,6 +293,17 @@ public:
     }
 
 private:
+    // Whether a kept block is still right: the capture's marks tell it for the blocks it
+    // compared, the bytes of the others are compared here.
+    bool StillSame(TextBlock block, int slot, const BlockKey& key, const std::string& keptKey) const {
+        if (allSame_) return true;
+        const std::vector<unsigned char>* same = nullptr;
+        if (marks_ && block == TextBlock::kDiagram) same = &marks_->sameDiagram;
+        if (marks_ && block == TextBlock::kPointWays) same = &marks_->samePointWays;
+        if (same && static_cast<std::size_t>(slot) < same->size()) return (*same)[static_cast<std::size_t>(slot)] != 0;
+        return SameKey(key, keptKey);
+    }
+
     void Fields(const SnapshotRow& kind, void* record) {
         if (kind.plainInts && kind.Whole(kCurrentDataVersion)) {
             for (int i = 0; i < kind.columns.size; ++i) {
@@ -421,6 +443,8 @@ private:
     std::FILE* const file_;
     const bool crlf_;
     SnapshotTextCache::Kept* const kept_;
+    const SnapshotTextMarks* marks_ = nullptr;
+    bool allSame_ = false;  // the snapshot is as the cache's last write left it
     std::vector<char>& buffer_;  // [0, used_) is the text not handed on yet; its size only grows
     std::size_t used_ = 0;
     int open_ = 0;  // blocks being made, whose text must stay in the buffer
@@ -433,9 +457,22 @@ int WriteSnapshotFile(std::FILE* file, const Snapshot* s, bool crlfEnds, Snapsho
     if (!file || !s) return 0;
     std::vector<char> own;
     SnapshotTextCache::Kept* kept = cache ? &cache->kept() : nullptr;
-    RowWriter w(file, crlfEnds, kept, kept ? kept->buffer : own);
+    // A snapshot read from a file is never marked: the reference check may still change it.
+    const SnapshotTextMarks* marks = s->origin ? nullptr : s->textMarks;
     // The layout walks what it writes through the same references the reader fills; the writer
     // only takes values from them.
-    snapshot_text::SnapshotLayout(w, *const_cast<Snapshot*>(s));
-    return w.Finish() ? 1 : 0;
+    Snapshot& written = *const_cast<Snapshot*>(s);
+    bool ok;
+    {
+        RowWriter w(file, crlfEnds, kept, kept ? kept->buffer : own, marks);
+        snapshot_text::SnapshotLayout(w, written);
+        ok = w.Finish();
+    }
+    if (kept) {
+        // Every block of the snapshot is now kept as it stands, whatever the stream reported.
+        kept->lastWrite = ++g_cachedWrites;
+        if (!written.textMarks) written.textMarks = new SnapshotTextMarks;
+        written.textMarks->written = s->origin ? 0 : kept->lastWrite;
+    }
+    return ok ? 1 : 0;
 }

@@ -49,7 +49,7 @@ private:
     int Value() { return Below(3) == 0 ? -Below(100000) : Below(100000); }
 
     void One() {
-        switch (Below(14)) {
+        switch (Below(17)) {
         case 0: {  // a rail word
             Rail& r = g_rails[1 + Below(g_railCount)];
             (Below(2) ? r.occupant : r.aspect) = Value();
@@ -142,6 +142,24 @@ private:
             (Below(2) ? t.inertia : t.resistanceB) = Below(8) ? Value() / 7.0 : 1e60 * Value();
             break;
         }
+        case 13: {  // a list whose End is its last entry, or that has none, and then grows by Ends
+            Diagram& d = g_diagrams[1 + Below(g_diagramCount)];
+            if (!d.events || d.direction == 0) break;
+            if (Below(2)) {
+                ReserveDEventList(&d, d.eventCapacity + 1 + Below(3));
+                break;
+            }
+            for (int k = 0; k < d.eventCapacity; ++k) d.events[k].kind = DEV_PASS;
+            if (Below(2)) d.events[d.eventCapacity - 1].kind = DEV_END;
+            break;
+        }
+        case 14:  // the diagram count moves (the table grows past its first size once)
+            if (g_diagramCapacity < 12) GrowDiagramTable(11);
+            g_diagramCount = 1 + Below(g_diagramCapacity - 1);
+            break;
+        case 15:  // the point leaves the table and comes back
+            g_pointCount = Below(2);
+            break;
         default:  // the clock
             g_simTime = 30000 + Below(50000);
             break;
@@ -158,21 +176,38 @@ TEST_F(SnapshotTextCacheTest, KeptTextGivesThePlainWritersBytesOverRandomEdits) 
     for (const unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
         RandomEdits edits(seed);
-        SnapshotTextCache cache;
+        SnapshotTextCache cache, otherCache;
         Snapshot* reused = NewSnapshot(1);
+        Snapshot* other = NewSnapshot(1);
         for (int round = 0; round < 300; ++round) {
             // Line ends change now and then: text kept with the other ends is not given.
             const bool crlf = round % 50 < 45;
             CaptureSnapshot(reused);
+            // Captures that find what no write of the cache saw: a second capture before the
+            // write, and another snapshot the cache wrote meanwhile.
+            if (round % 9 == 4) {
+                edits.Apply();
+                CaptureSnapshot(reused);
+            }
             const std::string kept = Written(reused, crlf, &cache);
             ASSERT_EQ(Fresh(crlf), kept) << "round " << round;
             // Twice with nothing changed: everything is kept text.
             if (round % 25 == 0) {
                 ASSERT_EQ(kept, Written(reused, crlf, &cache)) << "round " << round;
             }
+            // The snapshot written by another cache, then the other snapshot by this one, and
+            // back to the state of the first (as a rollback goes back).
+            if (round % 7 == 3) {
+                ASSERT_EQ(kept, Written(reused, crlf, &otherCache)) << "round " << round;
+                edits.Apply();
+                CaptureSnapshot(other);
+                ASSERT_EQ(Fresh(crlf), Written(other, crlf, &cache)) << "round " << round;
+                ASSERT_EQ(1, RestoreSnapshot(reused));
+            }
             edits.Apply();
         }
         DestroySnapshot(reused);
+        DestroySnapshot(other);
         snaptest::FreeRunningLine();
         snaptest::BuildRunningLine();
     }
@@ -191,6 +226,38 @@ TEST_F(SnapshotTextCacheTest, OneCacheServesSnapshotsOfDifferentSizes) {
     EXPECT_EQ(Written(large, true, nullptr), Written(large, true, &cache));
     DestroySnapshot(small);
     DestroySnapshot(large);
+}
+
+// A capture that makes a table of the snapshot anew compares records with none the cache wrote:
+// records of the new table's empty form are written anew too.
+TEST_F(SnapshotTextCacheTest, TablesMadeAnewByTheCaptureAreWrittenAnew) {
+    SnapshotTextCache cache;
+    Snapshot* s = NewSnapshot(1);
+    CaptureSnapshot(s);
+    Written(s, true, &cache);
+    g_diagrams[3].direction = 0;  // nothing but its list was set: now the empty record
+    GrowDiagramTable(11);
+    g_diagramCount = 10;
+    AllocPointTable(4);  // every point the empty record
+    g_pointCount = 3;
+    CaptureSnapshot(s);
+    EXPECT_EQ(Fresh(true), Written(s, true, &cache));
+    DestroySnapshot(s);
+}
+
+// A snapshot the reader filled stands for no write of the cache: captured again, nothing it holds
+// is taken for text the cache kept.
+TEST_F(SnapshotTextCacheTest, ASnapshotReadFromAFileIsWrittenAnew) {
+    SnapshotTextCache cache;
+    Snapshot* s = NewSnapshot(1);
+    CaptureSnapshot(s);
+    Written(s, true, &cache);
+    snaptest::ChangeEverything();
+    WriteRaw("other.csv", Fresh(true));
+    ASSERT_EQ(1, ReadSnapshotFile(s, Path("other.csv").c_str(), nullptr));
+    CaptureSnapshot(s);  // finds the state it read
+    EXPECT_EQ(Fresh(true), Written(s, true, &cache));
+    DestroySnapshot(s);
 }
 
 class RollbackFileTextTest : public snaptest::RunStateTest {

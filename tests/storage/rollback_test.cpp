@@ -114,6 +114,25 @@ TEST_F(RollbackTest, PointsGoToFilesAndRecordTheCrashBackup) {
     EXPECT_TRUE(Exists(FileName(1)));
 }
 
+// A train's point written again over its file: the file holds the latest point whole, the one it
+// replaced waits beside it to be written over, and that spare goes with the stack (the file stays
+// for the crash backup).
+TEST_F(RollbackTest, APointWrittenAgainReplacesItsFileAndItsSpareGoesWithTheStack) {
+    stack_.RollBackFile = 1;
+    ASSERT_EQ(0, AddArrivalRollbackPoint(&stack_, 1));
+    snaptest::ChangeEverything();
+    const std::string latest = StateText();
+    ASSERT_EQ(0, AddArrivalRollbackPoint(&stack_, 1));
+    EXPECT_EQ(storage_test::Crlf(latest), ReadRaw(FileName(0)));
+    EXPECT_TRUE(Exists("." + FileName(0) + ".spare"));
+    g_simTime = 40000;
+    ASSERT_EQ(1, RollBackToEntry(&stack_, 0, this));
+    EXPECT_EQ(latest, StateText());
+    FreeRollbackStack(&stack_);
+    EXPECT_FALSE(Exists("." + FileName(0) + ".spare"));
+    EXPECT_EQ(storage_test::Crlf(latest), ReadRaw(FileName(0)));
+}
+
 TEST_F(RollbackTest, AFileThatCannotBeWrittenKeepsThePointInMemory) {
     plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, (dir_ + "missing\\").c_str());
     stack_.RollBackFile = 1;

@@ -61,13 +61,19 @@ public:
     }
     // Compares only for a cache that can use what it finds.
     bool Wanted(int j) const { return marks_ && j <= oldCount_; }
-    void Same(int j) { (*same_)[static_cast<std::size_t>(j)] = 1; }
+    void Same(int j) {
+        (*same_)[static_cast<std::size_t>(j)] = 1;
+        ++sameCount_;
+    }
     void TableMadeAnew() { oldCount_ = -1; }
+    // Records 0..n, every one the same as before.
+    bool AllSame(int n) const { return marks_ && oldCount_ == n && sameCount_ == n + 1; }
 
 private:
     SnapshotTextMarks* marks_;
     std::vector<unsigned char>* same_ = nullptr;
     int oldCount_;
+    int sameCount_ = 0;
 };
 
 }  // namespace
@@ -104,6 +110,7 @@ void CaptureSnapshot(Snapshot* s) {
         else
             ReleaseEvents(dst);
     }
+    if (s->textMarks) s->textMarks->sameDiagramTable = sameDiagrams.AllSame(dn);
 
     const int tn = LiveCount(g_trains, g_trainCount, g_trainCapacity);
     if (s->trainCapacity < tn + 1 || (s->trains && s->trains[0].stationSlots != TrainStationSlots()))

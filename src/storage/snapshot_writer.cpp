@@ -122,7 +122,8 @@ void StoreKey(const BlockKey& key, std::string* kept) {
 
 // The rows are made in memory (the cache's buffer, or one of the writer's own) and handed to the
 // stream in pieces of about kPiece bytes, small enough to stay in the processor's cache until
-// the stream copies them; a block being kept stays whole in the buffer until it is done. With
+// the stream copies them; a block being kept stays whole in the buffer until it is done, and kept
+// text of a piece or more between blocks goes to the stream from where it is kept. With
 // crlf the stream is binary and the rows end in CR LF here, which spares the text-mode
 // conversion byte by byte.
 class RowWriter {
@@ -214,8 +215,7 @@ public:
     bool KeptBlock(TextBlock block, int slot, const BlockKey& key, Body body) {
         ::KeptBlock& b = Slot(kept_->blocks[static_cast<int>(block)], slot);
         if (b.kept && StillSame(block, slot, key, b.key)) {
-            Append(b.text.data(), b.text.size());
-            Pass();
+            Give(b.text);
             return true;
         }
         const std::size_t start = used_;
@@ -224,6 +224,24 @@ public:
         --open_;
         if (!laid) return false;
         StoreKey(key, &b.key);
+        b.text.assign(buffer_.data() + start, used_ - start);
+        b.kept = true;
+        Pass();
+        return true;
+    }
+    template <class Body>
+    bool KeptMarkedBlock(TextBlock block, Body body) {
+        ::KeptBlock& b = Slot(kept_->blocks[static_cast<int>(block)], 0);
+        const bool same = allSame_ || (marks_ && block == TextBlock::kDiagramTable && marks_->sameDiagramTable);
+        if (b.kept && same) {
+            Give(b.text);
+            return true;
+        }
+        const std::size_t start = used_;
+        ++open_;
+        const bool laid = body();
+        --open_;
+        if (!laid) return false;
         b.text.assign(buffer_.data() + start, used_ - start);
         b.kept = true;
         Pass();
@@ -416,6 +434,16 @@ private:
         Room(2);
         if (crlf_) buffer_[used_++] = '\r';
         buffer_[used_++] = '\n';
+        Pass();
+    }
+    // Kept text between blocks: a long one goes to the stream as it is.
+    void Give(const std::string& text) {
+        if (open_ == 0 && text.size() >= kPiece) {
+            Flush();
+            if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) ok_ = false;
+            return;
+        }
+        Append(text.data(), text.size());
         Pass();
     }
     // Between blocks, a full piece goes to the stream.

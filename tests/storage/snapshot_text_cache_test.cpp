@@ -228,6 +228,29 @@ TEST_F(SnapshotTextCacheTest, OneCacheServesSnapshotsOfDifferentSizes) {
     DestroySnapshot(large);
 }
 
+// Kept text longer than a piece of the stream goes to it from where it is kept: between the rows
+// made anew before and after it, in their places.
+TEST_F(SnapshotTextCacheTest, LongKeptTextComesInItsPlace) {
+    GrowDiagramTable(1500);
+    g_diagramCount = 1500;
+    for (int d = 4; d <= g_diagramCount; ++d) {
+        snaptest::SetEvents(d, 1 + d % 2, {{1, 30000 + d, DEV_DEPARTURE}, {3, 30100 + d, DEV_ARRIVAL},
+                                           {3, 30130 + d, DEV_DEPARTURE}, {5, 30400 + d, DEV_ARRIVAL}});
+        plat::FormatText(g_diagrams[d].trainNumber, sizeof g_diagrams[d].trainNumber, "%dM", d);
+    }
+    SnapshotTextCache cache;
+    Snapshot* s = NewSnapshot(1);
+    for (int round = 0; round < 3; ++round) {
+        g_simTime += 60;
+        g_trains[1].speed = 10 * round;
+        CaptureSnapshot(s);
+        const std::string text = Written(s, true, &cache);
+        ASSERT_GT(text.size(), 65536u * 2);
+        EXPECT_EQ(Fresh(true), text) << "round " << round;
+    }
+    DestroySnapshot(s);
+}
+
 // A capture that makes a table of the snapshot anew compares records with none the cache wrote:
 // records of the new table's empty form are written anew too.
 TEST_F(SnapshotTextCacheTest, TablesMadeAnewByTheCaptureAreWrittenAnew) {

@@ -266,7 +266,19 @@ public:
         ++open_;
         int changedChunk = -1;  // the first chunk made anew
         std::uint32_t keptFrom = 0, keptTo = 0;  // kept text of the chunks since the last one made anew
-        for (int first = 0, c = 0; first < n; first += kChunk, ++c) {
+        // The chunks of a start that did not change (the run records before the new ones) are
+        // found in long strides, not one by one.
+        constexpr std::size_t kStride = 4096;
+        const std::size_t chunkBytes = sizeof(R) * kChunk;
+        const std::size_t whole = chunkBytes * static_cast<std::size_t>((n < keptCount ? n : keptCount) / kChunk);
+        std::size_t same = 0;
+        while (same + kStride <= whole && std::memcmp(r.records.data() + same, bytes + same, kStride) == 0) same += kStride;
+        const int skipped = static_cast<int>(same / chunkBytes);
+        if (skipped > 0) {
+            ends.assign(r.ends.begin(), r.ends.begin() + skipped);
+            keptTo = r.ends[static_cast<std::size_t>(skipped) - 1];
+        }
+        for (int first = skipped * kChunk, c = skipped; first < n; first += kChunk, ++c) {
             const int m = n - first < kChunk ? n - first : kChunk;
             const int keptM = keptCount - first < kChunk ? keptCount - first : kChunk;
             const std::size_t at = sizeof(R) * static_cast<std::size_t>(first);

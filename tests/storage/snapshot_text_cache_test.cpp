@@ -102,12 +102,13 @@ private:
             if (Below(2) && p.orderList) p.orderCursor = p.orderList + Below(PointOrderLength(&p));
             break;
         }
-        case 7: {  // run records added, or a ring that starts again
+        case 7: {  // run records added (now and then many), or a ring that starts again
             Unit& u = g_units[1 + Below(g_unitCount)];
-            if (Below(6) == 0 || RunCount(u) > 40)
+            if (Below(6) == 0 || RunCount(u) > 900)
                 u.runWrite = u.runBuffer;
             else
-                for (int k = Below(12); k >= 0; --k) snaptest::AddRunRecord(u, 1, DEV_ARRIVAL, 1 + Below(10), 30000 + k, Value());
+                for (int k = Below(Below(3) == 0 ? 300 : 12); k >= 0; --k)
+                    snaptest::AddRunRecord(u, 1, DEV_ARRIVAL, 1 + Below(10), 30000 + k, Value());
             break;
         }
         case 8: {  // a record already written changes
@@ -247,6 +248,25 @@ TEST_F(SnapshotTextCacheTest, LongKeptTextComesInItsPlace) {
         const std::string text = Written(s, true, &cache);
         ASSERT_GT(text.size(), 65536u * 2);
         EXPECT_EQ(Fresh(true), text) << "round " << round;
+    }
+    DestroySnapshot(s);
+}
+
+// A long unchanged start of a table is found in strides: a record changed on either side of a
+// stride's end, or in the last record, is still written anew.
+TEST_F(SnapshotTextCacheTest, ARecordChangedAtAStridesEndIsWrittenAnew) {
+    Unit& u = g_units[1];
+    while (u.runWrite - u.runBuffer < 700) snaptest::AddRunRecord(u, 1, DEV_ARRIVAL, 2, 30000, 30010);
+    SnapshotTextCache cache;
+    Snapshot* s = NewSnapshot(1);
+    CaptureSnapshot(s);
+    Written(s, true, &cache);
+    constexpr int kPerStride = 4096 / static_cast<int>(sizeof(RunRecord));
+    for (const int k : {kPerStride - 1, kPerStride, kPerStride + 1, 2 * kPerStride, 2 * kPerStride + 1, 699}) {
+        SCOPED_TRACE(k);
+        u.runBuffer[k].actual += 7;
+        CaptureSnapshot(s);
+        EXPECT_EQ(Fresh(true), Written(s, true, &cache));
     }
     DestroySnapshot(s);
 }

@@ -68,7 +68,7 @@ struct Snapshot {
     int unitCount;
     int unitCapacity;
 
-    Diagram* diagrams;  // event lists owned, exactly eventCapacity entries
+    Diagram* diagrams;  // event lists owned, exactly eventCapacity entries, no End before the last
     int diagramCount;
     int diagramCapacity;
 

@@ -149,8 +149,8 @@ int RestoreSnapshot(Snapshot* s, void* owner = nullptr);
 // the run records already written) are the same. A block of rows is given again only while every
 // byte it was made from is the same; whatever else changed is written anew. It also keeps the
 // buffer the text is made in. A capture into the snapshot this cache wrote last compares the
-// largest blocks (the diagrams, the points' ways) with what the snapshot held as it copies, so
-// that the write need not compare them again.
+// largest blocks (the diagrams, the points' ways and passing orders) with what the snapshot held
+// as it copies, so that the write need not compare them again.
 class SnapshotTextCache {
 public:
     SnapshotTextCache();

@@ -33,6 +33,7 @@ struct SnapshotTextMarks {
     // list) was the same as at the write `base`, so that it was not copied again.
     std::vector<unsigned char> sameDiagram;
     std::vector<unsigned char> samePointWays;
+    std::vector<unsigned char> samePointOrders;
     bool sameDiagramTable = false;  // every diagram the same, and as many
 
     // A capture begins: the marks it makes are against the write the snapshot stands for.

@@ -49,6 +49,15 @@ bool SameDiagram(const Diagram& dst, const Diagram& src) {
     return dst.events[n - 1].kind == DEV_END || src.eventCapacity == n;
 }
 
+// 1 when dst's passing order already holds what copying src's would give it: its entries up to
+// its closing entry are src's, which then closes there too (what lies after stays either way).
+bool SameOrders(const Point& dst, const Point& src) {
+    if (!dst.orderList || !src.orderList) return false;
+    const int n = PointOrderLength(&dst);
+    if (n <= 0 || dst.orderList[n - 1].diagram != 0 || src.orderCapacity < n) return false;
+    return std::memcmp(dst.orderList, src.orderList, sizeof(PointOrder) * static_cast<std::size_t>(n)) == 0;
+}
+
 // Marks of what a capture leaves as it was, for the text cache that wrote the snapshot last:
 // records past the count it had, and every record of a table made anew, are changed.
 class SameMarks {
@@ -145,14 +154,20 @@ void CaptureSnapshot(Snapshot* s) {
 
     const int pn = LiveCount(g_points, g_pointCount, g_pointCapacity);
     SameMarks sameWays(s->textMarks, &SnapshotTextMarks::samePointWays, s->pointCount, pn);
+    SameMarks sameOrders(s->textMarks, &SnapshotTextMarks::samePointOrders, s->pointCount, pn);
     if (s->pointCapacity < pn + 1) {
         AllocPoints(s, pn);
         sameWays.TableMadeAnew();
+        sameOrders.TableMadeAnew();
     }
     s->pointCount = pn;
     for (int j = 0; g_points && j <= pn; ++j) {
         Point& dst = s->points[j];
-        CopyPointOrderList(&dst, &g_points[j]);
+        // The cursor is the record's, copied below.
+        if (sameOrders.Wanted(j) && SameOrders(dst, g_points[j]))
+            sameOrders.Same(j);
+        else
+            CopyPointOrderList(&dst, &g_points[j]);
         if (!sameWays.Wanted(j)) {
             CopyPoint(&dst, &g_points[j]);
             continue;

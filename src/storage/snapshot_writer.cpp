@@ -330,6 +330,7 @@ private:
         const std::vector<unsigned char>* same = nullptr;
         if (marks_ && block == TextBlock::kDiagram) same = &marks_->sameDiagram;
         if (marks_ && block == TextBlock::kPointWays) same = &marks_->samePointWays;
+        if (marks_ && block == TextBlock::kPointOrders) same = &marks_->samePointOrders;
         if (same && static_cast<std::size_t>(slot) < same->size()) return (*same)[static_cast<std::size_t>(slot)] != 0;
         return SameKey(key, keptKey);
     }

@@ -94,9 +94,11 @@ private:
             if (Below(2)) p.nextLinks[a][b] = Value(); else p.passable[a][b] ^= 1;
             break;
         }
-        case 6: {  // a point's passing order and its words
+        case 6: {  // a point's passing order (an entry less or more, a time, the list gone) and its words
             Point& p = g_points[1];
             if (Below(3) == 0 && PointOrderLength(&p) > 1) RemovePointOrderAt(1, 0);
+            else if (Below(3) == 0) InsertPointOrderEntry(1, 1 + Below(3), 3, 30000 + Below(900));
+            else if (Below(8) == 0) FreePointOrderList(1);
             else if (p.orderList) p.orderList[0].time = Value();
             p.requestState[Below(kPointRequestSlots)] = Below(4);
             if (Below(2) && p.orderList) p.orderCursor = p.orderList + Below(PointOrderLength(&p));

@@ -286,8 +286,8 @@ int SaveRollbackFile(RollbackStack* stack, int i, void* owner) {
         return 0;
     }
     plat::CopyText(path, wanted.c_str());
-    // Written again at every point: the file it replaces is written over by the next.
-    plat::ReusedAtomicFile file;
+    // Written again at every point: the file it replaces is written over by the next point's.
+    plat::ReusedAtomicFile file(".roll_back.spare");
     std::FILE* f = file.Open(path);
     if (!f) {
         ShowWriteBox(owner, "ファイル'%s'は開けませんでした。\n", path);

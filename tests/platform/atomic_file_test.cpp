@@ -1,4 +1,4 @@
-// Saves of one file over and over through a spare beside it.
+// Saves of files over and over through the one spare of their folder.
 #include "platform/fs/atomic_file.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +11,15 @@
 
 namespace {
 
+constexpr const char* kSpare = ".saves.spare";
+
 class ReusedAtomicFileTest : public ::testing::Test {
 protected:
     void TearDown() override { plat::ReusedAtomicFile::RemoveSpares(); }
 
     // One save of bytes to name; false when it failed.
     bool Save(const std::string& name, const std::string& bytes) {
-        plat::ReusedAtomicFile file;
+        plat::ReusedAtomicFile file(kSpare);
         std::FILE* f = file.Open(dir_.In(name).c_str());
         if (!f) return false;
         if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) return false;
@@ -27,18 +29,21 @@ protected:
     plat_test::TempDir dir_;
 };
 
-// Longer and shorter saves in turn: each leaves exactly its bytes, the file it replaced waits as
-// the spare, and the spares go when the saves are over.
+// Longer and shorter saves of two files in turn: each leaves exactly its bytes, the file a save
+// replaced waits as the folder's one spare, and the spare goes when the saves are over.
 TEST_F(ReusedAtomicFileTest, EverySaveLeavesExactlyItsBytes) {
     const std::string saves[] = {"first save, the longest of them all\n", "short\n", "", "a middle one\r\n", "x"};
     for (const std::string& bytes : saves) {
-        ASSERT_TRUE(Save("roll.csv", bytes));
-        EXPECT_EQ(bytes, dir_.Read("roll.csv"));
+        ASSERT_TRUE(Save("a.csv", bytes));
+        ASSERT_TRUE(Save("b.csv", bytes + bytes));
+        EXPECT_EQ(bytes, dir_.Read("a.csv"));
+        EXPECT_EQ(bytes + bytes, dir_.Read("b.csv"));
     }
-    EXPECT_TRUE(dir_.Exists(".roll.csv.spare"));
+    EXPECT_TRUE(dir_.Exists(kSpare));
     plat::ReusedAtomicFile::RemoveSpares();
-    EXPECT_FALSE(dir_.Exists(".roll.csv.spare"));
-    EXPECT_EQ("x", dir_.Read("roll.csv"));
+    EXPECT_FALSE(dir_.Exists(kSpare));
+    EXPECT_EQ("x", dir_.Read("a.csv"));
+    EXPECT_EQ("xx", dir_.Read("b.csv"));
 }
 
 // Until it commits, a save leaves the previous file whole (as a crash mid-write would find it);
@@ -47,7 +52,7 @@ TEST_F(ReusedAtomicFileTest, TheFileStaysWholeUntilTheSaveCommits) {
     ASSERT_TRUE(Save("roll.csv", "previous save, whole\n"));
     ASSERT_TRUE(Save("roll.csv", "the one before it\n"));
     {
-        plat::ReusedAtomicFile file;
+        plat::ReusedAtomicFile file(kSpare);
         std::FILE* f = file.Open(dir_.In("roll.csv").c_str());
         ASSERT_NE(nullptr, f);
         std::fputs("half a", f);
@@ -55,7 +60,7 @@ TEST_F(ReusedAtomicFileTest, TheFileStaysWholeUntilTheSaveCommits) {
         EXPECT_EQ("the one before it\n", dir_.Read("roll.csv"));
     }
     EXPECT_EQ("the one before it\n", dir_.Read("roll.csv"));
-    EXPECT_FALSE(dir_.Exists(".roll.csv.spare"));
+    EXPECT_FALSE(dir_.Exists(kSpare));
     ASSERT_TRUE(Save("roll.csv", "next\n"));
     EXPECT_EQ("next\n", dir_.Read("roll.csv"));
 }
@@ -67,9 +72,9 @@ TEST_F(ReusedAtomicFileTest, ASpareNameThatIsNoPlainFileOfItsOwnIsLeftAlone) {
     for (const bool hardLink : {false, true}) {
         SCOPED_TRACE(hardLink);
         ASSERT_TRUE(Save("roll.csv", "one\n"));
-        unlink(dir_.Os(".roll.csv.spare").c_str());
+        unlink(dir_.Os(kSpare).c_str());
         const std::string other = dir_.Os("other.txt");
-        const std::string spare = dir_.Os(".roll.csv.spare");
+        const std::string spare = dir_.Os(kSpare);
         ASSERT_EQ(0, hardLink ? link(other.c_str(), spare.c_str()) : symlink(other.c_str(), spare.c_str()));
         ASSERT_TRUE(Save("roll.csv", "two\n"));
         EXPECT_EQ("two\n", dir_.Read("roll.csv"));

@@ -19,11 +19,10 @@ std::set<std::string>& Spares() {
     return spares;
 }
 
-std::string SpareOf(const std::string& os) {
+// The spare in the folder of the OS path os.
+std::string SpareOf(const std::string& os, const char* spareName) {
     const std::size_t slash = os.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : os.substr(0, slash);
-    const std::string name = slash == std::string::npos ? os : os.substr(slash + 1);
-    return folder + "/." + name + ".spare";
+    return (slash == std::string::npos ? std::string(".") : os.substr(0, slash)) + "/" + spareName;
 }
 
 bool Fail(const char* what, const std::string& path, int err) {
@@ -41,7 +40,9 @@ FILE* ReusedAtomicFile::Open(const char* path) {
     const bool exists = lstat(os.c_str(), &target) == 0;
     // A link or a folder: AtomicFile follows the one and refuses the other.
     if (exists && !S_ISREG(target.st_mode)) return plain_.Open(path, false);
-    const std::string spare = SpareOf(os);
+    const std::string spare = SpareOf(os, spareName_);
+    // The spare is never the target itself.
+    if (spare == os) return plain_.Open(path, false);
     const int fd = open(spare.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return plain_.Open(path, false);
     struct stat st;

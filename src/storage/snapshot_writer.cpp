@@ -218,15 +218,8 @@ public:
             Give(b.text);
             return true;
         }
-        const std::size_t start = used_;
-        ++open_;
-        const bool laid = body();
-        --open_;
-        if (!laid) return false;
+        if (!LayAndKeep(b, body)) return false;
         StoreKey(key, &b.key);
-        b.text.assign(buffer_.data() + start, used_ - start);
-        b.kept = true;
-        Pass();
         return true;
     }
     template <class Body>
@@ -237,6 +230,11 @@ public:
             Give(b.text);
             return true;
         }
+        return LayAndKeep(b, body);
+    }
+    // Lays a block afresh and keeps its text for the next write.
+    template <class Body>
+    bool LayAndKeep(::KeptBlock& b, Body body) {
         const std::size_t start = used_;
         ++open_;
         const bool laid = body();

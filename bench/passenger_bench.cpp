@@ -7,6 +7,8 @@
 // the demand makes passengers only where a pair's rate passes 1800 an hour.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "headless_env.h"
 #include "model/passenger_setting.h"
 #include "model/settings.h"
@@ -14,6 +16,7 @@
 #include "model/train.h"
 #include "sim/day_run.h"
 #include "sim/passenger_flow.h"
+#include "sim/passenger_index.h"
 #include "sim/passenger_routes.h"
 #include "sim/train_step.h"
 
@@ -42,10 +45,21 @@ void Stop() {
     g_useRandom = 0;
 }
 
-// Phase 5 of one simulated second, the conventional model (state.range(1) 0) or the route search (1).
+// Fills the caches with other work, as the rest of a simulated second does.
+void OtherWork(benchmark::State& state) {
+    static std::vector<char> other(8 << 20, 1);
+    state.PauseTiming();
+    for (std::size_t k = 0; k < other.size(); k += 64) ++other[k];
+    benchmark::DoNotOptimize(other.data());
+    state.ResumeTiming();
+}
+
+// Phase 5 of one simulated second, the conventional model (state.range(1) 0) or the route search
+// (1), right after the last (state.range(2) 0) or after other work (1).
 void BM_PassengerTick(benchmark::State& state) {
     if (!Start(state, static_cast<int>(state.range(1)))) return;
     for (auto _ : state) {
+        if (state.range(2)) OtherWork(state);
         ++g_simTime;
         PassengerTick();
     }
@@ -71,6 +85,18 @@ void BM_TrainStep(benchmark::State& state) {
     for (auto _ : state) {
         ++g_simTime;
         StepTrains(&bench::HeadlessEnv::Get().vm);
+    }
+    Stop();
+}
+
+// The check of the live timetable index the first search of a second makes, on a cache the rest
+// of the second has filled with other work (range(1) 0) or right after the last check (1).
+void BM_TimetableCheck(benchmark::State& state) {
+    if (!Start(state, 0)) return;
+    for (auto _ : state) {
+        if (state.range(1) == 0) OtherWork(state);
+        ++g_simTime;
+        benchmark::DoNotOptimize(passenger::LiveTimetable().Count());
     }
     Stop();
 }
@@ -147,9 +173,10 @@ void BM_Day(benchmark::State& state) {
     g_useRandom = 0;
 }
 
-BENCHMARK(BM_PassengerTick)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PassengerTick)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PassengerExchange)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TrainStep)->ArgsProduct({{0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TimetableCheck)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConventionalRoutesFrom)->ArgsProduct({{0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConventionalRoutesFromInitial)->ArgsProduct({{0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RouteSearchTable)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);

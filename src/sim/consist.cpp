@@ -10,6 +10,7 @@
 #include "model/map_setting.h"
 #include "model/series.h"
 #include "model/train.h"
+#include "sim/disruption_tick.h"
 #include "sim/rail_access.h"
 
 using namespace simrail;
@@ -125,6 +126,8 @@ int TrackAccepts(int train, const DEvent* e) {
 }  // namespace
 
 void RecalcTrainPerformance() {
+    // Every restore of running state ends here, and it brings the disruption marks it kept.
+    ForgetDisruptionMarks();
     if (!g_trains) return;
     for (int i = 1; IsTrainIndex(i); ++i) RecalcTrain(g_trains[i]);
     if (g_trainCount >= 1 && IsTrainIndex(1)) {

@@ -11,6 +11,7 @@
 #include "sim/sim_records.h"
 #include "sim/train_texts.h"
 #include "sim/train_warnings.h"
+#include "storage/snapshot.h"
 
 namespace {
 
@@ -50,9 +51,70 @@ void Unmark(int& mark) {
     if (mark != 0) mark = 0;
 }
 
+// The rails and points the last tick marked. Reading every rail and point record each second
+// to find the few marks costs more than the rest of the tick; so while nothing but this tick
+// can have set a mark since the last one, only the records it marked are cleared. A mark of 0
+// written elsewhere needs no clearing. Other marks come only from a restore of running state
+// (a rollback, the initial state, an undo of the dia editing, the running state of a loaded
+// file: each ends in the consist recalculation, which forgets this memo) and from records
+// copied within a table (an edit, a grown table: another count, capacity or table). Anything
+// unusual clears every record as before: a tick that does not follow the last one by one
+// second, other tables, other data.
+class MarkedRecords {
+public:
+    void Forget() { valid_ = false; }
+
+    void Clear() {
+        if (Holds()) {
+            for (int r : rails_) Unmark(g_rails[r].accident);
+            for (int p : points_) Unmark(g_points[p].disruptionMark);
+        } else {
+            for (int r = 1; IsRailIndex(r); ++r) Unmark(g_rails[r].accident);
+            for (int p = 1; IsPointIndex(p); ++p) Unmark(g_points[p].disruptionMark);
+        }
+        rails_.clear();
+        points_.clear();
+        Take();
+    }
+
+    void MarkedRail(int r) { rails_.push_back(r); }
+    void MarkedPoint(int p) { points_.push_back(p); }
+
+private:
+    struct Key {
+        const Rail* rails;
+        int railCount, railCapacity;
+        const Point* points;
+        int pointCount, pointCapacity;
+        unsigned dataStamp;
+        int time;
+        bool operator==(const Key& o) const {
+            return rails == o.rails && railCount == o.railCount && railCapacity == o.railCapacity &&
+                   points == o.points && pointCount == o.pointCount && pointCapacity == o.pointCapacity &&
+                   dataStamp == o.dataStamp && time == o.time;
+        }
+    };
+    // The key as this tick leaves it; the next tick holds when it finds the same with the clock
+    // one second on.
+    static Key Now(int time) {
+        return Key{g_rails, g_railCount, g_railCapacity, g_points, g_pointCount, g_pointCapacity,
+                   CurrentSnapshotDataStamp(), time};
+    }
+    bool Holds() const { return valid_ && Now(g_simTime - 1) == key_; }
+    void Take() {
+        key_ = Now(g_simTime);
+        valid_ = true;
+    }
+
+    bool valid_ = false;
+    Key key_{};
+    std::vector<int> rails_, points_;
+};
+
+MarkedRecords g_marked;
+
 void ClearMarks() {
-    for (int r = 1; IsRailIndex(r); ++r) Unmark(g_rails[r].accident);
-    for (int p = 1; IsPointIndex(p); ++p) Unmark(g_points[p].disruptionMark);
+    g_marked.Clear();
     for (int t = 1; IsTrainIndex(t); ++t) Unmark(g_trains[t].unitAccident);
     for (int s = 1; IsStationIndex(s); ++s) Unmark(g_stations[s].surgeMark);
     g_unitMarks.assign(static_cast<std::size_t>(g_unitCount > 0 ? g_unitCount : 0) + 1, 0);
@@ -110,6 +172,7 @@ void AccidentTick(WarningManager* warnings) {
         if (r.groupLink == 0) Announce(warnings, s, r.texts, 0);
         if (!Active(s, now) || !IsRailIndex(r.rail)) continue;
         int& mark = g_rails[r.rail].accident;
+        if (mark == 0) g_marked.MarkedRail(r.rail);
         if (!IsAccidentRailIndex(mark) || g_accidentRails[mark].speedLimit >= r.speedLimit) mark = i;
     }
 
@@ -118,7 +181,10 @@ void AccidentTick(WarningManager* warnings) {
         if (r.point == 0) continue;
         const AccidentSchedule* s = ScheduleOf(g_accidentPoints, g_accidentPointCount, r);
         if (r.groupLink == 0) Announce(warnings, s, r.texts, 0);
-        if (Active(s, now) && IsPointIndex(r.point)) g_points[r.point].disruptionMark = i;
+        if (!Active(s, now) || !IsPointIndex(r.point)) continue;
+        int& mark = g_points[r.point].disruptionMark;
+        if (mark == 0) g_marked.MarkedPoint(r.point);
+        mark = i;
     }
 
     for (int i = 1; IsAccidentUnitIndex(i); ++i) {
@@ -199,6 +265,8 @@ void TruncateAccidentLists() {
     Truncate(g_accidentUnits, g_accidentUnitCount);
     Truncate(g_accidentStations, g_accidentStationCount);
 }
+
+void ForgetDisruptionMarks() { g_marked.Forget(); }
 
 int UnitAccidentMark(int unit) {
     if (unit < 1 || static_cast<std::size_t>(unit) >= g_unitMarks.size()) return 0;

@@ -24,6 +24,10 @@ int RestoreAllAccidents();
 // Each list cut to the planned records before the first one of another origin.
 void TruncateAccidentLists();
 
+// Marks may have been written from outside the tick (running state restored): the next tick
+// clears every record's mark instead of only those it set itself.
+void ForgetDisruptionMarks();
+
 // The AccidentUnit in force on a unit this second, 0 for none.
 int UnitAccidentMark(int unit);
 

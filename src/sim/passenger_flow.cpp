@@ -77,8 +77,11 @@ int Arrivals(passenger::DemandIndex& demand, OriginCurve& origin, int a, int b, 
         const PassengerRouteEntry& e = table[b];
         if (e.cost != kUnreached && e.boardingTime != 0 && e.boardingTime < t)
             SearchPassengerRoutes(table, g, a, 0, t, 0, g_initialDiagrams, g_initialDiagrams ? g_initialDiagramCount : 0);
-    } else if (st.firstLegBoarding && st.firstLegDiagram && st.firstLegBoarding[b] < t && st.firstLegDiagram[b] != 0) {
-        ConventionalRoutesFromInitial(a);
+    } else if (st.firstLegBoarding && st.firstLegDiagram) {
+        // Both halves read, then one test: the first alone follows no pattern the branch
+        // predictor can learn over every pair, the two together hardly ever hold.
+        const int64_t left = (static_cast<int64_t>(st.firstLegBoarding[b]) - t) >> 63;  // all ones when before t
+        if (left & st.firstLegDiagram[b]) ConventionalRoutesFromInitial(a);
     }
     // 2. The pair's own curve, else the origin's curve to everywhere.
     passenger::DemandIndex::Pair* own = demand.Find(a, b);

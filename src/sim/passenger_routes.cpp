@@ -1,6 +1,7 @@
 #include "sim/passenger_routes.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -269,27 +270,39 @@ struct Rides {
 
     void Build() {
         index = &passenger::LiveTimetable();
-        TakeLinks();
+        const bool sameLinks = TakeLinks();
         const int units = std::max(0, g_unitCount);
+        // Between two searches mostly only the trains' places in their diagrams moved on: with
+        // the links and every unit's source as before, the rides are those kept, but for where
+        // each unit's first one starts.
+        if (sameLinks && built && this->units.size() == static_cast<std::size_t>(units) + 1 && stamp < kStampLimit &&
+            Retake(units))
+            return;
+        built = true;
         this->units.assign(static_cast<std::size_t>(units) + 1, UnitRide{});
+        sources.assign(static_cast<std::size_t>(units) + 1, UnitSource{});
         segments.clear();
         segmentUnit.clear();
         anyReset = false;
         for (int u = 1; u <= units && IsUnitIndex(u); ++u) {
             UnitRide& r = this->units[static_cast<std::size_t>(u)];
+            UnitSource& source = sources[static_cast<std::size_t>(u)];
             r.first = static_cast<int>(segments.size());
-            const Train* t = TrainOfUnit(u);
-            if (t) {
-                r.firstUnit = t->firstUnit;
-                if (HasStoppingFailure(*t) || t->diagram < 0 || IsHeld(*t)) {
+            int start = 0;
+            source = SourceOf(u, &start);
+            if (source.train) {
+                r.firstUnit = source.firstUnit;
+                if (source.reset) {
                     r.reset = anyReset = true;
                 } else {
                     // The train's diagram from where it is, then the unit's following ones.
-                    if (Add(t->diagram, t->event)) {
-                        int d = g_units[u].diagram;
+                    const bool goesOn = Add(source.diagram, source.standsIn, start);
+                    source.firstRide = static_cast<int>(segments.size()) > r.first;
+                    if (goesOn) {
+                        int d = source.unitDiagram;
                         for (int steps = 0; IsDiagramIndex(d) && steps <= g_diagramCount; ++steps) {
                             d = links[static_cast<std::size_t>(d)].next;
-                            if (!IsDiagramIndex(d) || !Add(d, nullptr)) break;
+                            if (!IsDiagramIndex(d) || !Add(d, true, 0)) break;
                         }
                     }
                 }
@@ -309,24 +322,74 @@ struct Rides {
         stamp = 0;
     }
 
-    // One diagram of the ride; false where riding ends (a diagram coupled behind another).
-    bool Add(int d, const DEvent* from) {
+    // One diagram of the ride from `start` (none where the train's place lies outside its list);
+    // false where riding ends (a diagram coupled behind another).
+    bool Add(int d, bool inList, int start) {
         if (!IsDiagramIndex(d)) return true;
         const Link& l = links[static_cast<std::size_t>(d)];
         if (l.ride == Link::kEnds) return false;
-        if (l.ride == Link::kSkipped) return true;
-        int start = 0;
-        if (from) {
-            const Diagram& dg = g_diagrams[d];
-            const std::ptrdiff_t p = from - dg.events;
-            if (p < 0 || p >= dg.eventCapacity) return true;
-            start = static_cast<int>(p);
-        }
+        if (l.ride == Link::kSkipped || !inList) return true;
         segments.push_back(Segment{d, start});
         return true;
     }
 
 private:
+    // What a unit's rides are taken from, but for where its train stands in its diagram.
+    struct UnitSource {
+        int train = 0;  // none: the unit rides nothing
+        int firstUnit = 0;
+        bool reset = false;  // held or failed: the unit takes its routes back instead
+        int diagram = 0;     // the train's
+        bool standsIn = false;  // the train's place lies in that diagram's list
+        int unitDiagram = 0;    // where the unit's chain goes on from
+        bool firstRide = false;  // the unit's first segment is the train's diagram (derived)
+        bool operator==(const UnitSource& o) const {
+            return train == o.train && firstUnit == o.firstUnit && reset == o.reset && diagram == o.diagram &&
+                   standsIn == o.standsIn && unitDiagram == o.unitDiagram;
+        }
+    };
+    // The stamps of the kept rides go on from one search to the next; before they could wrap
+    // the rides are taken afresh.
+    static constexpr int kStampLimit = INT_MAX / 2;
+
+    // Unit u's source and the train's place in its diagram.
+    static UnitSource SourceOf(int u, int* start) {
+        UnitSource k;
+        const Train* t = TrainOfUnit(u);
+        if (!t) return k;
+        k.train = static_cast<int>(t - g_trains);
+        k.firstUnit = t->firstUnit;
+        k.reset = HasStoppingFailure(*t) || t->diagram < 0 || IsHeld(*t);
+        if (k.reset) return k;
+        k.diagram = t->diagram;
+        k.unitDiagram = g_units[u].diagram;
+        // A train without a place rides its diagram from the start.
+        k.standsIn = !t->event;
+        if (t->event && IsDiagramIndex(t->diagram)) {
+            const Diagram& dg = g_diagrams[t->diagram];
+            const std::ptrdiff_t p = t->event - dg.events;
+            k.standsIn = dg.events && p >= 0 && p < dg.eventCapacity;
+            if (k.standsIn) *start = static_cast<int>(p);
+        }
+        return k;
+    }
+
+    // The kept rides brought to where the trains stand now; false, leaving them as they were,
+    // when some unit's source is not the kept one.
+    bool Retake(int units) {
+        starts.resize(static_cast<std::size_t>(units) + 1);
+        for (int u = 1; u <= units; ++u) {
+            int start = 0;
+            if (!IsUnitIndex(u) || !(SourceOf(u, &start) == sources[static_cast<std::size_t>(u)])) return false;
+            starts[static_cast<std::size_t>(u)] = start;
+        }
+        for (int u = 1; u <= units; ++u)
+            if (sources[static_cast<std::size_t>(u)].firstRide)
+                segments[static_cast<std::size_t>(this->units[static_cast<std::size_t>(u)].first)].start =
+                    starts[static_cast<std::size_t>(u)];
+        return true;
+    }
+
     // What a unit's walk reads of a diagram: its next one, and whether riding it ends the walk
     // (coupled behind another), skips it (no passenger service or no events) or rides it.
     struct Link {
@@ -338,21 +401,31 @@ private:
     // instead of following nextDiagram through the large diagram records one miss at a time.
     // Whether a diagram has events is read from the index just synced, which holds every
     // diagram's array pointer side by side; the records' own field lies on another cache line.
-    void TakeLinks() {
+    // True when every link is the one kept.
+    bool TakeLinks() {
         const int n = std::max(0, g_diagramCount);
+        bool same = g_diagrams && links.size() == static_cast<std::size_t>(n) + 1;
         links.resize(static_cast<std::size_t>(n) + 1);
         const bool synced = index && index->Count() == n;
         for (int d = 1; d <= n && IsDiagramIndex(d); ++d) {
             const Diagram& dg = g_diagrams[d];
             const bool events = synced ? index->EventsOf(d) != nullptr : dg.events != nullptr;
             Link& l = links[static_cast<std::size_t>(d)];
-            l.next = dg.nextDiagram;
-            l.ride = dg.frontCoupled != 0 ? Link::kEnds : CarriesPassengers(dg) && events ? Link::kRides : Link::kSkipped;
+            const int next = dg.nextDiagram;
+            const unsigned char ride =
+                dg.frontCoupled != 0 ? Link::kEnds : CarriesPassengers(dg) && events ? Link::kRides : Link::kSkipped;
+            same = same && l.next == next && l.ride == ride;
+            l.next = next;
+            l.ride = ride;
         }
+        return same;
     }
 
     std::vector<int> fill;
     std::vector<Link> links;
+    bool built = false;
+    std::vector<UnitSource> sources;  // per unit, what the kept rides were taken from
+    std::vector<int> starts;
 };
 
 Rides* g_rides = nullptr;  // set while ConventionalRoutesFrom runs
@@ -656,6 +729,27 @@ void SearchPassengerRoutes(PassengerRouteEntry* table, int g, int o, int train, 
 
 // ---- conventional ----
 
+// What a change station's pass is given: its first leg's diagram, the arrival there and (planned
+// routes) the first leg's boarding time.
+using Given = std::array<int, 3>;
+
+// The two rounds of change passes of one origin. A change station's second pass given what its
+// first was given finds nothing: the first left every station at most what the rides from there
+// offer (a ride it passed over could lower nothing), and the passes only lower values, so it is
+// left out, unless everyPass (something between the passes may raise values).
+template <class Take, class Pass>
+void ChangeRounds(int stations, bool everyPass, Take take, Pass pass) {
+    std::vector<Given> first(static_cast<std::size_t>(std::max(stations, 0)) + 1);
+    for (int round = 0; round < 2; ++round)
+        for (int v = 1; v <= stations; ++v) {
+            const Given now = take(v);
+            Given& given = first[static_cast<std::size_t>(v)];
+            if (round == 0) given = now;
+            else if (!everyPass && given == now) continue;
+            pass(v, now);
+        }
+}
+
 // The kept rides, or a fresh set where the kept one is in use (a search started inside another).
 template <class Use>
 void WithRides(Use use) {
@@ -693,8 +787,11 @@ void ConventionalRoutesFrom(int a) {
         Rides* outer = g_rides;
         g_rides = &rides;
         ConventionalConnections(a, 0, 0, g_simTime);
-        for (int round = 0; round < 2; ++round)
-            for (int v = 1; v <= stations; ++v) ConventionalConnections(a, v, st.nextDiagram[v], st.bestArrival[v]);
+        // No ride offers the origin here (every arrival is a stop, and a ride ends before its
+        // next stop there); a held train's reset raises values, so with one every pass runs.
+        ChangeRounds(
+            stations, rides.anyReset, [&](int v) { return Given{st.nextDiagram[v], st.bestArrival[v], 0}; },
+            [&](int v, const Given& g) { ConventionalConnections(a, v, g[0], g[1]); });
         g_rides = outer;
     });
 }
@@ -715,9 +812,10 @@ void ConventionalRoutesFromInitial(int a) {
     }
     const TimetableIndex& index = passenger::InitialTimetable();
     InitialPass(index, a, 0, 0, g_simTime, 0);
-    for (int round = 0; round < 2; ++round)
-        for (int v = 1; v <= stations; ++v)
-            InitialPass(index, a, v, st.firstLegDiagram[v], st.plannedArrival[v], st.firstLegBoarding[v]);
+    ChangeRounds(
+        stations, false,
+        [&](int v) { return Given{st.firstLegDiagram[v], st.plannedArrival[v], st.firstLegBoarding[v]}; },
+        [&](int v, const Given& g) { InitialPass(index, a, v, g[0], g[1], g[2]); });
 }
 
 void ConventionalRoutesNow() {

@@ -10,6 +10,7 @@
 #include "services/shell_settings.h"
 #include "model/target.h"
 #include "model/train.h"
+#include "platform/fs/atomic_file.h"
 #include "platform/fs/file.h"
 #include "platform/sys/message_box.h"
 #include "platform/sys/profile.h"
@@ -155,6 +156,7 @@ void FreeRollbackStack(RollbackStack* stack) {
     stack->count = 0;
     stack->capacity = 0;
     ForgetSpares();
+    plat::ReusedAtomicFile::RemoveSpares();
 }
 
 void ResetRollbackStack(RollbackStack* stack, int n) {
@@ -284,8 +286,9 @@ int SaveRollbackFile(RollbackStack* stack, int i, void* owner) {
         return 0;
     }
     plat::CopyText(path, wanted.c_str());
-    plat::AtomicFile file;
-    std::FILE* f = file.Open(path, false);
+    // Written again at every point: the file it replaces is written over by the next point's.
+    plat::ReusedAtomicFile file(".roll_back.spare");
+    std::FILE* f = file.Open(path);
     if (!f) {
         ShowWriteBox(owner, "ファイル'%s'は開けませんでした。\n", path);
         return 0;
@@ -293,7 +296,7 @@ int SaveRollbackFile(RollbackStack* stack, int i, void* owner) {
     if (!g_rollbackText) g_rollbackText = new SnapshotTextCache;
     const int written = WriteSnapshotFile(f, e.snapshot, true, g_rollbackText);
     // Temp data: a crash of the program keeps it, a crash of the system need not, so no sync.
-    if (!written || !file.Commit(false)) {
+    if (!written || !file.Commit()) {
         // Nothing is lost: the point stays in memory.
         ShowWriteBox(owner, "ファイル'%s'は閉じられませんでした。\n", path);
         return 0;

@@ -45,6 +45,7 @@ struct SnapshotPRailWords {
 };
 
 struct SnapshotOrigin;
+struct SnapshotTextMarks;
 
 // Every table holds records 0..count in an array of capacity records (capacity > count once
 // allocated). The run-record buffer of a snapshot unit holds exactly the records it keeps
@@ -67,7 +68,7 @@ struct Snapshot {
     int unitCount;
     int unitCapacity;
 
-    Diagram* diagrams;  // event lists owned, exactly eventCapacity entries
+    Diagram* diagrams;  // event lists owned, exactly eventCapacity entries, no End before the last
     int diagramCount;
     int diagramCapacity;
 
@@ -111,6 +112,7 @@ struct Snapshot {
     int accidentStationCapacity;
 
     SnapshotOrigin* origin;  // owned; read from a file: where its rows stand (null for a capture)
+    SnapshotTextMarks* textMarks;  // owned; null until it is written with a text cache
 };
 
 // An empty snapshot sized for the current tables (counts 0). withRunRecords: 1 keeps the units'
@@ -146,7 +148,9 @@ int RestoreSnapshot(Snapshot* s, void* owner = nullptr);
 // of one run (the rollback points): most rows of the next point (the timetable, the points' ways,
 // the run records already written) are the same. A block of rows is given again only while every
 // byte it was made from is the same; whatever else changed is written anew. It also keeps the
-// buffer the text is made in.
+// buffer the text is made in. A capture into the snapshot this cache wrote last compares the
+// largest blocks (the diagrams, the points' ways and passing orders) with what the snapshot held
+// as it copies, so that the write need not compare them again.
 class SnapshotTextCache {
 public:
     SnapshotTextCache();

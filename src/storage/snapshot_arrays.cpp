@@ -259,5 +259,6 @@ void DestroySnapshot(Snapshot* s) {
     FreePlain(s->pRails, s->pRailCount, s->pRailCapacity);
     FreeAccidents(s);
     delete s->origin;
+    delete s->textMarks;
     delete s;
 }

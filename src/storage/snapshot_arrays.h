@@ -23,6 +23,26 @@ struct SnapshotOrigin {
     std::vector<Break> breaks;
 };
 
+// What a capture found unchanged since the snapshot was last written with a text cache. A cached
+// write is named by its serial (unique in the process); the snapshot is changed only by a capture
+// and by the reader, which both clear `written`.
+struct SnapshotTextMarks {
+    unsigned long long written = 0;  // the cached write that wrote the snapshot as it stands, else 0
+    unsigned long long base = 0;     // the cached write of what the last capture found, else 0
+    // By record, from the last capture (valid while base is not 0): 1 where the record (with its
+    // list) was the same as at the write `base`, so that it was not copied again.
+    std::vector<unsigned char> sameDiagram;
+    std::vector<unsigned char> samePointWays;
+    std::vector<unsigned char> samePointOrders;
+    bool sameDiagramTable = false;  // every diagram the same, and as many
+
+    // A capture begins: the marks it makes are against the write the snapshot stands for.
+    void StartCapture() {
+        base = written;
+        written = 0;
+    }
+};
+
 namespace snapshot_parts {
 
 // Highest record index of a table that may be copied: the count, never past the array.

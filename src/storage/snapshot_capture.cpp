@@ -1,6 +1,8 @@
 // Capture: the live running state copied into a snapshot, its arrays grown to the tables.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "model/rail.h"
 #include "services/run_state.h"
@@ -28,6 +30,61 @@ int EventIndexOf(const Train& t) {
     return static_cast<int>(k) + (counted ? 0 : 1);
 }
 
+// 1 when dst already holds what copying diagram src would give it: every field but the list's,
+// and the list a diagram in use keeps, up to its End. A snapshot's list has no End before its
+// last entry (a capture keeps entries up to the first, the reader ends a list at its End), so
+// entries the same as src's end where src's list does.
+bool SameDiagram(const Diagram& dst, const Diagram& src) {
+    constexpr std::size_t kList = offsetof(Diagram, events);
+    constexpr std::size_t kAfterList = offsetof(Diagram, eventCapacity) + sizeof(int);
+    const char* a = reinterpret_cast<const char*>(&dst);
+    const char* b = reinterpret_cast<const char*>(&src);
+    if (std::memcmp(a, b, kList) != 0 || std::memcmp(a + kAfterList, b + kAfterList, sizeof(Diagram) - kAfterList) != 0)
+        return false;
+    const bool kept = src.direction != 0 && src.events && src.eventCapacity > 0;
+    if (!dst.events) return !kept;
+    const int n = dst.eventCapacity;
+    if (!kept || src.eventCapacity < n) return false;
+    if (std::memcmp(dst.events, src.events, sizeof(DEvent) * static_cast<std::size_t>(n)) != 0) return false;
+    return dst.events[n - 1].kind == DEV_END || src.eventCapacity == n;
+}
+
+// 1 when dst's passing order already holds what copying src's would give it: its entries up to
+// its closing entry are src's, which then closes there too (what lies after stays either way).
+bool SameOrders(const Point& dst, const Point& src) {
+    if (!dst.orderList || !src.orderList) return false;
+    const int n = PointOrderLength(&dst);
+    if (n <= 0 || dst.orderList[n - 1].diagram != 0 || src.orderCapacity < n) return false;
+    return std::memcmp(dst.orderList, src.orderList, sizeof(PointOrder) * static_cast<std::size_t>(n)) == 0;
+}
+
+// Marks of what a capture leaves as it was, for the text cache that wrote the snapshot last:
+// records past the count it had, and every record of a table made anew, are changed.
+class SameMarks {
+public:
+    SameMarks(SnapshotTextMarks* marks, std::vector<unsigned char> SnapshotTextMarks::*table, int oldCount, int n)
+        : marks_(marks && marks->base ? marks : nullptr), oldCount_(oldCount) {
+        if (!marks_) return;
+        same_ = &(marks_->*table);
+        same_->assign(static_cast<std::size_t>(n) + 1, 0);
+    }
+    // Compares only for a cache that can use what it finds.
+    bool Wanted(int j) const { return marks_ && j <= oldCount_; }
+    void Same(int j) {
+        (*same_)[static_cast<std::size_t>(j)] = 1;
+        ++sameCount_;
+    }
+    void TableMadeAnew() { oldCount_ = -1; }
+    // Records 0..n, every one the same as before.
+    bool AllSame(int n) const { return marks_ && oldCount_ == n && sameCount_ == n + 1; }
+
+private:
+    SnapshotTextMarks* marks_;
+    std::vector<unsigned char>* same_ = nullptr;
+    int oldCount_;
+    int sameCount_ = 0;
+};
+
 }  // namespace
 
 void CaptureSnapshot(Snapshot* s) {
@@ -40,18 +97,29 @@ void CaptureSnapshot(Snapshot* s) {
     s->signalStopSeconds = g_rollbackStack ? g_rollbackStack->signalStopSeconds : 0;
     s->terminalDelaySeconds = g_rollbackStack ? g_rollbackStack->terminalDelaySeconds : 0;
 
+    if (s->textMarks) s->textMarks->StartCapture();
+
     const int dn = LiveCount(g_diagrams, g_diagramCount, g_diagramCapacity);
-    if (s->diagramCapacity < dn + 1) AllocSnapshotDiagrams(s, dn);
+    SameMarks sameDiagrams(s->textMarks, &SnapshotTextMarks::sameDiagram, s->diagramCount, dn);
+    if (s->diagramCapacity < dn + 1) {
+        AllocSnapshotDiagrams(s, dn);
+        sameDiagrams.TableMadeAnew();
+    }
     s->diagramCount = dn;
     for (int j = 0; g_diagrams && j <= dn; ++j) {
         const Diagram& src = g_diagrams[j];
         Diagram& dst = s->diagrams[j];
+        if (sameDiagrams.Wanted(j) && SameDiagram(dst, src)) {
+            sameDiagrams.Same(j);
+            continue;
+        }
         CopyDiagram(&dst, &src);
         if (src.direction != 0 && src.events)
             SetEvents(dst, src.events, DEventListLength(&src));
         else
             ReleaseEvents(dst);
     }
+    if (s->textMarks) s->textMarks->sameDiagramTable = sameDiagrams.AllSame(dn);
 
     const int tn = LiveCount(g_trains, g_trainCount, g_trainCapacity);
     if (s->trainCapacity < tn + 1 || (s->trains && s->trains[0].stationSlots != TrainStationSlots()))
@@ -85,11 +153,37 @@ void CaptureSnapshot(Snapshot* s) {
     }
 
     const int pn = LiveCount(g_points, g_pointCount, g_pointCapacity);
-    if (s->pointCapacity < pn + 1) AllocPoints(s, pn);
+    SameMarks sameWays(s->textMarks, &SnapshotTextMarks::samePointWays, s->pointCount, pn);
+    SameMarks sameOrders(s->textMarks, &SnapshotTextMarks::samePointOrders, s->pointCount, pn);
+    if (s->pointCapacity < pn + 1) {
+        AllocPoints(s, pn);
+        sameWays.TableMadeAnew();
+        sameOrders.TableMadeAnew();
+    }
     s->pointCount = pn;
     for (int j = 0; g_points && j <= pn; ++j) {
-        CopyPointOrderList(&s->points[j], &g_points[j]);
-        CopyPoint(&s->points[j], &g_points[j]);
+        Point& dst = s->points[j];
+        // The cursor is the record's, copied below.
+        if (sameOrders.Wanted(j) && SameOrders(dst, g_points[j]))
+            sameOrders.Same(j);
+        else
+            CopyPointOrderList(&dst, &g_points[j]);
+        if (!sameWays.Wanted(j)) {
+            CopyPoint(&dst, &g_points[j]);
+            continue;
+        }
+        // The copy is made aside (on dst's list) and compared; the ways, which open the record
+        // and hardly ever change, are copied over only when they did.
+        constexpr std::size_t kWays = offsetof(Point, position);
+        Point copy;
+        copy.orderList = dst.orderList;
+        copy.orderCapacity = dst.orderCapacity;
+        CopyPoint(&copy, &g_points[j]);
+        if (std::memcmp(&dst, &copy, kWays) == 0)
+            sameWays.Same(j);
+        else
+            std::memcpy(&dst, &copy, kWays);
+        std::memcpy(reinterpret_cast<char*>(&dst) + kWays, reinterpret_cast<const char*>(&copy) + kWays, sizeof(Point) - kWays);
     }
 
     const int ln = LiveCount(g_routeLevers, g_routeLeverCount, g_routeLeverCapacity);

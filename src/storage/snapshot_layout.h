@@ -30,6 +30,8 @@
 //   KeptBlock(block, slot, key, body)   the rows body() lays, made from the bytes of key alone
 //   KeptRecords(block, slot, kind, records, n)   rows of records 0..n-1, each made from its
 //                                   record's own bytes alone
+//   KeptMarkedBlock(block, body)    the rows body() lays, made from bytes that only the capture
+//                                   of the snapshot compared
 // Every other Io lays the rows of a block one by one.
 #pragma once
 
@@ -45,6 +47,7 @@ using snapshot_parts::LiveCount;
 // The blocks of rows whose text can be kept: slot is the record the block belongs to.
 enum class TextBlock {
     kDiagram,          // a diagram's row and its events
+    kDiagramTable,     // the rows of every diagram
     kPointOrders,      // a point's passing order
     kPointWays,        // a point's rail slots and positions
     kPointWords,       // a point's row of words
@@ -56,7 +59,7 @@ enum class TextBlock {
     kRails,
     kPRails,
 };
-constexpr int kTextBlocks = 11;
+constexpr int kTextBlocks = 12;
 
 // Every byte the text of a block is made from: a few words, then pieces of memory. Two keys are
 // the same when their words, their pieces' sizes and their bytes are.
@@ -81,6 +84,16 @@ template <class Io, class Key, class Body>
 bool LayBlock(Io& io, TextBlock block, int slot, Key key, Body body) {
     if constexpr (Io::kKeepsText) {
         if (io.KeepsText()) return io.KeptBlock(block, slot, key(), body);
+    }
+    return body();
+}
+
+// A block of blocks, kept whole only while the capture of the snapshot found that none of them
+// changed (its bytes are theirs, too many to compare here; see SnapshotTextMarks).
+template <class Io, class Body>
+bool LayMarkedBlock(Io& io, TextBlock block, Body body) {
+    if constexpr (Io::kKeepsText) {
+        if (io.KeepsText()) return io.KeptMarkedBlock(block, body);
     }
     return body();
 }
@@ -172,14 +185,16 @@ bool LayDiagrams(Io& io, Snapshot& s) {
         AllocSnapshotDiagrams(&s, n);
         s.diagramCount = n;
     }
-    for (int j = 0; j <= s.diagramCount; ++j) {
-        Diagram& d = s.diagrams[j];
-        const bool laid = LayBlock(io, TextBlock::kDiagram, j, [&d] { return DiagramKey(d); }, [&io, &d, j] {
-            return io.Row(kDiagramRow, d, j) && (d.direction == 0 || io.Events(d, j));
-        });
-        if (!laid) return false;
-    }
-    return true;
+    return LayMarkedBlock(io, TextBlock::kDiagramTable, [&io, &s] {
+        for (int j = 0; j <= s.diagramCount; ++j) {
+            Diagram& d = s.diagrams[j];
+            const bool laid = LayBlock(io, TextBlock::kDiagram, j, [&d] { return DiagramKey(d); }, [&io, &d, j] {
+                return io.Row(kDiagramRow, d, j) && (d.direction == 0 || io.Events(d, j));
+            });
+            if (!laid) return false;
+        }
+        return true;
+    });
 }
 
 template <class Io>

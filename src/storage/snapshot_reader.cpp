@@ -308,6 +308,8 @@ std::string FileNameOf(const char* path) {
 
 int ReadSnapshotFile(Snapshot* s, const char* path, void* owner, int dataVersion, std::string* failure) {
     if (!s || !path) return 0;
+    // What the reader fills stands for no write of a text cache.
+    if (s->textMarks) s->textMarks->written = 0;
     // Shown on the owner window; the caller gets the text as one line.
     auto fail = [owner, path, failure](const char* format) {
         const std::string text = plat::Format(format, path);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/snapshot_arrays.h"
 #include "storage/snapshot_layout.h"
 
 namespace {
@@ -51,6 +52,7 @@ struct KeptDouble {
 }  // namespace
 
 struct SnapshotTextCache::Kept {
+    unsigned long long lastWrite = 0;  // the serial of its last write (see SnapshotTextMarks)
     bool crlf = false;
     std::string decimalPoint = ".";  // of the locale the doubles were written in
     std::vector<KeptDouble> doubles = std::vector<KeptDouble>(KeptDouble::kSlots);
@@ -70,6 +72,8 @@ SnapshotTextCache::SnapshotTextCache() : kept_(new Kept) {}
 SnapshotTextCache::~SnapshotTextCache() = default;
 
 namespace {
+
+unsigned long long g_cachedWrites = 0;  // serials of the writes with a cache
 
 template <class T>
 T& Slot(std::vector<T>& v, int slot) {
@@ -118,7 +122,8 @@ void StoreKey(const BlockKey& key, std::string* kept) {
 
 // The rows are made in memory (the cache's buffer, or one of the writer's own) and handed to the
 // stream in pieces of about kPiece bytes, small enough to stay in the processor's cache until
-// the stream copies them; a block being kept stays whole in the buffer until it is done. With
+// the stream copies them; a block being kept stays whole in the buffer until it is done, and kept
+// text of a piece or more between blocks goes to the stream from where it is kept. With
 // crlf the stream is binary and the rows end in CR LF here, which spares the text-mode
 // conversion byte by byte.
 class RowWriter {
@@ -126,8 +131,15 @@ public:
     static constexpr bool kReads = false;
     static constexpr bool kKeepsText = true;
 
-    RowWriter(std::FILE* file, bool crlf, SnapshotTextCache::Kept* kept, std::vector<char>& buffer)
+    // marks: what the capture of the snapshot found unchanged since the cache's last write (null:
+    // the kept text is checked against the bytes of every block).
+    RowWriter(std::FILE* file, bool crlf, SnapshotTextCache::Kept* kept, std::vector<char>& buffer,
+              const SnapshotTextMarks* marks)
         : file_(file), crlf_(crlf), kept_(kept), buffer_(buffer) {
+        if (kept_ && marks && marks->written && marks->written == kept_->lastWrite)
+            allSame_ = true;
+        else if (kept_ && marks && marks->base && marks->base == kept_->lastWrite)
+            marks_ = marks;
         const char* point = std::localeconv()->decimal_point;
         if (kept_ && (kept_->crlf != crlf || kept_->decimalPoint != point)) {
             kept_->Forget();
@@ -202,17 +214,32 @@ public:
     template <class Body>
     bool KeptBlock(TextBlock block, int slot, const BlockKey& key, Body body) {
         ::KeptBlock& b = Slot(kept_->blocks[static_cast<int>(block)], slot);
-        if (b.kept && SameKey(key, b.key)) {
-            Append(b.text.data(), b.text.size());
-            Pass();
+        if (b.kept && StillSame(block, slot, key, b.key)) {
+            Give(b.text);
             return true;
         }
+        if (!LayAndKeep(b, body)) return false;
+        StoreKey(key, &b.key);
+        return true;
+    }
+    template <class Body>
+    bool KeptMarkedBlock(TextBlock block, Body body) {
+        ::KeptBlock& b = Slot(kept_->blocks[static_cast<int>(block)], 0);
+        const bool same = allSame_ || (marks_ && block == TextBlock::kDiagramTable && marks_->sameDiagramTable);
+        if (b.kept && same) {
+            Give(b.text);
+            return true;
+        }
+        return LayAndKeep(b, body);
+    }
+    // Lays a block afresh and keeps its text for the next write.
+    template <class Body>
+    bool LayAndKeep(::KeptBlock& b, Body body) {
         const std::size_t start = used_;
         ++open_;
         const bool laid = body();
         --open_;
         if (!laid) return false;
-        StoreKey(key, &b.key);
         b.text.assign(buffer_.data() + start, used_ - start);
         b.kept = true;
         Pass();
@@ -237,7 +264,19 @@ public:
         ++open_;
         int changedChunk = -1;  // the first chunk made anew
         std::uint32_t keptFrom = 0, keptTo = 0;  // kept text of the chunks since the last one made anew
-        for (int first = 0, c = 0; first < n; first += kChunk, ++c) {
+        // The chunks of a start that did not change (the run records before the new ones) are
+        // found in long strides, not one by one.
+        constexpr std::size_t kStride = 4096;
+        const std::size_t chunkBytes = sizeof(R) * kChunk;
+        const std::size_t whole = chunkBytes * static_cast<std::size_t>((n < keptCount ? n : keptCount) / kChunk);
+        std::size_t same = 0;
+        while (same + kStride <= whole && std::memcmp(r.records.data() + same, bytes + same, kStride) == 0) same += kStride;
+        const int skipped = static_cast<int>(same / chunkBytes);
+        if (skipped > 0) {
+            ends.assign(r.ends.begin(), r.ends.begin() + skipped);
+            keptTo = r.ends[static_cast<std::size_t>(skipped) - 1];
+        }
+        for (int first = skipped * kChunk, c = skipped; first < n; first += kChunk, ++c) {
             const int m = n - first < kChunk ? n - first : kChunk;
             const int keptM = keptCount - first < kChunk ? keptCount - first : kChunk;
             const std::size_t at = sizeof(R) * static_cast<std::size_t>(first);
@@ -282,6 +321,18 @@ public:
     }
 
 private:
+    // Whether a kept block is still right: the capture's marks tell it for the blocks it
+    // compared, the bytes of the others are compared here.
+    bool StillSame(TextBlock block, int slot, const BlockKey& key, const std::string& keptKey) const {
+        if (allSame_) return true;
+        const std::vector<unsigned char>* same = nullptr;
+        if (marks_ && block == TextBlock::kDiagram) same = &marks_->sameDiagram;
+        if (marks_ && block == TextBlock::kPointWays) same = &marks_->samePointWays;
+        if (marks_ && block == TextBlock::kPointOrders) same = &marks_->samePointOrders;
+        if (same && static_cast<std::size_t>(slot) < same->size()) return (*same)[static_cast<std::size_t>(slot)] != 0;
+        return SameKey(key, keptKey);
+    }
+
     void Fields(const SnapshotRow& kind, void* record) {
         if (kind.plainInts && kind.Whole(kCurrentDataVersion)) {
             for (int i = 0; i < kind.columns.size; ++i) {
@@ -396,6 +447,16 @@ private:
         buffer_[used_++] = '\n';
         Pass();
     }
+    // Kept text between blocks: a long one goes to the stream as it is.
+    void Give(const std::string& text) {
+        if (open_ == 0 && text.size() >= kPiece) {
+            Flush();
+            if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) ok_ = false;
+            return;
+        }
+        Append(text.data(), text.size());
+        Pass();
+    }
     // Between blocks, a full piece goes to the stream.
     void Pass() {
         if (open_ == 0 && used_ >= kPiece) Flush();
@@ -421,6 +482,8 @@ private:
     std::FILE* const file_;
     const bool crlf_;
     SnapshotTextCache::Kept* const kept_;
+    const SnapshotTextMarks* marks_ = nullptr;
+    bool allSame_ = false;  // the snapshot is as the cache's last write left it
     std::vector<char>& buffer_;  // [0, used_) is the text not handed on yet; its size only grows
     std::size_t used_ = 0;
     int open_ = 0;  // blocks being made, whose text must stay in the buffer
@@ -433,9 +496,22 @@ int WriteSnapshotFile(std::FILE* file, const Snapshot* s, bool crlfEnds, Snapsho
     if (!file || !s) return 0;
     std::vector<char> own;
     SnapshotTextCache::Kept* kept = cache ? &cache->kept() : nullptr;
-    RowWriter w(file, crlfEnds, kept, kept ? kept->buffer : own);
+    // A snapshot read from a file is never marked: the reference check may still change it.
+    const SnapshotTextMarks* marks = s->origin ? nullptr : s->textMarks;
     // The layout walks what it writes through the same references the reader fills; the writer
     // only takes values from them.
-    snapshot_text::SnapshotLayout(w, *const_cast<Snapshot*>(s));
-    return w.Finish() ? 1 : 0;
+    Snapshot& written = *const_cast<Snapshot*>(s);
+    bool ok;
+    {
+        RowWriter w(file, crlfEnds, kept, kept ? kept->buffer : own, marks);
+        snapshot_text::SnapshotLayout(w, written);
+        ok = w.Finish();
+    }
+    if (kept) {
+        // Every block of the snapshot is now kept as it stands, whatever the stream reported.
+        kept->lastWrite = ++g_cachedWrites;
+        if (!written.textMarks) written.textMarks = new SnapshotTextMarks;
+        written.textMarks->written = s->origin ? 0 : kept->lastWrite;
+    }
+    return ok ? 1 : 0;
 }

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <random>
 
 #include "model/utility.h"
 #include "sim/disruption_fixture.h"
+#include "sim/simulation_control.h"
+#include "storage/snapshot.h"
 #include "sim/train_state.h"
 
 namespace simtest {
@@ -255,6 +258,65 @@ TEST_F(TickTest, RandomDisruptionsComeByTheFrequencyAndStopAtTheLimit) {
         EXPECT_EQ(c.some, made > 0);
         EXPECT_LE(CountActiveAccidents(), c.max);
     }
+}
+
+// The tick clears only the marks it set itself while nothing else can have set one. Against the
+// marks worked out afresh from the lists, through random new records, restore-all, jumps of the
+// clock, and snapshots restored (each bringing the marks it kept, also one taken in another run
+// of the same second).
+TEST_F(TickTest, MarksAreThoseOfTheListsThroughRestoresAndJumps) {
+    InstallHeadlessSimulationHooks(vm_);
+    MakeTrain();
+    AllocPointTable(3);
+    g_pointCount = 3;
+    std::mt19937 random(77);
+    auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto addRecord = [&] {
+        const AccidentSchedule s = Schedule(g_simTime + below(8), g_simTime + below(30));
+        if (below(4) == 0) AddAccidentPoint(1 + below(g_pointCount), 0, kAccidentPlanned, &s, nullptr);
+        else AddAccidentRail(1 + below(g_railCount), 0, 10 * below(4), 0, 0, kAccidentPlanned, &s, nullptr);
+    };
+    auto active = [](const AccidentSchedule* s) { return s && s->start <= g_simTime && g_simTime < s->end; };
+    auto expectFresh = [&](int step) {
+        std::vector<int> rails(static_cast<std::size_t>(g_railCount) + 1, 0), points(static_cast<std::size_t>(g_pointCount) + 1, 0);
+        for (int i = 1; i <= g_accidentRailCount; ++i) {
+            const AccidentRail& r = g_accidentRails[i];
+            if (!active(r.schedule)) continue;
+            int& m = rails[static_cast<std::size_t>(r.rail)];
+            if (m == 0 || g_accidentRails[m].speedLimit >= r.speedLimit) m = i;
+        }
+        for (int i = 1; i <= g_accidentPointCount; ++i)
+            if (active(g_accidentPoints[i].schedule)) points[static_cast<std::size_t>(g_accidentPoints[i].point)] = i;
+        for (int r = 1; r <= g_railCount; ++r) ASSERT_EQ(rails[static_cast<std::size_t>(r)], g_rails[r].accident) << "rail " << r << " step " << step;
+        for (int p = 1; p <= g_pointCount; ++p)
+            ASSERT_EQ(points[static_cast<std::size_t>(p)], g_points[p].disruptionMark) << "point " << p << " step " << step;
+    };
+    Snapshot* kept[2] = {NewSnapshot(1), NewSnapshot(1)};
+    bool taken[2] = {false, false};
+    for (int k = 0; k < 6; ++k) addRecord();
+    for (int step = 0; step < 4000; ++step) {
+        const int what = below(100);
+        if (what < 8) {
+            const int slot = below(2);
+            CaptureSnapshot(kept[slot]);
+            taken[slot] = true;
+        } else if (what < 16) {
+            const int slot = below(2);
+            if (taken[slot]) {
+                ASSERT_EQ(1, RestoreSnapshot(kept[slot]));
+            }
+        } else if (what < 24) {
+            addRecord();
+        } else if (what < 26) {
+            RestoreAllAccidents();
+        } else if (what < 29) {
+            g_simTime += below(20) - 10;
+        } else {
+            Tick();
+            expectFresh(step);
+        }
+    }
+    for (Snapshot* s : kept) DestroySnapshot(s);
 }
 
 // ---- what the rest of the second makes of them -------------------------------------------------

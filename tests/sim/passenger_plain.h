@@ -83,7 +83,8 @@ inline void Connections(Live& r, int a, int v, int d1, int tv) {
         if (t.diagram > 0) {
             const Diagram& dg = g_diagrams[t.diagram];
             if (dg.frontCoupled) continue;
-            if (Carries(dg)) RideDiagram(r, a, v, d1, tv, t.diagram, static_cast<int>(t.event - dg.events), &end);
+            // A train without a place rides its diagram from the start.
+            if (Carries(dg)) RideDiagram(r, a, v, d1, tv, t.diagram, t.event ? static_cast<int>(t.event - dg.events) : 0, &end);
         }
         for (int d = g_units[u].diagram > 0 ? g_diagrams[g_units[u].diagram].nextDiagram : 0; d > 0 && !end;
              d = g_diagrams[d].nextDiagram) {

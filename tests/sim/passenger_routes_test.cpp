@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -165,6 +166,129 @@ TEST_F(PassengerRoutes, SameTablesAsThePlainWalksOnRandomTimetables) {
     // The random lines reach something, so the comparison is not one of empty tables.
     EXPECT_GT(reached, 500);
     EXPECT_GT(compared, 5000);
+}
+
+// A held train takes back the routes over every diagram its unit is named on, also where
+// another unit's chain runs it (a train of several units): the second round of the change
+// passes then has to lay some of them again.
+TEST_F(PassengerRoutes, HeldTrainsTakeBackRoutesOverTheirDiagramsInOtherChains) {
+    model::SeedRandom(515151);
+    int reached = 0, held = 0;
+    for (int round = 0; round < 400; ++round) {
+        RandomLine(3 + Draw(6), 4 + Draw(30));
+        for (int d = 1; d <= g_diagramCount; ++d)
+            if (Draw(3) == 0) g_diagrams[d].unit = 1 + Draw(g_unitCount);
+        for (int t = 1; t <= g_trainCount; ++t) held += plain::Held(g_trains[t]) ? 1 : 0;
+        g_simTime = 5 * 3600 + 60 * Draw(200);
+        for (int a = 1; a <= g_stationCount; ++a) {
+            ConventionalRoutesFrom(a);
+            const plain::Live live = plain::RoutesFrom(a, g_simTime);
+            for (int b = 1; b <= g_stationCount; ++b) {
+                ASSERT_EQ(live.next[b], g_stations[a].nextDiagram[b]) << round << " " << a << "->" << b;
+                ASSERT_EQ(live.best[b], g_stations[a].bestArrival[b]) << round << " " << a << "->" << b;
+                if (live.best[b] != INT_MAX) ++reached;
+            }
+        }
+        simtest::FreeLine();
+    }
+    EXPECT_GT(reached, 500);
+    EXPECT_GT(held, 40);
+}
+
+// The live routes taken one stop after another while the trains, units and diagrams change in
+// between (the rides of one search are kept for the next where nothing but the trains' places
+// moved) equal the plain walk's each time.
+TEST_F(PassengerRoutes, LiveRoutesFollowEveryChangeBetweenSearches) {
+    model::SeedRandom(868686);
+    int reached = 0;
+    for (int round = 0; round < 40; ++round) {
+        const int stations = 3 + Draw(6);
+        RandomLine(stations, 4 + Draw(30));
+        // Some diagrams name another unit (a train of several), so that a held train's
+        // reset reaches other chains.
+        for (int d = 1; d <= g_diagramCount; ++d)
+            if (Draw(4) == 0) g_diagrams[d].unit = 1 + Draw(g_unitCount);
+        g_simTime = 5 * 3600 + 60 * Draw(200);
+        auto randomTrain = [&]() -> Train& { return g_trains[1 + Draw(g_trainCount)]; };
+        auto randomDiagram = [&]() -> Diagram& { return g_diagrams[1 + Draw(g_diagramCount)]; };
+        for (int step = 0; step < 60; ++step) {
+            switch (Draw(15)) {
+            case 0:
+            case 1: {  // a train moves on in its diagram, the most common change
+                Train& t = randomTrain();
+                const int d = std::abs(t.diagram);
+                if (d == 0) break;
+                t.event = g_diagrams[d].events + Draw(DEventListLength(&g_diagrams[d]) - 1);
+                break;
+            }
+            case 2: {  // held, on notice, told to go, or running again
+                Train& t = randomTrain();
+                t.order = Draw(3) == 0 ? 2 : Draw(3) == 0 ? 3 : 1;
+                t.departureOrder = Draw(4) == 0 ? 1 : 0;
+                break;
+            }
+            case 3: {  // off its diagram, or back on it
+                Train& t = randomTrain();
+                t.diagram = -t.diagram;
+                break;
+            }
+            case 4: {  // the train starts the unit's next diagram
+                const int u = 1 + Draw(g_unitCount);
+                Train& t = g_trains[g_units[u].train];
+                const int next = g_diagrams[std::abs(t.diagram)].nextDiagram;
+                if (next > 0 && t.diagram > 0) {
+                    t.diagram = g_units[u].diagram = next;
+                    t.event = g_diagrams[next].events;
+                }
+                break;
+            }
+            case 5: {  // a link to a later diagram, or none (no loops: the plain walk has no bound)
+                const int d = 1 + Draw(g_diagramCount);
+                g_diagrams[d].nextDiagram = d < g_diagramCount && Draw(2) ? d + 1 + Draw(g_diagramCount - d) : 0;
+                break;
+            }
+            case 6: randomDiagram().frontCoupled ^= 1; break;
+            case 7: randomDiagram().dType ^= 3; break;  // 1 carries passengers, 2 does not
+            case 8: {  // the list moves (the trains in it follow)
+                Diagram& dg = randomDiagram();
+                ASSERT_TRUE(ReserveDEventList(&dg, dg.eventCapacity + 4));
+                break;
+            }
+            case 9: {  // a train without a place, or on another diagram than its unit's
+                Train& t = randomTrain();
+                if (t.diagram <= 0) break;
+                if (Draw(2)) {
+                    t.event = nullptr;
+                } else {
+                    t.diagram = 1 + Draw(g_diagramCount);
+                    t.event = g_diagrams[t.diagram].events;
+                }
+                break;
+            }
+            case 10: {  // a train and its unit on no diagram, held or not
+                const int u = 1 + Draw(g_unitCount);
+                Train& t = g_trains[g_units[u].train];
+                t.diagram = g_units[u].diagram = 0;
+                t.order = t.order == 2 ? 1 : 2;
+                break;
+            }
+            case 11: g_units[1 + Draw(g_unitCount)].diagram = 1 + Draw(g_diagramCount); break;
+            case 12: std::swap(g_units[1 + Draw(g_unitCount)].train, g_units[1 + Draw(g_unitCount)].train); break;
+            case 13: randomTrain().firstUnit = 1 + Draw(g_unitCount); break;
+            default: break;  // nothing changed
+            }
+            const int a = 1 + Draw(stations);
+            ConventionalRoutesFrom(a);
+            const plain::Live live = plain::RoutesFrom(a, g_simTime);
+            for (int b = 1; b <= stations; ++b) {
+                ASSERT_EQ(live.next[b], g_stations[a].nextDiagram[b]) << round << " " << step << " " << a << "->" << b;
+                ASSERT_EQ(live.best[b], g_stations[a].bestArrival[b]) << round << " " << step << " " << a << "->" << b;
+                if (live.best[b] != INT_MAX) ++reached;
+            }
+        }
+        simtest::FreeLine();
+    }
+    EXPECT_GT(reached, 2000);
 }
 
 // Everything the searches read of an index, compared field by field.

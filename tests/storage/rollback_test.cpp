@@ -114,6 +114,30 @@ TEST_F(RollbackTest, PointsGoToFilesAndRecordTheCrashBackup) {
     EXPECT_TRUE(Exists(FileName(1)));
 }
 
+// Points written again over their files: each file holds its latest point whole, the one a
+// point replaced waits as the one spare of the folder to be written over by the next, and the
+// spare goes with the stack (the files stay for the crash backup).
+TEST_F(RollbackTest, PointsWrittenAgainReplaceTheirFilesAndTheSpareGoesWithTheStack) {
+    stack_.RollBackFile = 1;
+    ASSERT_EQ(0, AddArrivalRollbackPoint(&stack_, 1));
+    ASSERT_EQ(1, AddArrivalRollbackPoint(&stack_, 2));
+    const std::string second = StateText();
+    snaptest::ChangeEverything();
+    const std::string latest = StateText();
+    ASSERT_EQ(0, AddArrivalRollbackPoint(&stack_, 1));
+    EXPECT_TRUE(Exists(".roll_back.spare"));
+    ASSERT_EQ(1, AddArrivalRollbackPoint(&stack_, 2));
+    EXPECT_EQ(storage_test::Crlf(latest), ReadRaw(FileName(0)));
+    EXPECT_EQ(storage_test::Crlf(latest), ReadRaw(FileName(1)));
+    EXPECT_NE(second, latest);
+    g_simTime = 40000;
+    ASSERT_EQ(1, RollBackToEntry(&stack_, 0, this));
+    EXPECT_EQ(latest, StateText());
+    FreeRollbackStack(&stack_);
+    EXPECT_FALSE(Exists(".roll_back.spare"));
+    EXPECT_EQ(storage_test::Crlf(latest), ReadRaw(FileName(0)));
+}
+
 TEST_F(RollbackTest, AFileThatCannotBeWrittenKeepsThePointInMemory) {
     plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, (dir_ + "missing\\").c_str());
     stack_.RollBackFile = 1;

@@ -49,7 +49,7 @@ private:
     int Value() { return Below(3) == 0 ? -Below(100000) : Below(100000); }
 
     void One() {
-        switch (Below(14)) {
+        switch (Below(17)) {
         case 0: {  // a rail word
             Rail& r = g_rails[1 + Below(g_railCount)];
             (Below(2) ? r.occupant : r.aspect) = Value();
@@ -94,20 +94,23 @@ private:
             if (Below(2)) p.nextLinks[a][b] = Value(); else p.passable[a][b] ^= 1;
             break;
         }
-        case 6: {  // a point's passing order and its words
+        case 6: {  // a point's passing order (an entry less or more, a time, the list gone) and its words
             Point& p = g_points[1];
             if (Below(3) == 0 && PointOrderLength(&p) > 1) RemovePointOrderAt(1, 0);
+            else if (Below(3) == 0) InsertPointOrderEntry(1, 1 + Below(3), 3, 30000 + Below(900));
+            else if (Below(8) == 0) FreePointOrderList(1);
             else if (p.orderList) p.orderList[0].time = Value();
             p.requestState[Below(kPointRequestSlots)] = Below(4);
             if (Below(2) && p.orderList) p.orderCursor = p.orderList + Below(PointOrderLength(&p));
             break;
         }
-        case 7: {  // run records added, or a ring that starts again
+        case 7: {  // run records added (now and then many), or a ring that starts again
             Unit& u = g_units[1 + Below(g_unitCount)];
-            if (Below(6) == 0 || RunCount(u) > 40)
+            if (Below(6) == 0 || RunCount(u) > 900)
                 u.runWrite = u.runBuffer;
             else
-                for (int k = Below(12); k >= 0; --k) snaptest::AddRunRecord(u, 1, DEV_ARRIVAL, 1 + Below(10), 30000 + k, Value());
+                for (int k = Below(Below(3) == 0 ? 300 : 12); k >= 0; --k)
+                    snaptest::AddRunRecord(u, 1, DEV_ARRIVAL, 1 + Below(10), 30000 + k, Value());
             break;
         }
         case 8: {  // a record already written changes
@@ -142,6 +145,24 @@ private:
             (Below(2) ? t.inertia : t.resistanceB) = Below(8) ? Value() / 7.0 : 1e60 * Value();
             break;
         }
+        case 13: {  // a list whose End is its last entry, or that has none, and then grows by Ends
+            Diagram& d = g_diagrams[1 + Below(g_diagramCount)];
+            if (!d.events || d.direction == 0) break;
+            if (Below(2)) {
+                ReserveDEventList(&d, d.eventCapacity + 1 + Below(3));
+                break;
+            }
+            for (int k = 0; k < d.eventCapacity; ++k) d.events[k].kind = DEV_PASS;
+            if (Below(2)) d.events[d.eventCapacity - 1].kind = DEV_END;
+            break;
+        }
+        case 14:  // the diagram count moves (the table grows past its first size once)
+            if (g_diagramCapacity < 12) GrowDiagramTable(11);
+            g_diagramCount = 1 + Below(g_diagramCapacity - 1);
+            break;
+        case 15:  // the point leaves the table and comes back
+            g_pointCount = Below(2);
+            break;
         default:  // the clock
             g_simTime = 30000 + Below(50000);
             break;
@@ -158,21 +179,38 @@ TEST_F(SnapshotTextCacheTest, KeptTextGivesThePlainWritersBytesOverRandomEdits) 
     for (const unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
         RandomEdits edits(seed);
-        SnapshotTextCache cache;
+        SnapshotTextCache cache, otherCache;
         Snapshot* reused = NewSnapshot(1);
+        Snapshot* other = NewSnapshot(1);
         for (int round = 0; round < 300; ++round) {
             // Line ends change now and then: text kept with the other ends is not given.
             const bool crlf = round % 50 < 45;
             CaptureSnapshot(reused);
+            // Captures that find what no write of the cache saw: a second capture before the
+            // write, and another snapshot the cache wrote meanwhile.
+            if (round % 9 == 4) {
+                edits.Apply();
+                CaptureSnapshot(reused);
+            }
             const std::string kept = Written(reused, crlf, &cache);
             ASSERT_EQ(Fresh(crlf), kept) << "round " << round;
             // Twice with nothing changed: everything is kept text.
             if (round % 25 == 0) {
                 ASSERT_EQ(kept, Written(reused, crlf, &cache)) << "round " << round;
             }
+            // The snapshot written by another cache, then the other snapshot by this one, and
+            // back to the state of the first (as a rollback goes back).
+            if (round % 7 == 3) {
+                ASSERT_EQ(kept, Written(reused, crlf, &otherCache)) << "round " << round;
+                edits.Apply();
+                CaptureSnapshot(other);
+                ASSERT_EQ(Fresh(crlf), Written(other, crlf, &cache)) << "round " << round;
+                ASSERT_EQ(1, RestoreSnapshot(reused));
+            }
             edits.Apply();
         }
         DestroySnapshot(reused);
+        DestroySnapshot(other);
         snaptest::FreeRunningLine();
         snaptest::BuildRunningLine();
     }
@@ -191,6 +229,80 @@ TEST_F(SnapshotTextCacheTest, OneCacheServesSnapshotsOfDifferentSizes) {
     EXPECT_EQ(Written(large, true, nullptr), Written(large, true, &cache));
     DestroySnapshot(small);
     DestroySnapshot(large);
+}
+
+// Kept text longer than a piece of the stream goes to it from where it is kept: between the rows
+// made anew before and after it, in their places.
+TEST_F(SnapshotTextCacheTest, LongKeptTextComesInItsPlace) {
+    GrowDiagramTable(1500);
+    g_diagramCount = 1500;
+    for (int d = 4; d <= g_diagramCount; ++d) {
+        snaptest::SetEvents(d, 1 + d % 2, {{1, 30000 + d, DEV_DEPARTURE}, {3, 30100 + d, DEV_ARRIVAL},
+                                           {3, 30130 + d, DEV_DEPARTURE}, {5, 30400 + d, DEV_ARRIVAL}});
+        plat::FormatText(g_diagrams[d].trainNumber, sizeof g_diagrams[d].trainNumber, "%dM", d);
+    }
+    SnapshotTextCache cache;
+    Snapshot* s = NewSnapshot(1);
+    for (int round = 0; round < 3; ++round) {
+        g_simTime += 60;
+        g_trains[1].speed = 10 * round;
+        CaptureSnapshot(s);
+        const std::string text = Written(s, true, &cache);
+        ASSERT_GT(text.size(), 65536u * 2);
+        EXPECT_EQ(Fresh(true), text) << "round " << round;
+    }
+    DestroySnapshot(s);
+}
+
+// A long unchanged start of a table is found in strides: a record changed on either side of a
+// stride's end, or in the last record, is still written anew.
+TEST_F(SnapshotTextCacheTest, ARecordChangedAtAStridesEndIsWrittenAnew) {
+    Unit& u = g_units[1];
+    while (u.runWrite - u.runBuffer < 700) snaptest::AddRunRecord(u, 1, DEV_ARRIVAL, 2, 30000, 30010);
+    SnapshotTextCache cache;
+    Snapshot* s = NewSnapshot(1);
+    CaptureSnapshot(s);
+    Written(s, true, &cache);
+    constexpr int kPerStride = 4096 / static_cast<int>(sizeof(RunRecord));
+    for (const int k : {kPerStride - 1, kPerStride, kPerStride + 1, 2 * kPerStride, 2 * kPerStride + 1, 699}) {
+        SCOPED_TRACE(k);
+        u.runBuffer[k].actual += 7;
+        CaptureSnapshot(s);
+        EXPECT_EQ(Fresh(true), Written(s, true, &cache));
+    }
+    DestroySnapshot(s);
+}
+
+// A capture that makes a table of the snapshot anew compares records with none the cache wrote:
+// records of the new table's empty form are written anew too.
+TEST_F(SnapshotTextCacheTest, TablesMadeAnewByTheCaptureAreWrittenAnew) {
+    SnapshotTextCache cache;
+    Snapshot* s = NewSnapshot(1);
+    CaptureSnapshot(s);
+    Written(s, true, &cache);
+    g_diagrams[3].direction = 0;  // nothing but its list was set: now the empty record
+    GrowDiagramTable(11);
+    g_diagramCount = 10;
+    AllocPointTable(4);  // every point the empty record
+    g_pointCount = 3;
+    CaptureSnapshot(s);
+    EXPECT_EQ(Fresh(true), Written(s, true, &cache));
+    DestroySnapshot(s);
+}
+
+// A snapshot the reader filled stands for no write of the cache: captured again, nothing it holds
+// is taken for text the cache kept.
+TEST_F(SnapshotTextCacheTest, ASnapshotReadFromAFileIsWrittenAnew) {
+    SnapshotTextCache cache;
+    Snapshot* s = NewSnapshot(1);
+    CaptureSnapshot(s);
+    Written(s, true, &cache);
+    snaptest::ChangeEverything();
+    WriteRaw("other.csv", Fresh(true));
+    ASSERT_EQ(1, ReadSnapshotFile(s, Path("other.csv").c_str(), nullptr));
+    CaptureSnapshot(s);  // finds the state it read
+    EXPECT_EQ(Fresh(true), Written(s, true, &cache));
+    DestroySnapshot(s);
 }
 
 class RollbackFileTextTest : public snaptest::RunStateTest {

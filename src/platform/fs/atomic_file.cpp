@@ -1,0 +1,109 @@
+#include "platform/fs/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "platform/fs/path.h"
+
+namespace plat {
+namespace {
+
+// The spares made so far, by OS path.
+std::set<std::string>& Spares() {
+    static std::set<std::string> spares;
+    return spares;
+}
+
+// The spare in the folder of the OS path os.
+std::string SpareOf(const std::string& os, const char* spareName) {
+    const std::size_t slash = os.rfind('/');
+    return (slash == std::string::npos ? std::string(".") : os.substr(0, slash)) + "/" + spareName;
+}
+
+bool Fail(const char* what, const std::string& path, int err) {
+    SetLastError(std::string(what) + ": " + path + " (" + std::strerror(err) + ")");
+    return false;
+}
+
+}  // namespace
+
+FILE* ReusedAtomicFile::Open(const char* path) {
+    Abort();
+    std::string os;
+    if (!ResolveForWrite(path, &os)) return nullptr;
+    struct stat target;
+    const bool exists = lstat(os.c_str(), &target) == 0;
+    // A link or a folder: AtomicFile follows the one and refuses the other.
+    if (exists && !S_ISREG(target.st_mode)) return plain_.Open(path, false);
+    const std::string spare = SpareOf(os, spareName_);
+    // The spare is never the target itself.
+    if (spare == os) return plain_.Open(path, false);
+    const int fd = open(spare.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return plain_.Open(path, false);
+    struct stat st;
+    const bool ours = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
+    // The save takes the mode the target has.
+    const bool moded = ours && (!exists || (st.st_mode & 07777) == (target.st_mode & 07777) ||
+                                fchmod(fd, target.st_mode & 07777) == 0);
+    FILE* f = moded ? fdopen(fd, "wb") : nullptr;
+    if (!f) {
+        close(fd);
+        return plain_.Open(path, false);
+    }
+    Spares().insert(spare);
+    file_ = f;
+    spare_ = spare;
+    target_ = os;
+    return file_;
+}
+
+bool ReusedAtomicFile::Commit() {
+    if (!file_) return plain_.Commit(false);
+    // What this save wrote ends the file: a spare longer than the save is cut after it.
+    bool ok = fflush(file_) == 0 && !ferror(file_);
+    const off_t end = ok ? ftello(file_) : -1;
+    ok = ok && end >= 0 && ftruncate(fileno(file_), end) == 0;
+    int err = errno;
+    if (fclose(file_) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    file_ = nullptr;
+    if (ok && renameat2(AT_FDCWD, spare_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) != 0) {
+        // No target yet, or a file system that cannot swap: the save takes the name, no spare stays.
+        ok = (errno == ENOENT || errno == EINVAL || errno == ENOSYS) && rename(spare_.c_str(), target_.c_str()) == 0;
+        err = errno;
+        if (ok) Spares().erase(spare_);
+    }
+    if (!ok) {
+        unlink(spare_.c_str());
+        Spares().erase(spare_);
+        Fail("cannot write", target_, err);
+    }
+    spare_.clear();
+    target_.clear();
+    return ok;
+}
+
+void ReusedAtomicFile::Abort() {
+    plain_.Abort();
+    if (!file_) return;
+    fclose(file_);
+    file_ = nullptr;
+    unlink(spare_.c_str());
+    Spares().erase(spare_);
+    spare_.clear();
+    target_.clear();
+}
+
+void ReusedAtomicFile::RemoveSpares() {
+    for (const std::string& spare : Spares()) unlink(spare.c_str());
+    Spares().clear();
+}
+
+}  // namespace plat

@@ -1,0 +1,42 @@
+// Saving files over and over (the rollback files, rewritten at every point of a run).
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "platform/fs/file.h"
+
+namespace plat {
+
+// Each save is written whole into a spare file in the target's folder, which then changes places
+// with the target in one step, so a crash at any moment leaves the previous save whole. The file
+// it replaced becomes the spare the next save in that folder writes over, whichever file it saves:
+// the system keeps the pages of one file instead of making a file and dropping one at every save,
+// and the folder holds one file more. Binary, never synced (temp data). Where the spare cannot
+// serve (the target or the spare is no plain file of this user, the file system cannot swap
+// names) the save goes through AtomicFile as any other. One save at a time in a folder.
+class ReusedAtomicFile {
+public:
+    // spareName: the spare's name in the folder (a plain name, hidden by a leading '.').
+    explicit ReusedAtomicFile(const char* spareName) : spareName_(spareName) {}
+    ~ReusedAtomicFile() { Abort(); }
+    ReusedAtomicFile(const ReusedAtomicFile&) = delete;
+    ReusedAtomicFile& operator=(const ReusedAtomicFile&) = delete;
+
+    FILE* Open(const char* path);
+    // The save takes the target's place; false (target untouched) after a write error.
+    bool Commit();
+    // Without Commit the target is left alone and the spare removed.
+    void Abort();
+
+    // Removes the spares every save of this process left (its saves are over).
+    static void RemoveSpares();
+
+private:
+    const char* const spareName_;
+    AtomicFile plain_;
+    FILE* file_ = nullptr;  // on the spare
+    std::string spare_;
+    std::string target_;
+};
+
+}  // namespace plat

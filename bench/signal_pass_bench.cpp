@@ -140,41 +140,33 @@ void Evict(std::vector<char>& other) {
     for (std::size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<char>(other[i] + 1);
 }
 
-void BM_BenchmarkLinePassCold(benchmark::State& state) {
+// Times step() with the caches filled by other work before each run, as in a running day.
+template <class Step>
+void RunCold(benchmark::State& state, Step step) {
     if (!AtNine()) return state.SkipWithError("the file does not load");
     std::vector<char> other(8u << 20);
     for (auto _ : state) {
         state.PauseTiming();
         Evict(other);
         state.ResumeTiming();
-        UpdateSignals();
+        step();
     }
+}
+
+void BM_BenchmarkLinePassCold(benchmark::State& state) {
+    RunCold(state, [] { UpdateSignals(); });
 }
 BENCHMARK(BM_BenchmarkLinePassCold)->Unit(benchmark::kMicrosecond);
 
 void BM_BenchmarkLineReadCold(benchmark::State& state) {
-    if (!AtNine()) return state.SkipWithError("the file does not load");
-    std::vector<char> other(8u << 20);
-    for (auto _ : state) {
-        state.PauseTiming();
-        Evict(other);
-        state.ResumeTiming();
-        LeverStopCheck(1, nullptr, nullptr);
-    }
+    RunCold(state, [] { LeverStopCheck(1, nullptr, nullptr); });
 }
 BENCHMARK(BM_BenchmarkLineReadCold)->Unit(benchmark::kMicrosecond);
 
 // The automatic point control of one second, with the caches filled by other work before it;
 // the trains stand, so after the first seconds no point moves.
 void BM_BenchmarkLinePointControlCold(benchmark::State& state) {
-    if (!AtNine()) return state.SkipWithError("the file does not load");
-    std::vector<char> other(8u << 20);
-    for (auto _ : state) {
-        state.PauseTiming();
-        Evict(other);
-        state.ResumeTiming();
-        PointControlTick();
-    }
+    RunCold(state, [] { PointControlTick(); });
 }
 BENCHMARK(BM_BenchmarkLinePointControlCold)->Unit(benchmark::kMicrosecond);
 

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "temp_dir.h"
@@ -100,6 +102,31 @@ TEST_F(ReusedAtomicFileTest, ModeAndLinksOfTheTargetStay) {
     EXPECT_EQ("through the link\n", dir_.Read("real.csv"));
     ASSERT_EQ(0, lstat(dir_.Os("link.csv").c_str(), &st));
     EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// Saves of a process whose last saves are over only when a static object made before them is
+// destroyed at exit (a stack a static environment holds): its spares still go then.
+void SaveThenExitWithTheSparesRemovedLast() {
+    struct FreedAtExit {
+        plat_test::TempDir dir;
+        ~FreedAtExit() {
+            plat::ReusedAtomicFile::RemoveSpares();
+            if (dir.Exists(kSpare)) std::_Exit(3);
+        }
+    };
+    static FreedAtExit held;  // made before the first save
+    for (const char* bytes : {"first\n", "second\n"}) {
+        plat::ReusedAtomicFile file(kSpare);
+        std::FILE* f = file.Open(held.dir.In("roll.csv").c_str());
+        if (!f || std::fputs(bytes, f) < 0 || !file.Commit()) std::_Exit(2);
+    }
+    if (!held.dir.Exists(kSpare)) std::_Exit(4);
+    std::exit(0);
+}
+
+TEST(ReusedAtomicFileAtExit, SparesAreRemovedByAStaticObjectDestroyedLast) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: its first save comes after `held`
+    EXPECT_EXIT(SaveThenExitWithTheSparesRemovedLast(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -13,10 +13,11 @@
 namespace plat {
 namespace {
 
-// The spares made so far, by OS path.
+// The spares made so far, by OS path. Never destroyed: a stack freed by another static object's
+// destructor at exit still removes its spares.
 std::set<std::string>& Spares() {
-    static std::set<std::string> spares;
-    return spares;
+    static std::set<std::string>* const spares = new std::set<std::string>;
+    return *spares;
 }
 
 // The spare in the folder of the OS path os.

@@ -80,8 +80,7 @@ int Arrivals(passenger::DemandIndex& demand, OriginCurve& origin, int a, int b, 
     } else if (st.firstLegBoarding && st.firstLegDiagram) {
         // Both halves read, then one test: the first alone follows no pattern the branch
         // predictor can learn over every pair, the two together hardly ever hold.
-        const int64_t left = (static_cast<int64_t>(st.firstLegBoarding[b]) - t) >> 63;  // all ones when before t
-        if (left & st.firstLegDiagram[b]) ConventionalRoutesFromInitial(a);
+        if ((st.firstLegBoarding[b] < t) & (st.firstLegDiagram[b] != 0)) ConventionalRoutesFromInitial(a);
     }
     // 2. The pair's own curve, else the origin's curve to everywhere.
     passenger::DemandIndex::Pair* own = demand.Find(a, b);

@@ -424,20 +424,10 @@ void RailIndex::ReadRecords(const Reading& g) {
         // What the record holds is kept beside it, so that the pass's end compares with the
         // compact copy instead of the records again.
         const RailState held{x.aspect, x.aspectSource, x.claim, x.previousClaim, x.occupant};
-        RailState& b = B[i];
-        b.aspect = held.aspect;
-        b.source = held.source;
-        b.claim = held.claim;
-        b.previousClaim = held.previousClaim;
-        b.occupant = held.occupant;
+        B[i] = held;
         // A new pass starts with every rail at its speed (ATS: the clear aspect of its own set,
         // or of the first set ahead), no source, no claim and no occupant.
-        RailState& t = T[i];
-        t.aspect = kFresh ? A[i] : held.aspect;
-        t.source = kFresh ? 0 : held.source;
-        t.claim = kFresh ? 0 : held.claim;
-        t.previousClaim = held.previousClaim;
-        t.occupant = kFresh ? 0 : held.occupant;
+        T[i] = kFresh ? RailState{A[i], 0, 0, held.previousClaim, 0} : held;
     }
 }
 

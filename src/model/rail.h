@@ -4,26 +4,34 @@
 
 #include "model/record_table.h"
 
-struct Rail {
-    int direction;  // 1 or 2; which one is up depends on MapSetting RightDown
-    int station;
+// The fields the signal pass and the train step read every second come first, in one 64-byte
+// line of an aligned record; names and drawing positions, read only to draw and edit, come last.
+struct alignas(64) Rail {
     int target;
     int yardTarget;
     int signalSet;
     int routeLever;
-    int routeButton;
-    int routeSetLever;
     int speedLimit;  // km/h, 0 = MapSetting MaxSpeed
     int length;      // metres
     int nextRail;    // signed: negative = connection not open as the points stand
     int prevRail;    // signed, as nextRail
     int twinRail;
     int pRail;
+    int accident;
+    int aspect;
+    int aspectSource;
+    int claim;
+    int previousClaim;
+    int occupant;
+    int direction;  // 1 or 2; which one is up depends on MapSetting RightDown
+    int station;
+    int routeButton;
+    int routeSetLever;
     int stopPosition;  // metres, 0 = the twin's value
     int gradient;      // per mille
     int curveRadius;   // metres, 0 = straight
-    int claim;
-    int previousClaim;
+    int pathMark;
+    int standardStopTime;
     int row;
     int drawX1;
     int drawX2;
@@ -33,15 +41,9 @@ struct Rail {
     int screenX2;
     int screenY1;
     int screenY2;
+    char* displayName;  // owned by the table: name plus a direction suffix
     char shortName[21];
     char name[256];
-    char* displayName;  // owned by the table: name plus a direction suffix
-    int aspect;
-    int accident;
-    int pathMark;
-    int aspectSource;
-    int occupant;
-    int standardStopTime;
 };
 
 struct PRail {

@@ -206,26 +206,30 @@ struct RailIndex {
     long patched = 0, mismatches = 0;
 
 private:
-    // The words target..pRail of a rail record, as the last pass read them.
+    // The words target..accident of a rail record, as the last pass read them.
     struct RecordWords {
-        int word[12];
+        int word[11];
     };
-    static constexpr int kPRailWord = 11;
-    static_assert(offsetof(Rail, pRail) - offsetof(Rail, target) == kPRailWord * sizeof(int),
-                  "the record fields the pass reads lie together from target to pRail");
+    static constexpr int kPRailWord = 9;
+    static_assert(offsetof(Rail, pRail) - offsetof(Rail, target) == kPRailWord * sizeof(int) &&
+                      offsetof(Rail, accident) - offsetof(Rail, target) == 10 * sizeof(int),
+                  "the record fields the pass reads lie together from target to accident");
+    static_assert(offsetof(Rail, occupant) - offsetof(Rail, target) < 64 && offsetof(Rail, target) == 0 &&
+                      alignof(Rail) == 64,
+                  "what the pass reads of a record lies in its first line");
     static const unsigned char* WordsOf(const Rail& x) {
         return reinterpret_cast<const unsigned char*>(&x) + offsetof(Rail, target);
     }
     static bool SameWords(const Rail& x, const RecordWords& seen) {
-        static_assert(sizeof(RecordWords) == 48, "three blocks of sixteen bytes");
+        static_assert(sizeof(RecordWords) == 44, "two blocks of sixteen bytes and one overlapping the second");
         const unsigned char* a = WordsOf(x);
         const unsigned char* b = reinterpret_cast<const unsigned char*>(seen.word);
 #if defined(__SSE2__)
-        auto block = [&](int k) {
-            return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * k)),
-                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k)));
+        auto block = [&](int at) {
+            return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
         };
-        return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(block(0), block(1)), block(2))) == 0xFFFF;
+        return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(block(0), block(16)), block(28))) == 0xFFFF;
 #else
         return std::memcmp(a, b, sizeof(RecordWords)) == 0;
 #endif
@@ -260,7 +264,6 @@ private:
     void ReadRecords(const Reading& g);
     bool SameConnectionsAndDisruptions(const Reading& g, bool* someConnectionChanged);
     std::vector<RecordWords> seen_;
-    std::vector<int> seenAccident_;
     std::vector<ConnectionWords> seenConnections_ = std::vector<ConnectionWords>(1);
     std::vector<std::uint8_t> connectionChanged_;  // per connection: differs from the last pass's
     std::vector<int> changedConnections_;
@@ -361,7 +364,6 @@ void RailIndex::ReadRail(int r, const Rail& x, const Reading& g) {
     twin[i] = w;
     flags[i] = static_cast<std::uint8_t>(fl);
     std::memcpy(seen_[i].word, WordsOf(x), sizeof(RecordWords));
-    seenAccident_[i] = x.accident;
 }
 
 // Whether the connection records and the disruption table hold what the last pass read of them;
@@ -407,20 +409,14 @@ void RailIndex::ReadRecords(const Reading& g) {
     RailState* const B = stored.data();
     const int* const A = start_.data();
     const RecordWords* const seen = seen_.data();
-    const int* const seenAccident = seenAccident_.data();
     const Rail* const records = g_rails;
     const int n = rails;
     constexpr int kAheadOfUse = 16;  // rails read ahead of their turn: the records are far apart
     for (int r = 1; r <= n; ++r) {
-        if (r + kAheadOfUse <= n) {
-            const char* next = reinterpret_cast<const char*>(&records[r + kAheadOfUse]);
-            __builtin_prefetch(next);
-            __builtin_prefetch(next + offsetof(Rail, claim));
-            __builtin_prefetch(next + offsetof(Rail, occupant));
-        }
+        if (r + kAheadOfUse <= n) __builtin_prefetch(&records[r + kAheadOfUse]);
         const Rail& x = records[r];
         const std::size_t i = static_cast<std::size_t>(r);
-        if (kReadAll || !SameWords(x, seen[i]) || x.accident != seenAccident[i]) ReadRail(r, x, g);
+        if (kReadAll || !SameWords(x, seen[i])) ReadRail(r, x, g);
         // What the record holds is kept beside it, so that the pass's end compares with the
         // compact copy instead of the records again.
         const RailState held{x.aspect, x.aspectSource, x.claim, x.previousClaim, x.occupant};
@@ -446,7 +442,6 @@ void RailIndex::Build(Start start) {
         stored.assign(size, RailState{});
         start_.assign(size, 0);
         seen_.assign(size, RecordWords{});
-        seenAccident_.assign(size, 0);
         startValid_ = false;
         same = false;
         readAll = true;

@@ -2,6 +2,8 @@
 // request slots through which trains ask for them.
 #pragma once
 
+#include <cstddef>
+
 #include "model/record_table.h"
 
 constexpr int kPointRails = 20;         // rail slots of a point
@@ -34,25 +36,29 @@ struct PointOrder {
     int time;
 };
 
-struct Point {
-    int rails[kPointRails];
-    int passable[kPointRails][kPointPositions];   // 1 when the rail's PRail is open in the position
-    int nextLinks[kPointRails][kPointPositions];  // the rail's next link in the position (signed)
-    int prevLinks[kPointRails][kPointPositions];
-    int position;
-    int positions;
-    int railCount;
-    int controlMode;
-    int savedMode;
-    int normalPosition;
+// The point control visits every point each second: what it reads of all of them lies in the
+// first line of an aligned record, the request slots in the next. The ways (rails, passable, next
+// and previous links), which hardly ever change, close the record.
+struct alignas(64) Point {
     int claimant;
     int occupant;
     int occupant1;  // one second ago
     int occupant2;  // two seconds ago
     int holder;
+    int controlMode;
+    int slotSeen[kPointRequestSlots];
+    int requestState[kPointRequestSlots];
+    int requestDiagram[kPointRequestSlots];
+    int requestTrain[kPointRequestSlots];
+    int requestRail[kPointRequestSlots];
+    int turnTrain;
+    int position;
+    int positions;
+    int railCount;
+    int savedMode;
+    int normalPosition;
     int holderCopy;
     int holderRail;
-    int turnTrain;
     int heldByNotice;
     int disruptionMark;
     int labelRow;
@@ -60,17 +66,18 @@ struct Point {
     int labelY;
     int labelDisplayX;
     int labelDisplayY;
+    int spare;
+    int orderCapacity;  // entries allocated for orderList; travels with the list
     char key[kPointKeySize];
     PointOrder* orderList;    // owned
     PointOrder* orderCursor;  // next pending entry inside orderList
-    int requestDiagram[kPointRequestSlots];
-    int requestTrain[kPointRequestSlots];
-    int requestRail[kPointRequestSlots];
-    int requestState[kPointRequestSlots];
-    int slotSeen[kPointRequestSlots];
-    int spare;
-    int orderCapacity;  // entries allocated for orderList; travels with the list
+    int rails[kPointRails];
+    int passable[kPointRails][kPointPositions];   // 1 when the rail's PRail is open in the position
+    int nextLinks[kPointRails][kPointPositions];  // the rail's next link in the position (signed)
+    int prevLinks[kPointRails][kPointPositions];
 };
+// The ways run from rails to the end of prevLinks.
+constexpr std::size_t kPointWaysBytes = sizeof(int) * kPointRails * (1 + 3 * kPointPositions);
 
 extern Point* g_points;
 extern int g_pointCount;

@@ -172,18 +172,18 @@ void CaptureSnapshot(Snapshot* s) {
             CopyPoint(&dst, &g_points[j]);
             continue;
         }
-        // The copy is made aside (on dst's list) and compared; the ways, which open the record
+        // The copy is made aside (on dst's list) and compared; the ways, which close the record
         // and hardly ever change, are copied over only when they did.
-        constexpr std::size_t kWays = offsetof(Point, position);
+        constexpr std::size_t kWords = offsetof(Point, rails);
         Point copy;
         copy.orderList = dst.orderList;
         copy.orderCapacity = dst.orderCapacity;
         CopyPoint(&copy, &g_points[j]);
-        if (std::memcmp(&dst, &copy, kWays) == 0)
+        if (std::memcmp(dst.rails, copy.rails, kPointWaysBytes) == 0)
             sameWays.Same(j);
         else
-            std::memcpy(&dst, &copy, kWays);
-        std::memcpy(reinterpret_cast<char*>(&dst) + kWays, reinterpret_cast<const char*>(&copy) + kWays, sizeof(Point) - kWays);
+            std::memcpy(dst.rails, copy.rails, kPointWaysBytes);
+        std::memcpy(&dst, &copy, kWords);
     }
 
     const int ln = LiveCount(g_routeLevers, g_routeLeverCount, g_routeLeverCapacity);

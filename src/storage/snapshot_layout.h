@@ -131,19 +131,19 @@ inline BlockKey PointOrdersKey(const Point& p) {
     key.Bytes(p.orderList, sizeof(PointOrder) * static_cast<std::size_t>(n));
     return key;
 }
-// A point's ways: the arrays that open the record (rails, passable, next and previous links).
+// A point's ways: the arrays that close the record (rails, passable, next and previous links).
 inline BlockKey PointWaysKey(const Point& p) {
     BlockKey key;
-    key.Bytes(&p, offsetof(Point, position));
+    key.Bytes(p.rails, kPointWaysBytes);
     return key;
 }
-static_assert(offsetof(Point, position) == sizeof(int) * kPointRails * (1 + 3 * kPointPositions),
-              "the ways open the point record");
-// A point's words: the record after the ways, with the list pointers (the cursor is written as
+static_assert(offsetof(Point, prevLinks) + sizeof(Point::prevLinks) == offsetof(Point, rails) + kPointWaysBytes,
+              "the ways lie together from rails to the end of prevLinks");
+// A point's words: the record before the ways, with the list pointers (the cursor is written as
 // its place in the list).
 inline BlockKey PointWordsKey(const Point& p) {
     BlockKey key;
-    key.Bytes(&p.position, sizeof p - offsetof(Point, position));
+    key.Bytes(&p, offsetof(Point, rails));
     return key;
 }
 

@@ -103,9 +103,15 @@ void FillEveryColumn() {
             p.orderList[k].time = v.Next();
         }
         FILL(v, p, Point, rails[0], prevLinks[kPointRails - 1][kPointPositions - 1]);
-        FILL(v, p, Point, position, labelDisplayY);
+        // Field by field in the order of the text's columns, whatever the record's layout.
+        for (int* f : {&p.position, &p.positions, &p.railCount, &p.controlMode, &p.savedMode, &p.normalPosition,
+                       &p.claimant, &p.occupant, &p.occupant1, &p.occupant2, &p.holder, &p.holderCopy, &p.holderRail,
+                       &p.turnTrain, &p.heldByNotice, &p.disruptionMark, &p.labelRow, &p.labelX, &p.labelY,
+                       &p.labelDisplayX, &p.labelDisplayY})
+            *f = v.Next();
         v.Text(p.key, sizeof p.key);
-        FILL(v, p, Point, requestDiagram[0], slotSeen[kPointRequestSlots - 1]);
+        for (int* slots : {p.requestDiagram, p.requestTrain, p.requestRail, p.requestState, p.slotSeen})
+            for (int k = 0; k < kPointRequestSlots; ++k) slots[k] = v.Next();
         p.spare = v.Next();
     }
     for (int j = 0; j <= g_routeLeverCount; ++j) FILL(v, g_routeLevers[j], RouteLever, controlMode, displayY);

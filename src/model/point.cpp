@@ -1,7 +1,9 @@
 #include "model/point.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "model/dia_type.h"
@@ -154,16 +156,31 @@ void AllocPointTable(int n) {
 
 void FreePointTable() { PointTable::Free(g_points, g_pointCapacity); }
 
-void CopyPoint(Point* dst, const Point* src) {
+namespace {
+
+// The list pointers and capacity stay dst's; its cursor lands at src's entry offset.
+template <class CopyFields>
+void CopyKeepingList(Point* dst, const Point* src, CopyFields copy) {
     if (!dst || !src || dst == src) return;
     PointOrder* list = dst->orderList;
     const int capacity = dst->orderCapacity;
     const int cursor = CursorIndex(*src);
-    *dst = *src;
+    copy();
     dst->orderList = list;
     dst->orderCapacity = capacity;
     dst->orderCursor = list ? list + cursor : nullptr;
     ClampCursor(*dst);
+}
+
+}  // namespace
+
+void CopyPoint(Point* dst, const Point* src) {
+    CopyKeepingList(dst, src, [&] { *dst = *src; });
+}
+
+void CopyPointWords(Point* dst, const Point* src) {
+    static_assert(std::is_trivially_copyable<Point>::value, "a point is copied as bytes");
+    CopyKeepingList(dst, src, [&] { std::memcpy(dst, src, offsetof(Point, rails)); });
 }
 
 // ---- keys ----

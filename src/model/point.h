@@ -93,6 +93,8 @@ void FreePointTable();
 // Copies every field and slot; dst's cursor lands at the same entry offset into dst's own list,
 // whose entries CopyPointOrderList copies.
 void CopyPoint(Point* dst, const Point* src);
+// CopyPoint for the fields before the ways; dst's ways are left as they are.
+void CopyPointWords(Point* dst, const Point* src);
 void InitPoint(Point* p);
 
 // ---- keys ----

@@ -172,18 +172,14 @@ void CaptureSnapshot(Snapshot* s) {
             CopyPoint(&dst, &g_points[j]);
             continue;
         }
-        // The copy is made aside (on dst's list) and compared; the ways, which close the record
-        // and hardly ever change, are copied over only when they did.
-        constexpr std::size_t kWords = offsetof(Point, rails);
-        Point copy;
-        copy.orderList = dst.orderList;
-        copy.orderCapacity = dst.orderCapacity;
-        CopyPoint(&copy, &g_points[j]);
-        if (std::memcmp(dst.rails, copy.rails, kPointWaysBytes) == 0)
+        // The ways, which close the record and hardly ever change, are compared in place and
+        // copied over only when they differ.
+        const Point& src = g_points[j];
+        if (std::memcmp(dst.rails, src.rails, kPointWaysBytes) == 0)
             sameWays.Same(j);
         else
-            std::memcpy(dst.rails, copy.rails, kPointWaysBytes);
-        std::memcpy(&dst, &copy, kWords);
+            std::memcpy(dst.rails, src.rails, kPointWaysBytes);
+        CopyPointWords(&dst, &src);
     }
 
     const int ln = LiveCount(g_routeLevers, g_routeLeverCount, g_routeLeverCapacity);

@@ -7,9 +7,8 @@
 // the demand makes passengers only where a pair's rate passes 1800 an hour.
 #include <benchmark/benchmark.h>
 
-#include <vector>
-
 #include "headless_env.h"
+#include "other_work.h"
 #include "model/passenger_setting.h"
 #include "model/settings.h"
 #include "model/station.h"
@@ -45,21 +44,12 @@ void Stop() {
     g_useRandom = 0;
 }
 
-// Fills the caches with other work, as the rest of a simulated second does.
-void OtherWork(benchmark::State& state) {
-    static std::vector<char> other(8 << 20, 1);
-    state.PauseTiming();
-    for (std::size_t k = 0; k < other.size(); k += 64) ++other[k];
-    benchmark::DoNotOptimize(other.data());
-    state.ResumeTiming();
-}
-
 // Phase 5 of one simulated second, the conventional model (state.range(1) 0) or the route search
 // (1), right after the last (state.range(2) 0) or after other work (1).
 void BM_PassengerTick(benchmark::State& state) {
     if (!Start(state, static_cast<int>(state.range(1)))) return;
     for (auto _ : state) {
-        if (state.range(2)) OtherWork(state);
+        if (state.range(2)) bench::OtherWork(state);
         ++g_simTime;
         PassengerTick();
     }
@@ -94,7 +84,7 @@ void BM_TrainStep(benchmark::State& state) {
 void BM_TimetableCheck(benchmark::State& state) {
     if (!Start(state, 0)) return;
     for (auto _ : state) {
-        if (state.range(1) == 0) OtherWork(state);
+        if (state.range(1) == 0) bench::OtherWork(state);
         ++g_simTime;
         benchmark::DoNotOptimize(passenger::LiveTimetable().Count());
     }

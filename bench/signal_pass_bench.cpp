@@ -3,10 +3,8 @@
 // moves (the stops are kept from the last second) and when the claims change every second.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <vector>
-
 #include "headless_env.h"
+#include "other_work.h"
 #include "linegen.h"
 #include "model/point.h"
 #include "sim/day_run.h"
@@ -136,19 +134,12 @@ void BM_BenchmarkLinePass(benchmark::State& state) {
 }
 BENCHMARK(BM_BenchmarkLinePass)->Unit(benchmark::kMicrosecond);
 
-void Evict(std::vector<char>& other) {
-    for (std::size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<char>(other[i] + 1);
-}
-
 // Times step() with the caches filled by other work before each run, as in a running day.
 template <class Step>
 void RunCold(benchmark::State& state, Step step) {
     if (!AtNine()) return state.SkipWithError("the file does not load");
-    std::vector<char> other(8u << 20);
     for (auto _ : state) {
-        state.PauseTiming();
-        Evict(other);
-        state.ResumeTiming();
+        bench::OtherWork(state);
         step();
     }
 }

@@ -453,7 +453,7 @@ void RailIndex::Build(Start start) {
         clearChanged = clearChanged || clear[set] != v;
         clear[set] = v;
     }
-    const bool fresh = start != RailIndex::kAsTheyStand;
+    const bool fresh = start != kAsTheyStand;
     const bool atsStart = start == kBlockSignals && g_mapSetting.SafetyDevice == kAts;
     Reading g;
     g.maxSpeed = g_mapSetting.MaxSpeed;
@@ -1490,14 +1490,14 @@ private:
     };
 
     // Whether the inputs of this pass are those of the previous pass; this pass's levers into
-    // now_.unset.
+    // unsetNow_.
     bool Gather() {
         RailIndex& x = g_index;
         const int levers = g_routeLevers && g_routeLeverCount > 0 ? g_routeLeverCount : 0;
-        now_.unset.resize(static_cast<std::size_t>(levers) + 1);
-        for (int l = 0; l <= levers; ++l) now_.unset[static_cast<std::size_t>(l)] = LeverRouteUnset(l) ? 1 : 0;
+        unsetNow_.resize(static_cast<std::size_t>(levers) + 1);
+        for (int l = 0; l <= levers; ++l) unsetNow_[static_cast<std::size_t>(l)] = LeverRouteUnset(l) ? 1 : 0;
         const std::size_t rails = static_cast<std::size_t>(x.rails) + 1;
-        if (x.inputs != previous_.rails || previous_.claims.size() != rails || now_.unset != previous_.unset)
+        if (x.inputs != previous_.rails || previous_.claims.size() != rails || unsetNow_ != previous_.unset)
             return false;
         // Interlocking claims nothing: then the claims are 0 pass after pass.
         if (x.noClaims && previous_.noClaims) return true;
@@ -1522,7 +1522,7 @@ private:
             for (std::size_t r = 1; r < rails; ++r) previous_.claims[r] = x.state[r].claim;
         }
         previous_.zeros = x.noClaims;
-        std::swap(previous_.unset, now_.unset);
+        std::swap(previous_.unset, unsetNow_);
     }
 
     void Keep() {
@@ -1535,7 +1535,8 @@ private:
         g_walks.Checkpoint();
     }
 
-    Inputs now_, previous_;
+    Inputs previous_;
+    std::vector<std::uint8_t> unsetNow_;  // this pass's levers, as Inputs::unset
     bool keptForPrevious_ = false;  // shown_ and the walk log's checkpoint belong to previous_
     std::vector<Shown> shown_;
 };

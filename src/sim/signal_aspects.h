@@ -12,8 +12,8 @@
 // rails whose record, connection or disruption differs from the last pass's: the walks to the
 // next signal and back to a lever are looked up from indexes updated when links change, walks
 // behind stops that repeat an earlier walk of the pass end where they meet it, and the stops
-// behind the track and the routes are kept while those and the claims stay the same. The results are those
-// of every walk taken step by step. The steps below, called on their own outside a pass, read
+// behind the track and the routes are kept while those and the claims stay the same. The
+// results are those of every walk taken step by step. The steps below, called on their own outside a pass, read
 // the rails as they stand the same way (linear in the rails) and write back what they change.
 #pragma once
 

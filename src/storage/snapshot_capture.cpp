@@ -162,20 +162,16 @@ void CaptureSnapshot(Snapshot* s) {
     }
     s->pointCount = pn;
     for (int j = 0; g_points && j <= pn; ++j) {
+        const Point& src = g_points[j];
         Point& dst = s->points[j];
         // The cursor is the record's, copied below.
-        if (sameOrders.Wanted(j) && SameOrders(dst, g_points[j]))
+        if (sameOrders.Wanted(j) && SameOrders(dst, src))
             sameOrders.Same(j);
         else
-            CopyPointOrderList(&dst, &g_points[j]);
-        if (!sameWays.Wanted(j)) {
-            CopyPoint(&dst, &g_points[j]);
-            continue;
-        }
+            CopyPointOrderList(&dst, &src);
         // The ways, which close the record and hardly ever change, are compared in place and
         // copied over only when they differ.
-        const Point& src = g_points[j];
-        if (std::memcmp(dst.rails, src.rails, kPointWaysBytes) == 0)
+        if (sameWays.Wanted(j) && std::memcmp(dst.rails, src.rails, kPointWaysBytes) == 0)
             sameWays.Same(j);
         else
             std::memcpy(dst.rails, src.rails, kPointWaysBytes);

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -211,7 +212,10 @@ private:
         FreeRollbackStack(&stack);
         g_rollbackStack = nullptr;
         plat::SetMessageBoxHandler(nullptr);
-        if (!os_.empty()) (void)!std::system(("rm -rf '" + os_ + "'").c_str());
+        if (!os_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(os_, ignored);
+        }
     }
 
     std::string os_, dir_;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "model/settings.h"
@@ -78,7 +79,10 @@ private:
         }
     }
     ~Env() {
-        if (!os_.empty()) std::system(("rm -rf '" + os_ + "'").c_str());
+        if (!os_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(os_, ignored);
+        }
     }
     std::string os_;
 };

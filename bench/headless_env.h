@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "model/utility.h"
@@ -48,7 +49,10 @@ struct HeadlessEnv {
         g_rollbackStack = nullptr;
         FreeRollbackStack(&stack);
         plat::SetMessageBoxHandler(nullptr);
-        if (!os_.empty()) (void)!std::system(("rm -rf '" + os_ + "'").c_str());
+        if (!os_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(os_, ignored);
+        }
     }
     static HeadlessEnv& Get() {
         static HeadlessEnv env;

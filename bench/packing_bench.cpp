@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/fs/file.h"
@@ -73,7 +74,8 @@ public:
     }
     void TearDown(const benchmark::State&) override {
         plat::SetMessageBoxHandler(nullptr);
-        (void)!std::system(("rm -rf '" + os_ + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(os_, ignored);
     }
     std::string os_, dir_, text_;
 };

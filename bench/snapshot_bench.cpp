@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "linegen.h"
@@ -175,7 +176,10 @@ public:
         path_ = internal;
     }
     ~ScratchFolder() {
-        if (!os_.empty()) std::system(("rm -rf '" + os_ + "'").c_str());
+        if (!os_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(os_, ignored);
+        }
     }
     std::string In(const char* name) const { return path_ + name; }
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,10 @@ protected:
         g_seriesCount = 0;
         for (auto& slot : g_folderTable) slot[0] = '\0';
         g_mapSetting = MapSetting{};
-        if (!os_.empty()) std::system(("rm -rf '" + os_ + "'").c_str());
+        if (!os_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(os_, ignored);
+        }
     }
     // name and bytes are CP932; returns the program path of the file.
     std::string Write(const std::string& name, const std::string& bytes) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/fs/path.h"
@@ -20,7 +21,10 @@ public:
         if (d && plat::FromOsPath(os_, &p)) program_ = p + "\\";
     }
     ~TempFolder() {
-        if (!os_.empty()) std::system(("rm -rf '" + os_ + "'").c_str());
+        if (!os_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(os_, ignored);
+        }
     }
     const std::string& Os() const { return os_; }
     // The folder in the program's form, ending in '\'.

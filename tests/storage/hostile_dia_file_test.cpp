@@ -1,6 +1,7 @@
 // Dia files that are not what the program writes, opened through the view manager: each either
 // loads with what it holds reported, or fails with a box that says what is wrong with it, and
 // never loses part of itself unseen.
+#include <filesystem>
 #include <gmock/gmock.h>
 
 #include <cstdlib>
@@ -88,7 +89,7 @@ TEST_F(HostileFileTest, LinesLongerThanTheFormatAllowsAreReportedInOneBox) {
 // A section that cannot be written ends the open at once: the sections after it are missing, and
 // a file read in part would later be saved back in part.
 TEST_F(HostileFileTest, ASectionThatCannotBeWrittenFailsTheOpenWithItsOneBox) {
-    ASSERT_EQ(0, std::system(("mkdir '" + OsPath("station.csv") + "'").c_str()));
+    ASSERT_TRUE(std::filesystem::create_directory(OsPath("station.csv")));
     plat::CopyText(g_diaFilePath, "old.kqb");
     g_railCount = 7;  // as the tables stand: not read again
     EXPECT_EQ(0, Open("line.kqp"));

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -28,8 +29,9 @@ protected:
         plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, dir_);
     }
     void TearDown() override {
-        std::string cmd = "rm -rf '" + osDir_ + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::error_code failed;
+        std::filesystem::remove_all(osDir_, failed);
+        ASSERT_FALSE(failed) << failed.message();
     }
 
     // Internal path (CP932, '\') of a name in the scratch folder.

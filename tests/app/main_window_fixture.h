@@ -9,6 +9,7 @@
 #include "resources/resources.h"
 #include "services/window_ops.h"
 #include "shell_fixture.h"
+#include "sim/simulation_tick.h"
 
 namespace shelltest {
 
@@ -30,6 +31,20 @@ protected:
         TempMachine::TearDown();
     }
     WindowOps previousOps_;
+};
+
+// The main window with its clock in the test's hands: the simulation timer's period is noted and
+// the real timer never armed, so a loaded machine cannot fire a second of its own while a modal
+// dialog runs its event loop. The constructor arms the real one before this class exists; it is
+// taken back at once.
+class DrivenMainWindow : public MainWindow {
+public:
+    explicit DrivenMainWindow(const std::string& commandLine) : MainWindow(commandLine) { KillTimer(kSimTimerId); }
+    int period = 0;  // the last period asked for; 0 after a kill
+
+protected:
+    void FrameSetTimer(unsigned, int ms) override { period = ms; }
+    void FrameKillTimer(unsigned) override { period = 0; }
 };
 
 }  // namespace shelltest

@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         LayerWindowMachine::SetUp();
         if (HasFatalFailure()) return;
-        window_ = std::make_unique<MainWindow>("");
+        window_ = std::make_unique<DrivenMainWindow>("");
         window_->OnTimer(kSimTimerId);  // the sample line
         ASSERT_GT(g_railCount, 0);
         // After the window: the layer puts its own boxes in place when it starts.

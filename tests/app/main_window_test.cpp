@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(MainWindowTest, OpensOnTheSampleLineRunsTheClockAndWritesTheSettingsOnClose) {
-    auto window = std::make_unique<MainWindow>("");
+    auto window = std::make_unique<DrivenMainWindow>("");
     ASSERT_TRUE(window->IsWindow());
     plat::Menu* menu = window->GetMenu();
     ASSERT_NE(nullptr, menu);
@@ -50,6 +50,7 @@ TEST_F(MainWindowTest, OpensOnTheSampleLineRunsTheClockAndWritesTheSettingsOnClo
     // Start through the menu, a few firings: the clock runs and the caption shows it.
     ASSERT_TRUE(window->OnCommand(ID_SIMULATION_START, 0));
     ASSERT_EQ(1, g_simRunning);
+    EXPECT_GT(window->period, 0);  // the clock's timer is asked for
     const int t0 = g_simTime;
     g_redrawThreshold = 0;  // every firing redraws, so the caption follows the clock
     for (int i = 0; i < 4; ++i) window->OnTimer(kSimTimerId);
@@ -87,7 +88,7 @@ namespace {
 using namespace shelltest;
 
 TEST_F(MainWindowTest, AMissingPhotoGivesAnEmptyPathAndTheIconStillLoads) {
-    auto window = std::make_unique<MainWindow>("");
+    auto window = std::make_unique<DrivenMainWindow>("");
     const std::string icon = fs::directory_iterator(fs::path(VELMORA_SOURCE_DIR) / "data" / "image16")->path().filename().string();
     g_seriesCount = 1;
     Series& s = g_series[1];
@@ -112,7 +113,7 @@ TEST_F(MainWindowTest, AMissingPhotoGivesAnEmptyPathAndTheIconStillLoads) {
 namespace {
 
 TEST_F(MainWindowTest, SelectSeriesOpensTheCatalogueOfTheSeriesFolder) {
-    auto window = std::make_unique<MainWindow>("");
+    auto window = std::make_unique<DrivenMainWindow>("");
     window->OnTimer(kSimTimerId);
     ASSERT_GT(g_seriesCount, 0);
     int shownTemplate = 0, entries = 0;
@@ -130,7 +131,7 @@ TEST_F(MainWindowTest, SelectSeriesOpensTheCatalogueOfTheSeriesFolder) {
 }
 
 TEST_F(MainWindowTest, ADisruptionSetByHandPopsUpStopsTheClockAndRecovers) {
-    auto window = std::make_unique<MainWindow>("");
+    auto window = std::make_unique<DrivenMainWindow>("");
     window->OnTimer(kSimTimerId);
     ASSERT_GT(g_railCount, 0);
     ASSERT_TRUE(window->OnCommand(ID_SIMULATION_START, 0));

@@ -31,7 +31,7 @@ protected:
 };
 
 TEST_F(MainWindowTimetable, WindowMenuOpensAndTheWindowClosesItself) {
-    auto window = std::make_unique<MainWindow>("");
+    auto window = std::make_unique<DrivenMainWindow>("");
     window->OnTimer(kSimTimerId);
     ASSERT_GT(g_diagramCount, 0);
     ASSERT_TRUE(window->OnCommand(ID_WINDOW_TIMETABLE, 0));
@@ -57,7 +57,7 @@ TEST_F(MainWindowTimetable, WindowMenuOpensAndTheWindowClosesItself) {
 // The passenger graph window's 表示対象切替・編集 reaches the controller's dialog, which offers
 // only the display targets marked for that window.
 TEST_F(MainWindowTimetable, PassengerGraphSwitchesOnlyToItsDisplayTargets) {
-    auto window = std::make_unique<MainWindow>("");
+    auto window = std::make_unique<DrivenMainWindow>("");
     window->OnTimer(kSimTimerId);
     ASSERT_GE(g_dModeCount, 1);
     ASSERT_TRUE(window->OnCommand(ID_WINDOW_PASSENGER_GRAPH, 0));

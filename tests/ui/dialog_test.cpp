@@ -23,6 +23,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/ui_private.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -393,13 +394,13 @@ TEST_F(DialogTest, OwnerModalBlocksOnlyTheOwner) {
         click(other);
         EXPECT_FALSE(owner.IsWindowEnabled());
         EXPECT_TRUE(other.IsWindowEnabled());
-        Application::ProcessEventsFor(40);  // the program keeps running meanwhile
+        // The program keeps running meanwhile: the timer fires inside the dialog's loop.
+        EXPECT_TRUE(testwait::WaitUntil([&] { return timerTicks > 0; }, [] { Application::ProcessEventsFor(5); }));
         d.EndDialog(2);
     });
     EXPECT_EQ(2, dlg.DoModal());
     EXPECT_EQ(0, owner.clicks);
     EXPECT_EQ(1, other.clicks);
-    EXPECT_GT(timerTicks, 0);
     click(owner);
     EXPECT_EQ(1, owner.clicks);
 }

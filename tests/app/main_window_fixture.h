@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/window/main_window.h"
+#include "model/utility.h"
 #include "platform/ui/application.h"
 #include "resources/resources.h"
 #include "services/window_ops.h"
@@ -17,6 +18,7 @@ class LayerWindowMachine : public TempMachine {
 protected:
     void SetUp() override {
         TempMachine::SetUp();
+        model::SeedRandom(20261219);  // the same draws every run, not the clock's second
         ShipData();
         Start(true);
         plat::EnsureApplication();

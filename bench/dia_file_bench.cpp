@@ -7,13 +7,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "services/busy_lock.h"
 #include "services/view_manager.h"
 #include "linegen.h"
+#include "scratch_folder.h"
 #include "model/detail.h"
 #include "model/diagram.h"
 #include "model/kinds.h"
@@ -134,7 +134,7 @@ public:
         return env;
     }
 
-    std::string In(const char* name) const { return dir_ + name; }
+    std::string In(const char* name) const { return scratch_.In(name); }
     std::int64_t textBytes = 0, packedBytes = 0;
     int boxes = 0;
     std::string lastBox;  // UTF-8, for the error
@@ -154,17 +154,11 @@ public:
 
 private:
     Env() {
-        char tmpl[] = "/tmp/velmora-diabench-XXXXXX";
-        if (!mkdtemp(tmpl)) {
+        if (!scratch_.Ok()) {
             error = "no scratch folder";
             return;
         }
-        os_ = tmpl;
-        if (!plat::FromOsPath(os_ + "/", &dir_)) {
-            error = "scratch folder name";
-            return;
-        }
-        plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, dir_.c_str());
+        scratch_.UseAsTempFolder();
         const struct {
             int slot;
             const char* name;
@@ -212,13 +206,9 @@ private:
         FreeRollbackStack(&stack);
         g_rollbackStack = nullptr;
         plat::SetMessageBoxHandler(nullptr);
-        if (!os_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(os_, ignored);
-        }
     }
 
-    std::string os_, dir_;
+    bench::ScratchFolder scratch_{"diabench"};
 };
 
 // The environment, or the benchmark skipped with the reason.

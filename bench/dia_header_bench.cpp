@@ -6,10 +6,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "model/settings.h"
+#include "scratch_folder.h"
 #include "platform/fs/file.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
@@ -36,23 +36,16 @@ public:
 
 private:
     Env() {
-        char tmpl[] = "/tmp/velmora-headerbench-XXXXXX";
-        if (!mkdtemp(tmpl)) {
+        if (!scratch_.Ok()) {
             error = "no scratch folder";
             return;
         }
-        os_ = tmpl;
-        std::string dir;
-        if (!plat::FromOsPath(os_ + "/", &dir)) {
-            error = "scratch folder name";
-            return;
-        }
-        plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, dir.c_str());
+        scratch_.UseAsTempFolder();
         plat::SetMessageBoxHandler([this](void*, const char*, const char*, unsigned) {
             ++boxes;
             return plat::IDIGNORE;
         });
-        header = dir + "temp.kqd";
+        header = scratch_.In("temp.kqd");
         std::FILE* f = plat::FOpen(header.c_str(), "w");
         if (!f) {
             error = "cannot write the header";
@@ -78,13 +71,7 @@ private:
             std::fclose(in);
         }
     }
-    ~Env() {
-        if (!os_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(os_, ignored);
-        }
-    }
-    std::string os_;
+    bench::ScratchFolder scratch_{"headerbench"};
 };
 
 void BM_ReadLargeHeader(benchmark::State& state) {

@@ -3,11 +3,10 @@
 // default answer and randomness is off.
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "model/utility.h"
+#include "scratch_folder.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
@@ -26,11 +25,8 @@ namespace bench {
 
 struct HeadlessEnv {
     HeadlessEnv() {
-        char pattern[] = "/tmp/velmora-bench-XXXXXX";
-        if (const char* d = mkdtemp(pattern)) os_ = d;
-        std::string internal;
-        if (os_.empty() || !plat::FromOsPath(os_ + "/", &internal)) error = "no temp folder";
-        plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, internal);
+        if (!scratch_.Ok()) error = "no temp folder";
+        scratch_.UseAsTempFolder();
         g_systemMapIniFile[0] = '\0';
         plat::SetMessageBoxHandler([](void*, const char*, const char*, unsigned type) {
             return plat::DefaultMessageBoxResult(type);
@@ -49,10 +45,6 @@ struct HeadlessEnv {
         g_rollbackStack = nullptr;
         FreeRollbackStack(&stack);
         plat::SetMessageBoxHandler(nullptr);
-        if (!os_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(os_, ignored);
-        }
     }
     static HeadlessEnv& Get() {
         static HeadlessEnv env;
@@ -65,7 +57,8 @@ struct HeadlessEnv {
         return vm.OpenDataFile(path.c_str(), nullptr, nullptr, nullptr) == 1;
     }
 
-    std::string os_, error;
+    ScratchFolder scratch_{"bench"};  // made first, removed last
+    std::string error;
     MessageList messages;
     RollbackStack stack{};
     ViewManager vm{nullptr, nullptr, nullptr};

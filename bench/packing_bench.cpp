@@ -4,10 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/fs/file.h"
+#include "scratch_folder.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "storage/container.h"
@@ -61,10 +62,9 @@ BENCHMARK(BM_Unpack)->Arg(0)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 class FileForms : public benchmark::Fixture {
 public:
     void SetUp(const benchmark::State&) override {
-        char tmpl[] = "/tmp/velmora-bench-XXXXXX";
-        if (!mkdtemp(tmpl)) std::abort();
-        os_ = tmpl;
-        if (!plat::FromOsPath(os_ + "/", &dir_)) std::abort();
+        scratch_ = std::make_unique<bench::ScratchFolder>("bench");
+        if (!scratch_->Ok()) std::abort();
+        dir_ = scratch_->Path();
         plat::SetMessageBoxHandler([](void*, const char*, const char*, unsigned) { return plat::IDOK; });
         text_ = MakeDiaText(4 << 20, 20);
         std::FILE* f = plat::FOpen((dir_ + "in.kqp").c_str(), "w");
@@ -74,10 +74,10 @@ public:
     }
     void TearDown(const benchmark::State&) override {
         plat::SetMessageBoxHandler(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(os_, ignored);
+        scratch_.reset();
     }
-    std::string os_, dir_, text_;
+    std::unique_ptr<bench::ScratchFolder> scratch_;
+    std::string dir_, text_;
 };
 
 BENCHMARK_DEFINE_F(FileForms, PackFile)(benchmark::State& state) {

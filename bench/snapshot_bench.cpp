@@ -11,10 +11,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "linegen.h"
+#include "scratch_folder.h"
 #include "model/accident.h"
 #include "model/diagram.h"
 #include "model/kinds.h"
@@ -164,33 +164,12 @@ void FreeLine() {
     linegen::FreeLine();
 }
 
-// A scratch temp folder for the rollback files.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        char tmpl[] = "/tmp/velmora-snapbench-XXXXXX";
-        if (mkdtemp(tmpl)) os_ = tmpl;
-        std::string internal;
-        if (!os_.empty() && plat::FromOsPath(os_ + "/", &internal))
-            plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, internal.c_str());
-        path_ = internal;
-    }
-    ~ScratchFolder() {
-        if (!os_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(os_, ignored);
-        }
-    }
-    std::string In(const char* name) const { return path_ + name; }
-
-private:
-    std::string os_;
-    std::string path_;
-};
-
 // The temp folder of every benchmark here.
-const ScratchFolder& Scratch() {
-    static ScratchFolder folder;
+struct TempScratch : bench::ScratchFolder {
+    TempScratch() : ScratchFolder("snapbench") { UseAsTempFolder(); }
+};
+const bench::ScratchFolder& Scratch() {
+    static const TempScratch folder;
     return folder;
 }
 

@@ -4,12 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "model/dia_type.h"
 #include "model/map_fixture.h"
+#include "model/temp_folder.h"
 #include "model/train.h"
 #include "platform/fs/file.h"
 #include "platform/fs/path.h"
@@ -24,11 +24,8 @@ using Pairs = std::vector<std::pair<int, int>>;
 class SeriesFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velmora-series-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(tmpl));
-        os_ = tmpl;
-        ASSERT_TRUE(plat::FromOsPath(os_, &root_));
-        root_ += "\\";
+        root_ = folder_.Path();
+        ASSERT_FALSE(root_.empty());
         ASSERT_TRUE(plat::CreateFolder((root_ + "series_data").c_str()));
         ASSERT_TRUE(plat::CreateFolders((root_ + "table\\acceleration").c_str()));
         ASSERT_TRUE(plat::CreateFolders((root_ + "table\\curve_limit").c_str()));
@@ -41,10 +38,6 @@ protected:
         g_seriesCount = 0;
         for (auto& slot : g_folderTable) slot[0] = '\0';
         g_mapSetting = MapSetting{};
-        if (!os_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(os_, ignored);
-        }
     }
     // name and bytes are CP932; returns the program path of the file.
     std::string Write(const std::string& name, const std::string& bytes) {
@@ -57,8 +50,8 @@ protected:
         }
         return path;
     }
+    TempFolder folder_;
     std::string root_;
-    std::string os_;
 };
 
 Pairs ToPairs(const SeriesPair* t) {

@@ -175,6 +175,21 @@ private:
 
 using SnapshotTextCacheTest = snaptest::RunStateTest;
 
+// A snapshot of the live state the cache has written once, as the next point of a run finds it.
+struct WrittenOnce {
+    SnapshotTextCache cache;
+    Snapshot* s = NewSnapshot(1);
+    WrittenOnce() {
+        CaptureSnapshot(s);
+        Written(s, true, &cache);
+    }
+    ~WrittenOnce() { DestroySnapshot(s); }
+    WrittenOnce(const WrittenOnce&) = delete;
+    WrittenOnce& operator=(const WrittenOnce&) = delete;
+    // The snapshot's text written again with the cache.
+    std::string Again() { return Written(s, true, &cache); }
+};
+
 TEST_F(SnapshotTextCacheTest, KeptTextGivesThePlainWritersBytesOverRandomEdits) {
     for (const unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
@@ -259,50 +274,38 @@ TEST_F(SnapshotTextCacheTest, LongKeptTextComesInItsPlace) {
 TEST_F(SnapshotTextCacheTest, ARecordChangedAtAStridesEndIsWrittenAnew) {
     Unit& u = g_units[1];
     while (u.runWrite - u.runBuffer < 700) snaptest::AddRunRecord(u, 1, DEV_ARRIVAL, 2, 30000, 30010);
-    SnapshotTextCache cache;
-    Snapshot* s = NewSnapshot(1);
-    CaptureSnapshot(s);
-    Written(s, true, &cache);
+    WrittenOnce w;
     constexpr int kPerStride = 4096 / static_cast<int>(sizeof(RunRecord));
     for (const int k : {kPerStride - 1, kPerStride, kPerStride + 1, 2 * kPerStride, 2 * kPerStride + 1, 699}) {
         SCOPED_TRACE(k);
         u.runBuffer[k].actual += 7;
-        CaptureSnapshot(s);
-        EXPECT_EQ(Fresh(true), Written(s, true, &cache));
+        CaptureSnapshot(w.s);
+        EXPECT_EQ(Fresh(true), w.Again());
     }
-    DestroySnapshot(s);
 }
 
 // A capture that makes a table of the snapshot anew compares records with none the cache wrote:
 // records of the new table's empty form are written anew too.
 TEST_F(SnapshotTextCacheTest, TablesMadeAnewByTheCaptureAreWrittenAnew) {
-    SnapshotTextCache cache;
-    Snapshot* s = NewSnapshot(1);
-    CaptureSnapshot(s);
-    Written(s, true, &cache);
+    WrittenOnce w;
     g_diagrams[3].direction = 0;  // nothing but its list was set: now the empty record
     GrowDiagramTable(11);
     g_diagramCount = 10;
     AllocPointTable(4);  // every point the empty record
     g_pointCount = 3;
-    CaptureSnapshot(s);
-    EXPECT_EQ(Fresh(true), Written(s, true, &cache));
-    DestroySnapshot(s);
+    CaptureSnapshot(w.s);
+    EXPECT_EQ(Fresh(true), w.Again());
 }
 
 // A snapshot the reader filled stands for no write of the cache: captured again, nothing it holds
 // is taken for text the cache kept.
 TEST_F(SnapshotTextCacheTest, ASnapshotReadFromAFileIsWrittenAnew) {
-    SnapshotTextCache cache;
-    Snapshot* s = NewSnapshot(1);
-    CaptureSnapshot(s);
-    Written(s, true, &cache);
+    WrittenOnce w;
     snaptest::ChangeEverything();
     WriteRaw("other.csv", Fresh(true));
-    ASSERT_EQ(1, ReadSnapshotFile(s, Path("other.csv").c_str(), nullptr));
-    CaptureSnapshot(s);  // finds the state it read
-    EXPECT_EQ(Fresh(true), Written(s, true, &cache));
-    DestroySnapshot(s);
+    ASSERT_EQ(1, ReadSnapshotFile(w.s, Path("other.csv").c_str(), nullptr));
+    CaptureSnapshot(w.s);  // finds the state it read
+    EXPECT_EQ(Fresh(true), w.Again());
 }
 
 class RollbackFileTextTest : public snaptest::RunStateTest {

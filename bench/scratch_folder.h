@@ -1,11 +1,10 @@
-// A scratch folder under /tmp for a benchmark's files, removed with all it holds when it goes.
+// A scratch folder for a benchmark's files: a run folder of the system temp folder, removed with
+// all it holds when it goes (and cleared by the next run when a run is killed).
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "platform/fs/path.h"
+#include "platform/sys/run_folder.h"
 #include "platform/text/cp932.h"
 #include "services/shell_settings.h"
 
@@ -14,32 +13,20 @@ namespace bench {
 class ScratchFolder {
 public:
     // tag: a plain name, part of the folder's name.
-    explicit ScratchFolder(const char* tag) {
-        std::string pattern = std::string("/tmp/velmora-") + tag + "-XXXXXX";
-        if (mkdtemp(pattern.data())) os_ = pattern;
-        std::string path;
-        if (!os_.empty() && plat::FromOsPath(os_ + "/", &path)) path_ = path;
-    }
-    ~ScratchFolder() {
-        if (os_.empty()) return;
-        std::error_code ignored;
-        std::filesystem::remove_all(os_, ignored);  // removes links, never follows them
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    explicit ScratchFolder(const char* tag) : folder_((std::string("velmora-") + tag).c_str()) {}
 
     // Made, and named in the program's form.
-    bool Ok() const { return !path_.empty(); }
+    bool Ok() const { return folder_.ok(); }
     // The folder in the program's form, ending in '\' (empty when not made).
-    const std::string& Path() const { return path_; }
-    std::string In(const char* name) const { return path_ + name; }
+    const std::string& Path() const { return folder_.internal(); }
+    std::string In(const char* name) const { return Path() + name; }
     // Once made, it becomes the program's temp folder (rollback files and other temp data).
     void UseAsTempFolder() const {
-        if (Ok()) plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, path_.c_str());
+        if (Ok()) plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, Path().c_str());
     }
 
 private:
-    std::string os_, path_;
+    plat::RunFolder folder_;
 };
 
 }  // namespace bench

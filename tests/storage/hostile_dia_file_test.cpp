@@ -1,10 +1,9 @@
 // Dia files that are not what the program writes, opened through the view manager: each either
 // loads with what it holds reported, or fails with a box that says what is wrong with it, and
 // never loses part of itself unseen.
-#include <filesystem>
 #include <gmock/gmock.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "dia_io_fixture.h"

@@ -2,10 +2,6 @@
 // the panel's handlers, runs the clock and saves the panel at a few moments as
 // <folder>/panel_<seconds>.png (folder: the first argument, default the working folder). A second
 // argument also grabs the screen; a third names the line (a file of the source tree).
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
@@ -16,6 +12,7 @@
 #include "model/route_lever.h"
 #include "platform/ui/application.h"
 #include "resources/resources.h"
+#include "run_program.h"
 #include "sim/route_requests.h"
 #include "sim/simulation_tick.h"
 #include "views/operation/track_panel_window.h"
@@ -82,14 +79,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     plat::Application::ProcessEventsFor(200);
     if (argc > 2) {
-        // The whole screen, by the X tools' import; the folder goes to it as an argument.
+        // The whole screen, by the X tools' import; the file goes to it as an argument.
         const std::string screen = folder + "/screen.png";
-        char* const args[] = {const_cast<char*>("import"), const_cast<char*>("-window"), const_cast<char*>("root"),
-                              const_cast<char*>(screen.c_str()), nullptr};
-        pid_t child = 0;
-        int status = 0;
-        if (posix_spawnp(&child, "import", nullptr, nullptr, args, environ) != 0 || waitpid(child, &status, 0) < 0 ||
-            !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        if (testsupport::RunProgram({"import", "-window", "root", screen}) != 0)
             std::fprintf(stderr, "not saved: %s\n", screen.c_str());
     }
     env.vm.CloseAllDisplayWindows();

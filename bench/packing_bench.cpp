@@ -9,7 +9,6 @@
 
 #include "platform/fs/file.h"
 #include "scratch_folder.h"
-#include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "storage/container.h"
 #include "storage/packing.h"

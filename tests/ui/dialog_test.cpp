@@ -310,10 +310,11 @@ TEST_F(DialogTest, EveryControlKindDrivenThroughItsId) {
         item->trigger();
         EXPECT_TRUE(d.Noted(40372, 0));
 
-        // OK refused by the dialog keeps it open; Enter presses the default button.
+        // OK refused by the dialog keeps it open; Enter presses the default button. The key
+        // reaches the control with the focus first, as a typed one does.
         d.refuseOk = true;
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(WidgetOf(&d), &enter);
+        QApplication::sendEvent(Ctl<QLineEdit>(d, 1091), &enter);
         EXPECT_TRUE(d.Noted(1, BN_CLICKED));
         EXPECT_TRUE(d.IsWindowVisible());
         d.refuseOk = false;
@@ -326,9 +327,11 @@ TEST_F(DialogTest, EveryControlKindDrivenThroughItsId) {
 
 TEST_F(DialogTest, EscapeAndCloseBoxCancel) {
     TestDialog dlg;
+    // Escape typed into an edit: the edit and the client under it leave it to the dialog.
     Dialog::SetModalHook([](Dialog& d) {
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(WidgetOf(&d), &esc);
+        QApplication::sendEvent(Ctl<QLineEdit>(d, 1091), &esc);
+        if (d.IsWindowVisible()) d.EndDialog(99);  // the key was lost: end with a result that fails
     });
     EXPECT_EQ(2, dlg.DoModal());
     TestDialog again;

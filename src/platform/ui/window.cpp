@@ -476,6 +476,14 @@ void ClientWidget::keyPressEvent(QKeyEvent* e) {
         e->ignore();
         return;
     }
+    // In a dialog, Escape and Enter that no control took belong to the dialog itself: Cancel,
+    // and the default button. The controls lie on this client, so it passes them up.
+    const int key = e->key();
+    if (d.impl()->kind == WindowImpl::kDialog &&
+        (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        e->ignore();
+        return;
+    }
     unsigned vk = VirtualKeyFromQt(e->key(), e->modifiers() & Qt::KeypadModifier, e->nativeScanCode());
     unsigned flags = e->isAutoRepeat() ? 0x4000u : 0u;
     if (vk) d->OnKeyDown(vk, 1, flags);

@@ -310,11 +310,10 @@ TEST_F(DialogTest, EveryControlKindDrivenThroughItsId) {
         item->trigger();
         EXPECT_TRUE(d.Noted(40372, 0));
 
-        // OK refused by the dialog keeps it open; Enter presses the default button. The key
-        // reaches the control with the focus first, as a typed one does.
+        // OK refused by the dialog keeps it open; Enter presses the default button.
         d.refuseOk = true;
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(Ctl<QLineEdit>(d, 1091), &enter);
+        QApplication::sendEvent(WidgetOf(&d), &enter);
         EXPECT_TRUE(d.Noted(1, BN_CLICKED));
         EXPECT_TRUE(d.IsWindowVisible());
         d.refuseOk = false;
@@ -326,14 +325,25 @@ TEST_F(DialogTest, EveryControlKindDrivenThroughItsId) {
 }
 
 TEST_F(DialogTest, EscapeAndCloseBoxCancel) {
-    TestDialog dlg;
-    // Escape typed into an edit: the edit and the client under it leave it to the dialog.
-    Dialog::SetModalHook([](Dialog& d) {
-        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(Ctl<QLineEdit>(d, 1091), &esc);
-        if (d.IsWindowVisible()) d.EndDialog(99);  // the key was lost: end with a result that fails
-    });
-    EXPECT_EQ(2, dlg.DoModal());
+    // Enter and Escape typed into a control that leaves them alone go on to the dialog, through
+    // the client the controls lie on: Enter presses the default button, Escape cancels.
+    for (int id : {1091, 1103, 1124, 1266}) {  // edit, combo with edit, drop list, list box
+        SCOPED_TRACE(id);
+        TestDialog dlg;
+        Dialog::SetModalHook([id](Dialog& d) {
+            auto& t = static_cast<TestDialog&>(d);
+            QWidget* control = Ctl<QWidget>(d, id);
+            ASSERT_NE(nullptr, control);
+            t.refuseOk = true;
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(control, &enter);
+            EXPECT_TRUE(t.Noted(1, BN_CLICKED));
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(control, &esc);
+            if (d.IsWindowVisible()) d.EndDialog(99);  // the key was lost: end with a result that fails
+        });
+        EXPECT_EQ(2, dlg.DoModal());
+    }
     TestDialog again;
     Dialog::SetModalHook([](Dialog& d) { WidgetOf(&d)->close(); });
     EXPECT_EQ(2, again.DoModal());

@@ -333,7 +333,11 @@ TEST_F(DialogTest, EscapeAndCloseBoxCancel) {
         Dialog::SetModalHook([id](Dialog& d) {
             auto& t = static_cast<TestDialog&>(d);
             QWidget* control = Ctl<QWidget>(d, id);
-            ASSERT_NE(nullptr, control);
+            if (!control) {
+                ADD_FAILURE() << "no control " << id;
+                d.EndDialog(99);
+                return;
+            }
             t.refuseOk = true;
             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
             QApplication::sendEvent(control, &enter);

@@ -381,8 +381,8 @@ const plat::MenuItemResource kPopupWarningJa[] = {
 };
 
 const plat::MenuItemResource kPopupWarningEn[] = {
-    {POPUP, 0, "&Release Popup Warnings"},
-        {ITEM, ID_POPUPWARN_RELEASE_EXCEPT_ACCIDENTS, "Except &Accidents"},
+    {POPUP, 0, "&Temporarily Release Popup Warnings"},
+        {ITEM, ID_POPUPWARN_RELEASE_EXCEPT_ACCIDENTS, "Except A&ccidents"},
         {ITEM, ID_POPUPWARN_RELEASE_ALL, "&All Items"},
     {END},
     {POPUP, 0, "&Warning"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 #include <string>
@@ -272,6 +273,85 @@ TEST_F(ResourcesTest, ToolbarsMatchAcrossLanguagesAndFollowTheRegisteredLanguage
     panel = plat::FindToolbarResource(IDR_PANEL_TOOLBAR);
     ASSERT_NE(nullptr, panel);
     EXPECT_STREQ("スタート", panel->buttons[0].text);
+}
+
+// The letter after a single '&' of a label, upper-cased; 0 for none.
+char Mnemonic(const char* text) {
+    for (const char* c = text; c && *c; ++c) {
+        if (*c != '&') continue;
+        if (c[1] == '&') {
+            ++c;
+            continue;
+        }
+        const unsigned char m = static_cast<unsigned char>(c[1]);
+        return m < 0x80 ? static_cast<char>(std::toupper(m)) : 0;
+    }
+    return 0;
+}
+
+std::vector<res::DialogTable> AllDialogTables() {
+    return {res::Dialogs(),
+            res::DiaDialogs(),
+            res::DiaEditDialogTemplates(),
+            res::DiagramDialogTemplates(),
+            res::TimetableDialogTemplates(),
+            res::SeriesDialogTemplates(),
+            res::PatternDialogTemplates(),
+            res::TargetDialogTemplates()};
+}
+
+// A letter used twice in one place only moves the focus between its owners: Alt and the letter
+// no longer choose anything. The English menus are this program's own wording, so within each of
+// their levels every letter names one thing (the Japanese menus keep the letters they were given,
+// a few of them shared). A dialog's menu bar, in either language it is shown with, takes no letter
+// of the dialog's controls.
+TEST_F(ResourcesTest, NoMnemonicNamesTwoThingsInOnePlace) {
+    const auto menus = MenusByIdAndLanguage();
+    for (const auto& [key, menu] : menus) {
+        if (key.second != LANG_ID_ENGLISH) continue;
+        std::vector<std::map<char, std::string>> levels(1);
+        for (std::size_t i = 0; i < menu->count; ++i) {
+            const MenuItemResource& r = menu->items[i];
+            if (r.kind == plat::MR_END) {
+                if (levels.size() > 1) levels.pop_back();
+                continue;
+            }
+            if (r.kind == plat::MR_SEPARATOR) continue;
+            if (const char m = Mnemonic(r.text)) {
+                auto [at, fresh] = levels.back().emplace(m, r.text);
+                EXPECT_TRUE(fresh) << "menu " << key.first << ": '" << m << "' in \"" << at->second << "\" and \""
+                                   << r.text << "\"";
+            }
+            if (r.kind == plat::MR_POPUP) levels.emplace_back();
+        }
+    }
+    int dialogsWithMenus = 0;
+    for (const res::DialogTable& table : AllDialogTables())
+        for (std::size_t k = 0; k < table.count; ++k) {
+            const plat::DialogResource& d = table.items[k];
+            if (!d.menuId) continue;
+            ++dialogsWithMenus;
+            std::map<char, std::string> controls;
+            for (std::size_t c = 0; c < d.count; ++c)
+                if (const char m = Mnemonic(d.controls[c].text)) controls.emplace(m, d.controls[c].text);
+            for (unsigned language : {LANG_ID_JAPANESE, LANG_ID_ENGLISH}) {
+                plat::SetResourceLanguage(language);
+                if (plat::FindDialogResource(d.id) != &d) continue;  // the other language's twin is shown
+                const auto menu = menus.find({d.menuId, language});
+                if (menu == menus.end()) continue;
+                int depth = 0;
+                for (std::size_t i = 0; i < menu->second->count; ++i) {
+                    const MenuItemResource& r = menu->second->items[i];
+                    if (r.kind == plat::MR_END) --depth;
+                    if (r.kind != plat::MR_POPUP || depth++ != 0) continue;
+                    const auto clash = controls.find(Mnemonic(r.text));
+                    EXPECT_TRUE(clash == controls.end())
+                        << "dialog " << d.id << " menu language " << language << ": '" << clash->first << "' in \""
+                        << r.text << "\" and the control \"" << clash->second << "\"";
+                }
+            }
+        }
+    EXPECT_GT(dialogsWithMenus, 0);
 }
 
 TEST_F(ResourcesTest, DialogTemplatesAreRegisteredWithDistinctControls) {

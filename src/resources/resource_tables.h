@@ -43,4 +43,15 @@ DialogTable PatternDialogTemplates();  // 110, 143, 145, 162
 DialogTable TargetDialogTemplates();  // 142, 177, 182, 187, 190
 StringTable Strings();  // both languages
 
+inline std::array<DialogTable, 8> AllDialogTables() {
+    return {Dialogs(),
+            DiaDialogs(),
+            DiaEditDialogTemplates(),
+            DiagramDialogTemplates(),
+            TimetableDialogTemplates(),
+            SeriesDialogTemplates(),
+            PatternDialogTemplates(),
+            TargetDialogTemplates()};
+}
+
 }  // namespace res

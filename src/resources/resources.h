@@ -13,22 +13,7 @@ inline void RegisterResources() {
     for (const MenuTable& t : AllMenuTables()) plat::RegisterMenus(t.items, t.count);
     const ToolbarTable toolbars = Toolbars(plat::GetResourceLanguage());
     plat::RegisterToolbars(toolbars.items, toolbars.count);
-    const DialogTable dialogs = Dialogs();
-    plat::RegisterDialogs(dialogs.items, dialogs.count);
-    const DialogTable diaDialogs = DiaDialogs();
-    plat::RegisterDialogs(diaDialogs.items, diaDialogs.count);
-    const DialogTable diaEdit = DiaEditDialogTemplates();
-    plat::RegisterDialogs(diaEdit.items, diaEdit.count);
-    const DialogTable diagram = DiagramDialogTemplates();
-    plat::RegisterDialogs(diagram.items, diagram.count);
-    const DialogTable timetable = TimetableDialogTemplates();
-    plat::RegisterDialogs(timetable.items, timetable.count);
-    const DialogTable series = SeriesDialogTemplates();
-    plat::RegisterDialogs(series.items, series.count);
-    const DialogTable pattern = PatternDialogTemplates();
-    plat::RegisterDialogs(pattern.items, pattern.count);
-    const DialogTable targets = TargetDialogTemplates();
-    plat::RegisterDialogs(targets.items, targets.count);
+    for (const DialogTable& t : AllDialogTables()) plat::RegisterDialogs(t.items, t.count);
     const StringTable strings = Strings();
     plat::RegisterStrings(strings.items, strings.count);
 }

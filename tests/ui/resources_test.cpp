@@ -289,17 +289,6 @@ char Mnemonic(const char* text) {
     return 0;
 }
 
-std::vector<res::DialogTable> AllDialogTables() {
-    return {res::Dialogs(),
-            res::DiaDialogs(),
-            res::DiaEditDialogTemplates(),
-            res::DiagramDialogTemplates(),
-            res::TimetableDialogTemplates(),
-            res::SeriesDialogTemplates(),
-            res::PatternDialogTemplates(),
-            res::TargetDialogTemplates()};
-}
-
 // A letter used twice in one place only moves the focus between its owners: Alt and the letter
 // no longer choose anything. The English menus are this program's own wording, so within each of
 // their levels every letter names one thing (the Japanese menus keep the letters they were given,
@@ -326,7 +315,7 @@ TEST_F(ResourcesTest, NoMnemonicNamesTwoThingsInOnePlace) {
         }
     }
     int dialogsWithMenus = 0;
-    for (const res::DialogTable& table : AllDialogTables())
+    for (const res::DialogTable& table : res::AllDialogTables())
         for (std::size_t k = 0; k < table.count; ++k) {
             const plat::DialogResource& d = table.items[k];
             if (!d.menuId) continue;

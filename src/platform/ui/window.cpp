@@ -484,7 +484,7 @@ void ClientWidget::keyPressEvent(QKeyEvent* e) {
         e->ignore();
         return;
     }
-    unsigned vk = VirtualKeyFromQt(e->key(), e->modifiers() & Qt::KeypadModifier, e->nativeScanCode());
+    unsigned vk = VirtualKeyFromQt(key, e->modifiers() & Qt::KeypadModifier, e->nativeScanCode());
     unsigned flags = e->isAutoRepeat() ? 0x4000u : 0u;
     if (vk) d->OnKeyDown(vk, 1, flags);
     QString text = e->text();

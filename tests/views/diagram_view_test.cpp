@@ -1,8 +1,10 @@
 // The train graph's computing without a display: the time axis, the grid, scrolling and zoom,
 // the station rows, the line of a dia and the hit test.
 #include <climits>
+#include <vector>
 
 #include "model/map_setting.h"
+#include "model/train.h"
 #include "platform/ui/ui_types.h"
 #include "services/run_state.h"
 #include "views/diagram_fixture.h"
@@ -245,6 +247,48 @@ TEST_F(DiagramLine, CouplingLoopsAreCutAndOffsetsCountTheFrontChain) {
     EXPECT_EQ(6, view.CouplingOffset(g_diagrams, g_diagramCount, 3));
     g_diagrams[1].frontCoupled = 3;  // a loop: the walk ends
     EXPECT_LE(view.CouplingOffset(g_diagrams, g_diagramCount, 3), 3 * (g_diagramCount + 1));
+}
+
+TEST_F(DiagramLine, EmphasisMarksThePlanDiasTheChangedOnesCameFrom) {
+    // Plan dias 1 -> 2 of unit 1; dia 3 is a copy of 1 made in a run and dia 4 a copy of that
+    // copy, now the unit's current dia and leading on to 2.
+    for (int d = 1; d <= 4; ++d) Dia(d, Hm(6, 0), Hm(6, 10), Hm(6, 10), Hm(6, 20));
+    diatest::Chain({1, 2});
+    g_diagrams[3].sourceDiagram = 1;
+    g_diagrams[4].sourceDiagram = 3;
+    g_diagrams[4].nextDiagram = 2;
+    diatest::MakeUnits(1);
+    g_units[1].diagram = 4;
+    for (int d = 1; d <= 4; ++d) g_diagrams[d].unit = 1;
+    AllocTrainTable(1);
+    g_trainCount = 1;
+    g_trains[1].firstUnit = 1;
+    auto emphasised = [&] { return std::vector<int>(view.emphasis.begin(), view.emphasis.end() - 1); };
+
+    EXPECT_EQ(1, DiagramView::RootOfChangeChain(4));
+    EXPECT_EQ(2, DiagramView::RootOfChangeChain(2));  // no copy: its own root
+    EXPECT_EQ(0, DiagramView::RootOfChangeChain(0));
+    g_diagrams[2].sourceDiagram = -2;  // neither saved nor drawn: not followed
+    EXPECT_EQ(2, DiagramView::RootOfChangeChain(2));
+    g_diagrams[2].sourceDiagram = 0;
+
+    view.flags.ViewEmphasisMode = 2;
+    view.BuildEmphasis(1, 0, 1);  // in a run: the roots of the current dia and the ones after it
+    EXPECT_EQ(1, view.emphasisedDia);
+    EXPECT_EQ((std::vector<int>{1, 2}), emphasised());
+    view.BuildEmphasis(1, 0, 0);  // before a run: the dias as they are
+    EXPECT_EQ(1, view.emphasisedDia);
+    EXPECT_EQ((std::vector<int>{4, 2}), emphasised());
+
+    // A dia open in the dia edit window wins, the first dia of its chain as well.
+    view.BuildEmphasis(1, 1, 0);
+    EXPECT_EQ(1, view.emphasisedDia);
+    EXPECT_EQ((std::vector<int>{1, 2}), emphasised());
+    view.BuildEmphasis(0, 2, 0);
+    EXPECT_EQ(2, view.emphasisedDia);
+    EXPECT_EQ((std::vector<int>{2, 1}), emphasised());  // then the operation before it
+    EXPECT_EQ(2, view.SelectionState(g_diagrams, g_diagramCount, 2, views::kLayerPlan));
+    EXPECT_EQ(1, view.SelectionState(g_diagrams, g_diagramCount, 1, views::kLayerPlan));
 }
 
 }  // namespace

@@ -280,10 +280,22 @@ bool DiagramView::IsShownPlanDia(const Diagram& d) const {
            (flags.ViewSuspense || d.unit != 0) && (d.frontCoupled == 0 || flags.ViewDouble);
 }
 
+int DiagramView::RootOfChangeChain(int d) {
+    if (!IsDiagramIndex(d)) return 0;
+    // Copies of copies lead back over their source dias; a source that is 0 or negative (a dia
+    // neither saved nor drawn) ends the walk at d.
+    for (int guard = 0; guard < g_diagramCount; ++guard) {
+        const int source = g_diagrams[d].sourceDiagram;
+        if (source <= 0 || !IsDiagramIndex(source)) break;
+        d = source;
+    }
+    return d;
+}
+
 void DiagramView::BuildEmphasis(int boardTrain, int diaEditDia, int simStarted) {
     emphasis.clear();
     emphasisedDia = 0;
-    auto root = [](int d) { return FindFirstDiagramOfChain(d); };
+    auto root = [](int d) { return RootOfChangeChain(d); };
     auto addChain = [&](int d, bool roots) {
         WalkDiagramLinks(d, &Diagram::nextDiagram, [&](int i) {
             emphasis.push_back(roots ? root(i) : i);

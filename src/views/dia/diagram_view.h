@@ -118,6 +118,9 @@ public:
     bool IsShownPlanDia(const Diagram& d) const;
     // Layers of the picture, in drawing order: (table, count, layer).
     void BuildEmphasis(int boardTrain, int diaEditDia, int simStarted);
+    // The plan dia a changed dia was copied from (following copies of copies); d itself when it
+    // is no copy, 0 for no dia.
+    static int RootOfChangeChain(int d);
     // Single (2), multiple (1) or no (0) selection state of a dia of the layer.
     int SelectionState(const Diagram* table, int count, int d, int layer) const;
     // The line style id of a dia in its layer and state; -1: the train type's pen.

@@ -16,6 +16,7 @@ public:
     std::function<int(void*, std::string*)> chooseImageKind;
     std::function<void()> closeWarningPopup;
     std::function<int(void*, const char*, int, int*)> timeDialog;
+    std::function<int(void*, DEvent*)> eventTimeDialog;
 
     void* WindowHandle() override { return handle_; }
     void SetBoardWindow(BoardWindowBase*) override {}
@@ -37,6 +38,9 @@ public:
     }
     int TimeDialog(void* parent, const char* caption, int proposed, int* chosen) override {
         return timeDialog ? timeDialog(parent, caption, proposed, chosen) : 0;
+    }
+    int EventTimeDialog(void* parent, DEvent* event) override {
+        return eventTimeDialog ? eventTimeDialog(parent, event) : 0;
     }
 
 private:

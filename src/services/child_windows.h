@@ -10,6 +10,7 @@
 
 struct MapSetting;
 struct Diagram;
+struct DEvent;
 
 class BoardWindowBase;
 class DiaEditWindowBase;
@@ -63,6 +64,9 @@ public:
     // The time dialog with its caption and a proposed time of day (seconds): 1 for OK with the
     // chosen time in *chosen.
     virtual int TimeDialog(void* /*parent*/, const char* /*caption*/, int /*proposed*/, int* /*chosen*/) { return 0; }
+    // The time dialog on one event of a diagram, labelled with the event's place: 1 for OK with
+    // the event's time set.
+    virtual int EventTimeDialog(void* /*parent*/, DEvent* /*event*/) { return 0; }
 };
 
 // The dia-edit controller, as far as the core drives it.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/window/main_window.h"
+#include "model/diagram.h"
 #include "model/map_setting.h"
 #include "model/operation.h"
 #include "model/rail.h"
@@ -129,7 +130,26 @@ TEST_F(MainWindowMenuTest, TheCoreAsksForTheTimeAndSafetyDeviceDialogsThroughThe
     EXPECT_EQ(hours, "07");
     EXPECT_EQ(chosen, 7 * 3600 + 15 * 60);
 
+    // One event's time: the dialog names the event's place and sets the time on OK only.
+    std::string label;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        title = d.GetWindowText();
+        label = d.GetDlgItemText(IDC_TIME_LABEL);
+        hours = d.GetDlgItemText(IDC_TIME_HOURS);
+        d.SetDlgItemText(IDC_TIME_MINUTES, "15");
+        d.ClickDlgButton(plat::IDOK);
+    });
+    DEvent event{1, 6 * 3600, DEV_DEPARTURE};
+    ASSERT_NE(nullptr, g_rails[1].displayName);
+    EXPECT_EQ(window_->EventTimeDialog(nullptr, &event), 1);
+    EXPECT_EQ(title, "時刻の設定");
+    EXPECT_EQ(label, g_rails[1].displayName);
+    EXPECT_EQ(hours, "06");
+    EXPECT_EQ(event.time, 6 * 3600 + 15 * 60);
     plat::Dialog::SetModalHook([](plat::Dialog& d) { d.ClickDlgButton(plat::IDCANCEL); });
+    EXPECT_EQ(window_->EventTimeDialog(nullptr, &event), 0);
+    EXPECT_EQ(event.time, 6 * 3600 + 15 * 60);
+
     MapSetting setting = g_mapSetting;
     EXPECT_EQ(window_->SafetyDeviceDialog(nullptr, &setting), 0);
     plat::Dialog::SetModalHook(nullptr);

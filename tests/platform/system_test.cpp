@@ -212,11 +212,17 @@ TEST(Memory, MatchesTheKernel) {
 }
 
 TEST(Time, LocalTimeIsTheClockOfItsMoment) {
-    // The clock is read between two readings of the C library's, so it matches one of the seconds
-    // between them, whatever boundary (second, midnight, year) falls in between.
-    std::time_t before = std::time(nullptr);
+    // The clock is read between two readings of the system clock, so it matches one of the seconds
+    // between them, whatever boundary (second, midnight, year) falls in between. Not std::time:
+    // that may read a coarser clock which is still in the last second when this one is not.
+    auto now = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        return static_cast<std::time_t>(ts.tv_sec);
+    };
+    std::time_t before = now();
     plat::LocalTime t = plat::GetLocalTime();
-    std::time_t after = std::time(nullptr);
+    std::time_t after = now();
     ASSERT_LE(before, after);
     bool matched = false;
     for (std::time_t s = before; s <= after && !matched; ++s) {

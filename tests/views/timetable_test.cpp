@@ -643,10 +643,10 @@ TEST_F(TimetableView, EnterRetimesAndTheTrackRowSwitchesTrackThroughTheControlle
     g_useUndo = 0;
     plat::ScriptedMessageBoxes boxes;
     ScriptedShell shell;
-    std::vector<std::pair<std::string, int>> asked;
-    shell.timeDialog = [&](void*, const char* caption, int proposed, int* chosen) {
-        asked.emplace_back(caption, proposed);
-        *chosen = proposed + 120;
+    std::vector<std::pair<int, int>> asked;  // the rail and time of each event the dialog was on
+    shell.eventTimeDialog = [&](void*, DEvent* e) {
+        asked.emplace_back(e->rail, e->time);
+        e->time += 120;
         return 1;
     };
     ViewManager vm(nullptr, nullptr, nullptr);
@@ -674,7 +674,7 @@ TEST_F(TimetableView, EnterRetimesAndTheTrackRowSwitchesTrackThroughTheControlle
         w.SelectCell(2, views::kRowDeparture);
         w.OnKeyDown(plat::VK_RETURN, 1, 0);
         ASSERT_EQ(1u, asked.size());
-        EXPECT_EQ("発車時刻", asked[0].first);
+        EXPECT_EQ(3, asked[0].first);  // BB's departure
         EXPECT_EQ(6 * 3600 + 330, asked[0].second);
         ASSERT_NE(nullptr, bbDeparture(1));
         EXPECT_EQ(6 * 3600 + 450, bbDeparture(1)->time);

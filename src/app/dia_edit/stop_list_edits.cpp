@@ -284,14 +284,12 @@ int SetDepartureTimeAt(DiaEditController& c, int dia, DEvent* event, PtrIntPair 
     }
     if (i < 0) return 0;
     MainWindowBase* shell = ShellWindow();
-    int chosen = Ev(dia, i).time;
     int ok = 0;
     {
         BusyHold hold(LockFor(owner.second), owner.second);
-        if (shell) ok = shell->TimeDialog(owner.first, "発車時刻", Ev(dia, i).time, &chosen);
+        if (shell) ok = shell->EventTimeDialog(owner.first, &Ev(dia, i));
     }
     if (ok != 1) return 0;
-    Ev(dia, i).time = chosen;
     AfterTimeEdit(c, dia, i, owner);
     return 1;
 }

@@ -30,6 +30,7 @@ public:
     // The dialogs the core asks for (main_window_dialogs.cpp).
     int SafetyDeviceDialog(void* parent, MapSetting* setting) override;
     int TimeDialog(void* parent, const char* caption, int proposed, int* chosen) override;
+    int EventTimeDialog(void* parent, DEvent* event) override;
     int ChooseSoundKind(void* parent, std::string* subfolder) override;
     int ChooseImageKind(void* parent, std::string* subfolder) override;
 

@@ -37,6 +37,13 @@ int MainWindow::TimeDialog(void* parent, const char* caption, int proposed, int*
     return 1;
 }
 
+int MainWindow::EventTimeDialog(void* parent, DEvent* event) {
+    if (!event) return 0;
+    StartTimeDialog dialog(Owner(parent, this));
+    dialog.SetEvent(event);
+    return dialog.DoModal() == plat::IDOK ? 1 : 0;
+}
+
 int MainWindow::RunMenuDialog(int command, int* value, std::string* text) {
     switch (command) {
         case ID_DIA_SIMULATION_START_TIME: {

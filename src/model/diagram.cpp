@@ -324,9 +324,12 @@ DEvent* FindArrivalEvent(DEvent* e, const Diagram* d) {
 DEvent* FindFirstEventOfRailGroup(DEvent* e, const Diagram* d) {
     if (!e || !d->events) return e;
     auto group = [](int rail) { return IsRailIndex(rail) ? g_rails[rail].yardTarget : -1; };
-    int g = group(e->rail);
+    const int g = group(e->rail);
+    // A rail in no yard is a group of its own: the walk must not run back over the places of
+    // other stations that lie in no yard either.
+    auto sameGroup = [&](const DEvent& x) { return g == 0 ? x.rail == e->rail : group(x.rail) == g; };
     DEvent* p = e;
-    while (p - 1 > d->events && group(p[-1].rail) == g) --p;
+    while (p - 1 > d->events && sameGroup(p[-1])) --p;
     return p;
 }
 

@@ -53,6 +53,16 @@ TEST_F(StopListEdits, AStepAwayFromAStopAddsOneAdjustmentAndAStepBackRemovesIt) 
     EXPECT_EQ(At(1)->time, 3630);
 }
 
+TEST_F(StopListEdits, AStepAtAPlaceInNoYardAdjustsThatPlaceAlone) {
+    // Both points lie in no yard: a step at the second leaves the first where it was.
+    ASSERT_EQ(diaedit::StepDeparture(controller_, 1, At(2), Owner(), 0, +1), 1);
+    EXPECT_EQ(KindsOf(1), (std::vector<int>{DEV_DEPARTURE, DEV_POINT_PASSAGE, DEV_ADJUSTMENT, DEV_POINT_BRANCH,
+                                            DEV_ARRIVAL, DEV_END}));
+    EXPECT_EQ(At(1)->time, 3630);
+    EXPECT_EQ(At(2)->time, 3690);
+    EXPECT_EQ(At(3)->time, 3705);
+}
+
 TEST_F(StopListEdits, DuringARunNoAdjustmentIsMade) {
     g_simStarted = 1;
     const TableCopy before = CopyTables();

@@ -264,6 +264,13 @@ TEST_F(EventList, RailGroupStopsBeforeFirstEntry) {
     SetEvents(2, 1, {Ev(3, 100, DEV_ARRIVAL), Ev(3, 130, DEV_DEPARTURE), Ev(4, 150, DEV_DEPARTURE)});
     e = g_diagrams[2].events;
     EXPECT_EQ(&e[1], FindFirstEventOfRailGroup(&e[2], &g_diagrams[2]));
+    // Rails in no yard: each place is its own group, however many such places come before it.
+    SetEvents(2, 1, {Ev(1, 100, DEV_DEPARTURE), Ev(7, 200, DEV_PASS), Ev(8, 300, DEV_ARRIVAL),
+                     Ev(8, 330, DEV_DEPARTURE), Ev(6, 400, DEV_DEPARTURE)});
+    e = g_diagrams[2].events;
+    EXPECT_EQ(&e[2], FindFirstEventOfRailGroup(&e[3], &g_diagrams[2]));
+    EXPECT_EQ(&e[1], FindFirstEventOfRailGroup(&e[1], &g_diagrams[2]));
+    EXPECT_EQ(&e[4], FindFirstEventOfRailGroup(&e[4], &g_diagrams[2]));
 }
 
 TEST_F(EventList, TimeSpan) {

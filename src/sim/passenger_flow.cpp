@@ -99,8 +99,8 @@ int Arrivals(passenger::DemandIndex& demand, OriginCurve& origin, int a, int b, 
         return 0;
     }
     // 3. The rate between the two points, times the length of the step.
-    int64_t r = static_cast<int64_t>(t - before.time) * after.count + static_cast<int64_t>(after.time - t) * before.count;
-    const int64_t L = static_cast<int64_t>(after.time - before.time) * 3600;
+    int64_t r = (static_cast<int64_t>(t) - before.time) * after.count + (static_cast<int64_t>(after.time) - t) * before.count;
+    const int64_t L = (static_cast<int64_t>(after.time) - before.time) * 3600;
     if (general) r = r * Share(a, b) / 1000;
     if (routed) r = g_passengerSetting.behaviorRate[g] * r / 100;
     // 4. A planned trip faster than the average draws more passengers.

@@ -6,8 +6,9 @@
 struct DEvent;
 struct Train;
 
-// Bits of the event kinds a rail's events had (TimetableCursor::Pass).
-constexpr int EventKindBit(int kind) { return 1 << kind; }
+// Bits of the event kinds a rail's events had (TimetableCursor::Pass). A kind from a file that no
+// bit stands for has none, rather than taking the bit of another kind.
+constexpr int EventKindBit(int kind) { return kind >= 0 && kind < 31 ? 1 << kind : 0; }
 
 class TimetableCursor {
 public:

@@ -160,6 +160,15 @@ TEST_F(AutoRoute, AStationStopBeforeALeverWithTheStopFlagWithholdsItsRoute) {
     }
 }
 
+TEST_F(AutoRoute, AnEventOfAKindNoBitStandsForIsNoStop) {
+    // A kind from a file past the bits of the kinds (33 would wrap round to a departure's bit).
+    const int t = Arrival(kPlatformB, {{kApproach, T0 + 20, 33}});
+    g_routeLevers[L1].stationStop = 1;
+    g_simTime = T0 - 10;
+    AutoRouteForTrain(t);
+    EXPECT_EQ(B2, g_routeLevers[L1].setButton);
+}
+
 TEST_F(AutoRoute, TheChecksOfATrainAreSpacedByItsOwnCheckTime) {
     g_routeLevers[L1].controlMode = 1;
     const int t = Arrival(kPlatformB);

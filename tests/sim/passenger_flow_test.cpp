@@ -87,6 +87,11 @@ TEST_F(PassengerFlow, WideRatesKeepTheirPassengers) {
     RebuildPassengerShares();
     g_stations[1].share[3] = 1000;
     EXPECT_EQ(11, PassengerArrivalsConventional(1, 3, 99999));
+    // Times from a file further apart than an int spans.
+    Point(2, 1, -2147480000, 0);
+    Point(2, 1, 100000, 40000);
+    RebuildPassengerShares();
+    EXPECT_EQ(11, PassengerArrivalsConventional(2, 1, 99999));
 }
 
 TEST_F(PassengerFlow, TickMatchesThePlainSearchOfTheList) {

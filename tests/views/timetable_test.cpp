@@ -306,6 +306,31 @@ TEST_F(TimetableView, ClickBelowTheFirstBandWithRemarks) {
     EXPECT_EQ(0, l.RowTargetAt(views::kSectionDown, LastMappedRow(l, views::kSectionUp)));
 }
 
+TEST_F(TimetableView, AdjustmentEntriesAreNoEventsOfTheTimetable) {
+    // Time steps put an adjustment before a place's first entry, repeating its rail: at BB
+    // before the departure, at CC before the last arrival.
+    diatest::SetEvents(1, 1, {Ev(1, 6 * 3600, DEV_DEPARTURE), Ev(3, 6 * 3600 + 300, DEV_ADJUSTMENT),
+                              Ev(3, 6 * 3600 + 315, DEV_DEPARTURE), Ev(5, 6 * 3600 + 600, DEV_ADJUSTMENT),
+                              Ev(5, 6 * 3600 + 615, DEV_ARRIVAL)});
+    g_diagrams[1].dType = 1;
+    g_diagrams[1].unit = 1;
+    const DEvent* atBB = views::EventAtTarget(g_diagrams[1], 2);
+    ASSERT_NE(nullptr, atBB);
+    EXPECT_EQ(DEV_DEPARTURE, atBB->kind);
+    EXPECT_EQ(6 * 3600 + 315, atBB->time);
+    EXPECT_EQ(DEV_ARRIVAL, views::EventAtTarget(g_diagrams[1], 3)->kind);
+    // So the dia stops at all three stations and has its column.
+    Order();
+    FontSpec font;
+    plat::Bitmap b(400, 400);
+    TimetableLayout l;
+    l.flags.xAxis = 0;
+    l.flags.up = 0;
+    DrawOn(l, b, font, styles_);
+    EXPECT_EQ(1, l.downDias);
+    EXPECT_EQ(1, l.DiaAtColumn(views::kSectionDown, 0));
+}
+
 TEST_F(TimetableView, CellsShowTimesPassesAndSelection) {
     Run(1, 1, "101", 6 * 3600);
     // Passes BB.

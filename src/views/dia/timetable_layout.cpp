@@ -62,8 +62,10 @@ bool InUse(int d) { return g_diagrams[d].direction != 0 && g_diagrams[d].pattern
 DEvent* EventAtTarget(Diagram& d, int target) {
     DEvent* e = FirstDEvent(d.events);
     if (!e) return nullptr;
+    // An adjustment only carries the time a step moved its place from; the entry after it is
+    // the place's own.
     for (; e->kind != DEV_END; ++e)
-        if (TargetOfRail(e->rail) == target) return e;
+        if (e->kind != DEV_ADJUSTMENT && TargetOfRail(e->rail) == target) return e;
     return e;
 }
 

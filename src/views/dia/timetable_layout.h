@@ -56,8 +56,8 @@ struct TimetableBandHit {
     int columns = 0;
 };
 
-// The event of dia d at target t: its first event on a rail of t, else its end entry; null for a
-// dia without a list.
+// The event of dia d at target t: its first event on a rail of t other than an adjustment, else
+// its end entry; null for a dia without a list.
 DEvent* EventAtTarget(Diagram& d, int target);
 // Each target's timetable row position from the display target's positions: position + 1, 0 when
 // not shown. The targets' view words (the diagram window's row places) are left as they are.

@@ -13,8 +13,11 @@
 
 namespace {
 
+// A pattern, or the slot after the last one that a registration fills before it counts it.
+bool IsPatternSlot(int p) { return IsDiaPattern(p) || (p == g_dPatternCount + 1 && p >= 1 && p < kDPatternSlots); }
+
 DEvent* OwnEvents(int p) {
-    if (!IsDiaPattern(p)) return nullptr;
+    if (!IsPatternSlot(p)) return nullptr;
     const int d = g_dPatterns[p].templateDiagram;
     return IsDiagramIndex(d) ? g_diagrams[d].events : nullptr;
 }
@@ -57,7 +60,7 @@ DiaPatternDialog::DiaPatternDialog(int pattern, plat::Window* parent)
     : plat::Dialog(IDD_DIA_PATTERN, parent), pattern_(pattern) {}
 
 bool DiaPatternDialog::OnInitDialog() {
-    if (!IsDiaPattern(pattern_)) {
+    if (!IsPatternSlot(pattern_)) {
         EndDialog(plat::IDCANCEL);
         return true;
     }

@@ -166,6 +166,31 @@ TEST_F(PatternDialogs, AnArrivalAfterTheCouplingPartnerIsACouplingAndMeasuresThe
 
 // ---- ダイヤパターン設定 ----
 
+TEST_F(PatternDialogs, PatternDialogOpensOnTheSlotARegistrationFills) {
+    AddPattern(1, 3, 1, A1, B1, "普東", "普通 東駅→西駅");
+    AddPattern(2, 4, 2, Twin(B1), Twin(A1), "普西", "普通 西駅→東駅");
+    // Registration fills pattern 3 and counts it only after OK.
+    AddPattern(3, 5, 1, A1, B1, "新", "普通 東駅→西駅 新");
+    g_dPatternCount = 2;
+    std::string shortName;
+    int listed = 0;
+    DiaPatternDialog dialog(3, nullptr);
+    EXPECT_EQ(RunModal(dialog,
+                       [&](plat::Dialog& d) {
+                           shortName = d.GetDlgItemText(IDC_DP_SHORT_NAME);
+                           listed = d.GetComboBox(IDC_DP_PATTERNS).GetCount();  // パターンなし and 普西
+                           d.SetDlgItemText(IDC_DP_NAME, "登録");
+                           d.ClickDlgButton(plat::IDOK);
+                       }),
+              plat::IDOK);
+    EXPECT_EQ(shortName, "新");
+    EXPECT_EQ(listed, 2);
+    EXPECT_EQ(std::string(g_dPatterns[3].name), "登録");
+    // A slot further on is no pattern and no registration's.
+    DiaPatternDialog beyond(4, nullptr);
+    EXPECT_EQ(RunModal(beyond, [](plat::Dialog& d) { d.ClickDlgButton(plat::IDOK); }), plat::IDCANCEL);
+}
+
 TEST_F(PatternDialogs, PatternDialogShowsAndWritesItsFieldsAndProposesOnlyFollowOnPatterns) {
     AddPattern(1, 3, 1, A1, B1, "普東", "普通 東駅→西駅");
     AddPattern(2, 4, 2, Twin(B1), Twin(A1), "普西", "普通 西駅→東駅");

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QDropEvent>
 #include <QUrl>
+#include <QWindow>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
@@ -440,6 +441,50 @@ TEST_F(WindowTest, OwnedWindowsAreRaisedAfterTheirOwner) {
               RaiseOrder(TopOf(owner)));
     EXPECT_EQ(std::vector<QWidget*>({TopOf(first), TopOf(ownedByFirst)}), RaiseOrder(TopOf(first)));
     EXPECT_TRUE(RaiseOrder(nullptr).empty());
+}
+
+// The top-most and tool-window flags change on the window as it is: a window made anew would come
+// up in front of the windows it owns (an open dialog of it among them).
+TEST_F(WindowTest, TopMostAndToolFlagsChangeTheShownWindowInPlace) {
+    RecordingFrame owner, owned;
+    ASSERT_TRUE(owner.Create("owner", WS_OVERLAPPEDWINDOW, Rect{0, 0, 300, 300}));
+    ASSERT_TRUE(owned.Create("owned", WS_OVERLAPPEDWINDOW, Rect{10, 10, 200, 200}, &owner));
+    owner.ShowWindow(SW_SHOWNORMAL);
+    owned.ShowWindow(SW_SHOW);
+    Application::ProcessEvents();
+    QWidget* top = TopOf(owner);
+    const QWindow* native = top->windowHandle();
+    ASSERT_NE(nullptr, native);
+    const WId id = top->winId();
+    // Making a window anew hides it on the way, whatever the platform.
+    struct HideCount : QObject {
+        int hides = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Hide) ++hides;
+            return false;
+        }
+    } hidden;
+    top->installEventFilter(&hidden);
+    const struct {
+        bool topMost, tool;
+    } kSteps[] = {{true, false}, {true, true}, {false, true}, {false, false}};
+    for (const auto& step : kSteps) {
+        owner.SetTopMost(step.topMost);
+        owner.SetToolWindow(step.tool);
+        Application::ProcessEvents();
+        EXPECT_EQ(native, top->windowHandle()) << step.topMost << step.tool;
+        EXPECT_EQ(id, top->winId()) << step.topMost << step.tool;
+        EXPECT_EQ(0, hidden.hides) << step.topMost << step.tool;
+        EXPECT_TRUE(top->isVisible());
+        EXPECT_TRUE(TopOf(owned)->isVisible());
+        EXPECT_EQ(step.topMost, top->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_EQ(step.topMost, top->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_EQ(step.tool ? Qt::Tool : Qt::Window, top->windowType());
+        EXPECT_EQ(step.tool ? Qt::Tool : Qt::Window, top->windowHandle()->type());
+        EXPECT_EQ(step.topMost, owner.IsTopMost());
+        EXPECT_EQ(step.tool, owner.IsToolWindow());
+    }
+    top->removeEventFilter(&hidden);
 }
 
 TEST_F(WindowTest, EventLoopEndsWhenTheMainWindowIsDestroyed) {

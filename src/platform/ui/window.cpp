@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <vector>
@@ -362,11 +363,17 @@ void WindowImpl::ApplyFlags() {
     else
         f &= ~Qt::WindowStaysOnTopHint;
     if (f == top->windowFlags()) return;
-    bool visible = top->isVisible();
-    QRect g = top->geometry();
+    // A window that exists changes in place: setting the widget's flags would make it anew, hide
+    // and show it, and the new window would come up in front of the windows it owns (an open
+    // dialog of it among them).
+    if (QWindow* native = top->windowHandle()) {
+        top->overrideWindowFlags(f);
+        native->setFlags(f);
+        return;
+    }
+    const QRect g = top->geometry();
     top->setWindowFlags(f);
     top->setGeometry(g);
-    if (visible) top->show();
 }
 
 // ---- ClientWidget ----

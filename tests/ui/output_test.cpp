@@ -212,6 +212,28 @@ TEST_F(OutputTest, MessageBoxesShowCp932TextsAndReturnTheButton) {
     EXPECT_EQ(IDOK, ShowMessageBoxQt(nullptr, "x", "y", MB_OK));
 }
 
+TEST_F(OutputTest, AMessageBoxOfAWindowNotShownGoesWithItsShownOwner) {
+    FrameWindow owner, hidden, inner;
+    ASSERT_TRUE(owner.Create("owner", WS_OVERLAPPEDWINDOW, Rect{0, 0, 200, 100}));
+    ASSERT_TRUE(hidden.Create("hidden", WS_OVERLAPPEDWINDOW, Rect{300, 300, 200, 100}, &owner));
+    ASSERT_TRUE(inner.Create("inner", WS_OVERLAPPEDWINDOW, Rect{400, 400, 200, 100}, &hidden));
+    owner.ShowWindow(SW_SHOWNORMAL);
+    Application::ProcessEvents();
+    const struct {
+        FrameWindow* asking;
+        FrameWindow* parent;
+    } kCases[] = {{&inner, &owner}, {&hidden, &owner}, {&owner, &owner}};
+    for (const auto& c : kCases) {
+        QWidget* parent = nullptr;
+        WhenShown<QMessageBox>([&parent](QMessageBox* box) {
+            parent = box->parentWidget();
+            box->findChild<QAbstractButton*>(QString::number(IDOK))->click();
+        });
+        EXPECT_EQ(IDOK, ShowMessageBoxQt(c.asking, "x", "y", MB_OK));
+        EXPECT_EQ(WidgetOf(c.parent), parent) << c.asking->GetWindowText();
+    }
+}
+
 TEST_F(OutputTest, FileDialogRespondsWithProgramPaths) {
     FileDialog::SetTestResponder([&](FileDialog& d) {
         EXPECT_TRUE(d.IsOpen());

@@ -36,6 +36,10 @@ int ShowMessageBoxQt(void* owner, const char* text, const char* caption, unsigne
     EnsureApplication();
     auto* window = static_cast<Window*>(owner);
     QWidget* parent = TopWidgetOf(window ? window : Application::GetMainWindow());
+    // A box asked for by a window not shown yet (a dialog still setting itself up) goes with the
+    // nearest shown window that owns it: a hidden owner gives it no place on the screen, and the
+    // windows raised with their owner would pass over it.
+    while (parent && !parent->isVisible() && parent->parentWidget()) parent = parent->parentWidget()->window();
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (type & MB_ICONMASK) {
         case MB_ICONHAND: icon = QMessageBox::Critical; break;

@@ -286,7 +286,7 @@ int DiagramView::RootOfChangeChain(int d) {
     // neither saved nor drawn) ends the walk at d.
     for (int guard = 0; guard < g_diagramCount; ++guard) {
         const int source = g_diagrams[d].sourceDiagram;
-        if (source <= 0 || !IsDiagramIndex(source)) break;
+        if (!IsDiagramIndex(source)) break;
         d = source;
     }
     return d;
@@ -295,10 +295,9 @@ int DiagramView::RootOfChangeChain(int d) {
 void DiagramView::BuildEmphasis(int boardTrain, int diaEditDia, int simStarted) {
     emphasis.clear();
     emphasisedDia = 0;
-    auto root = [](int d) { return RootOfChangeChain(d); };
     auto addChain = [&](int d, bool roots) {
         WalkDiagramLinks(d, &Diagram::nextDiagram, [&](int i) {
-            emphasis.push_back(roots ? root(i) : i);
+            emphasis.push_back(roots ? RootOfChangeChain(i) : i);
             return true;
         });
     };
@@ -307,7 +306,7 @@ void DiagramView::BuildEmphasis(int boardTrain, int diaEditDia, int simStarted) 
         const int unit = tr.firstUnit;
         if (IsUnitIndex(unit)) {
             const int current = std::abs(g_units[unit].diagram);
-            emphasisedDia = IsDiagramIndex(current) ? root(current) : 0;
+            emphasisedDia = RootOfChangeChain(current);
             if (flags.ViewEmphasisMode == 2) {
                 if (simStarted) {
                     const Unit& u = g_units[unit];
@@ -326,13 +325,13 @@ void DiagramView::BuildEmphasis(int boardTrain, int diaEditDia, int simStarted) 
     }
     if (IsDiagramIndex(diaEditDia)) {
         emphasis.clear();
-        emphasisedDia = root(diaEditDia);
+        emphasisedDia = RootOfChangeChain(diaEditDia);
         addChain(diaEditDia, true);
         int prev = diaEditDia;
         for (int guard = 0; guard < g_diagramCount; ++guard) {
             prev = FindPreviousOperation(prev, nullptr);
             if (!IsDiagramIndex(prev)) break;
-            emphasis.push_back(root(prev));
+            emphasis.push_back(RootOfChangeChain(prev));
         }
     }
     emphasis.push_back(0);

@@ -98,6 +98,7 @@ private:
 };
 
 double ToDouble(std::string_view f) {
+    if (f.empty()) return 0.0;  // a field missing from a row cut short has no characters at all
     char small[64];
     if (f.size() < sizeof small) {
         std::memcpy(small, f.data(), f.size());

@@ -329,6 +329,24 @@ TEST_F(SnapshotTest, TextsThatWouldBreakARowAreMadeSafe) {
     DestroySnapshot(read);
 }
 
+// A row cut short reads the fields it lacks as empty: numbers 0 (the decimals as well), texts ''.
+TEST_F(SnapshotTest, RowCutShortReadsItsMissingFieldsAsEmpty) {
+    std::vector<std::string> lines = Lines(StateText());
+    const std::size_t train2 = SectionStart(lines, "train,") + 1 + 6;
+    ASSERT_EQ(0u, lines[train2].find("2,6,2,,1,"));
+    lines[train2] = "2,6,2,,1,";
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    WriteRaw("short.csv", storage_test::Crlf(text));
+    Snapshot* read = NewSnapshot(1);
+    ASSERT_EQ(1, ReadSnapshotFile(read, Path("short.csv").c_str(), this));
+    EXPECT_EQ(2, read->trains[2].diagram);
+    EXPECT_EQ(0.0, read->trains[2].inertia);
+    EXPECT_EQ(0.0, read->trains[2].curveResistance);
+    EXPECT_EQ(1.25, read->trains[1].inertia);
+    DestroySnapshot(read);
+}
+
 TEST_F(SnapshotTest, PointWithoutOrderListReadsBackEmpty) {
     FreePointOrderList(1);
     Snapshot* s = NewSnapshot(1);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/window/main_window.h"
+#include "dialogs/rollback_dialog.h"
 #include "model/diagram.h"
 #include "model/map_setting.h"
 #include "model/operation.h"
@@ -18,9 +19,12 @@
 #include "resources/command_ids.h"
 #include "resources/dia_dialog_ids.h"
 #include "resources/resources.h"
+#include "services/busy_lock.h"
+#include "services/run_state.h"
 #include "services/window_ops.h"
 #include "main_window_fixture.h"
 #include "sim/consist.h"
+#include "sim/simulation_control.h"
 #include "sim/simulation_tick.h"
 #include "storage/dia_io.h"
 
@@ -153,6 +157,27 @@ TEST_F(MainWindowMenuTest, TheCoreAsksForTheTimeAndSafetyDeviceDialogsThroughThe
     MapSetting setting = g_mapSetting;
     EXPECT_EQ(window_->SafetyDeviceDialog(nullptr, &setting), 0);
     plat::Dialog::SetModalHook(nullptr);
+}
+
+// Typed in the main window, "/stack" opens the rollback dialog over it with the stepping held,
+// and leaves the text in the buffer.
+TEST_F(MainWindowMenuTest, TypedStackOpensTheRollbackDialog) {
+    g_simActive = 1;
+    int shown = 0;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        if (dynamic_cast<RollbackDialog*>(&d)) ++shown;
+        EXPECT_EQ(0, g_simActive);
+        EXPECT_TRUE(g_busyLock->IsBusy());
+        d.ClickDlgButton(plat::IDCANCEL);
+    });
+    for (unsigned key : {0xBFu, unsigned('S'), unsigned('T'), unsigned('A'), unsigned('C'), unsigned('K')})
+        window_->OnKeyDown(key, 1, 0);
+    plat::Dialog::SetModalHook(nullptr);
+    EXPECT_EQ(1, shown);
+    EXPECT_TRUE(boxes_->shown().empty());
+    EXPECT_EQ(1, g_simActive);
+    EXPECT_FALSE(g_busyLock->IsBusy());
+    EXPECT_STREQ("/STACK", g_commandBuffer);
 }
 
 }  // namespace

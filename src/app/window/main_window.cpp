@@ -1,6 +1,7 @@
 #include "app/window/main_window.h"
 
 #include "app/dia_edit/dia_edit_controller.h"
+#include "app/key_handler.h"
 #include "app/main_settings.h"
 #include "app/window/shared_keys.h"
 #include "dialogs/dia_edit_dialogs.h"
@@ -193,6 +194,7 @@ MainWindow::MainWindow(const std::string& commandLine) {
     AddDialogFactories(&factories);
     if (DiaEditController* c = diaEditController()) InstallDiaEditDialogs(*c, g_settingsIniFile);
     viewManager()->SetFactories(std::move(factories));
+    g_keyCommandHooks.rollbackDialog = [this](void* window) { RunTypedRollbackDialog(window); };
     EnableBackBuffer(plat::RGB(0, 0, 0));
     FrameRepaint();
     FrameCreated();
@@ -273,6 +275,7 @@ WindowRect MainWindow::FrameRect() {
 }
 
 void MainWindow::FrameDestroy() {
+    g_keyCommandHooks = KeyCommandHooks{};
     ReleasePictures();
     if (!destroyed_ && IsWindow()) DestroyWindow();
 }

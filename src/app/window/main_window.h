@@ -54,6 +54,9 @@ protected:
     int FrameRunDialog(ShellDialog dialog) override;
 
 private:
+    // "/stack" typed in any window: the rollback dialog over that window.
+    void RunTypedRollbackDialog(void* window);
+
     bool destroyed_ = false;
 };
 

@@ -44,6 +44,12 @@ int MainWindow::EventTimeDialog(void* parent, DEvent* event) {
     return dialog.DoModal() == plat::IDOK ? 1 : 0;
 }
 
+void MainWindow::RunTypedRollbackDialog(void* window) {
+    if (!g_rollbackStack) return;
+    RollbackDialog dialog(Owner(window, this), g_rollbackStack, viewManager());
+    dialog.DoModal();
+}
+
 int MainWindow::RunMenuDialog(int command, int* value, std::string* text) {
     switch (command) {
         case ID_DIA_SIMULATION_START_TIME: {

@@ -848,8 +848,10 @@ void MainShell::OnDataInit() {
     SetDisplayPositions();
     TruncateAccidentLists();
     Caption("データ初期化処理　－　列車・ポイント初期化中");
-    ResetRunData();
+    ResetTrainsAndPoints();
     if (BoardWindowBase* b = viewManager_->boardWindow()) b->SetTrain(b->GetTrain());
+    Caption("データ初期化処理　－　乗客数計算中");
+    RebuildPassengerShares();
     Caption("データ初期化処理　－　処理完了");
 }
 

@@ -268,7 +268,7 @@ void ClearTypedCommand() {
     ShowCommandBuffer();
 }
 
-void ResetRunData() {
+void ResetTrainsAndPoints() {
     g_fastSimTarget = 0;
     ComputeAverageTravelTimes();
     for (int i = 1; IsTrainIndex(i); ++i) {
@@ -303,6 +303,10 @@ void ResetRunData() {
     }
     if (!g_autoMeasuring)
         for (int l = 1; IsRouteLeverIndex(l); ++l) RequestLeverRoute(l);
+}
+
+void ResetRunData() {
+    ResetTrainsAndPoints();
     RebuildPassengerShares();
 }
 

@@ -62,7 +62,9 @@ void ClearTypedCommand();
 // The run-state part of the data re-initialisation after a load or a reset: no fast
 // simulation, every train in state 5 at the first event of its diagram with a fresh path and no
 // passengers, no route locks, every point free and in its normal position, every lever's route
-// asked for again, the passenger shares rebuilt.
+// asked for again.
+void ResetTrainsAndPoints();
+// ResetTrainsAndPoints, then the passenger shares rebuilt.
 void ResetRunData();
 // The re-initialisation as the simulation control asks for it: the hook, or ResetRunData.
 void InitialiseRunData();

@@ -25,6 +25,7 @@
 #include "sim/sound_output.h"
 #include "storage/rollback.h"
 #include "app_fakes.h"
+#include "caption_recorder.h"
 #include "services/busy_lock.h"
 #include "shell_fixture.h"
 #include "wait_until.h"
@@ -226,6 +227,21 @@ TEST_F(MainShellTest, FirstTickLoadsTheSampleLineGreetsAndTheClockRuns) {
     EXPECT_FALSE(sink.enabled.count(ID_ACCIDENT_SIGNAL_BREAKDOWN));
     EXPECT_TRUE(sink.checked.at(ID_SIMULATION_STOP));
     EXPECT_TRUE(sink.checked.at(ID_ACCIDENT_CLEAR));
+}
+
+// The data re-initialisation tells its progress in the caption, step by step.
+TEST_F(MainShellTest, DataInitShowsEachStepInTheCaption) {
+    RecordingShell& s = Make();
+    s.OnSimTimer(kSimTimerId);
+    CaptionRecorder recorder;
+    s.OnPrivateMessage(kMsgDataInit);
+    std::vector<std::string> steps;
+    for (const std::string& c : recorder.captions)
+        if (c.rfind("データ初期化処理", 0) == 0) steps.push_back(c);
+    EXPECT_EQ((std::vector<std::string>{"データ初期化処理　－　メモリ確保中", "データ初期化処理　－　表示位置設定中",
+                                        "データ初期化処理　－　列車・ポイント初期化中",
+                                        "データ初期化処理　－　乗客数計算中", "データ初期化処理　－　処理完了"}),
+              steps);
 }
 
 TEST_F(MainShellTest, BeforeAStartTheManualDisruptionsAreGrey) {

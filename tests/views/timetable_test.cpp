@@ -606,6 +606,27 @@ TEST_F(TimetableView, HtmlPagesAreEscapedAndSafe) {
     EXPECT_NE(std::string::npos, last.find("</TABLE>\r\n</BODY>\r\n</HTML>\r\n"));
 }
 
+// The pages go into the folder whatever its name ends in: 表 ends in the byte of '\'.
+TEST_F(TimetableView, HtmlPagesGoIntoTheFolderNamedInAnyWay) {
+    Run(1, 1, "101", 6 * 3600);
+    Order();
+    TimetableLayout l;
+    Area(l, 400, 400);
+    l.Layout(Fixed());
+    for (const char* name : {"時刻表", "時刻表\\", "out"}) {
+        SCOPED_TRACE(name);
+        TempFolder temp;
+        const std::string folder = temp.In(name);
+        ASSERT_TRUE(plat::CreateFolders(folder.c_str()));
+        EXPECT_EQ(3, views::WriteStationTimetableHtml(l, styles_, folder, views::StationHtmlOptions{}, true, nullptr));
+        std::string inside = folder;
+        if (!plat::EndsWithBackslash(inside)) inside += '\\';
+        EXPECT_EQ(3u, plat::FindFiles((inside + "*.htm").c_str()).size());
+        EXPECT_EQ(1u, plat::FindFiles((temp.Path() + "*").c_str()).size());
+        EXPECT_TRUE(plat::PathExists((inside + "AA（下り）.htm").c_str(), true, false));
+    }
+}
+
 TEST_F(TimetableView, CopiesThePictureToTheClipboard) {
     Run(1, 1, "101", 6 * 3600);
     Run(2, 2, "102", 6 * 3600);

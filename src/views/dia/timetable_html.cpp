@@ -163,7 +163,8 @@ int WriteStationTimetableHtml(const TimetableLayout& layout, const LineStyle* st
     for (int t : list) {
         if (!t) continue;
         std::string base = folder;
-        if (!base.empty() && base.back() != '\\') base += '\\';
+        // A folder named 時刻表 ends in the byte of a backslash without ending in a separator.
+        if (!base.empty() && !plat::EndsWithBackslash(base)) base += '\\';
         const std::string path = base + SafeFileNamePart(g_targets[t].name) + (down ? "（下り）.htm" : "（上り）.htm");
         std::string text = StationTimetableHtml(layout, styles, o, t, down), bytes;
         for (char c : text) {

@@ -9,6 +9,7 @@
 
 #include "app/dia_edit/dia_edit_controller.h"
 #include "app/main_settings.h"
+#include "dialogs/station_dialog.h"
 #include "model/dia_fixture.h"
 #include "model/dmode.h"
 #include "model/map_setting.h"
@@ -535,6 +536,52 @@ TEST_F(TimetableView, WindowSectionsKeysAndClicks) {
     EXPECT_EQ(views::kRowArrival, w.selectedRowKind());
     ASSERT_NE(nullptr, w.FindSelectedEvent(true));
     EXPECT_EQ(DEV_ARRIVAL, w.FindSelectedEvent(true)->kind);
+}
+
+// A click on a station name opens the station dialog on the target drawn there, in the section the
+// point lies in; OK keeps what was typed, and the selection stays as it was.
+TEST_F(TimetableView, StationNameClickOpensTheStationDialog) {
+    Run(1, 1, "101", 6 * 3600);
+    Run(2, 2, "102", 6 * 3600);
+    views::TimeTableWindow w(nullptr, nullptr);
+    w.ShowWindow(plat::SW_SHOW);
+    w.MoveWindow(plat::Rect{0, 0, 500, 600});
+    plat::Application::ProcessEvents();
+    TimetableLayout& l = w.layout();
+    w.SelectDia(1, true);
+    const struct {
+        int section, button, target;
+        const char* shortName;
+    } cases[] = {{views::kSectionDown, plat::IDCANCEL, 3, "CC"},
+                 {views::kSectionDown, plat::IDOK, 3, "ＣＣ"},
+                 {views::kSectionUp, plat::IDOK, 1, "ＡＡ"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const int y = LastMappedRow(l, c.section);
+        ASSERT_GT(y, 0);
+        int shown = 0, target = 0;
+        plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+            shown = d.TemplateId();
+            if (auto* s = dynamic_cast<StationDialog*>(&d)) target = s->target();
+            d.SetDlgItemText(IDC_STATION_SHORT_NAME, c.shortName);
+            d.ClickDlgButton(c.button);
+        });
+        w.OnLButtonDown(0, plat::Point{l.areaLeft + 2, y});
+        plat::Dialog::SetModalHook(nullptr);
+        EXPECT_EQ(IDD_STATION, shown);
+        EXPECT_EQ(c.target, target);
+        EXPECT_STREQ(c.shortName, g_targets[c.target].shortName);
+        EXPECT_EQ(1, w.selectedDia());
+    }
+    // Above the station rows nothing is drawn: no dialog.
+    int shown = 0;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        shown = d.TemplateId();
+        d.ClickDlgButton(plat::IDCANCEL);
+    });
+    w.OnLButtonDown(0, plat::Point{l.areaLeft + 2, l.areaTop + 2});
+    plat::Dialog::SetModalHook(nullptr);
+    EXPECT_EQ(0, shown);
 }
 
 TEST_F(TimetableView, PrintsPagesToPdf) {

@@ -8,6 +8,7 @@
 #include "app/window/line_style_ui.h"
 #include "dialogs/copy_figure_dialog.h"
 #include "dialogs/line_color_dialog.h"
+#include "dialogs/station_dialog.h"
 #include "dialogs/station_timetable_export_dialog.h"
 #include "dialogs/target_choice_dialogs.h"
 #include "model/diagram.h"
@@ -16,6 +17,7 @@
 #include "model/rail.h"
 #include "model/route_search.h"
 #include "model/settings.h"
+#include "model/target.h"
 #include "model/utility.h"
 #include "platform/fs/file.h"
 #include "platform/sys/message_box.h"
@@ -339,8 +341,10 @@ void TimeTableWindow::OnLButtonDown(unsigned, plat::Point p) {
     const int dia = layout_.DiaAtPoint(p.x, p.y, &section);
     const int target = dia ? layout_.RowTargetAt(section, p.y) : 0;
     const int kind = dia ? layout_.RowKindAt(section, p.y) : 0;
-    // The station dialog of a name click is not part of this window.
-    if (p.x < layout_.areaLeft + layout_.stationColumnWidth) return;
+    if (p.x < layout_.areaLeft + layout_.stationColumnWidth) {
+        OpenStationDialogAt(p.y);
+        return;
+    }
     const bool header = dia && target == 0;
     if (selectedDia_ && selectedDia_ != dia) {
         SelectDia(dia, true);
@@ -366,6 +370,22 @@ void TimeTableWindow::OnLButtonDown(unsigned, plat::Point p) {
     }
     SelectDia(dia, true);
     if (header && controller_ && ref_) controller_->EditDiaSettings(dia, *ref_);
+}
+
+// A station name: the target drawn at that height, in the section above or below the boundary.
+void TimeTableWindow::OpenStationDialogAt(int y) {
+    const int section = y < layout_.sectionBoundary ? kSectionDown : kSectionUp;
+    const int target = layout_.RowTargetAt(section, y);
+    if (!IsTargetIndex(target)) return;
+    StationDialog dialog(this, 0, target, vm_);
+    int answer;
+    {
+        BusyHold hold(g_busyLock, kKindTimetableWindow);
+        answer = dialog.DoModal();
+    }
+    if (answer != plat::IDOK) return;
+    if (controller_) controller_->RedrawAllViews();
+    else Render();
 }
 
 void TimeTableWindow::OnRButtonDown(unsigned, plat::Point p) {

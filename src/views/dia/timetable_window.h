@@ -81,6 +81,7 @@ protected:
 
 private:
     void ComputeArea();
+    void OpenStationDialogAt(int y);
     void Render() { Redraw(); }
     void ToggleSection(int* flag, int* other);
     void UpdateToolbarButtons();

@@ -458,6 +458,16 @@ TEST_F(TimetableView, PageSettingsAndLineColoursRunTheirDialogs) {
         EXPECT_EQ(c.stored, plat::ReadProfileString(c.section, "MarginLeft", "", ini.c_str()));
         EXPECT_EQ(c.areaLeft, w.layout().areaLeft);
     }
+    // The display settings are shared with the diagram window: a resize or the toolbar takes
+    // them as they are now.
+    plat::WritePrivateProfileString("DiaGramCopyFigureDisply", "MarginLeft", "12", ini.c_str());
+    w.MoveWindow(plat::Rect{0, 0, 520, 430});
+    plat::Application::ProcessEvents();
+    EXPECT_EQ(12, w.layout().areaLeft);
+    plat::WritePrivateProfileString("DiaGramCopyFigureDisply", "MarginLeft", "16", ini.c_str());
+    EXPECT_TRUE(w.OnCommand(ID_TIMETABLE_TOOLBAR, 0));
+    EXPECT_EQ(16, w.layout().areaLeft);
+    EXPECT_EQ(0, w.flags().toolBar);
 
     // The colours are the window's own and change on OK only.
     plat::SetColorDialogResponder([](plat::COLORREF* c) {

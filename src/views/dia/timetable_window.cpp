@@ -171,6 +171,11 @@ void TimeTableWindow::ComputeArea() {
     layout_.areaBottom = height_ - margins_[3];
 }
 
+void TimeTableWindow::ReadDisplayArea() {
+    ReadMargins(kPageDisplay, margins_);
+    ComputeArea();
+}
+
 TimetablePaint TimeTableWindow::Paint() {
     TimetablePaint p;
     p.styles = styles_;
@@ -465,7 +470,7 @@ bool TimeTableWindow::OnCommand(unsigned id, int) {
         case ID_TIMETABLE_TOOLBAR:
             f.toolBar = !f.toolBar;
             ShowToolbar();
-            ComputeArea();
+            ReadDisplayArea();
             ApplyAndRender();
             return true;
         case ID_TIMETABLE_PAPER_SETTING: {
@@ -496,10 +501,7 @@ bool TimeTableWindow::OnCommand(unsigned id, int) {
                 answer = dialog.DoModal();
             }
             if (answer != plat::IDOK) return true;
-            if (kind == kPageDisplay) {
-                ReadMargins(kPageDisplay, margins_);
-                ComputeArea();
-            }
+            if (kind == kPageDisplay) ReadDisplayArea();
             ApplyAndRender();
             return true;
         }

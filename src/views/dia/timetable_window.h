@@ -77,10 +77,12 @@ public:
 
 protected:
     void Draw(plat::DC& dc) override;
-    void Resized() override { ComputeArea(); }
+    void Resized() override { ReadDisplayArea(); }
 
 private:
     void ComputeArea();
+    // The display page settings as they are now (shared with the diagram window), then the area.
+    void ReadDisplayArea();
     void OpenStationDialogAt(int y);
     void Render() { Redraw(); }
     void ToggleSection(int* flag, int* other);

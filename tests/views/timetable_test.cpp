@@ -548,6 +548,32 @@ TEST_F(TimetableView, WindowSectionsKeysAndClicks) {
     EXPECT_EQ(DEV_ARRIVAL, w.FindSelectedEvent(true)->kind);
 }
 
+// 次 and 前 wrap over the display targets; without any the first stays, with the stations it shows.
+TEST_F(TimetableView, NextAndPreviousDisplayTargetWrap) {
+    Run(1, 1, "101", 6 * 3600);
+    for (int t = 1; t <= 3; ++t) g_targets[t].axisPosition[1] = -1;  // the second shows none
+    const struct {
+        int count;
+        std::vector<unsigned> commands;
+        std::vector<int> targets;
+    } cases[] = {
+        {0, {ID_TIMETABLE_NEXT_TARGET, ID_TIMETABLE_PREVIOUS_TARGET, ID_TIMETABLE_PREVIOUS_TARGET}, {0, 0, 0}},
+        {2, {ID_TIMETABLE_NEXT_TARGET, ID_TIMETABLE_NEXT_TARGET, ID_TIMETABLE_PREVIOUS_TARGET}, {1, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        g_dModeCount = c.count;
+        views::TimeTableWindow w(nullptr, nullptr);
+        w.ShowWindow(plat::SW_SHOW);
+        plat::Application::ProcessEvents();
+        for (std::size_t i = 0; i < c.commands.size(); ++i) {
+            EXPECT_TRUE(w.OnCommand(c.commands[i], 0));
+            EXPECT_EQ(c.targets[i], w.displayTarget()) << i;
+            EXPECT_EQ(c.targets[i] == 0 ? 3 : 0, w.layout().downStationRows) << i;
+        }
+    }
+}
+
 // A click on a station name opens the station dialog on the target drawn there, in the section the
 // point lies in; OK keeps what was typed, and the selection stays as it was.
 TEST_F(TimetableView, StationNameClickOpensTheStationDialog) {

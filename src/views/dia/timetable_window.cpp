@@ -1,5 +1,6 @@
 #include "views/dia/timetable_window.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/dia_edit/dia_edit_controller.h"
@@ -456,8 +457,15 @@ bool TimeTableWindow::OnCommand(unsigned id, int) {
         case ID_TIMETABLE_ROW_UP: ScrollRows(kScrollLineUp, 0); return true;
         case ID_TIMETABLE_ROW_DOWN: ScrollRows(kScrollLineDown, 0); return true;
         case ID_TIMETABLE_ROW_PAGE_DOWN: ScrollRows(kScrollPageDown, 0); return true;
-        case ID_TIMETABLE_NEXT_TARGET: ++displayTarget_; ApplyAndRender(); return true;
-        case ID_TIMETABLE_PREVIOUS_TARGET: --displayTarget_; ApplyAndRender(); return true;
+        // Wrapped here: without any display target the first one stays.
+        case ID_TIMETABLE_NEXT_TARGET:
+            displayTarget_ = displayTarget_ + 1 < g_dModeCount ? displayTarget_ + 1 : 0;
+            ApplyAndRender();
+            return true;
+        case ID_TIMETABLE_PREVIOUS_TARGET:
+            displayTarget_ = displayTarget_ > 0 ? displayTarget_ - 1 : std::max(0, g_dModeCount - 1);
+            ApplyAndRender();
+            return true;
         case ID_TIMETABLE_SWITCH_TARGET: {
             int index = displayTarget_ + 1;
             if (controller_ && ref_ && controller_->SwitchDisplayTarget(&index, *ref_)) displayTarget_ = index - 1;

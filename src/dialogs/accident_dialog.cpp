@@ -147,6 +147,8 @@ void AccidentDialog::UpdateOptionRules() {
 
 void AccidentDialog::UpdateExpectedRule() {
     if (IsDlgButtonChecked(IDC_ACC_TIME_RANDOM)) {
+        // A drawn duration announces its expected recovery unless the user unticks it.
+        CheckDlgButton(IDC_ACC_SHOW_EXPECTED, plat::BST_CHECKED);
         EnableDlgItem(IDC_ACC_SHOW_EXPECTED, true);
     } else if (IsDlgButtonChecked(IDC_ACC_TIME_FIXED)) {
         CheckDlgButton(IDC_ACC_SHOW_EXPECTED, plat::BST_CHECKED);

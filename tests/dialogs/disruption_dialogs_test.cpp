@@ -402,6 +402,48 @@ TEST_F(DisruptionDialogTest, DurationKindsGiveTheirSchedules) {
     }
 }
 
+TEST_F(DisruptionDialogTest, RandomDurationAnnouncesItsExpectedRecoveryUnlessUnticked) {
+    struct Case {
+        const char* what;
+        std::vector<int> clicks;  // duration radios and the checkbox, in order
+        bool shown;
+    } const cases[] = {
+        {"as opened", {}, true},
+        {"back from no end", {IDC_ACC_TIME_ENDLESS, IDC_ACC_TIME_RANDOM}, true},
+        {"back from a fixed time, then unticked", {IDC_ACC_TIME_FIXED, IDC_ACC_TIME_RANDOM, IDC_ACC_SHOW_EXPECTED}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreeAllAccidentLists();
+        g_accidentStationCount = g_accidentStationCapacity = 0;
+        bool ticked = !c.shown, enabled = false, combo = !c.shown;
+        AccidentDialog d(nullptr, 2, kNow + 1);
+        RunModal(d, [&](plat::Dialog& dlg) {
+            Kind(dlg, IDC_ACC_KIND_STATION);
+            for (int id : c.clicks) dlg.ClickDlgButton(id);
+            ticked = dlg.IsDlgButtonChecked(IDC_ACC_SHOW_EXPECTED) != 0;
+            enabled = dlg.IsDlgItemEnabled(IDC_ACC_SHOW_EXPECTED);
+            combo = dlg.IsDlgItemEnabled(IDC_ACC_EXPECTED_TEXT);
+            dlg.ClickDlgButton(1);
+        });
+        EXPECT_EQ(ticked, c.shown);
+        EXPECT_TRUE(enabled);
+        EXPECT_EQ(combo, c.shown);
+        ASSERT_EQ(g_accidentStationCount, 1);
+        const AccidentSchedule& s = *g_accidentStations[1].schedule;
+        EXPECT_EQ(s.start, kNow + 1);
+        EXPECT_LT(s.end, INT_MAX);
+        if (c.shown) {
+            EXPECT_GT(s.expected, s.end);
+            EXPECT_LT(s.expected, INT_MAX);
+            EXPECT_LT(s.intermediate, INT_MAX);
+        } else {
+            EXPECT_EQ(s.expected, INT_MAX);
+            EXPECT_EQ(s.intermediate, INT_MAX);
+        }
+    }
+}
+
 TEST_F(DisruptionDialogTest, RandomSurgeFactorRunsFromTwoToNineteen) {
     // Without randomness the middle value 2 + 9 reaches the record.
     g_useRandom = 0;

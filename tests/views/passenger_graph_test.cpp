@@ -84,6 +84,33 @@ TEST_F(PassengerGraph, AChainThatDoesNotEndIsReportedAndTheLoadsStayInUse) {
     EXPECT_EQ("設定エラー", boxes.shown()[0].caption);
 }
 
+TEST_F(PassengerGraph, AChainThatDoesNotEndIsReportedWhereNoDemandCrossesIt) {
+    struct Case {
+        const char* what;
+        bool demand12;  // a demand 1 -> 2 only, over a sound link
+        int link2, link3;
+    } cases[] = {{"no demand at all, 2 and 3 point at each other", false, 3, 2},
+                 {"demand 1 -> 2 only, 3 points at itself", true, 1, 3}};
+    for (const Case& c : cases) {
+        ResetPassengerDemands();
+        if (c.demand12) SetPassengerDemand(1, 2, 36000, 360);
+        g_stations[1].crossSectionOrder = 0;
+        g_stations[2].crossSectionOrder = c.link2;
+        g_stations[3].crossSectionOrder = c.link3;
+        const views::LinkLoads l = views::ComputeLinkLoads(600);
+        EXPECT_TRUE(l.cycle) << c.what;
+        if (c.demand12) {
+            EXPECT_EQ(PassengerDemandBetween(1, 2, 1), l.away[2]) << c.what;
+        }
+        plat::ScriptedMessageBoxes boxes;
+        views::PassengerGraphWindow w(nullptr, nullptr);
+        EXPECT_EQ(1u, boxes.shown().size()) << c.what;
+        if (!boxes.shown().empty()) {
+            EXPECT_EQ("設定エラー", boxes.shown()[0].caption);
+        }
+    }
+}
+
 TEST_F(PassengerGraph, RowsSpreadOverTheHeightAndOnePositionStandsAt20) {
     ShowAllOn(1);
     g_targets[2].axisPosition[0] = -1;  // not shown

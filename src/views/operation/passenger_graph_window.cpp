@@ -106,6 +106,9 @@ LinkLoads ComputeLinkLoads(int clientWidth) {
             s = LinkOf(s);
         }
     };
+    // Every station's chain is walked, with demand or without: a broken tree is reported even
+    // where no passengers travel over it.
+    for (int s = 1; s <= n && !l.cycle; ++s) walk(s, 0);
     for (int a = 1; a <= n; ++a)
         for (int b = 1; b <= n; ++b) {
             if (a == b) continue;

@@ -442,6 +442,44 @@ TEST_F(TrackPanelTest, CaptionWithLongStationNamesIsBoundedOnACharacterBoundary)
     for (int s = 1; IsStationIndex(s); ++s) plat::CopyText(g_stations[s].name, keep[static_cast<std::size_t>(s - 1)].c_str());
 }
 
+TEST_F(TrackPanelTest, TheVisibleStretchNamesTheCentreWhenEveryCornerShowsOneStation) {
+    ASSERT_GE(g_stationDrawCount, 5);
+    ASSERT_GE(g_stationCount, 3);
+    PanelLayout lay;
+    lay.width = 1000;
+    lay.height = 700;
+    // Boxes 1..4 near the corners, box 5 at the centre; every other box out of sight.
+    const int boxes[5][4] = {{10, 10, 60, 40}, {940, 10, 990, 40}, {10, 660, 60, 690}, {940, 660, 990, 690},
+                             {480, 330, 520, 370}};
+    struct Case {
+        int corners[4];  // stations of the boxes at top left, top right, bottom left, bottom right
+        int centre;
+        std::string want;
+    };
+    const std::string a = g_stations[1].name, b = g_stations[2].name, c = g_stations[3].name;
+    const Case cases[] = {
+        {{1, 1, 1, 1}, 2, b},            // one station in every corner, another in the middle
+        {{1, 1, 1, 1}, 1, a},
+        {{1, 1, 3, 3}, 2, a + "-" + c},  // top and bottom rows
+        {{1, 3, 1, 3}, 2, a + "-" + c},  // left and right columns
+    };
+    for (int i = 1; IsStationDrawIndex(i); ++i) {
+        StationDraw& s = g_stationDraws[i];
+        s.row = 0;
+        s.drawX1 = s.drawX2 = -5000;
+    }
+    for (const Case& k : cases) {
+        for (int i = 0; i < 5; ++i) {
+            StationDraw& s = g_stationDraws[i + 1];
+            s.drawX1 = boxes[i][0], s.drawY1 = boxes[i][1], s.drawX2 = boxes[i][2], s.drawY2 = boxes[i][3];
+            s.station = i < 4 ? k.corners[i] : k.centre;
+        }
+        char text[256];
+        DescribeVisibleStretch(lay, text, sizeof text);
+        EXPECT_EQ(text, k.want) << "centre " << k.centre;
+    }
+}
+
 TEST_F(TrackPanelTest, RowsClearedLaidOutAndBrokenKeepEveryElementOnALiveRow) {
     ASSERT_GT(g_rowCount, 0);
     view_->OnCommand(ID_PANEL_CLEAR_ROW, 0);

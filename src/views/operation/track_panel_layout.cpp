@@ -357,7 +357,8 @@ void DescribeVisibleStretch(const PanelLayout& layout, char* out, int size) {
         plat::FormatText(out, size, "%s-%s-%s", StationName(a), StationName(b), StationName(d));
     };
     if (tl == tr && bl == br) {
-        if (tl == bl && tl == c) one(c);
+        // Every corner shows one station: the caption names the one in the middle.
+        if (tl == bl) one(c);
         else two(tl, bl);
     } else if (tl == bl && tr == br) {
         two(tl, tr);

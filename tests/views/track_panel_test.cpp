@@ -661,6 +661,23 @@ TEST_F(TrackPanelWindowTest, ViewStateTravelsWithTheDiaFile) {
     EXPECT_EQ(vm.displayWindow(4), nullptr);
 }
 
+TEST_F(TrackPanelWindowTest, PanelsOpenWithTheCompactTitleBarWhileThatOptionIsOn) {
+    ViewManager& vm = bench::HeadlessEnv::Get().vm;
+    const int keep = g_toolWindowStyle;
+    for (const bool compact : {true, false}) {
+        vm.CloseDisplayWindow(0);  // the load of the fixture may have opened it
+        g_toolWindowStyle = compact ? plat::WS_EX_TOOLWINDOW : 0;
+        ASSERT_NE(OpenTrackPanel(vm, 0), nullptr);
+        vm.NewDisplayWindow(0, 0, 0, 0, 0);
+        ASSERT_NE(Panel(1), nullptr);
+        EXPECT_EQ(Panel(0)->IsToolWindow(), compact);
+        EXPECT_EQ(Panel(1)->IsToolWindow(), compact);
+        vm.CloseDisplayWindow(1);
+        vm.CloseDisplayWindow(0);
+    }
+    g_toolWindowStyle = keep;
+}
+
 TEST_F(TrackPanelWindowTest, ScalesAndTheFollowedTrainFromAFileAreBroughtIntoRange) {
     ViewManager& vm = bench::HeadlessEnv::Get().vm;
     ASSERT_NE(OpenTrackPanel(vm, 0), nullptr);

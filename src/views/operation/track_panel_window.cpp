@@ -39,7 +39,8 @@ DisplayWindow::DisplayWindow(plat::Window* owner, ViewManager* manager, int numb
     reference_ = PtrIntPair(static_cast<plat::Window*>(this), kKindDisplayWindow);
     font_ = DefaultFontSpec();
     LoadWindowState();
-    unsigned ex = plat::WS_EX_ACCEPTFILES;
+    // The child windows' extended style: a compact title bar while that option is on.
+    const unsigned ex = static_cast<unsigned>(g_toolWindowStyle) | plat::WS_EX_ACCEPTFILES;
     Create(title_, plat::WS_OVERLAPPEDWINDOW, rect_, owner, IDR_PANEL_MENU, ex);
     if (CreateToolBar(IDR_PANEL_TOOLBAR)) ShowToolBar(toolbarShown_);
     view_ = std::make_unique<DisplayView>(this, manager, &font_, lineStyles);

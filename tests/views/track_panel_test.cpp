@@ -993,6 +993,26 @@ TEST_F(TrackPanelTest, RowCommandsWithoutRowsAndTheTwoModesLeaveEachOther) {
     EXPECT_EQ(g_panelMode, 0);
 }
 
+TEST_F(TrackPanelTest, RowSpacingBoundsARowByTheTopLeftAndBottomRightOfTheBoxesAbove) {
+    ASSERT_GE(g_rowCount, 2);
+    ASSERT_GE(g_railCount, 1);
+    ASSERT_GE(g_stationDrawCount, 1);
+    // Nothing on rows 1 and 2 but one box on row 1 and one rail on row 2.
+    for (int k = 1; IsRailIndex(k); ++k) g_rails[k].row = 0;
+    for (int i = 1; IsStationDrawIndex(i); ++i) g_stationDraws[i].row = 0;
+    for (int r : {1, 2}) g_rows[r].originX = g_rows[r].originY = g_rows[r].shiftX = g_rows[r].shiftY = 0;
+    StationDraw& box = g_stationDraws[1];
+    box.row = 1;
+    box.drawX1 = 400, box.drawY1 = 20, box.drawX2 = 500, box.drawY2 = 80;
+    Rail& rail = g_rails[1];
+    rail.row = 2;
+    rail.drawX1 = 100, rail.drawY1 = 0, rail.drawX2 = 300, rail.drawY2 = 300;
+    view_->RowSpacing(2);
+    // Above: 20 + 8 at the box's left column (and left of it), 80 + 8 from its right column on;
+    // below: 0 - 16 up to column 300, 300 - 16 beyond. The closest pair is 28 over -16.
+    EXPECT_EQ(g_rows[2].originY, 44);
+}
+
 TEST_F(TrackPanelTest, ABreakSendsWhatLiesBeyondItToTheNextRow) {
     view_->OnCommand(ID_PANEL_CLEAR_ROW, 0);
     const int B = (MinLayoutX() + MaxLayoutX()) / 2;

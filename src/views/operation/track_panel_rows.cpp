@@ -275,13 +275,10 @@ void DisplayView::RowSpacing(int r) {
         const StationDraw& s = g_stationDraws[i];
         const int left = std::min(s.drawX1, s.drawX2), right = std::max(s.drawX1, s.drawX2);
         const int top = std::min(s.drawY1, s.drawY2), bottom = std::max(s.drawY1, s.drawY2);
-        if (s.row == r - 1) {
-            add(s.row, left, bottom, 8);
-            add(s.row, right, bottom, 8);
-        } else {
-            add(s.row, left, top, 8);
-            add(s.row, right, top, 8);
-        }
+        // A box counts by two corners, on either row: its left edge at its top, its right
+        // edge at its bottom.
+        add(s.row, left, top, 8);
+        add(s.row, right, bottom, 8);
     }
     if (r == 1) high[0] = std::max(high[0], 0);
     if (!haveLow || !haveHigh) return;

@@ -755,6 +755,27 @@ TEST_F(TrackPanelTest, APointLabelIsPlacedByTheNextClickAndAClickInAFastRunOnlyE
     g_fastSimTarget = 0;
 }
 
+TEST_F(TrackPanelTest, APendingLabelPlacementOfAPointNoLongerInTheMapIsDropped) {
+    g_mapSetting.UseInterlocking = 0;
+    view_->Refresh();
+    const int p = g_pointCount;
+    ASSERT_TRUE(IsPointIndex(p));
+    MenuAt({(view_->layout().boxMinX()[p] + view_->layout().boxMaxX()[p]) / 2,
+            (view_->layout().boxMinY()[p] + view_->layout().boxMaxY()[p]) / 2});
+    ASSERT_EQ(view_->contextPoint(), p);
+    view_->OnCommand(ID_POINT_PLACE_LABEL, 0);
+    ASSERT_EQ(view_->placingPointLabel(), p);
+    // Data with fewer points is loaded before the click that was to place the label.
+    const Point keep = g_points[p];
+    g_pointCount = p - 1;
+    view_->Refresh();
+    view_->OnLButtonDown(0, {-3000, -3000});
+    g_pointCount = p;
+    EXPECT_EQ(view_->placingPointLabel(), 0);
+    EXPECT_EQ(g_points[p].labelX, keep.labelX);
+    EXPECT_EQ(g_points[p].labelY, keep.labelY);
+}
+
 TEST_F(TrackPanelTest, F2PutsTheWholePanelOnTheClipboard) {
     view_->SetScale(4096, 4096);
     view_->OnKeyDown(plat::VK_F1 + 1, 1, 0);

@@ -99,7 +99,9 @@ void DisplayView::OnLButtonDown(unsigned flags, plat::Point p) {
         RequestRedrawAll();
         return;
     }
-    // 6. A point label being placed.
+    // 6. A point label being placed. Data loaded since may no longer hold the point: then
+    // nothing is pending.
+    if (placingPointLabel_ && !IsPointIndex(placingPointLabel_)) placingPointLabel_ = 0;
     if (placingPointLabel_) {
         Point& pt = g_points[placingPointLabel_];
         int px = layout_.ToPanelX(x - layout_.offsetX), py = layout_.ToPanelY(y - layout_.offsetY);

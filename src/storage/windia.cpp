@@ -33,8 +33,9 @@
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "services/run_state.h"
-#include "storage/sections.h"
+#include "storage/dia_io.h"
 #include "storage/rollback.h"
+#include "storage/sections.h"
 
 namespace storage {
 
@@ -864,6 +865,10 @@ int ImportWinDia(const char* path, void* window, const WinDiaHooks& hooks, WinDi
     g_wdiaMode = 1;
     CreateDefaultDataSet(hooks);
     g_mapCode = kImportMapCode;
+    // The data no longer come from the file opened last: Write User Dia (and Write Running
+    // Data) must ask for a name instead of writing the imported set over that file.
+    g_diaFilePath[0] = '\0';
+    g_executedDataPath[0] = '\0';
 
     const char* shown = path ? path : "";
     FILE* f = path ? plat::FOpen(path, "r") : nullptr;

@@ -24,6 +24,7 @@
 #include "model/target.h"
 #include "platform/text/cp932.h"
 #include "services/run_state.h"
+#include "storage/dia_io.h"
 #include "storage/rollback.h"
 #include "storage/snapshot.h"
 #include "storage_fixture.h"
@@ -384,6 +385,19 @@ TEST_F(WinDiaTest, MissingFileShowsTheOpenErrorAndLeavesTheEmptiedSet) {
     EXPECT_EQ(0, g_diagramCount);
     EXPECT_EQ(1, g_wdiaMode);
     EXPECT_EQ(99999, g_mapCode);
+}
+
+// The imported set (or the set an import emptied) must not go over the file opened before it.
+TEST_F(WinDiaTest, ImportLeavesNoFileForWriteInPlace) {
+    for (const char* file : {"in.dia", "none.dia"}) {
+        SCOPED_TRACE(file);
+        plat::CopyText(g_diaFilePath, Path("own.kqb").c_str());
+        plat::CopyText(g_executedDataPath, Path("own.kqe").c_str());
+        WriteRaw("in.dia", Crlf(kSmallLine));
+        storage::ImportWinDia(Path(file).c_str(), this);
+        EXPECT_STREQ("", g_diaFilePath);
+        EXPECT_STREQ("", g_executedDataPath);
+    }
 }
 
 TEST_F(WinDiaTest, HooksRunAroundTheImportInOrder) {

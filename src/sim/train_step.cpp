@@ -150,6 +150,11 @@ void CabSignal(int i) {
             t.cabSpeed = aspect;
             t.cabSpeedValid = 1;
         } else {
+            // Out of sight of a signal the train keeps what the last one showed. A stop kept from
+            // a signal it has run past (stopping beyond it), or from a train ahead on its rail
+            // that has gone, would hold it for good: no signal in sight would ever clear it.
+            // Standing on such a stop, it goes by the signal ahead.
+            if (t.cabSpeed == 0 && t.speedFine == 0) t.cabSpeed = aspect;
             t.cabSpeedValid = 0;
         }
         break;

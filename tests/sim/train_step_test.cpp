@@ -216,4 +216,29 @@ TEST_F(TrainStep, TheLookAheadRoundALoopOfShortRailsEnds) {
     EXPECT_EQ(0, g_simError);
 }
 
+// Under ATS a train out of sight of any signal keeps what the last one showed. A stop kept from
+// a signal that fell to stop too late for the train to stop short of it, so that it stood just
+// beyond it, must not hold it there for good with the line ahead clear: it sets off by the
+// signal ahead.
+TEST_F(TrainStep, UnderAtsAStopKeptFromASignalRunPastDoesNotHoldTheTrainForGood) {
+    g_mapSetting.SafetyDevice = 1;
+    g_mapSetting.SignalFindDist = 600;
+    for (int r = 1; r <= g_railCount; ++r) g_rails[r].signalSet = 1;
+    ASSERT_GE(g_rails[2].length - 8, 600);  // its own signal out of sight
+    const int t = Running(2, 8, 0);
+    Train& train = g_trains[t];
+    train.cabSpeed = 0;
+    train.cabSpeedValid = 0;
+    int seconds = 0;
+    while (seconds < 120 && train.speedFine == 0) {
+        StepTrains(nullptr);
+        ++seconds;
+    }
+    EXPECT_GT(train.speedFine, 0);
+    EXPECT_EQ(120, train.cabSpeed);
+    EXPECT_EQ(0, train.cabSpeedValid);
+    for (int s = 0; s < 10; ++s) StepTrains(nullptr);
+    EXPECT_GT(train.headPositionFine, 20 * 1024);
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "resources/resources.h"
 #include "services/child_windows.h"
 #include "services/view_manager.h"
+#include "sim/sound_output.h"
 #include "sim/train_state.h"
 #include "storage/crew_texts.h"
 #include "views/operation/board_window.h"
@@ -112,6 +113,28 @@ TEST_F(Board, DiaOrdersGoToTheControllerWithTheBoardAsOwner) {
     EXPECT_EQ(expected, controller.fixed);
     EXPECT_EQ(expected, controller.replaced);
     vm.SetDiaEditController(nullptr);
+}
+
+// A board opened on no train in particular shows train 1, and the sound output follows it.
+TEST_F(Board, TheSoundOutputFollowsTheTrainTheNewBoardShows) {
+    SoundManager sound;
+    g_soundManager = &sound;
+    {
+        views::BoardWindow w(nullptr, nullptr);
+        EXPECT_EQ(1, w.GetTrain());
+        EXPECT_EQ(1, sound.FollowedTrain());
+        EXPECT_EQ(0, w.ticker().x);
+        EXPECT_TRUE(w.ticker().shown.empty());
+    }
+    sound.LoadTrainSounds(0);
+    const int trains = g_trainCount;
+    g_trainCount = 0;  // nothing to follow: the sound output is left alone
+    {
+        views::BoardWindow w(nullptr, nullptr);
+        EXPECT_EQ(0, sound.FollowedTrain());
+    }
+    g_trainCount = trains;
+    g_soundManager = nullptr;
 }
 
 TEST_F(Board, NextAndPreviousWrapRound) {

@@ -195,7 +195,8 @@ BoardWindow::BoardWindow(plat::Window* mainWindow, ViewManager* vm) : OperationF
     const plat::Rect r = ReadWindowRect(kRect);
     width_ = r.Width();
     height_ = r.Height();
-    train_ = 1;
+    // Train 1 through SetTrain, so the sound output follows the train the board shows.
+    SetTrain(1);
     ticker_ = TickerState{};
     flags_.meter = ReadIniInt(kRect.section, "ViewMeter", 1) != 0;
     flags_.picture = ReadIniInt(kRect.section, "ViewPicture", 1) != 0;

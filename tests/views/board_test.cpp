@@ -349,6 +349,30 @@ TEST_F(Board, TheWindowDrawsTheMeterAndTheAnnouncementBand) {
     EXPECT_EQ(0, CountNotWhite(w.BackBuffer(), 0, 0, w.ClientWidth(), H));
 }
 
+// The board writes the state text in the plain colours: accelerating, running and braking add
+// no colour of their own (state 13 writes no text, which gives the picture without one).
+TEST_F(Board, TheStateTextOfAMovingTrainIsPlain) {
+    res::RegisterResources();
+    Train& t = g_trains[1];
+    t.stopRail = PlatformRail(2);  // a moving train without one is orange
+    t.cabSpeedValid = 0;
+    g_mapSetting.SafetyDevice = 1;  // no cab-signal speed in an aspect colour
+    views::BoardWindow w(nullptr, nullptr);
+    Place(w, 320, 480);
+    auto count = [&](int state, plat::COLORREF c) {
+        t.state = state;
+        w.Redraw();
+        return CountColour(w.BackBuffer(), c, 0, 0, w.ClientWidth(), w.ClientHeight());
+    };
+    const struct {
+        int state;
+        plat::COLORREF colour;
+    } cases[] = {{kStateAccelerating, plat::RGB(0, 0, 255)},
+                 {kStateRunning, plat::RGB(0, 255, 255)},
+                 {kStateBraking, plat::RGB(0, 255, 0)}};
+    for (const auto& c : cases) EXPECT_EQ(count(kStateUnused, c.colour), count(c.state, c.colour)) << c.state;
+}
+
 TEST_F(Board, IndicesFromTheFileAreCheckedWhereTheBoardReadsThem) {
     res::RegisterResources();
     Train& t = g_trains[1];

@@ -75,7 +75,7 @@ void BoardWindow::DrawBoard(plat::DC& dc) {
         int x = label(m, y, TextState());
         x = DrawColouredText(dc, x, y, IsRailIndex(t.headRail) ? g_rails[t.headRail].name : "", kBlack).right;
         std::string state;
-        const Colour c = TrainStateText(t, kBlack, &state, false);
+        const Colour c = TrainStateText(t, kBlack, &state, true);
         DrawColouredText(dc, x + 4, y, state, c);
         y += rowH + 2;
     }

@@ -373,6 +373,39 @@ TEST_F(Board, TheStateTextOfAMovingTrainIsPlain) {
     for (const auto& c : cases) EXPECT_EQ(count(kStateUnused, c.colour), count(c.state, c.colour)) << c.state;
 }
 
+// Under ATS the speed limit over the train is written centred under the signal image's left
+// edge, 46 pixels right of the meter's centre, as the meter's texts are centred.
+TEST_F(Board, TheSpeedLimitBesideTheMeterIsCentred) {
+    res::RegisterResources();
+    g_mapSetting.SafetyDevice = 1;
+    g_mapSetting.MaxSpeed = 120;
+    Train& t = g_trains[1];
+    t.cabSpeedValid = 0;
+    g_rails[t.headRail].speedLimit = 95;  // 制95
+    views::BoardWindow w(nullptr, nullptr);
+    Place(w, 320, 480);
+    w.Redraw();
+    const plat::Bitmap& b = w.BackBuffer();
+    const int cx = w.ClientWidth() / 2 - 19;
+    int wideFirst = 0, wideLast = 0;  // the dial's rows at least 75 pixels wide lie round its centre
+    for (int y = 0; y < w.ClientHeight() - 30; ++y)  // above the announcement band
+        if (CountColour(b, kBlack, cx - 45, y, cx + 45, y + 1) >= 75) {
+            if (!wideFirst) wideFirst = y;
+            wideLast = y;
+        }
+    ASSERT_GT(wideFirst, 0);
+    const int centre = (wideFirst + wideLast) / 2;
+    int first = 0, last = 0;  // the rows of 制95, right of the image's edge
+    for (int y = centre + 10; y < centre + 40; ++y)
+        if (CountNotWhite(b, cx + 46, y, cx + 100, y + 1) > 0) {
+            if (!first) first = y;
+            last = y;
+        }
+    ASSERT_GT(first, 0);
+    // Left of the image's edge, in those rows, the dial's rim ends before cx + 38.
+    EXPECT_GT(CountNotWhite(b, cx + 38, first, cx + 46, last + 1), 0);
+}
+
 TEST_F(Board, IndicesFromTheFileAreCheckedWhereTheBoardReadsThem) {
     res::RegisterResources();
     Train& t = g_trains[1];

@@ -137,8 +137,11 @@ void BoardWindow::DrawBoard(plat::DC& dc) {
         if (g_mapSetting.SafetyDevice == 1) {
             if (t.cabSpeedValid) BlitTrackImage(t.headRail, cx + 46, y + 2, dc);
             const int limit = SpeedLimitAt(train);
-            if (limit != g_mapSetting.MaxSpeed)
-                DrawColouredText(dc, cx + 46, y + 2 + 66, plat::Format("制%d", limit), kBlack);
+            if (limit != g_mapSetting.MaxSpeed) {
+                // Centred on the image's left edge, as every text of the meter is centred.
+                const std::string text = plat::Format("制%d", limit);
+                DrawColouredText(dc, cx + 46 - dc.GetTextExtent(text).cx / 2, y + 2 + 66, text, kBlack);
+            }
         }
         y = bottom + 2;
     }

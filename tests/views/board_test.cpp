@@ -210,6 +210,43 @@ TEST_F(Board, MenusGreyWhatTheFollowedTrainCannotTake) {
     EXPECT_EQ(18, views::BoardFontHeight(5));
 }
 
+// The menu bar is the window's own and is opened again and again: what one opening greys comes
+// back at the next one that allows it.
+TEST_F(Board, TheMenuBarGivesBackWhatALaterTrainOrTheStartAllows) {
+    res::RegisterResources();
+    views::BoardWindow w(nullptr, nullptr);
+    plat::Menu* bar = w.GetMenu();
+    ASSERT_NE(nullptr, bar);
+    plat::Menu* orders = bar->GetSubMenu(0);
+    plat::Menu* manual = bar->GetSubMenu(1);
+    ASSERT_TRUE(orders && manual);
+    auto grey = [&](plat::Menu& m, int id) {
+        const int state = m.GetMenuState(static_cast<unsigned>(id), plat::MF_BYCOMMAND);
+        EXPECT_GE(state, 0) << id;
+        return (state & plat::MF_GRAYED) != 0;
+    };
+    auto open = [&](plat::Menu& m, int train) {
+        w.SetTrain(train);
+        w.OnInitMenuPopup(m, 0, false);
+    };
+    g_trains[2].diagram = -g_trains[2].diagram;  // parked
+    open(*manual, 2);                            // before the start every manual item is grey
+    open(*orders, 2);
+    EXPECT_TRUE(grey(*manual, ID_BOARD_RUN_LEFTWARD) && grey(*manual, ID_BOARD_MANUAL_STOP));
+    EXPECT_TRUE(grey(*orders, ID_TRAIN_REPLACE_CURRENT_DIAGRAM));
+    g_simStarted = 1;
+    open(*manual, 2);
+    open(*orders, 2);
+    EXPECT_FALSE(grey(*manual, ID_BOARD_RUN_LEFTWARD));
+    EXPECT_FALSE(grey(*manual, ID_BOARD_MANUAL_STOP));
+    EXPECT_FALSE(grey(*orders, ID_TRAIN_REPLACE_CURRENT_DIAGRAM));
+    EXPECT_TRUE(grey(*orders, ID_TRAIN_SUSPEND) && grey(*orders, ID_TRAIN_DEPART_LATE_FIRST));
+    open(*orders, 1);  // on its timetable: the orders are there again
+    EXPECT_FALSE(grey(*orders, ID_TRAIN_SUSPEND));
+    EXPECT_FALSE(grey(*orders, ID_TRAIN_DEPART_LATE_FIRST));
+    EXPECT_FALSE(grey(*orders, ID_TRAIN_FIX_CURRENT_DIAGRAM));
+}
+
 TEST(ReplaceAll, InsertsOnceAndCutsOnACharacterBoundary) {
     char text[64] = "<次駅>から<次駅>へ";
     views::ReplaceAll(text, sizeof text, "<次駅>", "<次駅>池袋");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/operation.h"
+#include "model/target.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/menu.h"
 #include "resources/command_ids.h"
@@ -15,8 +16,10 @@
 #include "resources/resources.h"
 #include "services/child_windows.h"
 #include "services/view_manager.h"
+#include "sim/running_helpers.h"
 #include "sim/sound_output.h"
 #include "sim/train_state.h"
+#include "sim/train_texts.h"
 #include "storage/crew_texts.h"
 #include "views/operation/board_window.h"
 #include "views/operation/train_labels.h"
@@ -245,6 +248,45 @@ TEST_F(Board, TheMenuBarGivesBackWhatALaterTrainOrTheStartAllows) {
     EXPECT_FALSE(grey(*orders, ID_TRAIN_SUSPEND));
     EXPECT_FALSE(grey(*orders, ID_TRAIN_DEPART_LATE_FIRST));
     EXPECT_FALSE(grey(*orders, ID_TRAIN_FIX_CURRENT_DIAGRAM));
+}
+
+// What one opening of the bar renamed or took out for its train (抑止 suspended at a place, the
+// suspend-at slots it had no stop for) is there again for the next train.
+TEST_F(Board, TheMenuBarOffersTheSuspendAtSlotsOfEachTrainItFollows) {
+    res::RegisterResources();
+    views::BoardWindow w(nullptr, nullptr);
+    plat::Menu* orders = w.GetMenu()->GetSubMenu(0);
+    ASSERT_NE(nullptr, orders);
+    auto open = [&](int train) {
+        w.SetTrain(train);
+        w.OnInitMenuPopup(*orders, 0, false);
+    };
+    auto text = [&](int id) { return orders->GetMenuString(static_cast<unsigned>(id), plat::MF_BYCOMMAND); };
+    g_simStarted = 1;
+    Train& t = g_trains[1];
+    const std::string suspend = text(ID_TRAIN_SUSPEND);  // as the menu resource has it
+    open(1);
+    const int place = g_suspendAtTargets[1];
+    ASSERT_TRUE(g_suspendAtTargets[0] && place);
+    ToggleSuspendAt(1, place);
+    open(1);
+    EXPECT_NE(suspend, text(ID_TRAIN_SUSPEND));  // named after the place
+    g_trains[2].diagram = -g_trains[2].diagram;  // parked: no stop to offer
+    open(2);
+    EXPECT_LT(orders->GetMenuState(ID_TRAIN_SUSPEND_AT_0, plat::MF_BYCOMMAND), 0);
+    ToggleSuspendAt(1, place);
+    ASSERT_EQ(kOrderNormal, t.order);
+    open(1);
+    EXPECT_EQ(suspend, text(ID_TRAIN_SUSPEND));
+    EXPECT_EQ(place, g_suspendAtTargets[1]);
+    for (int slot = 0; slot < kSuspendAtSlots; ++slot) {  // a slot is there exactly when it names a stop
+        const int target = g_suspendAtTargets[slot];
+        const int id = kSuspendAtCommandIds[slot];
+        EXPECT_EQ(target != 0, orders->GetMenuState(static_cast<unsigned>(id), plat::MF_BYCOMMAND) >= 0) << slot;
+        if (target) {
+            EXPECT_NE(std::string::npos, text(id).find(g_targets[target].shortName)) << slot;
+        }
+    }
 }
 
 TEST(ReplaceAll, InsertsOnceAndCutsOnACharacterBoundary) {

@@ -1,6 +1,7 @@
 #include "views/operation/board_window.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "model/operation.h"
 #include "model/rail.h"
@@ -61,6 +62,25 @@ void EnableAll(plat::Menu& menu) {
         }
         const int id = menu.GetMenuItemID(i);
         if (id > 0) menu.EnableMenuItem(static_cast<unsigned>(id), plat::MF_BYCOMMAND | plat::MF_ENABLED);
+    }
+}
+
+// The bar also keeps what the rules changed for the last train: 抑止 named after a suspend
+// place and the suspend-at slots that train had no stop for go back to the menu resource's
+// items, for the rules to fill for this train.
+void RestoreOrderItems(plat::Menu* bar) {
+    plat::Menu* orders = bar ? bar->GetSubMenu(0) : nullptr;
+    plat::Menu* slots = orders ? orders->GetSubMenu(1) : nullptr;
+    const std::unique_ptr<plat::Menu> fresh = plat::Menu::LoadMenu(IDR_BOARD_MENU);
+    const plat::Menu* from = fresh ? fresh->GetSubMenu(0) : nullptr;
+    if (!slots || !from) return;
+    orders->SetMenuItemText(ID_TRAIN_SUSPEND, plat::MF_BYCOMMAND,
+                            from->GetMenuString(ID_TRAIN_SUSPEND, plat::MF_BYCOMMAND));
+    for (int k = 0; k < kSuspendAtSlots; ++k) {
+        const unsigned id = static_cast<unsigned>(kSuspendAtCommandIds[k]);
+        if (slots->GetMenuState(id, plat::MF_BYCOMMAND) < 0)
+            slots->InsertMenu(k, plat::MF_BYPOSITION | plat::MF_STRING, static_cast<int>(id),
+                              from->GetMenuString(id, plat::MF_BYCOMMAND));
     }
 }
 
@@ -288,6 +308,7 @@ void BoardWindow::OnRButtonDown(unsigned, plat::Point p) {
 
 void BoardWindow::OnInitMenuPopup(plat::Menu& popup, unsigned, bool systemMenu) {
     if (systemMenu) return;
+    RestoreOrderItems(GetMenu());
     EnableAll(popup);
     LayerMenuHolder holder(popup);
     ApplyBoardMenuRules(holder, GetTrain(), false, flags_);

@@ -1,10 +1,14 @@
 // The train windows keep their rectangles and view choices in their settings ini sections.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "app/main_settings.h"
 #include "model/temp_folder.h"
 #include "platform/sys/profile.h"
 #include "resources/command_ids.h"
 #include "resources/resources.h"
+#include "views/operation/log_window.h"
 #include "views/operation/board_window.h"
 #include "views/operation/ranking_window.h"
 #include "views/operation/train_info_window.h"
@@ -30,6 +34,21 @@ protected:
     TempFolder temp_;
     std::string ini_;
 };
+
+// The compact title bar option is read as it stands when a window opens, so a window opened
+// after the option was switched takes its new frame.
+TEST_F(WindowSettings, TrainWindowsOpenWithTheCompactTitleBarAsTheOptionStandsThen) {
+    const int keep = g_toolWindowStyle;
+    for (const bool compact : {true, false, true}) {
+        g_toolWindowStyle = compact ? plat::WS_EX_TOOLWINDOW : 0;
+        views::TrainInfoWindow info(nullptr, nullptr);
+        EXPECT_EQ(compact, info.IsToolWindow());
+        std::unique_ptr<views::LogWindow> log(views::OpenLogWindow(nullptr, nullptr));
+        ASSERT_NE(nullptr, log);
+        EXPECT_EQ(compact, log->IsToolWindow());
+    }
+    g_toolWindowStyle = keep;
+}
 
 TEST_F(WindowSettings, TheBoardKeepsItsViewFlagsAndFontSize) {
     plat::WritePrivateProfileString("BoardWindow", "font", "7", ini_.c_str());

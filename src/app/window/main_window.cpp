@@ -174,7 +174,6 @@ MainWindow::MainWindow(const std::string& commandLine) {
     // they pass on; the board and train information windows come from the view manager.
     views::OperationWindowSettings operation;
     operation.iniFile = g_settingsIniFile;
-    operation.exStyle = static_cast<unsigned>(g_toolWindowStyle);
     operation.sharedKey = [](unsigned vk, void* window) {
         if (g_viewManager) ForwardSharedKey(*g_viewManager, vk, AsWindow(window));
     };

@@ -94,7 +94,7 @@ DiaEditWindow::DiaEditWindow(plat::Window* mainWindow, ViewManager* vm) : main_(
     height_ = rect.Height();
     EnableBackBuffer(kDeWhite);
     Create(plat::LoadString(IDS_DIA_EDIT_WINDOW), plat::WS_OVERLAPPEDWINDOW | plat::WS_VSCROLL, rect, mainWindow,
-           IDR_DIA_EDIT_MENU, GetOperationWindowSettings().exStyle | plat::WS_EX_ACCEPTFILES);
+           IDR_DIA_EDIT_MENU, ChildWindowExStyle());
     DragAcceptFiles(true);
     const plat::Rect client = GetClientRect();
     width_ = client.Width();

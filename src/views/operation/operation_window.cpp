@@ -2,6 +2,7 @@
 
 #include "app/draw_values.h"
 #include "app/line_style.h"
+#include "app/main_settings.h"
 #include "app/window/line_style_ui.h"
 #include "platform/sys/profile.h"
 #include "platform/text/cp932.h"
@@ -10,6 +11,8 @@
 #include "storage/imports.h"
 
 namespace views {
+
+unsigned ChildWindowExStyle() { return static_cast<unsigned>(g_toolWindowStyle) | plat::WS_EX_ACCEPTFILES; }
 
 namespace {
 OperationWindowSettings& Settings() {
@@ -82,7 +85,7 @@ bool OperationFrame<Base>::CreateFrame(const std::string& title, unsigned style,
     width_ = rect.Width();
     height_ = rect.Height();
     EnableBackBuffer(plat::RGB(255, 255, 255));
-    const bool ok = Create(title, style, rect, main_, menuId, Settings().exStyle | plat::WS_EX_ACCEPTFILES);
+    const bool ok = Create(title, style, rect, main_, menuId, ChildWindowExStyle());
     if (!ok) return false;
     DragAcceptFiles(true);
     const plat::Rect client = GetClientRect();

@@ -19,13 +19,15 @@ namespace views {
 // Set by the main window before it opens any of these windows.
 struct OperationWindowSettings {
     std::string iniFile;   // the settings ini (program path); empty: defaults, nothing written
-    unsigned exStyle = 0;  // the child windows' extended style (compact title bar option)
     // The keys a window does not use itself (the shell's shared key handler); unset: dropped.
     std::function<void(unsigned vk, void* window)> sharedKey;
     // The display target dialog of the controller: true with the chosen number (1-based).
     std::function<bool(int current, int mode, PtrIntPair owner, int* chosen)> switchDisplayTarget;
 };
 void SetOperationWindowSettings(OperationWindowSettings settings);
+// The extended style a child window is created with: the compact title bar as the option stands
+// when the window opens, and dropped files accepted.
+unsigned ChildWindowExStyle();
 const OperationWindowSettings& GetOperationWindowSettings();
 
 // A window rectangle section: PosLeft .. PosBottom with defaults.

@@ -18,6 +18,7 @@
 #include "services/view_manager.h"
 #include "services/window_ops.h"
 #include "storage/imports.h"
+#include "views/operation/operation_window.h"
 
 namespace {
 
@@ -39,9 +40,7 @@ DisplayWindow::DisplayWindow(plat::Window* owner, ViewManager* manager, int numb
     reference_ = PtrIntPair(static_cast<plat::Window*>(this), kKindDisplayWindow);
     font_ = DefaultFontSpec();
     LoadWindowState();
-    // The child windows' extended style: a compact title bar while that option is on.
-    const unsigned ex = static_cast<unsigned>(g_toolWindowStyle) | plat::WS_EX_ACCEPTFILES;
-    Create(title_, plat::WS_OVERLAPPEDWINDOW, rect_, owner, IDR_PANEL_MENU, ex);
+    Create(title_, plat::WS_OVERLAPPEDWINDOW, rect_, owner, IDR_PANEL_MENU, views::ChildWindowExStyle());
     if (CreateToolBar(IDR_PANEL_TOOLBAR)) ShowToolBar(toolbarShown_);
     view_ = std::make_unique<DisplayView>(this, manager, &font_, lineStyles);
     view_->SetCaptionListener(&CaptionChanged, this);

@@ -3,6 +3,8 @@
 
 #include "app/dia_edit/dia_selection.h"
 #include "controller_fixture.h"
+#include "model/dia_type.h"
+#include "model/train.h"
 
 namespace ctltest {
 namespace {
@@ -109,8 +111,19 @@ TEST_F(Selection, StopRowsFollowTheOperation) {
     SetEvents(2, 2, {DEvent{Twin(B1), 4000, DEV_DEPARTURE}, DEvent{Twin(A1), 4300, DEV_ARRIVAL}});
     g_diagrams[1].nextDiagram = 2;
     g_diagrams[2].nextDiagram = 1;  // a circle is shown once round
+    // The header is the dia's own texts whole, without the trainset the drop list adds.
+    Number(1, "101M");
+    plat::CopyText(g_diagrams[1].destText, sizeof g_diagrams[1].destText, "B (via L)");
+    Number(2, "102M");
+    g_unitCount = 1;
+    plat::CopyText(g_units[1].name, sizeof g_units[1].name, "U1");
+    g_diagrams[2].unit = 1;
     const std::vector<DiaStopRow> rows = DiaStopRows(g_diagrams, g_diagramCount, 1);
     ASSERT_EQ(rows.size(), 9u);
+    const std::string type1 = g_dTypes[g_diagrams[1].dType].shortName, type2 = g_dTypes[g_diagrams[2].dType].shortName;
+    EXPECT_EQ(rows[0].text, "101M " + type1 + " B (via L)");
+    EXPECT_EQ(rows[5].text, "102M " + type2 + " " + g_diagrams[2].destText);
+    EXPECT_EQ(DiaChoiceText(g_diagrams[2]), rows[5].text + " (U1編成)");
     EXPECT_EQ(rows[1].text, "A1  1:00:00発");
     EXPECT_EQ(rows[2].text, "AB 　 ↓ 　");
     EXPECT_EQ(rows[3].text, "B1  1:02:00着");

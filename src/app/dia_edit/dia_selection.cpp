@@ -155,9 +155,18 @@ std::vector<int> DiaSelection::Shown() const {
     return exact;
 }
 
-std::string DiaChoiceText(const Diagram& d) {
+namespace {
+
+// Train number, train type and destination, as the header of a dia.
+std::string DiaHeaderText(const Diagram& d) {
     const char* type = d.dType >= 0 && d.dType < kDTypeSlots ? g_dTypes[d.dType].shortName : "";
-    std::string text = plat::Format("%s %s %s", d.trainNumber, type, d.destText);
+    return plat::Format("%s %s %s", d.trainNumber, type, d.destText);
+}
+
+}  // namespace
+
+std::string DiaChoiceText(const Diagram& d) {
+    std::string text = DiaHeaderText(d);
     if (d.unit != 0 && IsUnitIndex(d.unit)) text += plat::Format(" (%s編成)", g_units[d.unit].name);
     return text;
 }
@@ -171,7 +180,7 @@ std::vector<DiaStopRow> DiaStopRows(const Diagram* table, int count, int d) {
     for (int x = d; x >= 1 && x <= count && !seen[x] && table[x].events; x = table[x].nextDiagram) {
         seen[x] = 1;
         const Diagram& dg = table[x];
-        add(DiaChoiceText(dg).substr(0, DiaChoiceText(dg).find(" (")), x);
+        add(DiaHeaderText(dg), x);
         for (const DEvent* e = dg.events; e->kind != DEV_END; ++e) {
             const char* rail = IsRailIndex(e->rail) ? g_rails[e->rail].name : "";
             const int h = e->time / 3600, m = e->time / 60 % 60, s = e->time % 60;

@@ -78,6 +78,12 @@ bool DiaSelectDialog::OnInitDialog() {
 
 void DiaSelectDialog::Rebuild() {
     selection_.search = GetDlgItemText(IDC_SEL_SEARCH);
+    // No first train at the end of the reference dia: every dia that departs there, and the box
+    // says so.
+    if (selection_.mode == 6 && selection_.firstTrainsOnly && selection_.Candidates().empty()) {
+        selection_.firstTrainsOnly = false;
+        CheckDlgButton(IDC_SEL_FIRST_TRAINS, plat::BST_UNCHECKED);
+    }
     // Mode 2 offers the direction filter but lists every candidate.
     const int direction = selection_.directionFilter;
     if (selection_.mode == 2) selection_.directionFilter = 0;

@@ -103,6 +103,31 @@ TEST_F(DiaSelect, DeletingTemporaryDiasGoesOnUntilTheEnd) {
     EXPECT_EQ(g_dataModified, 1);
 }
 
+TEST_F(DiaSelect, NextOperationWithoutAFirstTrainThereClearsTheFirstTrainsBox) {
+    // Dia 4 departs at B only after starting at A; dia 5, when there, starts at B.
+    SetEvents(4, 2, {DEvent{Twin(A2), 3000, DEV_DEPARTURE}, DEvent{Twin(B1), 3700, DEV_DEPARTURE}, DEvent{Twin(A1), 4000, DEV_ARRIVAL}});
+    for (const bool firstTrainThere : {false, true}) {
+        SCOPED_TRACE(firstTrainThere);
+        if (firstTrainThere) SetEvents(5, 2, {DEvent{Twin(B2), 3800, DEV_DEPARTURE}, DEvent{Twin(A2), 4100, DEV_ARRIVAL}});
+        DiaSelectDialog dialog(nullptr, g_diagrams, g_diagramCount, 6, 0, 1, 2, g_diagrams[1].events);
+        plat::Dialog::SetModalHook([firstTrainThere](plat::Dialog& d) {
+            EXPECT_TRUE(d.IsDlgItemEnabled(IDC_SEL_FIRST_TRAINS));
+            EXPECT_EQ(d.IsDlgButtonChecked(IDC_SEL_FIRST_TRAINS) == plat::BST_CHECKED, firstTrainThere);
+            EXPECT_EQ(d.GetComboBox(IDC_SEL_DIAS).GetCount(), 1);
+            EXPECT_EQ(d.GetComboBox(IDC_SEL_DIAS).GetCurSel(), 0);
+            // Checking it again finds no first train once more.
+            if (!firstTrainThere) {
+                d.CheckDlgButton(IDC_SEL_FIRST_TRAINS, plat::BST_CHECKED);
+                d.OnCommand(IDC_SEL_FIRST_TRAINS, plat::BN_CLICKED);
+                EXPECT_EQ(d.IsDlgButtonChecked(IDC_SEL_FIRST_TRAINS), plat::BST_UNCHECKED);
+            }
+            d.ClickDlgButton(1);
+        });
+        EXPECT_EQ(dialog.DoModal(), plat::IDOK);
+        EXPECT_EQ(dialog.GetSelectedDia(), firstTrainThere ? 5 : 4);
+    }
+}
+
 TEST_F(DiaSelect, NoCandidateSaysSoAndCancels) {
     for (int d = 1; d <= 3; ++d) g_diagrams[d].unit = 1;  // mode 2 lists dias no trainset runs
     DiaSelectDialog dialog(nullptr, g_diagrams, g_diagramCount, 2, 0, 0, 0, nullptr);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/dia_edit/dia_edit_controller.h"
+#include "app/dia_edit/dia_selection.h"
 #include "app/dia_edit/stop_list_edits.h"
 #include "model/dia_type.h"
 #include "model/diagram.h"
@@ -431,6 +432,48 @@ TEST_F(DiaEditWindowTest, TheCouplingCommandsNeedTheExtensionsAndSplitTheNextOpe
     EXPECT_EQ(g_diagrams[n].rearCoupled, 0);
     EXPECT_EQ(g_diagrams[n].frontCoupled, 0);
     EXPECT_EQ(g_diagrams[other].frontCoupled, 0);
+}
+
+TEST_F(DiaEditWindowTest, CouplingTheNextOperationOffersTheDiasThatStartWhereTheEditedDiaEnds) {
+    // An edited dia without coupling and a dia that 次運用併結 can couple onto its end.
+    int d = 0, c = 0;
+    for (int k = 1; k <= g_diagramCount && !c; ++k) {
+        const Diagram& dg = g_diagrams[k];
+        if (!dg.events || !dg.direction || dg.patternTemplate || dg.appliedPattern || dg.frontCoupled || dg.rearCoupled ||
+            dg.coupleOnto || dg.coupleRear)
+            continue;
+        DiaSelection s;
+        s.table = g_diagrams;
+        s.count = g_diagramCount;
+        s.mode = 7;
+        s.referenceDia = k;
+        s.referenceEvents = dg.events;
+        const std::vector<int> shown = s.Shown();
+        if (!shown.empty()) d = k, c = shown[0];
+    }
+    ASSERT_NE(c, 0) << "the sample line has no dia to couple onto another's end";
+    // The selection takes the first dia the dialog would offer.
+    DiaEditDialogs dialogs = controller_.dialogs();
+    dialogs.diaSelect = [](PtrIntPair, DiaEditDialogs::Select& r) {
+        DiaSelection s;
+        s.table = r.table;
+        s.count = r.count;
+        s.mode = r.mode;
+        s.referenceDia = r.referenceDia;
+        s.referenceEvents = r.referenceEvents;
+        const std::vector<int> shown = s.Shown();
+        r.chosen = shown.empty() ? 0 : shown[0];
+        return r.chosen ? static_cast<int>(plat::IDOK) : static_cast<int>(plat::IDCANCEL);
+    };
+    controller_.SetDialogs(dialogs);
+    window_->OpenDia(d);
+    g_extensionEnabled = 1;
+    window_->OnCommand(ID_DIAEDIT_NEXT_COUPLING, 0);
+    g_extensionEnabled = 0;
+    const int next = g_diagrams[d].nextDiagram;
+    ASSERT_TRUE(next >= 1 && next <= g_diagramCount && next != c);
+    EXPECT_STREQ(g_diagrams[next].trainNumber, g_diagrams[c].trainNumber);
+    EXPECT_TRUE(g_diagrams[next].frontCoupled == c || g_diagrams[next].rearCoupled == c);
 }
 
 TEST_F(DiaEditWindowTest, TheMenuFollowsTheModeAndTheDia) {

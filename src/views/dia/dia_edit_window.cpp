@@ -577,6 +577,8 @@ void DiaEditWindow::CouplingCommand(int command) {
         request.count = g_diagramCount;
         request.mode = 7;
         request.referenceDia = dia_;
+        // The candidates start where the edited dia ends.
+        request.referenceEvents = d.events;
         int ok = 0;
         if (controller_->dialogs().diaSelect) {
             BusyHold hold(diaedit::LockFor(kKindDiaEditWindow), kKindDiaEditWindow);

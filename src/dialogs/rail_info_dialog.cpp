@@ -109,9 +109,10 @@ void RailInfoDialog::FillDetailList(int select) {
     const int rail = ChosenRail();
     const bool present = rail != 0;
     for (int id : {IDC_RAIL_DETAIL_LIST, IDC_RAIL_DETAIL_ADD, IDC_RAIL_DETAIL_LIMIT_CHECK}) EnableDlgItem(id, present);
-    for (int id : {IDC_RAIL_DETAIL_START, IDC_RAIL_DETAIL_END, IDC_RAIL_DETAIL_LIMIT, IDC_RAIL_DETAIL_GRADIENT,
-                   IDC_RAIL_DETAIL_RADIUS})
+    for (int id : {IDC_RAIL_DETAIL_START, IDC_RAIL_DETAIL_END, IDC_RAIL_DETAIL_GRADIENT, IDC_RAIL_DETAIL_RADIUS})
         SetDlgItemReadOnly(id, !present);
+    // The limit is typed only while its box is checked: an unchecked limit reads as none.
+    SetDlgItemReadOnly(IDC_RAIL_DETAIL_LIMIT, !present || !IsDlgButtonChecked(IDC_RAIL_DETAIL_LIMIT_CHECK));
     if (present) {
         for (int i = 1; i <= details_.count; ++i) {
             const Detail& d = details_.records[i];
@@ -134,6 +135,7 @@ void RailInfoDialog::ShowSelected() {
     SetDlgItemInt(IDC_RAIL_DETAIL_START, d.start);
     SetDlgItemInt(IDC_RAIL_DETAIL_END, d.end);
     CheckDlgButton(IDC_RAIL_DETAIL_LIMIT_CHECK, d.speedLimit ? plat::BST_CHECKED : plat::BST_UNCHECKED);
+    SetDlgItemReadOnly(IDC_RAIL_DETAIL_LIMIT, !d.speedLimit);
     if (d.speedLimit)
         SetDlgItemInt(IDC_RAIL_DETAIL_LIMIT, d.speedLimit);
     else

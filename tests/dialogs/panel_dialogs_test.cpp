@@ -198,6 +198,30 @@ TEST_F(RailInfoTest, ShowsTheRailReadOnlyAndDropsItsOwnEditsOnCancel) {
     EXPECT_EQ(table_.Count(), 1);
 }
 
+// The sub-section limit is typed only while its box is checked, also when a selected line or a
+// click sets the box.
+TEST_F(RailInfoTest, TheSubSectionLimitIsEditableOnlyWhileChecked) {
+    RailInfoDialog d(nullptr, 1);
+    d.SetDetails(table_);
+    Run(d, [](plat::Dialog& dlg) {
+        auto select = [&](int line) {
+            dlg.GetListBox(IDC_RAIL_DETAIL_LIST).SetCurSel(line);
+            dlg.SendMessage(plat::WM_COMMAND, IDC_RAIL_DETAIL_LIST | (plat::LBN_SELCHANGE << 16));
+        };
+        auto editable = [&] { return !dlg.IsDlgItemReadOnly(IDC_RAIL_DETAIL_LIMIT); };
+        EXPECT_FALSE(dlg.IsDlgButtonChecked(IDC_RAIL_DETAIL_LIMIT_CHECK));
+        EXPECT_FALSE(editable());
+        select(0);  // 45 km/h
+        EXPECT_TRUE(dlg.IsDlgButtonChecked(IDC_RAIL_DETAIL_LIMIT_CHECK));
+        EXPECT_TRUE(editable());
+        dlg.ClickDlgButton(IDC_RAIL_DETAIL_LIMIT_CHECK);
+        EXPECT_FALSE(editable());
+        select(0);
+        EXPECT_TRUE(editable());
+        dlg.ClickDlgButton(2);
+    });
+}
+
 TEST_F(RailInfoTest, ARailWithoutTwinShowsTheMissingSideReadOnly) {
     g_rails[1].twinRail = 0;
     RailInfoDialog d(nullptr, 1);

@@ -24,7 +24,10 @@ long long FieldValue(const plat::Dialog& dialog, int id) {
 }  // namespace
 
 int GetTimeFields(const plat::Dialog& dialog, int hoursId, int minutesId, int secondsId) {
-    const long long t = FieldValue(dialog, hoursId) * 3600 + FieldValue(dialog, minutesId) * 60 + FieldValue(dialog, secondsId);
+    // A field past the C library's range reads as its largest (or smallest) number: its product
+    // would pass a long long and wrap, so the sum is taken wide enough to hold it.
+    const __int128 t = static_cast<__int128>(FieldValue(dialog, hoursId)) * 3600 +
+                       static_cast<__int128>(FieldValue(dialog, minutesId)) * 60 + FieldValue(dialog, secondsId);
     return t > 0x7fffffff ? 0x7fffffff : (t < -0x7fffffff ? -0x7fffffff : static_cast<int>(t));
 }
 

@@ -72,6 +72,9 @@ TEST_F(DiaDialogTest, StartTimeAcceptsZeroTo28HoursAndSetsTheClock) {
     } const cases[] = {
         {"28", "00", "00", 100800}, {"28", "00", "01", -1}, {"", "", "", 0},  {"0", "0", "-1", -1},
         {"0", "5", "-10", 290},     {"0", "90", "0", 5400}, {"2", "0", "0", 7200}, {"99999999999", "0", "0", -1},
+        // Beyond what the C library holds: the hours read as its largest or smallest number, which
+        // no minutes bring back into the day.
+        {"99999999999999999999", "60", "0", -1},    {"-99999999999999999999", "60", "0", -1},
     };
     for (const Case& c : cases) {
         g_startTime = 3 * 3600;

@@ -134,7 +134,8 @@ void VelocityTypeDialog::OnAdd() {
 void VelocityTypeDialog::OnApply() {
     if (!editing_) return;
     const double speed = std::strtod(GetDlgItemText(IDC_VELOCITY_MAX_SPEED).c_str(), nullptr);
-    if (speed < 0) {
+    // "nan" reads as a number that is not below 0 either, and has no int to become.
+    if (!(speed >= 0)) {
         plat::MessageBox(this, "最高速度は正の値しか指定できません。", "データエラー", plat::MB_OK);
         return;
     }

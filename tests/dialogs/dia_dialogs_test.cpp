@@ -590,6 +590,26 @@ TEST_F(VelocityTypeDialogTest, EditsApplyAndAbandonAndRefusalsKeepTheTable) {
     EXPECT_TRUE(d.changed());
 }
 
+// strtod reads "nan" as a number that compares as neither negative nor positive; it is no speed.
+TEST_F(VelocityTypeDialogTest, AMaximumSpeedOfNanIsRefusedLikeANegativeOne) {
+    g_velocities[1].maxSpeed = 90;
+    VelocityTypeDialog d(nullptr);
+    bool stillEditing = false;
+    Run(d, [&](plat::Dialog& dlg) {
+        dlg.ClickDlgButton(IDC_VELOCITY_EDIT);
+        dlg.SetDlgItemText(IDC_VELOCITY_MAX_SPEED, "nan");
+        dlg.ClickDlgButton(IDC_VELOCITY_APPLY);
+        stillEditing = dlg.IsDlgItemEnabled(IDC_VELOCITY_APPLY);
+        dlg.ClickDlgButton(IDC_VELOCITY_ABANDON);
+        dlg.ClickDlgButton(plat::IDCANCEL);
+    });
+    EXPECT_TRUE(stillEditing);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "最高速度は正の値しか指定できません。");
+    EXPECT_EQ(g_velocities[1].maxSpeed, 90);
+    EXPECT_FALSE(d.changed());
+}
+
 TEST_F(VelocityTypeDialogTest, WithoutSeriesOrAfterAStartNothingChanges) {
     g_seriesCount = 0;
     VelocityTypeDialog d(nullptr);

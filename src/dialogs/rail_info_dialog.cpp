@@ -175,6 +175,7 @@ bool RailInfoDialog::OnCommand(unsigned id, int code) {
             if (code == plat::LBN_SELCHANGE) ShowSelected();
             return true;
         case IDC_RAIL_LIMIT_CHECK:
+            SetDlgItemReadOnly(IDC_RAIL_LIMIT, !IsDlgButtonChecked(IDC_RAIL_LIMIT_CHECK));
             return true;
         case IDC_RAIL_DETAIL_LIMIT_CHECK:
             SetDlgItemReadOnly(IDC_RAIL_DETAIL_LIMIT, !IsDlgButtonChecked(IDC_RAIL_DETAIL_LIMIT_CHECK));

@@ -222,6 +222,21 @@ TEST_F(RailInfoTest, TheSubSectionLimitIsEditableOnlyWhileChecked) {
     });
 }
 
+// The rail's own limit follows its box the same way.
+TEST_F(RailInfoTest, TheRailLimitIsEditableOnlyWhileChecked) {
+    g_rails[1].speedLimit = 60;
+    RailInfoDialog d(nullptr, 1);
+    Run(d, [](plat::Dialog& dlg) {
+        EXPECT_TRUE(dlg.IsDlgButtonChecked(IDC_RAIL_LIMIT_CHECK));
+        EXPECT_FALSE(dlg.IsDlgItemReadOnly(IDC_RAIL_LIMIT));
+        dlg.ClickDlgButton(IDC_RAIL_LIMIT_CHECK);
+        EXPECT_TRUE(dlg.IsDlgItemReadOnly(IDC_RAIL_LIMIT));
+        dlg.ClickDlgButton(IDC_RAIL_LIMIT_CHECK);
+        EXPECT_FALSE(dlg.IsDlgItemReadOnly(IDC_RAIL_LIMIT));
+        dlg.ClickDlgButton(2);
+    });
+}
+
 TEST_F(RailInfoTest, ARailWithoutTwinShowsTheMissingSideReadOnly) {
     g_rails[1].twinRail = 0;
     RailInfoDialog d(nullptr, 1);

@@ -38,6 +38,7 @@
 #include "storage/rollback.h"
 #include "storage/sections.h"
 #include "storage/snapshot.h"
+#include "storage/train_sections.h"
 
 Snapshot* g_initialData = nullptr;
 Train* g_initialTrains = nullptr;
@@ -479,6 +480,8 @@ void InstallHeadlessSimulationHooks(ViewManager& vm) {
         if (message == storage::kMsgDataInitialise) InitialiseRunData();
     };
     g_recalcTrainPerformanceHook = [] { RecalcTrainPerformance(); };
+    // The use counts are not stored: a load counts them from its units.
+    storage::g_countSeriesUseHook = [] { CountSeriesUse(); };
 }
 
 void RemoveHeadlessSimulationHooks() {
@@ -493,5 +496,6 @@ void RemoveHeadlessSimulationHooks() {
     storage::g_diaTableHooks.mergeDuplicateSeries = nullptr;
     storage::g_diaTableHooks.postToMainWindow = nullptr;
     g_recalcTrainPerformanceHook = nullptr;
+    storage::g_countSeriesUseHook = nullptr;
     DestroyInitialData();
 }

@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "dialogs/popup_warning_dialog.h"
 #include "model/accident.h"
 #include "model/rail.h"
 #include "model/series.h"
+#include "model/train.h"
 #include "model/settings.h"
 #include "model/utility.h"
+#include "platform/text/cp932.h"
 #include "platform/ui/application.h"
 #include "platform/ui/menu.h"
 #include "resources/command_ids.h"
@@ -127,6 +133,42 @@ TEST_F(MainWindowTest, SelectSeriesOpensTheCatalogueOfTheSeriesFolder) {
     EXPECT_EQ(shownTemplate, IDD_SELECT_SERIES);
     // The sample folder's four files, and the held series none of them matched.
     EXPECT_GE(entries, 4);
+    window->SendMessage(plat::WM_CLOSE);
+}
+
+// The formations in use are counted from the units the load read: a held series of the sample line
+// shows them, and what its units use cannot be disposed of.
+TEST_F(MainWindowTest, TheCatalogueCountsTheFormationsTheLoadedUnitsUse) {
+    auto window = std::make_unique<DrivenMainWindow>("");
+    window->OnTimer(kSimTimerId);
+    ASSERT_GT(g_seriesCount, 0);
+    std::vector<std::string> expected;
+    for (int s = 1; s <= g_seriesCount; ++s) {
+        int units = 0;
+        for (int u = 1; u <= g_unitCount; ++u) units += g_units[u].series == s;
+        ASSERT_GT(units, 0);
+        expected.push_back(plat::Format("使用：%d／所有：%d", units, std::max(units, g_series[s].keepCount)));
+    }
+    std::vector<std::string> shown;
+    int disposable = 0;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        plat::ListBox list = d.GetListBox(IDC_SELSERIES_LIST);
+        for (int i = 0; i < list.GetCount(); ++i) {
+            list.SetCurSel(i);
+            d.OnCommand(IDC_SELSERIES_LIST, plat::LBN_SELCHANGE);
+            const std::string holding = d.GetDlgItemText(IDC_SELSERIES_HOLDING);
+            if (holding == "未導入") continue;
+            shown.push_back(holding);
+            disposable += d.IsDlgItemEnabled(IDC_SELSERIES_SELL);
+        }
+        d.EndDialog(2);
+    });
+    window->OnCommand(ID_DIA_SELECT_SERIES, 0);
+    plat::Dialog::SetModalHook(nullptr);
+    std::sort(expected.begin(), expected.end());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(disposable, 0);  // the sample owns no formation beyond those its units use
     window->SendMessage(plat::WM_CLOSE);
 }
 

@@ -35,6 +35,7 @@
 #include "sim/train_state.h"
 #include "sim/train_warnings.h"
 #include "storage/dia_io.h"
+#include "storage/load_checks.h"
 #include "storage/rollback.h"
 #include "storage/sections.h"
 #include "storage/snapshot.h"
@@ -482,6 +483,8 @@ void InstallHeadlessSimulationHooks(ViewManager& vm) {
     g_recalcTrainPerformanceHook = [] { RecalcTrainPerformance(); };
     // The use counts are not stored: a load counts them from its units.
     storage::g_countSeriesUseHook = [] { CountSeriesUse(); };
+    // The signal conversion of an old map proposes its deceleration from the trains' brakes.
+    storage::g_loadCheckHooks.defaultBrakeRate = [] { return g_defaultBrakeRate; };
 }
 
 void RemoveHeadlessSimulationHooks() {
@@ -497,5 +500,6 @@ void RemoveHeadlessSimulationHooks() {
     storage::g_diaTableHooks.postToMainWindow = nullptr;
     g_recalcTrainPerformanceHook = nullptr;
     storage::g_countSeriesUseHook = nullptr;
+    storage::g_loadCheckHooks.defaultBrakeRate = nullptr;
     DestroyInitialData();
 }

@@ -6,6 +6,7 @@
 #include "sim/passenger_flow.h"
 #include "sim/passenger_routes.h"
 #include "sim/train_state.h"
+#include "storage/load_checks.h"
 
 namespace {
 
@@ -131,6 +132,27 @@ TEST_F(SimulationControl, TheDecelerationCheckAsksAboutAWeakSeries) {
         EXPECT_EQ(c.started, g_simStarted);
         EXPECT_EQ(c.started, g_simRunning);
     }
+}
+
+// The signal conversion of an old map opens the safety device dialog on a deceleration taken from
+// the trains' brakes, which it learns through the hooks the simulation installs.
+TEST_F(SimulationControl, TheSignalConversionProposesTheDecelerationOfTheTrainsBrakes) {
+    const MapSetting savedMap = g_mapSetting;
+    const int savedRate = g_defaultBrakeRate;
+    g_defaultBrakeRate = 3 * 1024;
+    g_mapSetting.SignalVersion = 1041;
+    g_mapSetting.HandleATC = 500;
+    g_mapSetting.BreakSpareDist = 30;
+    int proposed = 0;
+    shell_.safetyDeviceDialog = [&](void*, MapSetting* m) {
+        proposed = m->HandleATC;
+        return 0;
+    };
+    EXPECT_EQ(0, storage::ConvertSignalAspects(nullptr));
+    EXPECT_EQ(290, proposed);  // (3072 x 5 - 490) x 20 / 1024 = 290.4
+    EXPECT_EQ(500, g_mapSetting.HandleATC);  // cancelled: put back
+    g_mapSetting = savedMap;
+    g_defaultBrakeRate = savedRate;
 }
 
 TEST_F(SimulationControl, AFailedTimetableCheckAsksWhetherToStartAnyway) {

@@ -226,7 +226,9 @@ TEST_F(SelectSeriesDialogTest, TheMeasuringSeriesKeepsItsLastFormation) {
         Pick(up, "VM1000");
         Choose(up, IDC_SELSERIES_BUY_COUNT, 2);
         up.ClickDlgButton(IDC_SELSERIES_BUY);
+        // Type 1 (left as earlier tests set it) measures no held series; type 2 measures this one.
         g_velocityCount = 2;
+        g_velocities[1].measuringSeries = 0;
         plat::CopyText(g_velocities[2].name, "快速");
         g_velocities[2].measuringSeries = 1;
         boxes.clear();

@@ -11,6 +11,7 @@
 #include "model/dia_type.h"
 #include "model/dia_fixture.h"
 #include "model/dmode.h"
+#include "model/map_setting.h"
 #include "model/station.h"
 #include "model/target.h"
 #include "views/dia/diagram_view.h"
@@ -39,6 +40,7 @@ class DiagramLine : public diatest::DiaTest {
 protected:
     void SetUp() override {
         DiaTest::SetUp();
+        g_mapSetting.RightDown = 0;  // direction 1 is down, whatever an earlier test left
         AllocStationTable(3);
         g_stationCount = 3;
         AllocTargetTable(3);

@@ -343,6 +343,40 @@ TEST_F(DiaOperations, NextOperationDuringARunCopiesTheCoupledDiaOfTheInitialTabl
     for (int d = 1; d <= 4; ++d) FreeDEventList(&initial[d]);
 }
 
+TEST_F(DiaOperations, NextOperationDuringARunGivesEveryCoupledDiaACopyOfALoneChosenDia) {
+    // Live: dia 1 with dia 3 coupled behind it, both ending at B1. Initial: dia 2 alone. Both
+    // coupled dias run on with their own copy of 2, the two copies coupled in turn.
+    AddLineDia(1, 3600);
+    AddLineDia(3, 3600);
+    SetEvents(2, 2, {DEvent{Twin(B1), 4000, DEV_DEPARTURE}, DEvent{Twin(DB1), 4030, DEV_POINT_PASSAGE},
+                     DEvent{Twin(MA1), 4090, DEV_POINT_BRANCH}, DEvent{Twin(A1), 4120, DEV_ARRIVAL}});
+    g_diagrams[1].rearCoupled = 3;
+    g_diagrams[3].frontCoupled = 1;
+    std::vector<Diagram> initial(4);
+    for (int d = 1; d <= 3; ++d) {
+        initial[d] = g_diagrams[d];
+        initial[d].events = nullptr;
+        initial[d].eventCapacity = 0;
+        CopyDEventList(&initial[d], &g_diagrams[d]);
+    }
+    g_initialDiagrams = initial.data();
+    g_initialDiagramCount = 3;
+    g_simStarted = 1;
+    ChooseInSelection(2);
+    controller_.SelectNextOperation(1, 0, Owner());
+    EXPECT_TRUE(boxes_.shown().empty()) << boxes_.shown()[0].text;
+    const int n1 = g_diagrams[1].nextDiagram;
+    const int n3 = g_diagrams[3].nextDiagram;
+    ASSERT_GT(n1, 3);
+    ASSERT_GT(n3, 3);
+    EXPECT_NE(n1, n3);
+    EXPECT_EQ(g_diagrams[n1].editLink, 2);
+    EXPECT_EQ(g_diagrams[n3].editLink, 2);
+    EXPECT_EQ(g_diagrams[n3].rearCoupled, n1);
+    EXPECT_EQ(g_diagrams[n1].frontCoupled, n3);
+    for (int d = 1; d <= 3; ++d) FreeDEventList(&initial[d]);
+}
+
 TEST_F(DiaOperations, EndOperationDuringARunKeepsTheFollowingDiasOfAnOriginal) {
     AddLineDia(1, 3600);
     AddLineDia(2, 7200);

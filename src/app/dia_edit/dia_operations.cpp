@@ -543,7 +543,7 @@ void DiaEditController::SelectNextOperation(int d, int s, PtrIntPair owner) {
         int source = c;
         int prevCopy = 0;
         std::vector<char> seen(static_cast<size_t>(std::max(g_diagramCount, 0)) + 1, 0);
-        for (int x = e; IsDiagramIndex(x) && !seen[x] && source; x = s ? g_diagrams[x].rearCoupled : g_diagrams[x].frontCoupled) {
+        for (int x = e; IsDiagramIndex(x) && !seen[x]; x = s ? g_diagrams[x].rearCoupled : g_diagrams[x].frontCoupled) {
             seen[x] = 1;
             const int copy = CopyOperationChain(table, count, source);
             if (!copy || !TrimToStartRail(copy, LastDEvent(g_diagrams[x].events)->rail)) {
@@ -553,9 +553,10 @@ void DiaEditController::SelectNextOperation(int d, int s, PtrIntPair owner) {
             g_diagrams[x].nextDiagram = copy;
             if (prevCopy) LinkCoupledDiagrams(prevCopy, copy);
             prevCopy = copy;
-            // The dia behind the chosen one, read from the table the copies come from.
+            // The next copy is of the dia behind the chosen one (read from the table the copies
+            // come from); without one, every further coupled dia runs on a copy of the same dia.
             const int behind = (source >= 1 && source <= count) ? table[source].rearCoupled : 0;
-            source = (behind >= 1 && behind <= count) ? behind : 0;
+            if (behind >= 1 && behind <= count) source = behind;
         }
     }
     if (!UpdateOperationLinks(d, 0)) {

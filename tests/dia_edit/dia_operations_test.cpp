@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "controller_fixture.h"
+#include "services/window_title.h"
 #include "sim/simulation_control.h"
 
 namespace ctltest {
@@ -424,6 +425,32 @@ TEST_F(DiaOperations, NewNextOperationStartsWhereTheDiaEnds) {
     EXPECT_EQ(ev[0].rail, Twin(B1));
     EXPECT_EQ(ev[0].time, 3720 + 120);  // the turnaround stop time
     EXPECT_EQ(g_diagrams[n].direction, 2);
+}
+
+TEST_F(DiaOperations, TrainUnitEditShowsTheChangeInTheMainCaption) {
+    int mainWindow = 0;
+    WindowTitle title(&mainWindow);
+    g_windowTitle = &title;
+    std::string caption;
+    WindowOps ops;
+    ops.setCaption = [&](void* window, const char* text) {
+        if (window == &mainWindow) caption = text;
+    };
+    WindowOps previous = SetWindowOps(ops);
+    DiaEditDialogs dialogs;
+    int shownFor = -1;
+    dialogs.trainProperty = [&](PtrIntPair, int train, DiaEditController*) {
+        shownFor = train;
+        return 1;  // a duty was changed
+    };
+    controller_.SetDialogs(dialogs);
+    g_dataModified = 0;
+    controller_.EditTrainUnit(2, Owner());
+    SetWindowOps(previous);
+    g_windowTitle = nullptr;
+    EXPECT_EQ(shownFor, 2);
+    EXPECT_EQ(g_dataModified, 1);
+    EXPECT_NE(caption.find("（更新）"), std::string::npos) << caption;
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "services/message_list.h"
 #include "services/run_state.h"
 #include "services/view_manager.h"
+#include "services/window_title.h"
 #include "sim/diagram_end.h"
 #include "sim/running_helpers.h"
 #include "sim/simulation_control.h"
@@ -729,5 +730,6 @@ void DiaEditController::EditTrainUnit(int train, PtrIntPair owner) {
         result = dialogs_.trainProperty(owner, train, this);
     }
     if (result) MarkDataModified(0);
+    ShowCommandBuffer();  // the caption shows the edited mark at once, not at the next tick
     if (viewManager_) viewManager_->RedrawDisplayWindows();
 }

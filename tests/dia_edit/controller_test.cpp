@@ -286,6 +286,33 @@ TEST_F(PatternTest, WrongDirectionAndWrongFirstStationChangeNothing) {
     EXPECT_EQ(g_diagrams[2].appliedPattern, other.dias[1].words[9]);
 }
 
+TEST_F(PatternTest, TheFirstStationDecidesWhateverTheFirstPlaceHolds) {
+    // The pattern starts with a departure at station A; the dia starts at A too, once with an
+    // arrival before its departure and once on the other track.
+    const std::vector<std::vector<DEvent>> starts = {
+        {DEvent{A1, 8900, DEV_ARRIVAL}, DEvent{A1, 9000, DEV_DEPARTURE}},
+        {DEvent{A2, 9000, DEV_DEPARTURE}},
+    };
+    for (const std::vector<DEvent>& start : starts) {
+        std::vector<DEvent> events = start;
+        for (DEvent e : {DEvent{MA1, 0, DEV_POINT_PASSAGE}, DEvent{DB1, 0, DEV_POINT_BRANCH}, DEvent{B1, 0, DEV_ARRIVAL}})
+            events.push_back(e);
+        g_diagrams[2].appliedPattern = 0;
+        FreeDEventList(&g_diagrams[2]);
+        g_diagrams[2].direction = 1;
+        AllocDEventList(&g_diagrams[2]);
+        CopyDEventList(&g_diagrams[2], events.data(), static_cast<int>(events.size()));
+        boxes_.Clear();
+        controller_.ApplyDiaPattern(2, 1, 10000, Owner());
+        EXPECT_TRUE(boxes_.shown().empty()) << start[0].rail << ": " << boxes_.shown()[0].text;
+        EXPECT_EQ(g_diagrams[2].appliedPattern, 1);
+        const std::vector<DEvent> ev = EventsOf(2);
+        EXPECT_EQ(ev[1].kind, DEV_DEPARTURE);
+        EXPECT_EQ(ev[1].rail, start.back().rail);
+        EXPECT_EQ(ev[1].time, 10000);
+    }
+}
+
 TEST_F(PatternTest, ReapplyingAChangedPatternAsksAndNoOrNoAnswerKeepsTheDia) {
     controller_.ApplyDiaPattern(2, 1, 10000, Owner());
     g_diagrams[2].patternChanged = 1;

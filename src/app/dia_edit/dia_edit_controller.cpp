@@ -323,14 +323,16 @@ void DiaEditController::ApplyDiaPattern(int d, int k, int t, PtrIntPair owner) {
     }
     EnsureDEventHeader(&g_diagrams[d]);
     EnsureDEventHeader(&g_diagrams[m]);
-    const DEvent* dFirst = FirstDEvent(g_diagrams[d].events);
-    const int firstRail = dFirst->rail;
-    const int firstStation = IsRailIndex(firstRail) ? g_rails[firstRail].station : 0;
+    const int firstRail = FirstDEvent(g_diagrams[d].events)->rail;
+    // Both lists now begin with their header: the pattern must start at the station the dia
+    // starts at, whatever the dia's first place holds (a departure, or an arrival before it).
+    const DEvent head = g_diagrams[d].events[0];
+    const int firstStation = IsRailIndex(head.rail) ? g_rails[head.rail].station : 0;
     int found = -1;
     for (int i = 0; g_diagrams[m].events[i].kind != DEV_END; ++i) {
         const DEvent& me = g_diagrams[m].events[i];
-        if (me.kind == DEV_HEADER || !IsRailIndex(me.rail)) continue;
-        if (g_rails[me.rail].station == firstStation && me.kind == dFirst->kind) {
+        if (!IsRailIndex(me.rail)) continue;
+        if (g_rails[me.rail].station == firstStation && me.kind == head.kind) {
             found = i;
             break;
         }

@@ -545,6 +545,49 @@ TEST_F(DiagramWindowTest, ThePopupStepsTheFirstDepartureByTheDiaTimeUnit) {
     vm_.SetDiaEditController(nullptr);
 }
 
+// 通過 on a stop further down the dia is an edit of the dia edit window like the others: the
+// place becomes a pass and the data are marked changed.
+TEST_F(DiagramWindowTest, ThePopupPassIsAnEditOfTheDiaLikeTheOthers) {
+    DiaEditController controller(nullptr, &vm_);
+    vm_.SetDiaEditController(&controller);
+    boxes_->SetDefaultAnswer(plat::IDNO);  // the times after the place stay as they are
+    DiaGramWindow& w = OpenOnTheMorning();
+    views::DiagramView& v = w.view();
+    const int d = FindDrawnDia();
+    ASSERT_NE(0, d);
+    w.SelectDia(d);
+    Recorder rec;
+    v.TrainLine(g_diagrams, g_diagramCount, d, 0, 0, false, rec);
+    auto passes = [d] {
+        int n = 0;
+        for (const DEvent* e = g_diagrams[d].events; e->kind != DEV_END; ++e) n += e->kind == DEV_PASS;
+        return n;
+    };
+    const int before = passes();
+    // The first point of the line whose popup offers 通過.
+    bool offered = false;
+    plat::Point at{};
+    for (const auto& vertex : rec.Vertices()) {
+        at = plat::Point{vertex.first, vertex.second};
+        plat::Menu::SetPopupResponder([&](plat::Menu& m, plat::Point) {
+            for (int i = 0; i < m.GetMenuItemCount(); ++i) offered = offered || m.GetMenuItemID(i) == ID_DIAGRAM_PASS;
+            return 0;
+        });
+        w.OnRButtonDown(0, at);
+        plat::Application::ProcessEvents();
+        if (offered) break;
+    }
+    ASSERT_TRUE(offered);
+    plat::Menu::SetPopupResponder([](plat::Menu&, plat::Point) { return ID_DIAGRAM_PASS; });
+    g_dataModified = 0;
+    w.OnRButtonDown(0, at);
+    plat::Application::ProcessEvents();
+    plat::Menu::SetPopupResponder(nullptr);
+    EXPECT_EQ(before + 1, passes());
+    EXPECT_EQ(1, g_dataModified);
+    vm_.SetDiaEditController(nullptr);
+}
+
 TEST_F(DiagramWindowTest, DisplayTargetAndExtractionComeFromTheirDialogs) {
     DiaEditController controller(nullptr, &vm_);
     InstallDiaEditDialogs(controller, "");

@@ -728,7 +728,8 @@ TEST_F(TimetableView, CopiesThePictureToTheClipboard) {
     EXPECT_GT(ink, 500);
 }
 
-// Space on a selected cell switches the stop through the dia-edit controller.
+// Space on a selected cell switches the stop through the dia-edit controller, as an edit of the
+// dia edit window: the data are marked changed.
 TEST_F(TimetableView, SpaceSwitchesStopAndPassThroughTheController) {
     Run(1, 1, "101", 6 * 3600);
     const int undo = g_useUndo;
@@ -748,10 +749,17 @@ TEST_F(TimetableView, SpaceSwitchesStopAndPassThroughTheController) {
                 if (e->rail == 3) k.push_back(e->kind);
             return k;
         };
+        plat::ScriptedMessageBoxes boxes;
+        boxes.SetDefaultAnswer(plat::IDNO);  // the times after the place stay as they are
+        g_dataModified = 0;
         w.OnKeyDown(plat::VK_SPACE, 1, 0);
         EXPECT_EQ(std::vector<int>{DEV_PASS}, kindsAtBB());
+        EXPECT_EQ(1, g_dataModified);  // an edit like any other of the dia
+        g_dataModified = 0;
         w.OnKeyDown(plat::VK_SPACE, 1, 0);
         EXPECT_EQ(std::vector<int>{DEV_DEPARTURE}, kindsAtBB());
+        EXPECT_EQ(1, g_dataModified);
+
         // The track row fits no event: Space goes on to the shared keys (none set here).
         w.SelectCell(2, views::kRowTrack);
         EXPECT_EQ(nullptr, w.FindSelectedEvent(true));

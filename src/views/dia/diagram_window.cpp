@@ -501,11 +501,11 @@ bool DiaGramWindow::OnCommand(unsigned id, int) {
             view_.selectedDia = 0;
             break;
         case ID_DIAGRAM_STOP_STANDARD:
-            if (c && contextEvent_) c->MakeStandardStop(view_.selectedDia, contextEvent_);
+            if (c && contextEvent_) diaedit::MakeStandardStopAt(*c, view_.selectedDia, contextEvent_, Ref());
             if (DiaEdit()) DiaEdit()->Redraw();
             break;
         case ID_DIAGRAM_PASS:
-            if (c && contextEvent_) c->MakePass(view_.selectedDia, contextEvent_);
+            if (c && contextEvent_) diaedit::MakePassAt(*c, view_.selectedDia, contextEvent_, Ref());
             if (DiaEdit()) DiaEdit()->Redraw();
             break;
         case ID_DIAGRAM_STOP_LATER:

@@ -320,8 +320,10 @@ void TimeTableWindow::OnKeyDown(unsigned vk, unsigned, unsigned) {
         case plat::VK_SPACE: {
             DEvent* e = FindSelectedEvent(true);
             if (!e || !controller_) break;
-            if (e->kind == DEV_DEPARTURE) controller_->MakePass(selectedDia_, e);
-            else controller_->MakeStandardStop(selectedDia_, e);
+            // The stop edits of the dia edit window, with their refusals and what follows an edit.
+            if (!ref_) break;
+            if (e->kind == DEV_DEPARTURE) diaedit::MakePassAt(*controller_, selectedDia_, e, *ref_);
+            else diaedit::MakeStandardStopAt(*controller_, selectedDia_, e, *ref_);
             controller_->RedrawAllViews();
             Render();
             return;

@@ -70,6 +70,15 @@ protected:
         w.Relayout();
         return w;
     }
+    // Selects the dia FindDrawnDia finds (into *d) and gives the line drawn for it.
+    Recorder SelectDrawnDia(DiaGramWindow& w, int* d) {
+        Recorder rec;
+        *d = FindDrawnDia();
+        if (!*d) return rec;
+        w.SelectDia(*d);
+        w.view().TrainLine(g_diagrams, g_diagramCount, *d, 0, 0, false, rec);
+        return rec;
+    }
     // A dia drawn in the plan layer with at least three stops at shown rows.
     int FindDrawnDia() const {
         for (int d = 1; d <= g_diagramCount; ++d) {
@@ -517,12 +526,9 @@ TEST_F(DiagramWindowTest, ThePopupStepsTheFirstDepartureByTheDiaTimeUnit) {
     DiaEditController controller(nullptr, &vm_);
     vm_.SetDiaEditController(&controller);
     DiaGramWindow& w = OpenOnTheMorning();
-    views::DiagramView& v = w.view();
-    const int d = FindDrawnDia();
+    int d = 0;
+    const Recorder rec = SelectDrawnDia(w, &d);
     ASSERT_NE(0, d);
-    w.SelectDia(d);
-    Recorder rec;
-    v.TrainLine(g_diagrams, g_diagramCount, d, 0, 0, false, rec);
     const plat::Point at{rec.steps[0].x + 1, rec.steps[0].y};
     DEvent* first = g_diagrams[d].events;
     if (first->kind == DEV_HEADER) ++first;
@@ -552,12 +558,9 @@ TEST_F(DiagramWindowTest, ThePopupPassIsAnEditOfTheDiaLikeTheOthers) {
     vm_.SetDiaEditController(&controller);
     boxes_->SetDefaultAnswer(plat::IDNO);  // the times after the place stay as they are
     DiaGramWindow& w = OpenOnTheMorning();
-    views::DiagramView& v = w.view();
-    const int d = FindDrawnDia();
+    int d = 0;
+    const Recorder rec = SelectDrawnDia(w, &d);
     ASSERT_NE(0, d);
-    w.SelectDia(d);
-    Recorder rec;
-    v.TrainLine(g_diagrams, g_diagramCount, d, 0, 0, false, rec);
     auto passes = [d] {
         int n = 0;
         for (const DEvent* e = g_diagrams[d].events; e->kind != DEV_END; ++e) n += e->kind == DEV_PASS;

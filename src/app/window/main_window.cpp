@@ -50,19 +50,6 @@ private:
     plat::Menu& menu_;
 };
 
-// Every command item of the popup (and its sub-menus) available: the frame's default, since the
-// main window handles every command of its menu.
-void EnableAll(plat::Menu& menu) {
-    for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
-        if (plat::Menu* sub = menu.GetSubMenu(i)) {
-            EnableAll(*sub);
-            continue;
-        }
-        const int id = menu.GetMenuItemID(i);
-        if (id > 0) menu.EnableMenuItem(static_cast<unsigned>(id), plat::MF_BYCOMMAND | plat::MF_ENABLED);
-    }
-}
-
 // The picture of folder + name into the record's bitmap (a plat::Bitmap the layer owns), its
 // path kept; a file that cannot be read empties the path and leaves a 0 x 0 picture.
 void LoadPicture(const char* folder, const char* name, char (&path)[256], BitmapObject* bitmap, int* width,
@@ -211,7 +198,8 @@ bool MainWindow::OnCommand(unsigned id, int) { return OnMainCommand(static_cast<
 
 void MainWindow::OnInitMenuPopup(plat::Menu& popup, unsigned, bool systemMenu) {
     if (systemMenu || dataFreed()) return;
-    EnableAll(popup);
+    // Every item available first, since the main window handles every command of its menu.
+    popup.EnableAllCommands();
     PopupSink sink(popup);
     ApplyMenuRules(sink);
 }

@@ -255,6 +255,17 @@ int Menu::EnableMenuItem(unsigned item, unsigned flags) {
     return previous;
 }
 
+void Menu::EnableAllCommands() {
+    for (int i = 0; i < GetMenuItemCount(); ++i) {
+        if (Menu* sub = GetSubMenu(i)) {
+            sub->EnableAllCommands();
+            continue;
+        }
+        const int id = GetMenuItemID(i);
+        if (id > 0) EnableMenuItem(static_cast<unsigned>(id), MF_BYCOMMAND | MF_ENABLED);
+    }
+}
+
 bool Menu::SetMenuItemText(unsigned item, unsigned flags, const std::string& text) {
     MenuImpl* where;
     QAction* a;

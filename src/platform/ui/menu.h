@@ -40,6 +40,8 @@ public:
     // Previous state (MF_CHECKED / MF_UNCHECKED, MF_GRAYED / MF_ENABLED) or -1 when not found.
     int CheckMenuItem(unsigned item, unsigned flags);
     int EnableMenuItem(unsigned item, unsigned flags);
+    // Every command item of this menu and of its sub-menus available.
+    void EnableAllCommands();
     bool SetMenuItemText(unsigned item, unsigned flags, const std::string& text);
     std::string GetMenuString(unsigned item, unsigned flags) const;
     int GetMenuState(unsigned item, unsigned flags) const;  // -1 when not found

@@ -52,19 +52,6 @@ void ForEachTimetableOrder(const std::function<void(int)>& f) {
     for (int id = ID_TRAIN_DEPART_LATE_FIRST; id <= ID_TRAIN_DEPART_EARLY_LAST; ++id) f(id);
 }
 
-// Every command item of a menu-bar popup (and its sub-menus) available, as the frame's default:
-// the bar keeps its items from one opening to the next, and the rules only grey.
-void EnableAll(plat::Menu& menu) {
-    for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
-        if (plat::Menu* sub = menu.GetSubMenu(i)) {
-            EnableAll(*sub);
-            continue;
-        }
-        const int id = menu.GetMenuItemID(i);
-        if (id > 0) menu.EnableMenuItem(static_cast<unsigned>(id), plat::MF_BYCOMMAND | plat::MF_ENABLED);
-    }
-}
-
 // The bar also keeps what the rules changed for the last train: 抑止 named after a suspend
 // place and the suspend-at slots that train had no stop for go back to the menu resource's
 // items, for the rules to fill for this train.
@@ -308,8 +295,10 @@ void BoardWindow::OnRButtonDown(unsigned, plat::Point p) {
 
 void BoardWindow::OnInitMenuPopup(plat::Menu& popup, unsigned, bool systemMenu) {
     if (systemMenu) return;
+    // The bar keeps its items from one opening to the next and the rules only grey: every item
+    // available first, with the slots and texts the rules change put back.
     RestoreOrderItems(GetMenu());
-    EnableAll(popup);
+    popup.EnableAllCommands();
     LayerMenuHolder holder(popup);
     ApplyBoardMenuRules(holder, GetTrain(), false, flags_);
 }

@@ -257,6 +257,8 @@ int ReleaseRoute(int lever) {
     if (IsRouteButtonIndex(b)) g_routeButtons[b].lever = 0;
     for (int p = 1; IsPRailIndex(p); ++p)
         if (g_pRails[p].routeLock == lever) g_pRails[p].routeLock = 0;
+    // A lever whose wanted route was set and is given up waits for it again.
+    g_retry.maybePending = true;
     return 1;
 }
 

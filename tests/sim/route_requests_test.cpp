@@ -279,4 +279,21 @@ TEST_F(Routes, APendingLeverBroughtBackByARestoreIsRetried) {
     EXPECT_EQ(B2, g_routeLevers[L1].setButton);
 }
 
+TEST_F(Routes, AWantedRouteSetMeanwhileAndGivenUpIsRetriedAtTheNextMinute) {
+    const int request = 10 * 3600;
+    g_simTime = request;
+    g_routeLevers[L1].targetButton = B2;
+    RequestLeverRoute(L1);
+    // The automatic route setting sets the wanted route before the first retry, and gives it up
+    // later (the timetable took the other branch): the lever waits for it again.
+    ASSERT_EQ(1, RequestRoute(kApproach, kPlatformB, nullptr, 0, 0));
+    RunSeconds(20);
+    ReleaseRoute(L1);
+    RunSeconds(49);
+    EXPECT_EQ(0, g_routeLevers[L1].setButton);
+    RunSeconds(1);  // 10:01:10
+    EXPECT_EQ(B2, g_routeLevers[L1].setButton);
+    EXPECT_EQ(0, g_routeLevers[L1].retryTime);
+}
+
 }  // namespace

@@ -265,10 +265,20 @@ int LoadDataFile(ViewManager& vm, const char* path, const char* defaultExtension
         *retry = true;
         return 0;
     };
-    hooks.readTables = [&vm, parent] {
+    hooks.readTables = [&vm, parent, &diaPath, &executedPath] {
         DiscardRunStateOfOldData();  // rollback points and snapshots of the old data
         DropPendingSnapshot(vm);
+        // A conversion of the read data leaves no file to write back to: the load then ends
+        // without current paths, so that the next save asks for a name.
+        storage::DiaTableHooks& tableHooks = storage::g_diaTableHooks;
+        const std::function<void()> outer = tableHooks.clearCurrentFilePaths;
+        tableHooks.clearCurrentFilePaths = [&diaPath, &executedPath, &outer] {
+            diaPath.clear();
+            executedPath.clear();
+            Call(outer);
+        };
         const int read = storage::ReadDiaTables(parent);
+        tableHooks.clearCurrentFilePaths = outer;
         vm.SetPendingSnapshot(storage::TakeLoadedSnapshot());
         return read;
     };

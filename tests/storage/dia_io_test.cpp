@@ -8,6 +8,7 @@
 #include "app/app_fakes.h"
 #include "dia_io_fixture.h"
 #include "storage/container.h"
+#include "storage/load_checks.h"
 #include "storage/packing.h"
 
 namespace {
@@ -123,6 +124,44 @@ TEST_F(DiaIoTest, TheSafetyDeviceIsRecordedInTheSystemMapFile) {
         EXPECT_EQ(atc ? "保安装置：ＡＴＣ" : "保安装置：ＡＴＳ", Ini(atc ? "atc" : "ats", "保安装置"));
     }
     EXPECT_THAT(plat::ReadProfileSectionNames(g_systemMapIniFile), ElementsAre("atc", "ats"));
+}
+
+// A map whose signal aspects are converted while it loads is no longer the file it came from:
+// the load leaves no current paths, so that the next save asks for a name. A conversion the
+// safety device dialog refuses changes nothing, and the file stays the current one.
+TEST_F(DiaIoTest, ConvertingTheSignalAspectsOfALoadedMapLeavesNoFileToWriteBackTo) {
+    const struct {
+        const char* name;
+        int dialogAnswer;  // of the safety device dialog: 1 confirmed
+        bool executed;     // the file is executed data
+    } cases[] = {{"old.kqb", 1, false}, {"old.kqe", 1, true}, {"old.kqb", 0, false}, {"old.kqe", 0, true}};
+    FillLine();
+    g_mapCode = 5;
+    g_mapSetting.SignalVersion = 1041;
+    ASSERT_EQ(1, SaveAs("old.kqb"));
+    WriteRaw("old.kqe", ReadRaw("old.kqb"));
+    g_viewManager = &vm_;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.dialogAnswer ? " converted" : " refused"));
+        storage::g_diaTableHooks.extensionEnabled = [] { return true; };
+        storage::g_diaTableHooks.convertSignalAspects = [](void* w) { return storage::ConvertSignalAspects(w); };
+        shell_.safetyDeviceDialog = [&c](void*, MapSetting*) { return c.dialogAnswer; };
+        boxes_.Clear();
+        boxes_.Answer(plat::IDYES);  // the conversion question
+        g_diaFilePath[0] = g_executedDataPath[0] = '\0';
+
+        ASSERT_EQ(1, Open(c.name));
+        ASSERT_EQ(1u, Boxes().size());
+        EXPECT_EQ("バージョンエラー", Boxes()[0].caption);
+        EXPECT_EQ(c.dialogAnswer ? 1042 : 1041, g_mapSetting.SignalVersion);
+        const bool kept = c.dialogAnswer == 0;
+        EXPECT_EQ(kept && !c.executed ? Path(c.name) : "", g_diaFilePath);
+        EXPECT_EQ(kept && c.executed ? Path(c.name) : "", g_executedDataPath);
+        EXPECT_EQ(plat::PathStem(c.name), g_diaName);
+        // The hook belongs to the load; none stays behind.
+        EXPECT_FALSE(static_cast<bool>(storage::g_diaTableHooks.clearCurrentFilePaths));
+    }
+    g_viewManager = nullptr;
 }
 
 TEST_F(DiaIoTest, AMissingFileIsReportedAndEmptiesTheCurrentPaths) {

@@ -6,10 +6,10 @@
 #include "model/diagram.h"
 #include "model/operation.h"
 #include "services/run_state.h"
+#include "services/window_title.h"
 
 LogEntry g_logEntries[kLogEntrySlots];
 LogEntry* g_logWritePos = nullptr;
-void (*g_runRecordCaptionHook)(const char* text) = nullptr;
 
 namespace {
 
@@ -47,7 +47,7 @@ bool ResetUnitRunRecords(Unit* unit) {
 }
 
 void InitRunRecords() {
-    if (g_runRecordCaptionHook) g_runRecordCaptionHook("ログ初期化中");
+    if (g_windowTitle) g_windowTitle->SetCaption("ログ初期化中");
     if (g_resetRunTotalsHook) g_resetRunTotalsHook();
     for (LogEntry& e : g_logEntries) e = LogEntry{};
     g_logWritePos = g_logEntries;

@@ -37,17 +37,15 @@ extern LogEntry g_logEntries[kLogEntrySlots];
 // The slot the next event goes to; null before the first InitRunRecords.
 extern LogEntry* g_logWritePos;
 
-// Told the progress text of InitRunRecords (the main window's caption); null shows nothing.
-extern void (*g_runRecordCaptionHook)(const char* text);
-
 // Records an event of the train for each of its units, from the first along the next-unit links,
 // and in the log window's ring. Nothing while g_autoMeasuring is set, for a train without a
 // valid first unit, or (how 0) for a train without a current event. A unit that has no buffer
 // yet (added after the start) gets one, so its records are not lost.
 void RecordTrainEvent(Train* train, int how);
 
-// At the first start: clears the run totals (g_resetRunTotalsHook) and the log window's ring, and
-// gives every unit 1..count a fresh, empty buffer.
+// At the first start: shows "ログ初期化中" in the main window's caption, clears the run totals
+// (g_resetRunTotalsHook) and the log window's ring, and gives every unit 1..count a fresh, empty
+// buffer.
 void InitRunRecords();
 // A fresh zeroed buffer for one unit with the write pointer at its start; false when the memory
 // could not be had (the unit is then left without a buffer).

@@ -62,13 +62,11 @@ protected:
         g_simTime = 21600;
         g_fastSimTarget = 0;
         g_autoMeasuring = 0;
-        g_runRecordCaptionHook = nullptr;
         g_resetRunTotalsHook = nullptr;
     }
 
     void TearDown() override {
         g_autoMeasuring = 0;
-        g_runRecordCaptionHook = nullptr;
         g_resetRunTotalsHook = nullptr;
         for (LogEntry& e : g_logEntries) e = LogEntry{};
         g_logWritePos = nullptr;

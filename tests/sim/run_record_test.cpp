@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "caption_recorder.h"
 #include "run_record_fixture.h"
 
 namespace {
 
-std::vector<std::string> g_captions;
-void CaptionHook(const char* text) { g_captions.push_back(text); }
 int g_totalsCleared = 0;
 void TotalsHook() { ++g_totalsCleared; }
 
@@ -29,7 +28,6 @@ class RunRecordTest : public runtest::RunLine {
 protected:
     void SetUp() override {
         RunLine::SetUp();
-        g_captions.clear();
         g_totalsCleared = 0;
     }
 };
@@ -39,8 +37,9 @@ TEST_F(RunRecordTest, InitGivesEveryUnitAFreshBufferAndEmptiesTheLogRing) {
     Put(2, RunRecord{1, 1, 1, 10, 21600, 21660});
     for (LogEntry& e : g_logEntries) e = LogEntry{7, 1, 1, 1, 1, 1, 1};
     g_logWritePos = &g_logEntries[17];
-    g_runRecordCaptionHook = CaptionHook;
     g_resetRunTotalsHook = TotalsHook;
+    // The caption of the main window, as the program has it.
+    CaptionRecorder captions;
 
     InitRunRecords();
 
@@ -56,7 +55,7 @@ TEST_F(RunRecordTest, InitGivesEveryUnitAFreshBufferAndEmptiesTheLogRing) {
     for (const LogEntry& e : g_logEntries) EXPECT_EQ(0, e.unit);
     EXPECT_EQ(0, RecentLogEntries(nullptr, kLogEntrySlots));
     EXPECT_EQ(1, g_totalsCleared);
-    EXPECT_EQ(std::vector<std::string>{"ログ初期化中"}, g_captions);
+    EXPECT_EQ(std::vector<std::string>{"ログ初期化中"}, captions.captions);
 }
 
 // Each way of recording gives its kind and scheduled time; the rest comes from the train and the

@@ -135,6 +135,15 @@ WindowRect MainShell::ConstructCore() {
     viewManager_->SetDiaEditController(diaEditController_.get());
     soundManager_ = std::make_unique<SoundManager>(this);
     g_soundManager = soundManager_.get();
+    // What the view manager asks of the warning holder and the sound output, which lie above it.
+    ViewManager::Hooks hooks;
+    hooks.popupWarningActive = [this](bool active) {
+        if (warningManager_) warningManager_->SetTopMost(active);
+    };
+    hooks.unloadTrainSounds = [] {
+        if (g_soundManager) g_soundManager->LoadTrainSounds(0);
+    };
+    viewManager_->SetHooks(std::move(hooks));
     busyLock_ = std::make_unique<BusyLock>(handle);
     g_busyLock = busyLock_.get();
 

@@ -23,6 +23,7 @@
 #include "sim/simulation_tick.h"
 #include "sim/train_state.h"
 #include "sim/sound_output.h"
+#include "sim/train_warnings.h"
 #include "storage/rollback.h"
 #include "app_fakes.h"
 #include "caption_recorder.h"
@@ -440,6 +441,50 @@ public:
     void Redraw() override { ++redraws; }
     int redraws = 0;
 };
+
+// The popup as the warning holder sees it; its handle is itself.
+class ShellPopup : public PopupWarningWindowBase {
+public:
+    void* WindowHandle() override { return this; }
+    void AddWarning(const char*) override {}
+    void ShowTrainWarnings() override {}
+    WindowRect GetRect() override { return {}; }
+    void MoveTo(const WindowRect&) override {}
+    void Destroy() override {}
+};
+
+// The view manager reaches the warning holder and the sound output through what the shell gives
+// it: the popup warning is top-most while a window of the program is active, and closing the
+// board window drops the sounds of the train it followed.
+TEST_F(MainShellTest, TheViewManagerReachesThePopupWarningAndTheSoundOutput) {
+    RecordingShell& s = Make();
+    ViewManager& vm = *s.viewManager();
+    apptest::CallLog log;
+    apptest::RecordingWindowOps ops(&log);
+    ShellPopup popup;
+    log.names[&popup] = "popup";
+    const ViewManager::Factories saved = vm.factories();
+    ViewManager::Factories f = saved;
+    f.popupWarning = [&popup](void*, WarningManager*, int) -> PopupWarningWindowBase* { return &popup; };
+    f.boardWindow = [&log](void*, ViewManager*) -> BoardWindowBase* { return new apptest::FakeBoard(&log); };
+    vm.SetFactories(f);
+
+    ASSERT_NE(nullptr, vm.warningManager());
+    vm.warningManager()->Show();
+    ASSERT_EQ(&popup, vm.warningManager()->popup());
+    vm.OnWindowActivate(true, &s);
+    vm.OnWindowActivate(false, &s);
+    EXPECT_EQ((std::vector<std::string>{"topMost popup on", "topMost popup off"}), log.With("topMost popup"));
+    vm.warningManager()->Close();
+
+    vm.OpenBoardWindow();
+    ASSERT_NE(nullptr, vm.boardWindow());
+    ASSERT_NE(nullptr, g_soundManager);
+    g_soundManager->LoadTrainSounds(1);
+    vm.CloseBoardWindow();
+    EXPECT_EQ(0, g_soundManager->FollowedTrain());
+    vm.SetFactories(saved);
+}
 
 TEST_F(MainShellTest, TheMessageWindowTakesTheMessagesWhileOpen) {
     RecordingShell& s = Make();

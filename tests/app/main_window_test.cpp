@@ -172,6 +172,25 @@ TEST_F(MainWindowTest, TheCatalogueCountsTheFormationsTheLoadedUnitsUse) {
     window->SendMessage(plat::WM_CLOSE);
 }
 
+// The popup warning stays in front of the program's windows while one of them is active, and
+// gives that up when the program loses the focus.
+TEST_F(MainWindowTest, ThePopupWarningIsTopMostWhileAWindowOfTheProgramIsActive) {
+    auto window = std::make_unique<DrivenMainWindow>("");
+    WarningManager* warnings = g_viewManager->warningManager();
+    ASSERT_NE(warnings, nullptr);
+    warnings->Show();
+    auto* popup = dynamic_cast<PopupWarningDialog*>(warnings->popup());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FALSE(popup->IsTopMost());
+    void* main = static_cast<plat::Window*>(window.get());
+    g_viewManager->OnWindowActivate(true, main);
+    EXPECT_TRUE(popup->IsTopMost());
+    g_viewManager->OnWindowActivate(false, main);
+    EXPECT_FALSE(popup->IsTopMost());
+    warnings->Close();
+    window->OnClose();
+}
+
 TEST_F(MainWindowTest, ADisruptionSetByHandPopsUpStopsTheClockAndRecovers) {
     auto window = std::make_unique<DrivenMainWindow>("");
     window->OnTimer(kSimTimerId);

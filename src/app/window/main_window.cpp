@@ -117,7 +117,9 @@ void InstallLayerWindowOps() {
     ops.showNormal = [](void* w) { AsWindow(w)->ShowWindow(plat::SW_SHOWNORMAL); };
     ops.minimize = [](void* w) { AsWindow(w)->ShowWindow(plat::SW_MINIMIZE); };
     ops.setTopMost = [](void* w, bool on) {
+        // The popup warning is a modeless dialog, not a frame.
         if (plat::FrameWindow* f = AsFrame(w)) f->SetTopMost(on);
+        else if (auto* d = dynamic_cast<plat::Dialog*>(AsWindow(w))) d->SetTopMost(on);
     };
     ops.bringToTop = [](void* w) {
         if (plat::FrameWindow* f = AsFrame(w)) f->BringWindowToTop();

@@ -505,6 +505,41 @@ TEST_F(DiaEditWindowTest, TheMenuFollowsTheModeAndTheDia) {
     EXPECT_EQ(g_dPatternCount, patterns);
 }
 
+TEST_F(DiaEditWindowTest, TheMenuBarOffersAgainWhatAnEarlierOpeningGreyed) {
+    // The window's own bar keeps its items between openings; each opening of a popup shows the
+    // state of that moment.
+    plat::Menu* bar = window_->GetMenu();
+    ASSERT_NE(bar, nullptr);
+    auto open = [&] {
+        for (int i = 0; i < bar->GetMenuItemCount(); ++i)
+            if (plat::Menu* popup = bar->GetSubMenu(i)) window_->OnInitMenuPopup(*popup, static_cast<unsigned>(i), false);
+    };
+    auto grey = [&](int id) { return (bar->GetMenuState(static_cast<unsigned>(id), plat::MF_BYCOMMAND) & plat::MF_GRAYED) != 0; };
+    open();  // no dia yet
+    const int kIds[] = {ID_DIAEDIT_INFO, ID_DIAEDIT_NEXT_OPERATION, ID_DIAEDIT_PREVIOUS_OPERATION, ID_DIAEDIT_END_OPERATION,
+                        ID_DIAEDIT_SELECT_NEXT_SAME, ID_DIAEDIT_NEW_NEXT_REVERSE};
+    for (int id : kIds) ASSERT_TRUE(grey(id)) << id;
+    int middle = 0;
+    const int d = ThroughDia(&middle);
+    ASSERT_NE(d, 0);
+    window_->OpenDia(d);
+    open();
+    for (int id : kIds) EXPECT_FALSE(grey(id)) << id;
+    EXPECT_TRUE(grey(ID_DIAEDIT_COMMIT));  // still, before a start
+    // And back: a dia that follows a pattern offers 解除, one that follows none greys it again.
+    const int p = g_dPatternCount + 1;
+    g_dPatterns[p] = DPattern{};
+    g_dPatterns[p].templateDiagram = d;
+    g_dPatternCount = p;
+    g_diagrams[d].appliedPattern = p;
+    open();
+    EXPECT_FALSE(grey(ID_DIAEDIT_PATTERN_CLEAR));
+    g_diagrams[d].appliedPattern = 0;
+    g_dPatternCount = p - 1;
+    open();
+    EXPECT_TRUE(grey(ID_DIAEDIT_PATTERN_CLEAR));
+}
+
 TEST_F(DiaEditWindowTest, RegisteringMakesAPatternOfACopyOrLeavesNothingOnCancel) {
     int middle = 0;
     const int d = ThroughDia(&middle);

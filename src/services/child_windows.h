@@ -122,6 +122,8 @@ public:
     virtual void AutoMeasureAndSet() = 0;
     virtual void SwitchPoint(int point) = 0;
     virtual void ShowDia(int /*dia*/) {}  // opens the dia for editing
+    // Opens the dia from its top row, also the one edited already (the controller's requests).
+    virtual void OpenDia(int dia) { ShowDia(dia); }
     // Calls of the dia-edit controller; the defaults do nothing (no edit begun: 0).
     virtual int BeginEdit(int /*train*/) { return 0; }  // the fix edit of the train's current dia
     // The replace edit of the train's operation by the chosen dia of an initial-dia table: the new

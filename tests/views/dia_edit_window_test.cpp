@@ -316,6 +316,29 @@ TEST_F(DiaEditWindowTest, KeysStoreStopTimesOpenNeighboursAndEscUnloads) {
     EXPECT_TRUE(boxes_->shown().empty() || boxes_->shown().back().caption != "運用変更確認");
 }
 
+TEST_F(DiaEditWindowTest, OpeningTheEditedDiaAgainStartsAtItsTopRow) {
+    int middle = 0;
+    const int d = ThroughDia(&middle);
+    ASSERT_NE(d, 0);
+    window_->OpenDia(d);
+    // 初期運用編集 twice: the second finds no dia before the first of the operation and opens
+    // that one again, from the top.
+    window_->OnCommand(ID_DIAEDIT_FIRST_OPERATION, 0);
+    const int first = window_->GetDia();
+    ASSERT_NE(first, 0);
+    window_->Redraw();
+    window_->OnKeyDown(plat::VK_DOWN, 1, 0);
+    ASSERT_GT(window_->firstShown(), 0);
+    window_->OnCommand(ID_DIAEDIT_FIRST_OPERATION, 0);
+    EXPECT_EQ(window_->GetDia(), first);
+    EXPECT_EQ(window_->firstShown(), 0);
+    // The controller's requests open it so too.
+    window_->OnKeyDown(plat::VK_DOWN, 1, 0);
+    ASSERT_GT(window_->firstShown(), 0);
+    controller_.ShowDiaForEdit(first);
+    EXPECT_EQ(window_->firstShown(), 0);
+}
+
 TEST_F(DiaEditWindowTest, ADiaThatFollowsAPatternShowsItsShortViewAndItsButtons) {
     int middle = 0;
     const int d = ThroughDia(&middle);

@@ -151,7 +151,7 @@ void DiaEditController::OpenDiaEditWindow() {
 }
 
 void DiaEditController::ShowDiaForEdit(int dia) {
-    if (diaEditWindow_) diaEditWindow_->ShowDia(dia);
+    if (diaEditWindow_) diaEditWindow_->OpenDia(dia);
     if (diagramWindow_) diagramWindow_->SelectDia(dia);
     RedrawAllViews();
 }

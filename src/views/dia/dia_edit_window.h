@@ -41,7 +41,7 @@ public:
     // The chosen operation copied once per unit of the train, the copies coupled; 0 when a copy failed.
     int CopyOperationForTrain(const Diagram* table, int count, int source);
 
-    void OpenDia(int dia);  // from the top row
+    void OpenDia(int dia) override;  // from the top row
     void SetDia(int dia);
     void CommitEdit();
     void CancelEdit();

@@ -129,6 +129,33 @@ TEST_F(StopListEdits, TheWalkAfterACommitEndsOnAWayThatRunsInACircle) {
     EXPECT_EQ(diaedit::RequestRoutesAhead(1), 4);
 }
 
+// During a run the rows up to where the train can still stop are fixed: a moving train that is
+// already past a station's stop position cannot stop there, so the next station is its reach.
+TEST_F(StopListEdits, TheFirstEditableEntryIsWhereTheTrainCanStillStop) {
+    AllocTrainTable(4);
+    g_trainCount = 1;
+    g_simStarted = 1;
+    const struct {
+        int state, rail, position, event, stopRail, firstEditable;
+    } kCases[] = {
+        {13, A1, 50, 0, B1, 0},   // before A1's stop position: it can still stop there
+        {13, A1, 150, 0, B1, 3},  // past it: B1 is the first place it can stop at
+        {13, B1, 150, 3, 0, 4},   // past the last stop position: nothing ahead can change
+        {0, A1, 150, 0, B1, 0},   // standing: everything from its current entry
+    };
+    for (const auto& k : kCases) {
+        Train& t = g_trains[1];
+        t = Train{};
+        t.diagram = 1;
+        t.event = At(k.event);
+        t.state = k.state;
+        t.headRail = k.rail;
+        t.headPosition = k.position;
+        t.stopRail = k.stopRail;
+        EXPECT_EQ(diaedit::FindFirstEditableEvent(1, 1), k.firstEditable) << k.rail << " at " << k.position;
+    }
+}
+
 // A name that runs over its field is cut before a whole character, never inside one.
 TEST_F(StopListEdits, PatternNamesAreCutOnCharacterBoundaries) {
     const struct {

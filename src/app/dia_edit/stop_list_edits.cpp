@@ -125,7 +125,8 @@ int FindFirstEditableEvent(int dia, int train) {
     if (current < 0) return -1;
     // How far the train runs before it can stop: the rail it reaches at its braking distance.
     int reach = 0;
-    if (t.state >= kMovingState && IsRailIndex(t.headRail)) {
+    const bool moving = t.state >= kMovingState && IsRailIndex(t.headRail);
+    if (moving) {
         int rail = t.headRail;
         int d = BrakingDistance(train) + (t.headPosition - g_rails[rail].length);
         for (int step = 0; d > 0 && step < g_railCount; ++step) {
@@ -135,13 +136,15 @@ int FindFirstEditableEvent(int dia, int train) {
             rail = next;
             d -= g_rails[rail].length;
         }
+        // No stop there (no target, or its stop position is already within the braking way): the
+        // reach is the next rail on that has a target.
         if (rail != t.stopRail &&
             (g_rails[rail].target == 0 || g_rails[rail].stopPosition <= g_rails[rail].length + d)) {
             int step = 0;
-            while (IsRailIndex(rail) && g_rails[rail].target == 0 && step++ < g_railCount) {
+            do {
                 const int next = std::abs(g_rails[rail].nextRail);
                 rail = IsRailIndex(next) ? next : 0;
-            }
+            } while (IsRailIndex(rail) && g_rails[rail].target == 0 && ++step < g_railCount);
         }
         reach = IsRailIndex(rail) ? rail : 0;
     }
@@ -162,7 +165,7 @@ int FindFirstEditableEvent(int dia, int train) {
     };
     int stop = -1;
     // A standing train can still change everything from its current entry on.
-    if (reach == 0) stop = current;
+    if (!moving) stop = current;
     for (int k = current; stop < 0 && k < fd.eventCapacity && fd.events[k].kind != DEV_END; ++k) {
         const int rail = fd.events[k].rail;
         if (!IsRailIndex(rail)) continue;

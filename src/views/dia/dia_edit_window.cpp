@@ -76,19 +76,6 @@ std::string PatternName(int p) { return p >= 1 && p <= g_dPatternCount ? g_dPatt
 
 bool ShiftHeld() { return plat::GetKeyState(plat::VK_SHIFT) < 0; }
 
-// Every command item of a menu-bar popup (and its sub-menus) available, as the frame's default:
-// the bar keeps its items from one opening to the next, and the menu rules only grey.
-void EnableAll(plat::Menu& menu) {
-    for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
-        if (plat::Menu* sub = menu.GetSubMenu(i)) {
-            EnableAll(*sub);
-            continue;
-        }
-        const int id = menu.GetMenuItemID(i);
-        if (id > 0) menu.EnableMenuItem(static_cast<unsigned>(id), plat::MF_BYCOMMAND | plat::MF_ENABLED);
-    }
-}
-
 // A dialog of the window, modal under its busy lock.
 template <class F>
 int UnderLock(F&& run) {
@@ -789,7 +776,9 @@ void DiaEditWindow::OnRButtonDown(unsigned, plat::Point p) {
 }
 
 void DiaEditWindow::OnInitMenuPopup(plat::Menu& m, unsigned, bool) {
-    EnableAll(m);
+    // The bar keeps its items from one opening to the next and the rules only grey: every item
+    // available first.
+    m.EnableAllCommands();
     auto grey = [&m](std::initializer_list<int> ids) {
         for (int id : ids) m.EnableMenuItem(static_cast<unsigned>(id), plat::MF_GRAYED);
     };

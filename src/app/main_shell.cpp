@@ -218,6 +218,8 @@ WindowRect MainShell::ConstructCore() {
     g_backupSettingsFileHook = &BackupSettingsFile;
     g_captionSources.diaName = [] { return g_diaName; };
     g_captionSources.passengerModel = [] { return g_passengerSetting.model; };
+    // The route-search debugging switch shows the behaviour model in place of the safety device.
+    g_captionSources.passengerModelShown = [] { return g_passengerSetting.debugRouteSearch; };
     g_captionSources.signalStopSeconds = [] { return g_rollbackStack ? g_rollbackStack->signalStopSeconds : 0; };
     g_captionSources.terminalDelaySeconds = [] { return g_rollbackStack ? g_rollbackStack->terminalDelaySeconds : 0; };
 

@@ -850,3 +850,36 @@ TEST_F(MainShellTest, InterlockingNeedsYardsThatHoldEveryPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+// DebugDijkstra puts the passenger behaviour model in the caption in place of the safety device.
+TEST_F(MainShellTest, TheRouteSearchSwitchShowsTheBehaviourModelInTheCaption) {
+    struct Case {
+        const char* useDijkstra;
+        const char* debugDijkstra;
+        const char* shown;
+        const char* hidden;
+    };
+    const Case cases[] = {
+        {"1", "1", "  旅客行動：ダイクストラ", "保安装置："},
+        {"0", "1", "  旅客行動：従来", "保安装置："},
+        {"1", "0", "  保安装置：", "旅客行動"},
+    };
+    const std::string ini = Internal(data_ / "qvex.ini");
+    for (const Case& c : cases) {
+        shell_.reset();
+        plat::WritePrivateProfileString("Setting", "UseDijkstra", c.useDijkstra, ini.c_str());
+        plat::WritePrivateProfileString("Setting", "DebugDijkstra", c.debugDijkstra, ini.c_str());
+        RecordingShell& s = Make();
+        s.OnSimTimer(kSimTimerId);
+        ASSERT_NE(nullptr, g_windowTitle);
+        const std::string caption = g_windowTitle->caption();
+        EXPECT_NE(std::string::npos, caption.find(c.shown)) << c.useDijkstra << c.debugDijkstra;
+        EXPECT_EQ(std::string::npos, caption.find(c.hidden)) << c.useDijkstra << c.debugDijkstra;
+    }
+}
+
+}  // namespace

@@ -761,6 +761,7 @@ void MainShell::RelinkDiaEditWindow() {
     vm.LinkDisplayWindows();
     if (diaEditController_) diaEditController_->SetWindows(vm.diagramWindow(), vm.diaEditWindow(), vm.timetableWindow());
     if (BoardWindowBase* b = vm.boardWindow()) b->SetDiaEditLinks(vm.diaEditController(), vm.diaEditWindow());
+    if (TimetableWindowBase* t = vm.timetableWindow()) t->LinkDiaEditWindow(vm.diaEditWindow());
 }
 
 void MainShell::CloseNamedWindow(int window) {

@@ -147,6 +147,8 @@ public:
     virtual void Redraw() = 0;
     virtual void ApplyDisplayTarget() = 0;
     virtual void ScrollToDia(int /*dia*/) {}  // to the dia's column
+    // The dia edit window it opens and shows dias in (null while there is none).
+    virtual void LinkDiaEditWindow(DiaEditWindowBase* /*diaEdit*/) {}
 };
 
 class LogWindowBase : public ViewWindow {

@@ -92,3 +92,30 @@ TEST_F(MainWindowTimetable, PassengerGraphSwitchesOnlyToItsDisplayTargets) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+// The timetable's ダイヤ編集 opens the dia edit window whenever it is closed, also after the user
+// closed it once.
+TEST_F(MainWindowTimetable, OpenDiaEditOpensTheDiaEditWindowAgainAfterItWasClosed) {
+    auto window = std::make_unique<DrivenMainWindow>("");
+    window->OnTimer(kSimTimerId);
+    ASSERT_TRUE(window->OnCommand(ID_WINDOW_TIMETABLE, 0));
+    auto* tt = dynamic_cast<views::TimeTableWindow*>(g_viewManager->timetableWindow());
+    ASSERT_NE(nullptr, tt);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(nullptr, g_viewManager->diaEditWindow());
+        tt->OnCommand(ID_TIMETABLE_OPEN_DIA_EDIT, 0);
+        plat::Application::ProcessEvents();
+        EXPECT_NE(nullptr, g_viewManager->diaEditWindow());
+        window->SendMessage(kMsgDiaEditWindowClosed);
+        plat::Application::ProcessEvents();
+    }
+    window->SendMessage(plat::WM_CLOSE);
+    window.reset();
+}
+
+}  // namespace

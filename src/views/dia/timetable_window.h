@@ -32,6 +32,7 @@ public:
     void Redraw() override;
     void ApplyDisplayTarget() override;
     void ScrollToDia(int dia) override { ShowTrain(dia); }
+    void LinkDiaEditWindow(DiaEditWindowBase* diaEdit) override { diaEdit_ = diaEdit; }
     void ShowTrain(int dia);
 
     void SelectDia(int dia, bool clearCell);

@@ -3,6 +3,7 @@
 #include <climits>
 #include <vector>
 
+#include "app/dia_edit/dia_edit_controller.h"
 #include "model/map_setting.h"
 #include "model/train.h"
 #include "platform/ui/ui_types.h"
@@ -251,11 +252,12 @@ TEST_F(DiagramLine, CouplingLoopsAreCutAndOffsetsCountTheFrontChain) {
 
 TEST_F(DiagramLine, EmphasisMarksThePlanDiasTheChangedOnesCameFrom) {
     // Plan dias 1 -> 2 of unit 1; dia 3 is a copy of 1 made in a run and dia 4 a copy of that
-    // copy, now the unit's current dia and leading on to 2.
-    for (int d = 1; d <= 4; ++d) Dia(d, Hm(6, 0), Hm(6, 10), Hm(6, 10), Hm(6, 20));
+    // copy (both made as the dia edits make them), now the unit's current dia and leading on to 2.
+    for (int d = 1; d <= 2; ++d) Dia(d, Hm(6, 0), Hm(6, 10), Hm(6, 10), Hm(6, 20));
     diatest::Chain({1, 2});
-    g_diagrams[3].sourceDiagram = 1;
-    g_diagrams[4].sourceDiagram = 3;
+    DiaEditController controller(nullptr, nullptr);
+    ASSERT_EQ(3, controller.CopyDiaFrom(g_diagrams, 1));
+    ASSERT_EQ(4, controller.CopyDiaFrom(g_diagrams, 3));
     g_diagrams[4].nextDiagram = 2;
     diatest::MakeUnits(1);
     g_units[1].diagram = 4;
@@ -268,9 +270,9 @@ TEST_F(DiagramLine, EmphasisMarksThePlanDiasTheChangedOnesCameFrom) {
     EXPECT_EQ(1, DiagramView::RootOfChangeChain(4));
     EXPECT_EQ(2, DiagramView::RootOfChangeChain(2));  // no copy: its own root
     EXPECT_EQ(0, DiagramView::RootOfChangeChain(0));
-    g_diagrams[2].sourceDiagram = -2;  // neither saved nor drawn: not followed
+    g_diagrams[2].editLink = -2;  // neither saved nor drawn: not followed
     EXPECT_EQ(2, DiagramView::RootOfChangeChain(2));
-    g_diagrams[2].sourceDiagram = 0;
+    g_diagrams[2].editLink = 0;
 
     view.flags.ViewEmphasisMode = 2;
     view.BuildEmphasis(1, 0, 1);  // in a run: the roots of the current dia and the ones after it

@@ -282,10 +282,10 @@ bool DiagramView::IsShownPlanDia(const Diagram& d) const {
 
 int DiagramView::RootOfChangeChain(int d) {
     if (!IsDiagramIndex(d)) return 0;
-    // Copies of copies lead back over their source dias; a source that is 0 or negative (a dia
-    // neither saved nor drawn) ends the walk at d.
+    // Copies of copies lead back over their source dias (the link a copy keeps to the dia it was
+    // made from); a source that is 0 or negative (a dia neither saved nor drawn) ends the walk at d.
     for (int guard = 0; guard < g_diagramCount; ++guard) {
-        const int source = g_diagrams[d].sourceDiagram;
+        const int source = g_diagrams[d].editLink;
         if (!IsDiagramIndex(source)) break;
         d = source;
     }

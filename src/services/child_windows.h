@@ -140,6 +140,8 @@ public:
     virtual void OnPlayMode() = 0;
     virtual void OnEditMode() = 0;
     virtual void FocusDia(int /*dia*/) {}  // selects the dia and scrolls to it
+    virtual void SetSelectedDia(int /*dia*/) {}  // stores the selection, nothing else
+    virtual void ScrollToDia(int /*dia*/) {}     // the dia's mean time to the middle
 };
 
 class TimetableWindowBase : public ViewWindow {

@@ -51,7 +51,9 @@ public:
     void OnPlayMode() override {}
     void OnEditMode() override {}
     void FocusDia(int dia) override { focused = dia; }
-    int selected = 0, focused = 0;
+    void SetSelectedDia(int dia) override { marked = dia; }
+    void ScrollToDia(int dia) override { scrolled = dia; }
+    int selected = 0, focused = 0, marked = 0, scrolled = 0;
 };
 
 class RecordingTimetable : public TimetableWindowBase {

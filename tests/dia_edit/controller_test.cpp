@@ -141,7 +141,8 @@ TEST_F(ControllerTest, FocusAndShowReachTheLinkedWindows) {
     EXPECT_EQ(timetable.scrolled, 3);
     controller_.ShowDiaForEdit(2);
     EXPECT_EQ(diaEdit.opened, 2);
-    EXPECT_EQ(diagram.selected, 2);
+    EXPECT_EQ(diagram.marked, 2);
+    EXPECT_EQ(diagram.selected, 0);  // the mark only, not the diagram's own selection
 }
 
 TEST_F(ControllerTest, RecomputeTimesFollowsTheRunningTimes) {

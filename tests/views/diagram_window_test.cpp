@@ -2,6 +2,7 @@
 // noon, selection and dragging, printing to PDF and the clipboard.
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "platform/ui/print.h"
 #include "resources/command_ids.h"
 #include "services/busy_lock.h"
+#include "services/window_ops.h"
 #include "sim/running_helpers.h"
 #include "storage/snapshot.h"
 #include "app/dia_edit/dia_edit_controller.h"
@@ -588,6 +590,66 @@ TEST_F(DiagramWindowTest, ThePopupPassIsAnEditOfTheDiaLikeTheOthers) {
     plat::Menu::SetPopupResponder(nullptr);
     EXPECT_EQ(before + 1, passes());
     EXPECT_EQ(1, g_dataModified);
+    vm_.SetDiaEditController(nullptr);
+}
+
+// 選択ダイヤ編集 and 選択ダイヤ表示 bring the chosen dia to the middle of the graph; viewing one
+// during a run only scrolls and asks the main window to open nothing.
+TEST_F(DiagramWindowTest, TheSelectDiaCommandsScrollToTheChosenDia) {
+    DiaEditController controller(nullptr, &vm_);
+    vm_.SetDiaEditController(&controller);
+    std::vector<unsigned> sent;
+    WindowOps ops = GetWindowOps();
+    ops.sendMessage = [&](void*, unsigned message, std::uintptr_t, std::intptr_t) -> std::intptr_t {
+        sent.push_back(message);
+        return 0;
+    };
+    const WindowOps previous = SetWindowOps(ops);
+    plat::FrameWindow main;
+    ASSERT_TRUE(main.Create("main", plat::WS_OVERLAPPEDWINDOW, plat::Rect{0, 0, 200, 100}));
+    struct Closer {  // the diagram goes before the window that owns it
+        std::unique_ptr<DiaGramWindow>& w;
+        WindowOps ops;
+        ~Closer() {
+            w.reset();
+            SetWindowOps(ops);
+        }
+    } closer{window_, previous};
+    window_.reset(views::OpenDiagramWindow(&main, &vm_));
+    window_->ShowWindow(plat::SW_SHOW);
+    window_->MoveWindow(plat::Rect{0, 0, 1200, 800});
+    plat::Application::ProcessEvents();
+    views::DiagramView& v = window_->view();
+    controller.SetWindows(window_.get(), nullptr, nullptr);
+    // The dia that runs last in the day, far from the morning on the screen.
+    ComputeDiagramMeanTimes();
+    int chosen = 0;
+    for (int d = 1; d <= g_diagramCount; ++d)
+        if (v.IsShownPlanDia(g_diagrams[d]) && (!chosen || g_diagrams[d].meanTime > g_diagrams[chosen].meanTime)) chosen = d;
+    ASSERT_NE(0, chosen);
+    controller.dialogs().diaSelect = [&](PtrIntPair, DiaEditDialogs::Select& r) {
+        r.chosen = chosen;
+        return static_cast<int>(plat::IDOK);
+    };
+    const int visible = v.VisibleMinutes();
+    const int middle = std::clamp(g_diagrams[chosen].meanTime / 60 - visible / 2, 0, views::kDiagramMaxMinute - visible + 1);
+    const struct {
+        int command, started, selected;
+    } kCases[] = {{ID_DIAGRAM_EDIT_SELECT_DIA, 0, chosen}, {ID_DIAGRAM_VIEW_SELECT_DIA, 1, 0}};
+    for (const auto& c : kCases) {
+        window_->SetSelectedDia(0);
+        v.Scroll(plat::SB_THUMBPOSITION, 300);
+        ASSERT_NE(middle, v.scrollPos);
+        g_simStarted = c.started;
+        sent.clear();
+        window_->OnCommand(static_cast<unsigned>(c.command), 0);
+        g_simStarted = 0;
+        EXPECT_EQ(middle, v.scrollPos) << c.command;
+        EXPECT_EQ(c.selected, v.selectedDia) << c.command;
+        if (c.started) {
+            EXPECT_TRUE(sent.empty()) << c.command;
+        }
+    }
     vm_.SetDiaEditController(nullptr);
 }
 

@@ -152,7 +152,8 @@ void DiaEditController::OpenDiaEditWindow() {
 
 void DiaEditController::ShowDiaForEdit(int dia) {
     if (diaEditWindow_) diaEditWindow_->OpenDia(dia);
-    if (diagramWindow_) diagramWindow_->SelectDia(dia);
+    // Only the mark: the diagram's own selection would open the dia again and ask its questions twice.
+    if (diagramWindow_) diagramWindow_->SetSelectedDia(dia);
     RedrawAllViews();
 }
 

@@ -671,7 +671,7 @@ void DiaEditController::EditSelectDia(PtrIntPair owner) {
     ShowDiaForEdit(request.chosen);
     if (diagramWindow_) {
         ComputeDiagramMeanTimes();
-        diagramWindow_->FocusDia(request.chosen);
+        diagramWindow_->ScrollToDia(request.chosen);
     }
 }
 
@@ -681,9 +681,10 @@ void DiaEditController::ViewSelectDia(PtrIntPair owner) {
     request.count = g_diagramCount;
     request.mode = 4;
     if (RunSelectDialog(owner, request) != plat::IDOK || !request.chosen) return;
+    // Only a scroll: selecting a dia in the diagram would open it for editing in the middle of a run.
     if (diagramWindow_) {
         ComputeDiagramMeanTimes();
-        diagramWindow_->FocusDia(request.chosen);
+        diagramWindow_->ScrollToDia(request.chosen);
     }
 }
 

@@ -41,9 +41,10 @@ public:
     void OnPlayMode() override { SwitchMode(kDiagramPlay); }
     void OnEditMode() override { SwitchMode(kDiagramEdit); }
     void FocusDia(int dia) override;
+    void SetSelectedDia(int dia) override { view_.selectedDia = dia; }
+    void ScrollToDia(int dia) override;
 
     int SelectDiaChecked(int dia);  // 1 done, 0 refused
-    void ScrollToDia(int dia);
     void SwitchMode(int mode);
     void LoadSettings(plat::Rect* rect);
     void SaveSettings();

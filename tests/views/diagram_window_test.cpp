@@ -371,6 +371,30 @@ TEST_F(DiagramOutput, CopiesABitmapAndAVectorPictureToTheClipboard) {
     plat::Dialog::SetModalHook(nullptr);
 }
 
+// A print or a copy lays the rows out at the size of its page or picture; afterwards the window's
+// rows and name column are its own again, so a click finds the station and the dia under it.
+TEST_F(DiagramOutput, AfterAPrintOrACopyTheRowsAreTheWindowsOwn) {
+    DiaGramWindow& w = Open(900, 600);
+    views::DiagramView& v = w.view();
+    auto rows = [] {
+        std::vector<int> r;
+        for (int t = 1; t <= g_targetCount; ++t) r.push_back(views::DiagramView::RowY(t));
+        return r;
+    };
+    const std::vector<int> before = rows();
+    const int nameColumn = v.nameColumn;
+    plat::WritePrivateProfileString("DiaGramCopyFigureClip", "SizeX", "1800", ini_.c_str());
+    plat::WritePrivateProfileString("DiaGramCopyFigureClip", "SizeY", "1600", ini_.c_str());
+    w.printerSetup().UsePdfFile(temp_.In("rows.pdf"));
+    plat::Dialog::SetModalHook([](plat::Dialog& d) { d.ClickDlgButton(plat::IDOK); });
+    for (int command : {ID_DIAGRAM_COPY, ID_DIAGRAM_PRINT}) {
+        w.OnCommand(static_cast<unsigned>(command), 0);
+        EXPECT_EQ(before, rows()) << command;
+        EXPECT_EQ(nameColumn, v.nameColumn) << command;
+    }
+    plat::Dialog::SetModalHook(nullptr);
+}
+
 TEST_F(DiagramOutput, ASelectionRefusedDuringADragPutsTheTimesBack) {
     BusyLock lock(nullptr);
     g_busyLock = &lock;

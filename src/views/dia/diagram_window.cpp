@@ -471,7 +471,9 @@ bool DiaGramWindow::OnCommand(unsigned id, int) {
             if (answer == plat::IDOK && c) c->RedrawAllViews();
             break;
         }
-        case ID_DIAGRAM_PRINT: Print(); return true;
+        // The page or picture laid out the station rows and the name column at its own size: the
+        // window lays them out again before a click reads them.
+        case ID_DIAGRAM_PRINT: Print(); break;
         case ID_DIAGRAM_PRINT_PAGE_SETTING:
         case ID_DIAGRAM_DISPLAY_PAGE_SETTING: {
             const int kind = cmd == ID_DIAGRAM_PRINT_PAGE_SETTING ? 2 : 0;
@@ -489,7 +491,7 @@ bool DiaGramWindow::OnCommand(unsigned id, int) {
             view_.Scroll(plat::SB_THUMBPOSITION, view_.timeStart / 60);
             break;
         }
-        case ID_DIAGRAM_COPY: CopyToClipboard(); return true;
+        case ID_DIAGRAM_COPY: CopyToClipboard(); break;
         case ID_DIAGRAM_PAPER_SETTING: {
             BusyHold hold(g_busyLock, kKindDiagramWindow);
             plat::PrintDialog dialog(this, printer_, true);

@@ -677,6 +677,47 @@ TEST_F(DiagramWindowTest, TheSelectDiaCommandsScrollToTheChosenDia) {
     vm_.SetDiaEditController(nullptr);
 }
 
+// 終着 on a departure that cannot end the dia (it has a coupling partner) is refused with its
+// message and leaves the departure as it was.
+TEST_F(DiagramWindowTest, ARefusedEndOfTheDiaLeavesTheDepartureAsItWas) {
+    DiaEditController controller(nullptr, &vm_);
+    vm_.SetDiaEditController(&controller);
+    DiaGramWindow& w = OpenOnTheMorning();
+    views::DiagramView& v = w.view();
+    int d = 0, at = -1;
+    for (int i = 1; i <= g_diagramCount && !d; ++i) {
+        const Diagram& dg = g_diagrams[i];
+        if (!v.IsShownPlanDia(dg) || !dg.events || !dg.unit || dg.appliedPattern) continue;
+        for (int k = 2; dg.events[k].kind != DEV_END && dg.events[k + 1].kind != DEV_END; ++k) {
+            const DEvent& e = dg.events[k];
+            const int y = v.RowYOfRail(e.rail);
+            if (y == 0 || e.kind != DEV_DEPARTURE || dg.events[k - 1].rail == e.rail || dg.events[k + 1].rail == e.rail)
+                continue;
+            bool alone = true;
+            for (int j = 0; j < k; ++j) alone = alone && v.RowYOfRail(dg.events[j].rail) != y;
+            if (alone) d = i, at = k;
+            break;
+        }
+    }
+    ASSERT_NE(0, d);
+    g_diagrams[d].coupleOnto = d == 1 ? 2 : 1;
+    const DEvent before = g_diagrams[d].events[at];
+    const int entries = DEventListLength(&g_diagrams[d]);
+    w.SelectDia(d);
+    plat::Menu::SetPopupResponder([](plat::Menu&, plat::Point) { return static_cast<int>(ID_DIAGRAM_TERMINAL); });
+    w.OnRButtonDown(0, plat::Point{v.graphLeft + v.nameColumn + 10, v.RowYOfRail(before.rail)});
+    plat::Application::ProcessEvents();
+    plat::Menu::SetPopupResponder(nullptr);
+    ASSERT_FALSE(boxes_->shown().empty());
+    EXPECT_EQ("終着にした場合に、併結できません。", boxes_->shown().back().text);
+    const DEvent& after = g_diagrams[d].events[at];
+    EXPECT_EQ(DEV_DEPARTURE, after.kind);
+    EXPECT_EQ(before.time, after.time);
+    EXPECT_EQ(entries, DEventListLength(&g_diagrams[d]));
+    g_diagrams[d].coupleOnto = 0;
+    vm_.SetDiaEditController(nullptr);
+}
+
 TEST_F(DiagramWindowTest, DisplayTargetAndExtractionComeFromTheirDialogs) {
     DiaEditController controller(nullptr, &vm_);
     InstallDiaEditDialogs(controller, "");

@@ -527,11 +527,14 @@ bool DiaGramWindow::OnCommand(unsigned id, int) {
         case ID_DIAGRAM_TERMINAL:
             if (c && contextEvent_) {
                 // The dia ends here: a departure becomes the arrival, a standard stop earlier.
-                if (contextEvent_->kind == DEV_DEPARTURE) {
+                const DEvent kept = *contextEvent_;
+                const bool turned = contextEvent_->kind == DEV_DEPARTURE;
+                if (turned) {
                     contextEvent_->kind = DEV_ARRIVAL;
                     if (contextEvent_->time) contextEvent_->time -= LookupStopTime(g_stopTimes, 0, contextEvent_->rail, 0);
                 }
-                diaedit::MakeTerminal(*c, view_.selectedDia, contextEvent_, Ref());
+                // A refused end (coupling, consist length) leaves the departure as it was.
+                if (!diaedit::MakeTerminal(*c, view_.selectedDia, contextEvent_, Ref()) && turned) *contextEvent_ = kept;
             }
             if (DiaEdit()) DiaEdit()->Redraw();
             break;

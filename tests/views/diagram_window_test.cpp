@@ -176,6 +176,38 @@ TEST_F(DiagramWindowTest, ARunningDayAtNoonFollowsTheClockAndDrawsTheResults) {
     Keep(w, "diagram_noon");
 }
 
+// During a run the extraction filters the plan dias of the initial table and the recorded dias
+// too: a target that no dia runs through leaves no dia on the graph.
+TEST_F(DiagramWindowTest, TheExtractionFiltersThePlanAndResultDiasOfARun) {
+    const DayRunResult r = RunDay(vm_, 12 * 3600);
+    ASSERT_TRUE(r.started);
+    DiaEditController controller(nullptr, &vm_);
+    vm_.SetDiaEditController(&controller);
+    DiaGramWindow& w = Open();
+    w.OnPlayMode();
+    views::DiagramView& v = w.view();
+    v.timeStart = 9 * 3600, v.timeEnd = 12 * 3600, v.scrollPos = 540;
+    // The colours of the plan layer (the train types') and of the result layer.
+    std::vector<plat::COLORREF> colours{plat::RGB(255, 0, 255)};
+    for (int d = 1; d <= g_initialDiagramCount; ++d)
+        if (g_initialDiagrams[d].dType >= 0 && g_initialDiagrams[d].dType < kDTypeSlots)
+            colours.push_back(g_dTypes[g_initialDiagrams[d].dType].lineStyle.colour & 0xFFFFFF);
+    auto diaInk = [&] {
+        w.Relayout();
+        const plat::Bitmap& b = w.BackBuffer();
+        int n = 0;
+        for (int y = v.graphTop + v.topMargin; y < v.graphBottom; ++y)
+            for (int x = v.graphLeft + v.nameColumn; x < v.graphRight; ++x)
+                n += std::find(colours.begin(), colours.end(), b.GetPixel(x, y) & 0xFFFFFF) != colours.end();
+        return n;
+    };
+    EXPECT_GT(diaInk(), 1000);
+    controller.SetExtraction(g_targetCount + 1, 1);  // shown only when running through it
+    EXPECT_EQ(0, diaInk());
+    EXPECT_NE(std::string::npos, w.GetWindowText().find("【抽出表示】"));
+    vm_.SetDiaEditController(nullptr);
+}
+
 TEST_F(DiagramWindowTest, KeysScrollZoomAndSwitchTheDisplayTarget) {
     DiaGramWindow& w = Open();
     views::DiagramView& v = w.view();

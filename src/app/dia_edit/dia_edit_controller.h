@@ -179,6 +179,8 @@ public:
     int ShowExtraction(PtrIntPair owner);
     bool IsExtractionOn() const { return extractionMode_ != 0; }
     bool ExtractionShowsDia(int dia) const;
+    // The same test on a stop list of any dia table (plan dias of a run, recorded dias); null: no list.
+    bool ExtractionShowsEvents(const DEvent* events) const;
     int extractionTarget() const { return extractionTarget_; }
     int extractionMode() const { return extractionMode_; }
     void SetExtraction(int target, int mode) {

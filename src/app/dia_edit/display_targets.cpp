@@ -125,10 +125,14 @@ int DiaEditController::ShowExtraction(PtrIntPair owner) {
 }
 
 bool DiaEditController::ExtractionShowsDia(int d) const {
+    return ExtractionShowsEvents(InUse(d) ? g_diagrams[d].events : nullptr);
+}
+
+bool DiaEditController::ExtractionShowsEvents(const DEvent* events) const {
     const int mode = extractionMode_;
     if (mode == 0) return true;
-    if (InUse(d)) {
-        for (const DEvent* e = g_diagrams[d].events; e->kind != DEV_END; ++e) {
+    if (events) {
+        for (const DEvent* e = events; e->kind != DEV_END; ++e) {
             if (RailTarget(e->rail) != extractionTarget_) continue;
             if (mode == 1) return true;
             if (mode == 2) return false;

@@ -105,7 +105,9 @@ void DrawOneDia(DiagramView& v, plat::DC& dc, Diagram* table, int count, int d, 
     Diagram& dg = table[d];
     if (dg.direction == 0 || !dg.events) return;
     RepairCouplingCycle(table, count, d);
-    if (v.controller && layer != kLayerResult && table == g_diagrams && !v.controller->ExtractionShowsDia(d)) return;
+    // Every layer is filtered by the dia's own stops: the plan dias of a run and the recorded
+    // dias are no records of the live table.
+    if (v.controller && !v.controller->ExtractionShowsEvents(dg.events)) return;
     if (!v.DirectionShown(dg.direction)) return;
     const int offset = v.CouplingOffset(table, count, d);
     const DType* type = dg.dType >= 0 && dg.dType < kDTypeSlots ? &g_dTypes[dg.dType] : nullptr;

@@ -29,6 +29,7 @@
 #include "views/dia/diagram_window.h"
 #include "views/diagram_fixture.h"
 #include "views/sample_line_fixture.h"
+#include "scripted_shell.h"
 
 namespace {
 
@@ -747,6 +748,49 @@ TEST_F(DiagramWindowTest, ARefusedEndOfTheDiaLeavesTheDepartureAsItWas) {
     EXPECT_EQ(before.time, after.time);
     EXPECT_EQ(entries, DEventListLength(&g_diagrams[d]));
     g_diagrams[d].coupleOnto = 0;
+    vm_.SetDiaEditController(nullptr);
+}
+
+// 停車－発車時刻 on a lone departure gives the place an arrival and asks for the departure time,
+// also when the new arrival makes the list move (a list filled to its room).
+TEST_F(DiagramWindowTest, TheDepartureTimeItemAsksForTheTimeAfterTheListMoved) {
+    DiaEditController controller(nullptr, &vm_);
+    vm_.SetDiaEditController(&controller);
+    ScriptedShell shell;
+    vm_.SetMainWindow(&shell);
+    DiaGramWindow& w = OpenOnTheMorning();
+    views::DiagramView& v = w.view();
+    int d = 0, at = -1;
+    for (int i = 1; i <= g_diagramCount && !d; ++i) {
+        const Diagram& dg = g_diagrams[i];
+        if (!v.IsShownPlanDia(dg) || !dg.events || !dg.unit || dg.appliedPattern || dg.coupleOnto || dg.coupleRear) continue;
+        for (int k = 2; dg.events[k].kind != DEV_END && dg.events[k + 1].kind != DEV_END; ++k) {
+            const DEvent& e = dg.events[k];
+            const int y = v.RowYOfRail(e.rail);
+            if (y == 0 || e.kind != DEV_DEPARTURE || dg.events[k - 1].rail == e.rail || dg.events[k + 1].rail == e.rail)
+                continue;
+            bool alone = true;
+            for (int j = 0; j < k; ++j) alone = alone && v.RowYOfRail(dg.events[j].rail) != y;
+            if (alone) d = i, at = k;
+            break;
+        }
+    }
+    ASSERT_NE(0, d);
+    g_diagrams[d].eventCapacity = DEventListLength(&g_diagrams[d]);  // no room for one more entry
+    const int rail = g_diagrams[d].events[at].rail;
+    int asked = -1;
+    shell.eventTimeDialog = [&](void*, DEvent* e) {
+        asked = static_cast<int>(e - g_diagrams[d].events);
+        return 0;
+    };
+    w.SelectDia(d);
+    plat::Menu::SetPopupResponder([](plat::Menu&, plat::Point) { return static_cast<int>(ID_DIAGRAM_STOP_TIME); });
+    w.OnRButtonDown(0, plat::Point{v.graphLeft + v.nameColumn + 10, v.RowYOfRail(rail)});
+    plat::Application::ProcessEvents();
+    plat::Menu::SetPopupResponder(nullptr);
+    EXPECT_EQ(DEV_ARRIVAL, g_diagrams[d].events[at].kind);
+    EXPECT_EQ(at + 1, asked);  // the place's departure
+    vm_.SetMainWindow(nullptr);
     vm_.SetDiaEditController(nullptr);
 }
 

@@ -518,9 +518,13 @@ bool DiaGramWindow::OnCommand(unsigned id, int) {
             break;
         case ID_DIAGRAM_STOP_TIME:
             if (c && contextEvent_) {
-                // An arrival stop first, then its departure time from the time dialog.
-                diaedit::MakeArrivalStop(*c, view_.selectedDia, contextEvent_, Ref());
-                diaedit::SetDepartureTimeAt(*c, view_.selectedDia, contextEvent_, Ref());
+                // An arrival stop first, then its departure time from the time dialog. The new
+                // arrival may move the list, so the entry is found again by its position.
+                const int d = view_.selectedDia;
+                const long at = IsDiagramIndex(d) && g_diagrams[d].events ? contextEvent_ - g_diagrams[d].events : -1;
+                diaedit::MakeArrivalStop(*c, d, contextEvent_, Ref());
+                if (at >= 0 && g_diagrams[d].events) contextEvent_ = g_diagrams[d].events + at;
+                diaedit::SetDepartureTimeAt(*c, d, contextEvent_, Ref());
             }
             if (DiaEdit()) DiaEdit()->Redraw();
             break;

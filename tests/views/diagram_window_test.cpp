@@ -73,6 +73,29 @@ protected:
         w.Relayout();
         return w;
     }
+    // A plan dia of a unit, following no pattern (and, when asked, coupled to none), with a
+    // departure alone at its place in the middle of the dia, on a shown row that no earlier entry
+    // of the dia is drawn on: the dia, and the entry's index in *at; 0 when there is none.
+    int FindLoneMiddleDeparture(bool uncoupled, int* at) const {
+        const views::DiagramView& v = window_->view();
+        for (int i = 1; i <= g_diagramCount; ++i) {
+            const Diagram& dg = g_diagrams[i];
+            if (!v.IsShownPlanDia(dg) || !dg.events || !dg.unit || dg.appliedPattern) continue;
+            if (uncoupled && (dg.coupleOnto || dg.coupleRear)) continue;
+            for (int k = 2; dg.events[k].kind != DEV_END && dg.events[k + 1].kind != DEV_END; ++k) {
+                const DEvent& e = dg.events[k];
+                const int y = v.RowYOfRail(e.rail);
+                if (y == 0 || e.kind != DEV_DEPARTURE || dg.events[k - 1].rail == e.rail || dg.events[k + 1].rail == e.rail)
+                    continue;
+                bool alone = true;
+                for (int j = 0; j < k; ++j) alone = alone && v.RowYOfRail(dg.events[j].rail) != y;
+                if (!alone) break;
+                *at = k;
+                return i;
+            }
+        }
+        return 0;
+    }
     // Selects the dia FindDrawnDia finds (into *d) and gives the line drawn for it.
     Recorder SelectDrawnDia(DiaGramWindow& w, int* d) {
         Recorder rec;
@@ -717,21 +740,8 @@ TEST_F(DiagramWindowTest, ARefusedEndOfTheDiaLeavesTheDepartureAsItWas) {
     vm_.SetDiaEditController(&controller);
     DiaGramWindow& w = OpenOnTheMorning();
     views::DiagramView& v = w.view();
-    int d = 0, at = -1;
-    for (int i = 1; i <= g_diagramCount && !d; ++i) {
-        const Diagram& dg = g_diagrams[i];
-        if (!v.IsShownPlanDia(dg) || !dg.events || !dg.unit || dg.appliedPattern) continue;
-        for (int k = 2; dg.events[k].kind != DEV_END && dg.events[k + 1].kind != DEV_END; ++k) {
-            const DEvent& e = dg.events[k];
-            const int y = v.RowYOfRail(e.rail);
-            if (y == 0 || e.kind != DEV_DEPARTURE || dg.events[k - 1].rail == e.rail || dg.events[k + 1].rail == e.rail)
-                continue;
-            bool alone = true;
-            for (int j = 0; j < k; ++j) alone = alone && v.RowYOfRail(dg.events[j].rail) != y;
-            if (alone) d = i, at = k;
-            break;
-        }
-    }
+    int at = -1;
+    const int d = FindLoneMiddleDeparture(false, &at);
     ASSERT_NE(0, d);
     g_diagrams[d].coupleOnto = d == 1 ? 2 : 1;
     const DEvent before = g_diagrams[d].events[at];
@@ -760,21 +770,8 @@ TEST_F(DiagramWindowTest, TheDepartureTimeItemAsksForTheTimeAfterTheListMoved) {
     vm_.SetMainWindow(&shell);
     DiaGramWindow& w = OpenOnTheMorning();
     views::DiagramView& v = w.view();
-    int d = 0, at = -1;
-    for (int i = 1; i <= g_diagramCount && !d; ++i) {
-        const Diagram& dg = g_diagrams[i];
-        if (!v.IsShownPlanDia(dg) || !dg.events || !dg.unit || dg.appliedPattern || dg.coupleOnto || dg.coupleRear) continue;
-        for (int k = 2; dg.events[k].kind != DEV_END && dg.events[k + 1].kind != DEV_END; ++k) {
-            const DEvent& e = dg.events[k];
-            const int y = v.RowYOfRail(e.rail);
-            if (y == 0 || e.kind != DEV_DEPARTURE || dg.events[k - 1].rail == e.rail || dg.events[k + 1].rail == e.rail)
-                continue;
-            bool alone = true;
-            for (int j = 0; j < k; ++j) alone = alone && v.RowYOfRail(dg.events[j].rail) != y;
-            if (alone) d = i, at = k;
-            break;
-        }
-    }
+    int at = -1;
+    const int d = FindLoneMiddleDeparture(true, &at);
     ASSERT_NE(0, d);
     g_diagrams[d].eventCapacity = DEventListLength(&g_diagrams[d]);  // no room for one more entry
     const int rail = g_diagrams[d].events[at].rail;

@@ -290,9 +290,20 @@ void DeleteSeriesAt(int i) {
             if (g_units[u].series == j + 1) g_units[u].series = j;
         for (int v = 1; v <= g_velocityCount && v < kVelocitySlots; ++v)
             if (g_velocities[v].measuringSeries == j + 1) g_velocities[v].measuringSeries = j;
-        CopySeries(&g_series[j], &g_series[j + 1]);
+        // The tables move with their series instead of being copied: the trains borrow them
+        // (RecalcTrainPerformance), and a copy would leave the trains of every moved series
+        // pointing at freed arrays.
+        Series& dst = g_series[j];
+        Series& src = g_series[j + 1];
+        FreeSeriesTables(&dst);
+        SeriesPair* accel = src.accelerationTable;
+        SeriesPair* curve = src.curveLimitTable;
+        src.accelerationTable = src.curveLimitTable = nullptr;
+        CopySeries(&dst, &src);
+        dst.accelerationTable = accel;
+        dst.curveLimitTable = curve;
     }
-    // The vacated record would otherwise hold a second copy of the last series' tables.
+    // The vacated record holds no tables any more; its counts go as well.
     FreeSeriesTables(&g_series[g_seriesCount]);
     g_series[g_seriesCount].accelerationCount = g_series[g_seriesCount].curveLimitCount = 0;
     --g_seriesCount;

@@ -180,6 +180,27 @@ TEST_F(Consist, CountSeriesUseDropsWhatNobodyOwnsOrUses) {
     EXPECT_EQ(g_units[2].series, 2);
 }
 
+// The trains borrow the tables of their series; dropping a series in front of theirs must leave
+// them the tables their series owns now, not arrays that the move freed.
+TEST_F(Consist, DroppingASeriesKeepsTheTablesTheTrainsBorrow) {
+    g_series[2].accelerationTable = new SeriesPair[2]{{20480, 2600}, {0, 0}};
+    g_series[2].curveLimitTable = new SeriesPair[2]{{300, 65}, {0, 0}};
+    g_units[1].series = 2;
+    g_units[2].series = 2;
+    RecalcTrainPerformance();
+    CountSeriesUse();  // series 1 is neither used nor owned: series 2 becomes 1
+    ASSERT_EQ(g_seriesCount, 1);
+    ASSERT_STREQ(g_series[1].name, "乙");
+    for (int t = 1; t <= 2; ++t) {
+        EXPECT_EQ(g_trains[t].accelTable, g_series[1].accelerationTable) << t;
+        EXPECT_EQ(g_trains[t].curveLimitTable, g_series[1].curveLimitTable) << t;
+    }
+    ASSERT_NE(g_series[1].accelerationTable, nullptr);
+    EXPECT_EQ(g_series[1].accelerationTable[0].y, 2600);
+    EXPECT_EQ(g_series[1].curveLimitTable[0].y, 65);
+    for (Series& s : g_series) FreeSeriesTables(&s);
+}
+
 TEST_F(Consist, IdenticalSeriesBecomeOne) {
     MakeSeries(3, 80);
     Fill(3, {6, 2000, 95, 30, 50, 130, 400, 280}, "甲", 0.08);

@@ -144,8 +144,7 @@ TEST_F(StopListEdits, TheFirstEditableEntryIsWhereTheTrainCanStillStop) {
         {0, A1, 150, 0, B1, 0},   // standing: everything from its current entry
     };
     for (const auto& k : kCases) {
-        Train& t = g_trains[1];
-        t = Train{};
+        Train& t = g_trains[1];  // each case sets every field the search reads
         t.diagram = 1;
         t.event = At(k.event);
         t.state = k.state;

@@ -245,7 +245,9 @@ void SoundManager::PlayTrainSound(int train, int slot) {
         kit->Play(slot, 0);
         return;
     }
-    PlayPlain(nullptr, 0);
+    // The door sounds cut what plays; the cab-signal chime only replaces it when there is one, so a
+    // series without one leaves a departure melody playing.
+    if (slot != kAtcSlot) PlayPlain(nullptr, 0);
     const Series* series = TrainSeries(train);
     for (const CabSound& c : kCabSounds) {
         if (c.slot != slot || !series) continue;

@@ -137,11 +137,14 @@ TEST_F(SoundTest, ThePlainPlayerPlaysTheSeriesFilesFromTheirFolders) {
     sound_.PlayAtcSound(train1_);
     EXPECT_THAT(g_kit.plain, ElementsAre(stop, std::make_pair(Folder(kFolderSoundOpen) + "open1.wav", kPlainAsync),
                                          stop, std::make_pair(Folder(kFolderSoundClose) + "close1.wav", kPlainAsync),
-                                         stop, std::make_pair(Folder(kFolderSoundAtc) + "atc1.wav", kPlainAsync)));
-    // A series without a file only stops the sound.
+                                         std::make_pair(Folder(kFolderSoundAtc) + "atc1.wav", kPlainAsync)));
+    // A series without a door file only stops the sound; without a chime the cab signal leaves
+    // what plays (a departure melody) alone.
     g_series[1].doorCloseSound[0] = '\0';
+    g_series[1].atcSound[0] = '\0';
     g_kit.plain.clear();
     sound_.PlayDoorCloseSound(train1_);
+    sound_.PlayAtcSound(train1_);
     sound_.StopTrainSound(train1_);
     EXPECT_THAT(g_kit.plain, ElementsAre(stop, stop));
     EXPECT_TRUE(g_kit.calls.empty());

@@ -674,6 +674,8 @@ void BuildRecordedDiagrams() {
                 }
             }
             prev = r->diagram;
+            // Records written off the timetable (diagram 0) before the unit's first run belong to no run.
+            if (!run) continue;
             int kind = RecordedKind(r->kind);
             if (kind == DEV_END || written + 1 >= run->eventCapacity) continue;
             run->events[written++] = DEvent{r->rail, r->actual, kind};

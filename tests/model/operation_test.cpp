@@ -644,6 +644,26 @@ TEST_F(RecordedRuns, BuildFromRunRecords) {
     EXPECT_EQ(0, g_recordedDiagramCount);
 }
 
+TEST_F(RecordedRuns, RecordsOffTheTimetableBeforeAnyRunAreNoRun) {
+    Diagrams(1);
+    MakeUnits(1);
+    // A unit that ran off the timetable (diagram 0) before it took diagram 1.
+    static RunRecord buffer[kRunBufferRecords];
+    const RunRecord recs[] = {{0, 2, 3, 0, 300, 300}, {0, 1, 3, 0, 330, 330}, {1, 1, 1, 0, 600, 610}};
+    std::copy(std::begin(recs), std::end(recs), buffer);
+    g_units[1].runBuffer = buffer;
+    g_units[1].runWrite = buffer + 3;
+    BuildRecordedDiagrams();
+    g_units[1].runBuffer = g_units[1].runWrite = nullptr;
+    ASSERT_EQ(1 + 1, g_recordedDiagramCount);
+    const Diagram& r1 = g_recordedDiagrams[1];
+    EXPECT_EQ(1, r1.sourceDiagram);
+    EXPECT_EQ((std::vector<int>{DEV_HEADER, DEV_DEPARTURE, DEV_END}), Kinds(r1));
+    EXPECT_EQ(610, r1.events[1].time);
+    EXPECT_EQ(DEV_END, g_recordedDiagrams[0].events[0].kind);  // record 0 is no run
+    FreeRecordedDiagrams();
+}
+
 TEST_F(OperationChain, MarkDataModified) {
     static int resets;
     g_resetRunTotalsHook = [] { ++resets; };

@@ -187,10 +187,10 @@ int BuildPassingOrders(void* owner) {
 // 7.: every series in use must brake harder than the signals assume, by a margin.
 int CheckDecelerationMargin(void* owner) {
     Caption("減速度チェック中");
-    const int signalBrake = g_mapSetting.HandleATC * 1024 / 100;
     const int last = g_seriesCount < kSeriesMax ? g_seriesCount : kSeriesMax - 1;
     for (int s = 1; s <= last; ++s) {
-        if (!SeriesInUse(s) || signalBrake <= g_series[s].atcBrake - 98) continue;
+        // Read again for every series: a Retry may have changed the deceleration.
+        if (!SeriesInUse(s) || BrakeRate() <= static_cast<long long>(g_series[s].atcBrake) - 98) continue;
         const std::string text = plat::Format(
             "%sの減速度は、信号設定に対して余裕が足りません。\nこの形式を使用しますか？\n再試行をすると信号設定を変更します。\n"
             "無視は推奨できません。\n",

@@ -134,6 +134,26 @@ TEST_F(SimulationControl, TheDecelerationCheckAsksAboutAWeakSeries) {
     }
 }
 
+// The deceleration a confirmed Retry sets in the safety device dialog is the one the series after
+// it are judged by: a second weak series that brakes enough for it is not asked about.
+TEST_F(SimulationControl, TheDecelerationCheckGoesOnWithTheDecelerationTheRetrySet) {
+    g_series[1].atcBrake = 2900;  // weak for HandleATC 2.80 km/h/s (2867)
+    CopySeries(&g_series[2], &g_series[1]);
+    g_series[2].useCount = 0;
+    g_series[2].keepCount = 1;
+    g_seriesCount = 2;
+    shell_.safetyDeviceDialog = [](void*, MapSetting* m) {
+        m->HandleATC = 200;  // 2048: 98 and more below both series
+        return 1;
+    };
+    boxes_.Answer(plat::IDRETRY);
+    boxes_.SetDefaultAnswer(plat::IDABORT);
+    vm_.StartSimulation(&owner_);
+    ASSERT_EQ(1u, boxes_.shown().size());
+    EXPECT_NE(std::string::npos, boxes_.shown()[0].text.find("1000系の減速度"));
+    EXPECT_EQ(1, g_simStarted);
+}
+
 // The signal conversion of an old map opens the safety device dialog on a deceleration taken from
 // the trains' brakes, which it learns through the hooks the simulation installs.
 TEST_F(SimulationControl, TheSignalConversionProposesTheDecelerationOfTheTrainsBrakes) {

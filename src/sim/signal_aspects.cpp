@@ -505,7 +505,10 @@ void RailIndex::Build(Start start) {
             Derive();
     }
     const bool tableChanged = g_tableReads.Changed();
-    if (!same || changed || settingsChanged || tableChanged) ++inputs;
+    // The clear aspects are read above before the table's notes are checked, so after the notes
+    // started afresh in the last pass a new clear aspect shows only in clearChanged: it moves the
+    // starting aspects and the ends of the walks, and so the stops kept from the last pass.
+    if (!same || changed || settingsChanged || tableChanged || clearChanged) ++inputs;
     if (settingsChanged || tableChanged) ++aspectRules;
     // The starting aspects come from the speeds, or under ATS from the first signals ahead and
     // the clear aspects; they are worked out again when any of those moved.

@@ -557,6 +557,27 @@ TEST_F(RandomLine, PassesAfterRecordEditsMatchTheFirstWritten) {
     }
 }
 
+// The signal sets filled again between seconds, as opening another file over the same map does.
+// Set 1 gains or loses a clear aspect above every speed the signals are computed at, so only the
+// sets' clear aspects tell the tables apart; set 2 changes where signals read it.
+TEST_F(RandomLine, PassesAfterTheSignalSetsAreFilledAgainMatch) {
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        Generate(seed, seed % 2 == 0);
+        for (int s = 0; s < 30; ++s) {
+            ASSERT_EQ(ComparePasses(), "") << "seed " << seed << ", second " << s;
+            Mutate();
+            if (Chance(50))
+                MakeSet(1, {{110, 110}, {75, 110}, {45, 110}, {25, 75}, {0, 45}});
+            else
+                MakeSet(1, {{900, 900}, {110, 110}, {75, 110}, {45, 110}, {25, 75}, {0, 45}});
+            if (Chance(50))
+                MakeSet(2, {{90, 90}, {40, 90}, {0, 40}});
+            else
+                MakeSet(2, {{90, 90}, {60, 90}, {0, 60}});
+        }
+    }
+}
+
 // Arguments of a single step, for the comparison's plain function pointers.
 std::array<int, 4> g_args;
 

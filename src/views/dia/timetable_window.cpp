@@ -319,9 +319,8 @@ void TimeTableWindow::OnKeyDown(unsigned vk, unsigned, unsigned) {
         case plat::VK_ESCAPE: SelectDia(0, true); return;
         case plat::VK_SPACE: {
             DEvent* e = FindSelectedEvent(true);
-            if (!e || !controller_) break;
+            if (!e || !controller_ || !ref_) break;
             // The stop edits of the dia edit window, with their refusals and what follows an edit.
-            if (!ref_) break;
             if (e->kind == DEV_DEPARTURE) diaedit::MakePassAt(*controller_, selectedDia_, e, *ref_);
             else diaedit::MakeStandardStopAt(*controller_, selectedDia_, e, *ref_);
             controller_->RedrawAllViews();

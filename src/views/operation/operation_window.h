@@ -25,10 +25,10 @@ struct OperationWindowSettings {
     std::function<bool(int current, int mode, PtrIntPair owner, int* chosen)> switchDisplayTarget;
 };
 void SetOperationWindowSettings(OperationWindowSettings settings);
+const OperationWindowSettings& GetOperationWindowSettings();
 // The extended style a child window is created with: the compact title bar as the option stands
 // when the window opens, and dropped files accepted.
 unsigned ChildWindowExStyle();
-const OperationWindowSettings& GetOperationWindowSettings();
 
 // A window rectangle section: PosLeft .. PosBottom with defaults.
 struct IniRect {

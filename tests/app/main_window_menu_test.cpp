@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "app/window/main_window.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/print.h"
 #include "resources/command_ids.h"
 #include "resources/dia_dialog_ids.h"
 #include "resources/resources.h"
@@ -178,6 +180,41 @@ TEST_F(MainWindowMenuTest, TypedStackOpensTheRollbackDialog) {
     EXPECT_EQ(1, g_simActive);
     EXPECT_FALSE(g_busyLock->IsBusy());
     EXPECT_STREQ("/STACK", g_commandBuffer);
+}
+
+// Every command of the main menu does its own work in the real window: none falls through to
+// the not-built box (a hook of the window left uninstalled would). Dialogs and file dialogs are
+// cancelled and boxes answered No, so nothing is changed or started for long.
+TEST_F(MainWindowMenuTest, NoCommandOfTheMainMenuIsLeftUnbuilt) {
+    std::set<int> commands;
+    const auto menus = res::MainWindowMenus();
+    for (std::size_t k = 0; k < menus.count; ++k)
+        for (std::size_t i = 0; i < menus.items[k].count; ++i)
+            if (menus.items[k].items[i].kind == plat::MR_ITEM && menus.items[k].items[i].id > 0)
+                commands.insert(menus.items[k].items[i].id);
+    ASSERT_GT(commands.size(), 100u);
+    // They end the program or hand a page or folder to the desktop.
+    const std::set<int> outside = {ID_FILE_QUIT, ID_HELP_LOCAL, ID_FILE_OPEN_TEXT_LOG_FOLDER, ID_FILE_OPEN_DIA_LOG_FOLDER,
+                                   ID_HELP_ONLINE, ID_HELP_FAQ, ID_HELP_QUESTIONNAIRE, ID_HELP_HOMEPAGE};
+    boxes_->SetDefaultAnswer(plat::IDNO);
+    plat::FileDialog::SetTestResponder([](plat::FileDialog&) { return plat::IDCANCEL; });
+    plat::Dialog::SetModalHook([](plat::Dialog& d) { d.EndDialog(plat::IDCANCEL); });
+    plat::SetFolderDialogResponder([](const std::string&, std::string*) { return false; });
+    plat::SetColorDialogResponder([](plat::COLORREF*) { return false; });
+    plat::SetFontDialogResponder([](plat::FontChoice*) { return false; });
+    plat::PrintDialog::SetTestResponder([](plat::PrintDialog&) { return plat::IDCANCEL; });
+    for (int c : commands) {
+        if (outside.count(c)) continue;
+        const std::size_t before = boxes_->shown().size();
+        window_->OnCommand(static_cast<unsigned>(c), 0);
+        for (std::size_t b = before; b < boxes_->shown().size(); ++b)
+            EXPECT_NE(NotBuiltText(c), boxes_->shown()[b].text) << c;
+        g_simActive = 0;
+    }
+    plat::SetFolderDialogResponder(nullptr);
+    plat::SetColorDialogResponder(nullptr);
+    plat::SetFontDialogResponder(nullptr);
+    plat::PrintDialog::SetTestResponder(nullptr);
 }
 
 }  // namespace

@@ -156,11 +156,11 @@ bool MainShell::OnFileDiaMapCommand(int command) {
             RunDialogUnderLock(command, nullptr, nullptr);
             RedrawBackBuffer();
             return true;
-        case ID_DIA_DIA_TIME_UNIT: RunDialogUnderLock(command, nullptr, nullptr); return true;
         case ID_DIA_DIA_TYPE:
             if (RunDialogUnderLock(command, nullptr, nullptr) == plat::IDOK) MarkDataModified(1);
             RefreshAfterOptions();
             return true;
+        case ID_DIA_DIA_TIME_UNIT:  // the unit and standard times are saved with the dia
         case ID_DIA_STATION_STOP_TIME:
         case ID_DIA_VELOCITY_TYPE:
         case ID_DIA_DIA_PROPERTY:

@@ -81,6 +81,18 @@ TEST_F(MainWindowMenuTest, SettingsDialogsRunFromTheMenuAndWriteBack) {
     EXPECT_STREQ(g_diaSetting.DiaTitle, "休日ダイヤ");
     EXPECT_EQ(g_dataModified, 1);
 
+    // The time unit and its standard stop time: line n of the stop-time list is n units.
+    g_dataModified = 0;
+    Command(ID_DIA_DIA_TIME_UNIT, [](plat::Dialog& d) {
+        d.SetDlgItemText(IDC_UNIT_TIME, "15");
+        d.ClickDlgButton(IDC_UNIT_SWITCH);
+        d.GetComboBox(IDC_UNIT_STOP_TIME).SetCurSel(2);
+        d.ClickDlgButton(plat::IDOK);
+    });
+    EXPECT_EQ(g_diaSetting.unit, 15);
+    EXPECT_EQ(g_diaSetting.standard, 30);
+    EXPECT_EQ(g_dataModified, 1);
+
     g_defaultBrakeRate = 1024 * 5;
     g_mapSetting.SignalVersion = 1126;
     Command(ID_DIA_SAFETY_DEVICE, [](plat::Dialog& d) {

@@ -105,6 +105,21 @@ TEST_F(MenuCommandTest, ElectrificationToAllRailsMarksTheDataModified) {
     EXPECT_EQ(offered, 0);
 }
 
+// The dia settings dialogs edit what the dia file keeps: OK marks the data modified, Cancel not.
+TEST_F(MenuCommandTest, DiaSettingsDialogsMarkTheDataModifiedOnOkOnly) {
+    for (int command : {ID_DIA_DIA_TIME_UNIT, ID_DIA_DIA_TYPE, ID_DIA_STATION_STOP_TIME, ID_DIA_VELOCITY_TYPE,
+                        ID_DIA_DIA_PROPERTY}) {
+        for (int answer : {plat::IDCANCEL, plat::IDOK}) {
+            g_dataModified = 0;
+            shell_->dialogs.clear();
+            shell_->dialog = [answer](int, int*, std::string*) { return answer; };
+            EXPECT_TRUE(shell_->OnMainCommand(command));
+            EXPECT_EQ(shell_->dialogs, std::vector<int>{command});
+            EXPECT_EQ(g_dataModified, answer == plat::IDOK ? 1 : 0) << command << " answer " << answer;
+        }
+    }
+}
+
 TEST_F(MenuCommandTest, AutomaticDestinationAsksAndMarksTheDataModified) {
     boxes_.Answer(plat::IDNO);
     shell_->OnMainCommand(ID_DIA_AUTOMATIC_DESTINATION);

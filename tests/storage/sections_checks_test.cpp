@@ -90,6 +90,32 @@ TEST_F(PostRead, PatternsWithAFreeTemplateAreDeletedOneAfterAnother) {
     EXPECT_EQ(Boxes()[1].text, "このダイヤパターンデータは不具合があります。\n自動修正を試みますか？");
 }
 
+TEST_F(PostRead, WhatNamedADeletedPatternNamesNoPatternAfterwards) {
+    AllocDiagramTable(3);
+    g_diagramCount = 3;
+    Dia(1, 1, 0);
+    Dia(2, 2, 0);  // diagram 3 stays free
+    g_dPatternCount = 3;
+    const int templates[4] = {0, 3, 1, 2};  // pattern 1's template is free
+    const int next[4] = {0, 2, 1, 2};
+    for (int p = 1; p <= 3; ++p) {
+        g_dPatterns[p] = DPattern{};
+        g_dPatterns[p].templateDiagram = templates[p];
+        g_dPatterns[p].nextPattern = next[p];
+    }
+    g_diagrams[1].appliedPattern = 1;
+    g_diagrams[2].appliedPattern = 3;
+    boxes_.Answer(IDYES);
+    Run(1230);
+    ASSERT_EQ(g_dPatternCount, 2);
+    // Old patterns 2 and 3 are now 1 and 2; what named the deleted pattern names none.
+    EXPECT_EQ(g_dPatterns[1].templateDiagram, 1);
+    EXPECT_EQ(g_diagrams[1].appliedPattern, 0);
+    EXPECT_EQ(g_diagrams[2].appliedPattern, 2);
+    EXPECT_EQ(g_dPatterns[1].nextPattern, 0);
+    EXPECT_EQ(g_dPatterns[2].nextPattern, 1);
+}
+
 TEST_F(PostRead, UnitsOfAn1110FileAreMovedToTheFirstDiagramOfTheirChain) {
     AllocDiagramTable(3);
     g_diagramCount = 3;

@@ -280,6 +280,7 @@ TEST_F(PatternDialogs, DeletingAPatternFreesItsDiaUnlinksFollowersAndRenumbers) 
     g_diagrams[2].appliedPattern = 3;
     SetEvents(2, 1, {DEvent{A2, 0, DEV_HEADER}, DEvent{A2, 21000, DEV_DEPARTURE}, DEvent{B2, 21800, DEV_ARRIVAL}});
     g_dPatterns[1].nextPattern = 3;
+    g_dPatterns[3].nextPattern = 2;  // followed by the one deleted below
     // From the pattern's own dia (dia 4), pattern 2 cannot go.
     {
         DiaPatternListDialog own(4, nullptr, nullptr);
@@ -312,6 +313,7 @@ TEST_F(PatternDialogs, DeletingAPatternFreesItsDiaUnlinksFollowersAndRenumbers) 
     EXPECT_EQ(g_diagrams[2].appliedPattern, 2);           // 3 moved down
     EXPECT_EQ(g_diagrams[5].patternTemplate, 2);
     EXPECT_EQ(g_dPatterns[1].nextPattern, 2);
+    EXPECT_EQ(g_dPatterns[2].nextPattern, 0);  // not itself: the pattern it followed is gone
 }
 
 // ---- 適用するダイヤパターン ----

@@ -160,6 +160,9 @@ void MergeSeries(int a, int b) {
     }
     for (int u = 1; IsUnitIndex(u); ++u)
         if (g_units[u].series == b) g_units[u].series = a;
+    // A velocity type still measuring with b would name the series that moves into b's place.
+    for (int v = 1; v <= g_velocityCount && v < kVelocitySlots; ++v)
+        if (g_velocities[v].measuringSeries == b) g_velocities[v].measuringSeries = a;
     g_series[a].keepCount += g_series[b].keepCount;
     DeleteSeriesAt(b);
 }

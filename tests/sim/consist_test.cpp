@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "platform/text/cp932.h"
 #include "sim/line_fixture.h"
@@ -229,6 +230,37 @@ TEST_F(Consist, IdenticalSeriesBecomeOne) {
     EXPECT_EQ(g_diagrams[1].velocity, 1) << "switched to series 1's velocity, renumbered to 1";
     EXPECT_EQ(g_diagrams[2].velocity, 1);
     EXPECT_EQ(g_velocities[1].measuringSeries, 1);
+}
+
+// Series 2 is a copy of series 1 and series 3 differs: after the merge series 3 is number 2, and
+// a velocity type that measured with the copy must measure with series 1, not with the other one.
+TEST_F(Consist, VelocityTypesOfAMergedSeriesMeasureWithTheSeriesKept) {
+    struct Case {
+        std::vector<int> measuring, expected;
+    } cases[] = {
+        {{2, 3}, {1, 2}},           // only the copy has a velocity type
+        {{1, 2, 2, 3}, {1, 1, 2}},  // the copy's first one goes; its second one stays
+    };
+    for (const Case& c : cases) {
+        MakeSeries(2, 80);
+        Fill(2, {6, 2000, 95, 30, 50, 130, 400, 280}, "甲", 0.08);
+        g_series[2].electrification[1] = 1;
+        MakeSeries(3, 100);
+        Fill(3, {4, 1500, 110, 20, 70, 120, 350, 300}, "乙", 0.11);
+        g_units[1].series = 1;
+        g_units[2].series = 3;
+        g_velocityCount = static_cast<int>(c.measuring.size());
+        for (int v = 1; v <= g_velocityCount; ++v) {
+            InitVelocity(&g_velocities[v]);
+            g_velocities[v].measuringSeries = c.measuring[static_cast<std::size_t>(v) - 1];
+        }
+        MergeDuplicateSeries();
+        ASSERT_EQ(g_seriesCount, 2);
+        ASSERT_STREQ(g_series[2].name, "乙");
+        std::vector<int> after;
+        for (int v = 1; v <= g_velocityCount; ++v) after.push_back(g_velocities[v].measuringSeries);
+        EXPECT_EQ(after, c.expected);
+    }
 }
 
 class Electrification : public Consist {

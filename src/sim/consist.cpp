@@ -164,6 +164,7 @@ void MergeSeries(int a, int b) {
     for (int v = 1; v <= g_velocityCount && v < kVelocitySlots; ++v)
         if (g_velocities[v].measuringSeries == b) g_velocities[v].measuringSeries = a;
     g_series[a].keepCount += g_series[b].keepCount;
+    g_series[a].useCount += g_series[b].useCount;  // b's units are a's now
     DeleteSeriesAt(b);
 }
 

@@ -220,12 +220,15 @@ TEST_F(Consist, IdenticalSeriesBecomeOne) {
     g_diagramCount = 2;
     g_diagrams[1].velocity = 1;
     g_diagrams[2].velocity = 2;
+    CountSeriesUse();  // as after reading the units; nothing counts them again after the merge
 
     MergeDuplicateSeries();
     EXPECT_EQ(g_seriesCount, 2);
     EXPECT_EQ(g_units[1].series, 1);
     EXPECT_EQ(g_units[2].series, 2);
     EXPECT_EQ(g_series[1].keepCount, 3);
+    EXPECT_EQ(g_series[1].useCount, 1) << "the unit that came from series 3";
+    EXPECT_EQ(g_series[2].useCount, 1);
     EXPECT_EQ(g_velocityCount, 1);
     EXPECT_EQ(g_diagrams[1].velocity, 1) << "switched to series 1's velocity, renumbered to 1";
     EXPECT_EQ(g_diagrams[2].velocity, 1);

@@ -287,8 +287,12 @@ void DeleteUnitAt(int i) {
         shift(g_units[u].nextUnit);
     }
     for (int t = 0; g_trains && t < g_trainCapacity; ++t) shift(g_trains[t].firstUnit);
-    // Planned vehicle failures name their unit by index and must keep naming it.
-    for (int a = 0; g_accidentUnits && a < g_accidentUnitCapacity; ++a) shift(g_accidentUnits[a].unit);
+    // Planned vehicle failures name their unit by index and must keep naming it; a failure of
+    // the deleted unit names none (it must not pass to the unit that moves into its place).
+    for (int a = 0; g_accidentUnits && a < g_accidentUnitCapacity; ++a) {
+        if (g_accidentUnits[a].unit == i) g_accidentUnits[a].unit = 0;
+        shift(g_accidentUnits[a].unit);
+    }
     // Diagram.unit names units too; the consist and conflict checks read it.
     if (g_recomputeDiagramUnitsHook) g_recomputeDiagramUnitsHook();
 }

@@ -266,9 +266,11 @@ TEST_F(TrainTest, UnitsKeepTheirRunRecordsThroughGrowthAndDeletion) {
     AllocTrainTable(1);
     g_trainCount = 1;
     g_trains[1].firstUnit = 3;
-    AllocAccidentTargetList(g_accidentUnits, g_accidentUnitCapacity, 1);
-    g_accidentUnitCount = 1;
+    // Planned vehicle failures of unit 3 and of unit 2, the one deleted.
+    AllocAccidentTargetList(g_accidentUnits, g_accidentUnitCapacity, 2);
+    g_accidentUnitCount = 2;
     g_accidentUnits[1].unit = 3;
+    g_accidentUnits[2].unit = 2;
     g_recomputeCalls = 0;
     g_recomputeDiagramUnitsHook = CountRecompute;
 
@@ -283,6 +285,7 @@ TEST_F(TrainTest, UnitsKeepTheirRunRecordsThroughGrowthAndDeletion) {
     EXPECT_EQ(1, g_units[2].prevUnit);
     EXPECT_EQ(2, g_trains[1].firstUnit);
     EXPECT_EQ(2, g_accidentUnits[1].unit);
+    EXPECT_EQ(0, g_accidentUnits[2].unit);  // not passed on to unit 3, now number 2
 }
 
 TEST_F(TrainTest, FreeingSeriesTablesLeavesNoTrainPointingAtThem) {

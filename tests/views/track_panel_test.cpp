@@ -973,6 +973,48 @@ TEST_F(TrackPanelTest, OrderChangeOpensTheOrderDialogWithTheClockHeldUnlessThePo
 
 namespace {
 
+// 進路構成 throws the point for its waiting train as the automatic control does: request and
+// notice control stay as they are and the point is thrown to the train's rail.
+TEST_F(TrackPanelTest, RouteBuildForTheWaitingTrainKeepsRequestAndNoticeControl) {
+    g_mapSetting.UseInterlocking = 0;
+    view_->Refresh();
+    const PanelLayout& lay = view_->layout();
+    // A free point hit at its box centre, and a rail of it that another position opens.
+    plat::Point c{};
+    int p = 0, rail = 0;
+    for (int i = 1; IsPointIndex(i) && !p; ++i) {
+        c = {(lay.boxMinX()[i] + lay.boxMaxX()[i]) / 2, (lay.boxMinY()[i] + lay.boxMaxY()[i]) / 2};
+        const Point& pt = g_points[i];
+        if (lay.HitTestPoint(c.x, c.y, 0) != i || lay.HitTestTrainLabel(c.x, c.y)) continue;
+        bool free = true;
+        for (int j = 0; j < pt.railCount; ++j) {
+            const Rail& r = g_rails[pt.rails[j]];
+            free = free && r.claim <= 0 && r.occupant == 0 && !(IsPRailIndex(r.pRail) && g_pRails[r.pRail].routeLock);
+        }
+        for (int j = 0; j < pt.railCount && free && !p; ++j)
+            for (int q = 0; q < pt.positions && !p; ++q)
+                if (pt.passable[j][q] && !pt.passable[j][pt.position]) p = i, rail = pt.rails[j];
+    }
+    ASSERT_NE(p, 0);
+    MenuAt(c);
+    ASSERT_EQ(view_->contextPoint(), p);
+    Point& pt = g_points[p];
+    const int start = pt.position;
+    for (int mode : {2, 3}) {  // request, notice
+        g_messageList->Clear();
+        SetPointPosition(p, start);
+        pt.controlMode = pt.savedMode = mode;
+        pt.holder = 1;
+        pt.holderRail = rail;
+        view_->OnCommand(ID_POINT_ROUTE_BUILD, 0);
+        EXPECT_EQ(pt.controlMode, mode);
+        EXPECT_EQ(pt.savedMode, mode);
+        EXPECT_NE(pt.position, start) << mode;
+        EXPECT_FALSE(Posted("一時的に解除されました。")) << mode;
+        EXPECT_FALSE(Posted("進路構成に失敗しました。")) << mode;
+    }
+}
+
 TEST_F(TrackPanelTest, ShowTrainKeepsFollowingItsOwnTrainAndStopsForAnother) {
     ASSERT_GE(g_trainCount, 2);
     view_->SetFollowedTrain(1);

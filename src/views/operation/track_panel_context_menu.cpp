@@ -277,7 +277,9 @@ void DisplayView::RunPointCommand(unsigned id) {
             OperatePoint(pi, -1, 0, 0);
             break;
         case ID_POINT_ROUTE_BUILD:
-            if (IsTrainIndex(p.holder) && !OperatePoint(pi, 1, 0, p.holderRail)) ReportRefusal("進路構成に失敗しました。");
+            // Kind 3, for the waiting train: not a hand throw, so request and notice control stay
+            // and the core stays quiet; the panel reports the failure itself.
+            if (IsTrainIndex(p.holder) && !OperatePoint(pi, 1, 3, p.holderRail)) ReportRefusal("進路構成に失敗しました。");
             break;
         case ID_POINT_SET_NORMAL:
             p.normalPosition = p.position;

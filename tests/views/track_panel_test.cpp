@@ -1056,6 +1056,31 @@ TEST_F(TrackPanelTest, RowCommandsWithoutRowsAndTheTwoModesLeaveEachOther) {
     EXPECT_EQ(g_panelMode, 0);
 }
 
+// Data opened during row editing may have no rows (a WinDIA import has none): the editing still
+// ends, by the load itself, by Esc and by the mode's own command.
+TEST_F(TrackPanelTest, RowEditingEndsWhenTheDataOpenedMeanwhileHasNoRows) {
+    const int rows = g_rowCount;
+    ASSERT_GT(rows, 0);
+    for (int cmd : {ID_PANEL_ROW_PAUSE, ID_PANEL_ROW_POSITION})
+        for (int way = 0; way < 3; ++way) {
+            view_->OnCommand(static_cast<unsigned>(cmd), 0);
+            ASSERT_NE(g_panelMode, 0);
+            view_->SetScrollPosition(5, 5);
+            ASSERT_GT(view_->layout().h.pos, view_->layout().h.min);
+            g_rowCount = 0;
+            if (way == 0) view_->EndRowEdit();
+            if (way == 1) view_->OnKeyDown(plat::VK_ESCAPE, 1, 0);
+            if (way == 2) view_->OnCommand(static_cast<unsigned>(cmd), 0);
+            EXPECT_EQ(g_panelMode, 0) << cmd << " " << way;
+            EXPECT_EQ(view_->layout().h.pos, view_->layout().h.min) << cmd << " " << way;
+            // Without rows neither mode can be entered again.
+            view_->OnCommand(static_cast<unsigned>(cmd), 0);
+            EXPECT_EQ(g_panelMode, 0) << cmd << " " << way;
+            g_rowCount = rows;
+            g_panelMode = 0;
+        }
+}
+
 TEST_F(TrackPanelTest, RowSpacingBoundsARowByTheTopLeftAndBottomRightOfTheBoxesAbove) {
     ASSERT_GE(g_rowCount, 2);
     ASSERT_GE(g_railCount, 1);

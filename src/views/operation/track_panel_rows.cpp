@@ -134,7 +134,10 @@ int MinLayoutX() {
 
 void DisplayView::ToggleRowMode(int mode) {
     PanelLayoutChanged();
-    if (g_rowCount <= 0) return;
+    // Without rows neither editing mode can start; one that runs still ends (data without rows
+    // may have been opened meanwhile), or nothing could leave it.
+    const bool editing = g_panelMode == kPanelRowPause || g_panelMode == kPanelRowPosition;
+    if (g_rowCount <= 0 && !editing) return;
     if (g_panelMode == kPanelNormal) {
         g_panelMode = mode;
         currentRow_ = 0;

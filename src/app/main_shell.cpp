@@ -892,14 +892,22 @@ void MainShell::CloseWarningPopup() {
 // ---- shut-down ----------------------------------------------------------------------------------------
 
 void MainShell::OnClose() {
-    if (freed_) return;
+    // The questions below are owned by the main window alone: another window (track panel 0)
+    // can ask to quit meanwhile, and that request must not free what this one still uses.
+    if (freed_ || closing_) return;
+    closing_ = true;
     void* handle = FrameHandle();
     if (g_busyLock && !g_busyLock->CheckNotBusy(handle)) {
         if (plat::MessageBox(handle, "作業中のウインドウがあるにもかかわらず強制終了します。\nよろしいですか？", "操作確認",
-                             plat::MB_YESNO) != plat::IDYES)
+                             plat::MB_YESNO) != plat::IDYES) {
+            closing_ = false;
             return;
+        }
     }
-    if (storage::ConfirmSaveIfModified(*viewManager_, TextQuit(), TextQuitTitle(), handle) == 0) return;
+    if (storage::ConfirmSaveIfModified(*viewManager_, TextQuit(), TextQuitTitle(), handle) == 0) {
+        closing_ = false;
+        return;
+    }
     FrameKillTimer(static_cast<unsigned>(g_timerId));
     g_timerEnabled = 0;
 

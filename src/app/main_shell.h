@@ -235,6 +235,7 @@ private:
 
     bool firstTickDone_ = false;
     bool freed_ = false;
+    bool closing_ = false;  // OnClose is asking its questions
     CommandLine commandLine_;
     std::string commandLineText_;
 

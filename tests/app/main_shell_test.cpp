@@ -159,6 +159,30 @@ TEST_F(MainShellTest, ClosingWhileMinimisedKeepsTheRectangle) {
     EXPECT_EQ("300", plat::ReadProfileString("QVEXMainWindow", "PosRight", "", Internal(data_ / "qvex.ini").c_str()));
 }
 
+// The quit question is owned by the main window alone, so track-panel window 0 can still be
+// closed while it is up: that second quit request is ignored, and the first quit goes on once.
+TEST_F(MainShellTest, AQuitRequestedWhileTheQuitQuestionIsUpIsIgnored) {
+    RecordingShell& s = Make();
+    g_dataModified = 1;
+    std::vector<std::string> captions;
+    int saveQuestions = 0;
+    const plat::MessageBoxHandler previous =
+        plat::SetMessageBoxHandler([&](void*, const char*, const char* caption, unsigned) {
+            captions.push_back(caption);
+            const std::string c = caption;
+            if (c == "操作確認") return plat::IDYES;  // force the quit
+            if (c != "終了確認") return plat::IDOK;
+            if (saveQuestions++ == 0) s.OnPrivateMessage(kMsgQuitRequest);
+            return plat::IDNO;  // quit without saving
+        });
+    s.OnClose();
+    plat::SetMessageBoxHandler(previous);
+    EXPECT_TRUE(s.dataFreed());
+    EXPECT_EQ(1, s.destroyed);
+    EXPECT_EQ(std::vector<std::string>{"終了確認"}, captions);
+    EXPECT_EQ("0", plat::ReadProfileString("DiaGramWindow", "open", "", Internal(data_ / "qvex.ini").c_str()));
+}
+
 TEST_F(MainShellTest, SpeedRatioPeriodsAndTheDetailedSoundTimer) {
     RecordingShell& s = Make();
     const int intervals[17] = {1000, 2000, 1000, 667, 500, 333, 250, 166, 125, 100, 66, 33, 17, 8, 4, 2, 1};

@@ -266,19 +266,30 @@ void MainShell::SetSimTimer(int interval) {
 }
 
 void MainShell::OnSimTimer(unsigned id) {
-    if (!g_timerEnabled || freed_) return;
+    if (freed_ || FreeIfRequested()) return;
+    if (!g_timerEnabled) return;
     if (static_cast<int>(id) != g_timerId) {
         SetSimTimer(g_timerInterval);
         return;
     }
     if (!firstTickDone_) {
         firstTickDone_ = true;
-        if (!FinishStartup()) return;
+        if (!FinishStartup()) {
+            FreeIfRequested();
+            return;
+        }
     }
     const SimTimerSettings tick{secondsPerTick_, autoLog_};
     const int period = SimulationTimerTick(*viewManager_, tick);
     if (freed_) return;
     if (period > 0) FrameSetTimer(static_cast<unsigned>(g_timerId), period);
+}
+
+bool MainShell::FreeIfRequested() {
+    if (!freeRequested_) return false;
+    // Not inside a modal box or a job of some window: they may still be on the way back.
+    if (!g_busyLock || !g_busyLock->IsBusy()) FreeAllData();
+    return true;
 }
 
 // ---- start-up --------------------------------------------------------------------------------------
@@ -317,8 +328,10 @@ bool MainShell::FinishStartup() {
         }
     }
     LoadStartupData();
+    // An Abort to a read warning of the start-up file has ended the program.
+    if (freeRequested_) return false;
     ReadBackupOnStart();
-    return true;
+    return !freeRequested_;
 }
 
 void MainShell::ParseCommandLine() { ::ParseCommandLine(commandLineText_.c_str(), &commandLine_); }
@@ -332,6 +345,7 @@ void MainShell::LoadStartupData() {
             case kStartupOpen:
                 Caption(plat::Format("「%s」を読み込んでいます。", path).c_str());
                 viewManager_->OpenDataFile(path, nullptr, nullptr, handle);
+                if (freeRequested_) return;
                 loadDefault = false;
                 break;
             case kStartupImportList:
@@ -345,6 +359,7 @@ void MainShell::LoadStartupData() {
     if (loadDefault) {
         const std::string path = DefaultStartupFile(g_settingsIniFile, g_systemEnglish != 0, g_folderTable[kFolderSystemMap]);
         viewManager_->OpenDataFile(path.c_str(), nullptr, nullptr, handle);
+        if (freeRequested_) return;
         g_diaFilePath[0] = '\0';
         g_executedDataPath[0] = '\0';
     }
@@ -363,6 +378,7 @@ void MainShell::ReadBackupOnStart() {
                                     "読み込み確認", plat::MB_YESNO);
     if (answer != plat::IDYES) return;
     viewManager_->OpenDataFile(kqb.c_str(), nullptr, nullptr, FrameHandle());
+    if (freeRequested_) return;
     g_diaFilePath[0] = '\0';
     g_executedDataPath[0] = '\0';
     g_diaName[0] = '\0';
@@ -819,7 +835,13 @@ std::intptr_t MainShell::OnPrivateMessage(unsigned message) {
                 g->Redraw();
             }
             break;
-        case kMsgFreeAll: FreeAllData(); break;
+        case kMsgFreeAll:
+            // Sent from inside a load of the view manager, which still runs on what would be
+            // freed: everything goes as soon as the load has returned (the next firing, armed at
+            // once), the settings unwritten.
+            freeRequested_ = true;
+            FrameSetTimer(static_cast<unsigned>(g_timerId), 1);
+            break;
         case kMsgQuitRequest: OnClose(); break;
         case kMsgDiaEditSync:
             if (DiagramWindowBase* d = vm.diagramWindow()) {
@@ -894,7 +916,7 @@ void MainShell::CloseWarningPopup() {
 void MainShell::OnClose() {
     // The questions below are owned by the main window alone: another window (track panel 0)
     // can ask to quit meanwhile, and that request must not free what this one still uses.
-    if (freed_ || closing_) return;
+    if (freed_ || closing_ || freeRequested_) return;
     closing_ = true;
     void* handle = FrameHandle();
     if (g_busyLock && !g_busyLock->CheckNotBusy(handle)) {

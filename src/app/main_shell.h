@@ -188,6 +188,8 @@ private:
     void OpenDiaEditWindow();
     void RelinkDiaEditWindow();
     void ChangeDataFolder();
+    // After message 0x50a: everything freed unless some window is still busy. False without one.
+    bool FreeIfRequested();
     void ReadBackupOnStart();
     bool DataFolderPresent() const;
     void ShowNotBuilt(int command);
@@ -236,6 +238,7 @@ private:
     bool firstTickDone_ = false;
     bool freed_ = false;
     bool closing_ = false;  // OnClose is asking its questions
+    bool freeRequested_ = false;  // message 0x50a: the program ends once the sender has returned
     CommandLine commandLine_;
     std::string commandLineText_;
 

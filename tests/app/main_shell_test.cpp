@@ -19,6 +19,7 @@
 #include "services/message_list.h"
 #include "services/run_state.h"
 #include "services/view_manager.h"
+#include "services/window_ops.h"
 #include "sim/disruption_generation.h"
 #include "sim/simulation_tick.h"
 #include "sim/train_state.h"
@@ -553,6 +554,58 @@ TEST_F(MainShellTest, AnUnknownExtensionIsReportedAndTheSampleLoaded) {
     EXPECT_EQ("起動エラー", boxes_.shown()[0].caption);
     EXPECT_GT(g_railCount, 0);
     EXPECT_STREQ("", g_diaFilePath);
+}
+
+// Abort to the read warning of the start-up file ends the program inside the load (the view
+// manager asks the main window to free everything): the first firing then neither greets nor
+// offers the crash backup, and the clock stays off.
+TEST_F(MainShellTest, AbortToAReadWarningOfTheStartupFileEndsTheProgramThere) {
+    std::string text = ReadFile(fs::path(VELMORA_SOURCE_DIR) / "tests" / "data" / "minimal.kqp");
+    const std::string rails = "Rail=0";
+    text.replace(text.find(rails), rails.size(), "Rail=2000000000");  // more than memory holds
+    const fs::path file = root_ / "broken.kqp";
+    WriteFile(file, text);
+    const std::string ini = Internal(data_ / "qvex.ini");
+    plat::WritePrivateProfileString("BackupFile", "kqb", Internal(file).c_str(), ini.c_str());
+    RecordingShell& s = Make();
+    s.SetCommandLineText(Internal(file));
+    WindowOps ops = GetWindowOps();
+    ops.sendMessage = [&s](void* w, unsigned m, std::uintptr_t, std::intptr_t) -> std::intptr_t {
+        return w == s.WindowHandle() && m >= 0x500 && m <= 0x533 ? s.OnPrivateMessage(m) : 0;
+    };
+    const WindowOps previous = SetWindowOps(std::move(ops));
+    boxes_.SetDefaultAnswer(plat::IDABORT);
+    s.OnSimTimer(kSimTimerId);
+    SetWindowOps(previous);
+    EXPECT_TRUE(s.dataFreed());
+    EXPECT_EQ(1, s.destroyed);
+    EXPECT_EQ(0, g_timerEnabled);
+    ASSERT_FALSE(boxes_.shown().empty());
+    EXPECT_EQ("ファイル読み込み警告", boxes_.shown().back().caption);  // no backup question after it
+    s.OnSimTimer(kSimTimerId);  // a firing still queued does nothing
+}
+
+// The request to free everything comes from inside a load, which still runs on the tables and
+// the view manager: they go at the next firing (armed at once) once no window is busy, without
+// the settings written.
+TEST_F(MainShellTest, TheRequestToFreeEverythingIsCarriedOutOnceTheSenderHasReturned) {
+    RecordingShell& s = Make();
+    s.OnSimTimer(kSimTimerId);
+    ASSERT_GT(g_railCount, 0);
+    s.OnPrivateMessage(kMsgFreeAll);
+    EXPECT_FALSE(s.dataFreed());
+    EXPECT_NE(nullptr, g_viewManager);
+    EXPECT_EQ(1, s.LastTimer());
+    s.OnClose();  // no settings written on this way out
+    EXPECT_FALSE(s.dataFreed());
+    g_busyLock->Begin(kKindDisplayWindow);  // a box of a track panel still up
+    s.OnSimTimer(kSimTimerId);
+    EXPECT_FALSE(s.dataFreed());
+    g_busyLock->End();
+    s.OnSimTimer(kSimTimerId);
+    EXPECT_TRUE(s.dataFreed());
+    EXPECT_EQ(1, s.destroyed);
+    EXPECT_EQ("", plat::ReadProfileString("Setting", "CallSpeed", "", Internal(data_ / "qvex.ini").c_str()));
 }
 
 }  // namespace

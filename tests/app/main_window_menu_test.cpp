@@ -17,12 +17,14 @@
 #include "platform/ui/application.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/print.h"
 #include "resources/command_ids.h"
 #include "resources/dia_dialog_ids.h"
 #include "resources/resources.h"
 #include "services/busy_lock.h"
 #include "services/run_state.h"
+#include "services/view_manager.h"
 #include "services/window_ops.h"
 #include "main_window_fixture.h"
 #include "sim/consist.h"
@@ -223,6 +225,64 @@ TEST_F(MainWindowMenuTest, NoCommandOfTheMainMenuIsLeftUnbuilt) {
             EXPECT_NE(NotBuiltText(c), boxes_->shown()[b].text) << c;
         g_simActive = 0;
     }
+    plat::SetFolderDialogResponder(nullptr);
+    plat::SetColorDialogResponder(nullptr);
+    plat::SetFontDialogResponder(nullptr);
+    plat::PrintDialog::SetTestResponder(nullptr);
+}
+
+// The same for the menus of the child windows, through the windows the real main window opens:
+// every command of every menu bar runs (dialogs, file and print dialogs cancelled, boxes
+// answered No, popup menus dismissed) without reaching a box that says it is not there.
+TEST_F(MainWindowMenuTest, EveryCommandOfTheChildWindowMenusRuns) {
+    for (int c : {ID_WINDOW_TIMETABLE, ID_WINDOW_LOG}) window_->OnCommand(static_cast<unsigned>(c), 0);
+    boxes_->SetDefaultAnswer(plat::IDNO);
+    plat::FileDialog::SetTestResponder([](plat::FileDialog&) { return plat::IDCANCEL; });
+    plat::Dialog::SetModalHook([](plat::Dialog& d) { d.EndDialog(plat::IDCANCEL); });
+    plat::SetFolderDialogResponder([](const std::string&, std::string*) { return false; });
+    plat::SetColorDialogResponder([](plat::COLORREF*) { return false; });
+    plat::SetFontDialogResponder([](plat::FontChoice*) { return false; });
+    plat::PrintDialog::SetTestResponder([](plat::PrintDialog&) { return plat::IDCANCEL; });
+    plat::Menu::SetPopupResponder([](plat::Menu&, plat::Point) { return 0; });
+    ViewManager& vm = *g_viewManager;
+    // Each window is looked up again before every command: a command may close it.
+    const std::vector<std::function<ViewWindow*()>> windows = {
+        [&] { return vm.displayWindow(0); },  [&] { return vm.boardWindow(); },
+        [&] { return vm.diagramWindow(); },   [&] { return vm.timetableWindow(); },
+        [&] { return vm.logWindow(); },       [&] { return vm.messageWindow(); },
+    };
+    int ran = 0;
+    for (std::size_t k = 0; k < windows.size(); ++k) {
+        ViewWindow* view = windows[k]();
+        ASSERT_NE(nullptr, view) << k;
+        auto* w = dynamic_cast<plat::FrameWindow*>(static_cast<plat::Window*>(view->WindowHandle()));
+        ASSERT_NE(nullptr, w) << k;
+        if (!w->GetMenu()) continue;  // the log and message windows have none
+        std::vector<int> commands;
+        std::function<void(plat::Menu*)> collect = [&](plat::Menu* m) {
+            for (int i = 0; m && i < m->GetMenuItemCount(); ++i) {
+                if (plat::Menu* sub = m->GetSubMenu(i)) collect(sub);
+                else if (m->GetMenuItemID(i) > 0) commands.push_back(m->GetMenuItemID(i));
+            }
+        };
+        collect(w->GetMenu());
+        EXPECT_FALSE(commands.empty()) << k;
+        for (int c : commands) {
+            ViewWindow* again = windows[k]();
+            if (!again) break;  // closed by the command before
+            const std::size_t before = boxes_->shown().size();
+            static_cast<plat::Window*>(again->WindowHandle())->OnCommand(static_cast<unsigned>(c), 0);
+            plat::Application::ProcessEvents();
+            ++ran;
+            for (std::size_t b = before; b < boxes_->shown().size(); ++b) {
+                EXPECT_NE(NotBuiltText(c), boxes_->shown()[b].text) << k << " " << c;
+                EXPECT_NE("この機能はまだ組み込まれていません。", boxes_->shown()[b].text) << k << " " << c;
+            }
+            g_simActive = 0;
+        }
+    }
+    EXPECT_GT(ran, 100);
+    plat::Menu::SetPopupResponder(nullptr);
     plat::SetFolderDialogResponder(nullptr);
     plat::SetColorDialogResponder(nullptr);
     plat::SetFontDialogResponder(nullptr);

@@ -570,6 +570,9 @@ TEST_F(DiaEditWindowTest, RegisteringMakesAPatternOfACopyOrLeavesNothingOnCancel
     window_->OpenDia(d);
     const int patterns = g_dPatternCount, count = g_diagramCount;
     const int length = DEventListLength(&g_diagrams[d]);
+    // The two words after the destination are the dia's own; followers take them from the pattern.
+    g_diagrams[d].reserved2 = 0;
+    g_diagrams[d].reserved3 = 7;
     DiaEditDialogs dialogs = controller_.dialogs();
     int answer = plat::IDCANCEL, asked = 0;
     std::string shortName;
@@ -599,6 +602,10 @@ TEST_F(DiaEditWindowTest, RegisteringMakesAPatternOfACopyOrLeavesNothingOnCancel
     EXPECT_EQ(o.unit, 0);
     EXPECT_EQ(o.nextDiagram, 0);
     EXPECT_EQ(o.frontCoupled + o.rearCoupled, 0);
+    EXPECT_EQ(o.reserved12, 1);
+    EXPECT_EQ(o.coupledApplyAll, 1);
+    EXPECT_EQ(o.reserved2, 0);
+    EXPECT_EQ(o.reserved3, 7);
     EXPECT_EQ(DEventListLength(&o), length);
     EXPECT_EQ(g_diagrams[d].appliedPattern, patterns + 1);
     EXPECT_EQ(g_diagrams[d].patternChanged, 0);

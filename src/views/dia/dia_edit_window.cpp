@@ -438,7 +438,7 @@ void DiaEditWindow::RegisterDiaPattern() {
     own.patternTemplate = p;
     own.appliedPattern = 0;
     own.patternChanged = 0;
-    own.reserved2 = own.reserved3 = 1;  // made by the editor
+    own.reserved12 = own.coupledApplyAll = 1;  // made by the editor
     own.frontCoupled = own.rearCoupled = 0;
     own.unit = 0;
     own.nextDiagram = 0;

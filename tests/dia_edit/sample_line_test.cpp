@@ -1,5 +1,5 @@
 // The controller on the shipped sample line: the routes of its dias rebuilt from their route
-// states, and undo after a run of edits.
+// states, undo after a run of edits, and running times measured during a run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "controller_fixture.h"
+#include "model/route_lever.h"
+#include "model/utility.h"
 #include "platform/fs/path.h"
 #include "sampleline.h"
 #include "services/message_list.h"
 #include "services/shell_settings.h"
+#include "sim/simulation_tick.h"
 #include "storage/load_checks.h"
 #include "storage/sections.h"
 #include "storage/storage_fixture.h"
@@ -111,6 +114,37 @@ TEST_F(SampleLine, UndoAfterEditsRestoresEveryTableFieldByField) {
     controller_.Undo();
     EXPECT_TRUE(CopyTables() == before);
     EXPECT_EQ(g_dataModified, 1);
+}
+
+TEST_F(SampleLine, MeasuringDuringARunIsNotHeldByTheRoutesSetForTheRunsTrains) {
+    const int useRandom = g_useRandom;
+    g_useRandom = 0;  // the same run every time
+    vm_.StartSimulation(nullptr);
+    for (int k = 0; k < 1800; ++k) RunSimulatedSecond(&vm_);
+    g_useRandom = useRandom;
+    ASSERT_EQ(g_simStarted, 1);
+    bool routeSet = false;
+    for (int l = 1; l <= g_routeLeverCount; ++l) routeSet = routeSet || g_routeLevers[l].setButton != 0;
+    ASSERT_TRUE(routeSet);
+    int window = 0;
+    const PtrIntPair owner(&window, kKindDiaEditWindow);
+    boxes_.SetDefaultAnswer(plat::IDYES);
+    int measured = 0;
+    for (int d = 1; d <= g_diagramCount && measured < 40; ++d) {
+        if (!Ordinary(d) || g_diagrams[d].appliedPattern) continue;
+        // Everything after the first place is measured.
+        const int first = static_cast<int>(FirstDEvent(g_diagrams[d].events) - g_diagrams[d].events);
+        for (int k = first + 1; g_diagrams[d].events[k].kind != DEV_END; ++k) g_diagrams[d].events[k].time = 0;
+        const TableCopy tables = CopyTables();
+        const int clock = g_simTime;
+        ASSERT_EQ(controller_.AutoMeasure(d, nullptr, nullptr, owner), 1) << g_diagrams[d].trainNumber;
+        EXPECT_TRUE(boxes_.shown().empty()) << g_diagrams[d].trainNumber << ": " << boxes_.shown().back().text;
+        boxes_.Clear();
+        EXPECT_TRUE(CopyTables() == tables) << g_diagrams[d].trainNumber;
+        EXPECT_EQ(g_simTime, clock);
+        ++measured;
+    }
+    EXPECT_GT(measured, 10);
 }
 
 }  // namespace

@@ -252,7 +252,12 @@ int DiaEditController::MeasureRun(int d, DEvent* from, DEvent* to, PtrIntPair ow
     if (storage::g_diaTableHooks.postToMainWindow) storage::g_diaTableHooks.postToMainWindow(storage::kMsgDataInitialise);
     else InitialiseRunData();
     for (int p = 1; p <= g_pointCount; ++p) g_points[p].controlMode = 2;
-    for (int l = 1; l <= g_routeLeverCount; ++l) g_routeLevers[l].controlMode = 2;
+    // The routes set for the trains of a run are released: with no train of theirs left they
+    // would stand in the measuring train's way.
+    for (int l = 1; l <= g_routeLeverCount; ++l) {
+        g_routeLevers[l].controlMode = 2;
+        RequestLeverRoute(l);
+    }
 
     const int startTime = g_simTime;
     int stuckCount = 0, lastReason = kNotStuck;

@@ -26,6 +26,7 @@
 #include "model/dmode.h"
 #include "resources/target_dialog_ids.h"
 #include "model/operation.h"
+#include "views/dia/dia_edit_window.h"
 #include "views/dia/diagram_window.h"
 #include "views/diagram_fixture.h"
 #include "views/sample_line_fixture.h"
@@ -823,35 +824,50 @@ TEST_F(DiagramWindowTest, DisplayTargetAndExtractionComeFromTheirDialogs) {
     vm_.SetDiaEditController(nullptr);
 }
 
-TEST_F(DiagramWindowTest, ADragGoesThroughTheControllerAndIsUndone) {
+// Selecting a dia shows it in the dia edit window, and that sets the point to which 元に戻す
+// returns: two drags of its stop one after the other are both taken back.
+TEST_F(DiagramWindowTest, UndoAfterDragsReturnsToWhereTheDiaWasSelected) {
     DiaEditController controller(nullptr, &vm_);
     vm_.SetDiaEditController(&controller);
     g_useUndo = 1;
+    std::unique_ptr<views::DiaEditWindow> edit(views::OpenDiaEditWindow(nullptr, &vm_));
     DiaGramWindow& w = OpenOnTheMorning();
     views::DiagramView& v = w.view();
     const int d = FindDrawnDia();
     ASSERT_NE(0, d);
     w.SelectDia(d);
+    ASSERT_EQ(d, edit->GetDia());
     Recorder rec;
     v.TrainLine(g_diagrams, g_diagramCount, d, 0, 0, false, rec);
     const plat::Point at{rec.steps[0].x + 1, rec.steps[0].y + 3};
-    w.OnLButtonDown(plat::MK_LBUTTON, at);
-    ASSERT_EQ(1, w.dragActive());
-    const long index = w.draggedEvent() - g_diagrams[d].events;
-    const int before = g_diagrams[d].events[index].time;
-    const int dx = v.TimeToX(before + 180, 1) - v.TimeToX(before, 1);
-    w.OnMouseMove(plat::MK_LBUTTON, plat::Point{at.x + dx, at.y});
-    w.OnLButtonUp(0, plat::Point{at.x + dx, at.y});
-    EXPECT_EQ(0, w.dragActive());
-    const int moved = g_diagrams[d].events[index].time;
-    EXPECT_GT(moved, before);
+    long index = -1;
+    int before = 0;
+    std::vector<int> times;
+    for (int drag = 0; drag < 2; ++drag) {
+        w.OnLButtonDown(plat::MK_LBUTTON, at);
+        ASSERT_EQ(1, w.dragActive()) << drag;
+        if (drag == 0) {
+            index = w.draggedEvent() - g_diagrams[d].events;
+            before = g_diagrams[d].events[index].time;
+        }
+        ASSERT_EQ(index, w.draggedEvent() - g_diagrams[d].events) << drag;
+        const int from = g_diagrams[d].events[index].time;
+        const int dx = v.TimeToX(from + 180, 1) - v.TimeToX(from, 1);
+        w.OnMouseMove(plat::MK_LBUTTON, plat::Point{at.x + dx, at.y});
+        w.OnLButtonUp(0, plat::Point{at.x + dx, at.y});
+        EXPECT_EQ(0, w.dragActive());
+        times.push_back(g_diagrams[d].events[index].time);
+    }
+    EXPECT_GT(times[0], before);
+    EXPECT_GT(times[1], times[0]);
     EXPECT_EQ(1, g_dataModified);
     w.OnCommand(ID_DIAGRAM_UNDO, 0);
     EXPECT_EQ(before, g_diagrams[d].events[index].time);
+    vm_.SetDiaEditWindow(nullptr);
+    edit.reset();
     g_useUndo = 0;
     vm_.SetDiaEditController(nullptr);
 }
-
 }  // namespace
 
 namespace {

@@ -690,8 +690,6 @@ void DiaGramWindow::BeginDrag(int x, int y) {
         snapshot_ = NewSnapshot(0);
         CaptureSnapshot(snapshot_);
         dragActive_ = 1;
-        // 元に戻す takes the timetable back to before the drag.
-        if (DiaEditController* c = Controller()) c->TakeUndoSnapshot();
     }
     if (dg.appliedPattern) {
         const DEvent* first = dg.events->kind == DEV_HEADER ? dg.events + 1 : dg.events;

@@ -824,6 +824,47 @@ TEST_F(DiagramWindowTest, DisplayTargetAndExtractionComeFromTheirDialogs) {
     vm_.SetDiaEditController(nullptr);
 }
 
+// Dragging a stop's departure retimes the run to the next arrival; the stops after that arrival
+// keep their times.
+TEST_F(DiagramWindowTest, ADragRetimesTheRunToTheNextArrivalOnly) {
+    DiaGramWindow& w = OpenOnTheMorning();
+    views::DiagramView& v = w.view();
+    // A departure on the screen with an arrival later in its dia that more stops follow.
+    int d = 0;
+    long index = -1, arrival = -1;
+    for (int i = 1; i <= g_diagramCount && !d; ++i) {
+        const Diagram& dg = g_diagrams[i];
+        if (!v.IsShownPlanDia(dg) || !dg.events || dg.appliedPattern) continue;
+        for (long k = 0; dg.events[k].kind != DEV_END && !d; ++k) {
+            const DEvent& e = dg.events[k];
+            const int x = v.TimeToX(e.time, 1);
+            if (e.kind != DEV_DEPARTURE || !v.RowYOfRail(e.rail) || x <= v.graphLeft + v.nameColumn + 5 || x >= v.graphRight - 50)
+                continue;
+            if (!(IsAtFirstPlaceOfDiagram(&e, &dg) || (k > 0 && dg.events[k - 1].kind == DEV_ARRIVAL && dg.events[k - 1].rail == e.rail)))
+                continue;
+            long a = k + 1;
+            while (dg.events[a].kind != DEV_END && dg.events[a].kind != DEV_ARRIVAL) ++a;
+            if (dg.events[a].kind == DEV_ARRIVAL && dg.events[a + 1].kind != DEV_END) d = i, index = k, arrival = a;
+        }
+    }
+    ASSERT_NE(0, d);
+    w.SelectDia(d);
+    const DEvent& e = g_diagrams[d].events[index];
+    const plat::Point at{v.TimeToX(e.time, 1), views::DiagramView::RowY(g_rails[e.rail].target)};
+    w.OnLButtonDown(plat::MK_LBUTTON, at);
+    ASSERT_EQ(1, w.dragActive());
+    ASSERT_EQ(index, w.draggedEvent() - g_diagrams[d].events);
+    const std::vector<DEvent> before(g_diagrams[d].events, g_diagrams[d].events + DEventListLength(&g_diagrams[d]));
+    const int dx = v.TimeToX(before[index].time + 180, 1) - v.TimeToX(before[index].time, 1);
+    const plat::Point to{at.x + dx, at.y + (at.y == views::DiagramView::RowY(1) ? 2 : -2)};
+    w.OnMouseMove(plat::MK_LBUTTON, to);
+    w.OnLButtonUp(0, to);
+    const DEvent* after = g_diagrams[d].events;
+    EXPECT_GT(after[index].time, before[index].time);
+    EXPECT_GT(after[arrival].time, before[arrival].time);
+    for (long i = arrival + 1; before[i].kind != DEV_END; ++i) EXPECT_EQ(before[i].time, after[i].time) << i;
+}
+
 // Selecting a dia shows it in the dia edit window, and that sets the point to which 元に戻す
 // returns: two drags of its stop one after the other are both taken back.
 TEST_F(DiagramWindowTest, UndoAfterDragsReturnsToWhereTheDiaWasSelected) {

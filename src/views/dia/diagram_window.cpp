@@ -723,7 +723,7 @@ bool DiaGramWindow::DragTo(int x, int y) {
             CancelDrag();
             return false;
         }
-        AutoMeasureEventTimes(dragged_ + 1, d, 0);
+        AutoMeasureEventTimes(dragged_ + 1, d, 1);
     }
     if (c) c->MarkPatternChanged(d);
     SyncCoupledDiagrams(d);

@@ -193,9 +193,12 @@ void DiaSelectDialog::OnOK() {
             ClearDiagram(result_);
             MarkDataModified(1);
         }
-        // Again in table order, without search or sort.
+        // Again in table order, without search or sort; a later change of search or filter
+        // sorts again.
+        selection_.sorted = false;
         SetDlgItemText(IDC_SEL_SEARCH, "");
         Rebuild();
+        selection_.sorted = true;
         return;
     }
     EndDialog(plat::IDOK);

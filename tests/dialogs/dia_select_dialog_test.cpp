@@ -103,6 +103,25 @@ TEST_F(DiaSelect, DeletingTemporaryDiasGoesOnUntilTheEnd) {
     EXPECT_EQ(g_dataModified, 1);
 }
 
+TEST_F(DiaSelect, AfterADeletionTheTemporaryDiasAreListedInTableOrder) {
+    const int starts[] = {0, 3300, 3100, 3200};
+    for (int d = 1; d <= 3; ++d)
+        SetEvents(d, 1, {DEvent{A1, starts[d], DEV_DEPARTURE}, DEvent{B1, starts[d] + 300, DEV_ARRIVAL}});
+    DiaSelectDialog dialog(nullptr, g_diagrams, g_diagramCount, 2, 0, 0, 0, nullptr);
+    plat::Dialog::SetModalHook([&dialog](plat::Dialog& d) {
+        EXPECT_EQ(dialog.shown(), (std::vector<int>{2, 3, 1}));  // by first time on opening
+        d.ClickDlgButton(1);                                      // deletes 2
+        EXPECT_EQ(dialog.shown(), (std::vector<int>{1, 3}));
+        EXPECT_EQ(d.GetComboBox(IDC_SEL_DIAS).GetLBText(0).substr(0, 4), "101M");
+        d.ClickDlgButton(1);  // deletes the first one listed, 1
+        d.ClickDlgButton(2);
+    });
+    EXPECT_EQ(dialog.DoModal(), plat::IDCANCEL);
+    EXPECT_EQ(g_diagrams[1].events, nullptr);
+    EXPECT_EQ(g_diagrams[2].events, nullptr);
+    EXPECT_NE(g_diagrams[3].events, nullptr);
+}
+
 TEST_F(DiaSelect, NextOperationWithoutAFirstTrainThereClearsTheFirstTrainsBox) {
     // Dia 4 departs at B only after starting at A; dia 5, when there, starts at B.
     SetEvents(4, 2, {DEvent{Twin(A2), 3000, DEV_DEPARTURE}, DEvent{Twin(B1), 3700, DEV_DEPARTURE}, DEvent{Twin(A1), 4000, DEV_ARRIVAL}});

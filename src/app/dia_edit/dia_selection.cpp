@@ -133,7 +133,7 @@ std::vector<int> DiaSelection::Candidates() const {
         default: break;
         }
     }
-    SortByKey(dias, keys);
+    if (sorted) SortByKey(dias, keys);
     return dias;
 }
 

@@ -20,6 +20,7 @@ struct DiaSelection {
     int unitFilter = 0;       // modes 1 and 4
     int directionFilter = 0;  // modes 1, 4 and 5
     bool firstTrainsOnly = false;  // mode 6
+    bool sorted = true;  // false: in table order (mode 2 after a deletion)
     std::string search;
 
     // The candidates in their order (before the search).

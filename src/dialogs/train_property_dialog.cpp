@@ -114,7 +114,8 @@ void TrainPropertyDialog::FillPositions() {
 
 void TrainPropertyDialog::ShowState() {
     for (int id : kAllControls) EnableDlgItem(id, false);
-    EnableDlgItem(2, true);
+    // A duty's position is applied or its editing stopped before the dialog closes.
+    EnableDlgItem(2, !editing_);
     plat::ComboBox duties = GetComboBox(IDC_TP_DUTIES);
     plat::ComboBox targets = GetComboBox(IDC_TP_TARGET_FILTER);
     plat::ComboBox dirs = GetComboBox(IDC_TP_DIRECTION_FILTER);

@@ -68,6 +68,20 @@ TEST_F(TrainProperty, DuringARunOnlyTheDutiesAreShown) {
     EXPECT_EQ(dialog.changed(), 0);
 }
 
+TEST_F(TrainProperty, WhileADutyIsEditedOnlyItsPositionControlsAreEnabled) {
+    TrainPropertyDialog dialog(nullptr, &controller_, train_);
+    Run(dialog, [](TrainPropertyDialog& d) {
+        d.ClickDlgButton(IDC_TP_EDIT_BEGIN);
+        for (int id : {IDC_TP_EDIT_APPLY, IDC_TP_EDIT_CANCEL, IDC_TP_POSITION, IDC_TP_TARGET_FILTER, IDC_TP_DIRECTION_FILTER})
+            EXPECT_TRUE(d.IsDlgItemEnabled(id)) << id;
+        for (int id : {2, IDC_TP_DUTIES, IDC_TP_ADD_DUTY, IDC_TP_EDIT_BEGIN, IDC_TP_NEW_DIA, IDC_TP_ADD_UNIT})
+            EXPECT_FALSE(d.IsDlgItemEnabled(id)) << id;
+        d.ClickDlgButton(IDC_TP_EDIT_CANCEL);
+        EXPECT_TRUE(d.IsDlgItemEnabled(2));
+        d.ClickDlgButton(2);
+    });
+}
+
 TEST_F(TrainProperty, AnotherTrainsRailOrItsTwinIsRefused) {
     TrainPropertyDialog dialog(nullptr, &controller_, train_);
     Run(dialog, [](TrainPropertyDialog& d) {

@@ -145,7 +145,7 @@ void TrainPropertyDialog::ShowState() {
             duties.AddString("未設定");
             duties.SetCurSel(0);
             position.AddString("");
-            EnableDlgItem(IDC_TP_ADD_DUTY, true);
+            EnableDlgItem(IDC_TP_ADD_DUTY, !g_simStarted);
         } else {
             for (int t = 1; t <= g_trainCount; ++t) duties.AddString(plat::Format("%s編成", g_trains[t].displayName));
             duties.SetCurSel(selected_ - 1);

@@ -66,6 +66,17 @@ TEST_F(TrainProperty, DuringARunOnlyTheDutiesAreShown) {
         d.ClickDlgButton(2);
     });
     EXPECT_EQ(dialog.changed(), 0);
+    // Nor can a duty be added to a run that has none.
+    const int trains = g_trainCount;
+    g_trainCount = 0;
+    TrainPropertyDialog none(nullptr, &controller_, 0);
+    Run(none, [](TrainPropertyDialog& d) {
+        EXPECT_EQ(d.GetComboBox(IDC_TP_DUTIES).GetLBText(0), "未設定");
+        EXPECT_FALSE(d.IsDlgItemEnabled(IDC_TP_ADD_DUTY));
+        EXPECT_TRUE(d.IsDlgItemEnabled(2));
+        d.ClickDlgButton(2);
+    });
+    g_trainCount = trains;
 }
 
 TEST_F(TrainProperty, WhileADutyIsEditedOnlyItsPositionControlsAreEnabled) {

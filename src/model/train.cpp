@@ -4,6 +4,7 @@
 
 #include "model/accident.h"
 #include "model/point.h"
+#include "model/rail.h"
 #include "model/record_table.h"
 #include "model/series.h"
 #include "model/station.h"
@@ -238,8 +239,30 @@ void DeleteTrainAt(int i) {
         if (g_units[u].train == i) g_units[u].train = 0;
         shift(g_units[u].train);
     }
-    for (int p = 0; g_points && p < g_pointCapacity; ++p)
-        for (int s = 0; s < kPointRequestSlots; ++s) shift(g_points[p].requestTrain[s]);
+    // The run-time marks of points and rails name trains too: the trains behind move down, and
+    // a mark of the deleted train names none (not the train that moves into its place).
+    auto follow = [i, &shift](int& r) {
+        if (r == i) r = 0;
+        shift(r);
+    };
+    auto followSigned = [i, last](int& r) {
+        const int a = r < 0 ? -r : r;
+        if (a == i) r = 0;
+        else if (a > i && a <= last) r += r < 0 ? 1 : -1;
+    };
+    for (int p = 0; g_points && p < g_pointCapacity; ++p) {
+        Point& pt = g_points[p];
+        for (int s = 0; s < kPointRequestSlots; ++s) shift(pt.requestTrain[s]);
+        if (pt.holder == i) pt.holderRail = 0;
+        for (int* r : {&pt.claimant, &pt.occupant, &pt.occupant1, &pt.occupant2, &pt.holder, &pt.holderCopy,
+                       &pt.turnTrain})
+            follow(*r);
+    }
+    for (int r = 0; g_rails && r < g_railCapacity; ++r) {
+        followSigned(g_rails[r].claim);
+        followSigned(g_rails[r].previousClaim);
+        follow(g_rails[r].occupant);
+    }
     if (g_recomputeDiagramUnitsHook) g_recomputeDiagramUnitsHook();
 }
 

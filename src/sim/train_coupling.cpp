@@ -34,6 +34,24 @@ bool LeverRequested(int r) {
     return IsRouteLeverIndex(l) && g_routeLevers[l].targetButton != 0;
 }
 
+// j's units are now k's: the rails j covers or claims and the points it stands on are k's until
+// the next signal and point passes mark them again, so that nothing takes them for free
+// meanwhile.
+void HandMarksOver(int j, int k) {
+    auto hand = [j, k](int& r) {
+        if (r == j) r = k;
+        else if (r == -j) r = -k;
+    };
+    for (int r = 1; IsRailIndex(r); ++r) {
+        hand(g_rails[r].claim);
+        hand(g_rails[r].previousClaim);
+        hand(g_rails[r].occupant);
+    }
+    for (int p = 1; IsPointIndex(p); ++p)
+        for (int* r : {&g_points[p].claimant, &g_points[p].occupant, &g_points[p].occupant1, &g_points[p].occupant2})
+            hand(*r);
+}
+
 }  // namespace
 
 void CoupleWaitingTrains() {
@@ -76,6 +94,7 @@ void CoupleTrains(int u, int j, int k) {
 
     const FollowedTrains followed(g_viewManager);
     // Its point requests and holds go with it, before the numbers move.
+    HandMarksOver(j, k);
     RemoveTrainFromPoints(j);
     DeleteTrainAt(j);
     followed.Restore(j, k);

@@ -6,6 +6,7 @@
 
 #include "model/accident.h"
 #include "model/point.h"
+#include "model/rail.h"
 #include "model/series.h"
 #include "model/station.h"
 #include "services/run_state.h"
@@ -215,6 +216,49 @@ TEST_F(TrainTest, DeletingATrainRenumbersUnitsAndPointRequests) {
     DeleteTrainAt(4);  // the last one: only the count drops
     EXPECT_EQ(3, g_trainCount);
     EXPECT_EQ(50, g_trains[4].headRail);
+}
+
+// The run-time marks of points and rails that name trains follow the renumbering; a mark of the
+// deleted train itself names none rather than the train that moves into its place.
+TEST_F(TrainTest, DeletingATrainRenumbersTheTrainMarksOfPointsAndRails) {
+    AllocTrainTable(5);
+    g_trainCount = 5;
+    struct Case {
+        int before, after;
+    };
+    const Case cases[] = {{2, 2}, {3, 0}, {4, 3}, {5, 4}, {-2, -2}, {-3, 0}, {-5, -4}, {0, 0}};
+    const int n = static_cast<int>(sizeof cases / sizeof cases[0]);
+    AllocPointTable(n);
+    g_pointCount = n;
+    AllocRailTable(n);
+    g_railCount = n;
+    for (int k = 0; k < n; ++k) {
+        const int v = cases[k].before, a = v < 0 ? -v : v;
+        Rail& r = g_rails[k + 1];
+        r.claim = v;
+        r.previousClaim = -v;
+        r.occupant = a;
+        Point& p = g_points[k + 1];
+        p.claimant = p.occupant = p.occupant1 = p.occupant2 = a;
+        p.holder = p.holderCopy = p.turnTrain = a;
+        p.holderRail = 7;
+    }
+
+    DeleteTrainAt(3);
+    for (int k = 0; k < n; ++k) {
+        SCOPED_TRACE(cases[k].before);
+        const int v = cases[k].after, a = v < 0 ? -v : v;
+        const Rail& r = g_rails[k + 1];
+        EXPECT_EQ(v, r.claim);
+        EXPECT_EQ(-v, r.previousClaim);
+        EXPECT_EQ(a, r.occupant);
+        const Point& p = g_points[k + 1];
+        for (int x : {p.claimant, p.occupant, p.occupant1, p.occupant2, p.holder, p.holderCopy, p.turnTrain})
+            EXPECT_EQ(a, x);
+        EXPECT_EQ(a == 0 && cases[k].before != 0 ? 0 : 7, p.holderRail);
+    }
+    FreeRailTable();
+    g_railCount = 0;
 }
 
 TEST_F(TrainTest, TrainArraysFollowANewStationCapacity) {

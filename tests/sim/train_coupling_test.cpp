@@ -224,6 +224,52 @@ TEST_F(Coupling, TheTrainStepCouplesAWaitingPairInTheFollowingSecond) {
     ExpectConsistentChains();
 }
 
+// Train 1 joins train 2; train 3 stands on rail 1 and holds the turn of a point. The marks
+// that name trains by number follow them: the joining train's marks become the keeping train's,
+// and train 3's name it by its new number.
+TEST_F(Coupling, PointAndRailMarksNameTheSameTrainsAfterACoupling) {
+    const Pair p = MakePair(3, false);
+    ASSERT_EQ(1, p.join);
+    ASSERT_EQ(2, p.keep);
+    NewTrain({NewUnit(3, Dia(1, 1))}, 1, 300);
+    Settle();
+    AllocPointTable(2);
+    g_pointCount = 2;
+    Point& held = g_points[1];
+    held.turnTrain = held.holder = held.holderCopy = 3;
+    held.holderRail = 1;
+    Point& under = g_points[2];  // the joining train stands on it
+    under.claimant = under.occupant = under.occupant1 = 1;
+    under.turnTrain = 1;
+    struct Mark {
+        int rail, claim, occupant, claimAfter, occupantAfter;
+    };
+    const Mark marks[] = {
+        {1, 3, 3, 2, 2}, {Twin(1), -3, 0, -2, 0}, {2, 2, 0, 1, 0}, {3, 1, 1, 1, 1}, {Twin(3), -1, 0, -1, 0},
+    };
+    for (const Mark& m : marks) {
+        g_rails[m.rail].claim = g_rails[m.rail].previousClaim = m.claim;
+        g_rails[m.rail].occupant = m.occupant;
+    }
+    EndBoth(p);
+    CoupleWaitingTrains();
+    ASSERT_EQ(2, g_trainCount);
+    EXPECT_EQ(2, held.turnTrain);
+    EXPECT_EQ(2, held.holder);
+    EXPECT_EQ(2, held.holderCopy);
+    EXPECT_EQ(1, held.holderRail);
+    EXPECT_EQ(0, under.turnTrain);  // the point worked for the train that is gone
+    EXPECT_EQ(1, under.claimant);
+    EXPECT_EQ(1, under.occupant);
+    EXPECT_EQ(1, under.occupant1);
+    for (const Mark& m : marks) {
+        SCOPED_TRACE(m.rail);
+        EXPECT_EQ(m.claimAfter, g_rails[m.rail].claim);
+        EXPECT_EQ(m.claimAfter, g_rails[m.rail].previousClaim);
+        EXPECT_EQ(m.occupantAfter, g_rails[m.rail].occupant);
+    }
+}
+
 class FollowedTrain : public Coupling {
 protected:
     class Board : public BoardWindowBase {

@@ -59,11 +59,17 @@ void CoupleWaitingTrains() {
         if (g_trains[i].state != kStateCoupleWait || !sim::TrainDiagram(g_trains[i])) continue;
         // Only the train whose unit runs the rear coupling partner joins, whichever of its
         // units that is.
-        const int j = WaitingTrainOf(CoupledGroupMark(g_trains[i].diagram, &Diagram::coupleRear));
+        const int partner = CoupledGroupMark(g_trains[i].diagram, &Diagram::coupleRear);
+        const int j = WaitingTrainOf(partner);
         if (j == 0 || j == i || !OnSameSection(g_trains[i], g_trains[j])) continue;
-        CoupleTrains(g_trains[j].firstUnit, j, i);
+        // The partner's unit is j's when j's first unit is not (a train and units that disagree
+        // in the data).
+        int u = g_trains[j].firstUnit;
+        if (!IsUnitIndex(u) || g_units[u].train != j) u = g_diagrams[partner].unit;
+        const int trains = g_trainCount;
+        CoupleTrains(u, j, i);
         // j has gone: the trains behind it moved down one place, the keeping one too.
-        if (i > j) --i;
+        if (g_trainCount < trains && i > j) --i;
     }
 }
 

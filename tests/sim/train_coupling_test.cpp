@@ -128,6 +128,21 @@ TEST_F(Coupling, EveryWaitingPairCouplesInOneSecond) {
     ExpectConsistentChains();
 }
 
+// The joining train (1) has lost its first unit in the data, the units still name it; the
+// keeping train (2) behind it takes in the partner's unit, and the pass ends.
+TEST_F(Coupling, AJoiningTrainWithoutItsFirstUnitStillJoins) {
+    const Pair p = MakePair(3, false);
+    ASSERT_EQ(1, p.join);
+    Settle();
+    EndBoth(p);
+    g_trains[p.join].firstUnit = 0;
+    CoupleWaitingTrains();
+    ASSERT_EQ(1, g_trainCount);
+    EXPECT_EQ((std::vector<int>{p.keepUnit, p.joinUnits[0]}), Chain(1));
+    EXPECT_EQ(kStateCoupling, g_trains[1].state);
+    ExpectConsistentChains();
+}
+
 // A train that waits to couple on the same track but is no partner stays as it is.
 TEST_F(Coupling, OnlyTheCouplingPartnerIsTakenIn) {
     const int other = Dia(1, 3), otherNext = Dia(1, 3);

@@ -252,6 +252,13 @@ void DeleteTrainAt(int i) {
     };
     for (int p = 0; g_points && p < g_pointCapacity; ++p) {
         Point& pt = g_points[p];
+        // The deleted train's requests go, the others keep their order.
+        for (int s = 0; IsPointIndex(p) && s < kPointRequestSlots;) {
+            if (pt.requestState[s] != kRequestFree && pt.requestTrain[s] == i)
+                RemovePointRequest(p, s);
+            else
+                ++s;
+        }
         for (int s = 0; s < kPointRequestSlots; ++s) shift(pt.requestTrain[s]);
         if (pt.holder == i) pt.holderRail = 0;
         for (int* r : {&pt.claimant, &pt.occupant, &pt.occupant1, &pt.occupant2, &pt.holder, &pt.holderCopy,

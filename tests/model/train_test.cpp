@@ -204,8 +204,11 @@ TEST_F(TrainTest, DeletingATrainRenumbersUnitsAndPointRequests) {
     }
     const int unitAfter[7] = {0, 1, 2, 0, 3, 4, 4};  // the units of 3 itself belong to none
     for (int u = 1; u <= 6; ++u) EXPECT_EQ(unitAfter[u], g_units[u].train) << u;
-    const int slotAfter[5] = {2, 3, 3, 4, 0};
+    // The request of 3 itself goes; the ones after it move up in their order.
+    const int slotAfter[5] = {2, 3, 4, 0, 0};
     for (int s = 0; s < 5; ++s) EXPECT_EQ(slotAfter[s], g_points[1].requestTrain[s]) << s;
+    EXPECT_EQ(kRequestAsked, g_points[1].requestState[2]);
+    EXPECT_EQ(kRequestFree, g_points[1].requestState[3]);
     EXPECT_EQ(1, g_recomputeCalls);
     // The slot left behind is a fresh train with its own arrays.
     EXPECT_EQ(5, g_trains[5].state);

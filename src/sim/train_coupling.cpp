@@ -6,6 +6,7 @@
 #include "sim/consist.h"
 #include "sim/diagram_end.h"
 #include "sim/running_helpers.h"
+#include "sim/sim_error.h"
 #include "sim/sim_records.h"
 #include "sim/train_state.h"
 #include "sim/unit_chain.h"
@@ -104,6 +105,9 @@ void CoupleTrains(int u, int j, int k) {
     RemoveTrainFromPoints(j);
     DeleteTrainAt(j);
     followed.Restore(j, k);
+    // An error of this second's signal pass waits for the tick and must name the same train.
+    if (g_errorTrain == j) g_errorTrain = k;
+    if (g_errorTrain > j) --g_errorTrain;
     if (k > j) --k;
 
     RecalcTrainPerformance();

@@ -7,6 +7,7 @@
 #include "services/view_manager.h"
 #include "sim/diagram_end.h"
 #include "sim/diagram_end_fixture.h"
+#include "sim/sim_error.h"
 #include "sim/sound_output.h"
 #include "sim/train_state.h"
 #include "sim/train_step.h"
@@ -282,6 +283,30 @@ TEST_F(Coupling, PointAndRailMarksNameTheSameTrainsAfterACoupling) {
         EXPECT_EQ(m.claimAfter, g_rails[m.rail].claim);
         EXPECT_EQ(m.claimAfter, g_rails[m.rail].previousClaim);
         EXPECT_EQ(m.occupantAfter, g_rails[m.rail].occupant);
+    }
+}
+
+// The signal pass of this second raised the simulation error for a train; the coupling that
+// follows in the train step must not leave the error naming another train.
+TEST_F(Coupling, TheTrainOfAPendingSimulationErrorKeepsItsNameThroughACoupling) {
+    struct Case {
+        int before, after;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 1}, Case{3, 2}}) {
+        SCOPED_TRACE(c.before);
+        TearDown();
+        SetUp();
+        const Pair p = MakePair(3, false);  // joining 1, keeping 2
+        NewTrain({NewUnit(3, Dia(1, 1))}, 1, 300);
+        Settle();
+        EndBoth(p);
+        g_simError = 1;
+        g_errorTrain = c.before;
+        CoupleWaitingTrains();
+        const int named = g_errorTrain;
+        g_simError = g_errorTrain = 0;
+        ASSERT_EQ(2, g_trainCount);
+        EXPECT_EQ(c.after, named);
     }
 }
 

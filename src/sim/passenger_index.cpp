@@ -232,17 +232,26 @@ namespace {
 struct Checked {
     TimetableIndex index;
     int checkedAt = INT_MIN;
+    bool due = true;  // a simulated second began since the last full check
 };
+
+Checked& Live() {
+    static Checked live;
+    return live;
+}
 
 }  // namespace
 
 TimetableIndex& LiveTimetable(bool force) {
-    static Checked live;
-    const bool check = force || live.checkedAt != g_simTime;
+    Checked& live = Live();
+    const bool check = force || live.due || live.checkedAt != g_simTime;
+    live.due = false;
     live.checkedAt = g_simTime;
     live.index.Sync(g_diagrams, g_diagramCount, check);
     return live.index;
 }
+
+void BeginSimulatedSecond() { Live().due = true; }
 
 TimetableIndex& InitialTimetable(bool force) {
     // The diagrams of the first start are a saved copy nothing edits; their events are compared

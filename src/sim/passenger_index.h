@@ -154,6 +154,11 @@ private:
 // timetable change ask for it.
 TimetableIndex& LiveTimetable(bool force = false);
 TimetableIndex& InitialTimetable(bool force = false);
+// Called as each simulated second begins: its first use of the live index checks every event.
+// The clock alone cannot tell the seconds apart: a restored snapshot (an undo, a cancelled drag)
+// sets it back and rewrites the event lists in place, and the second after it can be the very
+// one checked last.
+void BeginSimulatedSecond();
 
 // The demand list by station pair: each pair's entries in list order and a cursor on them.
 class DemandIndex {

@@ -11,6 +11,7 @@
 #include "sim/auto_route.h"
 #include "sim/disruption_tick.h"
 #include "sim/passenger_flow.h"
+#include "sim/passenger_index.h"
 #include "sim/point_control.h"
 #include "sim/route_requests.h"
 #include "services/run_state.h"
@@ -89,6 +90,7 @@ void RunSimulatedSecond(ViewManager* vm, SimPhaseTimes* times) {
         from = to;
     };
     ++g_simTime;
+    passenger::BeginSimulatedSecond();
     phase(SimPhaseTimes::kDisruptions, [&] { AccidentTick(vm ? vm->warningManager() : nullptr); });
     phase(SimPhaseTimes::kPoints, [] { PointControlTick(); });
     phase(SimPhaseTimes::kRetries, [] { RetryPendingRoutes(); });

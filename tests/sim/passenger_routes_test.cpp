@@ -14,6 +14,8 @@
 #include "sim/passenger_index.h"
 #include "sim/passenger_routes.h"
 #include "sim/sim_line_fixture.h"
+#include "sim/simulation_tick.h"
+#include "storage/snapshot.h"
 
 namespace {
 
@@ -553,6 +555,28 @@ TEST_F(SmallLine, TheTimetableIndexFollowsTheTimetable) {
     EXPECT_EQ(5, sync(false));  // a moved list at once
     EXPECT_EQ(5, sync(true));
     EXPECT_EQ(2u, index.View(first_).events.size());
+}
+
+// An undo restores the timetable of one second before, in place, and sets the clock back: the
+// second that follows is the one checked last, and the searches in it see the restored times.
+TEST_F(SmallLine, ASecondAfterARestoreSeesTheRestoredTimetable) {
+    Snapshot* undo = NewSnapshot(1);
+    CaptureSnapshot(undo);
+    DEvent* events = g_diagrams[first_].events;
+    events[2].time = 22500;  // edited: the first train reaches 3 five minutes later
+    RunSeconds(1);
+    ConventionalRoutesFrom(1);
+    ASSERT_EQ(22500, g_stations[1].bestArrival[3]);
+
+    ASSERT_EQ(1, RestoreSnapshot(undo));
+    DestroySnapshot(undo);
+    ASSERT_EQ(21000, g_simTime);
+    ASSERT_EQ(events, g_diagrams[first_].events);  // rewritten where it lies
+    ASSERT_EQ(22200, events[2].time);
+    RunSeconds(1);
+    ConventionalRoutesFrom(1);
+    EXPECT_EQ(22200, g_stations[1].bestArrival[3]);
+    EXPECT_EQ(22200, passenger::LiveTimetable().View(first_).events[2].time);
 }
 
 TEST_F(SmallLine, NothingIsSearchedWhilePassengersAreOff) {

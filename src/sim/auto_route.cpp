@@ -222,6 +222,10 @@ void PointRequestsAhead(int train) {
     const int source = g_rails[t.headRail].aspectSource;
     TimetableCursor cursor(t);
     int r = t.headRail;
+    // The walk starts on the head rail: its events come first, so a train running into its last
+    // place (or a long stop) asks for no point beyond it.
+    cursor.Pass(r);
+    if (cursor.Ended()) return;
     sim::RailWalkBound bound;
     while (bound.Next()) {
         r = cursor.Branch(simrail::NextAbs(r));

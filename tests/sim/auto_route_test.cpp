@@ -3,6 +3,7 @@
 // single walks of the four calls.
 #include <gtest/gtest.h>
 
+#include "model/dia_type.h"
 #include "sim/auto_route.h"
 #include "sim/junction_fixture.h"
 
@@ -260,6 +261,37 @@ TEST_F(PointClaims, RequestsAheadAreQueuedUpToTheRestriction) {
     g_rails[kOuter].aspectSource = kApproach;
     PointRequestsAhead(t);
     EXPECT_EQ(0, SlotRail(t));
+}
+
+// A running train whose head is on the rail of its current event: the events there come first.
+// Where its timetable ends on that rail (the last place, or a stop too long to look past), no
+// point beyond is asked for; a short stop lets the requests go on along the timetabled branch.
+TEST_F(PointClaims, RequestsAheadEndWhereTheTimetableEndsOnTheHeadRail) {
+    const int stop = LookupStopTime(g_stopTimes, 0, kOuter, 0);
+    const struct {
+        const char* what;
+        int dwell;  // -1: the arrival is the last place
+        int rail;   // the request P1 gets
+    } cases[] = {{"last place", -1, 0}, {"long stop", 2 * stop + 1, 0}, {"short stop", stop, kBranchB}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rebuild();
+        g_mapSetting.UseInterlocking = 0;
+        const int d = c.dwell < 0 ? simtest::AddDiagram("1", {{kOuter, T0, DEV_ARRIVAL}})
+                                  : simtest::AddDiagram("1", {{kOuter, T0, DEV_ARRIVAL},
+                                                              {kOuter, T0 + c.dwell, DEV_DEPARTURE},
+                                                              {kBranchB, T0 + c.dwell + 30, DEV_POINT_PASSAGE},
+                                                              {kPlatformB, T0 + c.dwell + 90, DEV_ARRIVAL}});
+        const int t = simtest::AddTrain(d, kOuter);
+        simtest::Settle();
+        g_simTime = T0 - 30;
+        MoveTrain(t, kOuter, 500);
+        T(t).state = kStateRunning;
+        g_rails[kOuter].aspectSource = kPlatformB;
+        g_rails[kApproach].aspectSource = kPlatformB;
+        PointRequestsAhead(t);
+        EXPECT_EQ(c.rail, SlotRail(t));
+    }
 }
 
 TEST_F(PointClaims, UnderRequestControlTheTrainsRunIntoTheirPlatforms) {

@@ -706,6 +706,33 @@ TEST_F(DiaEditWindowTest, AReplacedOperationIsACopyFromTheTrainsRailThatCancelTa
     EXPECT_EQ(g_diagramCount, count);
 }
 
+TEST_F(DiaEditWindowTest, AReplacedOperationOfACoupledTrainGivesEveryUnitACopyOfALoneChosenDia) {
+    // Train 1 runs with a second unit behind its own (the unit of train 2, taken off that train).
+    const int u1 = g_trains[1].firstUnit, u2 = g_trains[2].firstUnit;
+    ASSERT_TRUE(IsUnitIndex(u1) && IsUnitIndex(u2) && g_units[u1].nextUnit == 0);
+    g_units[u1].nextUnit = u2;
+    g_units[u2].prevUnit = u1;
+    g_units[u2].train = 1;
+    g_trains[2].firstUnit = 0;
+    g_simStarted = 1;
+    const int d = g_trains[1].diagram, count = g_diagramCount;
+    ASSERT_EQ(g_diagrams[d].rearCoupled, 0);  // the chosen dia has none coupled behind it
+    std::vector<Diagram> plan(g_diagrams, g_diagrams + count + 1);
+    boxes_->Clear();
+    const int n = window_->BeginReplace(plan.data(), count, d, 1);
+    ASSERT_GT(n, count);
+    const int m = g_units[u2].diagram;
+    EXPECT_GT(m, count);
+    EXPECT_NE(m, n);
+    EXPECT_EQ(g_diagrams[m].editLink, d);  // a copy of the same dia
+    EXPECT_EQ(g_diagrams[n].rearCoupled, m);
+    EXPECT_EQ(g_diagrams[m].frontCoupled, n);
+    EXPECT_TRUE(boxes_->shown().empty());
+    window_->CancelEdit();
+    EXPECT_EQ(g_trains[1].diagram, d);
+    EXPECT_EQ(g_diagramCount, count);
+}
+
 TEST_F(DiaEditWindowTest, ARunModeEditIsCancelledWithoutATraceOrCommitted) {
     int train = 0;
     for (int t = 1; t <= g_trainCount && !train; ++t)

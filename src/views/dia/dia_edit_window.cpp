@@ -265,9 +265,10 @@ int DiaEditWindow::CopyOperationForTrain(const Diagram* table, int count, int so
         Dg(n).appliedPattern = 0;
         if (prev) LinkCoupledDiagrams(prev, n);
         prev = n;
-        // The next unit runs the dia coupled behind, read from the table the copies come from.
+        // The next unit runs the dia coupled behind, read from the table the copies come from;
+        // without one it runs on a copy of the same dia.
         const int behind = source >= 1 && source <= count ? table[source].rearCoupled : 0;
-        source = behind >= 1 && behind <= count ? behind : 0;
+        if (behind >= 1 && behind <= count) source = behind;
     }
     DeriveCouplingMarks();
     return t.diagram;

@@ -107,6 +107,20 @@ TEST_F(StopListEdits, TerminalAndPassRefusalsLeaveTheListAlone) {
     EXPECT_EQ(diaedit::MakeTerminal(controller_, 1, At(3), Owner()), 0);
     EXPECT_EQ(diaedit::MakeArrivalStop(controller_, 1, At(1), Owner()), 0);
     EXPECT_TRUE(CopyTables() == before);
+    // A consist too long for the first track: 終 there is refused after its warning, and the
+    // first departure stays a departure.
+    AllocUnitTable(2);
+    g_unitCount = 1;
+    InitUnit(&g_units[1]);
+    g_units[1].diagram = 1;
+    g_units[1].series = 1;
+    g_series[1].length = 150;
+    RecomputeDiagramUnits();
+    const TableCopy withUnit = CopyTables();
+    EXPECT_EQ(diaedit::MakeTerminal(controller_, 1, At(0), Owner()), 0);
+    ASSERT_FALSE(boxes_.shown().empty());
+    EXPECT_NE(boxes_.shown().back().text.find("有効長が足りません"), std::string::npos);
+    EXPECT_TRUE(CopyTables() == withUnit);
     g_diagrams[1].coupleRear = 2;
     EXPECT_EQ(diaedit::MakeStandardStopAt(controller_, 1, At(3), Owner()), 0);
     ASSERT_FALSE(boxes_.shown().empty());

@@ -408,9 +408,8 @@ int MakeTerminal(DiaEditController& c, int dia, DEvent* event, PtrIntPair owner)
         return 0;
     }
     if (AtLastPlace(dia, i)) return 0;
-    if (AtFirstPlace(dia, i)) {
-        Ev(dia, i).kind = DEV_ARRIVAL;
-    } else {
+    const bool first = AtFirstPlace(dia, i);
+    if (!first) {
         if (!HasArrivalAtPlace(dia, i)) {
             if (DepartureAtPlace(dia, i, true) < 0) return 0;
             if (!MakeArrivalStop(c, dia, &Ev(dia, i), owner)) return 0;
@@ -420,6 +419,9 @@ int MakeTerminal(DiaEditController& c, int dia, DEvent* event, PtrIntPair owner)
         if (i < 0) return 0;
     }
     if (!c.CheckUnitLengthAt(dia, &Ev(dia, i), owner)) return 0;
+    // The first place becomes the arrival only once the consist fits there: a refusal leaves the
+    // list as it was.
+    if (first) Ev(dia, i).kind = DEV_ARRIVAL;
     Ev(dia, i + 1) = DEvent{Ev(dia, i).rail, Ev(dia, i).time, DEV_END};
     c.SetTargetRouteState(Ev(dia, i).rail, 12, Ev(dia, i).time);
     UpdateOperationLinks(dia, c.routeDisplayDia());

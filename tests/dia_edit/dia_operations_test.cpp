@@ -427,6 +427,36 @@ TEST_F(DiaOperations, NewNextOperationStartsWhereTheDiaEnds) {
     EXPECT_EQ(g_diagrams[n].direction, 2);
 }
 
+// The new next operation with a pattern, cancelled at the deletion question or refused when no
+// dia can be made where the dia ends: the pattern goes to no dia, not to the old next one.
+TEST_F(DiaOperations, APatternForANextOperationThatWasNotMadeChangesNothing) {
+    AddLineDia(1, 3600);
+    AddLineDia(3, 3600);  // the pattern's model dia, in the same direction: it would start at B1
+    g_diagrams[3].patternTemplate = 1;
+    g_dPatternCount = 1;
+    g_dPatterns[1].templateDiagram = 3;
+    g_diagrams[1].nextDiagram = 2;
+    DiaEditDialogs dialogs;
+    dialogs.applyPattern = [](PtrIntPair, DiaEditDialogs::ApplyPattern& r) {
+        r.pattern = 1;
+        r.startTime = 9000;
+        return plat::IDOK;
+    };
+    controller_.SetDialogs(dialogs);
+    for (const int answer : {plat::IDCANCEL, plat::IDNO}) {
+        AddLineDia(2, 7200);  // the old next operation
+        const TableCopy before = CopyTables();
+        boxes_.Clear();
+        boxes_.Answer(answer);
+        controller_.NewNextOperationWithPattern(1, Owner());
+        EXPECT_TRUE(CopyTables() == before) << answer;
+        EXPECT_EQ(g_diagrams[2].appliedPattern, 0) << answer;
+    }
+    EXPECT_EQ(boxes_.shown().back().text, "次運用のダイヤを作成できません");
+    g_dPatternCount = 0;
+    g_dPatterns[1] = DPattern{};
+}
+
 TEST_F(DiaOperations, TrainUnitEditShowsTheChangeInTheMainCaption) {
     int mainWindow = 0;
     WindowTitle title(&mainWindow);

@@ -161,7 +161,8 @@ public:
     int SelectInitialDia(int train, PtrIntPair owner) override;
     int NewTemporaryOperation(int train, PtrIntPair owner) override;
     void SelectNextOperation(int dia, int sameDirection, PtrIntPair owner);
-    void NewNextOperation(int dia, int sameDirection, int withDialog, PtrIntPair owner);
+    // The new dia, 0 when none was made (cancelled or refused).
+    int NewNextOperation(int dia, int sameDirection, int withDialog, PtrIntPair owner);
     void NewNextOperationWithPattern(int dia, PtrIntPair owner);
     void EndOperation(int dia, PtrIntPair owner);
     void EditSelectDia(PtrIntPair owner);

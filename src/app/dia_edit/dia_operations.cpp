@@ -571,11 +571,11 @@ void DiaEditController::SelectNextOperation(int d, int s, PtrIntPair owner) {
     RedrawAllViews();
 }
 
-void DiaEditController::NewNextOperation(int d, int s, int withDialog, PtrIntPair owner) {
-    if (!InUse(d)) return;
+int DiaEditController::NewNextOperation(int d, int s, int withDialog, PtrIntPair owner) {
+    if (!InUse(d)) return 0;
     const int o = g_diagrams[d].nextDiagram;
     const int deleteOld = AskDeleteNextChain(d, owner);
-    if (deleteOld < 0) return;
+    if (deleteOld < 0) return 0;
     int e = d;
     for (int guard = 0; guard <= g_diagramCount; ++guard) {
         const bool split = s ? g_diagrams[e].splitFrom != 0 : g_diagrams[e].splitRear != 0;
@@ -597,14 +597,14 @@ void DiaEditController::NewNextOperation(int d, int s, int withDialog, PtrIntPai
         request.previousDia = e;
         request.startRail = r;
         request.startTime = start;
-        if (RunSettingsDialog(owner, request) != plat::IDOK) return;
+        if (RunSettingsDialog(owner, request) != plat::IDOK) return 0;
         start = request.chosenTime;
         templ = &work;
     }
     const int n = CreateDia(r, start, 0, templ, 0, 0, owner);
     if (!n) {
         Box("次運用のダイヤを作成できません", "操作エラー", owner);
-        return;
+        return 0;
     }
     g_diagrams[e].nextDiagram = n;
     RecomputeDiaTimes(n, 1);
@@ -623,6 +623,7 @@ void DiaEditController::NewNextOperation(int d, int s, int withDialog, PtrIntPai
         MeasureIfTimesMissing(n, owner);
     }
     RedrawAllViews();
+    return n;
 }
 
 void DiaEditController::NewNextOperationWithPattern(int d, PtrIntPair owner) {
@@ -639,7 +640,8 @@ void DiaEditController::NewNextOperationWithPattern(int d, PtrIntPair owner) {
     if (result != plat::IDOK || p < 1 || p > g_dPatternCount) return;
     const int m = g_dPatterns[p].templateDiagram;
     const int same = InUse(m) && g_diagrams[m].direction == g_diagrams[d].direction;
-    NewNextOperation(d, same, 0, owner);
+    // A cancelled or refused new operation leaves the next dia d had alone.
+    if (!NewNextOperation(d, same, 0, owner)) return;
     const int n = g_diagrams[d].nextDiagram;
     if (InUse(n)) {
         ApplyDiaPattern(n, p, request.startTime, owner);

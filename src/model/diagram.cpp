@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "model/dia_type.h"
 #include "model/map_setting.h"
@@ -136,9 +137,11 @@ void ClearDiagram(int d) {
 
 void ClearDiagramChain(int d) {
     if (!IsDiagramIndex(d)) return;
-    auto freeChain = [](int start) {
-        WalkDiagramLinks(start, &Diagram::nextDiagram, [](int i) {
+    std::vector<char> freed(static_cast<size_t>(g_diagramCount) + 1, 0);
+    auto freeChain = [&freed](int start) {
+        WalkDiagramLinks(start, &Diagram::nextDiagram, [&freed](int i) {
             FreeDEventList(&g_diagrams[i]);
+            if (i < static_cast<int>(freed.size())) freed[i] = 1;
             return true;
         });
     };
@@ -151,6 +154,16 @@ void ClearDiagramChain(int d) {
         freeChain(i);
         return true;
     });
+    // The dias left keep no link to a freed one (a slot taken again would be another dia): a
+    // dia coupled with one further down a freed chain, or whose next dia it was.
+    auto isFreed = [&freed](int i) { return i > 0 && i < static_cast<int>(freed.size()) && freed[i]; };
+    for (int i = 1; i <= g_diagramCount; ++i) {
+        Diagram& r = g_diagrams[i];
+        if (isFreed(i)) continue;
+        for (int Diagram::*link : {&Diagram::nextDiagram, &Diagram::frontCoupled, &Diagram::rearCoupled,
+                                   &Diagram::splitFrom, &Diagram::splitRear, &Diagram::coupleOnto, &Diagram::coupleRear})
+            if (isFreed(r.*link)) r.*link = 0;
+    }
 }
 
 // ---- event lists ----

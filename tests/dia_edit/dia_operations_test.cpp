@@ -394,6 +394,27 @@ TEST_F(DiaOperations, EndOperationDuringARunKeepsTheFollowingDiasOfAnOriginal) {
     EXPECT_TRUE(boxes_.shown().empty());
 }
 
+// The deleted chain runs on coupled with another operation's dia further down: that dia, and a
+// dia whose next dia was in the chain, keep no link to the freed slots.
+TEST_F(DiaOperations, DeletedFollowingDiasLeaveNoLinkToThemBehind) {
+    AddLineDia(1, 3600);
+    AddLineDia(2, 7200);  // 1 -> 2 -> 3
+    AddLineDia(3, 9000);
+    AddLineDia(4, 9000);  // another operation's dia, coupled behind 3
+    AddLineDia(5, 5000);  // a dia that leads on to 3
+    g_diagrams[1].nextDiagram = 2;
+    g_diagrams[2].nextDiagram = 3;
+    g_diagrams[5].nextDiagram = 3;
+    LinkCoupledDiagrams(3, 4);
+    boxes_.Answer(plat::IDYES);
+    controller_.EndOperation(1, Owner());
+    EXPECT_EQ(g_diagrams[2].events, nullptr);
+    EXPECT_EQ(g_diagrams[3].events, nullptr);
+    ASSERT_NE(g_diagrams[4].events, nullptr);
+    EXPECT_EQ(g_diagrams[4].frontCoupled, 0);
+    EXPECT_EQ(g_diagrams[5].nextDiagram, 0);
+}
+
 TEST_F(DiaOperations, EditDiaSettingsMovesTheStartAndRecomputesTheTimes) {
     AddLineDia(1, 3600);
     controller_.RecomputeDiaTimes(1, 0);

@@ -415,6 +415,23 @@ TEST_F(DiaOperations, DeletedFollowingDiasLeaveNoLinkToThemBehind) {
     EXPECT_EQ(g_diagrams[5].nextDiagram, 0);
 }
 
+// The dia shown for editing was deleted; a new dia takes its slot. Showing the new one sets the
+// point Undo returns to, as for any other dia.
+TEST_F(DiaOperations, ANewDiaInTheSlotOfTheDeletedShownDiaSetsItsOwnUndoPoint) {
+    g_useUndo = 1;
+    AddLineDia(1, 3600);
+    controller_.SetRouteDisplayDia(1);
+    ClearDiagram(1);
+    const int d = controller_.CreateDia(A1, 5000, 0, nullptr, 0, 0, Owner());
+    ASSERT_EQ(d, 1);
+    controller_.SetRouteDisplayDia(d);
+    plat::CopyText(g_diagrams[d].trainNumber, sizeof g_diagrams[d].trainNumber, "X");
+    controller_.Undo();
+    EXPECT_STREQ(g_diagrams[d].trainNumber, "NONE");
+    ASSERT_NE(g_diagrams[d].events, nullptr);
+    EXPECT_EQ(FirstDEvent(g_diagrams[d].events)->time, 5000);
+}
+
 TEST_F(DiaOperations, EditDiaSettingsMovesTheStartAndRecomputesTheTimes) {
     AddLineDia(1, 3600);
     controller_.RecomputeDiaTimes(1, 0);

@@ -123,6 +123,9 @@ int DiaEditController::CreateDia(int r, int t, int n, const Diagram* templ, int 
     const bool withTrain = IsTrainIndexOk(n);
     if (withTrain) r = g_trains[n].headRail;
     if (!IsRailIndex(r)) return 0;
+    // A route-display dia deleted meanwhile is forgotten: the new dia may take its slot, and
+    // showing it must then take its own undo point and route states.
+    if (!InUse(routeDisplayDia_)) routeDisplayDia_ = 0;
     ComputeRouteDisplayStates(0);
     Diagram work{};
     if (templ) work = *templ;  // read before the table may move

@@ -246,6 +246,22 @@ TEST_F(DiaOperations, NewInitialDiaOnATemporaryDiaAsksNothing) {
     EXPECT_EQ(EventsOf(d)[0].time, 3600);
 }
 
+// The train's current dia was deleted under it; its freed record still names a next dia. A new
+// dia for the train deletes nothing of what that stale record names.
+TEST_F(DiaOperations, ANewDiaForATrainWhoseDiaWasDeletedDeletesNoOtherDia) {
+    AddLineDia(2, 3600);
+    AddLineDia(3, 7200);
+    g_diagrams[3].nextDiagram = 2;
+    const int t = AddTrain(A1, 3);
+    ClearDiagram(3);  // slot 1 stays free below it
+    ASSERT_EQ(g_diagrams[3].nextDiagram, 2);
+    const int d = controller_.NewTemporaryOperation(t, Owner());
+    ASSERT_EQ(d, 1);
+    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_NE(g_diagrams[2].events, nullptr);
+    EXPECT_EQ(g_diagrams[2].direction, 1);
+}
+
 TEST_F(DiaOperations, NewInitialDiaCancelledCreatesNothing) {
     AddLineDia(1, 3600);
     const int t = AddTrain(A1, 1);

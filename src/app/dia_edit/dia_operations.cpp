@@ -320,7 +320,9 @@ void DiaEditController::SetDiaStartTime(int d, int t, PtrIntPair owner) {
 int DiaEditController::ConfirmDeleteFollowingDias(int n, PtrIntPair owner) {
     if (!IsTrainIndexOk(n)) return 0;
     const int d = std::abs(g_trains[n].diagram);
-    if (!InUse(d) || IsSingleArrival(&g_diagrams[d])) return d;
+    // A current dia whose slot is free is none: its stale links must not lead a deletion.
+    if (!InUse(d)) return 0;
+    if (IsSingleArrival(&g_diagrams[d])) return d;
     const int answer = MessageBoxUnderBusyLock(
         "現在設定されている運用以降のダイヤを削除しますか？\n「いいえ」を選ぶと、臨時のダイヤとして保存されます。", "削除確認",
         plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION, owner);

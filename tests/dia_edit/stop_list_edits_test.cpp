@@ -127,6 +127,32 @@ TEST_F(StopListEdits, TerminalAndPassRefusalsLeaveTheListAlone) {
     EXPECT_EQ(boxes_.shown().back().text, "延長した場合に、併結できません。");
 }
 
+// 終 on the dia shown for editing, once without a next dia and once with one: the dia never
+// becomes its own next dia, and a next dia it had stays.
+TEST_F(StopListEdits, TheTerminalKeepsTheOperationChainAsItWas) {
+    for (const int next : {0, 2}) {
+        SetEvents(1, 1, {DEvent{A1, 3600, DEV_DEPARTURE}, DEvent{MA1, 3630, DEV_POINT_PASSAGE},
+                         DEvent{DB1, 3690, DEV_POINT_BRANCH}, DEvent{B1, 3720, DEV_ARRIVAL}});
+        SetEvents(2, 2, {DEvent{Twin(A1), 4000, DEV_DEPARTURE}, DEvent{Twin(MA1), 4030, DEV_POINT_PASSAGE}});
+        g_diagrams[1].nextDiagram = next;
+        controller_.SetRouteDisplayDia(0);
+        controller_.SetRouteDisplayDia(1);
+        ASSERT_EQ(diaedit::MakeTerminal(controller_, 1, At(0), Owner()), 1) << next;
+        EXPECT_EQ(KindsOf(1), (std::vector<int>{DEV_ARRIVAL, DEV_END})) << next;
+        EXPECT_EQ(g_diagrams[1].nextDiagram, next);
+    }
+    // The route states held are another dia's, whose next dia is 2: dia 1 does not take it.
+    SetEvents(1, 1, {DEvent{A1, 3600, DEV_DEPARTURE}, DEvent{MA1, 3630, DEV_POINT_PASSAGE},
+                     DEvent{DB1, 3690, DEV_POINT_BRANCH}, DEvent{B1, 3720, DEV_ARRIVAL}});
+    g_diagrams[1].nextDiagram = 0;
+    SetEvents(3, 1, {DEvent{A2, 3600, DEV_DEPARTURE}, DEvent{B2, 3720, DEV_ARRIVAL}});
+    g_diagrams[3].nextDiagram = 2;
+    controller_.SetRouteDisplayDia(3);
+    ASSERT_EQ(controller_.routeDisplayNextDia(), 2);
+    ASSERT_EQ(diaedit::MakeTerminal(controller_, 1, At(0), Owner()), 1);
+    EXPECT_EQ(g_diagrams[1].nextDiagram, 0);
+}
+
 TEST_F(StopListEdits, TheWalkAfterACommitEndsOnAWayThatRunsInACircle) {
     AllocTrainTable(4);
     g_trainCount = 1;

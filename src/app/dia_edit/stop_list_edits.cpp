@@ -424,7 +424,9 @@ int MakeTerminal(DiaEditController& c, int dia, DEvent* event, PtrIntPair owner)
     if (first) Ev(dia, i).kind = DEV_ARRIVAL;
     Ev(dia, i + 1) = DEvent{Ev(dia, i).rail, Ev(dia, i).time, DEV_END};
     c.SetTargetRouteState(Ev(dia, i).rail, 12, Ev(dia, i).time);
-    UpdateOperationLinks(dia, c.routeDisplayDia());
+    // The next dia the edited dia had when its route states were taken, as a route rebuild
+    // links it: the edited dia itself would become its own next dia.
+    UpdateOperationLinks(dia, dia == c.routeDisplayDia() ? c.routeDisplayNextDia() : 0);
     UpdateDestination(dia);
     FinishEdit(c, dia);
     return 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "model/utility.h"
 #include "platform/sys/message_box.h"
@@ -37,12 +38,22 @@ void RollbackDialog::FillList() {
     int n = stack_->count;
     if (!g_simStarted) n = 0;
     EnableDlgItem(IDC_ROLLBACK_STORE_NOW, g_simStarted != 0);
-    // Earliest first; points with nothing stored sort last and are not listed. A stable sort keeps
-    // the first of equal times first.
+    // Earliest first; points with nothing stored sort last and are not listed. Each place takes
+    // the first smallest key of the rest by a swap, so points of the same time come in the order
+    // the swaps leave them, not necessarily in stack order.
     std::vector<int> entries(static_cast<std::size_t>(std::max(n, 0)));
-    for (int i = 0; i < n; ++i) entries[i] = i;
-    auto key = [&](int i) { return IsStored(stack_->entries[i]) ? stack_->entries[i].time : INT_MAX; };
-    std::stable_sort(entries.begin(), entries.end(), [&](int a, int b) { return key(a) < key(b); });
+    std::vector<int> keys(entries.size());
+    for (int i = 0; i < n; ++i) {
+        entries[i] = i;
+        keys[i] = IsStored(stack_->entries[i]) ? stack_->entries[i].time : INT_MAX;
+    }
+    for (int p = 0; p < n; ++p) {
+        int least = p;
+        for (int q = p + 1; q < n; ++q)
+            if (keys[q] < keys[least]) least = q;
+        std::swap(keys[p], keys[least]);
+        std::swap(entries[p], entries[least]);
+    }
     order_.clear();
     for (int i : entries) {
         const RollbackEntry& e = stack_->entries[i];

@@ -374,13 +374,13 @@ protected:
         FreeRollbackStack(&stack_);
         DiaDialogTest::TearDown();
     }
-    void AddFilePoint(int time, const char* file) {
+    void AddFilePoint(int time, const char* file, const char* label = "手動ロールバック") {
         const int i = AddRollbackEntry(&stack_);
         ASSERT_GE(i, 0);
         RollbackEntry& e = stack_.entries[i];
         e.time = time;
         plat::CopyText(e.fileName, file);
-        plat::CopyText(e.label, "手動ロールバック");
+        plat::CopyText(e.label, label);
     }
     RollbackStack stack_{};
 };
@@ -434,6 +434,38 @@ TEST_F(RollbackDialogTest, APointThatCannotBeReadIsNotRestored) {
     EXPECT_FALSE(boxes.empty());  // the reader's own report
     EXPECT_EQ(stack_.entries[0].rollbacksSince, 1);
     EXPECT_EQ(stack_.entries[1].rollbacksSince, 0);
+}
+
+// The list is put in time order by swapping the first earliest point of the rest into each place,
+// so points of one time need not keep the order of the stack.
+TEST_F(RollbackDialogTest, PointsAreListedInTheOrderTheSwapsLeave) {
+    g_simStarted = 1;
+    struct Case {
+        std::vector<std::pair<int, const char*>> points;  // time and label, in stack order
+        std::vector<const char*> listed;                  // labels top down
+    };
+    const Case cases[] = {
+        {{{7200, "a"}, {7200, "b"}, {3600, "c"}}, {"c", "b", "a"}},
+        {{{7200, "a"}, {3600, "b"}, {7200, "c"}}, {"b", "a", "c"}},
+        {{{3600, "a"}, {3600, "b"}, {3600, "c"}}, {"a", "b", "c"}},
+        {{{7200, "a"}, {7200, "b"}, {7200, "c"}, {3600, "d"}}, {"d", "b", "c", "a"}},
+    };
+    for (const Case& c : cases) {
+        FreeRollbackStack(&stack_);
+        for (const auto& [time, label] : c.points) AddFilePoint(time, In("p.csv").c_str(), label);
+        RollbackDialog d(nullptr, &stack_, nullptr);
+        std::vector<std::string> lines;
+        Run(d, [&](plat::Dialog& dlg) {
+            plat::ListBox list = dlg.GetListBox(IDC_ROLLBACK_LIST);
+            for (int k = 0; k < list.GetCount(); ++k) lines.push_back(list.GetText(k));
+            dlg.ClickDlgButton(plat::IDCANCEL);
+        });
+        ASSERT_EQ(lines.size(), c.listed.size());
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            const std::string tail = std::string(" ") + c.listed[k];
+            EXPECT_EQ(lines[k].substr(lines[k].size() - tail.size()), tail) << "line " << k << ": " << lines[k];
+        }
+    }
 }
 
 // ---- select map ----

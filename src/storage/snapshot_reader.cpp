@@ -311,10 +311,11 @@ int ReadSnapshotFile(Snapshot* s, const char* path, void* owner, int dataVersion
     if (!s || !path) return 0;
     // What the reader fills stands for no write of a text cache.
     if (s->textMarks) s->textMarks->written = 0;
-    // Shown on the owner window; the caller gets the text as one line.
-    auto fail = [owner, path, failure](const char* format) {
+    // Shown on the owner window; the caller gets the text as one line. A file that cannot be
+    // opened or closed has the caption of the rollback files' errors, a damaged one its own.
+    auto fail = [owner, path, failure](const char* format, const char* caption = "ファイル書き込みエラー") {
         const std::string text = plat::Format(format, path);
-        if (owner) plat::MessageBox(owner, text.c_str(), "ファイル読み込みエラー", plat::MB_OK);
+        if (owner) plat::MessageBox(owner, text.c_str(), caption, plat::MB_OK);
         if (failure) *failure = text.substr(0, text.find('\n'));
         return 0;
     };
@@ -332,7 +333,9 @@ int ReadSnapshotFile(Snapshot* s, const char* path, void* owner, int dataVersion
         ok = false;
     }
     if (std::fclose(f) != 0) return fail("ファイル'%s'は閉じられませんでした。\n");
-    if (!ok) return fail("ファイル'%s'は、壊れているか、現在のデータのものではないため、読み込めませんでした。\n");
+    if (!ok)
+        return fail("ファイル'%s'は、壊れているか、現在のデータのものではないため、読み込めませんでした。\n",
+                    "ファイル読み込みエラー");
     s->dataStamp = CurrentSnapshotDataStamp();
     origin->file = FileNameOf(path);
     delete s->origin;

@@ -191,6 +191,7 @@ TEST_F(RollbackTest, AFileDeletedFromTheTempFolderRestoresNothingAndSaysSo) {
     EXPECT_EQ(0, RollBackToEntry(&stack_, 0, this));
     ASSERT_EQ(1u, Boxes().size());
     EXPECT_EQ("ファイル'" + Path(FileName(0)) + "'は開けませんでした。\n", Boxes()[0].text);
+    EXPECT_EQ("ファイル書き込みエラー", Boxes()[0].caption);
     EXPECT_EQ(changed, StateText());
     EXPECT_EQ(nullptr, stack_.entries[0].snapshot);
     EXPECT_EQ(0, stack_.entries[0].rollbacksSince);

@@ -522,7 +522,7 @@ TEST_F(SnapshotTest, MissingFileIsReported) {
     EXPECT_EQ(0, ReadSnapshotFile(s, Path("gone.csv").c_str(), this));
     ASSERT_EQ(1u, Boxes().size());
     EXPECT_EQ("ファイル'" + Path("gone.csv") + "'は開けませんでした。\n", Boxes()[0].text);
-    EXPECT_EQ("ファイル読み込みエラー", Boxes()[0].caption);
+    EXPECT_EQ("ファイル書き込みエラー", Boxes()[0].caption);
     EXPECT_EQ(0, ReadSnapshotFile(s, Path("gone.csv").c_str(), nullptr));
     EXPECT_EQ(1u, Boxes().size());
     DestroySnapshot(s);

@@ -4,6 +4,7 @@
 // where the rows of a snapshot read from a file stand.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -50,6 +51,10 @@ inline int LiveCount(const void* base, int count, int capacity) {
     if (!base || capacity <= 0 || count < 0) return 0;
     return count < capacity ? count : capacity - 1;
 }
+
+// The diagram whose list holds a train's current event: Train.diagram, or for a train taken off
+// its diagram (the diagram negated) that diagram.
+inline int TrainEventDiagram(int diagram) { return diagram < 0 && diagram != INT_MIN ? -diagram : diagram; }
 
 // Entries of a snapshot station's passenger arrays: the live station capacity (at least one).
 int StationSlots();

@@ -14,10 +14,12 @@ using namespace snapshot_parts;
 namespace {
 
 // The train's current event as the snapshot keeps it: counted with a header entry at the start
-// of its diagram's list; 0 without a diagram, -1 on a diagram but without a current event.
+// of its diagram's list; 0 without a diagram, -1 on a diagram but without a current event. A
+// train taken off its diagram keeps its place in that diagram's list.
 int EventIndexOf(const Train& t) {
-    if (!IsDiagramIndex(t.diagram)) return 0;
-    const Diagram& d = g_diagrams[t.diagram];
+    const int diagram = TrainEventDiagram(t.diagram);
+    if (!IsDiagramIndex(diagram)) return 0;
+    const Diagram& d = g_diagrams[diagram];
     if (!d.events) return 0;
     if (!t.event) return -1;
     const auto start = reinterpret_cast<std::uintptr_t>(d.events);

@@ -25,6 +25,7 @@ bool FitsTable(int count, const void* base, int capacity) {
 
 // The live event a kept index names (see Snapshot), null when it names none.
 DEvent* EventAt(int diagram, int index) {
+    diagram = TrainEventDiagram(diagram);
     if (!IsDiagramIndex(diagram)) return nullptr;
     Diagram& d = g_diagrams[diagram];
     if (!d.events) return nullptr;

@@ -142,6 +142,38 @@ TEST_F(SnapshotTest, TrainsWithoutCurrentEventComeBackWithoutOne) {
     DestroySnapshot(s);
 }
 
+// A train taken off its diagram (the diagram negated) still stands at its place in that
+// diagram's list, which the board and the train windows show: a restore, also from a file, puts
+// it back there.
+TEST_F(SnapshotTest, TrainsTakenOffTheirDiagramsComeBackOnTheirEvents) {
+    g_trains[1].diagram = -1;  // a list without a header entry
+    g_trains[2].diagram = -2;  // a list with one
+    const DEvent event1 = *g_trains[1].event;
+    const DEvent event2 = *g_trains[2].event;
+    for (const bool viaFile : {false, true}) {
+        SCOPED_TRACE(viaFile ? "file" : "memory");
+        Snapshot* s = NewSnapshot(1);
+        CaptureSnapshot(s);
+        if (viaFile) {
+            const std::string path = WriteFile(s, "parked.csv");
+            DestroySnapshot(s);
+            s = NewSnapshot(1);
+            ASSERT_EQ(1, ReadSnapshotFile(s, path.c_str(), this));
+        }
+        g_trains[1].event = nullptr;
+        g_trains[2].event = nullptr;
+        ASSERT_EQ(1, RestoreSnapshot(s));
+        DestroySnapshot(s);
+        for (const auto& [t, e] : {std::pair{1, event1}, std::pair{2, event2}}) {
+            EXPECT_EQ(-t, g_trains[t].diagram);
+            ASSERT_NE(nullptr, g_trains[t].event) << "train " << t;
+            EXPECT_EQ(e.rail, g_trains[t].event->rail) << "train " << t;
+            EXPECT_EQ(e.time, g_trains[t].event->time) << "train " << t;
+            EXPECT_EQ(e.kind, g_trains[t].event->kind) << "train " << t;
+        }
+    }
+}
+
 TEST_F(SnapshotTest, RestoreGrowsTheTrainTable) {
     const std::string before = StateText();
     Snapshot* s = NewSnapshot(1);

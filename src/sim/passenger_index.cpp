@@ -139,7 +139,9 @@ void TimetableIndex::Build(const Diagram* table, int count) {
         for (int p = 0; p < dg.eventCapacity && dg.events[p].kind != DEV_END; ++p) {
             const DEvent& e = dg.events[p];
             const int s = sim::RailStation(e.rail);
-            EventView ev{s >= 1 && s <= stations ? s : 0, e.time, e.kind, EventArrival(dg, p), IsStopEvent(&e) != 0};
+            // A header repeats the first place of its list: the stop is the entry after it.
+            const bool stop = e.kind != DEV_HEADER && IsStopEvent(&e) != 0;
+            EventView ev{s >= 1 && s <= stations ? s : 0, e.time, e.kind, EventArrival(dg, p), stop};
             v.events.push_back(ev);
         }
         const int n = static_cast<int>(v.events.size());

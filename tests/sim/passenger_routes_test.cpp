@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 #include <cstdlib>
 #include <tuple>
 #include <utility>
@@ -13,9 +14,12 @@
 #include "passenger_plain.h"
 #include "sim/passenger_index.h"
 #include "sim/passenger_routes.h"
+#include "platform/fs/path.h"
+#include "sim/sim_control_fixture.h"
 #include "sim/sim_line_fixture.h"
 #include "sim/simulation_tick.h"
 #include "storage/snapshot.h"
+#include "velmora_source_paths.h"
 
 namespace {
 
@@ -586,6 +590,44 @@ TEST_F(SmallLine, NothingIsSearchedWhilePassengersAreOff) {
     EXPECT_EQ(INT_MAX, g_stations[1].bestArrival[3]);
     EXPECT_EQ(INT_MAX, g_stations[1].plannedArrival[3]);
     g_passengerOff = 0;
+}
+
+// A header entry repeats the first place of its list (the dia editing and a rollback read from a
+// file put one first in every list): the routes are those of the lists without it. At a
+// terminus a header taken for a stop made the station reachable from itself.
+class SampleLineRoutes : public simtest::ControlTest {};
+
+TEST_F(SampleLineRoutes, HeaderEntriesLeaveTheLiveRoutesAsTheyWere) {
+    std::string path;
+    ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb", &path));
+    ASSERT_EQ(vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_), 1);
+    vm_.StartSimulation(&owner_);
+    for (int s = 0; s < 1500; ++s) RunSimulatedSecond(&vm_);
+    auto routes = [] {
+        std::vector<int> all;
+        for (int a = 1; a <= g_stationCount; ++a) {
+            ConventionalRoutesFrom(a);
+            for (int b = 1; b <= g_stationCount; ++b) {
+                all.push_back(g_stations[a].nextDiagram[b]);
+                all.push_back(g_stations[a].bestArrival[b]);
+            }
+        }
+        return all;
+    };
+    const std::vector<int> plain = routes();
+    ASSERT_FALSE(plain.empty());
+    // Every list gets its header; the trains stay on the same entries.
+    std::vector<long> at(static_cast<std::size_t>(g_trainCount) + 1, -1);
+    for (int t = 1; t <= g_trainCount; ++t) {
+        const int d = std::abs(g_trains[t].diagram);
+        if (IsDiagramIndex(d) && g_trains[t].event) at[t] = g_trains[t].event - g_diagrams[d].events;
+    }
+    for (int d = 1; d <= g_diagramCount; ++d)
+        if (g_diagrams[d].direction) EnsureDEventHeader(&g_diagrams[d]);
+    for (int t = 1; t <= g_trainCount; ++t)
+        if (at[t] >= 0) g_trains[t].event = g_diagrams[std::abs(g_trains[t].diagram)].events + at[t] + 1;
+    passenger::LiveTimetable(true);
+    EXPECT_EQ(plain, routes());
 }
 
 }  // namespace

@@ -212,6 +212,14 @@ TEST_F(TrackPanelTest, AStationBoxOpensTheStationDialogOnlyBeforeAStart) {
                 station = g_stationDraws[s].station, c = {x, y};
         }
     ASSERT_NE(0, station);
+    // The dialog edits the box's station, not the station of the box's own index: the box is
+    // made to name a station whose index differs from the box's.
+    const int box = lay.HitTestStationDraw(c.x, c.y, 0);
+    for (int s = 1; IsStationIndex(s); ++s)
+        if (s != box) station = s;
+    ASSERT_NE(station, box);
+    const int keepStation = g_stationDraws[box].station;
+    g_stationDraws[box].station = station;
     int opened = 0, openedFor = 0;
     plat::Dialog::SetModalHook([&](plat::Dialog& d) {
         if (auto* sd = dynamic_cast<StationDialog*>(&d)) ++opened, openedFor = sd->station();
@@ -225,6 +233,7 @@ TEST_F(TrackPanelTest, AStationBoxOpensTheStationDialogOnlyBeforeAStart) {
     view_->OnLButtonDown(0, c);
     EXPECT_EQ(1, opened);
     g_simStarted = 0;
+    g_stationDraws[box].station = keepStation;
     plat::Dialog::SetModalHook(nullptr);
 }
 

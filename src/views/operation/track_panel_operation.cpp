@@ -174,8 +174,9 @@ void DisplayView::OnLButtonDown(unsigned flags, plat::Point p) {
     // 10.
     if (handled) return;
     if (!g_simStarted) {
-        if (int station = layout_.HitTestStationDraw(x, y, 0)) {
-            OpenStationDialog(station);
+        // The hit test names the box; the dialog edits the station the box belongs to.
+        if (int box = layout_.HitTestStationDraw(x, y, 0)) {
+            OpenStationDialog(g_stationDraws[box].station);
             return;
         }
     }

@@ -22,6 +22,7 @@
 #include "services/view_manager.h"
 #include "services/window_ops.h"
 #include "sim/consist.h"
+#include "sim/diagram_end.h"
 
 namespace {
 
@@ -393,8 +394,12 @@ void TrainPropertyDialog::DeleteDuty() {
         units.push_back(u);
     }
     std::sort(units.begin(), units.end());
+    // The board, the sound output and the train information window drop the deleted train and
+    // keep the others, instead of taking the train that moves into its number.
+    const FollowedTrains followed(g_viewManager);
     for (auto it = units.rbegin(); it != units.rend(); ++it) DeleteUnitAt(*it);
     DeleteTrainAt(selected_);
+    followed.Restore(selected_, 0);
     selected_ = 1;
     editing_ = 0;
     CountSeriesUse();

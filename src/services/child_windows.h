@@ -173,6 +173,9 @@ public:
     virtual void Redraw() = 0;
     virtual void AddTrain(int train) = 0;  // to the head of its list
     virtual void ClearTrains() = 0;
+    // Train `deleted` is gone (its units went into `keeper`, 0 for none): the listed trains keep
+    // naming the same trains, numbered as the table now is.
+    virtual void RenumberTrains(int /*deleted*/, int /*keeper*/) {}
     virtual void SetBoardWindow(BoardWindowBase* board) = 0;  // null: none
     virtual void SaveSettings() = 0;
     virtual void FreeRowMap() = 0;

@@ -210,6 +210,8 @@ void FollowedTrains::Restore(int deleted, int keeper) const {
     };
     if (BoardWindowBase* board = vm_ ? vm_->boardWindow() : nullptr)
         if (board->GetTrain() != after(board_)) board->SetTrain(after(board_));
+    if (TrainInfoWindowBase* info = vm_ && deleted > 0 ? vm_->trainInfoWindow() : nullptr)
+        info->RenumberTrains(deleted, keeper);
     if (g_soundManager && g_soundManager->FollowedTrain() != after(sound_))
         g_soundManager->LoadTrainSounds(after(sound_));
 }

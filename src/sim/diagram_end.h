@@ -56,7 +56,8 @@ int CoupledGroupMark(int d, int Diagram::*mark);
 // The followed train of the board window and of the sound output, taken before trains are
 // added or deleted and put right afterwards: it follows its units into the keeping train, the
 // trains behind a deleted one move down, and an index that was beyond the trains stays none
-// even when new trains fill the table up to it.
+// even when new trains fill the table up to it. The trains the train information window lists
+// are renumbered the same way.
 class FollowedTrains {
 public:
     explicit FollowedTrains(ViewManager* vm);

@@ -7,6 +7,8 @@
 #include "dialogs/train_property_dialog.h"
 #include "platform/sys/message_box.h"
 #include "resources/dia_edit_dialog_ids.h"
+#include "services/child_windows.h"
+#include "services/view_manager.h"
 #include "sim/sim_line_fixture.h"
 
 namespace {
@@ -134,6 +136,46 @@ TEST_F(TrainProperty, TheLastDutyCannotBeDeletedAndADeletedDutyTakesAllItsUnits)
     });
     ASSERT_EQ(boxes_.shown().size(), 1u);
     EXPECT_EQ(boxes_.shown()[0].text, "これ以上は削除できません。");
+}
+
+// The board follows the third duty; deleting the first leaves it on that duty (now second),
+// deleting the duty it follows leaves it on none, never on the duty that takes the number.
+TEST_F(TrainProperty, DeletingADutyKeepsTheBoardOnItsDutyOrOnNone) {
+    struct Board : BoardWindowBase {
+        void* WindowHandle() override { return nullptr; }
+        void Redraw() override {}
+        int GetTrain() override { return train <= g_trainCount ? train : 0; }
+        void SetTrain(int t) override { train = t; }
+        void SetDiaEditLinks(DiaEditControllerBase*, DiaEditWindowBase*) override {}
+        void SaveSettings() override {}
+        void DeleteWindowRef() override {}
+        int train = 0;
+    };
+    struct Case {
+        int deleted, followed, after;
+    };
+    for (const Case c : {Case{1, 3, 2}, Case{2, 2, 0}, Case{3, 1, 1}}) {
+        SCOPED_TRACE(c.deleted);
+        TearDown();
+        SetUp();
+        AddTrain(0, PlatformRail(3));
+        Board* board = nullptr;
+        ViewManager vm(nullptr, nullptr, nullptr);
+        ViewManager::Factories f;
+        f.boardWindow = [&board](void*, ViewManager*) -> BoardWindowBase* { return board = new Board; };
+        vm.SetFactories(f);
+        vm.OpenBoardWindow();
+        g_viewManager = &vm;
+        board->train = c.followed;
+        TrainPropertyDialog dialog(nullptr, &controller_, c.deleted);
+        Run(dialog, [](TrainPropertyDialog& d) {
+            d.ClickDlgButton(IDC_TP_DELETE_DUTY);
+            d.ClickDlgButton(2);
+        });
+        g_viewManager = nullptr;
+        ASSERT_EQ(2, g_trainCount);
+        EXPECT_EQ(c.after, board->GetTrain());
+    }
 }
 
 TEST_F(TrainProperty, CancellingTheCouplingDialogAddsNoUnit) {

@@ -10,7 +10,9 @@
 #include "platform/ui/menu.h"
 #include "resources/command_ids.h"
 #include "resources/resources.h"
+#include "sim/diagram_end.h"
 #include "sim/train_state.h"
+#include "views/operation/board_window.h"
 #include "views/operation/log_window.h"
 #include "views/operation/message_window.h"
 #include "views/operation/train_info_window.h"
@@ -257,6 +259,33 @@ TEST_F(Windows, TheTrainInformationWindowSkipsTrainsPastTheTableAndMapsColumns) 
     EXPECT_EQ(kGrey, w.BackBuffer().GetPixel(second, 40) & 0xFFFFFF);
     w.ClearTrains();
     for (int v : w.columnMap()) EXPECT_EQ(0, v);
+}
+
+// Train 2 couples onto train 1 and is deleted; train 3 takes its number. The board and the
+// train information window keep showing the trains they showed, and list the joined one once.
+TEST_F(Windows, ACouplingLeavesTheBoardAndTheListedTrainsOnTheSameTrains) {
+    for (const char* number : {"101M", "103M", "105M"}) AddRunningTrain(number);
+    ViewManager vm(nullptr, nullptr, nullptr);
+    ViewManager::Factories f;
+    f.boardWindow = views::CreateBoardWindow;
+    f.trainInfoWindow = views::CreateTrainInfoWindow;
+    vm.SetFactories(f);
+    g_viewManager = &vm;
+    vm.OpenBoardWindow();
+    vm.OpenTrainInfoWindow();
+    auto* info = static_cast<views::TrainInfoWindow*>(vm.trainInfoWindow());
+    ASSERT_TRUE(vm.boardWindow() && info);
+    auto unitOf = [](int train) { return std::string(g_units[g_trains[train].firstUnit].name); };
+    vm.boardWindow()->SetTrain(3);
+    for (int t : {1, 3, 2}) info->AddTrain(t);
+    const std::string third = unitOf(3);
+    CoupleTrains(g_trains[2].firstUnit, 2, 1);
+    ASSERT_EQ(2, g_trainCount);
+    EXPECT_EQ(2, vm.boardWindow()->GetTrain());
+    EXPECT_EQ(third, unitOf(2));
+    EXPECT_EQ(std::vector<int>({1, 2}), info->picked().trains());
+    vm.CloseTrainInfoWindow();
+    vm.CloseBoardWindow();
 }
 
 TEST_F(Windows, ClicksAndPopupItemsReachTheTrainsWindows) {

@@ -26,6 +26,17 @@ void PickedTrains::Add(int train) {
     else std::rotate(trains_.begin(), it, it + 1);
 }
 
+void PickedTrains::Renumber(int deleted, int keeper) {
+    if (deleted <= 0) return;
+    std::vector<int> kept;
+    for (int f : trains_) {
+        if (f == deleted) f = keeper;
+        if (f > deleted) --f;
+        if (f > 0 && std::find(kept.begin(), kept.end(), f) == kept.end()) kept.push_back(f);
+    }
+    trains_.swap(kept);
+}
+
 TrainInfoTexts TrainInfoTextsOf(int train) {
     TrainInfoTexts x;
     if (!IsTrainIndex(train)) return x;

@@ -13,6 +13,9 @@ public:
     // To the head: a listed train moves there keeping the order of the others.
     void Add(int train);
     void Clear() { trains_.clear(); }
+    // Train `deleted` went into `keeper` (0: into none, it leaves the list); the trains behind it
+    // move down one place. A train listed twice afterwards stays at its first place.
+    void Renumber(int deleted, int keeper);
     const std::vector<int>& trains() const { return trains_; }
 
 private:
@@ -37,6 +40,7 @@ public:
 
     void AddTrain(int train) override;
     void ClearTrains() override;
+    void RenumberTrains(int deleted, int keeper) override { picked_.Renumber(deleted, keeper); }
     void SetBoardWindow(BoardWindowBase* board) override { board_ = board; }
     void SaveSettings() override;
     void FreeRowMap() override { columnMap_.clear(); }

@@ -107,6 +107,7 @@ public:
     virtual void CentreOn(int x, int y) = 0;
     virtual void ShowTrain(int train) = 0;          // centred once; following stops
     virtual void SetFollowedTrain(int train) = 0;   // 0 = none; redraws
+    virtual int FollowedTrain() { return 0; }       // 0 = none
     virtual void ShowStation(int station) = 0;
     virtual void HighlightStation(int station, int item) = 0;  // station 0 clears
     // The view keys of the window's group in a dia file header.

@@ -189,6 +189,8 @@ int Checked(int t) { return IsTrainIndex(t) ? t : 0; }
 FollowedTrains::FollowedTrains(ViewManager* vm) : vm_(vm) {
     if (BoardWindowBase* board = vm ? vm->boardWindow() : nullptr) board_ = Checked(board->GetTrain());
     if (g_soundManager) sound_ = Checked(g_soundManager->FollowedTrain());
+    for (int i = 0; vm && i < kDisplayWindowSlots; ++i)
+        if (DisplayWindowBase* w = vm->displayWindow(i)) panels_[i] = Checked(w->FollowedTrain());
 }
 
 int CoupledGroupMark(int d, int Diagram::*mark) {
@@ -214,4 +216,7 @@ void FollowedTrains::Restore(int deleted, int keeper) const {
         info->RenumberTrains(deleted, keeper);
     if (g_soundManager && g_soundManager->FollowedTrain() != after(sound_))
         g_soundManager->LoadTrainSounds(after(sound_));
+    for (int i = 0; vm_ && i < kDisplayWindowSlots; ++i)
+        if (DisplayWindowBase* w = vm_->displayWindow(i))
+            if (panels_[i] && w->FollowedTrain() != after(panels_[i])) w->SetFollowedTrain(after(panels_[i]));
 }

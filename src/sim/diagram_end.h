@@ -8,6 +8,8 @@
 // is not in its table does nothing.
 #pragma once
 
+#include "services/child_windows.h"
+
 class ViewManager;
 struct Diagram;
 
@@ -68,4 +70,5 @@ private:
     ViewManager* vm_;
     int board_ = 0;
     int sound_ = 0;
+    int panels_[kDisplayWindowSlots] = {};  // the train each track panel follows
 };

@@ -15,6 +15,7 @@
 #include "views/operation/board_window.h"
 #include "views/operation/log_window.h"
 #include "views/operation/message_window.h"
+#include "views/operation/track_panel_window.h"
 #include "views/operation/train_info_window.h"
 #include "views/operation/train_labels.h"
 #include "views_fixture.h"
@@ -276,6 +277,12 @@ TEST_F(Windows, ACouplingLeavesTheBoardAndTheListedTrainsOnTheSameTrains) {
     auto* info = static_cast<views::TrainInfoWindow*>(vm.trainInfoWindow());
     ASSERT_TRUE(vm.boardWindow() && info);
     auto unitOf = [](int train) { return std::string(g_units[g_trains[train].firstUnit].name); };
+    // Two track panels: one follows the train behind the joining one, one the joining train.
+    DisplayWindowBase* behind = OpenTrackPanel(vm, 0);
+    DisplayWindowBase* joining = OpenTrackPanel(vm, 1);
+    ASSERT_TRUE(behind && joining);
+    behind->SetFollowedTrain(3);
+    joining->SetFollowedTrain(2);
     vm.boardWindow()->SetTrain(3);
     for (int t : {1, 3, 2}) info->AddTrain(t);
     const std::string third = unitOf(3);
@@ -284,6 +291,10 @@ TEST_F(Windows, ACouplingLeavesTheBoardAndTheListedTrainsOnTheSameTrains) {
     EXPECT_EQ(2, vm.boardWindow()->GetTrain());
     EXPECT_EQ(third, unitOf(2));
     EXPECT_EQ(std::vector<int>({1, 2}), info->picked().trains());
+    EXPECT_EQ(2, behind->FollowedTrain());
+    EXPECT_EQ(1, joining->FollowedTrain());  // it joined train 1
+    vm.CloseDisplayWindow(1);
+    vm.CloseDisplayWindow(0);
     vm.CloseTrainInfoWindow();
     vm.CloseBoardWindow();
 }

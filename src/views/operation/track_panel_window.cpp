@@ -157,6 +157,8 @@ void DisplayWindow::SetScale(int x, int y) { view_->SetScale(x, y); }
 void DisplayWindow::CentreOn(int x, int y) { view_->CentreOn(x, y); }
 void DisplayWindow::ShowTrain(int train) { view_->ShowTrain(train); }
 void DisplayWindow::SetFollowedTrain(int train) { view_->SetFollowedTrain(train); }
+
+int DisplayWindow::FollowedTrain() { return view_ ? view_->followedTrain() : 0; }
 void DisplayWindow::ShowStation(int station) { view_->ShowStation(station); }
 void DisplayWindow::HighlightStation(int station, int item) { view_->HighlightStation(station, item); }
 void DisplayWindow::ResumeRowEdit() { view_->EndRowEdit(); }

@@ -34,6 +34,7 @@ public:
     void CentreOn(int x, int y) override;
     void ShowTrain(int train) override;
     void SetFollowedTrain(int train) override;
+    int FollowedTrain() override;
     void ShowStation(int station) override;
     void HighlightStation(int station, int item) override;
     void LoadViewState(const char* section, const char* iniPath) override;

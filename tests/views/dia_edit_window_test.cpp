@@ -41,6 +41,7 @@
 #include "velmora_source_paths.h"
 #include "views/dia/dia_edit_window.h"
 #include "views/dia/dia_edit_window_rows.h"
+#include "views/dia/timetable_window.h"
 #include "views/sample_line_fixture.h"
 
 namespace {
@@ -337,6 +338,32 @@ TEST_F(DiaEditWindowTest, OpeningTheEditedDiaAgainStartsAtItsTopRow) {
     ASSERT_GT(window_->firstShown(), 0);
     controller_.ShowDiaForEdit(first);
     EXPECT_EQ(window_->firstShown(), 0);
+}
+
+// The timetable's ダイヤ編集ウインドウ shows its selected dia: a dia edited already keeps the row
+// the window was scrolled to, another dia opens from its top row.
+TEST_F(DiaEditWindowTest, TheTimetablesOpenDiaEditKeepsTheEditedDiaWhereItIs) {
+    int middle = 0;
+    const int d = ThroughDia(&middle);
+    ASSERT_NE(d, 0);
+    const int other = d == 1 ? 2 : 1;
+    views::TimeTableWindow tt(nullptr, &vm_);
+    const struct {
+        int selected;
+        bool kept;
+    } cases[] = {{d, true}, {other, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selected);
+        window_->OpenDia(d);
+        window_->Redraw();
+        window_->OnKeyDown(plat::VK_DOWN, 1, 0);
+        const int shown = window_->firstShown();
+        ASSERT_GT(shown, 0);
+        tt.SelectDia(c.selected, true);
+        EXPECT_TRUE(tt.OnCommand(ID_TIMETABLE_OPEN_DIA_EDIT, 0));
+        EXPECT_EQ(c.selected, window_->GetDia());
+        EXPECT_EQ(c.kept ? shown : 0, window_->firstShown());
+    }
 }
 
 TEST_F(DiaEditWindowTest, ADiaThatFollowsAPatternShowsItsShortViewAndItsButtons) {

@@ -496,7 +496,10 @@ bool TimeTableWindow::OnCommand(unsigned id, int) {
                 controller_->OpenDiaEditWindow();
                 diaEdit_ = controller_->diaEditWindow();
             }
-            if (controller_) controller_->ShowDiaForEdit(selectedDia_);
+            // The dia edit window keeps its place when it edits this dia already.
+            if (diaEdit_) diaEdit_->ShowDia(selectedDia_);
+            if (controller_) controller_->RedrawAllViews();
+            else Render();
             return true;
         case ID_TIMETABLE_BASE_STATION: RunBaseStationDialog(); return true;
         case ID_TIMETABLE_FIRST_ARRIVAL: RunFirstArrivalDialog(); return true;

@@ -3,6 +3,7 @@
 // HTML station timetables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -546,6 +547,31 @@ TEST_F(TimetableView, WindowSectionsKeysAndClicks) {
     EXPECT_EQ(views::kRowArrival, w.selectedRowKind());
     ASSERT_NE(nullptr, w.FindSelectedEvent(true));
     EXPECT_EQ(DEV_ARRIVAL, w.FindSelectedEvent(true)->kind);
+}
+
+// Scrolled to the last rows of the band mode, a view with fewer rows (horizontal mode, one section
+// hidden) brings the position back into its range and shows its station rows.
+TEST_F(TimetableView, AViewWithFewerRowsKeepsThePositionInItsRange) {
+    for (int d = 1; d <= 12; ++d) Run(d, d % 2 ? 1 : 2, plat::Format("%d", 100 + d).c_str(), 5 * 3600 + d * 600);
+    const unsigned changes[] = {ID_TIMETABLE_X_AXIS, ID_TIMETABLE_DOWN_ONLY, ID_TIMETABLE_UP_ONLY};
+    for (unsigned change : changes) {
+        SCOPED_TRACE(change);
+        views::TimeTableWindow w(nullptr, nullptr);
+        w.ShowWindow(plat::SW_SHOW);
+        w.MoveWindow(plat::Rect{0, 0, 140, 300});
+        plat::Application::ProcessEvents();
+        TimetableLayout& l = w.layout();
+        if (l.flags.xAxis) w.OnCommand(ID_TIMETABLE_X_AXIS, 0);
+        ASSERT_FALSE(l.flags.xAxis);
+        w.OnCommand(ID_TIMETABLE_ROW_PAGE_DOWN, 0);
+        w.OnCommand(ID_TIMETABLE_ROW_PAGE_DOWN, 0);
+        w.ScrollRows(views::kScrollBottom, 0);
+        ASSERT_GT(l.v.pos, 2 * (l.downStationRows + l.longestRemark));
+        w.OnCommand(change, 0);
+        EXPECT_LE(l.v.pos, std::max(0, l.v.max - l.v.page + 1));
+        const int section = change == ID_TIMETABLE_UP_ONLY ? views::kSectionUp : views::kSectionDown;
+        EXPECT_GT(LastMappedRow(l, section), 0);
+    }
 }
 
 // 次 and 前 wrap over the display targets; without any the first stays, with the stations it shows.

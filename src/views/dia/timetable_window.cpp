@@ -212,6 +212,13 @@ void TimeTableWindow::Redraw() {
             ComputeArea();
             LayoutTimetable(layout_, measure, font_);
         }
+        // A view with fewer columns or rows than the last one (another mode, a hidden section,
+        // another display target, a larger window) takes the positions back into its range; an
+        // area too small for one column (a minimised window) shows nothing and keeps them.
+        if (layout_.columnsPerBand > 0) {
+            TimetableLayout::Scroll(layout_.h, kScrollThumbPosition, layout_.h.pos);
+            TimetableLayout::Scroll(layout_.v, kScrollThumbPosition, layout_.v.pos);
+        }
         const TimetableScroll* bars[2] = {&layout_.h, &layout_.v};
         for (int i = 0; i < 2; ++i) {
             plat::ScrollInfo info;

@@ -50,6 +50,11 @@ protected:
     void TearDown() override {
         plat::Dialog::SetModalHook(nullptr);
         plat::FileDialog::SetTestResponder(nullptr);
+        plat::SetFolderDialogResponder(nullptr);
+        plat::SetColorDialogResponder(nullptr);
+        plat::SetFontDialogResponder(nullptr);
+        plat::PrintDialog::SetTestResponder(nullptr);
+        plat::Menu::SetPopupResponder(nullptr);
         g_dataModified = 0;  // no save question on the way out
         if (window_) window_->SendMessage(plat::WM_CLOSE);
         window_.reset();
@@ -61,6 +66,18 @@ protected:
         plat::Dialog::SetModalHook(std::move(drive));
         window_->OnCommand(static_cast<unsigned>(command), 0);
         plat::Dialog::SetModalHook(nullptr);
+    }
+    // Every dialog, file, folder, colour, font and print dialog is cancelled, every popup menu
+    // dismissed and every box answered No.
+    void CancelEverything() {
+        boxes_->SetDefaultAnswer(plat::IDNO);
+        plat::FileDialog::SetTestResponder([](plat::FileDialog&) { return plat::IDCANCEL; });
+        plat::Dialog::SetModalHook([](plat::Dialog& d) { d.EndDialog(plat::IDCANCEL); });
+        plat::SetFolderDialogResponder([](const std::string&, std::string*) { return false; });
+        plat::SetColorDialogResponder([](plat::COLORREF*) { return false; });
+        plat::SetFontDialogResponder([](plat::FontChoice*) { return false; });
+        plat::PrintDialog::SetTestResponder([](plat::PrintDialog&) { return plat::IDCANCEL; });
+        plat::Menu::SetPopupResponder([](plat::Menu&, plat::Point) { return 0; });
     }
     // The next file dialog chooses path (program form).
     static void NextFile(const std::string& path) {
@@ -210,13 +227,7 @@ TEST_F(MainWindowMenuTest, NoCommandOfTheMainMenuIsLeftUnbuilt) {
     // They end the program or hand a page or folder to the desktop.
     const std::set<int> outside = {ID_FILE_QUIT, ID_HELP_LOCAL, ID_FILE_OPEN_TEXT_LOG_FOLDER, ID_FILE_OPEN_DIA_LOG_FOLDER,
                                    ID_HELP_ONLINE, ID_HELP_FAQ, ID_HELP_QUESTIONNAIRE, ID_HELP_HOMEPAGE};
-    boxes_->SetDefaultAnswer(plat::IDNO);
-    plat::FileDialog::SetTestResponder([](plat::FileDialog&) { return plat::IDCANCEL; });
-    plat::Dialog::SetModalHook([](plat::Dialog& d) { d.EndDialog(plat::IDCANCEL); });
-    plat::SetFolderDialogResponder([](const std::string&, std::string*) { return false; });
-    plat::SetColorDialogResponder([](plat::COLORREF*) { return false; });
-    plat::SetFontDialogResponder([](plat::FontChoice*) { return false; });
-    plat::PrintDialog::SetTestResponder([](plat::PrintDialog&) { return plat::IDCANCEL; });
+    CancelEverything();
     for (int c : commands) {
         if (outside.count(c)) continue;
         const std::size_t before = boxes_->shown().size();
@@ -225,10 +236,6 @@ TEST_F(MainWindowMenuTest, NoCommandOfTheMainMenuIsLeftUnbuilt) {
             EXPECT_NE(NotBuiltText(c), boxes_->shown()[b].text) << c;
         g_simActive = 0;
     }
-    plat::SetFolderDialogResponder(nullptr);
-    plat::SetColorDialogResponder(nullptr);
-    plat::SetFontDialogResponder(nullptr);
-    plat::PrintDialog::SetTestResponder(nullptr);
 }
 
 // The same for the menus of the child windows, through the windows the real main window opens:
@@ -236,14 +243,7 @@ TEST_F(MainWindowMenuTest, NoCommandOfTheMainMenuIsLeftUnbuilt) {
 // answered No, popup menus dismissed) without reaching a box that says it is not there.
 TEST_F(MainWindowMenuTest, EveryCommandOfTheChildWindowMenusRuns) {
     for (int c : {ID_WINDOW_TIMETABLE, ID_WINDOW_LOG}) window_->OnCommand(static_cast<unsigned>(c), 0);
-    boxes_->SetDefaultAnswer(plat::IDNO);
-    plat::FileDialog::SetTestResponder([](plat::FileDialog&) { return plat::IDCANCEL; });
-    plat::Dialog::SetModalHook([](plat::Dialog& d) { d.EndDialog(plat::IDCANCEL); });
-    plat::SetFolderDialogResponder([](const std::string&, std::string*) { return false; });
-    plat::SetColorDialogResponder([](plat::COLORREF*) { return false; });
-    plat::SetFontDialogResponder([](plat::FontChoice*) { return false; });
-    plat::PrintDialog::SetTestResponder([](plat::PrintDialog&) { return plat::IDCANCEL; });
-    plat::Menu::SetPopupResponder([](plat::Menu&, plat::Point) { return 0; });
+    CancelEverything();
     ViewManager& vm = *g_viewManager;
     // Each window is looked up again before every command: a command may close it.
     const std::vector<std::function<ViewWindow*()>> windows = {
@@ -282,11 +282,6 @@ TEST_F(MainWindowMenuTest, EveryCommandOfTheChildWindowMenusRuns) {
         }
     }
     EXPECT_GT(ran, 100);
-    plat::Menu::SetPopupResponder(nullptr);
-    plat::SetFolderDialogResponder(nullptr);
-    plat::SetColorDialogResponder(nullptr);
-    plat::SetFontDialogResponder(nullptr);
-    plat::PrintDialog::SetTestResponder(nullptr);
 }
 
 }  // namespace

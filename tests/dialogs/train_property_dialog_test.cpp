@@ -10,6 +10,7 @@
 #include "services/child_windows.h"
 #include "services/view_manager.h"
 #include "sim/sim_line_fixture.h"
+#include "stand_in_board.h"
 
 namespace {
 
@@ -141,16 +142,7 @@ TEST_F(TrainProperty, TheLastDutyCannotBeDeletedAndADeletedDutyTakesAllItsUnits)
 // The board follows the third duty; deleting the first leaves it on that duty (now second),
 // deleting the duty it follows leaves it on none, never on the duty that takes the number.
 TEST_F(TrainProperty, DeletingADutyKeepsTheBoardOnItsDutyOrOnNone) {
-    struct Board : BoardWindowBase {
-        void* WindowHandle() override { return nullptr; }
-        void Redraw() override {}
-        int GetTrain() override { return train <= g_trainCount ? train : 0; }
-        void SetTrain(int t) override { train = t; }
-        void SetDiaEditLinks(DiaEditControllerBase*, DiaEditWindowBase*) override {}
-        void SaveSettings() override {}
-        void DeleteWindowRef() override {}
-        int train = 0;
-    };
+    using testing_windows::StandInBoard;
     struct Case {
         int deleted, followed, after;
     };
@@ -159,10 +151,10 @@ TEST_F(TrainProperty, DeletingADutyKeepsTheBoardOnItsDutyOrOnNone) {
         TearDown();
         SetUp();
         AddTrain(0, PlatformRail(3));
-        Board* board = nullptr;
+        StandInBoard* board = nullptr;
         ViewManager vm(nullptr, nullptr, nullptr);
         ViewManager::Factories f;
-        f.boardWindow = [&board](void*, ViewManager*) -> BoardWindowBase* { return board = new Board; };
+        f.boardWindow = [&board](void*, ViewManager*) -> BoardWindowBase* { return board = new StandInBoard; };
         vm.SetFactories(f);
         vm.OpenBoardWindow();
         g_viewManager = &vm;

@@ -11,6 +11,7 @@
 #include "sim/sound_output.h"
 #include "sim/train_state.h"
 #include "sim/train_step.h"
+#include "stand_in_board.h"
 
 namespace {
 
@@ -312,17 +313,7 @@ TEST_F(Coupling, TheTrainOfAPendingSimulationErrorKeepsItsNameThroughACoupling) 
 
 class FollowedTrain : public Coupling {
 protected:
-    class Board : public BoardWindowBase {
-    public:
-        void* WindowHandle() override { return nullptr; }
-        void Redraw() override {}
-        int GetTrain() override { return train <= g_trainCount ? train : 0; }
-        void SetTrain(int t) override { train = t; }
-        void SetDiaEditLinks(DiaEditControllerBase*, DiaEditWindowBase*) override {}
-        void SaveSettings() override {}
-        void DeleteWindowRef() override {}
-        int train = 0;
-    };
+    using Board = testing_windows::StandInBoard;
 
     void SetUp() override {
         Coupling::SetUp();

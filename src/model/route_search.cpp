@@ -165,7 +165,9 @@ DirectionIndex::DirectionIndex(int direction, int from, const std::vector<char>&
         const int len = DEventListLength(&d);
         for (int k = FirstIndex(d); k < len && d.events[k].kind != DEV_END; ++k) {
             const DEvent& e = d.events[k];
-            if (!IsRailIndex(e.rail)) continue;
+            // An adjustment repeats the rail of the entry it stands before: the train's first event
+            // at the place is that entry.
+            if (!IsRailIndex(e.rail) || e.kind == DEV_ADJUSTMENT) continue;
             const int target = g_rails[e.rail].target;
             auto [it, fresh] = buckets_.emplace(target, static_cast<int>(buckets_.size()));
             const int b = it->second;

@@ -128,7 +128,7 @@ int Connections(std::vector<int>& legs, std::vector<int>& targets, int next, int
         if (!Usable(o) || o == next || d.direction != g_diagrams[next].direction || mark == 1 || mark == 2) continue;
         int firstAt = -1;
         for (int k = First(d); d.events[k].kind != DEV_END; ++k)
-            if (TargetAt(d.events[k]) == at) {
+            if (d.events[k].kind != DEV_ADJUSTMENT && TargetAt(d.events[k]) == at) {
                 firstAt = k;
                 break;
             }
@@ -289,6 +289,25 @@ TEST_F(RouteSearchTest, ChangeOntoAFasterTrain) {
     EXPECT_EQ(targets, std::vector<int>{1});
     EXPECT_EQ(SearchConnections(legs, targets, 2, 1, 3, H(10, 0), H(10, 25)), 0);  // not later than earliest
     EXPECT_EQ(SearchConnections(legs, targets, 2, 1, 3, 0, H(10, 20)), 0);         // arrives too late
+}
+
+// An adjustment (調) stands before the entry it adjusts, on the same rail: the train still arrives
+// there and can be changed from, with the header or without.
+TEST_F(RouteSearchTest, AdjustedArrivalStillServesAChange) {
+    for (bool header : {false, true}) {
+        AddTrain(1, 1, 1, {{1, -1, H(10, 0)}, {2, H(10, 10), H(10, 11)}, {3, H(10, 20), H(10, 21)}, {4, H(10, 40), -1}});
+        AddTrain(2, 1, 1, {{3, -1, H(10, 25)}, {4, H(10, 32), -1}});
+        Diagram& d = g_diagrams[1];
+        DEvent* adjust = InsertDEventAt(&d, &d.events[3]);  // before the Arrival at station 3
+        ASSERT_NE(adjust, nullptr);
+        *adjust = DEvent{RailOf(3, 1), H(10, 19), DEV_ADJUSTMENT};
+        if (header) EnsureDEventHeader(&d);
+        SearchTimetableRoute(1, 4);
+        EXPECT_EQ(Word(2, kSearchMark), kSearchLastLeg) << header;
+        EXPECT_EQ(Word(2, kSearchBegin), 3) << header;
+        EXPECT_EQ(Word(1, kSearchMark), kSearchEarlierLeg) << header;
+        EXPECT_EQ(Word(1, kSearchEnd), 3) << header;
+    }
 }
 
 TEST_F(RouteSearchTest, TrainsOfOtherTypesAndDirectionsAreNoLegs) {

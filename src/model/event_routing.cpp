@@ -501,7 +501,9 @@ int AllTimesSet(int d) {
     for (int i = 0; i < len && ev[i].kind != DEV_END; ++i)
         if (ev[i].rail != ev[0].rail) onePlace = false;
     if (onePlace) return 1;
-    for (int i = 1; i < len && ev[i].kind != DEV_END; ++i) {
+    // The first entry is the run's start; a header only repeats it, so the start is the entry after it.
+    const int first = ev[0].kind == DEV_HEADER ? 1 : 0;
+    for (int i = first + 1; i < len && ev[i].kind != DEV_END; ++i) {
         int k = ev[i].kind;
         bool timed = (k >= DEV_DEPARTURE && k <= DEV_POINT_PASSAGE) || k == DEV_OPERATIONAL_STOP;
         if (timed && ev[i].time == 0) return 0;

@@ -16,6 +16,12 @@
 #include "resources/resource_ids.h"
 #include "resources/resources.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include "platform/ui/ui_private.h"
+
 namespace {
 
 class PanelDialogTest : public ::testing::Test {
@@ -196,6 +202,28 @@ TEST_F(RailInfoTest, ShowsTheRailReadOnlyAndDropsItsOwnEditsOnCancel) {
     EXPECT_EQ(r, 2);
     EXPECT_EQ(d.details().Count(), 2);
     EXPECT_EQ(table_.Count(), 1);
+}
+
+// OK is never offered: Enter, typed after a sub-section was added, neither closes the dialog
+// nor hands its edits back (the track panel copies them into the map's table only after OK).
+TEST_F(RailInfoTest, EnterDoesNotStandInForTheDisabledOk) {
+    RailInfoDialog d(nullptr, 1);
+    d.SetDetails(table_);
+    bool open = false;
+    const int r = Run(d, [&](plat::Dialog& dlg) {
+        dlg.SetDlgItemInt(IDC_RAIL_DETAIL_START, 60);
+        dlg.SetDlgItemInt(IDC_RAIL_DETAIL_END, 80);
+        dlg.ClickDlgButton(IDC_RAIL_DETAIL_ADD);
+        for (int id : {IDC_RAIL_DETAIL_END, IDC_RAIL_DETAIL_LIST}) {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(plat::WidgetOf(&dlg)->findChild<QWidget*>(QString::number(id)), &enter);
+        }
+        open = dlg.IsWindowVisible();
+        if (open) dlg.ClickDlgButton(2);
+    });
+    EXPECT_TRUE(open);
+    EXPECT_EQ(r, 2);
+    EXPECT_EQ(d.details().Count(), 2);
 }
 
 // The sub-section limit is typed only while its box is checked, also when a selected line or a

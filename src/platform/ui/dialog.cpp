@@ -139,8 +139,9 @@ protected:
     void keyPressEvent(QKeyEvent* e) override {
         if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && impl) {
             for (QPushButton* b : findChildren<QPushButton*>()) {
-                if (b->isDefault() && b->isVisible() && b->isEnabled()) {
-                    b->click();
+                if (b->isDefault() && b->isVisible()) {
+                    // A disabled default button is not pressed, and Enter does not stand in for it.
+                    if (b->isEnabled()) b->click();
                     return;
                 }
             }

@@ -12,6 +12,7 @@
 #include "model/operation.h"
 #include "model/series.h"
 #include "platform/fs/file.h"
+#include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/sys/profile.h"
 #include "platform/text/cp932.h"
@@ -176,9 +177,10 @@ void SelectSeriesDialog::DrawPictures() {
     const std::string photo = shown_.empty() ? std::string() : ReadText(kInfo, "画像", shown_);
     const std::string icon = shown_.empty() ? std::string() : ReadText(kInfo, "画像16", shown_);
     const std::string photos = g_folderTable[kFolderImage];
+    // The names come from the series file: one that would lead out of its folder is not loaded.
     auto load = [](const std::string& folder, const std::string& name, const std::string& fallback) {
         plat::Bitmap b;
-        if (name.empty() || !b.LoadFile(folder + name)) b.LoadFile(fallback);
+        if (!plat::IsPlainRelativePath(name) || !b.LoadFile(folder + name)) b.LoadFile(fallback);
         return b;
     };
     SetDlgItemBitmap(IDC_SELSERIES_PHOTO, load(photos, photo, photos + "white.bmp"));

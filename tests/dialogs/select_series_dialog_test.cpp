@@ -21,6 +21,12 @@
 #include "services/shell_settings.h"
 #include "velmora_source_paths.h"
 
+#include <QLabel>
+#include <QPixmap>
+#include <QWidget>
+
+#include "platform/ui/ui_private.h"
+
 namespace {
 
 const char* const kSampleFiles[] = {"VD100.ini", "VM1000.ini", "VM3000.ini", "VM5000.ini"};
@@ -288,6 +294,28 @@ TEST_F(SelectSeriesDialogTest, AFaultyFileIsRefusedWithItsReason) {
             EXPECT_EQ(g_seriesCount, 1);
         }
     }
+}
+
+// The picture names come from the series file: a name that climbs out of its folder is not
+// loaded, the fallbacks are drawn (white.bmp 150 x 100 for the photo, black.bmp 16 x 16 for the
+// icon) instead of the icon and photo the names reach.
+TEST_F(SelectSeriesDialogTest, PictureNamesLeadingOutOfTheirFolderDrawTheFallbacks) {
+    tmp_.Write("series_data/trial.ini", Vm1000With({{"画像", "..\\image16\\VM1000.bmp"},
+                                                    {"画像16", "..\\image\\VM1000.bmp"}}));
+    QSize photo, icon;
+    SelectSeriesDialog d(nullptr, Pattern(), nullptr);
+    Run(d, [&](plat::Dialog& up) {
+        Pick(up, "trial");
+        auto size = [&](int id) {
+            const QLabel* l = plat::WidgetOf(&up)->findChild<QLabel*>(QString::number(id));
+            return l ? l->pixmap().size() : QSize();
+        };
+        photo = size(IDC_SELSERIES_PHOTO);
+        icon = size(IDC_SELSERIES_ICON);
+        up.EndDialog(plat::IDCANCEL);
+    });
+    EXPECT_EQ(photo, QSize(150, 100));
+    EXPECT_EQ(icon, QSize(16, 16));
 }
 
 TEST_F(SelectSeriesDialogTest, AHeldSeriesWhoseFileIsGoneIsListedByNameAndFoundAgainByReloading) {

@@ -258,6 +258,33 @@ TEST_F(DiaEditWindowTest, ClicksMakePassesStopsArrivalsAndATerminal) {
     EXPECT_EQ(g_diagrams[d].events[n - 2].rail, rail);
 }
 
+// A dia of one place (a temporary dia: one arrival) offers 発 on its only row, which extends it
+// from there; its first place being its last does not hide the button.
+TEST_F(DiaEditWindowTest, ATemporaryDiaOffersTheDepartureThatExtendsIt) {
+    int middle = 0;
+    const int d = ThroughDia(&middle);
+    ASSERT_NE(d, 0);
+    Diagram& dg = g_diagrams[d];
+    const DEvent arrival = dg.events[DEventListLength(&dg) - 2];
+    ASSERT_EQ(arrival.kind, DEV_ARRIVAL);
+    dg.events[0] = arrival;
+    dg.events[1] = DEvent{arrival.rail, arrival.time, DEV_END};
+    window_->OpenDia(d);
+    window_->Redraw();
+    plat::Point p;
+    ASSERT_TRUE(PointOf(0, views::kColDepart, &p));
+    const views::DiaEditColumns& c = window_->areas().columns;
+    const plat::Rect button{c[views::kColDepart].left, p.y - 2, c[views::kColDepart].right, p.y + 10};
+    EXPECT_GT(CountColour(window_->BackBuffer(), views::kDeLightGrey, button), 20);
+    // Only 発 among the buttons: a place that is both ends offers no pass, stop or terminal.
+    EXPECT_EQ(views::DiaEditRowButtons(d, 0, false), views::ButtonBit(views::kColDepart));
+    window_->OnLButtonDown(0, p);
+    EXPECT_GT(DEventListLength(&dg), 2);
+    // The arrival became the departure of a stop, the route runs on from it.
+    EXPECT_EQ(KindAt(d, 0), DEV_DEPARTURE);
+    EXPECT_EQ(dg.events[0].rail, arrival.rail);
+}
+
 TEST_F(DiaEditWindowTest, TimeClicksStepAndTheAdjustmentGoesWhenTheTimeIsBack) {
     int middle = 0;
     const int d = ThroughDia(&middle);

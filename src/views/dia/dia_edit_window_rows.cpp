@@ -92,7 +92,8 @@ unsigned DiaEditRowButtons(int dia, int i, bool trainStands) {
     const bool stopKind = kind == DEV_DEPARTURE || kind == DEV_ARRIVAL || kind == DEV_OPERATIONAL_STOP;
     unsigned b = 0;
     if (stopKind && !first && !last && (arrival || departure) && !trainStands) b |= ButtonBit(kColPass);
-    if (((kind == DEV_DEPARTURE || kind == DEV_ARRIVAL) && !first && (last || arrival)) || kind == DEV_PASS ||
+    // At the last place 発 extends the dia, also when that place is the first (a temporary dia).
+    if (((kind == DEV_DEPARTURE || kind == DEV_ARRIVAL) && (last || (arrival && !first))) || kind == DEV_PASS ||
         kind == DEV_OPERATIONAL_STOP)
         b |= ButtonBit(kColDepart);
     if ((stopKind && !first && !last && (arrival ? operational : departure)) || kind == DEV_PASS)

@@ -222,7 +222,6 @@ int LoadDataFile(ViewManager& vm, const char* path, const char* defaultExtension
     if (MainWindowBase* shell = vm.mainWindow()) shell->CloseWarningPopup();
     FreeRecordedDiagrams();
     vm.SetRunFlags(1, 0);
-    g_simStarted = 0;
 
     // The state the load ends in; nothing of it is in force before the load succeeded.
     std::string diaPath, executedPath, textPath;
@@ -266,6 +265,9 @@ int LoadDataFile(ViewManager& vm, const char* path, const char* defaultExtension
         return 0;
     };
     hooks.readTables = [&vm, parent, &diaPath, &executedPath] {
+        // The old data go from here. A load refused before keeps them, and a run started on
+        // them stays started: else a save would write the running state as the timetable.
+        g_simStarted = 0;
         DiscardRunStateOfOldData();  // rollback points and snapshots of the old data
         DropPendingSnapshot(vm);
         // A conversion of the read data leaves no file to write back to: the load then ends

@@ -375,6 +375,37 @@ TEST_F(DiaIoRetryTest, AbortAtTheNewerVersionKeepsTheDataAndItsRollbackPoints) {
     EXPECT_STREQ("newer", g_diaName);
 }
 
+// An open refused before the new tables are read leaves the old data in the tables: a run
+// started on them stays started, or the next save would write the running state as the
+// timetable and the next start would take it as the initial state.
+TEST_F(DiaIoRetryTest, AnOpenRefusedBeforeItsTablesAreReadLeavesAStartedRunStarted) {
+    std::string badName = Unpacked(ReadRaw("good.kqb"));
+    badName.replace(badName.find("#rail.csv\n"), 10, "#..\\rail.csv\n");
+    WriteRaw("badname.kqp", storage_test::Crlf(badName));
+    ASSERT_EQ(1, Open("good.kqb"));
+    const struct {
+        const char* name;
+        int answer;  // to the newer-version question
+    } cases[] = {{"gone.kqb", 0}, {"badname.kqp", 0}, {"newer.kqp", plat::IDABORT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_simStarted = 1;
+        g_simRunning = 1;
+        if (c.answer) boxes_.Answer(c.answer);
+        EXPECT_EQ(0, Open(c.name));
+        EXPECT_EQ(1, g_simStarted);
+        EXPECT_EQ(8, g_railCount);
+    }
+    // A load that reads its tables ends the run, also when they cannot be read.
+    for (const char* name : {"good.kqb", "broken.kqp"}) {
+        SCOPED_TRACE(name);
+        g_simStarted = 1;
+        boxes_.Answer(plat::IDOK).Answer(plat::IDIGNORE);
+        Open(name);
+        EXPECT_EQ(0, g_simStarted);
+    }
+}
+
 // ---- the windows -----------------------------------------------------------------------------
 
 TEST_F(DiaIoTest, ALoadClosesTheEditingWindowsAndResetsEveryOther) {

@@ -41,6 +41,21 @@ void ForEachRail(F f) {
     for (int r = 1; IsRailIndex(r); ++r) f(g_rails[r]);
 }
 
+// Every reference to lever `from` becomes `to`: the rails' own levers and the levers whose set
+// routes run over them, the track sections that route locks, and the buttons where they end.
+// The derivation of the interlocking deletes levers after it has fixed the permanent routes, so
+// the routes' references follow their levers too.
+void RenumberLever(int from, int to) {
+    ForEachRail([from, to](Rail& r) {
+        if (r.routeLever == from) r.routeLever = to;
+        if (r.routeSetLever == from) r.routeSetLever = to;
+    });
+    for (int p = 1; IsPRailIndex(p); ++p)
+        if (g_pRails[p].routeLock == from) g_pRails[p].routeLock = to;
+    for (int b = 1; IsRouteButtonIndex(b); ++b)
+        if (g_routeButtons[b].lever == from) g_routeButtons[b].lever = to;
+}
+
 }  // namespace
 
 // ---- levers ----
@@ -93,18 +108,8 @@ int AddRouteLever(int rail, int kind) {
 
 void DeleteRouteLeverAt(int i) {
     if (!IsRouteLeverIndex(i)) return;
-    ForEachRail([i](Rail& r) {
-        if (r.routeLever == i) r.routeLever = 0;
-    });
-    for (int b = 1; IsRouteButtonIndex(b); ++b)
-        if (g_routeButtons[b].lever == i) g_routeButtons[b].lever = 0;
-    LeverTable::DeleteAt(g_routeLevers, g_routeLeverCount, i, [](int from, int to) {
-        ForEachRail([from, to](Rail& r) {
-            if (r.routeLever == from) r.routeLever = to;
-        });
-        for (int b = 1; IsRouteButtonIndex(b); ++b)
-            if (g_routeButtons[b].lever == from) g_routeButtons[b].lever = to;
-    });
+    RenumberLever(i, 0);
+    LeverTable::DeleteAt(g_routeLevers, g_routeLeverCount, i, RenumberLever);
 }
 
 // ---- buttons ----

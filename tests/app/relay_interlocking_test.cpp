@@ -82,4 +82,27 @@ TEST_F(InterlockingTest, StoppingTracksInTheYardGetLeversAndButtonsAndPlainBlock
     EXPECT_EQ(g_routeLevers[platform].controlMode, 2);
 }
 
+TEST_F(InterlockingTest, AFixedRouteKeepsItsLeverWhenAnEarlierLeverIsDeleted) {
+    Build({
+        {2, 0, 0, 0},    // 1: plain line into the yard: lever, deleted as a dead end
+        {0, 1, 1, 0},    // 2: yard, the track ends
+        {4, 0, 0, 0},    // 3: plain line into the yard: lever
+        {0, 3, 1, 180},  // 4: platform track: button, and the fixed route from 3
+    });
+    AllocPRailTable(1);
+    g_pRailCount = 1;
+    g_rails[4].pRail = 1;
+    DeriveInterlockingLevers(&No, nullptr);
+    EXPECT_EQ(g_rails[1].routeLever, 0);
+    const int entry = g_rails[3].routeLever;
+    ASSERT_TRUE(IsRouteLeverIndex(entry));
+    EXPECT_EQ(g_routeLeverCount, 1);
+    EXPECT_EQ(g_routeLevers[entry].setButton, g_rails[4].routeButton);
+    EXPECT_EQ(g_routeButtons[g_rails[4].routeButton].lever, entry);
+    EXPECT_EQ(g_rails[4].routeSetLever, entry);
+    EXPECT_EQ(g_pRails[1].routeLock, entry);
+    FreePRailTable();
+    g_pRailCount = 0;
+}
+
 }  // namespace

@@ -122,7 +122,13 @@ protected:
 };
 
 TEST_F(RouteTablesTest, DeletingALeverRenumbersRailsAndButtons) {
+    // The routes of levers 2 and 3 are set over rails 3 and 4.
+    g_rails[3].routeSetLever = 2;
+    g_rails[4].routeSetLever = 3;
     DeleteRouteLeverAt(2);
+    EXPECT_EQ(0, g_rails[3].routeSetLever);
+    EXPECT_EQ(2, g_rails[4].routeSetLever);
+    g_rails[3].routeSetLever = 2;
     ASSERT_EQ(2, g_routeLeverCount);
     EXPECT_EQ(1, g_rails[1].routeLever);
     EXPECT_EQ(0, g_rails[2].routeLever);
@@ -133,6 +139,7 @@ TEST_F(RouteTablesTest, DeletingALeverRenumbersRailsAndButtons) {
     EXPECT_EQ(2, g_routeButtons[3].lever);
 
     DeleteRouteLeverAt(2);  // the last one only lowers the count
+    EXPECT_EQ(0, g_rails[3].routeSetLever);
     EXPECT_EQ(1, g_routeLeverCount);
     EXPECT_EQ(0, g_rails[3].routeLever);
     EXPECT_EQ(0, g_routeButtons[3].lever);

@@ -7,6 +7,7 @@
 #include "model/series.h"
 #include "model/station.h"
 #include "model/train.h"
+#include "platform/fs/path.h"
 #include "platform/text/cp932.h"
 #include "services/busy_lock.h"
 #include "services/child_windows.h"
@@ -62,6 +63,10 @@ const Series* TrainSeries(int train) {
 }
 
 std::string InFolder(int folder, const char* name) { return std::string(g_folderTable[folder]) + name; }
+
+// A sound file named by the data: it lies in its sound folder, so a name that is empty or would
+// lead out of that folder (a drive, a root, "..") names no sound.
+bool IsSoundName(const char* name) { return plat::IsPlainRelativePath(name); }
 
 // The row of the table that names the slot, or null.
 const MotorRow* RowFor(const std::vector<MotorRow>& table, int row, int slot) {
@@ -178,7 +183,7 @@ void SoundManager::LoadTrainSounds(int train) {
     if (!series) return;
     for (const CabSound& c : kCabSounds) {
         const char* name = series->*c.name;
-        if (!name[0]) continue;
+        if (!IsSoundName(name)) continue;
         kit->DeleteWave(c.slot);
         kit->LoadWave(c.slot, InFolder(c.folder, name).c_str());
     }
@@ -252,7 +257,7 @@ void SoundManager::PlayTrainSound(int train, int slot) {
     for (const CabSound& c : kCabSounds) {
         if (c.slot != slot || !series) continue;
         const char* name = series->*c.name;
-        if (name[0]) PlayPlain(InFolder(c.folder, name).c_str(), kPlainAsync);
+        if (IsSoundName(name)) PlayPlain(InFolder(c.folder, name).c_str(), kPlainAsync);
     }
 }
 
@@ -264,7 +269,7 @@ void SoundManager::PlayDepartureMelody(int train) {
     if (!PlaysFor(train)) return;
     StopOutput(false);
     const int st = sim::RailStation(g_trains[train].headRail);
-    if (!IsStationIndex(st) || !g_stations[st].melodyFile[0]) return;
+    if (!IsStationIndex(st) || !IsSoundName(g_stations[st].melodyFile)) return;
     const std::string path = InFolder(kFolderSoundStation, g_stations[st].melodyFile);
     if (const EZS_FunctionTable* kit = Kit()) {
         kit->OpenStream(path.c_str(), kStreamBufferMs);

@@ -202,6 +202,35 @@ TEST_F(SoundTest, TheDepartureMelodyIsTheStationsFileOnTheStream) {
                                          std::make_pair(Folder(kFolderSoundStation) + "melody2.wav", kPlainAsync)));
 }
 
+// The series and station names come from data files: a name that would lead out of its sound
+// folder names no sound, as an empty one: the kit slot keeps its wave, the plain player and the
+// stream only stop.
+TEST_F(SoundTest, SoundNamesLeadingOutOfTheirFolderPlayNothing) {
+    const std::pair<std::string, unsigned> stop{"", 0};
+    for (const char* name : {"..\\secret.wav", "sub\\..\\..\\secret.wav", "C:\\secret.wav", "\\secret.wav",
+                             "../secret.wav"}) {
+        SCOPED_TRACE(name);
+        Series& s = g_series[1];
+        for (char* field : {s.doorOpenSound, s.doorCloseSound, s.atcSound}) plat::CopyText(field, 256, name);
+        plat::CopyText(g_stations[1].melodyFile, sizeof g_stations[1].melodyFile, name);
+
+        sound_.SetSound(1);
+        sound_.StartDirectSound();
+        g_kit.calls.clear();
+        sound_.LoadTrainSounds(train1_);
+        sound_.PlayDepartureMelody(train1_);
+        EXPECT_THAT(g_kit.calls, ElementsAre("CloseStream", "StopStream"));
+
+        sound_.StopDirectSound();
+        g_kit.plain.clear();
+        sound_.PlayDoorOpenSound(train1_);
+        sound_.PlayDoorCloseSound(train1_);
+        sound_.PlayAtcSound(train1_);
+        sound_.PlayDepartureMelody(train1_);
+        EXPECT_THAT(g_kit.plain, ElementsAre(stop, stop, stop));
+    }
+}
+
 TEST_F(SoundTest, WarningWavesPlayWheneverSoundIsOn) {
     sound_.StartDirectSound();
     g_kit.calls.clear();

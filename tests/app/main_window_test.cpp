@@ -98,12 +98,16 @@ TEST_F(MainWindowTest, AMissingPhotoGivesAnEmptyPathAndTheIconStillLoads) {
     const std::string icon = fs::directory_iterator(fs::path(VELMORA_SOURCE_DIR) / "data" / "image16")->path().filename().string();
     g_seriesCount = 1;
     Series& s = g_series[1];
-    plat::CopyText(s.image, "missing.bmp");
     plat::CopyText(s.image16, icon.c_str());
-    window->OnPrivateMessage(kMsgLoadImages);
-    EXPECT_STREQ("", s.imagePath);
-    EXPECT_EQ(0, s.photoWidth);
-    EXPECT_EQ(nullptr, s.photo.handle);
+    // A missing file, and a name that climbs out of the photo folder to a file that is there.
+    for (const std::string& photo : {std::string("missing.bmp"), "..\\image16\\" + icon}) {
+        SCOPED_TRACE(photo);
+        plat::CopyText(s.image, photo.c_str());
+        window->OnPrivateMessage(kMsgLoadImages);
+        EXPECT_STREQ("", s.imagePath);
+        EXPECT_EQ(0, s.photoWidth);
+        EXPECT_EQ(nullptr, s.photo.handle);
+    }
     EXPECT_GT(s.iconWidth, 0);
     EXPECT_NE(nullptr, s.icon.handle);
     EXPECT_EQ(std::string(g_folderTable[kFolderImage16]) + icon, s.image16Path);

@@ -18,6 +18,7 @@
 #include "model/train.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
+#include "platform/fs/path.h"
 #include "platform/ui/application.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/dc.h"
@@ -51,7 +52,8 @@ private:
 };
 
 // The picture of folder + name into the record's bitmap (a plat::Bitmap the layer owns), its
-// path kept; a file that cannot be read empties the path and leaves a 0 x 0 picture.
+// path kept; a file that cannot be read, or a name leading out of the folder, empties the path
+// and leaves a 0 x 0 picture.
 void LoadPicture(const char* folder, const char* name, char (&path)[256], BitmapObject* bitmap, int* width,
                  int* height) {
     delete static_cast<plat::Bitmap*>(bitmap->handle);
@@ -59,7 +61,8 @@ void LoadPicture(const char* folder, const char* name, char (&path)[256], Bitmap
     *width = *height = 0;
     plat::CopyText(path, (std::string(folder) + name).c_str());
     plat::Bitmap picture;
-    if (!name[0] || !picture.LoadFile(path)) {
+    // The name comes from the dia or series data: one that would lead out of its folder is not read.
+    if (!plat::IsPlainRelativePath(name) || !picture.LoadFile(path)) {
         path[0] = '\0';
         return;
     }

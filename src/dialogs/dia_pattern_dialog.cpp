@@ -150,11 +150,8 @@ void DiaPatternListDialog::OnDelete() {
             FreeDEventList(&dg);
             InitDiagram(&dg);
         }
-        if (dg.appliedPattern == p) dg.appliedPattern = 0;
     }
-    // A pattern followed by p follows none: left alone, it would name the one taking p's number.
-    for (int q = 1; q <= g_dPatternCount && q < kDPatternSlots; ++q)
-        if (g_dPatterns[q].nextPattern == p) g_dPatterns[q].nextPattern = 0;
+    ClearDPatternReferences(p);
     DeleteDPatternAt(p);
     selected_ = 0;
     if (controller_) controller_->TakeUndoSnapshot();

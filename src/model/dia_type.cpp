@@ -74,6 +74,14 @@ void CopyDPattern(DPattern* dst, const DPattern* src) {
     plat::CopyText(dst->name, src->name);
 }
 
+void ClearDPatternReferences(int p) {
+    if (p < 1) return;
+    for (int d = 1; g_diagrams && d <= g_diagramCount && d < g_diagramCapacity; ++d)
+        if (g_diagrams[d].appliedPattern == p) g_diagrams[d].appliedPattern = 0;
+    for (int q = 1; q <= g_dPatternCount && q < kDPatternSlots; ++q)
+        if (g_dPatterns[q].nextPattern == p) g_dPatterns[q].nextPattern = 0;
+}
+
 void DeleteDPatternAt(int p) {
     if (g_dPatternCount <= 0 || p < 1 || p > g_dPatternCount) return;
     if (g_dPatternCount >= kDPatternSlots) g_dPatternCount = kDPatternSlots - 1;

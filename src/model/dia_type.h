@@ -72,6 +72,9 @@ extern int g_stopTimeCapacity;
 void CopyDType(DType* dst, const DType* src);
 void CopyDPattern(DPattern* dst, const DPattern* src);
 void DeleteDPatternAt(int p);
+// What names pattern p names none: the dias applied from it and the patterns it follows. The
+// callers of DeleteDPatternAt clear these first, or they would name the pattern taking p's number.
+void ClearDPatternReferences(int p);
 
 // ---- velocity types ----
 RequireTime* InitVelocity(Velocity* v);

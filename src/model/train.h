@@ -127,6 +127,13 @@ void GrowTrainTable(int n);
 void CopyTrain(Train* dst, const Train* src);
 void InitTrain(Train* t);
 void DeleteTrainAt(int i);
+// The number train t has after train `deleted` went into train `keeper` (0: into none) and the
+// trains behind it moved down one place; numbers from before the deletion.
+inline int TrainAfterDeletion(int t, int deleted, int keeper) {
+    if (deleted <= 0) return t;
+    if (t == deleted) t = keeper;
+    return t > deleted ? t - 1 : t;
+}
 
 // The per-station arrays of one record: n + 1 entries each, zeroed.
 void AllocTrainStationArrays(Train* t, int n);

@@ -6,6 +6,7 @@
 
 #include "model/operation.h"
 #include "model/series.h"
+#include "model/train.h"
 #include "services/view_manager.h"
 #include "sim/consist.h"
 #include "sim/running_helpers.h"
@@ -203,13 +204,7 @@ int CoupledGroupMark(int d, int Diagram::*mark) {
 }
 
 void FollowedTrains::Restore(int deleted, int keeper) const {
-    auto after = [&](int f) {
-        if (deleted > 0) {
-            if (f == deleted) f = keeper;
-            if (f > deleted) --f;
-        }
-        return Checked(f);
-    };
+    auto after = [&](int f) { return Checked(TrainAfterDeletion(f, deleted, keeper)); };
     if (BoardWindowBase* board = vm_ ? vm_->boardWindow() : nullptr)
         if (board->GetTrain() != after(board_)) board->SetTrain(after(board_));
     if (TrainInfoWindowBase* info = vm_ && deleted > 0 ? vm_->trainInfoWindow() : nullptr)

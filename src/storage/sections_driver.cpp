@@ -347,12 +347,7 @@ void RunPostReadChecks(ReadContext& ctx) {
         int tmpl = g_dPatterns[p].templateDiagram;
         if (tmpl != 0 && IsFreeDiagram(tmpl) &&
             Ask(w, "このダイヤパターンデータは不具合があります。\n自動修正を試みますか？", kFixCaption) == plat::IDYES) {
-            // What was applied from the deleted pattern, or follows it, names no pattern now:
-            // left as it is, it would name the pattern that takes its number.
-            for (int d = 1; d <= diagramLast; ++d)
-                if (g_diagrams[d].appliedPattern == p) g_diagrams[d].appliedPattern = 0;
-            for (int q = 1; q <= g_dPatternCount && q < kDPatternSlots; ++q)
-                if (g_dPatterns[q].nextPattern == p) g_dPatterns[q].nextPattern = 0;
+            ClearDPatternReferences(p);
             DeleteDPatternAt(p);  // the pattern that takes its place is checked next
             continue;
         }

@@ -30,8 +30,7 @@ void PickedTrains::Renumber(int deleted, int keeper) {
     if (deleted <= 0) return;
     std::vector<int> kept;
     for (int f : trains_) {
-        if (f == deleted) f = keeper;
-        if (f > deleted) --f;
+        f = TrainAfterDeletion(f, deleted, keeper);
         if (f > 0 && std::find(kept.begin(), kept.end(), f) == kept.end()) kept.push_back(f);
     }
     trains_.swap(kept);

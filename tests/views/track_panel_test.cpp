@@ -1166,3 +1166,46 @@ TEST_F(TrackPanelTest, CtrlClickOnALeverCyclesItsModeAndAnOpposingRouteRefusesTh
 }
 
 }  // namespace
+
+#include "storage/snapshot.h"
+
+namespace {
+
+// Marks brought back by a snapshot (a rollback, or executed data with its running state) lie
+// where an earlier route was shown; the next paint of another route leaves none of them behind.
+TEST_F(TrackPanelTest, RouteMarksBroughtBackByASnapshotAreClearedByTheNextPaint) {
+    FakeDiaEdit edit;
+    view_->SetLinks(PtrIntPair(nullptr, 2), nullptr, 0, &edit, nullptr, nullptr);
+    auto marks = [](int d, FakeDiaEdit& e, DisplayView& v) {
+        e.dia = d;
+        v.Redraw();
+        std::vector<int> m;
+        for (int k = 1; IsRailIndex(k); ++k) m.push_back(g_rails[k].pathMark);
+        for (int s = 1; IsStationIndex(s); ++s) m.push_back(g_stations[s].pathMark);
+        return m;
+    };
+    // Two dias whose routes differ.
+    int d1 = 0, d2 = 0;
+    std::vector<int> first, second;
+    for (int i = 1; IsDiagramIndex(i) && !d2; ++i) {
+        if (!g_diagrams[i].events || FirstDEvent(g_diagrams[i].events)->kind == DEV_END) continue;
+        std::vector<int> m = marks(i, edit, *view_);
+        if (!d1) {
+            d1 = i, first = m;
+        } else if (m != first) {
+            d2 = i, second = m;
+        }
+    }
+    ASSERT_NE(d2, 0);
+    marks(d1, edit, *view_);
+    Snapshot* s = NewSnapshot(0);
+    CaptureSnapshot(s);
+    marks(d2, edit, *view_);
+    ASSERT_EQ(1, RestoreSnapshot(s));
+    DestroySnapshot(s);
+    EXPECT_EQ(marks(d2, edit, *view_), second);
+    edit.dia = 0;
+    view_->Redraw();
+}
+
+}  // namespace

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "app/panel_line_styles.h"
 #include "app/draw_values.h"
@@ -88,33 +87,20 @@ void DisplayView::TextAt(plat::DC& dc, int x, int y, const char* text) {
 
 namespace {
 
-// The rails and stations given a route mark by the last paint of any panel: the next paint
-// clears those, not the whole tables.
-std::vector<int> g_markedRails;
-std::vector<int> g_markedStations;
+void SetRailMark(int rail, int mark) { g_rails[rail].pathMark = mark; }
 
-void SetRailMark(int rail, int mark) {
-    g_rails[rail].pathMark = mark;
-    g_markedRails.push_back(rail);
-}
-
+// Every rail and station: marks also come back with a snapshot (rollback, executed data), where
+// another route was shown when it was taken.
 void ClearRouteMarks() {
-    for (int r : g_markedRails)
-        if (IsRailIndex(r)) g_rails[r].pathMark = 0;
-    for (int s : g_markedStations)
-        if (IsStationIndex(s)) g_stations[s].pathMark = 0;
-    g_markedRails.clear();
-    g_markedStations.clear();
+    for (int r = 1; IsRailIndex(r); ++r) g_rails[r].pathMark = 0;
+    for (int s = 1; IsStationIndex(s); ++s) g_stations[s].pathMark = 0;
 }
 
 void MarkRail(int rail, int mark) {
     if (!IsRailIndex(rail)) return;
     SetRailMark(rail, mark);
     const int s = g_rails[rail].station;
-    if (IsStationIndex(s)) {
-        g_stations[s].pathMark = mark;
-        g_markedStations.push_back(s);
-    }
+    if (IsStationIndex(s)) g_stations[s].pathMark = mark;
 }
 
 // Rails after `from` along the first links up to `to` (not included) get mark 1; a point, a

@@ -66,8 +66,10 @@ void TakeSnapshotSizes(Snapshot* s) {
     g_routeLeverCount = s->routeLeverCount;
     g_routeButtonCount = s->routeButtonCount;
     g_stationCount = s->stationCount;
-    g_railCount = s->railCount;
-    g_pRailCount = s->pRailCount;
+    // The map is not part of a snapshot: a platform track added to a WinDIA map since the capture
+    // keeps its rails and connection (its target names them), which come back as they stand.
+    g_railCount = std::max(g_railCount, s->railCount);
+    g_pRailCount = std::max(g_pRailCount, s->pRailCount);
     ForEachAccidentList(*s, [](auto& l) {
         AllocAccidentList(l.live, l.liveCount, l.liveCapacity, LiveCount(l.snapshot, l.snapshotCount, l.snapshotCapacity));
         return true;

@@ -211,6 +211,31 @@ TEST_F(SnapshotTest, SnapshotOfOtherDataIsRefusedAndChangesNothing) {
     EXPECT_EQ(0, RestoreSnapshot(nullptr));
 }
 
+// A platform track added to a WinDIA map after the capture is part of the map, which no snapshot
+// holds: an undo or rollback brings the running state back and leaves the track's rails in place.
+TEST_F(SnapshotTest, RestoreKeepsRailsAddedToTheMapAfterTheCapture) {
+    for (int t = 1; t <= 3; ++t) BuildPlatforms(t);
+    Snapshot* s = NewSnapshot(1);
+    CaptureSnapshot(s);
+    AddPlatformTrack(2);
+    ASSERT_EQ(12, g_railCount);
+    ASSERT_EQ(6, g_pRailCount);
+    const int tracks = g_targets[2].platformCount;
+    ASSERT_GE(tracks, 1);
+    g_rails[3].occupant = 0;
+    ASSERT_EQ(1, RestoreSnapshot(s));
+    EXPECT_EQ(1, g_rails[3].occupant);  // the running state came back
+    EXPECT_EQ(12, g_railCount);
+    EXPECT_EQ(6, g_pRailCount);
+    const Target& t = g_targets[2];
+    ASSERT_EQ(tracks, t.platformCount);
+    const Platform& added = t.platforms[tracks - 1];
+    EXPECT_TRUE(IsRailIndex(added.railA));
+    EXPECT_TRUE(IsRailIndex(added.railB));
+    EXPECT_TRUE(IsPRailIndex(g_rails[added.railA].pRail));
+    DestroySnapshot(s);
+}
+
 TEST_F(SnapshotTest, RunRecordsAreKeptOnlyWithTheFlag) {
     Snapshot* initial = NewSnapshot(0);
     CaptureSnapshot(initial);

@@ -6,6 +6,7 @@
 #include "dialogs/dialog_numbers.h"
 #include "dialogs/media_file_browse.h"
 #include "model/map_setting.h"
+#include "model/operation.h"
 #include "model/rail.h"
 #include "model/station.h"
 #include "model/target.h"
@@ -166,6 +167,7 @@ void StationDialog::EditTrackName() {
     names.SetNames(p->shortName, p->name);
     if (names.DoModal() != 1) return;
     names.GetNames(p->shortName, p->name);
+    MarkDataModified(1);
     EnableDlgItem(2, false);
     Fill(row);
 }
@@ -197,6 +199,7 @@ bool StationDialog::OnCommand(unsigned id, int code) {
             } else {
                 MoveTrack(up ? -1 : 1);
             }
+            MarkDataModified(1);
             EnableDlgItem(2, false);  // the records are changed already
             Fill(row);
             return true;
@@ -257,6 +260,8 @@ void StationDialog::OnOK() {
     plat::CopyText(t.shortName, shortName.c_str());
     plat::CopyText(t.name, name.c_str());
     t.trackSeparator = IsDlgButtonChecked(IDC_STATION_TRACK_SEPARATOR) ? 1 : 0;
+    // The stations and targets are saved with the map: a quit must ask about them.
+    MarkDataModified(1);
     Finish(1);
 }
 

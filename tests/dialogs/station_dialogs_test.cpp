@@ -9,6 +9,7 @@
 #include "app/main_settings.h"
 #include "dialogs/station_dialog.h"
 #include "model/map_setting.h"
+#include "model/operation.h"
 #include "model/rail.h"
 #include "model/station.h"
 #include "model/target.h"
@@ -188,6 +189,40 @@ TEST_F(StationDialogTest, TrackNameGoesThroughThePlatformNameDialog) {
     });
     EXPECT_STREQ(g_targets[1].platforms[1].name, "二番線");
     EXPECT_STREQ(g_targets[1].platforms[1].shortName, "2");
+}
+
+TEST_F(StationDialogTest, OkAndTheTrackButtonsMarkTheDataModifiedCancelAloneDoesNot) {
+    struct Case {
+        const char* name;
+        int button;  // pressed on row 4 before the dialog ends, 0 none
+        int end;
+        int modified;
+    } const cases[] = {
+        {"ok", 0, 1, 1},
+        {"cancel", 0, 2, 0},
+        {"moved, then closed", IDC_STATION_TRACK_UP, 2, 1},
+        {"renamed, then closed", IDC_STATION_TRACK_NAME, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_dataModified = 0;
+        StationDialog d(nullptr, 1, 0, nullptr);
+        RunModal(d, [&](plat::Dialog& dlg) {
+            if (dlg.TemplateId() == IDD_PLATFORM_NAME) {
+                dlg.ClickDlgButton(1);
+                return;
+            }
+            if (c.button) {
+                dlg.GetListCtrl(IDC_STATION_TRACKS).SetSelectedItem(4);
+                dlg.ClickDlgButton(c.button);
+            }
+            // Cancel is disabled after a track change: the window's close ends the dialog then.
+            if (c.end == 1) dlg.ClickDlgButton(1);
+            else dlg.OnCancel();
+        });
+        EXPECT_EQ(g_dataModified, c.modified);
+    }
+    g_dataModified = 0;
 }
 
 TEST_F(StationDialogTest, NamesAreReadOnlyWithoutTheExtendedFunctions) {

@@ -8,6 +8,7 @@
 #include "app/dia_edit/dia_edit_common.h"
 #include "app/dia_edit/dia_edit_controller.h"
 #include "model/dmode.h"
+#include "model/operation.h"
 #include "model/target.h"
 #include "platform/text/cp932.h"
 #include "platform/sys/message_box.h"
@@ -223,5 +224,7 @@ void DisplayTargetDialog::OnOK() {
     m.editProtected = IsDlgButtonChecked(IDC_DT_PROTECTED) == plat::BST_CHECKED;
     for (std::size_t t = 1; t < shown_.size(); ++t)
         PositionIn(static_cast<int>(t), index_) = shown_[t] ? position_[t] : -1;
+    // The display targets are saved with the dia, as after a copy or a deletion.
+    MarkDataModified(0);
     EndDialog(plat::IDOK);
 }

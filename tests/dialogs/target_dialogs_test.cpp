@@ -13,6 +13,7 @@
 #include "dialogs/display_target_dialogs.h"
 #include "dialogs/target_choice_dialogs.h"
 #include "model/dmode.h"
+#include "model/operation.h"
 #include "model/target.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
@@ -76,6 +77,7 @@ protected:
         g_dModeCount = 3;
     }
     ~TargetDialogTest() override {
+        g_dataModified = 0;
         FreeTargetTable();
         g_targetCount = 0;
         ResetDModes();
@@ -88,6 +90,7 @@ protected:
 TEST_F(TargetDialogTest, SettingsMoveTargetsAndPositionsAndWriteThemBackOnOkOnly) {
     for (const bool ok : {false, true}) {  // Cancel first: it must leave the records as they were
         SCOPED_TRACE(ok);
+        g_dataModified = 0;
         DisplayTargetDialog dialog(nullptr, 2);
         std::vector<std::string> shown0, hidden0, shownMoved, shownRetyped, hiddenAfter;
         std::string field0, fieldOne;
@@ -130,6 +133,7 @@ TEST_F(TargetDialogTest, SettingsMoveTargetsAndPositionsAndWriteThemBackOnOkOnly
         EXPECT_EQ(ok ? 0 : -1, Position(3, 2));
         EXPECT_STREQ(ok ? "東側改" : "東側", g_dModes[2].name);
         EXPECT_EQ(ok ? 1 : 0, g_dModes[2].crossSectionTarget);
+        EXPECT_EQ(ok ? 1 : 0, g_dataModified);  // saved with the dia: a quit asks about it
         // The other display targets keep their rows.
         EXPECT_EQ(7, Position(2, 1));
         EXPECT_EQ(-1, Position(1, 3));

@@ -14,6 +14,7 @@
 #include "model/dia_fixture.h"
 #include "model/dmode.h"
 #include "model/map_setting.h"
+#include "model/operation.h"
 #include "model/temp_folder.h"
 #include "platform/fs/file.h"
 #include "platform/sys/message_box.h"
@@ -398,9 +399,11 @@ TEST_F(TimetableView, BaseStationAndFirstArrivalRunTheirDialogs) {
             }
             d.ClickDlgButton(s.button);
         });
+        g_dataModified = 0;
         EXPECT_TRUE(w.OnCommand(static_cast<unsigned>(s.command), 0));
         if (s.command == ID_TIMETABLE_BASE_STATION) {
             EXPECT_EQ(s.button == plat::IDOK ? 3 : 0, g_diaSetting.base_target);
+            EXPECT_EQ(s.button == plat::IDOK ? 1 : 0, g_dataModified);  // saved with the dia settings
         } else if (s.button == plat::IDCANCEL) {
             EXPECT_EQ(2, views::FirstArrivalKind(g_diagrams[3]));  // nothing searched
             EXPECT_EQ(1, w.firstArrivalStart());
@@ -417,6 +420,7 @@ TEST_F(TimetableView, BaseStationAndFirstArrivalRunTheirDialogs) {
     EXPECT_EQ(1, views::FirstArrivalKind(g_diagrams[2]));
     EXPECT_EQ(0, views::FirstArrivalKind(g_diagrams[3]));
     g_diaSetting.base_target = 0;
+    g_dataModified = 0;
 }
 
 TEST_F(TimetableView, PageSettingsAndLineColoursRunTheirDialogs) {

@@ -625,6 +625,7 @@ int TimeTableWindow::RunBaseStationDialog() {
     dialog.SetBaseTarget(g_diaSetting.base_target);
     if (ModalUnderLock(dialog) != plat::IDOK) return 0;
     g_diaSetting.base_target = dialog.GetBaseTarget();
+    MarkDataModified(1);  // the base station is saved with the dia settings
     ApplyAndRender();
     return 1;
 }

@@ -269,6 +269,17 @@ TEST_F(PatternTest, ApplyShiftsTheModelsTimesAndTakesItsSettings) {
     EXPECT_TRUE(boxes_.shown().empty());
 }
 
+TEST_F(PatternTest, ApplyingAndRemovingAPatternMarkTheDataModified) {
+    for (const int pattern : {1, 0}) {  // applied, then removed ("パターンなし")
+        SCOPED_TRACE(pattern);
+        g_dataModified = 0;
+        controller_.ApplyDiaPattern(2, pattern, 10000, Owner());
+        EXPECT_EQ(g_diagrams[2].appliedPattern, pattern);
+        EXPECT_EQ(g_dataModified, 1);
+    }
+    g_dataModified = 0;
+}
+
 TEST_F(PatternTest, WrongDirectionAndWrongFirstStationChangeNothing) {
     const TableCopy before = CopyTables();
     g_diagrams[1].direction = 2;

@@ -308,6 +308,7 @@ void DiaEditController::ApplyDiaPattern(int d, int k, int t, PtrIntPair owner) {
     if (k == 0) {
         g_diagrams[d].appliedPattern = 0;
         SyncCoupledDiagrams(d);
+        MarkDataModified(0);  // the pattern link is saved with the dia, as an applied one is
         RedrawAllViews();
         return;
     }

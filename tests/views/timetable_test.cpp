@@ -720,6 +720,33 @@ TEST_F(TimetableView, HtmlPagesAreEscapedAndSafe) {
 }
 
 // The pages go into the folder whatever its name ends in: 表 ends in the byte of '\'.
+
+// A lead byte takes only a real trail byte with it: a browser reads a lead byte before '<' as a
+// bad character and then the '<' as markup, so a name from the data could open a tag.
+TEST_F(TimetableView, HtmlEscapeLeavesNoMarkupAfterABrokenCharacter) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"x<b>&\"", "x&lt;b&gt;&amp;&quot;"}, {"表示", "表示"},  // 0x5C trail bytes stay
+        {"\x81<b>", "\x81&lt;b&gt;"},          {"\xE0&\"", "\xE0&amp;&quot;"},
+        {"a\x81", "a\x81"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.out, views::HtmlEscape(c.in)) << c.in;
+    Run(1, 1, "101", 6 * 3600);
+    plat::CopyText(g_targets[1].name, "\x81<script>");
+    plat::CopyText(g_diagrams[1].destText, "\x9F<i>");
+    Order();
+    TimetableLayout l;
+    Area(l, 400, 400);
+    l.Layout(Fixed());
+    views::StationHtmlOptions o;
+    o.viewForPos = 4;
+    const std::string page = views::StationTimetableHtml(l, styles_, o, 1, true);
+    EXPECT_EQ(std::string::npos, page.find("<script")) << page;
+    EXPECT_EQ(std::string::npos, page.find("<i")) << page;
+}
+
 TEST_F(TimetableView, HtmlPagesGoIntoTheFolderNamedInAnyWay) {
     Run(1, 1, "101", 6 * 3600);
     Order();

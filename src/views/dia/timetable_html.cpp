@@ -82,7 +82,10 @@ std::string HtmlEscape(const char* text) {
     std::string out;
     for (const char* p = text; *p;) {
         const unsigned char c = static_cast<unsigned char>(*p);
-        if (plat::IsLeadByte(c) && p[1]) {
+        // Only a real trail byte goes with a lead byte: a browser reads a lead byte before '<'
+        // or '&' as a bad character and the '<' or '&' as markup, so those are escaped too.
+        const unsigned char next = static_cast<unsigned char>(p[1]);
+        if (plat::IsLeadByte(c) && ((next >= 0x40 && next <= 0x7E) || (next >= 0x80 && next <= 0xFC))) {
             out.append(p, 2);
             p += 2;
             continue;

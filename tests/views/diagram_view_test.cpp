@@ -6,8 +6,11 @@
 #include "app/dia_edit/dia_edit_controller.h"
 #include "model/map_setting.h"
 #include "model/train.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dc.h"
 #include "platform/ui/ui_types.h"
 #include "services/run_state.h"
+#include "views/dia/diagram_drawing.h"
 #include "views/diagram_fixture.h"
 
 namespace {
@@ -291,6 +294,25 @@ TEST_F(DiagramLine, EmphasisMarksThePlanDiasTheChangedOnesCameFrom) {
     EXPECT_EQ((std::vector<int>{2, 1}), emphasised());  // then the operation before it
     EXPECT_EQ(2, view.SelectionState(g_diagrams, g_diagramCount, 2, views::kLayerPlan));
     EXPECT_EQ(1, view.SelectionState(g_diagrams, g_diagramCount, 1, views::kLayerPlan));
+}
+
+// A dia style's colour goes to the line; the label is written in the train type's colour.
+TEST_F(DiagramLine, TheLabelKeepsTheTrainTypesColourUnderAColouredStyle) {
+    plat::EnsureApplication();
+    const int d = Dia(1, Hm(6, 0), Hm(6, 10), Hm(6, 12), Hm(6, 30));
+    g_diagrams[d].dType = 1;
+    g_dTypes[1].lineStyle.colour = plat::RGB(200, 0, 0);
+    std::strcpy(g_diagrams[d].trainNumber, "X101");
+    view.lineStyles[views::StyleSlot(8)].colour = plat::RGB(0, 0, 255);  // plan, normal (changed layer on)
+    plat::SvgDC dc(1000, 600);
+    views::DiagramPicture pic;
+    views::DrawDiagram(view, dc, 0, 0, pic);
+    g_dTypes[1] = DType{};
+    const std::string svg = dc.Close().svg;
+    const std::size_t label = svg.find(">X101 ");
+    const std::size_t text = label == std::string::npos ? label : svg.rfind("<text fill=\"", label);
+    EXPECT_EQ("#c80000", text == std::string::npos ? std::string() : svg.substr(text + 12, 7));
+    EXPECT_NE(std::string::npos, svg.find("stroke=\"#0000ff\""));
 }
 
 }  // namespace

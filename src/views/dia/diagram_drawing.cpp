@@ -113,7 +113,8 @@ void DrawOneDia(DiagramView& v, plat::DC& dc, Diagram* table, int count, int d, 
     const DType* type = dg.dType >= 0 && dg.dType < kDTypeSlots ? &g_dTypes[dg.dType] : nullptr;
     int penStyle = type ? type->lineStyle.nPenStyle : 0;
     int width = type ? type->lineStyle.nPointWidth : 250;
-    plat::COLORREF colour = type ? type->lineStyle.colour : kBlack;
+    const plat::COLORREF typeColour = type ? type->lineStyle.colour : kBlack;
+    plat::COLORREF colour = typeColour;
     const int state = v.SelectionState(table, count, d, layer);
     const int id = v.DiaStyleId(layer, state);
     if (id >= 0) {
@@ -144,7 +145,8 @@ void DrawOneDia(DiagramView& v, plat::DC& dc, Diagram* table, int count, int d, 
         const std::string text = v.LabelText(table, d);
         if (!text.empty()) {
             const double angle = std::atan2(a.y1 - a.y2, a.x2 - a.x1) * 1800.0 / 3.14159265358979323846;
-            dc.SetTextColor(colour);
+            // The label names the train, so it keeps the train type's colour whatever the style.
+            dc.SetTextColor(typeColour);
             dc.SetTextAlign(plat::TA_LEFT | plat::TA_BOTTOM);
             const plat::Font previous = dc.SelectFont(pass.LabelFont(pic.font, static_cast<int>(angle)));
             dc.TextOut(a.x1, a.y1, text);

@@ -296,6 +296,29 @@ TEST_F(DiagramLine, EmphasisMarksThePlanDiasTheChangedOnesCameFrom) {
     EXPECT_EQ(1, view.SelectionState(g_diagrams, g_diagramCount, 1, views::kLayerPlan));
 }
 
+// The destination in a label takes the same form for a dia of the live table and for its copy
+// in another table (the plan dias of a run, kept from the initial state).
+TEST_F(DiagramLine, TheLabelsDestinationHasOneFormInEveryTable) {
+    const int d = Dia(1, Hm(6, 0), Hm(6, 10), Hm(6, 12), Hm(6, 30));
+    std::strcpy(g_targets[3].letterName, "Ｃ");
+    std::strcpy(g_targets[3].name, "Ｃ中央駅");
+    g_diagrams[d].destTarget = 3;
+    view.flags.ViewTrainName = view.flags.ViewNickName = 0;
+    const struct {
+        const char* destText;
+        int mode;
+        const char* label;
+    } cases[] = {{"Ｃ駅", 1, "Ｃ "}, {"Ｃ駅", 2, "Ｃ駅 "}, {"Ｃ駅", 3, "Ｃ中央駅 "}, {"臨時", 1, "臨時 "}, {"", 3, " "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::strcpy(g_diagrams[d].destText, c.destText);
+        view.flags.ViewFor = c.mode;
+        std::vector<Diagram> copy(g_diagrams, g_diagrams + g_diagramCount + 1);
+        EXPECT_EQ(c.label, view.LabelText(g_diagrams, d));
+        EXPECT_EQ(c.label, view.LabelText(copy.data(), d));
+    }
+}
+
 // A dia style's colour goes to the line; the label is written in the train type's colour.
 TEST_F(DiagramLine, TheLabelKeepsTheTrainTypesColourUnderAColouredStyle) {
     plat::EnsureApplication();

@@ -571,8 +571,14 @@ std::string DiagramView::LabelText(const Diagram* table, int d) const {
             char out[300] = "";
             FormatDestinationName(out, sizeof out, d, flags.ViewFor, 1);
             s += out;
-        } else if (dg.destText[0]) {
-            s += std::string(dg.destText) + " ";
+        } else {
+            // The plan dias of a run and the recorded dias are no records of the live table: the
+            // same rule on the record itself, so a label keeps its form when the run starts.
+            const char* name = dg.destText;
+            const int t = dg.destTarget;
+            if (IsTargetIndex(t) && std::strcmp(dg.destText, g_targets[t].shortName) == 0)
+                name = flags.ViewFor == 1 ? g_targets[t].letterName : flags.ViewFor == 2 ? g_targets[t].shortName : g_targets[t].name;
+            s += std::string(name) + " ";
         }
     }
     return s;

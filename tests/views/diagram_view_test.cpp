@@ -169,6 +169,29 @@ TEST_F(DiagramLine, PassesAddAVertexOnlyWhenShownAndHiddenRowsAreSkipped) {
     EXPECT_EQ(2u, hidden.Vertices().size());
 }
 
+// A copy of a thick line is the one-pixel line moved by its offsets, the lead line to the next
+// dia of the operation included (a zig-zag, or the straight line into a band of platform rows).
+TEST_F(DiagramLine, ACopyOfAThickLineMovesItsLeadLineToo) {
+    Dia(1, Hm(6, 0), Hm(6, 10), Hm(6, 12), Hm(6, 30));
+    diatest::SetEvents(2, 2, {{6, Hm(6, 40), DEV_DEPARTURE}, {4, Hm(6, 50), DEV_ARRIVAL}});
+    diatest::Chain({1, 2});
+    ResizePlatforms(3, 1);
+    g_targets[3].platforms[0].railA = 5, g_targets[3].platforms[0].railB = 6;
+    for (int connection : {1, 0}) {
+        SCOPED_TRACE(connection);
+        view.flags.ViewConnection = connection;
+        g_targets[3].trackSeparator = 1 - connection;  // the straight line needs platform rows
+        Layout();
+        Recorder one, copy;
+        view.TrainLine(g_diagrams, g_diagramCount, 1, 0, 0, false, one);
+        view.TrainLine(g_diagrams, g_diagramCount, 1, 2, 3, false, copy);
+        std::vector<std::pair<int, int>> moved;
+        for (const auto& p : one.Vertices()) moved.emplace_back(p.first + 2, p.second + 3);
+        EXPECT_GT(moved.size(), 4u);  // the lead line adds points after the last stop
+        EXPECT_EQ(moved, copy.Vertices());
+    }
+}
+
 TEST_F(DiagramLine, TheLineStopsAtTheRightEdge) {
     const int d = Dia(1, Hm(6, 50), Hm(7, 20), Hm(7, 25), Hm(7, 50));
     Recorder rec;

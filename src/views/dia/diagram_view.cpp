@@ -494,17 +494,18 @@ void DiagramView::TrainLine(const Diagram* table, int count, int d, int dx, int 
             cx = x, cy = leave;
         }
     }
-    if (e->kind == DEV_END) DrawLeadLine(table, count, d, cx, cy, dx, sink);
+    if (e->kind == DEV_END) DrawLeadLine(table, count, d, cx, cy, dx, dy, sink);
 }
 
-void DiagramView::DrawLeadLine(const Diagram* table, int count, int d, int cx, int cy, int dx, LineSink& sink) const {
+void DiagramView::DrawLeadLine(const Diagram* table, int count, int d, int cx, int cy, int dx, int dy,
+                               LineSink& sink) const {
     const int next = table[d].nextDiagram;
     if (next < 1 || next > count || next == d) return;
     const Diagram& nd = table[next];
     const DEvent* s = FirstEvent(nd);
     if (!s || s->kind == DEV_END || RowOfTarget(TargetOfRail(s->rail)) == 0) return;
     const int startX = TimeToX(s->time, 1) + dx;
-    const int startRow = RowYOfRail(s->rail);
+    const int startRow = RowYOfRail(s->rail) + dy;
     if (!flags.ViewConnection) {
         if (IsDeparture(s->kind) && PlatformDisplay(TargetOfRail(s->rail))) sink.LineTo(startX, startRow);
         return;

@@ -144,7 +144,7 @@ private:
     bool ShownStop(const DEvent& e) const;
     int LeavingEdge(const DEvent* list, const DEvent* e, int row) const;
     int EnteringEdge(const DEvent* list, const DEvent* e, int row) const;
-    void DrawLeadLine(const Diagram* table, int count, int d, int cx, int cy, int dx, LineSink& sink) const;
+    void DrawLeadLine(const Diagram* table, int count, int d, int cx, int cy, int dx, int dy, LineSink& sink) const;
 };
 
 }  // namespace views

@@ -240,7 +240,12 @@ void FormatDestinationName(char* out, int outSize, int d, int mode, int blank) {
     if (!out || outSize <= 0) return;
     out[0] = '\0';
     if (!IsDiagramIndex(d)) return;
-    const Diagram& dg = D(d);
+    FormatDestinationNameOf(out, outSize, D(d), mode, blank);
+}
+
+void FormatDestinationNameOf(char* out, int outSize, const Diagram& dg, int mode, int blank) {
+    if (!out || outSize <= 0) return;
+    out[0] = '\0';
     const char* suffix = blank ? " " : "";
     int t = dg.destTarget;
     if (IsTargetIndex(t) && std::strcmp(dg.destText, g_targets[t].shortName) == 0) {

@@ -2,6 +2,8 @@
 // automatic destination of a diagram and the train type and destination texts of the views.
 #pragma once
 
+struct Diagram;
+
 // The conflicts found for one diagram: a head node of its own, then one node per conflict with
 // the other diagram and its rail at the shared track. Owned by its creator.
 struct TrackConflictList {
@@ -34,3 +36,5 @@ int UpdateDestination(int d);
 // out holds outSize bytes. mode 1 one-letter name, 2 short name, 3 name; blank appends " ".
 void FormatTrainTypeName(char* out, int outSize, int d, int mode, int blank);
 void FormatDestinationName(char* out, int outSize, int d, int mode, int blank);
+// The same for a diagram record of any table (a plan or recorded copy of a run).
+void FormatDestinationNameOf(char* out, int outSize, const Diagram& dg, int mode, int blank);

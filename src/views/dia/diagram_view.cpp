@@ -568,19 +568,11 @@ std::string DiagramView::LabelText(const Diagram* table, int d) const {
     if (flags.ViewNickName && dg.nickname[0])
         s += dg.carNumber ? plat::Format("%s %d号 ", dg.nickname, dg.carNumber) : std::string(dg.nickname) + " ";
     if (flags.ViewFor >= 1 && flags.ViewFor <= 3) {
-        if (table == g_diagrams) {
-            char out[300] = "";
-            FormatDestinationName(out, sizeof out, d, flags.ViewFor, 1);
-            s += out;
-        } else {
-            // The plan dias of a run and the recorded dias are no records of the live table: the
-            // same rule on the record itself, so a label keeps its form when the run starts.
-            const char* name = dg.destText;
-            const int t = dg.destTarget;
-            if (IsTargetIndex(t) && std::strcmp(dg.destText, g_targets[t].shortName) == 0)
-                name = flags.ViewFor == 1 ? g_targets[t].letterName : flags.ViewFor == 2 ? g_targets[t].shortName : g_targets[t].name;
-            s += std::string(name) + " ";
-        }
+        // The plan dias of a run and the recorded dias are records of other tables: the same
+        // rule on the record itself, so a label keeps its form when the run starts.
+        char out[300] = "";
+        FormatDestinationNameOf(out, sizeof out, dg, flags.ViewFor, 1);
+        s += out;
     }
     return s;
 }

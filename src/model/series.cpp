@@ -21,6 +21,7 @@
 Series g_series[kSeriesMax];
 int g_seriesCount = 0;
 SignalImage g_signalImages[kSignalImageMax];
+void (*g_renumberKeptUnitSeriesHook)(int deleted, int last) = nullptr;
 
 namespace {
 
@@ -285,6 +286,7 @@ void DeleteSeriesAt(int i) {
         --g_seriesCount;
         return;
     }
+    if (g_renumberKeptUnitSeriesHook) g_renumberKeptUnitSeriesHook(i, g_seriesCount);
     for (int j = i; j < g_seriesCount; ++j) {
         for (int u = 1; IsUnitIndex(u); ++u)
             if (g_units[u].series == j + 1) g_units[u].series = j;

@@ -105,6 +105,10 @@ void CopyCurveLimitTable(Series* dst, const Series* src);
 int PairTableLength(const SeriesPair* t);
 int PairTablesEqual(const SeriesPair* a, const SeriesPair* b);
 void DeleteSeriesAt(int i);
+// Unit tables kept beside the live one (the initial state of a started run) name series too;
+// DeleteSeriesAt renumbers them through this hook: every series r with deleted < r <= last
+// becomes r - 1. Null = nothing to do.
+extern void (*g_renumberKeptUnitSeriesHook)(int deleted, int last);
 
 int SeriesSpecEquals(const Series* a, const Series* b);
 int SeriesRunningEquals(const Series* a, const Series* b);

@@ -462,6 +462,14 @@ void InstallInitialDataHooks() {
         return true;
     };
     storage::g_diaTableHooks.destroyInitialData = DestroyInitialData;
+    // A save writes the initial units and Initialize State brings them back: they must name the
+    // series they had when a series before theirs is deleted during the run.
+    g_renumberKeptUnitSeriesHook = [](int deleted, int last) {
+        for (int u = 1; g_initialUnits && u <= g_initialUnitCount; ++u) {
+            int& series = g_initialUnits[u].series;
+            if (series > deleted && series <= last) --series;
+        }
+    };
 }
 
 void InstallHeadlessSimulationHooks(ViewManager& vm) {
@@ -494,6 +502,7 @@ void RemoveHeadlessSimulationHooks() {
     storage::g_diaFileHooks.searchPassengerRoutes = nullptr;
     storage::g_diaTableHooks.initialTimetable = nullptr;
     storage::g_diaTableHooks.destroyInitialData = nullptr;
+    g_renumberKeptUnitSeriesHook = nullptr;
     storage::g_diaTableHooks.initRunRecords = nullptr;
     storage::g_diaTableHooks.recalcTrainPerformance = nullptr;
     storage::g_diaTableHooks.mergeDuplicateSeries = nullptr;

@@ -3,6 +3,9 @@
 
 #include "sim/sim_control_fixture.h"
 #include "model/dia_type.h"
+#include "model/series.h"
+#include "sim/consist.h"
+#include "sim/simulation_control.h"
 #include "sim/passenger_flow.h"
 #include "sim/passenger_routes.h"
 #include "sim/train_state.h"
@@ -285,6 +288,31 @@ TEST_F(SimulationControl, InitializeStateReturnsToTheDataOfTheFirstStart) {
     const std::vector<RunRecord> r = simtest::Records(T().firstUnit);
     ASSERT_FALSE(r.empty());
     EXPECT_EQ(kDeparture, r[0].actual);
+}
+
+// A series deleted during a run (disposed of in the series dialog, or left unused by the train
+// dialog) moves the later series down; the units of the state kept at the start must follow
+// them, or Initialize State and a save would give those units the series after theirs.
+TEST_F(SimulationControl, DeletingASeriesDuringARunRenumbersTheUnitsOfTheInitialState) {
+    CopySeries(&g_series[2], &g_series[1]);
+    plat::CopyText(g_series[2].shortName, "2000系");
+    g_seriesCount = 2;
+    g_series[1].keepCount = 1;
+    g_series[2].keepCount = 1;
+    const int unit = T().firstUnit;
+    g_units[unit].series = 2;
+    vm_.StartSimulation(&owner_);
+    ASSERT_EQ(1, g_simStarted);
+    ASSERT_EQ(2, g_initialUnits[unit].series);
+    g_series[1].keepCount = 0;
+    CountSeriesUse();
+    ASSERT_EQ(1, g_seriesCount);
+    ASSERT_STREQ("2000系", g_series[1].shortName);
+    EXPECT_EQ(1, g_units[unit].series);
+    EXPECT_EQ(1, g_initialUnits[unit].series);
+    vm_.ResetToInitialState(&owner_);
+    EXPECT_EQ(1, g_units[unit].series);
+    InitSeries(&g_series[2]);
 }
 
 TEST_F(SimulationControl, TheRunStatisticsStartAfresh) {

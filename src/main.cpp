@@ -7,6 +7,7 @@
 #include "app/window/main_window.h"
 #include "app/window/sound_platform.h"
 #include "platform/fs/path.h"
+#include "platform/sys/message_box.h"
 #include "platform/sys/system.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/application.h"
@@ -20,7 +21,10 @@ int main(int argc, char** argv) {
     InstallLayerWindowOps();
 
     StartupMachine machine;
-    machine.programFolder = plat::PathFolder(plat::GetProgramPath());
+    // Empty when the program's own path cannot be named in the program's form.
+    const std::string programPath = plat::GetProgramPath();
+    machine.programFolderKnown = !programPath.empty();
+    machine.programFolder = plat::PathFolder(programPath);
     plat::StripTrailingBackslash(machine.programFolder);
     // The machine's program-files folder may be named for this run (scripts/run does, so that a
     // program started from the build tree keeps its data in the documents folder as an installed
@@ -32,6 +36,10 @@ int main(int argc, char** argv) {
     machine.systemEnglish = plat::GetSystemLanguage() == plat::LANG_ID_ENGLISH;
     machine.commandLine = plat::GetCommandLineText();
     const StartupOutcome outcome = RunApplicationStartup(machine);
+    if (outcome.refused) {
+        plat::MessageBox(nullptr, StartupRefusedText(), "起動エラー", plat::MB_OK);
+        return 1;
+    }
     if (outcome.threadLocale) plat::SetThreadLanguage(outcome.threadLocale);
     else plat::SetThreadLanguage(machine.systemEnglish ? plat::LANG_ID_ENGLISH : plat::LANG_ID_JAPANESE);
     res::RegisterResources();

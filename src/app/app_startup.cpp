@@ -95,6 +95,13 @@ std::string WebHelpAddress(const std::string& endpoint, const char* mode) {
                         mode ? mode : "");
 }
 
+const char* StartupRefusedText() {
+    return g_englishUi ? "The program cannot start: the name of the folder it is in cannot be used.\n"
+                         "Place it in a folder whose path holds only characters of Shift-JIS (CP932).\n"
+                       : "プログラムのあるフォルダの名前を扱えないため、起動できません。\n"
+                         "シフトJIS（CP932）で表せる文字だけの名前のフォルダに置いてください。\n";
+}
+
 int ChooseEnglishUi(bool systemEnglish, const char* languageIniFile) {
     int english = systemEnglish ? 1 : 0;
     if (plat::GetPrivateProfileInt("SystemLanguage", "English", 0, languageIniFile) != 0) english = 1;
@@ -107,6 +114,15 @@ StartupOutcome RunApplicationStartup(const StartupMachine& machine) {
     SetText(g_programFolder, machine.programFolder);
     SetText(g_commandLine, machine.commandLine);
     g_newDataFolder[0] = '\0';
+    g_systemEnglish = machine.systemEnglish ? 1 : 0;
+    if (!machine.programFolderKnown) {
+        // Without its own folder the program would take "\Path.ini" at the root of the file
+        // system for its Path.ini and write the data-folder table there.
+        g_programFolder[0] = g_pathIniFile[0] = g_dataFolder[0] = g_languageIniFile[0] = '\0';
+        g_englishUi = g_systemEnglish;
+        out.refused = true;
+        return out;
+    }
     const std::string program = g_programFolder;
     SetText(g_pathIniFile, program + "\\Path.ini");
     const bool pathIniPresent = FileExists(g_pathIniFile) != 0;
@@ -172,7 +188,6 @@ StartupOutcome RunApplicationStartup(const StartupMachine& machine) {
 
     plat::GetPrivateProfileString("Qvex", "DataPath", "", g_dataFolder, kFolderPathSize, g_pathIniFile);
 
-    g_systemEnglish = machine.systemEnglish ? 1 : 0;
     plat::FormatText(g_languageIniFile, kFolderPathSize, "%s\\Language.ini", g_dataFolder);
     g_englishUi = ChooseEnglishUi(machine.systemEnglish, g_languageIniFile);
     if (machine.systemEnglish && !g_englishUi) out.threadLocale = 1041;

@@ -36,6 +36,9 @@ std::string WebHelpAddress(const std::string& endpoint, const char* mode);
 // The machine the program starts on, as the application object finds it.
 struct StartupMachine {
     std::string programFolder;  // the running program's folder, no trailing '\'
+    // False when the program's own file could not be named in the program's form (a folder name
+    // with a character CP932 cannot hold): its folder, and so its Path.ini, are unknown.
+    bool programFolderKnown = true;
     // The machine's program-files value; empty: the platform's (GetProgramFilesDir).
     std::string programFilesFolder;
     bool systemEnglish = false;  // the system locale is English (United States)
@@ -48,13 +51,18 @@ struct StartupOutcome {
     bool usedRegistry = false;       // g_pathIniFile came from, or was written to, the registry
     // The thread locale to switch to (1033 English, 1041 Japanese), 0 to keep the system's.
     unsigned threadLocale = 0;
+    // The program's folder is unknown: nothing was read or written, and the program does not start.
+    bool refused = false;
 };
 
 // Sets g_programFolder, g_commandLine, g_pathIniFile, g_dataFolder, g_languageIniFile,
-// g_englishUi and g_systemEnglish, and clears g_newDataFolder. Never fails: a data folder that
-// cannot be made is reported by the first tick.
+// g_englishUi and g_systemEnglish, and clears g_newDataFolder. A data folder that cannot be made
+// is reported by the first tick; only a program folder that is not known is refused here.
 StartupOutcome RunApplicationStartup(const StartupMachine& machine);
 
 // The language of the data folder's "Language.ini" over the system's: Japanese wins when both
 // keys are set.
 int ChooseEnglishUi(bool systemEnglish, const char* languageIniFile);
+
+// What the program says before it ends when the start-up refused (in the system's language).
+const char* StartupRefusedText();

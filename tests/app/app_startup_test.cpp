@@ -94,6 +94,23 @@ TEST_F(StartupTest, AnOlderSettingsFileBesideTheProgramKeepsTheProgramFolderAsDa
     EXPECT_TRUE(fs::is_empty(documents_));
 }
 
+TEST_F(StartupTest, AProgramWhoseFolderCannotBeNamedWritesNoPathIniAtTheRootAndIsRefused) {
+    // As main gives it when the program's path holds a character CP932 cannot hold.
+    const bool rootIniThere = fs::exists("/Path.ini");
+    StartupMachine m;
+    m.programFolderKnown = false;
+    m.programFilesFolder = Internal(root_ / "elsewhere");
+    const StartupOutcome out = RunApplicationStartup(m);
+    const bool rootIniMade = !rootIniThere && fs::exists("/Path.ini");
+    if (rootIniMade) fs::remove("/Path.ini");
+    EXPECT_FALSE(rootIniMade);
+    EXPECT_TRUE(out.refused);
+    EXPECT_FALSE(out.createdDataFolder);
+    EXPECT_STREQ("", g_pathIniFile);
+    EXPECT_STREQ("", g_dataFolder);
+    EXPECT_TRUE(fs::is_empty(documents_));
+}
+
 TEST_F(StartupTest, LanguageIniOverridesTheSystemAndJapaneseWinsWhenBothAreSet) {
     struct Case {
         const char* ini;

@@ -614,13 +614,14 @@ bool MainShell::OnOptionCommand(int command) {
     }
 }
 
-void MainShell::RunDialog(ShellDialog dialog, int command) {
+int MainShell::RunDialog(ShellDialog dialog, int command) {
     int result;
     {
         BusyHold hold(g_busyLock, kKindMainWindow);
         result = FrameRunDialog(dialog);
     }
     if (result < 0) ShowNotBuilt(command);
+    return result;
 }
 
 bool MainShell::OnDialogCommand(int command) {
@@ -691,7 +692,8 @@ bool MainShell::OnDialogCommand(int command) {
             return true;
         }
         case ID_SIMULATION_PASSENGER_OPTION:
-            RunDialog(ShellDialog::PassengerOption, command);
+            // The four options are saved with the dia.
+            if (RunDialog(ShellDialog::PassengerOption, command) == plat::IDOK) MarkDataModified(1);
             return true;
         case ID_SIMULATION_USE_INTERLOCKING:
             ToggleInterlocking();

@@ -207,7 +207,7 @@ private:
     void AfterRenumbering();
     // The Operation, Accident, passenger option, warning and station commands; false for others.
     bool OnDialogCommand(int command);
-    void RunDialog(ShellDialog dialog, int command);
+    int RunDialog(ShellDialog dialog, int command);
     // The Option menu's switches and the web help; false for any other command.
     bool OnOptionCommand(int command);
     void TickSoundItems();

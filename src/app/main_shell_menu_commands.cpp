@@ -153,7 +153,8 @@ bool MainShell::OnFileDiaMapCommand(int command) {
             RefreshAfterOptions();
             return true;
         case ID_DIA_SIMULATION_START_TIME:
-            RunDialogUnderLock(command, nullptr, nullptr);
+            // The start time is saved with the dia.
+            if (RunDialogUnderLock(command, nullptr, nullptr) == plat::IDOK) MarkDataModified(1);
             RedrawBackBuffer();
             return true;
         case ID_DIA_DIA_TYPE:

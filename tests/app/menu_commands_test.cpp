@@ -43,11 +43,14 @@ public:
         return true;
     }
 
+    std::function<int(ShellDialog)> frameDialog;
+
 protected:
     int RunMenuDialog(int command, int* value, std::string* text) override {
         dialogs.push_back(command);
         return dialog ? dialog(command, value, text) : plat::IDCANCEL;
     }
+    int FrameRunDialog(ShellDialog d) override { return frameDialog ? frameDialog(d) : plat::IDCANCEL; }
 };
 
 class MenuCommandTest : public TempMachine {
@@ -108,7 +111,7 @@ TEST_F(MenuCommandTest, ElectrificationToAllRailsMarksTheDataModified) {
 // The dia settings dialogs edit what the dia file keeps: OK marks the data modified, Cancel not.
 TEST_F(MenuCommandTest, DiaSettingsDialogsMarkTheDataModifiedOnOkOnly) {
     for (int command : {ID_DIA_DIA_TIME_UNIT, ID_DIA_DIA_TYPE, ID_DIA_STATION_STOP_TIME, ID_DIA_VELOCITY_TYPE,
-                        ID_DIA_DIA_PROPERTY}) {
+                        ID_DIA_DIA_PROPERTY, ID_DIA_SIMULATION_START_TIME}) {
         for (int answer : {plat::IDCANCEL, plat::IDOK}) {
             g_dataModified = 0;
             shell_->dialogs.clear();
@@ -117,6 +120,21 @@ TEST_F(MenuCommandTest, DiaSettingsDialogsMarkTheDataModifiedOnOkOnly) {
             EXPECT_EQ(shell_->dialogs, std::vector<int>{command});
             EXPECT_EQ(g_dataModified, answer == plat::IDOK ? 1 : 0) << command << " answer " << answer;
         }
+    }
+}
+
+// The passenger options are saved in the dia header: OK marks the data modified, Cancel not.
+TEST_F(MenuCommandTest, PassengerOptionsMarkTheDataModifiedOnOkOnly) {
+    for (int answer : {plat::IDCANCEL, plat::IDOK}) {
+        g_dataModified = 0;
+        std::vector<ShellDialog> run;
+        shell_->frameDialog = [&](ShellDialog d) {
+            run.push_back(d);
+            return answer;
+        };
+        EXPECT_TRUE(shell_->OnMainCommand(ID_SIMULATION_PASSENGER_OPTION));
+        EXPECT_EQ(run, std::vector<ShellDialog>{ShellDialog::PassengerOption});
+        EXPECT_EQ(g_dataModified, answer == plat::IDOK ? 1 : 0) << answer;
     }
 }
 

@@ -599,6 +599,19 @@ TEST_F(DiagramWindowTest, ThePopupOffersTheSelectedDiasCommandsAndClearsTheSelec
     plat::Menu::SetPopupResponder(nullptr);
 }
 
+// ダイヤ削除 frees the selected dia: an edit of the dia data like the others.
+TEST_F(DiagramWindowTest, ThePopupDeletionOfADiaMarksTheDataModified) {
+    DiaGramWindow& w = OpenOnTheMorning();
+    const int d = FindDrawnDia();
+    ASSERT_NE(0, d);
+    w.view().selectedDia = d;
+    g_dataModified = 0;
+    EXPECT_TRUE(w.OnCommand(ID_DIAGRAM_CLEAR_DIA, 0));
+    EXPECT_EQ(nullptr, g_diagrams[d].events);
+    EXPECT_EQ(0, w.view().selectedDia);
+    EXPECT_EQ(1, g_dataModified);
+}
+
 }  // namespace
 
 namespace {

@@ -546,7 +546,10 @@ bool DiaGramWindow::OnCommand(unsigned id, int) {
             const int d = view_.selectedDia;
             SelectDiaChecked(0);
             SendToMain(kMsgCloseDiaEdit);
-            if (IsDiagramIndex(d)) ClearDiagram(d);
+            if (IsDiagramIndex(d)) {
+                ClearDiagram(d);
+                MarkDataModified(0);
+            }
             break;
         }
         case ID_DIAGRAM_SELECT_NEXT_SAME:

@@ -318,9 +318,11 @@ TEST_F(DiaEditWindowTest, KeysStoreStopTimesOpenNeighboursAndEscUnloads) {
     const DEvent& stop = g_diagrams[d].events[middle];
     const int target = g_rails[stop.rail].target;
     g_diaSetting.standard = 37;
+    g_dataModified = 0;
     window_->OnKeyDown(plat::VK_RETURN, 1, 0);
     EXPECT_EQ(window_->GetDia(), d);
     EXPECT_EQ(LookupStopTimeFor(g_stopTimes, target, 0, 0, g_diagrams[d].dType, 0), 37);
+    EXPECT_EQ(g_dataModified, 1);  // the stop times are saved with the dia
     // → opens the next operation when there is one, else says so.
     const int next = g_diagrams[d].nextDiagram;
     window_->OnKeyDown(plat::VK_RIGHT, 1, 0);
@@ -499,16 +501,19 @@ TEST_F(DiaEditWindowTest, TheCouplingCommandsNeedTheExtensionsAndSplitTheNextOpe
     ASSERT_TRUE(g_diagrams[n].rearCoupled != 0 || g_diagrams[n].frontCoupled != 0);
     window_->OpenDia(d);
     g_extensionEnabled = 0;
+    g_dataModified = 0;
     window_->OnCommand(ID_DIAEDIT_NEXT_SPLIT, 0);
     ASSERT_FALSE(boxes_->shown().empty());
     EXPECT_EQ(boxes_->shown().back().caption, "拡張機能エラー");
     EXPECT_TRUE(g_diagrams[n].rearCoupled != 0 || g_diagrams[n].frontCoupled != 0);
+    EXPECT_EQ(g_dataModified, 0);
     g_extensionEnabled = 1;
     window_->OnCommand(ID_DIAEDIT_NEXT_SPLIT, 0);
     g_extensionEnabled = 0;
     EXPECT_EQ(g_diagrams[n].rearCoupled, 0);
     EXPECT_EQ(g_diagrams[n].frontCoupled, 0);
     EXPECT_EQ(g_diagrams[other].frontCoupled, 0);
+    EXPECT_EQ(g_dataModified, 1);  // the coupling links are saved with the dia
 }
 
 TEST_F(DiaEditWindowTest, CouplingTheNextOperationOffersTheDiasThatStartWhereTheEditedDiaEnds) {
@@ -545,12 +550,14 @@ TEST_F(DiaEditWindowTest, CouplingTheNextOperationOffersTheDiasThatStartWhereThe
     controller_.SetDialogs(dialogs);
     window_->OpenDia(d);
     g_extensionEnabled = 1;
+    g_dataModified = 0;
     window_->OnCommand(ID_DIAEDIT_NEXT_COUPLING, 0);
     g_extensionEnabled = 0;
     const int next = g_diagrams[d].nextDiagram;
     ASSERT_TRUE(next >= 1 && next <= g_diagramCount && next != c);
     EXPECT_STREQ(g_diagrams[next].trainNumber, g_diagrams[c].trainNumber);
     EXPECT_TRUE(g_diagrams[next].frontCoupled == c || g_diagrams[next].rearCoupled == c);
+    EXPECT_EQ(g_dataModified, 1);
 }
 
 TEST_F(DiaEditWindowTest, TheMenuFollowsTheModeAndTheDia) {

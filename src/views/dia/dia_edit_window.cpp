@@ -355,6 +355,7 @@ void DiaEditWindow::StoreStopPattern() {
         g_stopTimes = SetStopTime(g_stopTimes, &g_stopTimeCapacity, g_rails[e.rail].target, 0, 0,
                                   byVelocity ? 0 : d.dType, byVelocity ? d.velocity : 0, seconds);
     }
+    MarkDataModified(0);  // the stop times are saved with the dia
 }
 
 // ---- points ----
@@ -607,6 +608,7 @@ void DiaEditWindow::CouplingCommand(int command) {
         SwapCoupledOrder(FrontmostCoupledDiagram(d.nextDiagram));
     }
     DeriveCouplingMarks();
+    MarkDataModified(0);
     Redraw();
     SendToMain(kMsgShowEdited);
 }

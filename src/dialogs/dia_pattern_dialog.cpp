@@ -6,6 +6,7 @@
 #include "dialogs/time_fields.h"
 #include "model/dia_type.h"
 #include "model/diagram.h"
+#include "model/operation.h"
 #include "model/rail.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
@@ -93,6 +94,7 @@ void DiaPatternDialog::OnOK() {
     p.interval = static_cast<int>(interval);
     p.baseTime = base;
     p.nextPattern = SelectedDiaPattern(GetComboBox(IDC_DP_PATTERNS), items_);
+    MarkDataModified(0);  // the patterns are saved with the dia
     EndDialog(plat::IDOK);
 }
 
@@ -153,6 +155,7 @@ void DiaPatternListDialog::OnDelete() {
     }
     ClearDPatternReferences(p);
     DeleteDPatternAt(p);
+    MarkDataModified(0);
     selected_ = 0;
     if (controller_) controller_->TakeUndoSnapshot();
     FillList();

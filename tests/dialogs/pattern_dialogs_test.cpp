@@ -10,6 +10,7 @@
 #include "dialogs/dia_pattern_dialog.h"
 #include "dialogs/require_time_dialog.h"
 #include "model/dia_type.h"
+#include "model/operation.h"
 #include "model/routing_fixture.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
@@ -199,6 +200,7 @@ TEST_F(PatternDialogs, PatternDialogShowsAndWritesItsFieldsAndProposesOnlyFollow
     g_dPatterns[1].interval = 600;
     g_dPatterns[1].baseTime = 21600;
     g_dPatterns[1].nextPattern = 4;
+    g_dataModified = 0;
     DiaPatternDialog dialog(1, nullptr);
     EXPECT_EQ(RunModal(dialog,
                   [&](plat::Dialog& d) {
@@ -219,6 +221,7 @@ TEST_F(PatternDialogs, PatternDialogShowsAndWritesItsFieldsAndProposesOnlyFollow
                       d.ClickDlgButton(plat::IDOK);
                       EXPECT_TRUE(d.IsWindowVisible());
                       EXPECT_EQ(LastBox(), "時刻が不正です。再設定して下さい。\n");
+                      EXPECT_EQ(g_dataModified, 0);
                       d.SetDlgItemText(IDC_DP_INTERVAL_MINUTES, "0");
                       d.SetDlgItemText(IDC_DP_INTERVAL_SECONDS, "0");
                       Time(d, 29, 0, 0);
@@ -236,6 +239,7 @@ TEST_F(PatternDialogs, PatternDialogShowsAndWritesItsFieldsAndProposesOnlyFollow
     EXPECT_EQ(p.baseTime, 7 * 3600 + 5 * 60 + 30);
     EXPECT_EQ(std::string(p.shortName), "普通普通普通普通普通");
     EXPECT_EQ(p.nextPattern, 2);
+    EXPECT_EQ(g_dataModified, 1);  // the patterns are saved with the dia
 }
 
 TEST_F(PatternDialogs, PatternListEditsShowsInformationAndRefusesWithoutAChoice) {
@@ -297,9 +301,12 @@ TEST_F(PatternDialogs, DeletingAPatternFreesItsDiaUnlinksFollowersAndRenumbers) 
     boxes_.Answer(plat::IDNO).Answer(plat::IDYES);
     RunModal(dialog, [&](plat::Dialog& d) {
         d.GetComboBox(IDC_DP_PATTERNS).SetCurSel(2);
+        g_dataModified = 0;
         d.ClickDlgButton(IDC_DPL_DELETE);  // No
         EXPECT_EQ(g_dPatternCount, 3);
+        EXPECT_EQ(g_dataModified, 0);
         d.ClickDlgButton(IDC_DPL_DELETE);  // Yes
+        EXPECT_EQ(g_dataModified, 1);
         EXPECT_EQ(d.GetComboBox(IDC_DP_PATTERNS).GetCount(), 3);
         EXPECT_EQ(d.GetComboBox(IDC_DP_PATTERNS).GetLBText(2), "<三> 三");
     });

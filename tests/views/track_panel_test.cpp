@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "dialogs/station_dialog.h"
 #include "model/diagram.h"
 #include "model/map_setting.h"
+#include "model/operation.h"
 #include "model/point.h"
 #include "model/rail.h"
 #include "model/route_lever.h"
@@ -1063,6 +1065,43 @@ TEST_F(TrackPanelTest, RowCommandsWithoutRowsAndTheTwoModesLeaveEachOther) {
     EXPECT_TRUE(Posted("1行目の右端を指定して下さい。"));
     view_->OnCommand(ID_PANEL_ROW_POSITION, 0);  // leaves row pause editing, does not switch
     EXPECT_EQ(g_panelMode, 0);
+}
+
+// The rows are saved with the map: every row edit marks the data modified; entering or leaving
+// an editing mode, and the commands on a map without rows, do not.
+TEST_F(TrackPanelTest, RowEditsMarkTheDataModifiedAndTheModesAloneDoNot) {
+    ASSERT_GT(g_rowCount, 0);
+    auto command = [this](int cmd) { return [this, cmd] { view_->OnCommand(static_cast<unsigned>(cmd), 0); }; };
+    auto key = [this](unsigned vk) { return [this, vk] { view_->OnKeyDown(vk, 1, 0); }; };
+    const struct {
+        const char* what;
+        int mode;  // the editing mode entered before, 0 none
+        std::function<void()> act;
+        int marked;
+    } cases[] = {
+        {"clear", 0, command(ID_PANEL_CLEAR_ROW), 1},
+        {"auto", 0, command(ID_PANEL_AUTO_ROW), 1},
+        {"spacing", 0, command(ID_PANEL_ADJUST_SPAN), 1},
+        {"pause on", 0, command(ID_PANEL_ROW_PAUSE), 0},
+        {"break to the right", ID_PANEL_ROW_PAUSE, key(plat::VK_RIGHT), 1},
+        {"next row", ID_PANEL_ROW_PAUSE, key(plat::VK_SPACE), 0},
+        {"position on", 0, command(ID_PANEL_ROW_POSITION), 0},
+        {"origin down", ID_PANEL_ROW_POSITION, key(plat::VK_DOWN), 1},
+    };
+    for (const auto& c : cases) {
+        if (c.mode) view_->OnCommand(static_cast<unsigned>(c.mode), 0);
+        g_dataModified = 0;
+        c.act();
+        EXPECT_EQ(g_dataModified, c.marked) << c.what;
+        if (g_panelMode) view_->OnKeyDown(plat::VK_ESCAPE, 1, 0);
+        ASSERT_EQ(g_panelMode, 0) << c.what;
+    }
+    const int rows = g_rowCount;
+    g_rowCount = 0;
+    g_dataModified = 0;
+    for (int cmd : {ID_PANEL_AUTO_ROW, ID_PANEL_CLEAR_ROW, ID_PANEL_ADJUST_SPAN}) view_->OnCommand(static_cast<unsigned>(cmd), 0);
+    g_rowCount = rows;
+    EXPECT_EQ(g_dataModified, 0);
 }
 
 // Data opened during row editing may have no rows (a WinDIA import has none): the editing still

@@ -6,6 +6,7 @@
 #include <climits>
 #include <vector>
 
+#include "model/operation.h"
 #include "model/point.h"
 #include "model/rail.h"
 #include "model/route_lever.h"
@@ -201,6 +202,7 @@ void DisplayView::ApplyBreak() {
     PanelLayoutChanged();
     const int r = currentRow_, B = breakPos_;
     if (r < 1) return;
+    MarkDataModified(1);  // the rows are saved with the map
     bool needsNext = false;
     ForEachElement([&](int& row, int x) { PlaceByX(row, x, r, B, &needsNext); },
                    [&](int& row, int a, int b) { PlaceBySpan(row, a, b, r, B, &needsNext); });
@@ -336,6 +338,7 @@ void DisplayView::AutoRow() {
 void DisplayView::ClearRow() {
     PanelLayoutChanged();
     if (g_rowCount <= 0) return;
+    MarkDataModified(1);
     g_rowCount = 1;
     ForEachElement([](int& row, int) { row = 1; }, [](int& row, int, int) { row = 1; });
     storage::RebuildJumps();
@@ -347,6 +350,7 @@ void DisplayView::ClearRow() {
 
 void DisplayView::AdjustSpan() {
     PanelLayoutChanged();
+    if (IsRowIndex(1)) MarkDataModified(1);
     for (int r = 1; IsRowIndex(r); ++r) RowSpacing(r);
     layout_.ApplyScroll(false, 6, 0);
     layout_.ApplyScroll(true, 6, 0);
@@ -357,6 +361,7 @@ void DisplayView::AdjustSpan() {
 void DisplayView::SetRowOrigin(plat::Point p) {
     PanelLayoutChanged();
     if (!IsRowIndex(currentRow_)) return;
+    MarkDataModified(1);
     g_rows[currentRow_].originX = layout_.ToPanelX(p.x - layout_.offsetX);
     g_rows[currentRow_].originY = layout_.ToPanelY(p.y - layout_.offsetY);
 }

@@ -387,6 +387,45 @@ TEST_F(TrackPanelTest, RebuildKeepsARouteWithATrainInsideAndNormalRouteKeepsOthe
     ReleaseRoute(l);
 }
 
+// The set-up items of the context menu change what the map saves: each marks the data modified.
+TEST_F(TrackPanelTest, TheSetUpItemsOfPointsLeversAndButtonsMarkTheDataModified) {
+    g_mapSetting.UseInterlocking = 0;
+    view_->Refresh();
+    plat::Point c{};
+    const int p = PointAtItsBox(&c);
+    ASSERT_NE(p, 0);
+    g_dataModified = 0;
+    MenuAt(c, ID_POINT_SET_NORMAL);
+    EXPECT_EQ(g_points[p].normalPosition, g_points[p].position);
+    EXPECT_EQ(g_dataModified, 1) << "定位設定";
+    g_dataModified = 0;
+    MenuAt(c, ID_POINT_PLACE_LABEL);
+    ASSERT_EQ(view_->placingPointLabel(), p);
+    EXPECT_EQ(g_dataModified, 0);  // only the click that places it is an edit
+    view_->OnLButtonDown(0, {-3000, -3000});
+    EXPECT_EQ(g_dataModified, 1) << "位置修正";
+
+    g_mapSetting.UseInterlocking = 1;
+    view_->Refresh();
+    int l = 0, lr = 0, br = 0;
+    ASSERT_TRUE(FindLever(&l, &lr, &br));
+    const PanelLayout& lay = view_->layout();
+    const int shown = g_routeLevers[l].shown;
+    g_dataModified = 0;
+    MenuAt(At(lay.LeverMark(l)), ID_LEVER_SHOW);
+    EXPECT_NE(g_routeLevers[l].shown, shown);
+    EXPECT_EQ(g_dataModified, 1) << "てこ表示";
+    g_dataModified = 0;
+    MenuAt(At(lay.LeverMark(l)), ID_LEVER_SET_NORMAL);
+    EXPECT_EQ(g_dataModified, 1) << "定位設定 (lever)";
+    const int b = g_rails[br].routeButton;
+    const int buttonShown = g_routeButtons[b].shown;
+    g_dataModified = 0;
+    MenuAt(At(lay.ButtonMark(b)), ID_BUTTON_SHOW);
+    EXPECT_NE(g_routeButtons[b].shown, buttonShown);
+    EXPECT_EQ(g_dataModified, 1) << "ボタン表示";
+}
+
 TEST_F(TrackPanelTest, DoubleClickOnAStoppedTrainUsesItsDiaWithoutTheSign) {
     int t = 0;
     for (int i = 1; IsTrainIndex(i) && !t; ++i)
@@ -715,10 +754,12 @@ TEST_F(TrackPanelWindowTest, ThePanelOpensThePointKeyAndRailInformationDialogs) 
         d.SetDlgItemText(IDC_POINT_KEY, "QZ9");
         d.ClickDlgButton(1);
     });
+    g_dataModified = 0;
     auto items = MenuAt(c, ID_POINT_KEY_SETTING);
     EXPECT_TRUE(Has(items, ID_POINT_KEY_SETTING));
     EXPECT_EQ(opened, IDD_POINT_INIT);
     EXPECT_STREQ(g_points[p].key, "QZ9");
+    EXPECT_EQ(g_dataModified, 1);  // the key is saved with the map
 
     std::string title;
     plat::Dialog::SetModalHook([&](plat::Dialog& d) {

@@ -8,6 +8,7 @@
 #include "dialogs/route_order_dialog.h"
 #include "model/diagram.h"
 #include "model/dia_type.h"
+#include "model/operation.h"
 #include "model/point.h"
 #include "model/rail.h"
 #include "model/route_lever.h"
@@ -283,12 +284,16 @@ void DisplayView::RunPointCommand(unsigned id) {
             break;
         case ID_POINT_SET_NORMAL:
             p.normalPosition = p.position;
+            MarkDataModified(1);  // the point settings are saved with the map
             break;
         case ID_POINT_KEY_SETTING: {
             PointInitDialog dialog(hasWindow_ ? this : nullptr);
             dialog.SetPoint(pi);
             BusyHold hold(g_busyLock, kKindDisplayWindow);
-            if (dialog.DoModal() == 1) SendWindowMessage(manager_ ? manager_->owner() : nullptr, plat::WM_USER + 0x133);
+            if (dialog.DoModal() == 1) {
+                MarkDataModified(1);
+                SendWindowMessage(manager_ ? manager_->owner() : nullptr, plat::WM_USER + 0x133);
+            }
             break;
         }
         case ID_POINT_PLACE_LABEL:
@@ -343,6 +348,7 @@ void DisplayView::NormalRouteOfLever(int leverRail) {
         }
     }
     l.targetButton = l.setButton;
+    MarkDataModified(1);  // the normal route marks are saved with the map
 }
 
 void DisplayView::RunLeverCommand(unsigned id) {
@@ -351,6 +357,7 @@ void DisplayView::RunLeverCommand(unsigned id) {
         if (IsRailIndex(contextLeverButtonRail_) && IsRouteLeverIndex(g_rails[contextLeverButtonRail_].routeLever)) {
             RouteLever& l = g_routeLevers[g_rails[contextLeverButtonRail_].routeLever];
             l.labelShown = !l.labelShown;
+            MarkDataModified(1);
         }
         RequestRedrawAll();
         return;
@@ -359,6 +366,7 @@ void DisplayView::RunLeverCommand(unsigned id) {
         if (IsRailIndex(contextButtonRail_) && IsRouteButtonIndex(g_rails[contextButtonRail_].routeButton)) {
             RouteButton& b = g_routeButtons[g_rails[contextButtonRail_].routeButton];
             b.shown = !b.shown;
+            MarkDataModified(1);
         }
         RequestRedrawAll();
         return;
@@ -394,6 +402,7 @@ void DisplayView::RunLeverCommand(unsigned id) {
             return;
         case ID_LEVER_SHOW:
             l.shown = !l.shown;
+            MarkDataModified(1);
             break;
         default:
             return;

@@ -10,6 +10,7 @@
 #include "model/detail.h"
 #include "model/diagram.h"
 #include "model/map_setting.h"
+#include "model/operation.h"
 #include "model/point.h"
 #include "model/rail.h"
 #include "model/route_lever.h"
@@ -112,6 +113,7 @@ void DisplayView::OnLButtonDown(unsigned flags, plat::Point p) {
         pt.labelX = px;
         pt.labelY = py;
         placingPointLabel_ = 0;
+        MarkDataModified(1);  // the label position is saved with the map
         layout_.BuildPointBoxes();
         RequestRedrawAll();
         return;

@@ -511,8 +511,10 @@ TEST_F(DiagramWindowTest, PosModeMovesAStationRowAndTheNameColumnTogglesPlatform
     for (int i = 1; i <= g_targetCount && !t; ++i)
         if (views::DiagramView::RowY(i) && g_targets[i].platformCount > 1 && !g_targets[i].trackSeparator) t = i;
     ASSERT_NE(0, t);
+    g_dataModified = 0;
     w.OnLButtonDown(plat::MK_LBUTTON, plat::Point{2, views::DiagramView::RowY(t)});
     EXPECT_EQ(1, g_targets[t].trackSeparator);
+    EXPECT_EQ(1, g_dataModified);  // the flag is saved with the map
     EXPECT_LT(views::DiagramView::BandTop(t), views::DiagramView::BandBottom(t));
     w.OnLButtonDown(plat::MK_LBUTTON, plat::Point{2, views::DiagramView::RowY(t)});
     EXPECT_EQ(0, g_targets[t].trackSeparator);
@@ -522,14 +524,17 @@ TEST_F(DiagramWindowTest, PosModeMovesAStationRowAndTheNameColumnTogglesPlatform
     w.Relayout();
     const int k = v.displayTarget;
     const int y = views::DiagramView::RowY(t);
+    g_dataModified = 0;
     w.OnLButtonDown(plat::MK_LBUTTON, plat::Point{300, y});
     EXPECT_EQ(t, v.posSelectedTarget);
     EXPECT_EQ(1, w.dragActive());
     const int before = g_targets[t].axisPosition[k];
     w.OnMouseMove(plat::MK_LBUTTON, plat::Point{300, y + 40});
+    EXPECT_EQ(0, g_dataModified);
     w.OnLButtonUp(0, plat::Point{300, y + 40});
     EXPECT_EQ(0, w.dragActive());
     EXPECT_GT(g_targets[t].axisPosition[k], before);
+    EXPECT_EQ(1, g_dataModified);  // the row positions are saved with the map
     w.Relayout();
     EXPECT_GT(views::DiagramView::RowY(t), y + 20);
     // Above the top: row 0 and the range box.

@@ -648,6 +648,7 @@ void DiaGramWindow::OnLButtonDown(unsigned, plat::Point p) {
     if (p.x < view_.nameColumn) {
         if (const int t = DiagramView::NearestRowTarget(p.y, false)) {
             g_targets[t].trackSeparator = g_targets[t].trackSeparator ? 0 : 1;
+            MarkDataModified(0);  // the track-row flag is saved with the map, as the station dialog's
             view_.layoutDirty = 1;
             Redraw();
         }
@@ -772,6 +773,7 @@ void DiaGramWindow::OnLButtonUp(unsigned, plat::Point p) {
                 plat::MessageBox(WindowHandle(), "これより上には設定できません。", "範囲エラー", plat::MB_OK);
             }
             g_targets[t].axisPosition[k] = row;
+            MarkDataModified(0);  // the row positions are saved with the map
         }
         dragActive_ = 0;
         view_.layoutDirty = 1;

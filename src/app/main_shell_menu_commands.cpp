@@ -103,6 +103,7 @@ bool MainShell::OnFileDiaMapCommand(int command) {
             std::string path;
             if (ChooseFile(r, &path)) {
                 storage::LoadCrewMessages(path.c_str(), handle);
+                MarkDataModified(1);  // the crew texts are saved with the dia
                 AskUnderLock("車内放送データが設定されました。", "設定完了", plat::MB_OK);
             }
             return true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@
 #include "shell_fixture.h"
 #include "sim/simulation_tick.h"
 #include "platform/fs/file.h"
+#include "storage/crew_texts.h"
 #include "storage/dia_io.h"
 
 namespace {
@@ -136,6 +138,25 @@ TEST_F(MenuCommandTest, PassengerOptionsMarkTheDataModifiedOnOkOnly) {
         EXPECT_EQ(run, std::vector<ShellDialog>{ShellDialog::PassengerOption});
         EXPECT_EQ(g_dataModified, answer == plat::IDOK ? 1 : 0) << answer;
     }
+}
+
+// The crew texts are saved with the dia: taking them from a file marks the data modified, a
+// cancelled file choice does not.
+TEST_F(MenuCommandTest, OpeningCrewMessagesMarksTheDataModified) {
+    const fs::path file = root_ / "crew.ini";
+    {
+        std::ofstream out(file);
+        out << "[停車中・状態]\nドア閉=ドアが閉まります\n";
+    }
+    shell_->fileAnswer.clear();
+    EXPECT_TRUE(shell_->OnMainCommand(ID_FILE_OPEN_CREW_MESSAGE));
+    EXPECT_EQ(g_dataModified, 0);
+    shell_->fileAnswer = Internal(file);
+    EXPECT_TRUE(shell_->OnMainCommand(ID_FILE_OPEN_CREW_MESSAGE));
+    EXPECT_STREQ(g_crewMessages[47], "ドアが閉まります");
+    EXPECT_EQ(g_dataModified, 1);
+    ASSERT_FALSE(boxes_.shown().empty());
+    EXPECT_EQ(boxes_.shown().back().text, "車内放送データが設定されました。");
 }
 
 TEST_F(MenuCommandTest, AutomaticDestinationAsksAndMarksTheDataModified) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/dmode.h"
+#include "model/operation.h"
 #include "model/passenger.h"
 #include "platform/sys/message_box.h"
 #include "resources/command_ids.h"
@@ -155,13 +156,17 @@ TEST_F(PassengerGraph, ALinkResetRecomputesTheLoadsAndTheBarsAreDrawn) {
     SetPassengerDemand(1, 3, 36000, 3600);
     SetPassengerDemand(3, 1, 36000, 1800);
     plat::ScriptedMessageBoxes boxes;
-    boxes.Answer(plat::IDYES);
+    boxes.Answer(plat::IDNO).Answer(plat::IDYES);
     views::PassengerGraphWindow w(nullptr, nullptr);
     Place(w, 400, 300);
     // No tree yet: the way from 1 to 3 does not pass station 2.
     EXPECT_EQ(0, w.loads().away[2]);
+    g_dataModified = 0;
+    w.OnCommand(ID_PGRAPH_RESET_LINKS, 0);  // No
+    EXPECT_EQ(0, g_dataModified);
     w.OnCommand(ID_PGRAPH_RESET_LINKS, 0);
     EXPECT_EQ("設定確認", boxes.shown().back().caption);
+    EXPECT_EQ(1, g_dataModified);  // the link stations are saved with the map
     EXPECT_EQ(PassengerDemandBetween(1, 3, 1), w.loads().away[3]);
     EXPECT_EQ(PassengerDemandBetween(1, 3, 1), w.loads().away[2]);
     EXPECT_EQ(PassengerDemandBetween(3, 1, 1), w.loads().toward[2]);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "model/dmode.h"
+#include "model/operation.h"
 #include "model/passenger.h"
 #include "model/point.h"
 #include "model/rail.h"
@@ -240,6 +241,7 @@ bool PassengerGraphWindow::OnCommand(unsigned id, int) {
                                                    "設定確認", plat::MB_YESNO);
             if (answer != plat::IDYES) return true;
             RebuildStationLinks();
+            MarkDataModified(1);  // the link stations are saved with the map
             // The bars follow the new tree at once.
             CheckStationLinks();
             Redraw();

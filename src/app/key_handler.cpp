@@ -6,6 +6,7 @@
 
 #include "model/diagram.h"
 #include "model/map_setting.h"
+#include "model/operation.h"
 #include "model/passenger_setting.h"
 #include "model/point.h"
 #include "model/route_lever.h"
@@ -145,6 +146,7 @@ void InsertAdjustments(ViewManager& vm) {
     const int dia = edit->GetDia();
     if (!IsDiagramIndex(dia) || !g_diagrams[dia].events) return;
     Diagram* d = &g_diagrams[dia];
+    bool any = false;
     // By index: an insertion may move the list.
     for (int i = 0; i < d->eventCapacity && d->events[i].kind != DEV_END;) {
         if (d->events[i].kind != DEV_ARRIVAL) {
@@ -156,16 +158,19 @@ void InsertAdjustments(ViewManager& vm) {
         DEvent* inserted = InsertDEventAt(d, first);
         if (!inserted) break;
         inserted->kind = DEV_ADJUSTMENT;
+        any = true;
         const int arrival = i + 1;
         if (arrival + 1 >= d->eventCapacity || d->events[arrival + 1].kind == DEV_END) break;
         i = arrival + 2;
     }
+    if (any) MarkDataModified(0);
     vm.RedrawAllViews();
 }
 
 void SetKeikyuStops() {
     for (int l = 107; l <= 110; ++l)
         if (IsRouteLeverIndex(l)) g_routeLevers[l].stationStop = 1;
+    MarkDataModified(1);  // the levers are saved with the map
 }
 
 void MemoryMessages() {
@@ -192,7 +197,11 @@ struct TypedCommand {
 const TypedCommand kCommands[] = {
     {"/load", true, [](ViewManager& vm, void* w) { vm.OpenDiaData(0, w); }},
     {"/save", true, [](ViewManager& vm, void* w) { vm.SaveDiaDataAs(nullptr, w); }},
-    {"/char", true, [](ViewManager&, void*) { g_mapSetting.UseCharacteristic = 1; }},
+    {"/char", true,
+     [](ViewManager&, void*) {
+         g_mapSetting.UseCharacteristic = 1;
+         MarkDataModified(1);  // saved in the dia header
+     }},
     {"/jtoe", true, [](ViewManager&, void* w) { storage::TranslateMapNames(w, g_dataFolder); }},
     {"/dijkstra", true,
      [](ViewManager&, void*) {

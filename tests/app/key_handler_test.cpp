@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "model/map_setting.h"
+#include "model/operation.h"
 #include "model/passenger_setting.h"
 #include "model/point.h"
 #include "model/route_lever.h"
@@ -207,6 +209,7 @@ TEST_F(KeyHandlerTest, TypedCommandsChangeTheirSettings) {
     EXPECT_EQ((std::vector<int>{5, 5, 5, 5}), Modes());
     EXPECT_EQ(5, g_points[3].savedMode);
 
+    g_dataModified = 0;
     g_passengerSetting.model = 0;
     g_passengerSetting.debugRouteSearch = 0;
     Type("/dijkstra");
@@ -219,6 +222,13 @@ TEST_F(KeyHandlerTest, TypedCommandsChangeTheirSettings) {
     g_mapSetting.SafetyDevice = 0;
     Type("/datc");
     EXPECT_EQ(2, g_mapSetting.SafetyDevice);
+
+    // Neither the behaviour model nor the safety device is saved in the dia; UseCharacteristic is.
+    EXPECT_EQ(0, g_dataModified);
+    g_mapSetting.UseCharacteristic = 0;
+    Type("/char");
+    EXPECT_EQ(1, g_mapSetting.UseCharacteristic);
+    EXPECT_EQ(1, g_dataModified);
 
     Type("/version");
     ASSERT_EQ(1u, boxes_.shown().size());
@@ -243,7 +253,9 @@ TEST_F(KeyHandlerTest, KeikyuSetsTheStopsOfTheLeversThereAre) {
     // Fewer levers than 110: the missing ones are skipped.
     AllocRouteLeverTable(108);
     g_routeLeverCount = 108;
+    g_dataModified = 0;
     Type("/keikyu");
+    EXPECT_EQ(1, g_dataModified);  // the levers are saved with the map
     EXPECT_EQ(1, g_routeLevers[107].stationStop);
     EXPECT_EQ(1, g_routeLevers[108].stationStop);
     EXPECT_EQ(0, g_routeLevers[106].stationStop);
@@ -276,8 +288,10 @@ TEST_F(KeyHandlerTest, StackRunsTheRollbackDialogWithTheSteppingHeld) {
 TEST_F(KeyHandlerTest, AdjustPutsAnAdjustmentBeforeEveryArrivalOfTheEditedDia) {
     EditWindow edit(&log_, dia_);
     vm_.SetDiaEditWindow(&edit);
+    g_dataModified = 0;
     Type("/adjust");
     vm_.SetDiaEditWindow(nullptr);
+    EXPECT_EQ(1, g_dataModified);
     std::vector<int> kinds;
     for (int i = 0; i < g_diagrams[dia_].eventCapacity; ++i) {
         kinds.push_back(g_diagrams[dia_].events[i].kind);

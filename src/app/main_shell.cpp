@@ -307,6 +307,9 @@ bool MainShell::FinishStartup() {
                              kStartupError, plat::MB_OK);
             RunDataFolderDialog();
         }
+        // A reset switch is carried out only once the start-up mode dialog has confirmed it,
+        // which this way out never shows: the settings of a newly chosen folder stay as they are.
+        commandLine_.resetMode = kResetNone;
         OnClose();
         return false;
     }

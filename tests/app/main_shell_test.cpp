@@ -346,6 +346,27 @@ TEST_F(MainShellTest, WithoutADataFolderTheFirstTickAsksForOneAndWritesNothing) 
     EXPECT_FALSE(fs::exists(data_ / "qvex.ini"));
 }
 
+// The reset switch waits for the start-up mode dialog; a missing data folder ends the program
+// before it, so the folder chosen instead keeps its settings as they are.
+TEST_F(MainShellTest, AResetSwitchIsNotCarriedOutWhenTheDataFolderWasMissing) {
+    const std::string settings = "[Setting]\r\nCallSpeed=9\r\n[Path]\r\nDefaultKqb=x.kqb\r\n[QVEXMainWindow]\r\nPosLeft=5\r\n";
+    WriteFile(data_ / "qvex.ini", settings);
+    plat::CopyText(g_dataFolder, sizeof g_dataFolder, Internal(root_ / "gone").c_str());
+    RecordingShell& s = Make();
+    s.SetCommandLineText("/m ResetAllSetting");
+    s.chosenDataFolder = Internal(data_);
+    s.OnSimTimer(kSimTimerId);
+    EXPECT_EQ(1, s.dataFolderDialogs);
+    EXPECT_EQ(-1, s.startupModePreset);  // never asked
+    EXPECT_TRUE(s.dataFreed());
+    EXPECT_EQ(Internal(data_), plat::ReadProfileString("Qvex", "DataPath", "", g_pathIniFile));
+    EXPECT_EQ(settings, ReadFile(data_ / "qvex.ini"));
+    for (const auto& e : fs::directory_iterator(data_))
+        EXPECT_TRUE(e.path().extension() != ".ini" || e.path().filename() == "qvex.ini" ||
+                    e.path().filename() == "system_map.ini")
+            << e.path();  // no backup of the settings
+}
+
 TEST_F(MainShellTest, AResetSwitchAsksTheStartupModeAndResetsOnTheWayOut) {
     WriteFile(data_ / "qvex.ini", "[Setting]\r\nCallSpeed=9\r\n[Path]\r\nDefaultKqb=x.kqb\r\n");
     RecordingShell& s = Make();

@@ -18,6 +18,7 @@
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/sys/profile.h"
+#include "platform/text/cp932.h"
 #include "services/shell_settings.h"
 #include "storage/dia_io.h"
 #include "storage/imports.h"
@@ -123,6 +124,7 @@ public:
     WindowRect rect{10, 20, 810, 620};
     bool iconic = false;
     int dataFolderDialogs = 0;
+    std::string chosenDataFolder;  // the data-folder dialog's choice (program form); empty: Cancel
     int startupModeAnswer = plat::IDOK;
     int startupModeChoice = 0;
     int startupModePreset = -1;
@@ -144,7 +146,9 @@ protected:
     bool ShiftKeyDown() override { return shift; }
     int RunDataFolderDialog() override {
         ++dataFolderDialogs;
-        return plat::IDCANCEL;
+        if (chosenDataFolder.empty()) return plat::IDCANCEL;
+        plat::CopyText(g_newDataFolder, sizeof g_newDataFolder, chosenDataFolder);
+        return plat::IDOK;
     }
     int RunStartupModeDialog(int preset, int* chosen) override {
         startupModePreset = preset;

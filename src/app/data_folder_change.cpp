@@ -58,7 +58,7 @@ DataFolderChange ChangeDataFolder(const char* newFolderText, const plat::LocalTi
                      t.hour, t.minute, t.second));
     log("\n");
     const bool registryPoints = RegistryPointsToPathIni();
-    FolderTable table;
+    FolderTable table = {};  // the slots the settings file does not name read as empty
 
     if (!oldExists) {
         if (registryPoints) PointRegistryTo(newFolder + "\\Path.ini");

@@ -124,6 +124,32 @@ TEST_F(SnapshotTest, RestoredTrainsBorrowTheTablesOfTheirLastUnitsSeries) {
     FreeAllSeriesTables();
 }
 
+// A rollback or the initial state brings back fewer or other units than the run has now: the
+// formations in use are those of the restored units, so that the catalogue and the coupling
+// dialog offer the spare formations there are.
+TEST_F(SnapshotTest, RestoreCountsTheFormationsInUseFromTheRestoredUnits) {
+    g_series[1].useCount = 2;  // units 1 and 2
+    g_series[2].useCount = 1;  // unit 3
+    Snapshot* s = NewSnapshot(1);
+    CaptureSnapshot(s);
+    // A unit of series 2 added behind train 1 and unit 2 changed to series 2, counted as then.
+    GrowUnitTable(4);
+    g_unitCount = 4;
+    g_units[4].train = 1;
+    g_units[4].series = 2;
+    g_units[1].nextUnit = 4;
+    g_units[2].series = 2;
+    g_series[1].useCount = 1;
+    g_series[2].useCount = 3;
+    ASSERT_EQ(1, RestoreSnapshot(s));
+    EXPECT_EQ(3, g_unitCount);
+    EXPECT_EQ(2, g_series[1].useCount);
+    EXPECT_EQ(1, g_series[2].useCount);
+    EXPECT_EQ(2, g_seriesCount);  // a recount, nothing dropped
+    DestroySnapshot(s);
+    g_series[1].useCount = g_series[2].useCount = 0;
+}
+
 TEST_F(SnapshotTest, TrainsWithoutCurrentEventComeBackWithoutOne) {
     g_trains[2].diagram = 0;  // no diagram: stored as index 0
     g_trains[1].event = nullptr;  // on a diagram, no current event

@@ -1,7 +1,7 @@
 // Restore: a snapshot copied back into the live tables of the data it was taken from. The tables
 // first take the sizes the snapshot gives them, so that what a file brought can be checked
-// against them before any record goes live; the derived state (current events, series tables,
-// consist data) comes last, from checked records.
+// against them before any record goes live; the derived state (current events, series tables and
+// use counts, the longest point key, consist data) comes last, from checked records.
 #include <algorithm>
 #include <cstring>
 
@@ -181,6 +181,7 @@ int RestoreSnapshot(Snapshot* s, void* owner) {
     for (int j = 0; j <= s->trainCount; ++j) g_trains[j].event = EventAt(g_trains[j].diagram, s->trains[j].eventIndex);
     SetTrainSeriesTables();
     CountSeriesUnits();
+    UpdateMaxPointNameLength();  // the points come back with their keys
     if (g_recalcTrainPerformanceHook) g_recalcTrainPerformanceHook();
     return 1;
 }

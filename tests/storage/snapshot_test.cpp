@@ -150,6 +150,23 @@ TEST_F(SnapshotTest, RestoreCountsTheFormationsInUseFromTheRestoredUnits) {
     g_series[1].useCount = g_series[2].useCount = 0;
 }
 
+// The point keys come back with the points: a typed key is given up at the length of the longest
+// key restored, not at that of a longer key set after the snapshot was taken.
+TEST_F(SnapshotTest, RestoreMeasuresTheLongestPointKeyOfTheRestoredPoints) {
+    UpdateMaxPointNameLength();
+    const int captured = g_maxPointNameLength;
+    ASSERT_EQ(2, captured);  // "ア"
+    Snapshot* s = NewSnapshot(1);
+    CaptureSnapshot(s);
+    plat::CopyText(g_points[1].key, "アイウ");
+    UpdateMaxPointNameLength();
+    ASSERT_EQ(6, g_maxPointNameLength);
+    ASSERT_EQ(1, RestoreSnapshot(s));
+    EXPECT_STREQ("ア", g_points[1].key);
+    EXPECT_EQ(captured, g_maxPointNameLength);
+    DestroySnapshot(s);
+}
+
 TEST_F(SnapshotTest, TrainsWithoutCurrentEventComeBackWithoutOne) {
     g_trains[2].diagram = 0;  // no diagram: stored as index 0
     g_trains[1].event = nullptr;  // on a diagram, no current event

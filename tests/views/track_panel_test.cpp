@@ -1289,3 +1289,53 @@ TEST_F(TrackPanelTest, RouteMarksBroughtBackByASnapshotAreClearedByTheNextPaint)
 }
 
 }  // namespace
+
+namespace {
+
+// The rows are shared by every panel: when they change under a panel (another panel lays them
+// out anew, or the start of a run ends a row edit and the rows apply again), a click on a point
+// where the panel now draws it throws that point.
+TEST_F(TrackPanelTest, AClickThrowsThePointWhereItIsDrawnAfterTheRowsChangedElsewhere) {
+    g_mapSetting.UseInterlocking = 0;
+    ASSERT_GT(g_rowCount, 1);
+    DisplayView other(nullptr, &bench::HeadlessEnv::Get().vm, &font_, styles_);
+    other.SetLinks(PtrIntPair(nullptr, 2), nullptr, 1, nullptr, nullptr, nullptr);
+    other.Resize(800, 600);
+    const struct {
+        const char* what;
+        std::function<void()> before, change;
+    } cases[] = {
+        {"a start ends the row pause edit",
+         [this] {
+             view_->OnCommand(ID_PANEL_ROW_PAUSE, 0);
+             ASSERT_EQ(g_panelMode, kPanelRowPause);
+         },
+         [] { g_panelMode = 0; }},  // as the start of the simulation sets it
+        {"another panel clears the rows", [] {}, [&other] { other.OnCommand(ID_PANEL_CLEAR_ROW, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view_->Refresh();
+        c.before();
+        const PanelLayout& lay = view_->layout();
+        const std::vector<int> x1 = lay.boxMinX(), y1 = lay.boxMinY(), x2 = lay.boxMaxX(), y2 = lay.boxMaxY();
+        c.change();
+        // Where the panel draws each point now; a point is taken that has left its box.
+        PanelLayout drawn = view_->layout();
+        drawn.BuildPointBoxes();
+        int p = 0;
+        plat::Point at{};
+        for (int i = 1; IsPointIndex(i) && !p; ++i) {
+            at = {(drawn.boxMinX()[i] + drawn.boxMaxX()[i]) / 2, (drawn.boxMinY()[i] + drawn.boxMaxY()[i]) / 2};
+            if (drawn.HitTestPoint(at.x, at.y, 0) == i && g_points[i].positions >= 2 &&
+                !drawn.HitTestTrainLabel(at.x, at.y) && !(x1[i] < at.x && at.x < x2[i] && y1[i] < at.y && at.y < y2[i]))
+                p = i;
+        }
+        ASSERT_NE(p, 0) << "the change moves no point";
+        const int position = g_points[p].position;
+        view_->OnLButtonDown(0, at);
+        EXPECT_NE(g_points[p].position, position);
+    }
+}
+
+}  // namespace

@@ -156,6 +156,20 @@ void PanelLayout::ApplyScroll(bool vertical, int code, int pos) {
 
 void PanelLayout::BuildPointBoxes() {
     thickness = ToScreenY(3);
+    FillPointBoxes();
+}
+
+PanelLayout::BoxSource PanelLayout::BoxSourceNow() {
+    return BoxSource{g_layoutGeneration, g_rails, g_railCount, g_points, g_pointCount, g_panelMode};
+}
+
+const PanelLayout& PanelLayout::CurrentPointBoxes() const {
+    if (!(boxSource_ == BoxSourceNow())) FillPointBoxes();
+    return *this;
+}
+
+void PanelLayout::FillPointBoxes() const {
+    boxSource_ = BoxSourceNow();
     const std::size_t n = static_cast<std::size_t>(std::max(g_pointCount + 1, 2));
     boxMinX_.assign(n, INT_MAX);
     boxMinY_.assign(n, INT_MAX);
@@ -228,11 +242,13 @@ int PanelLayout::HitTestRail(int x, int y, int excluded) const {
 }
 
 bool PanelLayout::PointBoxHolds(int p, int x, int y) const {
+    CurrentPointBoxes();
     if (p < 1 || static_cast<std::size_t>(p) >= boxMinX_.size()) return false;
     return x > boxMinX_[p] && x < boxMaxX_[p] && y > boxMinY_[p] && y < boxMaxY_[p];
 }
 
 int PanelLayout::HitTestPoint(int x, int y, int excluded) const {
+    CurrentPointBoxes();
     int best = 0;
     std::int64_t bestD = 0;
     for (int p = 1; IsPointIndex(p); ++p) {

@@ -117,10 +117,10 @@ public:
     // Whether the point's box strictly holds the pixel.
     bool PointBoxHolds(int p, int x, int y) const;
 
-    const std::vector<int>& boxMinX() const { return boxMinX_; }
-    const std::vector<int>& boxMinY() const { return boxMinY_; }
-    const std::vector<int>& boxMaxX() const { return boxMaxX_; }
-    const std::vector<int>& boxMaxY() const { return boxMaxY_; }
+    const std::vector<int>& boxMinX() const { return CurrentPointBoxes().boxMinX_; }
+    const std::vector<int>& boxMinY() const { return CurrentPointBoxes().boxMinY_; }
+    const std::vector<int>& boxMaxX() const { return CurrentPointBoxes().boxMaxX_; }
+    const std::vector<int>& boxMaxY() const { return CurrentPointBoxes().boxMaxY_; }
 
 private:
     // The panel-unit extent of the rail ends, kept between scroll requests so that a re-centre
@@ -134,7 +134,25 @@ private:
     };
     const Extent& DrawingExtent() const;
     mutable Extent extent_;
-    std::vector<int> boxMinX_, boxMinY_, boxMaxX_, boxMaxY_;
+    // The rows are shared by every panel: another panel's row edit, a start that ends a row edit
+    // or other data move the rails under the boxes, which are then built again before use.
+    struct BoxSource {
+        long generation = -1;
+        const void* rails = nullptr;
+        int railCount = -1;
+        const void* points = nullptr;
+        int pointCount = -1;
+        int mode = -1;
+        bool operator==(const BoxSource& o) const {
+            return generation == o.generation && rails == o.rails && railCount == o.railCount &&
+                   points == o.points && pointCount == o.pointCount && mode == o.mode;
+        }
+    };
+    static BoxSource BoxSourceNow();
+    void FillPointBoxes() const;
+    const PanelLayout& CurrentPointBoxes() const;
+    mutable BoxSource boxSource_;
+    mutable std::vector<int> boxMinX_, boxMinY_, boxMaxX_, boxMaxY_;
     std::vector<int> grid_;
     int gridCols_ = 0;
     int gridRows_ = 0;

@@ -532,7 +532,7 @@ void MainShell::ToggleInterlocking() {
         return;
     }
     g_mapSetting.UseInterlocking = !g_mapSetting.UseInterlocking;
-    if (g_mapSetting.UseInterlocking)
+    if (g_mapSetting.UseInterlocking) {
         DeriveInterlockingLevers(
             [](void* self) {
                 return static_cast<MainShell*>(self)->Ask(
@@ -540,6 +540,10 @@ void MainShell::ToggleInterlocking() {
                            "進路制御方式確認") == plat::IDYES;
             },
             this);
+        // The rails now name the derived levers and buttons, which an undo copy taken before
+        // would replace by the old tables: the dia editing's undo starts from here.
+        if (diaEditController_) diaEditController_->TakeUndoSnapshot();
+    }
     // The mode and the levers are part of the data.
     MarkDataModified(1);
     viewManager_->RedrawAllViews();

@@ -12,6 +12,8 @@
 #include "model/operation.h"
 #include "model/rail.h"
 #include "model/route_lever.h"
+#include "app/dia_edit/dia_edit_controller.h"
+#include "app/main_settings.h"
 #include "model/track_conflict.h"
 #include "model/train.h"
 #include "resources/command_ids.h"
@@ -977,6 +979,37 @@ TEST_F(MainShellTest, TheRouteSearchSwitchShowsTheBehaviourModelInTheCaption) {
         const std::string caption = g_windowTitle->caption();
         EXPECT_NE(std::string::npos, caption.find(c.shown)) << c.useDijkstra << c.debugDijkstra;
         EXPECT_EQ(std::string::npos, caption.find(c.hidden)) << c.useDijkstra << c.debugDijkstra;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The levers and buttons are derived onto the rails, which no undo copy holds: an undo of the dia
+// editing after the derivation leaves every lever and button on the rail that names it.
+TEST_F(MainShellTest, AnUndoAfterTheInterlockingDerivationKeepsTheLeversOnTheirRails) {
+    RecordingShell& s = Make();
+    s.OnSimTimer(kSimTimerId);  // the sample line
+    ASSERT_GT(g_railCount, 0);
+    if (g_mapSetting.UseInterlocking) {
+        EXPECT_TRUE(s.OnMainCommand(ID_SIMULATION_USE_INTERLOCKING));
+    }
+    ASSERT_EQ(g_mapSetting.UseInterlocking, 0);
+    for (int r = 1; r <= g_railCount; ++r) g_rails[r].routeLever = g_rails[r].routeButton = 0;
+    g_routeLeverCount = g_routeButtonCount = 0;
+    DiaEditController* controller = s.diaEditController();
+    ASSERT_NE(controller, nullptr);
+    g_useUndo = 1;
+    controller->TakeUndoSnapshot();  // as opening a dia for editing does
+    boxes_.Answer(plat::IDYES);
+    EXPECT_TRUE(s.OnMainCommand(ID_SIMULATION_USE_INTERLOCKING));
+    ASSERT_GT(g_routeLeverCount, 0);
+    controller->Undo();
+    ASSERT_GT(g_routeLeverCount, 0);
+    for (int r = 1; r <= g_railCount; ++r) {
+        EXPECT_TRUE(!g_rails[r].routeLever || IsRouteLeverIndex(g_rails[r].routeLever)) << r;
+        EXPECT_TRUE(!g_rails[r].routeButton || IsRouteButtonIndex(g_rails[r].routeButton)) << r;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "model/series.h"
 #include "model/train.h"
 #include "sim/disruption_tick.h"
+#include "sim/point_control.h"
 #include "sim/rail_access.h"
 
 using namespace simrail;
@@ -126,8 +127,10 @@ int TrackAccepts(int train, const DEvent* e) {
 }  // namespace
 
 void RecalcTrainPerformance() {
-    // Every restore of running state ends here, and it brings the disruption marks it kept.
+    // Every restore of running state ends here, and it brings the disruption marks it kept and
+    // trains that may stand again where they were warned about.
     ForgetDisruptionMarks();
+    ForgetConsistLengthWarnings();
     if (!g_trains) return;
     for (int i = 1; IsTrainIndex(i); ++i) RecalcTrain(g_trains[i]);
     if (g_trainCount >= 1 && IsTrainIndex(1)) {

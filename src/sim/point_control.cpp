@@ -68,6 +68,12 @@ struct LengthWarning {
 };
 std::vector<LengthWarning> g_lengthWarnings;
 
+}  // namespace
+
+void ForgetConsistLengthWarnings() { g_lengthWarnings.clear(); }
+
+namespace {
+
 void WarnConsistLength(int p, int train, int rail, int silent) {
     if (g_lengthWarnings.size() <= static_cast<std::size_t>(p)) g_lengthWarnings.resize(static_cast<std::size_t>(p) + 1);
     LengthWarning& last = g_lengthWarnings[static_cast<std::size_t>(p)];

@@ -14,6 +14,9 @@
 // automatic control) reports nothing but the consist-length warning, once per stand of the
 // train. Returns 1 when thrown or already set for the target, 0 when refused.
 int OperatePoint(int p, int step, int silent, int targetRail);
+// The stands already warned about are forgotten: the running state was restored (a train may
+// stand there again as it did) or the trains were renumbered.
+void ForgetConsistLengthWarnings();
 // The train approaching or on the point (the track panel's name for the point's claimant).
 inline int PointApproachLock(int p) { return PointClaimant(p); }
 // Back to the normal position, unless order or combined control still serves a request.

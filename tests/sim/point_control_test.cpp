@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "sim/junction_fixture.h"
+#include "sim/consist.h"
 #include "sim/running_helpers.h"
+#include "storage/snapshot.h"
 
 namespace {
 
@@ -144,6 +146,27 @@ TEST_F(Points, TheConsistLengthWarningComesOncePerStandForTheAutomaticControl) {
     g_trains[t].stopTime += 600;
     OperatePoint(P1, 1, 1, 0);
     EXPECT_STREQ("ポイントP1は鎖錠中です。", messages_.GetMessage(2));
+}
+
+// A rollback or the initial state brings the train back before its stand: when it stands there
+// again, at the same second of the replayed run, the automatic control warns again.
+TEST_F(Points, TheConsistLengthWarningComesAgainForAStandReplayedAfterARestore) {
+    const int t = StandingTrain(kPlatformB);
+    g_rails[kBranchB].claim = t;  // the body hangs over the point
+    g_trains[t].stopTime = g_simTime;
+    Snapshot* before = NewSnapshot(0);
+    CaptureSnapshot(before);
+    EXPECT_EQ(0, OperatePoint(P1, 1, 1, 0));
+    const std::string warning = LastMessage();
+    ASSERT_NE(std::string::npos, warning.find("有効長を超えている"));
+    messages_.Clear();
+    g_recalcTrainPerformanceHook = [] { RecalcTrainPerformance(); };
+    ASSERT_EQ(1, RestoreSnapshot(before));
+    g_recalcTrainPerformanceHook = nullptr;
+    DestroySnapshot(before);
+    g_rails[kBranchB].claim = t;
+    EXPECT_EQ(0, OperatePoint(P1, 1, 1, 0));
+    EXPECT_EQ(warning, LastMessage());
 }
 
 TEST_F(Points, ThrowsInsideABatchAreFollowedByOneRecomputationAtItsEnd) {

@@ -280,6 +280,12 @@ int PairTablesEqual(const SeriesPair* a, const SeriesPair* b) {
     }
 }
 
+void CountUnitsPerSeries() {
+    for (Series& s : g_series) s.useCount = 0;
+    for (int u = 1; IsUnitIndex(u); ++u)
+        if (g_units[u].series >= 0 && g_units[u].series < kSeriesMax) ++g_series[g_units[u].series].useCount;
+}
+
 void DeleteSeriesAt(int i) {
     if (g_seriesCount <= 0 || i < 1) return;
     if (i >= g_seriesCount) {

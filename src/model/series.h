@@ -105,6 +105,8 @@ void CopyCurveLimitTable(Series* dst, const Series* src);
 int PairTableLength(const SeriesPair* t);
 int PairTablesEqual(const SeriesPair* a, const SeriesPair* b);
 void DeleteSeriesAt(int i);
+// Series.useCount of every series from the units that name it (series 0 .. kSeriesMax - 1).
+void CountUnitsPerSeries();
 // Unit tables kept beside the live one (the initial state of a started run) name series too;
 // DeleteSeriesAt renumbers them through this hook: every series r with deleted < r <= last
 // becomes r - 1. Null = nothing to do.

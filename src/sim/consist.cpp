@@ -141,9 +141,7 @@ void RecalcTrainPerformance() {
 }
 
 void CountSeriesUse() {
-    for (Series& s : g_series) s.useCount = 0;
-    for (int u = 1; IsUnitIndex(u); ++u)
-        if (IsSeries(g_units[u].series)) ++g_series[g_units[u].series].useCount;
+    CountUnitsPerSeries();
     for (int i = 1; i <= g_seriesCount && i < kSeriesMax;) {
         if (g_series[i].useCount == 0 && g_series[i].keepCount == 0)
             DeleteSeriesAt(i);  // the next series moves into i: look at it again

@@ -142,14 +142,6 @@ void CopyRecords(const Snapshot* s) {
     });
 }
 
-// The formations in use are the restored units' (the use counts are not part of a snapshot); a
-// recount only, since other snapshots still name the series by their places.
-void CountSeriesUnits() {
-    for (Series& x : g_series) x.useCount = 0;
-    for (int u = 1; IsUnitIndex(u); ++u)
-        if (g_units[u].series >= 0 && g_units[u].series < kSeriesMax) ++g_series[g_units[u].series].useCount;
-}
-
 }  // namespace
 
 int SnapshotFitsLiveData(const Snapshot* s) {
@@ -180,7 +172,9 @@ int RestoreSnapshot(Snapshot* s, void* owner) {
 
     for (int j = 0; j <= s->trainCount; ++j) g_trains[j].event = EventAt(g_trains[j].diagram, s->trains[j].eventIndex);
     SetTrainSeriesTables();
-    CountSeriesUnits();
+    // The formations in use are the restored units' (the use counts are not part of a snapshot);
+    // a recount only, since other snapshots still name the series by their places.
+    CountUnitsPerSeries();
     UpdateMaxPointNameLength();  // the points come back with their keys
     if (g_recalcTrainPerformanceHook) g_recalcTrainPerformanceHook();
     return 1;

@@ -842,4 +842,29 @@ TEST_F(DiaEditWindowTest, ARunModeEditIsCancelledWithoutATraceOrCommitted) {
     EXPECT_EQ(g_trains[train].diagram, d);
 }
 
+// A point passage switched from its time column, by either button, is an edit of the dia: the data
+// counts as changed, so closing or opening another file asks to save it.
+TEST_F(DiaEditWindowTest, SwitchingAPointByEitherButtonMarksTheDataChanged) {
+    boxes_->SetDefaultAnswer(plat::IDOK);
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right ? "right" : "left");
+        bool switched = false;
+        for (int d = 1; d <= g_diagramCount && !switched; ++d) {
+            const Diagram& dg = g_diagrams[d];
+            if (!dg.events || !dg.direction || dg.patternTemplate || dg.appliedPattern) continue;
+            window_->OpenDia(d);
+            for (int k = 1; k + 1 < DEventListLength(&dg) && !switched; ++k) {
+                if (KindAt(d, k) != DEV_POINT_BRANCH) continue;
+                const int rail = dg.events[k].rail;
+                window_->Redraw();
+                g_dataModified = 0;
+                Click(k, views::kColTime, right);
+                switched = g_diagrams[d].events[k].rail != rail;
+            }
+        }
+        ASSERT_TRUE(switched) << "no point of the sample line has a second branch";
+        EXPECT_EQ(g_dataModified, 1);
+    }
+}
+
 }  // namespace

@@ -360,7 +360,9 @@ void DiaEditWindow::StoreStopPattern() {
 
 // ---- points ----
 
-void DiaEditWindow::AfterPointChange(bool markModified) {
+// The switched branch is an edit of the dia whichever way it came (left or right click, typed
+// key): it is marked modified, so it is not lost unasked at a close.
+void DiaEditWindow::AfterPointChange() {
     {
         BusyHold hold(diaedit::LockFor(kKindDiaEditWindow), kKindDiaEditWindow);
         CheckDiagramUnitLengths(dia_, WindowHandle());
@@ -368,7 +370,7 @@ void DiaEditWindow::AfterPointChange(bool markModified) {
     UpdateDestination(dia_);
     if (controller_) controller_->MarkPatternChanged(dia_);
     SyncCoupledDiagrams(dia_);
-    if (markModified) MarkDataModified(0);
+    MarkDataModified(0);
 }
 
 void DiaEditWindow::SwitchPoint(int point) {
@@ -383,7 +385,7 @@ void DiaEditWindow::SwitchPoint(int point) {
                     plat::MB_OK | plat::MB_ICONEXCLAMATION);
                 continue;
             }
-            if (diaedit::SwitchPointRoute(*controller_, dia_, &Dg(dia_).events[k], owner_)) AfterPointChange(true);
+            if (diaedit::SwitchPointRoute(*controller_, dia_, &Dg(dia_).events[k], owner_)) AfterPointChange();
             Redraw();
             SendToMain(kMsgShowEdited);
             return;
@@ -714,7 +716,7 @@ void DiaEditWindow::RowClick(const DiaEditClick& c, bool right) {
                           kind == DEV_OPERATIONAL_STOP || kind == DEV_ADJUSTMENT;
     if (c.column == kColTime) {
         if (kind == DEV_POINT_BRANCH && !detailTimes_) {
-            if (diaedit::SwitchPointRoute(*controller_, dia_, e, owner_)) AfterPointChange(!right);
+            if (diaedit::SwitchPointRoute(*controller_, dia_, e, owner_)) AfterPointChange();
         } else if (stepKind) {
             diaedit::StepDeparture(*controller_, dia_, e, owner_, train_, right ? -1 : 1);
         }

@@ -96,7 +96,7 @@ private:
     void SendToMain(unsigned message);
     void CloseThroughMain();
     void OpenForEdit(int dia);
-    void AfterPointChange(bool markModified);
+    void AfterPointChange();
     void RowClick(const DiaEditClick& click, bool right);
 
     void OnCommit();

@@ -191,12 +191,25 @@ int GrantedRail(int p, int k) {
     return pt.requestRail[k];
 }
 
+// A grant has moved the point: a request set for another train earlier whose way the point no
+// longer leads to asks again. Left as set it would never be served again, and the point could not
+// return to normal, while its train waits in front of the point.
+void AskAgainWhereMovedAway(int p, int granted) {
+    Point& pt = g_points[p];
+    for (int k = 0; k < kPointRequestSlots; ++k)
+        if (k != granted && pt.requestState[k] == kRequestSet && !Passable(pt, GrantedRail(p, k), pt.position))
+            pt.requestState[k] = kRequestAsked;
+}
+
 void ServeOrder(int p) {
     Point& pt = g_points[p];
     if (!ServesOrder(pt.controlMode)) return;
     for (int k = 0; k < kPointRequestSlots; ++k) {
         if (pt.requestState[k] != kRequestAsked || !OrderGrants(p, k)) continue;
-        if (OperatePoint(p, 1, 1, GrantedRail(p, k))) pt.requestState[k] = kRequestSet;
+        const int position = pt.position;
+        if (!OperatePoint(p, 1, 1, GrantedRail(p, k))) continue;
+        pt.requestState[k] = kRequestSet;
+        if (pt.position != position) AskAgainWhereMovedAway(p, k);
     }
 }
 

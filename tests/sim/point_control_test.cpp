@@ -393,4 +393,34 @@ TEST_F(OrderControl, CombinedControlServesARunningTrainOutOfOrderWhenItsWayIsFre
     EXPECT_EQ(1, Pt(P2).position);
 }
 
+TEST_F(OrderControl, ARequestTheDiagramInTurnTookThePointFromAsksAgainAndIsServedAfterIt) {
+    Point& p = Pt(P2);
+    p.controlMode = p.savedMode = kPointCombined;
+    g_trains[t1_].state = kStateRunning;
+    g_trains[t1_].event += 1;
+    AddPointRequest(P2, t1_, kWay1);
+    ClearClaims();
+    PointControlTick();
+    ASSERT_EQ(kRequestSet, StateOf(t1_));
+    ASSERT_EQ(1, p.position);
+    // The first diagram in order asks while the other train is still far off: it is served, and
+    // the way of the other one is no longer set.
+    AddPointRequest(P2, t0_, kWay0);
+    ClearClaims();
+    PointControlTick();
+    EXPECT_EQ(kRequestSet, StateOf(t0_));
+    EXPECT_EQ(2, p.position);
+    EXPECT_EQ(kRequestAsked, StateOf(t1_));
+    // Once the first diagram has passed, the point is set for the other train again.
+    MoveTrain(t0_, kWay0, 90);
+    ClearClaims();
+    PointControlTick();
+    MoveTrain(t0_, kExitA, 250);
+    ClearClaims();
+    PointControlTick();
+    EXPECT_EQ(-1, SlotOf(t0_));
+    EXPECT_EQ(kRequestSet, StateOf(t1_));
+    EXPECT_EQ(1, p.position);
+}
+
 }  // namespace

@@ -113,12 +113,14 @@ bool TurnPassesTo(int p, int T, int H) {
     const Point& pt = g_points[p];
     if (pt.controlMode == kPointNotice && pt.heldByNotice) return true;
     if (!IsTrainIndex(T)) return true;
-    bool blocked = false;
+    // T's way up to its next stop: a claim of H anywhere on it (beyond the point too, where T
+    // would run into H) passes the turn, a point that does not work for T only before this one.
+    bool blocked = false, beforePoint = true;
     WalkToNextStop(T, [&](int r) {
         const int q = simrail::PointOf(r);
-        if (q == p) return false;
+        if (q == p) beforePoint = false;
         if (simrail::AbsLink(g_rails[r].claim) == H ||
-            (r != g_trains[T].headRail && IsPointIndex(q) && g_points[q].turnTrain != T))
+            (beforePoint && r != g_trains[T].headRail && IsPointIndex(q) && g_points[q].turnTrain != T))
             blocked = true;
         return !blocked;
     });

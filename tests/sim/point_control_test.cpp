@@ -243,6 +243,9 @@ TEST_F(Points, UnderRequestControlTheTurnPassesToTheHolderWhenTheTrainItWorksFor
         {"held by notice", kPointNotice, 1, kStateDoorsClosing, kStateReady, 0, 0, true},
         {"H's way is claimed by another", kPointRequest, 0, kStateReady, kStateRunning, kUpOuter, 3, false},
         {"T's way is claimed by H", kPointRequest, 0, kStateDoorsClosing, kStateReady, kApproach, 2, true},
+        {"T's way past the point runs into H", kPointRequest, 0, kStateDoorsClosing, kStateReady, kPlatformA, -2, true},
+        {"T's way past the point is claimed by another", kPointRequest, 0, kStateDoorsClosing, kStateReady, kPlatformA, 3,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -205,6 +206,121 @@ TEST_F(ResourcesTest, EveryMenuLoadsThroughTheLayerInEitherLanguage) {
             ExpectLevel(*loaded, r, expected->items + expected->count, where);
             EXPECT_EQ(expected->items + expected->count, r) << where << ": records left over";
         }
+    }
+}
+
+// The main menu as the window layer loads it for each interface language: the texts the program
+// has always shown, the English ones with their own spelling and letters.
+TEST_F(ResourcesTest, MainMenuShowsTheTextsOfTheInterfaceLanguage) {
+    struct Popup {
+        int position;
+        const char* english;
+        const char* japanese;
+    };
+    const Popup popups[] = {
+        {0, "&File", "ファイル(&F)"}, {1, "&Simulattion", "シミュレート(&S)"}, {2, "&Dia", "ダイヤ(&D)"},
+        {3, "&Map", "マップ(&M)"},    {7, "O&ption", "オプション(&P)"},      {8, "&Window", "ウインドウ(&W)"},
+    };
+    struct Item {
+        int command;
+        const char* english;
+        const char* japanese;
+    };
+    const Item items[] = {
+        {ID_FILE_SELECT_SYSTEM_MAP, "Select System Map(&M)", "マップ選択"},
+        {ID_FILE_OPEN_USER_DIA, "Open User Dia", "ダイヤデータを開く"},
+        {ID_FILE_WRITE_USER_DIA, "Write User Dia", "ダイヤデータを上書き保存"},
+        {ID_FILE_WRITE_AS_USER_DIA, "Write As User Dia", "ダイヤデータを別名で保存"},
+        {ID_FILE_IMPORT, "Import", "データ自動インポート"},
+        {ID_FILE_OPEN_CREW_MESSAGE, "Open Crew Message", "車内放送データを開く"},
+        {ID_FILE_OUTPUT_TEXT_LOG_FILE, "Output Text Log File", "テキスト形式ログの出力"},
+        {ID_FILE_OPEN_TEXT_LOG_FOLDER, "Open Text Log Folder", "テキスト形式フォルダを参照"},
+        {ID_FILE_OPEN_DIA_LOG_FOLDER, "Open Dia Log Folder", "ダイヤ形式フォルダを参照"},
+        {ID_FILE_QUIT, "Quit", "終了"},
+        {ID_SIMULATION_START, "Start", "スタート"},
+        {ID_SIMULATION_FAST_SIMULATION, "Fast Simulation", "高速シミュレート"},
+        {ID_SIMULATION_STOP, "Stop", "ストップ"},
+        {ID_SIMULATION_ROLLBACK, "Rollback", "ロールバック"},
+        {ID_SIMULATION_INITIALIZE_STATE, "Initialize State", "初期状態に戻す"},
+        {ID_SIMULATION_PASSENGER_OPTION, "Passenger Option(&P)", "乗客数シミュレートモード(&P)"},
+        {ID_SIMULATION_USE_INTERLOCKING, "Use Interlocking", "継電連動装置操作盤方式"},
+        {ID_DIA_EDIT_SELECT_DIA, "Edit Select Dia", "選択ダイヤ編集"},
+        {ID_DIA_VIEW_SELECT_DIA, "View Select Dia", "選択ダイヤ表示"},
+        {ID_DIA_DELETE_DIA, "Delete Dia", "臨時ダイヤ削除"},
+        {ID_DIA_AUTOMATIC_DESTINATION, "Automatic Destination", "行先表示自動設定"},
+        {ID_DIA_SIMULATION_START_TIME, "Simulation Start Time(&M)", "開始時刻設定"},
+        {ID_DIA_DIA_TIME_UNIT, "Dia Time Unit(&U)", "単位・標準時間設定"},
+        {ID_DIA_DIA_TYPE, "Dia Type(&T)", "列車種別設定"},
+        {ID_DIA_SELECT_SERIES, "Select Series(&R)", "形式設定"},
+        {ID_DIA_TRAIN_PROPERTY, "Train Property", "編成・仕業設定"},
+        {ID_DIA_STATION_STOP_TIME, "Station Stop Time(&W)", "標準停車時間設定"},
+        {ID_DIA_VELOCITY_TYPE, "Verocity Type(&V)", "速度種別設定"},
+        {ID_DIA_SAFETY_DEVICE, "Safety Device(S)", "信号設定"},
+        {ID_DIA_DIA_PROPERTY, "Dia Property(P)", "ダイヤプロパティ"},
+        {ID_MAP_CHANGE_ELECTRIFICATION, "Change Electrification to All Rail (&A)", "電化方式一括設定"},
+        {ID_MAP_SIGNAL_PROPERTY, "Signal Property", "信号詳細設定"},
+        {ID_OPERATION_ALL_SUSPEND, "Suspend", "抑止"},
+        {ID_OPERATION_ALL_NOTICE, "Notice", "通知運転"},
+        {ID_OPERATION_ALL_RESUME, "Resume", "運転再開"},
+        {ID_OPERATION_LEFTWARD_STOP, "Stop", "抑止"},
+        {ID_OPERATION_LEFTWARD_NOTICE, "Notice", "通知運転"},
+        {ID_OPERATION_LEFTWARD_RESUME, "Resume", "運転再開"},
+        {ID_OPERATION_RIGHTWARD_STOP, "Stop", "抑止"},
+        {ID_OPERATION_RIGHTWARD_NOTICE, "Notice", "通知運転"},
+        {ID_OPERATION_RIGHTWARD_RESUME, "Resume", "運転再開"},
+        {ID_ACCIDENT_AUTO_HIGH, "High Frequency", "高頻度"},
+        {ID_ACCIDENT_AUTO_MIDDLE, "Middle Frequency", "中頻度"},
+        {ID_ACCIDENT_AUTO_LOW, "Low Frequency", "低頻度"},
+        {ID_ACCIDENT_CLEAR, "Clear", "なし"},
+        {ID_ACCIDENT_IMMEDIATELY, "Immediately", "自動設定"},
+        {ID_ACCIDENT_SIGNAL_BREAKDOWN, "Signal Breakdown", "信号機故障"},
+        {ID_ACCIDENT_EMERGENCY_MEASURES, "Emergency Measures", "非常停止装置"},
+        {ID_ACCIDENT_RAIL_FRACTION, "Rail Fraction", "線路破断"},
+        {ID_ACCIDENT_POINT_BREAKDOWN, "Point Breakdown", "ポイント故障"},
+        {ID_ACCIDENT_TRAIN_BREAKDOWN_STOP, "Train Breakdown(Stop)", "車両故障停止"},
+        {ID_ACCIDENT_TRAIN_BREAKDOWN_LIMIT, "Train Breakdown(Limit)", "車両故障速度"},
+        {ID_ACCIDENT_PASSENGER_INCREASE, "Passenger Increase", "旅客急増"},
+        {ID_ACCIDENT_DURATION_SHORT, "Short", "短"},
+        {ID_ACCIDENT_DURATION_MIDDLE, "Middle", "中"},
+        {ID_ACCIDENT_DURATION_LONG, "Long", "長"},
+        {ID_ACCIDENT_PROPERTY, "Accident Property", "運転支障設定"},
+        {ID_RATIO_0_5X, "0.5x", "0.5倍"},
+        {ID_RATIO_60X, "60x", "60倍"},
+        {ID_RATIO_960X, "960x", "960倍"},
+        {ID_OPTION_DRAWING_FREQUENCY_HIGH, "High", "高"},
+        {ID_OPTION_DRAWING_FREQUENCY_MIDDLE, "Middle", "中"},
+        {ID_OPTION_DRAWING_FREQUENCY_LOW, "Low", "低"},
+        {ID_OPTION_DRAWING_FREQUENCY_FULL, "Full", "完全"},
+        {ID_OPTION_SOUND, "Sound", "サウンド"},
+        {ID_OPTION_USE_DIRECT_SOUND, "Use DirectSound", "DirectSound"},
+        {ID_OPTION_FONT_SETTING, "Font Setting", "フォント設定"},
+        {ID_OPTION_LINE_AND_COLOR_SETTING, "Line and Color Setting(&L)", "線種・配色設定"},
+        {ID_OPTION_COMPACT_TITLE_BAR, "Compact Title Bar", "簡易タイトルバー表示"},
+        {ID_OPTION_CHECK_INTERNET_CONNECTION, "Check Internet Connection", "インターネット接続確認"},
+        {ID_OPTION_USE_UNDO, "Use Undo", "元に戻す対応"},
+        {ID_OPTION_USE_DUPLICATE_CHECK, "Use Automatic Duplicate Check", "番線重複自動チェック"},
+        {ID_OPTION_BACKUP, "Backup", "自動バックアップ"},
+        {ID_OPTION_WARNING, "Warning", "警告設定"},
+        {ID_OPTION_EXTENSION, "Extention", "拡張機能"},
+        {ID_WINDOW_STATION_DIALOG, "Station Dialog(&S)", "駅情報設定ダイアログ"},
+        {ID_HELP_ONLINE, "Help(Online)", "使用説明（インターネット）"},
+        {ID_HELP_FAQ, "FAQ", "よくある質問・要望"},
+        {ID_HELP_QUESTIONNAIRE, "Questionnaire", "アンケート回答"},
+        {ID_HELP_HOMEPAGE, "Homepage", "ホームページ"},
+    };
+    for (int english : {0, 1}) {
+        SCOPED_TRACE(english ? "English" : "Japanese");
+        plat::SetResourceLanguage(english ? LANG_ID_ENGLISH : LANG_ID_JAPANESE);
+        std::unique_ptr<plat::Menu> menu = plat::Menu::LoadMenu(IDR_MAIN_MENU);
+        ASSERT_NE(nullptr, menu);
+        for (const Popup& p : popups)
+            EXPECT_EQ(english ? p.english : p.japanese,
+                      menu->GetMenuString(static_cast<unsigned>(p.position), plat::MF_BYPOSITION))
+                << "popup " << p.position;
+        for (const Item& i : items)
+            EXPECT_EQ(english ? i.english : i.japanese,
+                      menu->GetMenuString(static_cast<unsigned>(i.command), plat::MF_BYCOMMAND))
+                << "command " << i.command;
     }
 }
 

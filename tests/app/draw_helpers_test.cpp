@@ -266,6 +266,21 @@ TEST_F(DrawnTest, ThickLinesAreSquarePensOfOnePixelLines) {
         }
         EXPECT_EQ(width ? 3 * 27 : 25, Ink(b, 0, 0, 40, 20)) << width;  // shifted by 0..2 each way
     }
+    // A width beyond any offered (a hand-edited or damaged settings file) draws a pen an inch wide
+    // (96 pixels here), not one of the width's 133 pixels.
+    {
+        LineStyle s{};
+        s.nPointWidth = 100000;
+        s.colour = kBlue;
+        plat::Bitmap b(150, 150, kWhite);
+        {
+            plat::DC dc(b);
+            DrawLineStyleLine(s, 0, 0, 1, 0, dc);
+        }
+        EXPECT_EQ(kBlue, b.GetPixel(95, 95));
+        EXPECT_EQ(kWhite, b.GetPixel(0, 100));
+        EXPECT_EQ(kWhite, b.GetPixel(100, 0));
+    }
 }
 
 TEST_F(DrawnTest, ClockLabelSitsInItsCorner) {

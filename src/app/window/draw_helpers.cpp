@@ -101,7 +101,11 @@ void DrawThickLine(int penStyle, int n, int x1, int y1, int x2, int y2, Colour c
 }
 
 void DrawLineStyleLine(const LineStyle& style, int x1, int y1, int x2, int y2, plat::DC& dc) {
-    const int n = plat::MulDiv(style.nPointWidth, dc.GetDeviceCaps(plat::LOGPIXELSY), 72000);
+    // The pen is drawn as n x n one-pixel lines: a width from a damaged settings file (the widths
+    // offered go up to 5 pt) is held to an inch, so that a paint cannot run for hours.
+    constexpr int kWidestPen = 72000;  // 1/1000 pt: one inch
+    const int width = style.nPointWidth < kWidestPen ? style.nPointWidth : kWidestPen;
+    const int n = plat::MulDiv(width, dc.GetDeviceCaps(plat::LOGPIXELSY), 72000);
     DrawThickLine(style.nPenStyle, n, x1, y1, x2, y2, style.colour, dc);
 }
 

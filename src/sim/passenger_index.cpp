@@ -26,7 +26,10 @@ int EventArrival(const Diagram& d, int pos) {
     const DEvent& e = d.events[pos];
     if (e.kind == DEV_DEPARTURE) {
         const Rail* r = RailAt(e.rail);
-        return e.time - (r ? r->standardStopTime : 0);
+        // Times and stop times come from files as any int: the difference is held to the int
+        // range, short of the no-arrival mark.
+        const int64_t a = static_cast<int64_t>(e.time) - (r ? r->standardStopTime : 0);
+        return a > INT_MAX ? INT_MAX : a <= kNoArrival ? kNoArrival + 1 : static_cast<int>(a);
     }
     if (e.kind == DEV_ARRIVAL && IsStopEvent(&e)) return e.time;
     return kNoArrival;

@@ -561,6 +561,20 @@ TEST_F(SmallLine, TheTimetableIndexFollowsTheTimetable) {
     EXPECT_EQ(2u, index.View(first_).events.size());
 }
 
+// A departure's arrival is its time less the rail's stop time; damaged values (a running-state
+// file holds any int) give an arrival at the end of the int range, never the no-arrival mark.
+TEST_F(SmallLine, ArrivalsOfDamagedTimesStayInTheIntRange) {
+    Diagram& d = g_diagrams[first_];
+    ASSERT_EQ(DEV_DEPARTURE, d.events[1].kind);
+    g_rails[PlatformRail(2)].standardStopTime = INT_MIN;
+    EXPECT_EQ(INT_MAX, passenger::EventArrival(d, 1));
+    g_rails[PlatformRail(2)].standardStopTime = 30;
+    d.events[1].time = INT_MIN + 10;
+    EXPECT_EQ(INT_MIN + 1, passenger::EventArrival(d, 1));
+    d.events[1].time = 21900;
+    EXPECT_EQ(21870, passenger::EventArrival(d, 1));
+}
+
 // An undo restores the timetable of one second before, in place, and sets the clock back: the
 // second that follows is the one checked last, and the searches in it see the restored times.
 TEST_F(SmallLine, ASecondAfterARestoreSeesTheRestoredTimetable) {

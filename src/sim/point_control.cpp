@@ -1,5 +1,6 @@
 #include "sim/point_control.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "model/diagram.h"
@@ -258,7 +259,8 @@ void MarkTrainsOnPoints() {
         int r = t.headRail;
         if (!IsRailIndex(r)) continue;
         if (IsPointIndex(simrail::PointOf(r))) MarkOccupied(simrail::PointOf(r), i, true);
-        int rem = t.consistLength - t.headPosition;
+        // 64 bits: a consist length from damaged series data may lie at either end of the int range.
+        std::int64_t rem = static_cast<std::int64_t>(t.consistLength) - t.headPosition;
         sim::RailWalkBound bound;
         while (rem > 0 && bound.Next()) {
             r = simrail::PrevOf(r);

@@ -3,6 +3,7 @@
 // automatic control of every mode.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,25 @@ TEST_F(Points, AfterATrainHasClearedThePointEveryModeButManualReturnsItToNormal)
         EXPECT_EQ(c.expected, Pt(P1).position);
         EXPECT_EQ(0, Pt(P1).turnTrain);
     }
+}
+
+// A consist length below zero (series lengths from a damaged file) covers no rail behind the
+// head: the point the train has left returns to normal.
+TEST_F(Points, ATrainOfNegativeLengthCoversNoPointBehindItsHead) {
+    Rebuild();
+    Pt(P1).controlMode = Pt(P1).savedMode = kPointRestore;
+    OperatePoint(P1, 1, 1, 0);
+    const int t = StandingTrain(kBranchB, 60);
+    UpdateSignals();
+    PointControlTick();
+    ASSERT_EQ(t, Pt(P1).occupant);
+    MoveTrain(t, kExitB, 250);
+    g_trains[t].consistLength = INT_MIN;
+    UpdateSignals();
+    PointControlTick();
+    PointControlTick();
+    EXPECT_NE(t, Pt(P1).occupant);
+    EXPECT_EQ(0, Pt(P1).position);
 }
 
 TEST_F(Points, TheModeLiftedByAHandThrowComesBackWhenTheNextTrainHasCleared) {

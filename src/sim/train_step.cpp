@@ -388,7 +388,7 @@ void SpeedControl(int i) {
         if (t.headPosition >= dt.end) return;
         const i64 dist = t.headPosition >= dt.start ? 0 : static_cast<i64>(dt.start) * 1024 - t.headPositionFine - u;
         const int limit = DetailSpeedLimit(i, dt);
-        if (limit != 0) V = std::min<i64>(V, BrakingSpeed(a, Clamp(dist), limit * 1024, 0));
+        if (limit != 0) V = std::min<i64>(V, BrakingSpeed(a, Clamp(dist), Clamp(static_cast<i64>(limit) * 1024), 0));
     });
     int r = head;
     sim::RailWalkBound bound;
@@ -401,10 +401,12 @@ void SpeedControl(int i) {
         int S = RailSpeed(r);
         if (const AccidentRail* ar = RailDisruption(r))
             if (ar->stopFlag == 0) S = std::min(S, DisruptedRailSpeed(*ar, i));
-        V = std::min<i64>(V, BrakingSpeed(a, Clamp(rem * 1024), S * 1024, 0));
+        V = std::min<i64>(V, BrakingSpeed(a, Clamp(rem * 1024), Clamp(static_cast<i64>(S) * 1024), 0));
         ForEachDetailOnRail(r, [&](const Detail& dt) {
             const int limit = DetailSpeedLimit(i, dt);
-            if (limit != 0) V = std::min<i64>(V, BrakingSpeed(a, Clamp((dt.start + rem) * 1024), limit * 1024, 0));
+            if (limit == 0) return;
+            const int target = Clamp(static_cast<i64>(limit) * 1024);
+            V = std::min<i64>(V, BrakingSpeed(a, Clamp((dt.start + rem) * 1024), target, 0));
         });
         rem += g_rails[r].length;
     }

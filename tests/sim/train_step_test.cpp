@@ -64,6 +64,34 @@ TEST_F(TrainStep, AtConstantSpeedATrainAdvancesExactlyItsDistanceEachSecond) {
     }
 }
 
+// A curve-limit table file may hold any number: a limit too high for fine km/h restricts
+// nothing, on the head rail as on a rail ahead.
+TEST_F(TrainStep, ACurveLimitBeyondTheRangeOfFineSpeedsRestrictsNothing) {
+    g_mapSetting.UseCharacteristic = 1;
+    static SeriesPair table[] = {{100, 4194304}, {0, 0}};  // 2^32 in fine km/h
+    for (int rail : {2, 3}) {
+        SCOPED_TRACE(rail);
+        auto speedAfterASecond = [rail](bool curve) {
+            g_trainCount = g_unitCount = 0;
+            RecreateDetailTable(4);
+            if (curve) g_detailTable->Put(Detail{rail, 0, 1000, 0, 0, 300});
+            const int t = simtest::AddTrain(0, 2, 950);
+            RecalcTrainPerformance();
+            Train& train = g_trains[t];
+            train.state = kStateRunning;
+            train.speedFine = train.prevSpeedFine = 72 * 1024;
+            train.speed = 72;
+            train.stopDistanceFine = 5000 * 1024;
+            train.stopDistance = 5000;
+            train.stopRail = simtest::LastRail();
+            train.curveLimitTable = table;
+            StepTrains(nullptr);
+            return train.speedFine;
+        };
+        EXPECT_EQ(speedAfterASecond(false), speedAfterASecond(true));
+    }
+}
+
 TEST_F(TrainStep, CrossingIntoTheNextRailKeepsTheRemainderAndCountsTheRail) {
     for (int r = 1; r <= g_railCount; ++r) g_rails[r].aspect = 72;
     const int t = Running(2, 990, 72);  // 10 m left of rail 2, 20 m a second

@@ -613,9 +613,11 @@ bool StepTrain(int i, ViewManager* vm) {
 bool BellEnds(int bellTime, int now, int done, int loadPercent, int maxLoadPercent) {
     if (now >= bellTime && done) return true;
     const bool drawn = RandomBelow(10) == 0;
-    const int from = loadPercent > maxLoadPercent - 20 ? bellTime + 10
-                     : loadPercent > maxLoadPercent - 50 ? bellTime + 30
-                                                         : bellTime + 60;
+    // 64 bits: the maximum load and the times may come from damaged files as any int.
+    const i64 max = maxLoadPercent;
+    const i64 from = loadPercent > max - 20 ? i64{bellTime} + 10
+                     : loadPercent > max - 50 ? i64{bellTime} + 30
+                                              : i64{bellTime} + 60;
     return now >= from && (drawn || now >= from + 10);
 }
 

@@ -2,6 +2,8 @@
 // the early closing of a full train's doors after the bell.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "sim/sim_line_fixture.h"
 #include "sim/train_state.h"
 #include "sim/train_step.h"
@@ -141,6 +143,13 @@ TEST(BellEnds, ATrainThatCannotFinishBoardingClosesItsDoorsInABoundedTime) {
         EXPECT_EQ(t + b.from, earliest);
         EXPECT_EQ(t + b.from + 10, latest);
     }
+    // Every load is above a maximum at the bottom of the int range (series data from a damaged
+    // file): the first band.
+    g_useRandom = 0;
+    int closed = -1;
+    for (int now = t; now < t + 200 && closed < 0; ++now)
+        if (BellEnds(t, now, 0, 0, INT_MIN)) closed = now;
+    EXPECT_EQ(t + 20, closed);
     g_useRandom = 1;
 }
 

@@ -56,16 +56,18 @@ void RecalcTrain(Train& t) {
     t.firstUnit = NormalisedFirstUnit(t.firstUnit);
     std::int64_t widthSum = 0;
     std::int64_t loadSum = 0;
+    // Series data from a file may hold any int: a sum stops at the ends of the int range.
+    auto add = [](int& sum, int v) { sum = ClampToInt(static_cast<std::int64_t>(sum) + v); };
     int u = t.firstUnit;
     for (int steps = 0; IsUnitIndex(u) && steps < g_unitCount; ++steps, u = g_units[u].nextUnit) {
         const int si = g_units[u].series;
         if (!IsSeries(si)) continue;
         const Series& s = g_series[si];
-        t.carCount += s.cars;
-        t.consistLength += s.length;
-        t.doorCount += s.doorCount;
+        add(t.carCount, s.cars);
+        add(t.consistLength, s.length);
+        add(t.doorCount, s.doorCount);
         widthSum += static_cast<std::int64_t>(s.doorWidth) * s.doorCount;
-        t.capacity += s.capacity;
+        add(t.capacity, s.capacity);
         loadSum += static_cast<std::int64_t>(s.maxLoadRate) * s.capacity;
         t.maxSpeed = std::min(t.maxSpeed, s.maxSpeed);
         for (int k = 0; k < 6; ++k) t.electrification[k] = t.electrification[k] && s.electrification[k] ? 1 : 0;
@@ -80,8 +82,8 @@ void RecalcTrain(Train& t) {
         t.atcBrake = std::min(t.atcBrake, s.atcBrake);
         t.emergencyBrake = std::min(t.emergencyBrake, s.emergencyBrake);
         t.characteristic = s.useCharacteristic;
-        t.accelScaleDenominator += s.trainMass;
-        t.accelScaleNumerator += s.motorCount;
+        add(t.accelScaleDenominator, s.trainMass);
+        add(t.accelScaleNumerator, s.motorCount);
         t.inertia = s.inertiaFactor;
         t.resistanceA = s.resistanceA;
         t.resistanceB = s.resistanceB;

@@ -125,6 +125,20 @@ TEST_F(Consist, TwoUnitsSumMinimiseMaximiseAndWeigh) {
     EXPECT_EQ(g_defaultBrakeRate, 2800);
 }
 
+// Series data from a damaged file may hold any int: the sums over the units stay at the ends of
+// the int range instead of wrapping round.
+TEST_F(Consist, SumsOverTheUnitsStayInTheIntRange) {
+    TwoUnitTrain();
+    g_trainCount = 1;
+    for (int s : {1, 2}) {
+        g_series[s].length = 2000000000;
+        g_series[s].cars = -2000000000;
+    }
+    RecalcTrainPerformance();
+    EXPECT_EQ(INT_MAX, g_trains[1].consistLength);
+    EXPECT_EQ(INT_MIN, g_trains[1].carCount);
+}
+
 TEST_F(Consist, ChainIsPutRightBeforeItIsWalked) {
     TwoUnitTrain();
     g_trainCount = 1;

@@ -41,7 +41,10 @@ bool RailInfoDialog::OnInitDialog() {
     if (!r) return true;
     const Rail* L = RailAt(left_);
     const Rail* R = RailAt(right_);
-    auto side = [this](const Rail* rail, int shortId, int nameId, int signalId, int stopId) {
+    // The stop-target distances are offered only for a rail of a station or a target: the rail
+    // the dialog is for decides it for both sides.
+    const bool stopsHere = r->station != 0 || r->target != 0;
+    auto side = [this, stopsHere](const Rail* rail, int shortId, int nameId, int signalId, int stopId) {
         plat::ComboBox signal = GetComboBox(signalId);
         signal.ResetContent();
         if (!rail) {
@@ -57,7 +60,7 @@ bool RailInfoDialog::OnInitDialog() {
         for (int s = 1; s <= g_signalSetCount && s < kSignalSetMax; ++s) signal.AddString(g_signalSets[s].name);
         signal.SetCurSel(rail->signalSet);
         SetDlgItemInt(stopId, rail->stopPosition);
-        if (rail->station == 0 && rail->target == 0) SetDlgItemReadOnly(stopId, true);
+        if (!stopsHere) SetDlgItemReadOnly(stopId, true);
     };
     side(L, IDC_RAIL_LEFT_SHORT_NAME, IDC_RAIL_LEFT_NAME, IDC_RAIL_LEFT_SIGNAL, IDC_RAIL_LEFT_STOP);
     side(R, IDC_RAIL_RIGHT_SHORT_NAME, IDC_RAIL_RIGHT_NAME, IDC_RAIL_RIGHT_SIGNAL, IDC_RAIL_RIGHT_STOP);

@@ -265,6 +265,36 @@ TEST_F(RailInfoTest, TheRailLimitIsEditableOnlyWhileChecked) {
     });
 }
 
+// Whether the stop-target distances can be typed follows the station and target of the rail the
+// dialog was opened for, on both sides, whatever its twin holds.
+TEST_F(RailInfoTest, TheRailsOwnStationOrTargetOpensBothStopDistances) {
+    struct Case {
+        int station, target, twinStation, twinTarget;
+        bool readOnly;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, true},
+        {0, 0, 3, 3, true},
+        {2, 0, 0, 0, false},
+        {0, 4, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        g_rails[1].station = c.station;
+        g_rails[1].target = c.target;
+        g_rails[2].station = c.twinStation;
+        g_rails[2].target = c.twinTarget;
+        RailInfoDialog d(nullptr, 1);
+        bool left = !c.readOnly, right = !c.readOnly;
+        Run(d, [&](plat::Dialog& dlg) {
+            left = dlg.IsDlgItemReadOnly(IDC_RAIL_LEFT_STOP);
+            right = dlg.IsDlgItemReadOnly(IDC_RAIL_RIGHT_STOP);
+            dlg.ClickDlgButton(2);
+        });
+        EXPECT_EQ(left, c.readOnly) << c.station << " " << c.target << " " << c.twinStation << " " << c.twinTarget;
+        EXPECT_EQ(right, c.readOnly) << c.station << " " << c.target << " " << c.twinStation << " " << c.twinTarget;
+    }
+}
+
 TEST_F(RailInfoTest, ARailWithoutTwinShowsTheMissingSideReadOnly) {
     g_rails[1].twinRail = 0;
     RailInfoDialog d(nullptr, 1);

@@ -255,7 +255,10 @@ void AccidentDialog::OnOK() {
     schedule.start = start_;
     if (IsDlgButtonChecked(IDC_ACC_TIME_FIXED)) {
         schedule.intermediate = start_;
-        schedule.expected = schedule.end = start_ + minutes * 60;
+        // A duration beyond the last second there is ends never, as 無期限 does, instead of wrapping
+        // round to an end long before the start.
+        const long long end = static_cast<long long>(start_) + static_cast<long long>(minutes) * 60;
+        schedule.expected = schedule.end = end > INT_MAX ? INT_MAX : end < INT_MIN ? INT_MIN : static_cast<int>(end);
     } else if (IsDlgButtonChecked(IDC_ACC_TIME_ENDLESS)) {
         schedule.intermediate = schedule.expected = schedule.end = INT_MAX;
     } else {

@@ -1,5 +1,7 @@
 #include "dialogs/accident_property_dialog.h"
 
+#include <climits>
+
 #include "dialogs/dialog_numbers.h"
 #include "model/accident.h"
 #include "platform/sys/message_box.h"
@@ -55,6 +57,7 @@ void AccidentPropertyDialog::OnOK() {
         return;
     }
     g_accidentMax = count;
-    for (int i = 0; i < 6; ++i) *fields[i].seconds = minutes[i] * 60;
+    // More minutes than an int holds in seconds keep the longest time there is, not a wrapped one.
+    for (int i = 0; i < 6; ++i) *fields[i].seconds = minutes[i] > INT_MAX / 60 ? INT_MAX : minutes[i] * 60;
     EndDialog(1);
 }

@@ -78,14 +78,22 @@ TEST_F(DisruptionDialogTest, FrequencyDialogShowsMinutesAndStoresOnlyAcceptedVal
         const char* shortRepair;
         bool accepted;
         const char* message;
+        int storedRepair;  // seconds, when accepted
     } const cases[] = {
-        {"100", "2", true, nullptr},
-        {"0", "0", true, nullptr},
-        {"101", "2", false, "最大設定数は100です。\n再設定して下さい。\n"},
-        {"-1", "2", false, "負の数は設定できません。\n再設定して下さい。\n"},
-        {"5", "-3", false, "負の数は設定できません。\n再設定して下さい。\n"},
-        {"x", "abc", true, nullptr},  // no number reads 0
+        {"100", "2", true, nullptr, 120},
+        {"0", "0", true, nullptr, 0},
+        {"101", "2", false, "最大設定数は100です。\n再設定して下さい。\n", 0},
+        {"-1", "2", false, "負の数は設定できません。\n再設定して下さい。\n", 0},
+        {"5", "-3", false, "負の数は設定できません。\n再設定して下さい。\n", 0},
+        {"x", "abc", true, nullptr, 0},  // no number reads 0
+        // Numbers beyond an int stay beyond the limits instead of wrapping round into them.
+        {"4294967297", "2", false, "最大設定数は100です。\n再設定して下さい。\n", 0},
+        {"2147483648", "2", false, "最大設定数は100です。\n再設定して下さい。\n", 0},
+        {"5", "-4294967295", false, "負の数は設定できません。\n再設定して下さい。\n", 0},
+        // Minutes whose seconds overflow an int keep the longest time.
+        {"5", "40000000", true, nullptr, INT_MAX},
     };
+    const int savedRepair = g_accidentRepair[1], savedFrequency = g_accidentFrequency[3];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         g_accidentMax = 10;
@@ -107,7 +115,7 @@ TEST_F(DisruptionDialogTest, FrequencyDialogShowsMinutesAndStoresOnlyAcceptedVal
         if (c.accepted) {
             EXPECT_TRUE(boxes_.shown().empty());
             EXPECT_EQ(g_accidentMax, dialogs::ScanNumber(c.count));
-            EXPECT_EQ(g_accidentRepair[1], dialogs::ScanNumber(c.shortRepair) * 60);
+            EXPECT_EQ(g_accidentRepair[1], c.storedRepair);
             EXPECT_EQ(g_accidentFrequency[3], 1800);
         } else {
             ASSERT_EQ(boxes_.shown().size(), 1u);
@@ -117,6 +125,8 @@ TEST_F(DisruptionDialogTest, FrequencyDialogShowsMinutesAndStoresOnlyAcceptedVal
             EXPECT_EQ(g_accidentRepair[1], 90);
         }
     }
+    g_accidentRepair[1] = savedRepair;  // the durations drawn by the tests after this one
+    g_accidentFrequency[3] = savedFrequency;
 }
 
 // ---- list dialog ---------------------------------------------------------------------------------
@@ -369,14 +379,19 @@ TEST_F(DisruptionDialogTest, KeylessPointsAreToldApart) {
 TEST_F(DisruptionDialogTest, DurationKindsGiveTheirSchedules) {
     struct Case {
         int radio;
+        const char* minutes;
         bool showExpected;
         AccidentSchedule expected;  // start, intermediate, expected, end
         bool expectedCombo;
     } const cases[] = {
-        {IDC_ACC_TIME_FIXED, true, {kNow + 1, kNow + 1, kNow + 1 + 900, kNow + 1 + 900}, true},
-        {IDC_ACC_TIME_ENDLESS, false, {kNow + 1, INT_MAX, INT_MAX, INT_MAX}, false},
+        {IDC_ACC_TIME_FIXED, "15", true, {kNow + 1, kNow + 1, kNow + 1 + 900, kNow + 1 + 900}, true},
+        // More minutes than the clock can count end never rather than before the start.
+        {IDC_ACC_TIME_FIXED, "40000000", true, {kNow + 1, kNow + 1, INT_MAX, INT_MAX}, true},
+        {IDC_ACC_TIME_FIXED, "99999999999", true, {kNow + 1, kNow + 1, INT_MAX, INT_MAX}, true},
+        {IDC_ACC_TIME_ENDLESS, "15", false, {kNow + 1, INT_MAX, INT_MAX, INT_MAX}, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.minutes);
         SCOPED_TRACE(c.radio);
         FreeAllAccidentLists();
         g_accidentStationCount = g_accidentStationCapacity = 0;
@@ -384,7 +399,7 @@ TEST_F(DisruptionDialogTest, DurationKindsGiveTheirSchedules) {
         AccidentDialog d(nullptr, 2, kNow + 1);
         RunModal(d, [&](plat::Dialog& dlg) {
             Kind(dlg, IDC_ACC_KIND_STATION);
-            dlg.SetDlgItemText(IDC_ACC_MINUTES, "15");
+            dlg.SetDlgItemText(IDC_ACC_MINUTES, c.minutes);
             dlg.ClickDlgButton(c.radio);
             showExpected = dlg.IsDlgButtonChecked(IDC_ACC_SHOW_EXPECTED) != 0;
             combo = dlg.IsDlgItemEnabled(IDC_ACC_EXPECTED_TEXT);

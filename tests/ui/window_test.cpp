@@ -403,9 +403,13 @@ TEST_F(WindowTest, CloseIsInterceptedAndWindowMayDeleteItselfInAHandler) {
     f->deleteSelfOnCommand = true;
     QMenuBar* bar = TopOf(*f)->findChild<QMenuBar*>();
     QPointer<QMenuBar> guard(bar);
-    bar->actions()[0]->menu()->findChild<QAction*>("40026")->trigger();
+    // Qt goes on with the chosen menu after the command returns: it must outlive the handler.
+    QPointer<QMenu> chosen(bar->actions()[0]->menu());
+    chosen->findChild<QAction*>("40026")->trigger();
+    EXPECT_FALSE(chosen.isNull());
     Application::ProcessEvents();
     EXPECT_TRUE(guard.isNull());
+    EXPECT_TRUE(chosen.isNull());
 }
 
 TEST_F(WindowTest, OwnedWindowsGoWithTheirOwner) {

@@ -1,5 +1,11 @@
 // The track panel on the shipped sample line, driven through its handlers at the positions its
 // hit tests give, and checked in the tables and the message list.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,6 +30,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/ui_private.h"
 #include "resources/command_ids.h"
 #include "resources/resources.h"
 #include "services/run_state.h"
@@ -679,6 +686,31 @@ TEST_F(TrackPanelWindowTest, SixteenPanelsAtMostEachWithItsWindowStateInTheSetti
     EXPECT_EQ(plat::GetPrivateProfileInt("DisplayWindow05", "PosBottom", -1, g_settingsIniFile), 420);
     vm.OpenDisplayWindow(5);
     EXPECT_EQ(Panel(5)->GetWindowRect().left, 210);
+}
+
+// Window > Close on a panel other than 0 deletes the panel from inside the command of its own
+// menu; Qt still finishes that choice on the menu afterwards, so the menu must outlive it.
+TEST_F(TrackPanelWindowTest, ClosingAPanelFromItsOwnMenuKeepsTheMenuUntilTheEventLoop) {
+    ViewManager& vm = bench::HeadlessEnv::Get().vm;
+    ASSERT_NE(OpenTrackPanel(vm, 0), nullptr);
+    vm.NewDisplayWindow(0, 0, 0, 0, 0);
+    ASSERT_NE(Panel(1), nullptr);
+    QWidget* top = plat::WidgetOf(Panel(1));
+    ASSERT_NE(top, nullptr);
+    QMenuBar* bar = top->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QAction* close = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->menu() && !close) close = a->menu()->findChild<QAction*>(QString::number(ID_PANEL_CLOSE));
+    ASSERT_NE(close, nullptr);
+    QPointer<QWidget> chosen(qobject_cast<QWidget*>(close->parent()));
+    ASSERT_FALSE(chosen.isNull());
+    close->trigger();
+    EXPECT_EQ(vm.displayWindow(1), nullptr);
+    EXPECT_FALSE(chosen.isNull());
+    plat::Application::ProcessEvents();
+    EXPECT_TRUE(chosen.isNull());
+    EXPECT_NE(vm.displayWindow(0), nullptr);
 }
 
 TEST_F(TrackPanelWindowTest, ViewStateTravelsWithTheDiaFile) {

@@ -25,7 +25,17 @@ struct MenuImpl {
 
     ~MenuImpl() {
         subs.clear();
-        delete menu;
+        if (!menu) return;
+        if (HandlerScope::Active()) {
+            // A handler is running, perhaps for an item of this very menu (a window closed from
+            // its own menu): Qt still finishes that choice on the menu after the handler, so the
+            // menu goes once control is back in the event loop, its hooks cut as this side is gone.
+            QObject::disconnect(menu, &QMenu::aboutToShow, menu, nullptr);
+            for (QAction* a : menu->actions()) QObject::disconnect(a, &QAction::triggered, a, nullptr);
+            DeleteLater(menu);
+        } else {
+            delete menu;
+        }
     }
 
     Menu* SubOf(QAction* a) const {

@@ -604,6 +604,9 @@ Window::Window() : impl_(std::make_shared<WindowImpl>()) {
 Window::~Window() {
     impl_->owner = nullptr;
     impl_->Destroy();
+    // The menu goes with the window, now: a handler still running for it (the window deleted
+    // from its own menu command) keeps the Qt menu until control is back in the event loop.
+    impl_->menu.reset();
     MainWindowGone(this);
 }
 

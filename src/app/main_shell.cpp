@@ -75,6 +75,18 @@ constexpr int kWindowCommands[kNamedWindowCount] = {
     ID_WINDOW_MESSAGE,         ID_WINDOW_TRAIN_INFO,      0,
 };
 
+// The kind a named window takes the busy lock with for its own dialogs; 0 for those that take none.
+WindowKind NamedWindowLockKind(int window) {
+    switch (window) {
+        case kWinDiagram: return kKindDiagramWindow;
+        case kWinTimetable: return kKindTimetableWindow;
+        case kWinPassengerEdit: return kKindPassengerEditWindow;
+        case kWinPassengerGraph: return kKindPassengerGraphWindow;
+        case kWinDiaEdit: return kKindDiaEditWindow;
+        default: return kKindNone;
+    }
+}
+
 // The commands of menu 101 that later parts of the program carry out. Until then each says so.
 
 constexpr int kDrawingThresholds[4] = {9, 99, 999, 0};
@@ -758,6 +770,13 @@ void MainShell::ToggleNamedWindow(int window, int command) {
         return;
     }
     if (named_[window]) {
+        // A window whose own dialog or job is up is still inside its command handler, which goes
+        // on with the window afterwards: it is not deleted under it. The lock says who is busy.
+        const bool ownWork = g_busyLock && g_busyLock->IsBusy() && g_busyLock->owner() == NamedWindowLockKind(window);
+        if (ownWork || WindowHasModal(named_[window]->WindowHandle())) {
+            if (g_busyLock) g_busyLock->CheckNotBusy(FrameHandle());
+            return;
+        }
         CloseNamedWindow(window);
         return;
     }

@@ -159,6 +159,8 @@ protected:
     // Re-renders the back buffer (grey) and invalidates the client area.
     virtual void FrameRepaint() {}
     virtual bool ShiftKeyDown() { return false; }
+    // True while a modal dialog or box owned by the window runs.
+    virtual bool WindowHasModal(void* /*window*/) { return false; }
     // The data-folder dialog (IDOK after a choice left in g_newDataFolder) and the start-up mode
     // dialog preset with a mode (IDOK with the chosen mode).
     virtual int RunDataFolderDialog() = 0;

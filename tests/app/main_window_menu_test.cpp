@@ -285,3 +285,59 @@ TEST_F(MainWindowMenuTest, EveryCommandOfTheChildWindowMenusRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+// A window's own dialog runs inside its command handler; the main window stays usable meanwhile.
+// Its Window-menu item must not close (and delete) the window under that handler: the close is
+// refused with the busy text of the window, and works once the dialog is over.
+TEST_F(MainWindowMenuTest, TheWindowMenuDoesNotCloseAWindowWhileItsOwnDialogIsUp) {
+    window_->OnCommand(ID_WINDOW_TIMETABLE, 0);
+    window_->OnCommand(ID_WINDOW_PASSENGER_EDIT, 0);
+    ViewManager& vm = *g_viewManager;
+    struct Case {
+        int windowCommand, dialogCommand;
+        std::function<ViewWindow*()> window;
+        const char* busyText;
+    };
+    const std::vector<Case> cases = {
+        {ID_WINDOW_DIAGRAM, ID_DIAGRAM_LINE_COLOR, [&] { return vm.diagramWindow(); },
+         "ダイヤグラムウインドウが作業中です。\n"},
+        {ID_WINDOW_TIMETABLE, ID_TIMETABLE_LINE_COLOR, [&] { return vm.timetableWindow(); }, "時刻表ウインドウが作業中です。\n"},
+        {ID_WINDOW_TIMETABLE, ID_TIMETABLE_DISPLAY_PAGE_SETTING, [&] { return vm.timetableWindow(); },
+         "時刻表ウインドウが作業中です。\n"},
+        // Its station-pair dialog takes no lock: the close is refused without a word.
+        {ID_WINDOW_PASSENGER_EDIT, ID_PEDIT_SELECT_STATIONS, [&] { return vm.passengerEditWindow(); }, nullptr},
+    };
+    for (const Case& k : cases) {
+        ViewWindow* view = k.window();
+        ASSERT_NE(nullptr, view) << k.dialogCommand;
+        boxes_->Clear();
+        int dialogs = 0;
+        plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+            if (dialogs++ == 0) window_->OnCommand(static_cast<unsigned>(k.windowCommand), 0);
+            d.EndDialog(plat::IDOK);
+        });
+        static_cast<plat::Window*>(view->WindowHandle())->OnCommand(static_cast<unsigned>(k.dialogCommand), 0);
+        plat::Dialog::SetModalHook(nullptr);
+        plat::Application::ProcessEvents();
+        EXPECT_EQ(1, dialogs) << k.dialogCommand;
+        ASSERT_EQ(view, k.window()) << k.dialogCommand;
+        if (k.busyText) {
+            ASSERT_EQ(1u, boxes_->shown().size()) << k.dialogCommand;
+            EXPECT_EQ(k.busyText, boxes_->shown()[0].text);
+            EXPECT_EQ("操作エラー", boxes_->shown()[0].caption);
+        } else {
+            EXPECT_TRUE(boxes_->shown().empty()) << k.dialogCommand;
+        }
+        EXPECT_FALSE(g_busyLock->IsBusy());
+    }
+    window_->OnCommand(ID_WINDOW_DIAGRAM, 0);
+    EXPECT_EQ(nullptr, vm.diagramWindow());
+    window_->OnCommand(ID_WINDOW_DIAGRAM, 0);
+    EXPECT_NE(nullptr, vm.diagramWindow());
+}
+
+}  // namespace

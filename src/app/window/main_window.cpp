@@ -284,6 +284,12 @@ void MainWindow::FrameRepaint() {
 
 bool MainWindow::ShiftKeyDown() { return (plat::GetKeyState(plat::VK_SHIFT) & 0x8000) != 0; }
 
+// A window that owns a running modal dialog or box is disabled by it.
+bool MainWindow::WindowHasModal(void* window) {
+    const auto* w = static_cast<plat::Window*>(window);
+    return w && w->IsWindow() && !w->IsWindowEnabled();
+}
+
 int MainWindow::RunDataFolderDialog() {
     DataFolderDialog dialog(this);
     return dialog.DoModal();

@@ -45,6 +45,7 @@ protected:
     void FrameDestroy() override;
     void FrameRepaint() override;
     bool ShiftKeyDown() override;
+    bool WindowHasModal(void* window) override;
     int RunDataFolderDialog() override;
     int RunStartupModeDialog(int preset, int* chosen) override;
     void LoadImages() override;

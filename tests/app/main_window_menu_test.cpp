@@ -341,3 +341,41 @@ TEST_F(MainWindowMenuTest, TheWindowMenuDoesNotCloseAWindowWhileItsOwnDialogIsUp
 }
 
 }  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+// The dia edit window's settings dialog is up for a dia; the diagram window is still usable and
+// its ダイヤ削除 would clear that dia (and close the dia edit window) under the dialog. The busy
+// lock refuses it, naming the dia edit window.
+TEST_F(MainWindowMenuTest, TheDiagramCannotDeleteADiaWhileTheDiaEditWindowsDialogIsUp) {
+    ViewManager& vm = *g_viewManager;
+    int dia = 0;
+    for (int d = 1; d <= g_diagramCount && !dia; ++d)
+        if (IsDiagramIndex(d) && g_diagrams[d].events && g_diagrams[d].direction != 0) dia = d;
+    ASSERT_NE(0, dia);
+    window_->OnPrivateMessage(kMsgOpenDiaEditRequest);
+    ASSERT_NE(nullptr, vm.diaEditWindow());
+    vm.diaEditWindow()->ShowDia(dia);
+    DiagramWindowBase* diagram = vm.diagramWindow();
+    ASSERT_NE(nullptr, diagram);
+    diagram->SelectDia(dia);
+    boxes_->Clear();
+    int dialogs = 0;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        if (dialogs++ == 0) static_cast<plat::Window*>(diagram->WindowHandle())->OnCommand(ID_DIAGRAM_CLEAR_DIA, 0);
+        d.EndDialog(plat::IDOK);
+    });
+    static_cast<plat::Window*>(vm.diaEditWindow()->WindowHandle())->OnCommand(ID_DIAEDIT_INFO, 0);
+    plat::Dialog::SetModalHook(nullptr);
+    plat::Application::ProcessEvents();
+    EXPECT_EQ(1, dialogs);
+    EXPECT_NE(nullptr, g_diagrams[dia].events);
+    EXPECT_NE(nullptr, vm.diaEditWindow());
+    ASSERT_EQ(1u, boxes_->shown().size());
+    EXPECT_EQ("ダイヤ編集ウインドウが作業中です。\n", boxes_->shown()[0].text);
+    EXPECT_FALSE(g_busyLock->IsBusy());
+}
+
+}  // namespace

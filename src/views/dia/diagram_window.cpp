@@ -543,6 +543,8 @@ bool DiaGramWindow::OnCommand(unsigned id, int) {
             if (DiaEdit()) DiaEdit()->Redraw();
             break;
         case ID_DIAGRAM_CLEAR_DIA: {
+            // Not under another window's dialog: the dia edit window may be editing this dia.
+            if (g_busyLock && !g_busyLock->CheckNotBusy(WindowHandle())) return true;
             const int d = view_.selectedDia;
             SelectDiaChecked(0);
             SendToMain(kMsgCloseDiaEdit);

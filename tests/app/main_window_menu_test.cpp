@@ -379,3 +379,40 @@ TEST_F(MainWindowMenuTest, TheDiagramCannotDeleteADiaWhileTheDiaEditWindowsDialo
 }
 
 }  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+// Esc in a track panel closes the dia edit window; while that window's dialog is up it is refused
+// with the busy text instead of deleting the window beneath the dialog.
+TEST_F(MainWindowMenuTest, EscInATrackPanelDoesNotCloseTheDiaEditWindowUnderItsDialog) {
+    ViewManager& vm = *g_viewManager;
+    int dia = 0;
+    for (int d = 1; d <= g_diagramCount && !dia; ++d)
+        if (IsDiagramIndex(d) && g_diagrams[d].events && g_diagrams[d].direction != 0) dia = d;
+    ASSERT_NE(0, dia);
+    window_->OnPrivateMessage(kMsgOpenDiaEditRequest);
+    ASSERT_NE(nullptr, vm.diaEditWindow());
+    vm.diaEditWindow()->ShowDia(dia);
+    ASSERT_NE(nullptr, vm.displayWindow(0));
+    auto* panel = static_cast<plat::Window*>(vm.displayWindow(0)->WindowHandle());
+    boxes_->Clear();
+    int dialogs = 0;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        if (dialogs++ == 0) panel->OnKeyDown(plat::VK_ESCAPE, 1, 0);
+        d.EndDialog(plat::IDCANCEL);
+    });
+    static_cast<plat::Window*>(vm.diaEditWindow()->WindowHandle())->OnCommand(ID_DIAEDIT_INFO, 0);
+    plat::Dialog::SetModalHook(nullptr);
+    plat::Application::ProcessEvents();
+    EXPECT_EQ(1, dialogs);
+    EXPECT_NE(nullptr, vm.diaEditWindow());
+    ASSERT_EQ(1u, boxes_->shown().size());
+    EXPECT_EQ("ダイヤ編集ウインドウが作業中です。\n", boxes_->shown()[0].text);
+    // With the dialog over, the same key closes it.
+    panel->OnKeyDown(plat::VK_ESCAPE, 1, 0);
+    EXPECT_EQ(nullptr, vm.diaEditWindow());
+}
+
+}  // namespace

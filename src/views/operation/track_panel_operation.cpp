@@ -361,6 +361,8 @@ void DisplayView::OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) {
                     selectedLever_ = 0;
                     RequestRedrawAll();
                 }
+            } else if (g_busyLock && !g_busyLock->CheckNotBusy(Handle())) {
+                // The dia edit window is not closed under a dialog that is still at work.
             } else if (!g_simStarted) {
                 SendWindowMessage(manager_ ? manager_->owner() : nullptr, plat::WM_USER + 0x113);
             } else {

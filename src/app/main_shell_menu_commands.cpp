@@ -189,6 +189,8 @@ bool MainShell::OnFileDiaMapCommand(int command) {
 }
 
 void MainShell::ImportWinDiaCommand() {
+    // The import replaces every table, as a load does: not under another window's dialog.
+    if (g_busyLock && !g_busyLock->CheckNotBusy(FrameHandle())) return;
     SteppingHold stepping;
     g_timerEnabled = 0;
     char folder[kFolderPathSize] = "";

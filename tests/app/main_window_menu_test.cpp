@@ -416,3 +416,47 @@ TEST_F(MainWindowMenuTest, EscInATrackPanelDoesNotCloseTheDiaEditWindowUnderItsD
 }
 
 }  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+// The WinDIA import replaces every table, as a load does; under the diagram window's dialog it
+// is refused like File > Open, and goes on once the dialog is over.
+TEST_F(MainWindowMenuTest, TheWinDiaImportIsRefusedWhileAnotherWindowsDialogIsUp) {
+    const std::string file = Internal(documents_ / "line.dia");
+    WriteFile(Os(file), "[WinDIA]\nテスト線\n\n[駅]\np,東京\np,品川\n\n[下り]\n0,101M,,5,1000,1045\n\n");
+    const int rails = g_railCount;
+    ViewManager& vm = *g_viewManager;
+    ASSERT_NE(nullptr, vm.diagramWindow());
+    auto* diagram = static_cast<plat::Window*>(vm.diagramWindow()->WindowHandle());
+    boxes_->Clear();
+    boxes_->SetDefaultAnswer(plat::IDNO);
+    int asked = 0;
+    plat::FileDialog::SetTestResponder([&](plat::FileDialog& d) {
+        ++asked;
+        d.SetResult(file);
+        return plat::IDOK;
+    });
+    int dialogs = 0;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        if (dialogs++ == 0) window_->OnCommand(ID_FILE_IMPORT_WINDIA, 0);
+        d.EndDialog(plat::IDCANCEL);
+    });
+    diagram->OnCommand(ID_DIAGRAM_LINE_COLOR, 0);
+    plat::Dialog::SetModalHook(nullptr);
+    plat::Application::ProcessEvents();
+    EXPECT_EQ(1, dialogs);
+    EXPECT_EQ(0, asked);
+    EXPECT_EQ(rails, g_railCount);
+    EXPECT_EQ(0, g_wdiaMode);
+    ASSERT_EQ(1u, boxes_->shown().size());
+    EXPECT_EQ("ダイヤグラムウインドウが作業中です。\n", boxes_->shown()[0].text);
+
+    window_->OnCommand(ID_FILE_IMPORT_WINDIA, 0);
+    EXPECT_EQ(1, asked);
+    EXPECT_EQ(1, g_wdiaMode);
+    EXPECT_EQ(4, g_railCount);
+}
+
+}  // namespace

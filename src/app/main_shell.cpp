@@ -480,6 +480,8 @@ bool MainShell::OnMainCommand(int command) {
             viewManager_->StartFastSimulation(handle);
             return true;
         case ID_SIMULATION_INITIALIZE_STATE:
+            // The reset replaces the running tables: not beneath another window's dialog.
+            if (g_busyLock && !g_busyLock->CheckNotBusy(handle)) return true;
             viewManager_->ResetToInitialState(handle);
             return true;
         case ID_FILE_QUIT:

@@ -254,6 +254,8 @@ void MainShell::WriteRunningDataAs() {
 }
 
 void MainShell::Rollback() {
+    // The rollback replaces the running tables: not beneath another window's dialog.
+    if (g_busyLock && !g_busyLock->CheckNotBusy(FrameHandle())) return;
     g_fastSimTarget = 0;
     int answer = 0;
     {

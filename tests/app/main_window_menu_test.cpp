@@ -460,3 +460,37 @@ TEST_F(MainWindowMenuTest, TheWinDiaImportIsRefusedWhileAnotherWindowsDialogIsUp
 }
 
 }  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+// Initialize State and Rollback replace the running tables; beneath the diagram window's dialog
+// they are refused with its busy text: the run goes on untouched and no rollback dialog opens.
+TEST_F(MainWindowMenuTest, ResetAndRollbackAreRefusedWhileAnotherWindowsDialogIsUp) {
+    ASSERT_TRUE(window_->OnCommand(ID_SIMULATION_START, 0));
+    ASSERT_EQ(1, g_simStarted);
+    for (int command : {ID_SIMULATION_INITIALIZE_STATE, ID_SIMULATION_ROLLBACK}) {
+        ViewManager& vm = *g_viewManager;
+        ASSERT_NE(nullptr, vm.diagramWindow());
+        auto* diagram = static_cast<plat::Window*>(vm.diagramWindow()->WindowHandle());
+        boxes_->Clear();
+        int dialogs = 0;
+        plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+            if (dialogs++ == 0) window_->OnCommand(static_cast<unsigned>(command), 0);
+            d.EndDialog(plat::IDCANCEL);
+        });
+        diagram->OnCommand(ID_DIAGRAM_LINE_COLOR, 0);
+        plat::Dialog::SetModalHook(nullptr);
+        plat::Application::ProcessEvents();
+        EXPECT_EQ(1, dialogs) << command;
+        EXPECT_EQ(1, g_simStarted) << command;
+        EXPECT_EQ(1, g_simRunning) << command;
+        ASSERT_EQ(1u, boxes_->shown().size()) << command;
+        EXPECT_EQ("ダイヤグラムウインドウが作業中です。\n", boxes_->shown()[0].text);
+    }
+    window_->OnCommand(ID_SIMULATION_INITIALIZE_STATE, 0);
+    EXPECT_EQ(0, g_simStarted);
+}
+
+}  // namespace

@@ -117,6 +117,8 @@ void NotAvailable(void* window) {
 }
 
 void RunRollbackDialog(ViewManager& vm, void* window) {
+    // A rollback replaces the running tables: not beneath another window's dialog.
+    if (g_busyLock && !g_busyLock->CheckNotBusy(window)) return;
     if (!g_keyCommandHooks.rollbackDialog) {
         NotAvailable(window);
         return;

@@ -211,6 +211,27 @@ TEST_F(MainWindowMenuTest, TypedStackOpensTheRollbackDialog) {
     EXPECT_EQ(1, g_simActive);
     EXPECT_FALSE(g_busyLock->IsBusy());
     EXPECT_STREQ("/STACK", g_commandBuffer);
+
+    // Beneath the diagram window's dialog the typed rollback is refused with its busy text.
+    ASSERT_NE(nullptr, g_viewManager->diagramWindow());
+    auto* diagram = static_cast<plat::Window*>(g_viewManager->diagramWindow()->WindowHandle());
+    g_commandBuffer[0] = '\0';
+    shown = 0;
+    int dialogs = 0;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        if (dynamic_cast<RollbackDialog*>(&d)) ++shown;
+        if (dialogs++ == 0)
+            for (unsigned key : {0xBFu, unsigned('S'), unsigned('T'), unsigned('A'), unsigned('C'), unsigned('K')})
+                window_->OnKeyDown(key, 1, 0);
+        d.EndDialog(plat::IDCANCEL);
+    });
+    diagram->OnCommand(ID_DIAGRAM_LINE_COLOR, 0);
+    plat::Dialog::SetModalHook(nullptr);
+    EXPECT_EQ(0, shown);
+    EXPECT_EQ(1, dialogs);
+    ASSERT_EQ(1u, boxes_->shown().size());
+    EXPECT_EQ("ダイヤグラムウインドウが作業中です。\n", boxes_->shown()[0].text);
+    EXPECT_FALSE(g_busyLock->IsBusy());
 }
 
 // Every command of the main menu does its own work in the real window: none falls through to

@@ -279,6 +279,12 @@ void MainShell::SetSimTimer(int interval) {
 
 void MainShell::OnSimTimer(unsigned id) {
     if (freed_ || FreeIfRequested()) return;
+    if (quitPending_) {
+        if (FrameModalRunning() || (g_busyLock && g_busyLock->IsBusy())) return;  // the next firing
+        quitPending_ = false;
+        FinishClose();
+        return;
+    }
     if (!g_timerEnabled) return;
     if (static_cast<int>(id) != g_timerId) {
         SetSimTimer(g_timerInterval);
@@ -962,6 +968,19 @@ void MainShell::OnClose() {
     }
     FrameKillTimer(static_cast<unsigned>(g_timerId));
     g_timerEnabled = 0;
+    if (FrameModalRunning() || (g_busyLock && g_busyLock->IsBusy())) {
+        // A window's dialog or job is still on the stack, and its handler goes on with the window
+        // afterwards: the dialogs end as cancelled, and the program closes once they have returned
+        // (the next firing, armed at once). closing_ stays set meanwhile.
+        quitPending_ = true;
+        FrameEndModals();
+        FrameSetTimer(static_cast<unsigned>(g_timerId), 1);
+        return;
+    }
+    FinishClose();
+}
+
+void MainShell::FinishClose() {
 
     // Without a data folder every write would land at the root ("\qvex.ini"): none then.
     const bool haveFolder = DataFolderPresent();

@@ -161,6 +161,9 @@ protected:
     virtual bool ShiftKeyDown() { return false; }
     // True while a modal dialog or box owned by the window runs.
     virtual bool WindowHasModal(void* /*window*/) { return false; }
+    // True while any modal dialog or box of the program runs; ends them all as cancelled.
+    virtual bool FrameModalRunning() { return false; }
+    virtual void FrameEndModals() {}
     // The data-folder dialog (IDOK after a choice left in g_newDataFolder) and the start-up mode
     // dialog preset with a mode (IDOK with the chosen mode).
     virtual int RunDataFolderDialog() = 0;
@@ -192,6 +195,8 @@ private:
     void ChangeDataFolder();
     // After message 0x50a: everything freed unless some window is still busy. False without one.
     bool FreeIfRequested();
+    // The quit after its questions: settings written, windows closed, everything freed.
+    void FinishClose();
     void ReadBackupOnStart();
     bool DataFolderPresent() const;
     void ShowNotBuilt(int command);
@@ -241,6 +246,9 @@ private:
     bool freed_ = false;
     bool closing_ = false;  // OnClose is asking its questions
     bool freeRequested_ = false;  // message 0x50a: the program ends once the sender has returned
+    // A quit confirmed while a window's dialog or job was still at work: the program closes once
+    // it has returned.
+    bool quitPending_ = false;
     CommandLine commandLine_;
     std::string commandLineText_;
 

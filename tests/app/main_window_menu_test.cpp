@@ -367,6 +367,35 @@ namespace {
 
 using namespace shelltest;
 
+// The main window is closed while the diagram window's line colour dialog is up, and the forced
+// quit confirmed: the diagram window's handler is still on the stack and goes on with its window
+// once the dialog returns. The dialog ends as cancelled, and the program closes after it.
+TEST_F(MainWindowMenuTest, AForcedQuitEndsTheDialogOfAnotherWindowAndClosesAfterIt) {
+    ViewManager& vm = *g_viewManager;
+    DiagramWindowBase* diagram = vm.diagramWindow();
+    ASSERT_NE(nullptr, diagram);
+    g_dataModified = 0;
+    boxes_->Clear();
+    boxes_->SetDefaultAnswer(plat::IDYES);
+    int dialogs = 0;
+    bool keptUnder = false;
+    plat::Dialog::SetModalHook([&](plat::Dialog&) {
+        // No EndDialog here: the quit must end the dialog itself.
+        if (dialogs++ == 0) window_->SendMessage(plat::WM_CLOSE);
+        keptUnder = g_viewManager != nullptr && vm.diagramWindow() == diagram;
+    });
+    static_cast<plat::Window*>(diagram->WindowHandle())->OnCommand(ID_DIAGRAM_LINE_COLOR, 0);
+    plat::Dialog::SetModalHook(nullptr);
+    EXPECT_EQ(1, dialogs);
+    EXPECT_TRUE(keptUnder);
+    ASSERT_EQ(2u, boxes_->shown().size());
+    EXPECT_EQ("ダイヤグラムウインドウが作業中です。\n", boxes_->shown()[0].text);
+    EXPECT_EQ("操作確認", boxes_->shown()[1].caption);  // the forced quit, answered Yes
+    EXPECT_NE(nullptr, g_viewManager);  // the handler has returned; the close comes next
+    window_->OnTimer(kSimTimerId);
+    EXPECT_EQ(nullptr, g_viewManager);
+}
+
 // The dia edit window's settings dialog is up for a dia; the diagram window is still usable and
 // its ダイヤ削除 would clear that dia (and close the dia edit window) under the dialog. The busy
 // lock refuses it, naming the dia edit window.

@@ -290,6 +290,9 @@ bool MainWindow::WindowHasModal(void* window) {
     return w && w->IsWindow() && !w->IsWindowEnabled();
 }
 
+bool MainWindow::FrameModalRunning() { return plat::Application::ModalRunning(); }
+void MainWindow::FrameEndModals() { plat::Application::EndModals(); }
+
 int MainWindow::RunDataFolderDialog() {
     DataFolderDialog dialog(this);
     return dialog.DoModal();

@@ -46,6 +46,8 @@ protected:
     void FrameRepaint() override;
     bool ShiftKeyDown() override;
     bool WindowHasModal(void* window) override;
+    bool FrameModalRunning() override;
+    void FrameEndModals() override;
     int RunDataFolderDialog() override;
     int RunStartupModeDialog(int preset, int* chosen) override;
     void LoadImages() override;

@@ -33,6 +33,12 @@ public:
     static void ProcessEvents();
     // Handles events for about ms milliseconds.
     static void ProcessEventsFor(int ms);
+
+    // Whether a modal dialog, message box or file dialog is running (its loop is on the stack).
+    static bool ModalRunning();
+    // Ends every running modal dialog and box as its Cancel would, innermost first; each returns
+    // once control is back in its loop (a forced quit).
+    static void EndModals();
 };
 
 // Starts the windowing system with default arguments when no Application exists yet (tests).

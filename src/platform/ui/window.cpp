@@ -25,7 +25,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/sys/message_box.h"
 #include "platform/ui/application.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/resource.h"
@@ -161,6 +163,25 @@ int RunOwnerModal(QDialog* dialog, QWidget* owner) {
     ModalStack().erase(std::remove(ModalStack().begin(), ModalStack().end(), QPointer<QWidget>()),
                        ModalStack().end());
     return guard ? guard->result() : 2;
+}
+
+bool Application::ModalRunning() {
+    for (const QPointer<QWidget>& w : ModalStack())
+        if (w) return true;
+    return false;
+}
+
+void Application::EndModals() {
+    const std::vector<QPointer<QWidget>> stack = ModalStack();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        auto* dialog = qobject_cast<QDialog*>(it->data());
+        if (!dialog) continue;
+        // A dialog of the layer is ended through its own record, so that DoModal gives Cancel.
+        auto* holder = dynamic_cast<ImplHolder*>(dialog);
+        auto* own = holder && holder->impl ? dynamic_cast<Dialog*>(holder->impl->owner) : nullptr;
+        if (own) own->EndDialog(IDCANCEL);
+        else dialog->done(QDialog::Rejected);
+    }
 }
 
 // ---- deferred deletion ----

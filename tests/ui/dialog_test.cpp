@@ -10,15 +10,19 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/ui/application.h"
+#include "platform/sys/message_box.h"
+#include "platform/ui/common_dialogs.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
@@ -442,3 +446,38 @@ TEST_F(DialogTest, ModelessDialogStaysUntilDestroyed) {
 }
 
 }  // namespace
+
+// A child window's own common dialog or box is modal to that window only: the main window can
+// close the window meanwhile (Window menu), which takes the Qt dialog with it. The dialog then
+// answers as cancelled, and nothing frees it twice.
+TEST_F(DialogTest, ACommonDialogGoesWithItsOwnerClosedWhileItIsUp) {
+    const std::vector<std::pair<const char*, std::function<bool(Window*)>>> cases = {
+        {"colour", [](Window* w) { COLORREF c = RGB(1, 2, 3); return ChooseColor(w, &c) || c != RGB(1, 2, 3); }},
+        {"font", [](Window* w) { FontChoice f; f.faceName = "MS Gothic"; f.pointSizeTenths = 90; return ChooseFont(w, &f); }},
+        {"folder", [](Window* w) { std::string f = "/tmp"; return BrowseForFolder(w, "folder", &f); }},
+        {"file", [](Window* w) { FileDialog d(true, "kqb", "", OFN_HIDEREADONLY, "*.kqb|*.kqb||", w); return d.DoModal() == IDOK; }},
+        {"box", [](Window* w) { return ShowMessageBoxQt(w, "x", "y", MB_YESNOCANCEL) != IDCANCEL; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        auto* owner = new FrameWindow;
+        ASSERT_TRUE(owner->Create("owner", WS_OVERLAPPEDWINDOW, Rect{0, 0, 200, 200}));
+        owner->ShowWindow(SW_SHOW);
+        Application::ProcessEvents();
+        QPointer<QWidget> top(WidgetOf(owner));
+        // The owner goes once its dialog is up, as from a command of the main window.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (owner && top && OwnerDisable::IsBlocked(top->window())) {
+                delete owner;
+                owner = nullptr;
+            }
+        });
+        closer.start(1);
+        EXPECT_FALSE(c.second(owner));
+        closer.stop();
+        EXPECT_EQ(owner, nullptr);
+        Application::ProcessEvents();
+        EXPECT_TRUE(top.isNull());
+    }
+}

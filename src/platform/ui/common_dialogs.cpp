@@ -112,21 +112,21 @@ int FileDialog::DoModal() {
         }
         if (!initialFolder_.empty()) folder = PathToQ(initialFolder_, true);
         if (folder.isEmpty()) folder = QDir::currentPath();
-        QFileDialog dlg(OwnerWidget(owner_), ToQ(title_), folder);
-        dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-        dlg.setAcceptMode(open_ ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-        dlg.setFileMode(open_ && (flags_ & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-        if (!open_ && !(flags_ & OFN_OVERWRITEPROMPT)) dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+        OwnedModal<QFileDialog> dlg(OwnerWidget(owner_), ToQ(title_), folder);
+        dlg->setOption(QFileDialog::DontUseNativeDialog, true);
+        dlg->setAcceptMode(open_ ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        dlg->setFileMode(open_ && (flags_ & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        if (!open_ && !(flags_ & OFN_OVERWRITEPROMPT)) dlg->setOption(QFileDialog::DontConfirmOverwrite, true);
         QStringList filters = NameFilters(filter_);
-        if (!filters.isEmpty()) dlg.setNameFilters(filters);
-        if (!defExt_.empty()) dlg.setDefaultSuffix(ToQ(defExt_));
-        if (!name.isEmpty()) dlg.selectFile(name);
+        if (!filters.isEmpty()) dlg->setNameFilters(filters);
+        if (!defExt_.empty()) dlg->setDefaultSuffix(ToQ(defExt_));
+        if (!name.isEmpty()) dlg->selectFile(name);
         result = IDCANCEL;
-        if (RunOwnerModal(&dlg, OwnerWidget(owner_)) == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
+        if (RunOwnerModal(dlg.get(), OwnerWidget(owner_)) == QDialog::Accepted && !dlg->selectedFiles().isEmpty()) {
             std::string chosen;
-            if (PathFromQ(dlg.selectedFiles().first(), &chosen)) {
+            if (PathFromQ(dlg->selectedFiles().first(), &chosen)) {
                 path_ = chosen;
-                filterIndex_ = static_cast<int>(filters.indexOf(dlg.selectedNameFilter())) + 1;
+                filterIndex_ = static_cast<int>(filters.indexOf(dlg->selectedNameFilter())) + 1;
                 if (filterIndex_ < 1) filterIndex_ = 1;
                 result = IDOK;
             } else {
@@ -152,13 +152,13 @@ bool BrowseForFolder(Window* owner, const std::string& title, std::string* folde
     EnsureApplication();
     if (FolderResponder()) return FolderResponder()(title, folder);
     QString start = folder && !folder->empty() ? PathToQ(*folder, true) : QDir::homePath();
-    QFileDialog dlg(OwnerWidget(owner), ToQ(title), start);
-    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-    dlg.setFileMode(QFileDialog::Directory);
-    dlg.setOption(QFileDialog::ShowDirsOnly, true);
-    if (RunOwnerModal(&dlg, OwnerWidget(owner)) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+    OwnedModal<QFileDialog> dlg(OwnerWidget(owner), ToQ(title), start);
+    dlg->setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg->setFileMode(QFileDialog::Directory);
+    dlg->setOption(QFileDialog::ShowDirsOnly, true);
+    if (RunOwnerModal(dlg.get(), OwnerWidget(owner)) != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return false;
     std::string chosen;
-    if (!PathFromQ(dlg.selectedFiles().first(), &chosen)) {
+    if (!PathFromQ(dlg->selectedFiles().first(), &chosen)) {
         RefuseName();
         return false;
     }
@@ -174,10 +174,10 @@ void SetColorDialogResponder(std::function<bool(COLORREF*)> responder) { ColorRe
 bool ChooseColor(Window* owner, COLORREF* colour) {
     EnsureApplication();
     if (ColorResponder()) return ColorResponder()(colour);
-    QColorDialog dlg(colour ? ToQColor(*colour) : QColor(Qt::white), OwnerWidget(owner));
-    dlg.setOption(QColorDialog::DontUseNativeDialog, true);
-    if (RunOwnerModal(&dlg, OwnerWidget(owner)) != QDialog::Accepted) return false;
-    if (colour) *colour = FromQColor(dlg.selectedColor());
+    OwnedModal<QColorDialog> dlg(colour ? ToQColor(*colour) : QColor(Qt::white), OwnerWidget(owner));
+    dlg->setOption(QColorDialog::DontUseNativeDialog, true);
+    if (RunOwnerModal(dlg.get(), OwnerWidget(owner)) != QDialog::Accepted) return false;
+    if (colour) *colour = FromQColor(dlg->selectedColor());
     return true;
 }
 
@@ -206,27 +206,27 @@ bool ChooseFont(Window* owner, FontChoice* font) {
     if (FontResponder()) return FontResponder()(font);
     bool english = GetThreadLanguage() == LANG_ID_ENGLISH;
     QString family = QString::fromUtf8(MapFaceName(font->faceName, true).c_str());
-    QDialog dlg(OwnerWidget(owner));
-    dlg.setObjectName("fontdialog");
-    dlg.setWindowTitle(english ? "Font" : QString::fromUtf8(u8"フォント"));
-    auto* grid = new QGridLayout(&dlg);
-    auto* families = new QComboBox(&dlg);
+    OwnedModal<QDialog> dlg(OwnerWidget(owner));
+    dlg->setObjectName("fontdialog");
+    dlg->setWindowTitle(english ? "Font" : QString::fromUtf8(u8"フォント"));
+    auto* grid = new QGridLayout(dlg.get());
+    auto* families = new QComboBox(dlg.get());
     families->setObjectName("family");
     families->addItems(FixedFamilies());
     int at = families->findText(family, Qt::MatchFixedString);
     families->setCurrentIndex(at >= 0 ? at : 0);
-    auto* size = new QComboBox(&dlg);
+    auto* size = new QComboBox(dlg.get());
     size->setObjectName("size");
     size->setEditable(true);
     for (int s : {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72}) size->addItem(QString::number(s));
     size->setEditText(QString::number(font->pointSizeTenths / 10.0));
-    auto* bold = new QCheckBox(english ? "&Bold" : QString::fromUtf8(u8"太字(&B)"), &dlg);
+    auto* bold = new QCheckBox(english ? "&Bold" : QString::fromUtf8(u8"太字(&B)"), dlg.get());
     bold->setObjectName("bold");
     bold->setChecked(font->weight >= 600);
-    auto* italic = new QCheckBox(english ? "&Italic" : QString::fromUtf8(u8"斜体(&I)"), &dlg);
+    auto* italic = new QCheckBox(english ? "&Italic" : QString::fromUtf8(u8"斜体(&I)"), dlg.get());
     italic->setObjectName("italic");
     italic->setChecked(font->italic);
-    auto* sample = new QLabel(QString::fromUtf8(u8"AaBbＡａあア亜"), &dlg);
+    auto* sample = new QLabel(QString::fromUtf8(u8"AaBbＡａあア亜"), dlg.get());
     sample->setMinimumSize(220, 50);
     sample->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     auto update = [&]() {
@@ -236,24 +236,24 @@ bool ChooseFont(Window* owner, FontChoice* font) {
         f.setItalic(italic->isChecked());
         sample->setFont(f);
     };
-    QObject::connect(families, &QComboBox::currentTextChanged, &dlg, update);
-    QObject::connect(size, &QComboBox::currentTextChanged, &dlg, update);
-    QObject::connect(bold, &QCheckBox::toggled, &dlg, update);
-    QObject::connect(italic, &QCheckBox::toggled, &dlg, update);
+    QObject::connect(families, &QComboBox::currentTextChanged, dlg.get(), update);
+    QObject::connect(size, &QComboBox::currentTextChanged, dlg.get(), update);
+    QObject::connect(bold, &QCheckBox::toggled, dlg.get(), update);
+    QObject::connect(italic, &QCheckBox::toggled, dlg.get(), update);
     update();
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg.get());
     if (!english) buttons->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8(u8"キャンセル"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    grid->addWidget(new QLabel(english ? "Font:" : QString::fromUtf8(u8"フォント名:"), &dlg), 0, 0);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dlg.get(), &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dlg.get(), &QDialog::reject);
+    grid->addWidget(new QLabel(english ? "Font:" : QString::fromUtf8(u8"フォント名:"), dlg.get()), 0, 0);
     grid->addWidget(families, 0, 1);
-    grid->addWidget(new QLabel(english ? "Size:" : QString::fromUtf8(u8"サイズ:"), &dlg), 1, 0);
+    grid->addWidget(new QLabel(english ? "Size:" : QString::fromUtf8(u8"サイズ:"), dlg.get()), 1, 0);
     grid->addWidget(size, 1, 1);
     grid->addWidget(bold, 2, 1);
     grid->addWidget(italic, 3, 1);
     grid->addWidget(sample, 4, 0, 1, 2);
     grid->addWidget(buttons, 5, 0, 1, 2);
-    if (RunOwnerModal(&dlg, OwnerWidget(owner)) != QDialog::Accepted) return false;
+    if (RunOwnerModal(dlg.get(), OwnerWidget(owner)) != QDialog::Accepted) return false;
     // A face of the original platform that maps to the chosen family keeps its own name.
     QString chosen = families->currentText();
     if (!chosen.isEmpty() && chosen.compare(family, Qt::CaseInsensitive) != 0) font->faceName = FromQ(chosen);

@@ -48,9 +48,9 @@ int ShowMessageBoxQt(void* owner, const char* text, const char* caption, unsigne
         case MB_ICONASTERISK: icon = QMessageBox::Information; break;
         default: break;
     }
-    QMessageBox box(icon, ToQ(caption ? caption : ""), ToQ(text ? text : ""), QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setObjectName("messagebox");
+    OwnedModal<QMessageBox> box(icon, ToQ(caption ? caption : ""), ToQ(text ? text : ""), QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setObjectName("messagebox");
     bool english = GetThreadLanguage() == LANG_ID_ENGLISH;
     std::vector<std::pair<QAbstractButton*, int>> buttons;
     std::vector<int> ids = MessageBoxButtons(type);
@@ -59,20 +59,21 @@ int ShowMessageBoxQt(void* owner, const char* text, const char* caption, unsigne
         QMessageBox::ButtonRole role = QMessageBox::ActionRole;
         if (id == IDOK || id == IDYES || id == IDRETRY) role = QMessageBox::AcceptRole;
         if (id == IDCANCEL || id == IDNO || id == IDABORT) role = QMessageBox::RejectRole;
-        QPushButton* b = box.addButton(ToQ(ButtonText(id, english)), role);
+        QPushButton* b = box->addButton(ToQ(ButtonText(id, english)), role);
         b->setObjectName(QString::number(id));
         buttons.push_back({b, id});
-        if (id == defaultId) box.setDefaultButton(b);
+        if (id == defaultId) box->setDefaultButton(b);
     }
     // Esc and the close box mean Cancel, or OK when OK is the only button.
     int escapeId = 0;
     for (auto& b : buttons)
         if (b.second == IDCANCEL || (ids.size() == 1 && b.second == IDOK)) {
-            box.setEscapeButton(b.first);
+            box->setEscapeButton(b.first);
             escapeId = b.second;
         }
-    RunOwnerModal(&box, parent);
-    QAbstractButton* clicked = box.clickedButton();
+    RunOwnerModal(box.get(), parent);
+    // A box that went with its owner answers as if closed.
+    QAbstractButton* clicked = box.get() ? box->clickedButton() : nullptr;
     for (auto& b : buttons)
         if (b.first == clicked) return b.second;
     return escapeId ? escapeId : defaultId;

@@ -130,15 +130,15 @@ int PrintDialog::DoModal() {
     QWidget* parent = TopWidgetOf(owner_ ? owner_ : Application::GetMainWindow());
     QPrinter& p = setup_.Data()->printer;
     if (setupOnly_) {
-        QPageSetupDialog dlg(&p, parent);
-        return RunOwnerModal(&dlg, parent) == QDialog::Accepted ? IDOK : IDCANCEL;
+        OwnedModal<QPageSetupDialog> dlg(&p, parent);
+        return RunOwnerModal(dlg.get(), parent) == QDialog::Accepted ? IDOK : IDCANCEL;
     }
-    QPrintDialog dlg(&p, parent);
+    OwnedModal<QPrintDialog> dlg(&p, parent);
     // No page range and no selection; printing to a file stays, it is how Linux prints to PDF.
-    dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-    return RunOwnerModal(&dlg, parent) == QDialog::Accepted ? IDOK : IDCANCEL;
+    dlg->setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dlg->setOption(QAbstractPrintDialog::PrintSelection, false);
+    dlg->setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    return RunOwnerModal(dlg.get(), parent) == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
 }  // namespace plat

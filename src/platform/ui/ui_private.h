@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/dc.h"
@@ -155,6 +156,25 @@ private:
 
 // Runs a Qt dialog owner-modally (see OwnerDisable) until it is hidden; returns its result.
 int RunOwnerModal(QDialog* dialog, QWidget* owner);
+
+// A Qt dialog run with RunOwnerModal is a child of its owner's top widget. A window closed while
+// its dialog is up (from the main window, the dialog being modal to its owner only) takes the
+// dialog with it, so the dialog lives on the heap and goes here only when it is still there;
+// get() is null once it went with its owner.
+template <class D>
+class OwnedModal {
+public:
+    template <class... Args>
+    explicit OwnedModal(Args&&... args) : dialog_(new D(std::forward<Args>(args)...)) {}
+    ~OwnedModal() { delete dialog_.data(); }
+    OwnedModal(const OwnedModal&) = delete;
+    OwnedModal& operator=(const OwnedModal&) = delete;
+    D* get() const { return dialog_.data(); }
+    D* operator->() const { return dialog_.data(); }
+
+private:
+    QPointer<D> dialog_;
+};
 
 // Releases a widget once control is back in the event loop (or in Application::ProcessEvents).
 void DeleteLater(QWidget* widget);

@@ -158,8 +158,10 @@ int RunOwnerModal(QDialog* dialog, QWidget* owner) {
     dialog->raise();
     dialog->activateWindow();
     if (dialog->isVisible()) loop.exec(QEventLoop::DialogExec);
-    ModalStack().erase(std::remove(ModalStack().begin(), ModalStack().end(), QPointer<QWidget>(dialog)),
-                       ModalStack().end());
+    // A dialog that went with its owner meanwhile is only a null entry now.
+    if (guard)
+        ModalStack().erase(std::remove(ModalStack().begin(), ModalStack().end(), QPointer<QWidget>(guard.data())),
+                           ModalStack().end());
     ModalStack().erase(std::remove(ModalStack().begin(), ModalStack().end(), QPointer<QWidget>()),
                        ModalStack().end());
     return guard ? guard->result() : 2;

@@ -154,6 +154,27 @@ TEST_F(PassengerEdit, TheWindowEditsTheCurveThatThePassengerSimulationReads) {
     EXPECT_TRUE(boxes.shown().empty());
 }
 
+// A double click on a strip button arrives as a press and then a double-click press; both are clicks.
+TEST_F(PassengerEdit, EachPressOfADoubleClickOnAStripButtonCounts) {
+    views::PassengerEditWindow w(nullptr, nullptr);
+    Place(w, 700, 420);
+    const int perHour = g_stations[1].passengerParam1;
+    const plat::Point plus{415, 40};  // "＋" of the per-hour figure
+    w.OnLButtonDown(0, plus);
+    w.OnLButtonDblClk(0, plus);
+    EXPECT_EQ(perHour + 20, g_stations[1].passengerParam1);
+    const plat::Point next{20, 40};  // 着駅
+    w.OnLButtonDown(0, next);
+    w.OnLButtonDblClk(0, next);
+    EXPECT_EQ(3, w.view().destination);  // 0 -> 2 (1 is the origin) -> 3
+    // On the graph the second press sets no other point.
+    const int H = w.ClientHeight();
+    w.OnLButtonDown(0, plat::Point{60, H - 120});
+    const std::size_t points = PairPoints(1, w.view().destination).size();
+    w.OnLButtonDblClk(0, plat::Point{60, H - 120});
+    EXPECT_EQ(points, PairPoints(1, w.view().destination).size());
+}
+
 TEST_F(PassengerEdit, ThePassengerSimulationDrawsItsArrivalsFromTheEditedCurve) {
     views::PassengerEditWindow w(nullptr, nullptr);
     Place(w, 700, 420);

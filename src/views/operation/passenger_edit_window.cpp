@@ -189,6 +189,13 @@ void PassengerEditWindow::OnLButtonDown(unsigned, plat::Point p) {
     Changed(true);
 }
 
+// The strip's buttons are push buttons: the second press of a double click is one more click, so
+// quick clicks on "＋" or "発駅" each count. On the graph a double click adds nothing to its first press.
+void PassengerEditWindow::OnLButtonDblClk(unsigned, plat::Point p) {
+    if (p.y >= kStripBottom) return;
+    if (const EditButton* b = EditButtonAt(p)) OnCommand(static_cast<unsigned>(b->id), plat::BN_CLICKED);
+}
+
 void PassengerEditWindow::OnRButtonDown(unsigned, plat::Point p) {
     if (p.y < kStripBottom) return;
     RepairPair(view_);

@@ -61,6 +61,7 @@ public:
     void OnClose() override;
     void OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) override;
     void OnLButtonDown(unsigned flags, plat::Point p) override;
+    void OnLButtonDblClk(unsigned flags, plat::Point p) override;
     void OnRButtonDown(unsigned flags, plat::Point p) override;
     bool OnCommand(unsigned id, int code) override;
 

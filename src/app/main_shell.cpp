@@ -280,7 +280,7 @@ void MainShell::SetSimTimer(int interval) {
 void MainShell::OnSimTimer(unsigned id) {
     if (freed_ || FreeIfRequested()) return;
     if (quitPending_) {
-        if (FrameModalRunning() || (g_busyLock && g_busyLock->IsBusy())) return;  // the next firing
+        if (WindowAtWork()) return;  // the next firing
         quitPending_ = false;
         FinishClose();
         return;
@@ -302,6 +302,8 @@ void MainShell::OnSimTimer(unsigned id) {
     if (freed_) return;
     if (period > 0) FrameSetTimer(static_cast<unsigned>(g_timerId), period);
 }
+
+bool MainShell::WindowAtWork() { return FrameModalRunning() || (g_busyLock && g_busyLock->IsBusy()); }
 
 bool MainShell::FreeIfRequested() {
     if (!freeRequested_) return false;
@@ -968,7 +970,7 @@ void MainShell::OnClose() {
     }
     FrameKillTimer(static_cast<unsigned>(g_timerId));
     g_timerEnabled = 0;
-    if (FrameModalRunning() || (g_busyLock && g_busyLock->IsBusy())) {
+    if (WindowAtWork()) {
         // A window's dialog or job is still on the stack, and its handler goes on with the window
         // afterwards: the dialogs end as cancelled, and the program closes once they have returned
         // (the next firing, armed at once). closing_ stays set meanwhile.

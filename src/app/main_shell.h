@@ -195,6 +195,8 @@ private:
     void ChangeDataFolder();
     // After message 0x50a: everything freed unless some window is still busy. False without one.
     bool FreeIfRequested();
+    // A dialog, box or job of some window is still on the stack.
+    bool WindowAtWork();
     // The quit after its questions: settings written, windows closed, everything freed.
     void FinishClose();
     void ReadBackupOnStart();

@@ -15,6 +15,7 @@
 #include "platform/text/cp932.h"
 #include "resources/resource_ids.h"
 #include "sim/disruption_generation.h"
+#include "sim/rail_access.h"
 
 namespace {
 
@@ -257,8 +258,8 @@ void AccidentDialog::OnOK() {
         schedule.intermediate = start_;
         // A duration beyond the last second there is ends never, as 無期限 does, instead of wrapping
         // round to an end long before the start.
-        const long long end = static_cast<long long>(start_) + static_cast<long long>(minutes) * 60;
-        schedule.expected = schedule.end = end > INT_MAX ? INT_MAX : end < INT_MIN ? INT_MIN : static_cast<int>(end);
+        schedule.expected = schedule.end =
+            simrail::ClampToInt(static_cast<std::int64_t>(start_) + static_cast<std::int64_t>(minutes) * 60);
     } else if (IsDlgButtonChecked(IDC_ACC_TIME_ENDLESS)) {
         schedule.intermediate = schedule.expected = schedule.end = INT_MAX;
     } else {

@@ -61,6 +61,17 @@ protected:
         boxes_.reset();
         LayerWindowMachine::TearDown();
     }
+    // Opens the dia edit window on the first dia in use; returns it (0 when none could be shown).
+    int OpenDiaEditOnFirstDia() {
+        int dia = 0;
+        for (int d = 1; d <= g_diagramCount && !dia; ++d)
+            if (IsDiagramIndex(d) && g_diagrams[d].events && g_diagrams[d].direction != 0) dia = d;
+        if (dia == 0) return 0;
+        window_->OnPrivateMessage(kMsgOpenDiaEditRequest);
+        if (!g_viewManager->diaEditWindow()) return 0;
+        g_viewManager->diaEditWindow()->ShowDia(dia);
+        return dia;
+    }
     // Runs a menu command whose dialog the function drives.
     void Command(int command, std::function<void(plat::Dialog&)> drive) {
         plat::Dialog::SetModalHook(std::move(drive));
@@ -401,13 +412,8 @@ TEST_F(MainWindowMenuTest, AForcedQuitEndsTheDialogOfAnotherWindowAndClosesAfter
 // lock refuses it, naming the dia edit window.
 TEST_F(MainWindowMenuTest, TheDiagramCannotDeleteADiaWhileTheDiaEditWindowsDialogIsUp) {
     ViewManager& vm = *g_viewManager;
-    int dia = 0;
-    for (int d = 1; d <= g_diagramCount && !dia; ++d)
-        if (IsDiagramIndex(d) && g_diagrams[d].events && g_diagrams[d].direction != 0) dia = d;
+    const int dia = OpenDiaEditOnFirstDia();
     ASSERT_NE(0, dia);
-    window_->OnPrivateMessage(kMsgOpenDiaEditRequest);
-    ASSERT_NE(nullptr, vm.diaEditWindow());
-    vm.diaEditWindow()->ShowDia(dia);
     DiagramWindowBase* diagram = vm.diagramWindow();
     ASSERT_NE(nullptr, diagram);
     diagram->SelectDia(dia);
@@ -438,13 +444,8 @@ using namespace shelltest;
 // with the busy text instead of deleting the window beneath the dialog.
 TEST_F(MainWindowMenuTest, EscInATrackPanelDoesNotCloseTheDiaEditWindowUnderItsDialog) {
     ViewManager& vm = *g_viewManager;
-    int dia = 0;
-    for (int d = 1; d <= g_diagramCount && !dia; ++d)
-        if (IsDiagramIndex(d) && g_diagrams[d].events && g_diagrams[d].direction != 0) dia = d;
+    const int dia = OpenDiaEditOnFirstDia();
     ASSERT_NE(0, dia);
-    window_->OnPrivateMessage(kMsgOpenDiaEditRequest);
-    ASSERT_NE(nullptr, vm.diaEditWindow());
-    vm.diaEditWindow()->ShowDia(dia);
     ASSERT_NE(nullptr, vm.displayWindow(0));
     auto* panel = static_cast<plat::Window*>(vm.displayWindow(0)->WindowHandle());
     boxes_->Clear();

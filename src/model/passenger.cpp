@@ -131,7 +131,11 @@ void SetPassengerDemand(int from, int to, int time, int count) {
         if (before >= 0) {
             InsertPassengerEntryAt(before, Passenger{from, to, time, count});
         } else {
-            AppendPassengerEntry(Passenger{from, to, 0, 0});
+            // A pair that has points already (its 28:00 point removed) keeps its start: a second
+            // 0:00 point after its last one would break the pair's time order.
+            bool known = false;
+            for (int i = 0; i < g_passengerDemandCount && !known; ++i) known = Matches(g_passengerDemands[i], from, to);
+            if (!known) AppendPassengerEntry(Passenger{from, to, 0, 0});
             AppendPassengerEntry(Passenger{from, to, time, count});
             AppendPassengerEntry(Passenger{from, to, kPassengerDayEnd, 0});
         }

@@ -76,6 +76,20 @@ TEST_F(PassengerDemand, SetDemandCreatesInsertsAndUpdates) {
     EXPECT_EQ(4, g_passengerDemandCount);
 }
 
+TEST_F(PassengerDemand, SetDemandAfterTheLastPointKeepsThePairInTimeOrder) {
+    // The 28:00 point removed, a point set after the last one: the pair gets it and a new end,
+    // not a second 0:00 point after 20:00.
+    SetPassengerDemand(1, 2, 8 * H, 100);
+    SetPassengerDemand(1, 2, 20 * H, 100);
+    RemovePassengerDemand(1, 2, 28 * H);
+    SetPassengerDemand(1, 2, 22 * H, 100);
+    EXPECT_EQ((std::vector<Point>{{1, 2, 0, 0}, {1, 2, 8 * H, 100}, {1, 2, 20 * H, 100}, {1, 2, 22 * H, 100},
+                                  {1, 2, 28 * H, 0}}),
+              Pair(1, 2));
+    // 0..8h rising to 100, 100 until 22h, falling to 0 at 28h: 400 + 1400 + 300
+    EXPECT_EQ(2100, PassengerDemandBetween(1, 2, 0));
+}
+
 TEST_F(PassengerDemand, ScaleTruncatesTowardZero) {
     Load({{1, 2, 0, 3}, {1, 2, H, -3}, {1, 2, 2 * H, 7}, {1, 3, 0, 3}});
     ScalePassengerDemand(1, 2, 0.5);

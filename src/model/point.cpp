@@ -493,9 +493,13 @@ void RemoveFrom(int d, int from) {
     });
 }
 
-// Index of events in d's list; the first entry when it is not one of them.
+// Index of events in d's list; the first entry when it is not one of them. At the End (a train
+// that has run its diagram) nothing is left.
 int StartIndex(int d, const DEvent* events) {
-    const int i = EventIndex(g_diagrams[d], events);
+    const Diagram& dg = g_diagrams[d];
+    const int end = EventsBeforeEnd(dg);
+    if (events && end < dg.eventCapacity && events == dg.events + end) return end;
+    const int i = EventIndex(dg, events);
     return i < 0 ? 0 : i;
 }
 

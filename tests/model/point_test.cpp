@@ -449,6 +449,17 @@ TEST_F(PointOrderTest, TrainsAndChainsAreAddedAndRemovedTogether) {
     g_diagrams[2].nextDiagram = 1;  // an operation in a circle still ends
     AddTrainToPointOrders(1);
     EXPECT_EQ(2u, Order().size());
+    RemoveChainFromPointOrders(1);
+    g_diagrams[2].nextDiagram = 0;
+
+    // A train that has run its last diagram stands at its End: its passages lie behind it.
+    g_trains[1].diagram = 2;
+    g_trains[1].event = &g_diagrams[2].events[3];
+    ASSERT_EQ(DEV_END, g_trains[1].event->kind);
+    AddTrainToPointOrders(1);
+    EXPECT_TRUE(Order().empty());
+    AddDiagramToPointOrders(2, g_trains[1].event);
+    EXPECT_TRUE(Order().empty());
 }
 
 TEST_F(PointOrderTest, MissingPassTimesComeFromTheLastStop) {

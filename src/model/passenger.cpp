@@ -132,10 +132,12 @@ void SetPassengerDemand(int from, int to, int time, int count) {
             InsertPassengerEntryAt(before, Passenger{from, to, time, count});
         } else {
             // A pair that has points already (its 28:00 point removed) keeps its start: a second
-            // 0:00 point after its last one would break the pair's time order.
+            // 0:00 point after its last one would break the pair's time order. A new pair's point
+            // at 0:00 is its start: a zero start beside it would be the point a later edit at
+            // 0:00 finds, leaving the curve as it was.
             bool known = false;
             for (int i = 0; i < g_passengerDemandCount && !known; ++i) known = Matches(g_passengerDemands[i], from, to);
-            if (!known) AppendPassengerEntry(Passenger{from, to, 0, 0});
+            if (!known && time != 0) AppendPassengerEntry(Passenger{from, to, 0, 0});
             AppendPassengerEntry(Passenger{from, to, time, count});
             AppendPassengerEntry(Passenger{from, to, kPassengerDayEnd, 0});
         }

@@ -90,6 +90,15 @@ TEST_F(PassengerDemand, SetDemandAfterTheLastPointKeepsThePairInTimeOrder) {
     EXPECT_EQ(2100, PassengerDemandBetween(1, 2, 0));
 }
 
+TEST_F(PassengerDemand, ANewPairsPointAtMidnightIsItsStart) {
+    // One point at 0:00, so setting 0:00 again changes the curve.
+    SetPassengerDemand(1, 3, 0, 100);
+    EXPECT_EQ((std::vector<Point>{{1, 3, 0, 100}, {1, 3, 28 * H, 0}}), Pair(1, 3));
+    SetPassengerDemand(1, 3, 0, 50);
+    EXPECT_EQ((std::vector<Point>{{1, 3, 0, 50}, {1, 3, 28 * H, 0}}), Pair(1, 3));
+    EXPECT_EQ(700, PassengerDemandBetween(1, 3, 0));  // 50 falling to 0 over 28 hours
+}
+
 TEST_F(PassengerDemand, ScaleTruncatesTowardZero) {
     Load({{1, 2, 0, 3}, {1, 2, H, -3}, {1, 2, 2 * H, 7}, {1, 3, 0, 3}});
     ScalePassengerDemand(1, 2, 0.5);

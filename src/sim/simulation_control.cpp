@@ -80,14 +80,16 @@ bool RefusedForDiaEdit(const ViewManager& vm, void* owner) {
 }
 
 // The crash backup of the first start: the data as text and packed in the temp folder, and the
-// packed file's name in the settings so that the next start offers it after an abnormal end.
+// packed file's name in the settings so that the next start offers it after an abnormal end. A
+// backup that could not be written is not named: the file there is an earlier run's, whose data
+// the next start would offer as this run's.
 void WriteCrashBackup(ViewManager& vm, void* owner) {
     const char* ini = g_backupSettingsFileHook ? g_backupSettingsFileHook() : nullptr;
     if (!ini) return;
     const std::string temp = g_folderTable[kFolderSystemTemp];
     const std::string text = temp + "back.kqp", packed = temp + "back.kqb";
-    vm.SaveDiaData(text.c_str(), packed.c_str(), 0, nullptr, owner);
-    plat::WritePrivateProfileString("BackupFile", "kqb", packed.c_str(), ini);
+    const bool written = vm.SaveDiaData(text.c_str(), packed.c_str(), 0, nullptr, owner) == 1;
+    plat::WritePrivateProfileString("BackupFile", "kqb", written ? packed.c_str() : "", ini);
     plat::WritePrivateProfileString("BackupFile", "stack", "", ini);
 }
 

@@ -41,6 +41,22 @@ TEST_F(SimulationControl, TheFirstStartDoesTheOneTimeWorkAndSetsTheClockGoing) {
     EXPECT_TRUE(boxes_.shown().empty());
 }
 
+// The backup of an earlier run still lies in the temp folder; this run's cannot be written (its
+// text is in the way as a folder). The settings must not name the old file as this run's backup.
+TEST_F(SimulationControl, ABackupThatCannotBeWrittenIsNotNamedInTheSettings) {
+    BackupOn();
+    temp_.Write("back.kqb", "an earlier run's backup");
+    plat::WritePrivateProfileString("BackupFile", "kqb", temp_.In("back.kqb").c_str(), ini_.c_str());
+    ASSERT_TRUE(plat::CreateFolder(temp_.In("back.kqp").c_str()));
+    vm_.StartSimulation(&owner_);
+    EXPECT_EQ(1, g_simStarted);
+    ASSERT_EQ(1u, boxes_.shown().size());
+    EXPECT_EQ("ファイル書き込みエラー", boxes_.shown()[0].caption);
+    EXPECT_EQ("an earlier run's backup", temp_.Read("back.kqb"));
+    EXPECT_EQ("", Ini("BackupFile", "kqb"));
+    EXPECT_EQ("", Ini("BackupFile", "stack"));
+}
+
 TEST_F(SimulationControl, StopAndStartAgainRepeatNoneOfTheFirstStartWork) {
     BackupOn();
     vm_.StartSimulation(&owner_);

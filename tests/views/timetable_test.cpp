@@ -2,8 +2,10 @@
 // metrics, the cells and hit tests of a real drawing, selection and keys of the window, and the
 // HTML station timetables.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -764,6 +766,52 @@ TEST_F(TimetableView, HtmlPagesGoIntoTheFolderNamedInAnyWay) {
         EXPECT_EQ(3u, plat::FindFiles((inside + "*.htm").c_str()).size());
         EXPECT_EQ(1u, plat::FindFiles((temp.Path() + "*").c_str()).size());
         EXPECT_TRUE(plat::PathExists((inside + "AA（下り）.htm").c_str(), true, false));
+    }
+}
+
+// A page that cannot be opened, and one that is opened but cannot be written whole (files may grow
+// no larger than a few bytes, as on a full disk): each has its own box, the export of the
+// direction stops, and the page a former export wrote stays as it was.
+TEST_F(TimetableView, HtmlPagesThatFailAreReportedAsNotOpenedOrNotClosed) {
+    Run(1, 1, "101", 6 * 3600);
+    Order();
+    TimetableLayout l;
+    Area(l, 400, 400);
+    l.Layout(Fixed());
+    TempFolder temp;
+    temp.Write(u8"CC（下り）.htm", "former page");
+    struct rlimit saved;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+    const struct {
+        std::string folder;
+        bool small;
+        std::string text;
+    } cases[] = {
+        {temp.In("missing"), false, "書き込みファイル'" + temp.In("missing\\CC（下り）.htm") + "'は開けませんでした。\n"},
+        {temp.Path(), true, "書き込みファイル'" + temp.In("CC（下り）.htm") + "'は閉じられませんでした。\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        plat::ScriptedMessageBoxes boxes;
+        int result = 0;
+        {
+            void (*const xfsz)(int) = std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit small = saved;
+            small.rlim_cur = 8;
+            if (c.small) {
+                ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+            }
+            result = views::WriteStationTimetableHtml(l, styles_, c.folder, views::StationHtmlOptions{}, true, nullptr);
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, xfsz);
+        }
+        EXPECT_EQ(-1, result);
+        ASSERT_EQ(1u, boxes.shown().size());
+        EXPECT_EQ("ファイル書き込みエラー", boxes.shown()[0].caption);
+        EXPECT_EQ(c.text, boxes.shown()[0].text);
+        EXPECT_EQ("former page", temp.Read(u8"CC（下り）.htm"));
+        // The first page ended the export, and no temporary file was left beside it.
+        EXPECT_EQ(1u, plat::FindFiles((temp.Path() + "*").c_str()).size());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "views/dia/timetable_html.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "app/line_style.h"
@@ -174,9 +175,17 @@ int WriteStationTimetableHtml(const TimetableLayout& layout, const LineStyle* st
             if (c == '\n') bytes += '\r';
             bytes += c;
         }
-        if (!plat::AtomicWriteFile(path.c_str(), bytes, false)) {
-            plat::MessageBox(owner, plat::Format("書き込みファイル'%s'は開けませんでした。\n", path.c_str()).c_str(),
-                             "ファイル書き込みエラー", plat::MB_OK);
+        // A file that was opened but not written whole (a full disk) is reported as not closed.
+        plat::AtomicFile file;
+        const char* failure = nullptr;
+        if (std::FILE* f = file.Open(path.c_str(), false)) {
+            if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || !file.Commit(false))
+                failure = "書き込みファイル'%s'は閉じられませんでした。\n";
+        } else {
+            failure = "書き込みファイル'%s'は開けませんでした。\n";
+        }
+        if (failure) {
+            plat::MessageBox(owner, plat::Format(failure, path.c_str()).c_str(), "ファイル書き込みエラー", plat::MB_OK);
             return -1;
         }
         ++written;

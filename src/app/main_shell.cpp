@@ -400,12 +400,13 @@ void MainShell::ReadBackupOnStart() {
                                     "バックアップファイルを読み込みますか？",
                                     "読み込み確認", plat::MB_YESNO);
     if (answer != plat::IDYES) return;
-    viewManager_->OpenDataFile(kqb.c_str(), nullptr, nullptr, FrameHandle());
+    const int loaded = viewManager_->OpenDataFile(kqb.c_str(), nullptr, nullptr, FrameHandle());
     if (freeRequested_) return;
     g_diaFilePath[0] = '\0';
     g_executedDataPath[0] = '\0';
     g_diaName[0] = '\0';
-    if (!stack.empty()) {
+    // The running state belongs to the backup's data: not to the data kept when that failed.
+    if (loaded && !stack.empty()) {
         Snapshot* s = NewSnapshot(1);
         if (ReadSnapshotFile(s, stack.c_str(), FrameHandle())) viewManager_->RestoreRollback(s, FrameHandle());
         else DestroySnapshot(s);

@@ -608,6 +608,47 @@ TEST_F(MainShellTest, AbortToAReadWarningOfTheStartupFileEndsTheProgramThere) {
     s.OnSimTimer(kSimTimerId);  // a firing still queued does nothing
 }
 
+// A run that ended abnormally left its crash backup and a rollback file named in the settings.
+// The next start offers them; the rollback's running state is applied only over the backup's own
+// data: when the backup cannot be read, the data the start loaded keep their initial state.
+TEST_F(MainShellTest, TheCrashBackupsRunningStateIsAppliedOnlyWhenTheBackupWasRead) {
+    const std::string ini = Internal(data_ / "qvex.ini");
+    for (const bool backupThere : {true, false}) {
+        SCOPED_TRACE(backupThere ? "backup there" : "backup gone");
+        int pointTime = 0;
+        {
+            RecordingShell& s = Make();
+            s.OnSimTimer(kSimTimerId);
+            ASSERT_TRUE(s.OnMainCommand(ID_SIMULATION_START));
+            for (int i = 0; i < 5; ++i) s.OnSimTimer(kSimTimerId);
+            pointTime = g_simTime;
+            ASSERT_GE(AddManualRollbackPoint(g_rollbackStack), 0);
+            shell_.reset();  // the program ends without its close
+        }
+        const std::string kqb = plat::ReadProfileString("BackupFile", "kqb", "", ini.c_str());
+        ASSERT_FALSE(kqb.empty());
+        ASSERT_FALSE(plat::ReadProfileString("BackupFile", "stack", "", ini.c_str()).empty());
+        if (!backupThere) fs::remove(Os(kqb));
+        boxes_.Clear();
+        RecordingShell& s = Make();
+        s.OnSimTimer(kSimTimerId);  // Yes to the offer of the backup
+        ASSERT_GE(boxes_.shown().size(), 1u);
+        EXPECT_EQ("読み込み確認", boxes_.shown()[0].caption);
+        EXPECT_GT(g_railCount, 0);
+        if (backupThere) {
+            EXPECT_EQ(1u, boxes_.shown().size());
+            EXPECT_EQ(pointTime, g_simTime);
+            EXPECT_EQ(1, g_simStarted);
+        } else {
+            ASSERT_EQ(2u, boxes_.shown().size());
+            EXPECT_EQ("読み込みファイル'" + kqb + "'は開けませんでした。\n", boxes_.shown()[1].text);
+            EXPECT_EQ(g_startTime, g_simTime);
+            EXPECT_EQ(0, g_simStarted);
+        }
+        shell_.reset();
+    }
+}
+
 // The request to free everything comes from inside a load, which still runs on the tables and
 // the view manager: they go at the next firing (armed at once) once no window is busy, without
 // the settings written.

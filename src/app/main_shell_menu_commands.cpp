@@ -12,6 +12,7 @@
 #include "model/track_conflict.h"
 #include "model/train.h"
 #include "model/utility.h"
+#include "platform/fs/file.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/sys/profile.h"
@@ -102,6 +103,14 @@ bool MainShell::OnFileDiaMapCommand(int command) {
             r.fileMustExist = true;
             std::string path;
             if (ChooseFile(r, &path)) {
+                // Read as a missing file, one that cannot be read would empty every text: the texts
+                // stay as they are, and the failure is told instead of the setting.
+                std::string bytes;
+                if (!plat::ReadFileBytes(path.c_str(), &bytes)) {
+                    AskUnderLock(plat::Format("読み込みファイル'%s'は開けませんでした。\n", path.c_str()).c_str(),
+                                 "ファイル読み込みエラー", plat::MB_OK);
+                    return true;
+                }
                 storage::LoadCrewMessages(path.c_str(), handle);
                 MarkDataModified(1);  // the crew texts are saved with the dia
                 AskUnderLock("車内放送データが設定されました。", "設定完了", plat::MB_OK);

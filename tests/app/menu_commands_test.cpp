@@ -159,6 +159,28 @@ TEST_F(MenuCommandTest, OpeningCrewMessagesMarksTheDataModified) {
     EXPECT_EQ(boxes_.shown().back().text, "車内放送データが設定されました。");
 }
 
+// A crew message file that cannot be read (a folder; a file whose reading fails) leaves the texts
+// as they were and says so: it is neither taken as a file without texts nor reported as set.
+TEST_F(MenuCommandTest, ACrewMessageFileThatCannotBeReadChangesNothing) {
+    const fs::path folder = root_ / "crew.kqc";
+    fs::create_directories(folder);
+    const fs::path broken = root_ / "broken.kqc";
+    fs::create_symlink("/proc/self/mem", broken);
+    for (const fs::path& file : {folder, broken}) {
+        SCOPED_TRACE(file.string());
+        plat::CopyText(g_crewMessages[47], "ドアが閉まります");
+        g_dataModified = 0;
+        boxes_.Clear();
+        shell_->fileAnswer = Internal(file);
+        EXPECT_TRUE(shell_->OnMainCommand(ID_FILE_OPEN_CREW_MESSAGE));
+        EXPECT_STREQ(g_crewMessages[47], "ドアが閉まります");
+        EXPECT_EQ(g_dataModified, 0);
+        ASSERT_EQ(boxes_.shown().size(), 1u);
+        EXPECT_EQ(boxes_.shown()[0].caption, "ファイル読み込みエラー");
+        EXPECT_EQ(boxes_.shown()[0].text, "読み込みファイル'" + Internal(file) + "'は開けませんでした。\n");
+    }
+}
+
 TEST_F(MenuCommandTest, AutomaticDestinationAsksAndMarksTheDataModified) {
     boxes_.Answer(plat::IDNO);
     shell_->OnMainCommand(ID_DIA_AUTOMATIC_DESTINATION);

@@ -289,6 +289,36 @@ TEST_F(Board, TheMenuBarOffersTheSuspendAtSlotsOfEachTrainItFollows) {
     }
 }
 
+// 指令's submenus (駅指定抑止, 延発, 早発) open while 指令 shows: pointing at one leaves 抑止
+// named after the suspend place and the slots as the rules left them for the train.
+TEST_F(Board, OpeningASubmenuOfTheOrdersKeepsWhatTheRulesSetForTheTrain) {
+    res::RegisterResources();
+    views::BoardWindow w(nullptr, nullptr);
+    plat::Menu* orders = w.GetMenu()->GetSubMenu(0);
+    ASSERT_NE(nullptr, orders);
+    auto text = [&](int id) { return orders->GetMenuString(static_cast<unsigned>(id), plat::MF_BYCOMMAND); };
+    g_simStarted = 1;
+    w.SetTrain(1);
+    w.OnInitMenuPopup(*orders, 0, false);
+    ASSERT_NE(0, g_suspendAtTargets[1]);
+    ToggleSuspendAt(1, g_suspendAtTargets[1]);
+    w.OnInitMenuPopup(*orders, 0, false);
+    const std::string named = text(ID_TRAIN_SUSPEND);
+    int submenus = 0;
+    for (int pos = 0; pos < orders->GetMenuItemCount(); ++pos) {
+        plat::Menu* sub = orders->GetSubMenu(pos);
+        if (!sub) continue;
+        ++submenus;
+        w.OnInitMenuPopup(*sub, static_cast<unsigned>(pos), false);
+        EXPECT_EQ(named, text(ID_TRAIN_SUSPEND)) << pos;
+        for (int slot = 0; slot < kSuspendAtSlots; ++slot)
+            EXPECT_EQ(g_suspendAtTargets[slot] != 0,
+                      orders->GetMenuState(static_cast<unsigned>(kSuspendAtCommandIds[slot]), plat::MF_BYCOMMAND) >= 0)
+                << pos << " " << slot;
+    }
+    EXPECT_EQ(3, submenus);
+}
+
 TEST(ReplaceAll, InsertsOnceAndCutsOnACharacterBoundary) {
     char text[64] = "<次駅>から<次駅>へ";
     views::ReplaceAll(text, sizeof text, "<次駅>", "<次駅>池袋");

@@ -296,8 +296,11 @@ void BoardWindow::OnRButtonDown(unsigned, plat::Point p) {
 void BoardWindow::OnInitMenuPopup(plat::Menu& popup, unsigned, bool systemMenu) {
     if (systemMenu) return;
     // The bar keeps its items from one opening to the next and the rules only grey: every item
-    // available first, with the slots and texts the rules change put back.
-    RestoreOrderItems(GetMenu());
+    // available first, with the slots and texts the rules change put back. Only as 指令 itself
+    // opens: its submenus open while it shows, and the rules applied to a submenu cannot rename
+    // 抑止 or take out the slots again.
+    plat::Menu* bar = GetMenu();
+    if (bar && &popup == bar->GetSubMenu(0)) RestoreOrderItems(bar);
     popup.EnableAllCommands();
     LayerMenuHolder holder(popup);
     ApplyBoardMenuRules(holder, GetTrain(), false, flags_);

@@ -17,6 +17,7 @@ Velocity g_velocities[kVelocitySlots] = {};
 int g_velocityCount = 0;
 StopTime* g_stopTimes = nullptr;
 int g_stopTimeCapacity = 0;
+void (*g_renumberKeptVelocityHook)(int deleted, int last) = nullptr;
 
 namespace {
 
@@ -186,6 +187,7 @@ void DeleteVelocityAt(int v) {
         --g_velocityCount;
         return;
     }
+    if (g_renumberKeptVelocityHook) g_renumberKeptVelocityHook(v, g_velocityCount);
     for (int q = v; q < g_velocityCount; ++q) {
         FreeVelocityEntries(&g_velocities[q]);
         InitVelocity(&g_velocities[q]);

@@ -87,6 +87,10 @@ void CopyVelocity(Velocity* dst, const Velocity* src);
 // terminator) is dropped. Returns the entries copied.
 int CopyRequireTimes(RequireTime* dst, int dstCapacity, const RequireTime* src);
 void DeleteVelocityAt(int v);
+// Dia tables kept beside the live one (the dia editing's undo copy) name velocity types too;
+// DeleteVelocityAt renumbers them through this hook: every type r with deleted < r <= last
+// becomes r - 1. Null = nothing to do.
+extern void (*g_renumberKeptVelocityHook)(int deleted, int last);
 int LookupRequireTime(int from, int to, int kind, int v);
 void StoreRequireTime(int from, int to, int kind, int v, int seconds);
 

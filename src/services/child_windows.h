@@ -75,6 +75,11 @@ public:
     virtual ~DiaEditControllerBase() = default;
     // With undo on: replaces the undo snapshot by a capture of the live tables.
     virtual void TakeUndoSnapshot() = 0;
+    // A series or velocity type was deleted and every later one moved down by one: the undo
+    // snapshot's units, respectively dias, that name one of deleted + 1 .. last name it by its
+    // new number, as the live tables do.
+    virtual void RenumberUndoSeries(int /*deleted*/, int /*last*/) {}
+    virtual void RenumberUndoVelocities(int /*deleted*/, int /*last*/) {}
     // Velocity types from the series, then running times of all diagrams measured.
     virtual void AutoMeasureAllDias(PtrIntPair owner) = 0;
     // The train commands of the track panels' and the board window's menus, and the display target

@@ -465,12 +465,19 @@ void InstallInitialDataHooks() {
     };
     storage::g_diaTableHooks.destroyInitialData = DestroyInitialData;
     // A save writes the initial units and Initialize State brings them back: they must name the
-    // series they had when a series before theirs is deleted during the run.
+    // series they had when a series before theirs is deleted during the run. So must the units
+    // and dias of the dia editing's undo copy, which an undo brings back.
     g_renumberKeptUnitSeriesHook = [](int deleted, int last) {
         for (int u = 1; g_initialUnits && u <= g_initialUnitCount; ++u) {
             int& series = g_initialUnits[u].series;
             if (series > deleted && series <= last) --series;
         }
+        if (DiaEditControllerBase* c = g_viewManager ? g_viewManager->diaEditController() : nullptr)
+            c->RenumberUndoSeries(deleted, last);
+    };
+    g_renumberKeptVelocityHook = [](int deleted, int last) {
+        if (DiaEditControllerBase* c = g_viewManager ? g_viewManager->diaEditController() : nullptr)
+            c->RenumberUndoVelocities(deleted, last);
     };
 }
 
@@ -505,6 +512,7 @@ void RemoveHeadlessSimulationHooks() {
     storage::g_diaTableHooks.initialTimetable = nullptr;
     storage::g_diaTableHooks.destroyInitialData = nullptr;
     g_renumberKeptUnitSeriesHook = nullptr;
+    g_renumberKeptVelocityHook = nullptr;
     storage::g_diaTableHooks.initRunRecords = nullptr;
     storage::g_diaTableHooks.recalcTrainPerformance = nullptr;
     storage::g_diaTableHooks.mergeDuplicateSeries = nullptr;

@@ -17,6 +17,7 @@
 #include "app/main_settings.h"
 #include "model/operation.h"
 #include "model/rail.h"
+#include "model/series.h"
 #include "model/settings.h"
 #include "model/temp_folder.h"
 #include "model/train.h"
@@ -34,6 +35,7 @@
 #include "services/run_state.h"
 #include "services/shell_settings.h"
 #include "services/view_manager.h"
+#include "sim/consist.h"
 #include "sim/simulation_tick.h"
 #include "storage/load_checks.h"
 #include "storage/sections.h"
@@ -865,6 +867,73 @@ TEST_F(DiaEditWindowTest, SwitchingAPointByEitherButtonMarksTheDataChanged) {
         ASSERT_TRUE(switched) << "no point of the sample line has a second branch";
         EXPECT_EQ(g_dataModified, 1);
     }
+}
+
+// A velocity type deleted after the dia was opened moves the later ones down by one; an undo then
+// brings back the dias with the types they had, as the table now numbers them.
+TEST_F(DiaEditWindowTest, AnUndoAfterAVelocityTypeWasDeletedKeepsTheDiasOnTheirTypes) {
+    int middle = 0;
+    const int d = ThroughDia(&middle);
+    ASSERT_NE(d, 0);
+    const int n = g_velocityCount;
+    ASSERT_LT(n + 2, kVelocitySlots);
+    // Two more types, copies of the first; the dia runs on the second of them.
+    for (int k = n + 1; k <= n + 2; ++k) {
+        InitVelocity(&g_velocities[k]);
+        CopyVelocity(&g_velocities[k], &g_velocities[1]);
+    }
+    g_velocityCount = n + 2;
+    g_diagrams[d].velocity = n + 2;
+    g_useUndo = 1;
+    window_->OpenDia(d);  // the point Undo returns to
+    Click(middle, views::kColPass);
+    DeleteVelocityAt(n + 1);  // unused: the dia's type moves into its place
+    ASSERT_EQ(g_velocityCount, n + 1);
+    ASSERT_EQ(g_diagrams[d].velocity, n + 1);
+    window_->OnCommand(ID_DIAEDIT_UNDO, 0);
+    EXPECT_EQ(g_diagrams[d].events[middle].kind, DEV_DEPARTURE);
+    EXPECT_EQ(g_diagrams[d].velocity, n + 1);
+    g_useUndo = 0;
+}
+
+// A series dropped because no unit uses it any more (CountSeriesUse, as the trainset dialog and
+// the measurement do) moves the later ones down by one; an undo then brings back every unit with
+// the series it had.
+TEST_F(DiaEditWindowTest, AnUndoAfterASeriesWasDroppedKeepsTheUnitsOnTheirSeries) {
+    int middle = 0;
+    const int d = ThroughDia(&middle);
+    ASSERT_NE(d, 0);
+    const int u = g_diagrams[d].unit;
+    ASSERT_TRUE(IsUnitIndex(u));
+    const int n = g_seriesCount;
+    ASSERT_LT(n + 2, kSeriesMax);
+    // Two unowned copies of the unit's series; the unit runs as the second.
+    for (int k = n + 1; k <= n + 2; ++k) {
+        Series& s = g_series[k];
+        InitSeries(&s);
+        CopySeries(&s, &g_series[g_units[u].series]);
+        CopyAccelerationTable(&s, &g_series[g_units[u].series]);
+        CopyCurveLimitTable(&s, &g_series[g_units[u].series]);
+        s.keepCount = 0;
+        plat::CopyText(s.name, sizeof s.name, ("写し" + std::to_string(k)).c_str());
+    }
+    g_seriesCount = n + 2;
+    g_units[u].series = n + 2;
+    g_useUndo = 1;
+    window_->OpenDia(d);  // the point Undo returns to
+    std::vector<std::string> names;
+    for (int k = 1; k <= g_unitCount; ++k) names.push_back(g_series[g_units[k].series].name);
+    Click(middle, views::kColPass);
+    CountSeriesUse();  // the first copy is used by no unit
+    ASSERT_LT(g_seriesCount, n + 2);
+    ASSERT_STREQ(g_series[g_units[u].series].name, names[u - 1].c_str());
+    window_->OnCommand(ID_DIAEDIT_UNDO, 0);
+    EXPECT_EQ(g_diagrams[d].events[middle].kind, DEV_DEPARTURE);
+    for (int k = 1; k <= g_unitCount; ++k) {
+        ASSERT_TRUE(g_units[k].series >= 1 && g_units[k].series <= g_seriesCount) << k;
+        EXPECT_STREQ(g_series[g_units[k].series].name, names[k - 1].c_str()) << k;
+    }
+    g_useUndo = 0;
 }
 
 }  // namespace

@@ -104,6 +104,8 @@ public:
 
     // ---- undo ----
     void TakeUndoSnapshot() override;
+    void RenumberUndoSeries(int deleted, int last) override;
+    void RenumberUndoVelocities(int deleted, int last) override;
     void Undo();
     const Snapshot* undoSnapshot() const { return undo_; }
 

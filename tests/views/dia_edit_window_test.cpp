@@ -936,4 +936,23 @@ TEST_F(DiaEditWindowTest, AnUndoAfterASeriesWasDroppedKeepsTheUnitsOnTheirSeries
     g_useUndo = 0;
 }
 
+
+// A dia opened again after the data were loaded anew is another dia, even at the same index: its
+// route states are its own, not those the edited dia of the old data left behind, from which a
+// route rebuilt after the load would take its stops and passes.
+TEST_F(DiaEditWindowTest, TheSameDiaIndexOpenedAfterALoadGetsItsOwnRouteStates) {
+    int middle = 0;
+    const int d = ThroughDia(&middle);
+    ASSERT_NE(d, 0);
+    const int target = g_rails[g_diagrams[d].events[middle].rail].target;
+    ASSERT_GT(target, 0);
+    window_->OpenDia(d);
+    window_->Redraw();
+    Click(middle, views::kColPass);  // the place becomes a pass: route state 3
+    ASSERT_EQ(controller_.targetRouteState(target), 3);
+    ASSERT_EQ(1, vm_.OpenDataFile(file_.c_str(), nullptr, nullptr, nullptr));
+    ASSERT_EQ(g_diagrams[d].events[middle].kind, DEV_DEPARTURE);  // as the file has it
+    window_->OpenDia(d);
+    EXPECT_EQ(controller_.targetRouteState(target), 1);  // a departure without an arrival
+}
 }  // namespace

@@ -174,8 +174,10 @@ void DiaEditController::ShowDiaForEdit(int dia) {
 }
 
 void DiaEditController::SetRouteDisplayDia(int dia) {
-    if (dia != routeDisplayDia_) {
+    // The same index in data loaded since is another dia, with route states of its own.
+    if (dia != routeDisplayDia_ || routeDisplayStamp_ != CurrentSnapshotDataStamp()) {
         routeDisplayDia_ = dia;
+        routeDisplayStamp_ = CurrentSnapshotDataStamp();
         if (dia) {
             TakeUndoSnapshot();
             ComputeRouteDisplayStates(dia);

@@ -232,6 +232,7 @@ private:
     DiaEditWindowBase* diaEditWindow_ = nullptr;
     TimetableWindowBase* timetableWindow_ = nullptr;
     int routeDisplayDia_ = 0;
+    unsigned routeDisplayStamp_ = 0;  // the data generation routeDisplayDia_ belongs to
     int focusedDia_ = 0;
     int extractionTarget_ = 1;
     int extractionMode_ = 0;

@@ -448,6 +448,27 @@ TEST_F(DiaOperations, ANewDiaInTheSlotOfTheDeletedShownDiaSetsItsOwnUndoPoint) {
     EXPECT_EQ(FirstDEvent(g_diagrams[d].events)->time, 5000);
 }
 
+// A dia edited before the run and given to a train during it is selected anew: Undo returns to
+// where it was given to the train, not to the tables from before the run.
+TEST_F(DiaOperations, ADiaChosenForATrainDuringTheRunSetsItsOwnUndoPoint) {
+    g_useUndo = 1;
+    AddLineDia(1, 3600);
+    AddLineDia(2, 7200);
+    const int t = AddTrain(A1, 1);
+    controller_.SetRouteDisplayDia(2);  // edited before the run
+    g_simStarted = 1;
+    const int runTime = g_simTime + 900;
+    g_simTime = runTime;
+    ChooseInSelection(2);
+    boxes_.Answer(plat::IDNO);  // the old operation stays
+    ASSERT_EQ(controller_.SelectInitialDia(t, Owner()), 2);
+    plat::CopyText(g_diagrams[2].trainNumber, sizeof g_diagrams[2].trainNumber, "X");
+    controller_.Undo();
+    EXPECT_STREQ(g_diagrams[2].trainNumber, "T2");
+    EXPECT_EQ(g_simTime, runTime);
+    EXPECT_EQ(g_trains[t].diagram, 2);
+}
+
 TEST_F(DiaOperations, EditDiaSettingsMovesTheStartAndRecomputesTheTimes) {
     AddLineDia(1, 3600);
     controller_.RecomputeDiaTimes(1, 0);

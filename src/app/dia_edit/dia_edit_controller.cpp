@@ -174,10 +174,14 @@ void DiaEditController::ShowDiaForEdit(int dia) {
 }
 
 void DiaEditController::SetRouteDisplayDia(int dia) {
-    // The same index in data loaded since is another dia, with route states of its own.
-    if (dia != routeDisplayDia_ || routeDisplayStamp_ != CurrentSnapshotDataStamp()) {
+    // The same index in data loaded since is another dia, with route states of its own; a dia
+    // selected before the run and again during it is an edit of the run, whose undo point is not
+    // the tables from before the start.
+    const int started = g_simStarted ? 1 : 0;
+    if (dia != routeDisplayDia_ || routeDisplayStamp_ != CurrentSnapshotDataStamp() || routeDisplayStarted_ != started) {
         routeDisplayDia_ = dia;
         routeDisplayStamp_ = CurrentSnapshotDataStamp();
+        routeDisplayStarted_ = started;
         if (dia) {
             TakeUndoSnapshot();
             ComputeRouteDisplayStates(dia);

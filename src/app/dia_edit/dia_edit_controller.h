@@ -233,6 +233,7 @@ private:
     TimetableWindowBase* timetableWindow_ = nullptr;
     int routeDisplayDia_ = 0;
     unsigned routeDisplayStamp_ = 0;  // the data generation routeDisplayDia_ belongs to
+    int routeDisplayStarted_ = 0;     // g_simStarted when routeDisplayDia_ was selected
     int focusedDia_ = 0;
     int extractionTarget_ = 1;
     int extractionMode_ = 0;

@@ -135,6 +135,10 @@ public:
     // The replace edit of the train's operation by the chosen dia of an initial-dia table: the new
     // current dia, 0 when no route was found, below 0 when the window refused (it has told the user).
     virtual int BeginReplace(Diagram* /*table*/, int /*count*/, int /*index*/, int /*train*/) { return 0; }
+    // A series was deleted and every later one moved down by one: the units of the run-mode
+    // edit's snapshot, which a cancel brings back, that name one of deleted + 1 .. last name it by
+    // its new number.
+    virtual void RenumberEditSeries(int /*deleted*/, int /*last*/) {}
 };
 
 class DiagramWindowBase : public ViewWindow {

@@ -466,7 +466,8 @@ void InstallInitialDataHooks() {
     storage::g_diaTableHooks.destroyInitialData = DestroyInitialData;
     // A save writes the initial units and Initialize State brings them back: they must name the
     // series they had when a series before theirs is deleted during the run. So must the units
-    // and dias of the dia editing's undo copy, which an undo brings back.
+    // and dias of the dia editing's undo copy, which an undo brings back, and the units of a
+    // run-mode edit's snapshot, which its cancel brings back.
     g_renumberKeptUnitSeriesHook = [](int deleted, int last) {
         for (int u = 1; g_initialUnits && u <= g_initialUnitCount; ++u) {
             int& series = g_initialUnits[u].series;
@@ -474,6 +475,8 @@ void InstallInitialDataHooks() {
         }
         if (DiaEditControllerBase* c = g_viewManager ? g_viewManager->diaEditController() : nullptr)
             c->RenumberUndoSeries(deleted, last);
+        if (DiaEditWindowBase* w = g_viewManager ? g_viewManager->diaEditWindow() : nullptr)
+            w->RenumberEditSeries(deleted, last);
     };
     g_renumberKeptVelocityHook = [](int deleted, int last) {
         if (DiaEditControllerBase* c = g_viewManager ? g_viewManager->diaEditController() : nullptr)

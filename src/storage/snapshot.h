@@ -144,6 +144,13 @@ int SnapshotFitsLiveData(const Snapshot* s);
 // each with the file and line it came from.
 int RestoreSnapshot(Snapshot* s, void* owner = nullptr);
 
+// The series and velocity types are not part of a snapshot, which names them by their places: when
+// one is deleted and every later one moves down (DeleteSeriesAt, DeleteVelocityAt), a snapshot
+// kept for a restore follows. Every unit's series, respectively dia's velocity type, r with
+// deleted < r <= last becomes r - 1. Nothing for null.
+void RenumberSnapshotSeries(Snapshot* s, int deleted, int last);
+void RenumberSnapshotVelocities(Snapshot* s, int deleted, int last);
+
 // The text of a snapshot's rows kept from one write to the next, for a writer of many snapshots
 // of one run (the rollback points): most rows of the next point (the timetable, the points' ways,
 // the run records already written) are the same. A block of rows is given again only while every

@@ -179,3 +179,17 @@ int RestoreSnapshot(Snapshot* s, void* owner) {
     if (g_recalcTrainPerformanceHook) g_recalcTrainPerformanceHook();
     return 1;
 }
+
+void RenumberSnapshotSeries(Snapshot* s, int deleted, int last) {
+    for (int u = 1; s && s->units && u <= s->unitCount; ++u) {
+        int& series = s->units[u].series;
+        if (series > deleted && series <= last) --series;
+    }
+}
+
+void RenumberSnapshotVelocities(Snapshot* s, int deleted, int last) {
+    for (int d = 1; s && s->diagrams && d <= s->diagramCount; ++d) {
+        int& velocity = s->diagrams[d].velocity;
+        if (velocity > deleted && velocity <= last) --velocity;
+    }
+}

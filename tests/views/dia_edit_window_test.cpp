@@ -897,45 +897,58 @@ TEST_F(DiaEditWindowTest, AnUndoAfterAVelocityTypeWasDeletedKeepsTheDiasOnTheirT
 }
 
 // A series dropped because no unit uses it any more (CountSeriesUse, as the trainset dialog and
-// the measurement do) moves the later ones down by one; an undo then brings back every unit with
-// the series it had.
-TEST_F(DiaEditWindowTest, AnUndoAfterASeriesWasDroppedKeepsTheUnitsOnTheirSeries) {
+// the measurement do) moves the later ones down by one; an undo, and the cancel of a run-mode
+// edit, then bring back every unit with the series it had.
+TEST_F(DiaEditWindowTest, AnUndoOrCancelAfterASeriesWasDroppedKeepsTheUnitsOnTheirSeries) {
     int middle = 0;
     const int d = ThroughDia(&middle);
     ASSERT_NE(d, 0);
     const int u = g_diagrams[d].unit;
     ASSERT_TRUE(IsUnitIndex(u));
-    const int n = g_seriesCount;
-    ASSERT_LT(n + 2, kSeriesMax);
-    // Two unowned copies of the unit's series; the unit runs as the second.
-    for (int k = n + 1; k <= n + 2; ++k) {
-        Series& s = g_series[k];
-        InitSeries(&s);
-        CopySeries(&s, &g_series[g_units[u].series]);
-        CopyAccelerationTable(&s, &g_series[g_units[u].series]);
-        CopyCurveLimitTable(&s, &g_series[g_units[u].series]);
-        s.keepCount = 0;
-        plat::CopyText(s.name, sizeof s.name, ("写し" + std::to_string(k)).c_str());
+    const int train = g_units[u].train;
+    ASSERT_TRUE(IsTrainIndex(train));
+    for (const bool cancel : {false, true}) {
+        const int n = g_seriesCount;
+        ASSERT_LT(n + 2, kSeriesMax);
+        // Two unowned copies of the unit's series; the unit runs as the second.
+        const Series& own = g_series[g_units[u].series];
+        for (int k = n + 1; k <= n + 2; ++k) {
+            Series& s = g_series[k];
+            InitSeries(&s);
+            CopySeries(&s, &own);
+            CopyAccelerationTable(&s, &own);
+            CopyCurveLimitTable(&s, &own);
+            s.keepCount = 0;
+            plat::CopyText(s.name, sizeof s.name, (std::string(cancel ? "写しB" : "写しA") + std::to_string(k)).c_str());
+        }
+        g_seriesCount = n + 2;
+        g_units[u].series = n + 2;
+        std::vector<std::string> names;
+        for (int k = 1; k <= g_unitCount; ++k) names.push_back(g_series[g_units[k].series].name);
+        if (cancel) {
+            g_simStarted = 1;
+            ASSERT_EQ(window_->BeginEdit(train), g_trains[train].diagram);  // the snapshot a cancel restores
+        } else {
+            g_useUndo = 1;
+            window_->OpenDia(d);  // the point Undo returns to
+            Click(middle, views::kColPass);
+        }
+        CountSeriesUse();  // the first copy is used by no unit
+        ASSERT_LT(g_seriesCount, n + 2);
+        ASSERT_STREQ(g_series[g_units[u].series].name, names[u - 1].c_str());
+        if (cancel) {
+            window_->CancelEdit();
+        } else {
+            window_->OnCommand(ID_DIAEDIT_UNDO, 0);
+            EXPECT_EQ(g_diagrams[d].events[middle].kind, DEV_DEPARTURE);
+        }
+        for (int k = 1; k <= g_unitCount; ++k) {
+            ASSERT_TRUE(g_units[k].series >= 1 && g_units[k].series <= g_seriesCount) << cancel << " " << k;
+            EXPECT_STREQ(g_series[g_units[k].series].name, names[k - 1].c_str()) << cancel << " " << k;
+        }
+        g_useUndo = 0;
     }
-    g_seriesCount = n + 2;
-    g_units[u].series = n + 2;
-    g_useUndo = 1;
-    window_->OpenDia(d);  // the point Undo returns to
-    std::vector<std::string> names;
-    for (int k = 1; k <= g_unitCount; ++k) names.push_back(g_series[g_units[k].series].name);
-    Click(middle, views::kColPass);
-    CountSeriesUse();  // the first copy is used by no unit
-    ASSERT_LT(g_seriesCount, n + 2);
-    ASSERT_STREQ(g_series[g_units[u].series].name, names[u - 1].c_str());
-    window_->OnCommand(ID_DIAEDIT_UNDO, 0);
-    EXPECT_EQ(g_diagrams[d].events[middle].kind, DEV_DEPARTURE);
-    for (int k = 1; k <= g_unitCount; ++k) {
-        ASSERT_TRUE(g_units[k].series >= 1 && g_units[k].series <= g_seriesCount) << k;
-        EXPECT_STREQ(g_series[g_units[k].series].name, names[k - 1].c_str()) << k;
-    }
-    g_useUndo = 0;
 }
-
 
 // A dia opened again after the data were loaded anew is another dia, even at the same index: its
 // route states are its own, not those the edited dia of the old data left behind, from which a

@@ -134,20 +134,10 @@ void DiaEditController::TakeUndoSnapshot() {
     if (undo_) CaptureSnapshot(undo_);
 }
 
-// The series and velocity types are not part of a snapshot: the snapshot names them by their
-// places, which a deletion moves.
-void DiaEditController::RenumberUndoSeries(int deleted, int last) {
-    for (int u = 1; undo_ && undo_->units && u <= undo_->unitCount; ++u) {
-        int& series = undo_->units[u].series;
-        if (series > deleted && series <= last) --series;
-    }
-}
+void DiaEditController::RenumberUndoSeries(int deleted, int last) { RenumberSnapshotSeries(undo_, deleted, last); }
 
 void DiaEditController::RenumberUndoVelocities(int deleted, int last) {
-    for (int d = 1; undo_ && undo_->diagrams && d <= undo_->diagramCount; ++d) {
-        int& velocity = undo_->diagrams[d].velocity;
-        if (velocity > deleted && velocity <= last) --velocity;
-    }
+    RenumberSnapshotVelocities(undo_, deleted, last);
 }
 
 void DiaEditController::Undo() {

@@ -328,6 +328,8 @@ void DiaEditWindow::CommitEdit() {
     if (vm_) SearchCurrentPassengerRoutes(vm_);
 }
 
+void DiaEditWindow::RenumberEditSeries(int deleted, int last) { RenumberSnapshotSeries(snapshot_, deleted, last); }
+
 void DiaEditWindow::CancelEdit() {
     if (snapshot_) RestoreSnapshot(snapshot_, WindowHandle());
     if (IsTrainIndex(train_)) UpdateTrainPath(train_);

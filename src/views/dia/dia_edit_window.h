@@ -45,6 +45,7 @@ public:
     void SetDia(int dia);
     void CommitEdit();
     void CancelEdit();
+    void RenumberEditSeries(int deleted, int last) override;
     void Close() { OnClose(); }
     void Scroll(int code, int position);
     void SetFontSize(int index);

@@ -53,6 +53,9 @@ void DeriveInterlockingLevers(bool (*askRequest)(void* context), void* context) 
     g_routeLeverCount = 0;
     g_routeButtonCount = 0;
     for (int r = 1; IsRailIndex(r); ++r) g_rails[r].routeLever = g_rails[r].routeButton = g_rails[r].routeSetLever = 0;
+    // The routes set before went with their levers: their locks would hold the track and its
+    // points for levers that no longer exist (or for unrelated ones of the new panel).
+    for (int p = 1; IsPRailIndex(p); ++p) g_pRails[p].routeLock = 0;
 
     // Placement.
     for (int r = 1; IsRailIndex(r); ++r) {

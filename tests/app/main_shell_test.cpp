@@ -23,6 +23,8 @@
 #include "services/view_manager.h"
 #include "services/window_ops.h"
 #include "sim/disruption_generation.h"
+#include "sim/point_control.h"
+#include "sim/route_requests.h"
 #include "sim/simulation_tick.h"
 #include "sim/train_state.h"
 #include "sim/sound_output.h"
@@ -1052,6 +1054,45 @@ TEST_F(MainShellTest, AnUndoAfterTheInterlockingDerivationKeepsTheLeversOnTheirR
         EXPECT_TRUE(!g_rails[r].routeLever || IsRouteLeverIndex(g_rails[r].routeLever)) << r;
         EXPECT_TRUE(!g_rails[r].routeButton || IsRouteButtonIndex(g_rails[r].routeButton)) << r;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A route the dispatcher set before the panel is derived anew belongs to a lever that is gone:
+// its locks go with it, and the points it held can be thrown again.
+TEST_F(MainShellTest, DerivingThePanelAnewDropsTheLocksOfTheRoutesSetBefore) {
+    RecordingShell& s = Make();
+    s.OnSimTimer(kSimTimerId);  // the sample line, with its panel
+    ASSERT_EQ(g_mapSetting.UseInterlocking, 1);
+    // A route over a point, set by hand before the start.
+    int point = 0;
+    for (int lr = 1; lr <= g_railCount && !point; ++lr) {
+        const int l = g_rails[lr].routeLever;
+        if (!l || g_routeLevers[l].setButton) continue;
+        for (int br = 1; br <= g_railCount && !point; ++br) {
+            if (!g_rails[br].routeButton || !RequestRoute(lr, br, nullptr, 0, 0)) continue;
+            for (int p = 1; p <= g_pRailCount && !point; ++p)
+                if (g_pRails[p].routeLock == l && g_pRails[p].point) point = g_pRails[p].point;
+            if (!point) ReleaseRoute(l);
+        }
+    }
+    ASSERT_NE(point, 0);
+    EXPECT_EQ(OperatePoint(point, 1, 1, 0), 0);  // held by the route
+    EXPECT_TRUE(s.OnMainCommand(ID_SIMULATION_USE_INTERLOCKING));  // off: the panel stays
+    boxes_.Answer(plat::IDYES);
+    EXPECT_TRUE(s.OnMainCommand(ID_SIMULATION_USE_INTERLOCKING));  // on: derived anew
+    ASSERT_EQ(g_mapSetting.UseInterlocking, 1);
+    // Only the fixed routes of the new panel lock anything, each by its own lever.
+    for (int p = 1; p <= g_pRailCount; ++p) {
+        const int l = g_pRails[p].routeLock;
+        if (!l) continue;
+        ASSERT_TRUE(IsRouteLeverIndex(l)) << p;
+        EXPECT_NE(g_routeLevers[l].setButton, 0) << p;
+        EXPECT_EQ(g_pRails[p].point, 0) << p;
+    }
+    EXPECT_EQ(OperatePoint(point, 1, 1, 0), 1);
 }
 
 }  // namespace

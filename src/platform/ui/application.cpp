@@ -228,6 +228,9 @@ unsigned VirtualKeyFromQt(int key, bool keypad, unsigned scanCode) {
     // X11 key codes of the two backslash keys of the Japanese keyboard (evdev + 8).
     if (scanCode == 97) return VK_OEM_102;   // ro: \ _
     if (scanCode == 132) return VK_OEM_5;    // yen: \ |
+    // The top-row digit keys (X11 key codes 10 to 19) are their digit whatever Shift makes them
+    // type on the keyboard's layout ("@" and "&" on a US keyboard, '"' and "'" on a Japanese one).
+    if (!keypad && scanCode >= 10 && scanCode <= 19) return scanCode == 19 ? '0' : '1' + (scanCode - 10);
     if (keypad) {
         if (key >= Qt::Key_0 && key <= Qt::Key_9) return VK_NUMPAD0 + (key - Qt::Key_0);
         switch (key) {

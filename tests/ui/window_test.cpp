@@ -337,6 +337,10 @@ TEST(KeyTranslation, TableOfQtKeys) {
         {Qt::Key_1, false, 10, '1'},
         // The keys elsewhere keep their meaning: "@" of a Japanese keyboard, keypad 2.
         {Qt::Key_At, false, 34, 0xC0},        {Qt::Key_2, true, 88, VK_NUMPAD0 + 2},
+        // The quote key of a US keyboard is no digit, nor is the "#" key of a UK one; a key
+        // without a key code still reads the Japanese shifted digits.
+        {Qt::Key_Apostrophe, false, 48, 0xDE}, {Qt::Key_QuoteDbl, false, 48, 0xDE},
+        {Qt::Key_NumberSign, false, 51, 0},   {Qt::Key_Apostrophe, false, 0, '7'},
         {Qt::Key_unknown, false, 0, 0},
     };
     for (const Case& c : cases)

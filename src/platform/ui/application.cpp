@@ -287,16 +287,20 @@ unsigned VirtualKeyFromQt(int key, bool keypad, unsigned scanCode) {
         case Qt::Key_Henkan: return VK_CONVERT;
         case Qt::Key_Muhenkan: return VK_NONCONVERT;
         case Qt::Key_Katakana: case Qt::Key_Hiragana_Katakana: return VK_KANA;
-        // The shifted digits of the Japanese keyboard give their digit key.
-        case Qt::Key_Exclam: return '1';
-        case Qt::Key_QuoteDbl: return '2';
-        case Qt::Key_NumberSign: return '3';
-        case Qt::Key_Dollar: return '4';
-        case Qt::Key_Percent: return '5';
-        case Qt::Key_Ampersand: return '6';
-        case Qt::Key_Apostrophe: return '7';
-        case Qt::Key_ParenLeft: return '8';
-        case Qt::Key_ParenRight: return '9';
+        // The shifted digits of the Japanese keyboard give their digit key. A key with a key
+        // code off the digit row that types them is another key: the quote key of a US
+        // keyboard (the original platform's OEM 7 key), or one without a counterpart.
+        case Qt::Key_QuoteDbl:
+        case Qt::Key_Apostrophe:
+            if (scanCode) return VK_OEM_7;
+            return key == Qt::Key_QuoteDbl ? '2' : '7';
+        case Qt::Key_Exclam: return scanCode ? 0 : '1';
+        case Qt::Key_NumberSign: return scanCode ? 0 : '3';
+        case Qt::Key_Dollar: return scanCode ? 0 : '4';
+        case Qt::Key_Percent: return scanCode ? 0 : '5';
+        case Qt::Key_Ampersand: return scanCode ? 0 : '6';
+        case Qt::Key_ParenLeft: return scanCode ? 0 : '8';
+        case Qt::Key_ParenRight: return scanCode ? 0 : '9';
         // Punctuation keys by the characters of the Japanese keyboard (unshifted / shifted).
         case Qt::Key_Colon: case Qt::Key_Asterisk: return VK_OEM_1;
         case Qt::Key_Semicolon: case Qt::Key_Plus: return VK_OEM_PLUS;

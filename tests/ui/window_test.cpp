@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -290,6 +291,70 @@ TEST_F(WindowTest, KeysReachOnKeyDownAsVirtualKeys) {
     QApplication::sendEvent(client, &alt);
     std::vector<unsigned> expected{'A', VK_SPACE, VK_TAB, VK_OEM_5, VK_NUMPAD0 + 5};
     EXPECT_EQ(expected, f.keys);
+}
+
+// Shift and Ctrl as each handler reads them from the key state.
+class ModifierFrame : public FrameWindow {
+public:
+    struct Seen {
+        unsigned what;
+        bool shift, ctrl;
+    };
+    std::vector<Seen> seen;
+    std::function<void()> duringKey;
+
+    void Note(unsigned what) {
+        seen.push_back({what, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0});
+    }
+    void OnKeyDown(unsigned vk, unsigned, unsigned) override {
+        Note(vk);
+        if (duringKey) {
+            auto inner = std::move(duringKey);
+            inner();
+            Note(vk);  // the key's own state again once the inner event is done
+        }
+    }
+    void OnLButtonDown(unsigned, Point) override { Note(1); }
+    bool OnMouseWheel(unsigned, short, Point) override {
+        Note(2);
+        return true;
+    }
+};
+
+TEST_F(WindowTest, HandlersReadTheModifiersTheirEventHad) {
+    ModifierFrame f;
+    ASSERT_TRUE(f.Create("mods", WS_OVERLAPPEDWINDOW, Rect{0, 0, 200, 100}));
+    f.ShowWindow(SW_SHOW);
+    Application::ProcessEvents();
+    QWidget* client = f.Impl()->client;
+    auto key = [&](Qt::Key k, Qt::KeyboardModifiers m) {
+        QKeyEvent e(QEvent::KeyPress, k, m);
+        QApplication::sendEvent(client, &e);
+    };
+    key(Qt::Key_2, Qt::ShiftModifier);
+    key(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    // A key typed ahead is read with its own state, not with that of the key before it.
+    key(Qt::Key_V, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::ControlModifier);
+    QApplication::sendEvent(client, &press);
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::ShiftModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(client, &wheel);
+    // An event handled while a key's handler runs (a modal loop) has its own state.
+    f.duringKey = [&] { key(Qt::Key_A, Qt::NoModifier); };
+    key(Qt::Key_B, Qt::ShiftModifier);
+    struct Want {
+        unsigned what;
+        bool shift, ctrl;
+    } const want[] = {{'2', true, false}, {VK_RIGHT, true, true}, {'V', false, false}, {1, false, true},
+                      {2, true, false},   {'B', true, false},     {'A', false, false}, {'B', true, false}};
+    ASSERT_EQ(std::size(want), f.seen.size());
+    for (std::size_t i = 0; i < f.seen.size(); ++i) {
+        EXPECT_EQ(want[i].what, f.seen[i].what) << i;
+        EXPECT_EQ(want[i].shift, f.seen[i].shift) << i;
+        EXPECT_EQ(want[i].ctrl, f.seen[i].ctrl) << i;
+    }
 }
 
 TEST(KeyTranslation, TableOfQtKeys) {

@@ -197,9 +197,27 @@ Size GetScreenSize() {
     return {g.width(), g.height()};
 }
 
+namespace {
+
+bool g_inInputEvent = false;
+Qt::KeyboardModifiers g_inputModifiers;
+
+}  // namespace
+
+InputModifiersScope::InputModifiersScope(Qt::KeyboardModifiers modifiers)
+    : hadOuter_(g_inInputEvent), outer_(g_inputModifiers) {
+    g_inInputEvent = true;
+    g_inputModifiers = modifiers;
+}
+
+InputModifiersScope::~InputModifiersScope() {
+    g_inInputEvent = hadOuter_;
+    g_inputModifiers = outer_;
+}
+
 short GetKeyState(unsigned vk) {
     EnsureApplication();
-    Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+    Qt::KeyboardModifiers m = g_inInputEvent ? g_inputModifiers : QGuiApplication::queryKeyboardModifiers();
     Qt::MouseButtons b = QGuiApplication::mouseButtons();
     bool down = false;
     switch (vk) {
@@ -214,7 +232,10 @@ short GetKeyState(unsigned vk) {
     return down ? static_cast<short>(0x8000) : 0;
 }
 
-short GetAsyncKeyState(unsigned vk) { return GetKeyState(vk); }
+short GetAsyncKeyState(unsigned vk) {
+    const InputModifiersScope now(QGuiApplication::queryKeyboardModifiers());
+    return GetKeyState(vk);
+}
 
 Point GetCursorPos() {
     EnsureApplication();

@@ -55,7 +55,9 @@ unsigned GetThreadLanguage();
 // Size of the primary screen in pixels.
 Size GetScreenSize();
 
-// State of a key (virtual-key code) or mouse button: bit 0x8000 set while held down.
+// State of a key (virtual-key code) or mouse button: bit 0x8000 set while held down. GetKeyState
+// gives Shift, Ctrl and Alt as the window's input event being handled had them (the keyboard's
+// state now outside of one); GetAsyncKeyState always the state now.
 short GetKeyState(unsigned vk);
 short GetAsyncKeyState(unsigned vk);
 // Cursor position in screen coordinates.

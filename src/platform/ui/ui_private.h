@@ -46,6 +46,21 @@ struct HandlerScope {
     static bool Active();
 };
 
+// ---- input state ----
+// While a key, mouse button, mouse move or wheel event of a window is handled, GetKeyState reads
+// Shift and Ctrl as that event had them, as the original platform gives the state at the time of
+// the message: keys typed ahead are not read with the modifiers of a later key.
+struct InputModifiersScope {
+    explicit InputModifiersScope(Qt::KeyboardModifiers modifiers);
+    ~InputModifiersScope();
+    InputModifiersScope(const InputModifiersScope&) = delete;
+    InputModifiersScope& operator=(const InputModifiersScope&) = delete;
+
+private:
+    bool hadOuter_;
+    Qt::KeyboardModifiers outer_;
+};
+
 // Key of a Qt key event -> virtual-key code (0 when none). keypad: the key is on the numeric pad;
 // scanCode: the native scan code (X11 key code), 0 when unknown.
 unsigned VirtualKeyFromQt(int qtKey, bool keypad, unsigned scanCode);

@@ -456,6 +456,7 @@ using MouseHandler = void (Window::*)(unsigned, Point);
 void DispatchButton(WindowImpl* impl, QMouseEvent* e, MouseHandler left, MouseHandler right) {
     Dispatch d(impl);
     if (!d) return;
+    const InputModifiersScope held(e->modifiers());
     Point p{static_cast<int>(e->position().x()), static_cast<int>(e->position().y())};
     unsigned f = MouseKeyFlags(e->buttons(), e->modifiers());
     Window* w = d.operator->();
@@ -482,6 +483,7 @@ void ClientWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 void ClientWidget::mouseMoveEvent(QMouseEvent* e) {
     Dispatch d(impl);
     if (!d) return;
+    const InputModifiersScope held(e->modifiers());
     Point p{static_cast<int>(e->position().x()), static_cast<int>(e->position().y())};
     d->OnMouseMove(MouseKeyFlags(e->buttons(), e->modifiers()), p);
 }
@@ -489,6 +491,7 @@ void ClientWidget::mouseMoveEvent(QMouseEvent* e) {
 void ClientWidget::wheelEvent(QWheelEvent* e) {
     Dispatch d(impl);
     if (!d) return;
+    const InputModifiersScope held(e->modifiers());
     int delta = e->angleDelta().y();
     if (delta == 0) delta = e->angleDelta().x();
     QPointF g = e->globalPosition();
@@ -500,6 +503,7 @@ void ClientWidget::wheelEvent(QWheelEvent* e) {
 void ClientWidget::keyPressEvent(QKeyEvent* e) {
     Dispatch d(impl);
     if (!d) return;
+    const InputModifiersScope held(e->modifiers());
     // A key with Alt belongs to the menu (a system key on the original platform): no key-down or
     // character for the window.
     if (e->modifiers() & Qt::AltModifier) {
@@ -529,6 +533,7 @@ void ClientWidget::keyPressEvent(QKeyEvent* e) {
 void ClientWidget::keyReleaseEvent(QKeyEvent* e) {
     Dispatch d(impl);
     if (!d) return;
+    const InputModifiersScope held(e->modifiers());
     unsigned vk = VirtualKeyFromQt(e->key(), e->modifiers() & Qt::KeypadModifier, e->nativeScanCode());
     if (vk && !e->isAutoRepeat()) d->OnKeyUp(vk, 1, 0xC000);
 }

@@ -678,6 +678,9 @@ TEST_F(TimetableView, FileNamesStayInTheFolder) {
         {"..\\..\\etc", "______etc"}, {"a/b", "a_b"},   {"表示駅", "表示駅"},  // 0x5C trail bytes stay
         {"\x01x", "_x"},                {"", "_"},         {"C:x", "C_x"},
         {".hidden", "_hidden"},          {"a.b", "a.b"},    {"x<b>&\"", "x_b_&_"},
+        // A lead byte without its trail byte would join the "（" that follows the name.
+        {"駅\x81", "駅_"},              {"\x81/x", "__x"}, {"a\x80\xFF", "a__"},
+        {"ｱｲ", "ｱｲ"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.out, views::SafeFileNamePart(c.in)) << c.in;
 }

@@ -66,13 +66,17 @@ std::string SafeFileNamePart(const char* name) {
     std::string out;
     for (const char* p = name; *p;) {
         const unsigned char c = static_cast<unsigned char>(*p);
-        if (plat::IsLeadByte(c) && p[1]) {
+        // Only a whole, mapped character is kept: a lead byte without its trail byte would take
+        // the first byte of the text after the name, and bytes that are no CP932 name no file.
+        if (plat::IsLeadByte(c) && p[1] && plat::IsValidCp932(std::string_view(p, 2))) {
             out.append(p, 2);
             p += 2;
             continue;
         }
         const bool bad = c < 0x20 || c == 0x7F || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' ||
-                         c == '"' || c == '<' || c == '>' || c == '|' || (c == '.' && out.find_first_not_of('_') == std::string::npos);
+                         c == '"' || c == '<' || c == '>' || c == '|' ||
+                         (c >= 0x80 && !plat::IsValidCp932(std::string_view(p, 1))) ||
+                         (c == '.' && out.find_first_not_of('_') == std::string::npos);
         out += bad ? '_' : static_cast<char>(c);
         ++p;
     }

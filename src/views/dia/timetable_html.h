@@ -19,7 +19,8 @@ struct StationHtmlOptions {
 StationHtmlOptions ReadStationHtmlOptions(const char* iniFile);
 
 // A station name as one file name inside the output folder: path separators, drive and wildcard
-// marks, control bytes and leading dots become "_" (lead-byte aware, so 表 and ソ stay whole).
+// marks, control bytes, leading dots and bytes that are no whole CP932 character (a lead byte
+// without its trail byte among them) become "_" (lead-byte aware, so 表 and ソ stay whole).
 std::string SafeFileNamePart(const char* name);
 // "<", ">", "&" and '"' as entities.
 std::string HtmlEscape(const char* text);

@@ -84,7 +84,9 @@ bool StationTimetableExportDialog::OnCommand(unsigned id, int code) {
 }
 
 void StationTimetableExportDialog::OnOK() {
-    std::string folder = GetDlgItemText(IDC_STE_FOLDER).substr(0, 255);
+    std::string folder = GetDlgItemText(IDC_STE_FOLDER);
+    // A browsed folder is not held to the typing limit; the cut never splits a character.
+    folder.resize(plat::TruncateLength(folder, 255));
     plat::StripTrailingBackslash(folder);
     plat::Window* self = this;
     if (!plat::PathExists(folder.c_str(), false, true)) {

@@ -94,4 +94,24 @@ TEST_F(StationTimetableExportDialogTest, OkChecksTheFolderAndTheLayout) {
     EXPECT_EQ("1", plat::ReadProfileString("StationTimeTable", "DoubleTable", "", Ini().c_str()));
 }
 
+// A folder text longer than 255 bytes (a browsed folder is not held to the typing limit) is cut
+// before the character that would cross the limit, not between its two bytes.
+TEST_F(StationTimetableExportDialogTest, ALongFolderIsCutOnACharacterBoundary) {
+    std::string typed = In("Documents") + "\\";
+    typed.append(254 - typed.size(), 'a');
+    typed += "表x";  // 表 takes bytes 254 and 255
+    StationTimetableExportDialog dialog(nullptr, Ini());
+    const int result = Run(dialog, [&](plat::Dialog& d) {
+        d.SetDlgItemText(IDC_STE_FOLDER, typed);
+        d.ClickDlgButton(plat::IDOK);
+    }, {plat::IDYES});
+    ASSERT_EQ(plat::IDOK, result);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("フォルダ作成確認", boxes[0].caption);
+    std::string folder;
+    dialog.GetFolder(&folder);
+    EXPECT_EQ(typed.substr(0, 254), folder);
+    EXPECT_TRUE(plat::PathExists(folder.c_str(), false, true));
+}
+
 }  // namespace

@@ -194,6 +194,19 @@ TEST(Program, CommandLine) {
     EXPECT_EQ("", plat::GetCommandLineText());
 }
 
+// An argument CP932 cannot hold is not turned into other names: the lossy form would make ¥ a
+// separator, and a path left with its '/' would be read as switches and dropped.
+TEST(Program, ArgumentsCp932CannotHoldStayOneName) {
+    const char* argv[] = {"velmora", u8"/home/u/a¥b/x.kqb", u8"a¥b.kqb", u8"/tmp/\U0001F600 d/x.kqb",
+                          "/tmp/a\\b/x.kqb", nullptr};
+    plat::SetCommandLine(5, argv);
+    const std::vector<std::string> expected = {"\\home\\u\\a?b\\x.kqb", "a?b.kqb", "\\tmp\\? d\\x.kqb",
+                                               "\\tmp\\a?b\\x.kqb"};
+    EXPECT_EQ(expected, plat::GetCommandLineArgs());
+    EXPECT_EQ("\\home\\u\\a?b\\x.kqb a?b.kqb \"\\tmp\\? d\\x.kqb\" \\tmp\\a?b\\x.kqb", plat::GetCommandLineText());
+    plat::SetCommandLine(1, argv);
+}
+
 // ---- Memory and time --------------------------------------------------------------------------------
 
 TEST(Memory, MatchesTheKernel) {

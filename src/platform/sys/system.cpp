@@ -136,6 +136,27 @@ bool LooksLikeOsPath(const std::string& a) {
     return slash != std::string::npos || (!a.empty() && a[0] != '/' && a.find('/') != std::string::npos);
 }
 
+// An argument CP932 cannot hold, character by character: what it cannot hold reads '?' (the
+// lossy converter would turn U+00A5 into the backslash, a separator), and in a path '/' is the
+// separator and a backslash of the name reads '?' too. It stays one name, which the program then
+// reports as a file it cannot open, instead of other names or switches.
+std::string MarkedArgument(const std::string& a, bool path) {
+    std::string out;
+    for (size_t i = 0; i < a.size();) {
+        const unsigned char c = static_cast<unsigned char>(a[i]);
+        const size_t want = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        size_t len = 1;  // a broken sequence ends where its continuation bytes do
+        while (len < want && i + len < a.size() && (static_cast<unsigned char>(a[i + len]) & 0xC0) == 0x80) ++len;
+        std::string cp;
+        if (path && c == '/') out += '\\';
+        else if (path && c == '\\') out += '?';
+        else if (Utf8ToCp932Exact(std::string_view(a).substr(i, len), &cp)) out += cp;
+        else out += '?';
+        i += len;
+    }
+    return out;
+}
+
 std::string& OpenerProgram() {
     static std::string program = "xdg-open";
     return program;
@@ -243,8 +264,9 @@ void SetCommandLine(int argc, const char* const* argv) {
     args.clear();
     for (int i = 1; i < argc && argv && argv[i]; ++i) {
         std::string a = argv[i], internal;
-        if (LooksLikeOsPath(a) && FromOsPath(a, &internal)) args.push_back(internal);
-        else args.push_back(Utf8ToCp932(a));
+        const bool path = LooksLikeOsPath(a);
+        if (path ? FromOsPath(a, &internal) : Utf8ToCp932Exact(a, &internal)) args.push_back(internal);
+        else args.push_back(MarkedArgument(a, path));
     }
 }
 

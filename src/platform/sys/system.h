@@ -47,7 +47,8 @@ std::string GetProgramPath();
 // Stores the arguments at start (argv[0] is the program and not kept). Arguments are converted to
 // CP932; one that looks like an OS path (it holds a '/' other than a leading switch slash, as in
 // "/home/u/a.kqb" or "data/a.kqb", but not "/f" or "/mReset") becomes an internal path, so the
-// program's switch parser does not read its slashes as switches.
+// program's switch parser does not read its slashes as switches. An argument CP932 cannot hold
+// stays one name, its characters that cannot be held (and in a path a backslash) written '?'.
 void SetCommandLine(int argc, const char* const* argv);
 const std::vector<std::string>& GetCommandLineArgs();
 // The arguments as one text, each with blanks (or empty) in double quotes, joined by blanks.

@@ -15,9 +15,12 @@ const char kRefusalCaption[] = "変更不可";
 const char kCreateCaption[] = "フォルダ作成確認";
 const char kFolderName[] = "ヴェルモラ";
 
-// The path as the dialog compares it: at most 255 bytes, one trailing '\' removed.
+// The path as the dialog compares it: at most 255 bytes, in the program's form ('/' typed as the
+// system writes paths is the separator '\'; it is never a trail byte), one trailing '\' removed.
 std::string TrimmedPath(std::string path) {
     path.resize(plat::TruncateLength(path, kFolderPathSize - 1));
+    for (char& c : path)
+        if (c == '/') c = '\\';
     plat::StripTrailingBackslash(path);
     return path;
 }

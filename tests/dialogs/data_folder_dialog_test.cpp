@@ -88,6 +88,26 @@ TEST_F(DataFolderDialogTest, UnchangedPathIsRefusedAlsoWithATrailingBackslash) {
     }
 }
 
+// A path typed as the system writes it ('/') is the same folder as the program's form: the
+// current folder is unchanged and the documents folder itself is not taken.
+TEST_F(DataFolderDialogTest, PathsTypedWithSlashesAreTheProgramsPaths) {
+    auto slashed = [](std::string p) {
+        for (char& c : p)
+            if (c == '\\') c = '/';
+        return p;
+    };
+    EXPECT_EQ(plat::IDCANCEL, Submit(slashed(data_) + "/", {}));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(kUnchanged, boxes[0].text);
+
+    EXPECT_EQ(plat::IDCANCEL, Submit(slashed(In("Documents")), {IDNO}));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes[0].text.find("マイドキュメント内に「ヴェルモラ」フォルダを作成します。"));
+
+    EXPECT_EQ(IDOK, Submit(slashed(In("new")), {IDYES, IDYES}));
+    EXPECT_EQ(In("new"), g_newDataFolder);
+}
+
 TEST_F(DataFolderDialogTest, DocumentsFolderProposesAFreeVelmoraFolderBeforeTheMoveQuestions) {
     const std::string documents = In("Documents");
     struct Case {

@@ -417,6 +417,35 @@ TEST(ProfileWrite, EditsInPlace) {
     EXPECT_EQ("", plat::ReadProfileString("表", "キー", "x", p.c_str()));
 }
 
+// What is written reads back the same: a folder ending in a blank (a name this system allows), a
+// file name starting with one. Values without blanks at their ends are written as they are.
+TEST(ProfileWrite, ValuesReadBackAsWritten) {
+    TempDir dir;
+    std::string p = dir.In("v.ini");
+    const struct {
+        const char* value;
+        const char* line;
+    } cases[] = {
+        {"\\home\\u\\data ", "k=\"\\home\\u\\data \"\r\n"},
+        {" 池袋線.kqb", "k=\" 池袋線.kqb\"\r\n"},
+        {"\tx", "k=\"\tx\"\r\n"},
+        {"\"快速\" ", "k=\"\"快速\" \"\r\n"},
+        {"a b", "k=a b\r\n"},
+        {"表", "k=表\r\n"},
+        {"", "k=\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        ASSERT_TRUE(plat::WritePrivateProfileString("S", "k", c.value, p.c_str()));
+        EXPECT_EQ(std::string("[S]\r\n") + c.line, dir.Read("v.ini"));
+        EXPECT_EQ(c.value, plat::ReadProfileString("S", "k", "dflt", p.c_str()));
+        char out[64];
+        plat::GetPrivateProfileString("S", "k", "dflt", out, sizeof out, p.c_str());
+        EXPECT_STREQ(c.value, out);
+        EXPECT_EQ(c.value, plat::ProfileFile(p.c_str()).Text("S", "k", "dflt"));
+    }
+}
+
 TEST(ProfileWrite, KeepsTrailBytesApart) {
     TempDir dir;
     std::string p = dir.In("k.ini");

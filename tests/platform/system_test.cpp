@@ -71,6 +71,10 @@ TEST(Registry, ValuesLiveInTheConfigFolder) {
     ASSERT_TRUE(plat::RegWriteString(RegistryRoot::kCurrentUser, kKey, "Quoted", "\"x\""));
     ASSERT_TRUE(plat::RegReadString(RegistryRoot::kCurrentUser, kKey, "Quoted", &v));
     EXPECT_EQ("\"x\"", v);
+    // A value with a blank at an end keeps it.
+    ASSERT_TRUE(plat::RegWriteString(RegistryRoot::kCurrentUser, kKey, "Blank", "\\home\\u\\data \\Path.ini "));
+    ASSERT_TRUE(plat::RegReadString(RegistryRoot::kCurrentUser, kKey, "Blank", &v));
+    EXPECT_EQ("\\home\\u\\data \\Path.ini ", v);
     ASSERT_TRUE(plat::RegReadString(RegistryRoot::kCurrentUser, kKey, "DataPathInfo", &v));
     EXPECT_EQ(ini, v);
 

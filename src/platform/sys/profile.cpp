@@ -172,6 +172,15 @@ unsigned CopyList(const std::vector<std::string>& items, char* out, unsigned siz
 
 bool HasLineBreak(const char* s) { return s && std::strpbrk(s, "\r\n") != nullptr; }
 
+// The value as it is written: one with a blank at an end, which the reading would trim (a folder
+// "data " names another folder), goes in double quotes, which the reading takes off again. Any
+// other value is written as it is.
+std::string StoredValue(const char* value) {
+    std::string_view v(value);
+    if (!v.empty() && (IsBlank(v.front()) || IsBlank(v.back()))) return "\"" + std::string(v) + "\"";
+    return std::string(v);
+}
+
 std::string DefaultText(const char* dflt) {
     std::string_view d = dflt ? dflt : "";
     while (!d.empty() && IsBlank(d.back())) d.remove_suffix(1);
@@ -284,19 +293,19 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     }
     if (s == std::string::npos) {
         p.lines.push_back(Classify("[" + std::string(Trim(section)) + "]"));
-        p.lines.push_back(Classify(std::string(Trim(key)) + "=" + value));
+        p.lines.push_back(Classify(std::string(Trim(key)) + "=" + StoredValue(value)));
         return Save(p, path);
     }
     size_t k = FindKey(p, s, key);
     if (k != std::string::npos) {
-        p.lines[k] = Classify(p.lines[k].name + "=" + value);
+        p.lines[k] = Classify(p.lines[k].name + "=" + StoredValue(value));
         return Save(p, path);
     }
     // After the last line of the section that is not blank.
     size_t at = SectionEnd(p, s);
     while (at > s + 1 && Trim(p.lines[at - 1].text).empty()) --at;
     p.lines.insert(p.lines.begin() + static_cast<ptrdiff_t>(at),
-                   Classify(std::string(Trim(key)) + "=" + value));
+                   Classify(std::string(Trim(key)) + "=" + StoredValue(value)));
     return Save(p, path);
 }
 

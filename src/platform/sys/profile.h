@@ -28,8 +28,9 @@ unsigned GetPrivateProfileString(const char* section, const char* key, const cha
 // ("12abc" is 12, "abc" is 0). A missing key or an empty value gives dflt.
 int GetPrivateProfileInt(const char* section, const char* key, int dflt, const char* path);
 
-// Sets key = value in section, adding the section or key at its end when missing. A null value
-// deletes the key, a null key the whole section. Section, key or value holding a line break are
+// Sets key = value in section, adding the section or key at its end when missing; a value with a
+// blank at an end, which the reading above would trim, is written in double quotes, so it reads
+// back as it was given. A null value deletes the key, a null key the whole section. Section, key or value holding a line break are
 // refused (they would break the file apart). False on failure (see LastError).
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* path);

@@ -203,10 +203,15 @@ bool RegReadString(RegistryRoot root, const char* subKey, const char* valueName,
     value->clear();
     std::string file;
     if (!valueName || !GetRegistryFile(&file)) return false;
-    // The section form keeps the value exactly as written (no quote removal).
+    // The section form keeps the value exactly as written (no quote removal), but for the quotes
+    // the profile writer puts around a value with a blank at an end.
     for (const auto& kv : ReadProfileSection(Section(root, subKey).c_str(), file.c_str())) {
         if (CompareNoCase(kv.first.c_str(), valueName) == 0) {
-            *value = kv.second;
+            const std::string& v = kv.second;
+            auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
+            const bool quotedBlank = v.size() >= 3 && v.front() == '"' && v.back() == '"' &&
+                                     (blank(v[1]) || blank(v[v.size() - 2]));
+            *value = quotedBlank ? v.substr(1, v.size() - 2) : v;
             return true;
         }
     }

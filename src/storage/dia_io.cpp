@@ -166,9 +166,10 @@ void RefreshViewsAfterLoad(ViewManager& vm) {
         if (DisplayWindowBase* w = vm.displayWindow(i)) w->ResumeRowEdit();
 }
 
+// A name that leads out of its folder is never read for the picture, so it is not found either.
 bool PictureMissing(const char* name, int folderSlot) {
     if (!name[0]) return false;
-    return !plat::IsFile((std::string(g_folderTable[folderSlot]) + name).c_str());
+    return !plat::IsPlainRelativePath(name) || !plat::IsFile((std::string(g_folderTable[folderSlot]) + name).c_str());
 }
 
 // At most one box per load: the first series whose photo, or else whose icon, is named but

@@ -505,6 +505,9 @@ TEST_F(DiaIoTest, OnlyTheFirstMissingSeriesPictureIsReported) {
          "V20形の形式写真が見つかりません。\n表示させるには、別途用意してインポートする必要があります。"},
         {"", "", "", "GONE16.bmp", "形式アイコンエラー",
          "V20形の形式アイコンが見つかりません。\n表示させるには、別途用意してインポートする必要があります。"},
+        // A name leading out of the folder is not read for the picture, though the file is there.
+        {"..\\image\\v10.bmp", "", "v20.bmp", "", "形式写真エラー",
+         "V10形の形式写真が見つかりません。\n表示させるには、別途用意してインポートする必要があります。"},
     };
     WriteRaw("image/v10.bmp", "BM");
     WriteRaw("image/v20.bmp", "BM");

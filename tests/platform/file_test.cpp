@@ -229,6 +229,27 @@ TEST(AtomicWrite, ReplacesTheFileWhole) {
     EXPECT_TRUE(OnlyEntries(dir, {"qvex.ini"}));
 }
 
+// A name of the longest a folder entry may hold (255 bytes of UTF-8, here 83 characters of
+// Japanese text and "xy.kqb") is saved and copied like any other: the temporary file beside it
+// must not be longer than the system allows.
+TEST(AtomicWrite, TheLongestNamesCanBeSaved) {
+    TempDir dir;
+    std::string base;
+    for (int i = 0; i < 83; ++i) base += "表";  // 249 bytes of UTF-8
+    EXPECT_FALSE(plat::AtomicWriteFile(dir.In(base + "xyz.kqb").c_str(), "x", false));  // 256: too long
+    const std::string name = base + "xy.kqb", copy = base + "xy.kqp";
+    const std::string path = dir.In(name);
+    ASSERT_TRUE(plat::AtomicWriteFile(path.c_str(), "first", false));
+    ASSERT_TRUE(plat::AtomicWriteFile(path.c_str(), "second", false));
+    std::string bytes;
+    ASSERT_TRUE(plat::ReadFileBytes(path.c_str(), &bytes));
+    EXPECT_EQ("second", bytes);
+    ASSERT_TRUE(plat::CopyFile(path.c_str(), dir.In(copy).c_str(), false));
+    ASSERT_TRUE(plat::ReadFileBytes(dir.In(copy).c_str(), &bytes));
+    EXPECT_EQ("second", bytes);
+    EXPECT_TRUE(OnlyEntries(dir, {name, copy}));
+}
+
 TEST(AtomicWrite, WithoutCommitTheOldFileStays) {
     TempDir dir;
     dir.Write("back.kqb", "old");

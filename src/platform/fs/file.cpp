@@ -241,7 +241,17 @@ FILE* WrapFd(int fd, const OpenMode& m) {
 
 // Creates a temporary file beside os (an OS path); fd and path on success.
 bool MakeTemp(const std::string& os, mode_t mode, int* fd, std::string* temp) {
-    std::string name = OsFolderOf(os) + "/." + OsNameOf(os) + ".XXXXXX";
+    // The temporary name is the target's with 8 bytes more; a target name near the longest a
+    // folder entry may have (255 bytes, 85 characters of Japanese text) takes only its first
+    // part, cut before a UTF-8 sequence, so that such a file can be saved at all.
+    std::string base = OsNameOf(os);
+    constexpr size_t kBaseMax = 255 - 8;
+    if (base.size() > kBaseMax) {
+        size_t n = kBaseMax;
+        while (n > 0 && (static_cast<unsigned char>(base[n]) & 0xC0) == 0x80) --n;
+        base.resize(n);
+    }
+    std::string name = OsFolderOf(os) + "/." + base + ".XXXXXX";
     std::vector<char> buf(name.begin(), name.end());
     buf.push_back('\0');
     int f = mkostemp(buf.data(), O_CLOEXEC);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -1244,6 +1246,38 @@ TEST_F(TrackPanelTest, ABreakSendsWhatLiesBeyondItToTheNextRow) {
         g_rails[cases[i].rail].drawX1 = keep[i].drawX1;
         g_rails[cases[i].rail].drawX2 = keep[i].drawX2;
     }
+}
+
+// The shipped line folds its rows by their shifts, so row pause editing starts at the fold the
+// panel shows and a break applied there leaves every element where it was drawn.
+TEST_F(TrackPanelTest, RowPauseEditingOfTheSampleLineStartsAtItsFoldAndKeepsTheLayout) {
+    ASSERT_GE(g_rowCount, 2);
+    int fold = INT_MAX;
+    for (int k = 1; IsRailIndex(k); ++k)
+        if (g_rails[k].row == 2) fold = std::min({fold, g_rails[k].drawX1, g_rails[k].drawX2});
+    ASSERT_NE(fold, INT_MAX);
+    struct Drawn {
+        int row, x1, y1, x2, y2;
+        bool operator==(const Drawn& o) const {
+            return row == o.row && x1 == o.x1 && y1 == o.y1 && x2 == o.x2 && y2 == o.y2;
+        }
+    };
+    auto drawn = [](int k) {
+        const Rail& r = g_rails[k];
+        return Drawn{r.row, r.drawX1 + RowOffsetX(r.row), r.drawY1 + RowOffsetY(r.row), r.drawX2 + RowOffsetX(r.row),
+                     r.drawY2 + RowOffsetY(r.row)};
+    };
+    std::vector<Drawn> before;
+    for (int k = 1; IsRailIndex(k); ++k) before.push_back(drawn(k));
+
+    view_->OnCommand(ID_PANEL_ROW_PAUSE, 0);
+    EXPECT_EQ(view_->currentRow(), 1);
+    EXPECT_EQ(view_->breakPosition(), fold);
+    view_->SetBreakPosition(fold);
+    view_->ApplyBreak();
+    view_->OnKeyDown(plat::VK_ESCAPE, 1, 0);
+    ASSERT_EQ(g_panelMode, kPanelNormal);
+    for (int k = 1; IsRailIndex(k); ++k) EXPECT_TRUE(drawn(k) == before[static_cast<std::size_t>(k - 1)]) << k;
 }
 
 TEST_F(TrackPanelTest, CtrlClickOnALeverCyclesItsModeAndAnOpposingRouteRefusesTheTwin) {

@@ -242,7 +242,10 @@ std::string Track::Build() const {
         Row& row = g_rows[k];
         InitRow(&row);
         if (k >= 2) {
-            row.originX = margin_ - cuts_[k - 2];
+            // The fold goes into the shift, minus the unfolded x where the row begins: the row
+            // editing of the track panel reads the rows' bounds from it and writes breaks to it.
+            row.originX = margin_;
+            row.shiftX = -cuts_[k - 2];
             row.originY = (k - 1) * rowHeight_;
         }
     }

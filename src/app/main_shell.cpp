@@ -721,10 +721,15 @@ bool MainShell::OnDialogCommand(int command) {
             g_simRunning = running;
             return true;
         }
-        case ID_SIMULATION_PASSENGER_OPTION:
+        case ID_SIMULATION_PASSENGER_OPTION: {
+            const int wasOff = g_passengerOff;
+            if (RunDialog(ShellDialog::PassengerOption, command) != plat::IDOK) return true;
             // The four options are saved with the dia.
-            if (RunDialog(ShellDialog::PassengerOption, command) == plat::IDOK) MarkDataModified(1);
+            MarkDataModified(1);
+            // Passengers switched on during a run need the routes the start did without.
+            if (wasOff && !g_passengerOff) ResumePassengerRoutes(viewManager_.get());
             return true;
+        }
         case ID_SIMULATION_USE_INTERLOCKING:
             ToggleInterlocking();
             return true;

@@ -883,6 +883,14 @@ void SearchInitialPassengerRoutes() {
     }
 }
 
+void ResumePassengerRoutes(ViewManager* vm) {
+    if (g_passengerOff || !g_simStarted) return;
+    SearchCurrentPassengerRoutes(vm);
+    SearchInitialPassengerRoutes();
+    RunAverageTravelTimeCalculation();
+    ShowCommandBuffer();
+}
+
 void RunAverageTravelTimeCalculation() {
     if (g_passengerOff) return;
     Caption("平均所要時間算出中");

@@ -20,6 +20,10 @@ class ViewManager;
 void SearchCurrentPassengerRoutes(ViewManager* vm);
 // Planned routes of every station over the diagrams of the first start ("乗客数初期経路探索中").
 void SearchInitialPassengerRoutes();
+// A run whose first start left the passengers out (SPAvoid) has searched no route: once they are
+// switched on, the live and planned routes and the average travel times are found from now, as
+// a first start finds them, and the caption shows the clock again. Nothing before a start.
+void ResumePassengerRoutes(ViewManager* vm);
 // ComputeAverageTravelTimes under the caption "平均所要時間算出中".
 void RunAverageTravelTimeCalculation();
 // Station.travelTime: the mean of the timetabled trips between every ordered pair of stations.

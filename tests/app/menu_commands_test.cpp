@@ -13,14 +13,18 @@
 #include "model/diagram.h"
 #include "model/map_setting.h"
 #include "model/operation.h"
+#include "model/passenger_setting.h"
 #include "model/rail.h"
 #include "model/settings.h"
 #include "model/train.h"
+#include "model/utility.h"
 #include "resources/command_ids.h"
 #include "services/message_list.h"
 #include "services/run_state.h"
 #include "services/shell_settings.h"
+#include "services/window_title.h"
 #include "shell_fixture.h"
+#include "sim/passenger_flow.h"
 #include "sim/simulation_tick.h"
 #include "platform/fs/file.h"
 #include "storage/crew_texts.h"
@@ -138,6 +142,33 @@ TEST_F(MenuCommandTest, PassengerOptionsMarkTheDataModifiedOnOkOnly) {
         EXPECT_EQ(run, std::vector<ShellDialog>{ShellDialog::PassengerOption});
         EXPECT_EQ(g_dataModified, answer == plat::IDOK ? 1 : 0) << answer;
     }
+}
+
+// A run started with the passenger simulation left out has no routes: switched on in the options,
+// the passengers that appear board their trains (in the route-search model, which finds no
+// leg in a table never searched), and the caption shows the clock again.
+TEST_F(MenuCommandTest, PassengersSwitchedOnDuringARunBoardTheirTrains) {
+    const PassengerSetting setting = g_passengerSetting;
+    const int off = g_passengerOff;
+    g_passengerSetting.model = 1;
+    g_passengerOff = 1;
+    model::SeedRandom(7);
+    ASSERT_TRUE(shell_->OnMainCommand(ID_SIMULATION_START));
+    ASSERT_EQ(g_simStarted, 1);
+    ViewManager* vm = shell_->viewManager();
+    for (int s = 0; s < 600; ++s) RunSimulatedSecond(vm);
+    shell_->frameDialog = [](ShellDialog) {
+        g_passengerOff = 0;
+        return plat::IDOK;
+    };
+    ASSERT_TRUE(shell_->OnMainCommand(ID_SIMULATION_PASSENGER_OPTION));
+    ResetPassengerCounts();
+    for (int s = 0; s < 1800; ++s) RunSimulatedSecond(vm);
+    EXPECT_GT(g_passengerCounts.boarded, 0);
+    ASSERT_NE(g_windowTitle, nullptr);
+    EXPECT_EQ(g_windowTitle->caption().find("平均所要時間算出中"), std::string::npos);
+    g_passengerSetting = setting;
+    g_passengerOff = off;
 }
 
 // The crew texts are saved with the dia: taking them from a file marks the data modified, a

@@ -22,6 +22,7 @@
 #include "services/view_manager.h"
 #include "services/window_ops.h"
 #include "services/window_title.h"
+#include "sim/passenger_routes.h"
 #include "sim/point_control.h"
 #include "sim/simulation_control.h"
 #include "sim/sound_output.h"
@@ -206,11 +207,14 @@ const TypedCommand kCommands[] = {
      }},
     {"/jtoe", true, [](ViewManager&, void* w) { storage::TranslateMapNames(w, g_dataFolder); }},
     {"/dijkstra", true,
-     [](ViewManager&, void*) {
+     [](ViewManager& vm, void*) {
          if (g_passengerSetting.model == 0)
              g_passengerSetting.model = g_passengerSetting.debugRouteSearch = 1;
          else
              g_passengerSetting.model = 0;
+         // The two models keep different route tables: after a start the new model's are found
+         // from now, or no passenger would find a leg in them.
+         ResumePassengerRoutes(&vm);
      }},
     {"/stack", false, [](ViewManager& vm, void* w) { RunRollbackDialog(vm, w); }},
     {"/rand", false, [](ViewManager&, void*) { RandomTest(); }},

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/key_handler.h"
 #include "app/main_shell.h"
 #include "model/diagram.h"
 #include "model/map_setting.h"
@@ -167,6 +168,27 @@ TEST_F(MenuCommandTest, PassengersSwitchedOnDuringARunBoardTheirTrains) {
     EXPECT_GT(g_passengerCounts.boarded, 0);
     ASSERT_NE(g_windowTitle, nullptr);
     EXPECT_EQ(g_windowTitle->caption().find("平均所要時間算出中"), std::string::npos);
+    g_passengerSetting = setting;
+    g_passengerOff = off;
+}
+
+// "/dijkstra" typed during a run moves the passengers to the route-search model, whose tables the
+// start did not search: they are searched then, so the passengers that appear still board.
+TEST_F(MenuCommandTest, RouteSearchModelTypedDuringARunStillBoardsPassengers) {
+    const PassengerSetting setting = g_passengerSetting;
+    const int off = g_passengerOff;
+    g_passengerSetting.model = 0;
+    g_passengerOff = 0;
+    model::SeedRandom(7);
+    ASSERT_TRUE(shell_->OnMainCommand(ID_SIMULATION_START));
+    ASSERT_EQ(g_simStarted, 1);
+    ViewManager* vm = shell_->viewManager();
+    for (int s = 0; s < 600; ++s) RunSimulatedSecond(vm);
+    for (char c : std::string("/DIJKSTRA")) HandleSharedKeyDown(*vm, c == '/' ? 0xBF : static_cast<unsigned>(c), nullptr, {});
+    ASSERT_EQ(g_passengerSetting.model, 1);
+    ResetPassengerCounts();
+    for (int s = 0; s < 1800; ++s) RunSimulatedSecond(vm);
+    EXPECT_GT(g_passengerCounts.boarded, 0);
     g_passengerSetting = setting;
     g_passengerOff = off;
 }

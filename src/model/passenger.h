@@ -40,8 +40,8 @@ void SetPassengerDemand(int from, int to, int time, int count);
 void RemovePassengerDemand(int from, int to, int time);
 void ScalePassengerDemand(int from, int to, double factor);
 // Scales the pair until its day total (with the fallback to the from-station's general demand)
-// is total, at most 10 rounds. A pair with no demand of its own is first given a flat curve, so
-// there is something to scale.
+// is total, at most 10 rounds. Only the pair's own points are scaled: a pair with no demand of its
+// own follows the general curve and is left as it is.
 void SetPassengerDemandTotal(int from, int to, int total);
 // 1 when the pair's points went to the clipboard, 0 when the pair has none.
 int CopyPassengerDemand(int from, int to);

@@ -145,52 +145,62 @@ TEST_F(MenuCommandTest, PassengerOptionsMarkTheDataModifiedOnOkOnly) {
     }
 }
 
+// A run of the sample line begun with the passengers' model and switch given, ten minutes in; the
+// passenger settings are put back when the test ends.
+class PassengerRunTest : public MenuCommandTest {
+protected:
+    void SetUp() override {
+        MenuCommandTest::SetUp();
+        setting_ = g_passengerSetting;
+        off_ = g_passengerOff;
+    }
+    void TearDown() override {
+        g_passengerSetting = setting_;
+        g_passengerOff = off_;
+        MenuCommandTest::TearDown();
+    }
+    ViewManager* StartRun(int model, int off) {
+        g_passengerSetting.model = model;
+        g_passengerOff = off;
+        model::SeedRandom(7);
+        EXPECT_TRUE(shell_->OnMainCommand(ID_SIMULATION_START));
+        EXPECT_EQ(g_simStarted, 1);
+        ViewManager* vm = shell_->viewManager();
+        for (int s = 0; s < 600; ++s) RunSimulatedSecond(vm);
+        return vm;
+    }
+    // The passengers that appear in the next half hour.
+    int BoardedInHalfAnHour(ViewManager* vm) {
+        ResetPassengerCounts();
+        for (int s = 0; s < 1800; ++s) RunSimulatedSecond(vm);
+        return g_passengerCounts.boarded;
+    }
+    PassengerSetting setting_{};
+    int off_ = 0;
+};
+
 // A run started with the passenger simulation left out has no routes: switched on in the options,
 // the passengers that appear board their trains (in the route-search model, which finds no
 // leg in a table never searched), and the caption shows the clock again.
-TEST_F(MenuCommandTest, PassengersSwitchedOnDuringARunBoardTheirTrains) {
-    const PassengerSetting setting = g_passengerSetting;
-    const int off = g_passengerOff;
-    g_passengerSetting.model = 1;
-    g_passengerOff = 1;
-    model::SeedRandom(7);
-    ASSERT_TRUE(shell_->OnMainCommand(ID_SIMULATION_START));
-    ASSERT_EQ(g_simStarted, 1);
-    ViewManager* vm = shell_->viewManager();
-    for (int s = 0; s < 600; ++s) RunSimulatedSecond(vm);
+TEST_F(PassengerRunTest, PassengersSwitchedOnDuringARunBoardTheirTrains) {
+    ViewManager* vm = StartRun(1, 1);
     shell_->frameDialog = [](ShellDialog) {
         g_passengerOff = 0;
         return plat::IDOK;
     };
     ASSERT_TRUE(shell_->OnMainCommand(ID_SIMULATION_PASSENGER_OPTION));
-    ResetPassengerCounts();
-    for (int s = 0; s < 1800; ++s) RunSimulatedSecond(vm);
-    EXPECT_GT(g_passengerCounts.boarded, 0);
+    EXPECT_GT(BoardedInHalfAnHour(vm), 0);
     ASSERT_NE(g_windowTitle, nullptr);
     EXPECT_EQ(g_windowTitle->caption().find("平均所要時間算出中"), std::string::npos);
-    g_passengerSetting = setting;
-    g_passengerOff = off;
 }
 
 // "/dijkstra" typed during a run moves the passengers to the route-search model, whose tables the
 // start did not search: they are searched then, so the passengers that appear still board.
-TEST_F(MenuCommandTest, RouteSearchModelTypedDuringARunStillBoardsPassengers) {
-    const PassengerSetting setting = g_passengerSetting;
-    const int off = g_passengerOff;
-    g_passengerSetting.model = 0;
-    g_passengerOff = 0;
-    model::SeedRandom(7);
-    ASSERT_TRUE(shell_->OnMainCommand(ID_SIMULATION_START));
-    ASSERT_EQ(g_simStarted, 1);
-    ViewManager* vm = shell_->viewManager();
-    for (int s = 0; s < 600; ++s) RunSimulatedSecond(vm);
+TEST_F(PassengerRunTest, RouteSearchModelTypedDuringARunStillBoardsPassengers) {
+    ViewManager* vm = StartRun(0, 0);
     for (char c : std::string("/DIJKSTRA")) HandleSharedKeyDown(*vm, c == '/' ? 0xBF : static_cast<unsigned>(c), nullptr, {});
     ASSERT_EQ(g_passengerSetting.model, 1);
-    ResetPassengerCounts();
-    for (int s = 0; s < 1800; ++s) RunSimulatedSecond(vm);
-    EXPECT_GT(g_passengerCounts.boarded, 0);
-    g_passengerSetting = setting;
-    g_passengerOff = off;
+    EXPECT_GT(BoardedInHalfAnHour(vm), 0);
 }
 
 // The crew texts are saved with the dia: taking them from a file marks the data modified, a

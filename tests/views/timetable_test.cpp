@@ -174,6 +174,21 @@ TEST_F(TimetableView, RowPositionsLeaveTheDiagramsViewWordsAlone) {
     for (int t = 1; t <= g_targetCount; ++t) EXPECT_EQ(1000 - 7 * t, g_targets[t].viewWords[0]) << t;
 }
 
+// The display target dialog takes any position an int holds; the largest one is the last row, not
+// a station dropped from the timetable.
+TEST_F(TimetableView, TheLargestRowPositionIsStillShownLast) {
+    g_targets[1].axisPosition[0] = 2147483647;
+    Run(1, 1, "101", 6 * 3600);
+    Order();
+    TimetableLayout l;
+    Area(l, 400, 300);
+    l.Layout(Fixed());
+    EXPECT_EQ((std::vector<int>{3, 2, 1}), l.ascending);
+    EXPECT_EQ((std::vector<int>{1, 2, 3}), l.descending);
+    EXPECT_EQ(1, l.lastAscending);
+    EXPECT_EQ(1, l.downDias);
+}
+
 TEST_F(TimetableView, LayoutFigures) {
     Run(1, 1, "101", 6 * 3600);
     Run(2, 1, "103", 7 * 3600);

@@ -26,10 +26,11 @@ bool IsStop(const DEvent* e) { return e && (e->kind == DEV_DEPARTURE || e->kind 
 
 // Each target's row position in the timetable's display target (1-based; 0 = not shown). Kept here,
 // not in the targets' view words: the diagram window keeps its row places there, and both windows
-// may be open on different display targets.
-std::vector<int> g_rowPositions;
+// may be open on different display targets. Wider than the positions: the largest one an int holds
+// is still a shown row.
+std::vector<long long> g_rowPositions;
 
-int RowPosition(int t) { return t >= 0 && t < static_cast<int>(g_rowPositions.size()) ? g_rowPositions[t] : 0; }
+long long RowPosition(int t) { return t >= 0 && t < static_cast<int>(g_rowPositions.size()) ? g_rowPositions[t] : 0; }
 
 // The shown targets by row position, ascending or descending, equal positions by target index.
 std::vector<int> StationList(bool ascending) {
@@ -37,7 +38,7 @@ std::vector<int> StationList(bool ascending) {
     for (int t = 1; t <= g_targetCount && g_targets; ++t)
         if (RowPosition(t) > 0) list.push_back(t);
     std::stable_sort(list.begin(), list.end(), [ascending](int a, int b) {
-        const int pa = RowPosition(a), pb = RowPosition(b);
+        const long long pa = RowPosition(a), pb = RowPosition(b);
         return ascending ? pa < pb : pa > pb;
     });
     list.resize(static_cast<std::size_t>(std::max(1, g_targetCount)), 0);
@@ -74,7 +75,7 @@ void SetTargetRowPositions(int displayTarget) {
     g_rowPositions.assign(static_cast<std::size_t>(std::max(g_targetCount, 0) + 1), 0);
     for (int t = 1; t <= g_targetCount && g_targets; ++t) {
         const int p = k >= 0 && k < kDModeMax ? g_targets[t].axisPosition[k] : -1;
-        g_rowPositions[static_cast<std::size_t>(t)] = p >= 0 ? p + 1 : 0;
+        g_rowPositions[static_cast<std::size_t>(t)] = p >= 0 ? static_cast<long long>(p) + 1 : 0;
     }
 }
 

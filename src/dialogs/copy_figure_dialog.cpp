@@ -135,9 +135,10 @@ void CopyFigureDialog::OnOK() {
     ScanInt(GetDlgItemText(IDC_CF_SIZE_Y), &sizeY);
     for (int i = 0; i < 4; ++i) ScanInt(GetDlgItemText(kMarginIds[i]), &margins[i]);
     const int type = IsDlgButtonChecked(IDC_CF_TYPE_METAFILE) == plat::BST_CHECKED ? 1 : 0;
-    auto hour = [&](int id) { return LeadingDigits(GetDlgItemText(id)); };
-    const int t1 = hour(IDC_CF_TIME_LEFT_HOUR) * 3600 + hour(IDC_CF_TIME_LEFT_MINUTE) * 60;
-    const int t2 = hour(IDC_CF_TIME_RIGHT_HOUR) * 3600 + hour(IDC_CF_TIME_RIGHT_MINUTE) * 60;
+    // In 64 bits: a million hours is more seconds than an int holds.
+    auto number = [&](int id) { return static_cast<long long>(LeadingDigits(GetDlgItemText(id))); };
+    const long long t1 = number(IDC_CF_TIME_LEFT_HOUR) * 3600 + number(IDC_CF_TIME_LEFT_MINUTE) * 60;
+    const long long t2 = number(IDC_CF_TIME_RIGHT_HOUR) * 3600 + number(IDC_CF_TIME_RIGHT_MINUTE) * 60;
     int pages = 0;
     ScanInt(GetDlgItemText(IDC_CF_PAGES), &pages);
     if (t1 < 0 || t1 > kDayEnd || t2 < 0 || t2 > kDayEnd) {
@@ -151,8 +152,8 @@ void CopyFigureDialog::OnOK() {
     sizeX_ = sizeX, sizeY_ = sizeY;
     marginLeft_ = margins[0], marginRight_ = margins[1], marginTop_ = margins[2], marginBottom_ = margins[3];
     type_ = type;
-    timeLeft_ = std::min(t1, t2);
-    timeRight_ = std::max(t1, t2);
+    timeLeft_ = static_cast<int>(std::min(t1, t2));
+    timeRight_ = static_cast<int>(std::max(t1, t2));
     pages_ = pages;
     Write("SizeX", sizeX_);
     Write("SizeY", sizeY_);

@@ -85,6 +85,9 @@ TEST_F(CopyFigureDialogTest, TimesAreSwappedCheckedAgainst28HoursAndCancelWrites
         {"28", "00", "10", "00", true, 10 * 3600, 28 * 3600},
         {"28", "01", "10", "00", false, 0, 0},
         {" 9", "15", " 9", "15", true, 9 * 3600 + 900, 9 * 3600 + 900},
+        // More hours than seconds an int holds are refused like any other late time.
+        {"999999", "00", "10", "00", false, 0, 0},
+        {"10", "00", "596524", "99999", false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.h1) + ":" + c.m1);

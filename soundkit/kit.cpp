@@ -344,6 +344,9 @@ EZS_API int EZS_Init(void* window, int rate, int bits, int channels, int slots) 
         return 0;
     return Call(0, [&] {
         if (g.ready) return 0;
+        // SDL's events come with audio; their SIGINT and SIGTERM handlers would swallow both
+        // signals, as the program reads no SDL events.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
         SDL_AudioSpec want, have;
         SDL_zero(want);

@@ -107,6 +107,13 @@ TEST_F(KitTest, InitFailsCleanlyWithoutADeviceAndOnceOnly) {
     ASSERT_TRUE(Init()) << "starts again after a release";
 }
 
+TEST_F(KitTest, StartingLeavesInterruptAndTerminateEndingTheProgram) {
+    DefaultEndSignals();
+    ASSERT_TRUE(Init());
+    EXPECT_TRUE(EndSignalsAreDefault()) << "a kill must still end the program while the kit plays";
+    EXPECT_NE(ezs_.Release(), 0);
+}
+
 TEST_F(KitTest, DecodesEveryPlainFormat) {
     ASSERT_TRUE(Init());
     struct Case {

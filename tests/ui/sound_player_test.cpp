@@ -130,6 +130,13 @@ TEST_F(PlayerTest, NoDeviceFailsQuietlyUntilOutputIsReopened) {
     EXPECT_TRUE(plat::PlayBeep(0x30));
 }
 
+TEST_F(PlayerTest, PlayingLeavesInterruptAndTerminateEndingTheProgram) {
+    DefaultEndSignals();
+    ASSERT_TRUE(plat::PlayBeep(0));
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    EXPECT_TRUE(EndSignalsAreDefault()) << "a kill must still end the program once a sound has played";
+}
+
 // A RIFF WAVE image as the beeps make it: 22050 Hz, 16-bit mono PCM.
 std::vector<float> BeepSamples(const std::vector<uint8_t>& w) {
     auto u16 = [&](size_t at) { return unsigned(w[at] | w[at + 1] << 8); };

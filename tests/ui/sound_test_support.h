@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -150,6 +151,19 @@ private:
 
 // Tests never play on a real device, whatever the environment says.
 inline void UseDummyAudio() { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+
+// SIGINT and SIGTERM as the process gets them with nobody handling them: it ends.
+inline void DefaultEndSignals() {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}
+// Whether both still end the process (no handler took them).
+inline bool EndSignalsAreDefault() {
+    struct sigaction in {}, term {};
+    sigaction(SIGINT, nullptr, &in);
+    sigaction(SIGTERM, nullptr, &term);
+    return in.sa_handler == SIG_DFL && term.sa_handler == SIG_DFL;
+}
 
 // Points SDL at the disk driver for the next audio start in this process, and back to dummy.
 class DiskAudio {

@@ -125,6 +125,9 @@ const std::vector<int16_t>* BeepPcm(unsigned type) {
 bool EnsureDevice() {
     if (g.device) return true;
     if (g.failed) return false;
+    // Audio brings up SDL's events, which would take SIGINT and SIGTERM for a quit event that
+    // nothing here reads: the program could then no longer be ended by them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         g.failed = true;
         return false;

@@ -39,14 +39,12 @@ bool RouteOrderDialog::OnInitDialog() {
     cursor_ = 0;
     if (IsPointIndex(point_)) {
         const Point& p = g_points[point_];
-        const int wanted = p.orderCursor ? p.orderCursor->diagram : 0;
         for (const PointOrder* e = p.orderList; e && e->diagram != 0; ++e) entries_.push_back(*e);
         cursor_ = static_cast<int>(entries_.size());
-        for (std::size_t i = 0; i < entries_.size(); ++i)
-            if (entries_[i].diagram == wanted) {
-                cursor_ = static_cast<int>(i);
-                break;
-            }
+        // The cursor keeps its place: a dia that passes these points twice has two entries, and
+        // its first one may be long done.
+        const long at = p.orderList && p.orderCursor ? p.orderCursor - p.orderList : -1;
+        if (at >= 0 && at <= static_cast<long>(entries_.size())) cursor_ = static_cast<int>(at);
     }
     FillLists(cursor_ < static_cast<int>(entries_.size()) ? cursor_ : -1);
     return true;

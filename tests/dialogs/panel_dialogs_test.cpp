@@ -333,4 +333,26 @@ TEST_F(RouteOrderTest, ADoneEntryBecomesCurrentAgain) {
     EXPECT_EQ(p.orderCursor - p.orderList, 1);
 }
 
+// A dia that passes the points twice has two entries: the dialog keeps the points' cursor on the
+// coming one, instead of taking the dia's first, long done entry for the current one.
+TEST_F(RouteOrderTest, TheCursorStaysOnTheComingPassageOfADiaThatPassesTwice) {
+    Point& p = g_points[1];
+    const PointOrder list[] = {{5, 0, 3600}, {6, 0, 3700}, {5, 0, 5400}, {7, 0, 5500}, {0, 0, 0}};
+    for (int i = 0; i < 5; ++i) p.orderList[i] = list[i];
+    p.orderCursor = p.orderList + 2;  // 5 and 6 passed, 5 comes back next
+    RouteOrderDialog d(nullptr, 1);
+    Run(d, [](plat::Dialog& dlg) {
+        EXPECT_NE(Line(dlg, 0).find("＜完了＞"), std::string::npos);
+        EXPECT_NE(Line(dlg, 1).find("＜完了＞"), std::string::npos);
+        EXPECT_NE(Line(dlg, 2).find("＜現状＞"), std::string::npos);
+        EXPECT_EQ(Line(dlg, 2).substr(0, 8), " 1:30:00");
+        EXPECT_EQ(dlg.GetListBox(IDC_ORDER_LIST).GetCurSel(), 2);
+        dlg.ClickDlgButton(1);
+    });
+    EXPECT_EQ(d.cursor(), 2);
+    EXPECT_EQ(p.orderCursor - p.orderList, 2);
+    EXPECT_EQ(p.orderCursor->time, 5400);
+    EXPECT_EQ(p.orderList[1].diagram, 6);
+}
+
 }  // namespace

@@ -107,9 +107,17 @@ void TrainPropertyDialog::FillPositions() {
     plat::ComboBox list = GetComboBox(IDC_TP_POSITION);
     list.ResetContent();
     choices_.CollectStartRails(targetFilter_, directionFilter_);
-    for (int r : choices_.rails()) list.AddString(g_rails[r].name);
+    // The duty's own position is chosen while it is offered, so that applying the list as it
+    // opens leaves the duty where it stands.
+    const int here = IsTrainIndex(editing_) ? g_trains[editing_].headRail : 0;
+    int chosen = 0;
+    for (int i = 0; i < choices_.count(); ++i) {
+        const int r = choices_.at(i);
+        list.AddString(g_rails[r].name);
+        if (here && r == here && chosen == 0) chosen = i;
+    }
     if (choices_.count() == 0) list.AddString("配置可能位置なし");
-    list.SetCurSel(0);
+    list.SetCurSel(chosen);
     EnableDlgItem(IDC_TP_EDIT_APPLY, choices_.count() > 0);
 }
 

@@ -96,6 +96,35 @@ TEST_F(TrainProperty, WhileADutyIsEditedOnlyItsPositionControlsAreEnabled) {
     });
 }
 
+// The position list opens on the duty's own rail, also when a filter offers others before it:
+// applying it as it stands moves nothing.
+TEST_F(TrainProperty, ThePositionListOpensOnTheDutysOwnRail) {
+    TrainPropertyDialog dialog(nullptr, &controller_, other_);
+    std::string before, every, shown;
+    int count = 0;
+    Run(dialog, [&](TrainPropertyDialog& d) {
+        before = d.GetDlgItemText(IDC_TP_POSITION);
+        d.ClickDlgButton(IDC_TP_EDIT_BEGIN);
+        d.GetComboBox(IDC_TP_TARGET_FILTER).SetCurSel(0);  // every target
+        d.OnCommand(IDC_TP_TARGET_FILTER, plat::CBN_SELCHANGE);
+        plat::ComboBox list = d.GetComboBox(IDC_TP_POSITION);
+        count = list.GetCount();
+        every = list.GetLBText(0);
+        shown = list.GetLBText(list.GetCurSel());
+        if (shown == before) {  // another rail would move the duty and open its new dia
+            d.ClickDlgButton(IDC_TP_EDIT_APPLY);
+            EXPECT_TRUE(d.IsWindowVisible());  // not moved: the dialog stays
+        }
+        d.ClickDlgButton(IDC_TP_EDIT_CANCEL);
+        d.ClickDlgButton(2);
+    });
+    ASSERT_GT(count, 1);
+    EXPECT_NE(every, before);  // another rail comes first in the list
+    EXPECT_EQ(shown, before);
+    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_EQ(g_trains[other_].headRail, PlatformRail(2));
+}
+
 TEST_F(TrainProperty, AnotherTrainsRailOrItsTwinIsRefused) {
     TrainPropertyDialog dialog(nullptr, &controller_, train_);
     Run(dialog, [](TrainPropertyDialog& d) {

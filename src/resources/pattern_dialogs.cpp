@@ -69,9 +69,9 @@ const ControlResource kApplyDiaPatternControls[] = {
     {plat::CR_STATIC, -1, "分", 63, 41, 10, 8},
     {plat::CR_EDIT, IDC_PT_SECONDS, "", 75, 39, 20, 12, plat::CS_NUMBER},
     {plat::CR_STATIC, -1, "秒", 97, 41, 10, 8},
-    {plat::CR_PUSHBUTTON, IDC_AP_PREVIOUS, "前(&B)", 113, 38, 38, 14},
-    {plat::CR_PUSHBUTTON, IDC_AP_AUTO_TIME, "時刻自動(&A)", 155, 38, 44, 14},
-    {plat::CR_PUSHBUTTON, IDC_AP_NEXT, "次(&N)", 203, 38, 34, 14},
+    {plat::CR_PUSHBUTTON, IDC_AP_PREVIOUS, "前(&B)", 113, 38, 30, 14},
+    {plat::CR_PUSHBUTTON, IDC_AP_AUTO_TIME, "時刻自動(&A)", 147, 38, 56, 14},
+    {plat::CR_PUSHBUTTON, IDC_AP_NEXT, "次(&N)", 207, 38, 30, 14},
     {plat::CR_DEFPUSHBUTTON, 1, "OK", 133, 58, 50, 14},
     {plat::CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 187, 58, 50, 14},
 };

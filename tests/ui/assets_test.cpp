@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/file.h"
+#include "platform/fs/path.h"
 #include "platform/sound/sound.h"
 #include "platform/sound/sound_kit.h"
 #include "platform/sys/profile.h"
@@ -348,6 +350,28 @@ std::vector<std::pair<std::string, std::string>> CrewKeys() {
     for (const char* k : {"余裕", "間際"}) keys.emplace_back("停車中・発車", k);
     for (const char* k : {"発車音", "ドア閉", "信号待", "進路待", "抑止中", "通知待"}) keys.emplace_back("停車中・状態", k);
     return keys;
+}
+
+// The sample lines record 2024-04-01 9:00:00 as the file time of their series (tools/sampleline),
+// and the series catalogue knows a held series by its file's time: the files made, and those the
+// build puts beside the program, bear that time, whenever they were made.
+TEST_F(AssetsTest, SeriesFilesBearTheTimeTheSampleLinesRecord) {
+    const std::vector<std::string> series = MadeIn("series_data/", ".ini");
+    ASSERT_GE(series.size(), 3u);
+    for (const std::string& rel : series)
+        for (const std::string& os : {dir_->File(rel), plat::ProgramFolder() + "/" + rel}) {
+            SCOPED_TRACE(os);
+            std::string path;
+            ASSERT_TRUE(plat::FromOsPath(os, &path));
+            plat::LocalTime t;
+            ASSERT_TRUE(plat::GetLastWriteTime(path.c_str(), &t));
+            EXPECT_EQ(t.year, 2024);
+            EXPECT_EQ(t.month, 4);
+            EXPECT_EQ(t.day, 1);
+            EXPECT_EQ(t.hour, 9);
+            EXPECT_EQ(t.minute, 0);
+            EXPECT_EQ(t.second, 0);
+        }
 }
 
 TEST_F(AssetsTest, CrewTextsFillEverySlotWithKnownPlaceholders) {

@@ -1,7 +1,11 @@
 // velmora_assets FOLDER: writes the program data into FOLDER (the program folder, or data/ of
 // the source tree). velmora_assets --list: prints the files it makes, one a line.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,6 +40,26 @@ bool WriteFile(const fs::path& p, const std::string& bytes) {
     return !ec;
 }
 
+// The series information files bear the write time that the sample lines record for their
+// series (tools/sampleline): the series catalogue knows a held series by its file's time, so a
+// file dated by the build would stand beside the series as a second, unheld one.
+bool DateSeriesFile(const fs::path& p) {
+    std::tm t{};
+    t.tm_year = 2024 - 1900;
+    t.tm_mon = 4 - 1;
+    t.tm_mday = 1;
+    t.tm_hour = 9;
+    t.tm_isdst = -1;
+    const std::time_t when = std::mktime(&t);
+    if (when == static_cast<std::time_t>(-1)) return false;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = when;
+    times[1].tv_nsec = 0;
+    return utimensat(AT_FDCWD, p.c_str(), times, 0) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,9 +76,13 @@ int main(int argc, char** argv) {
     int failed = 0;
     for (const auto& f : files) {
         const fs::path p = root / f.path;
-        if (SameContent(p, f.bytes)) continue;
-        if (!WriteFile(p, f.bytes)) {
+        if (!SameContent(p, f.bytes) && !WriteFile(p, f.bytes)) {
             std::fprintf(stderr, "velmora_assets: cannot write %s\n", p.string().c_str());
+            ++failed;
+            continue;
+        }
+        if (f.path.rfind("series_data/", 0) == 0 && !DateSeriesFile(p)) {
+            std::fprintf(stderr, "velmora_assets: cannot date %s\n", p.string().c_str());
             ++failed;
         }
     }

@@ -70,8 +70,8 @@ const ControlResource kElectrificationControls[] = {
         {plat::CR_STATIC, -1, VERSION, 7, 25, 60, 8},                                                           \
         {plat::CR_DROPLIST, IDC_SAFETY_SIGNAL_VERSION, "", 70, 23, 60, 100},                                    \
         {plat::CR_STATIC, -1, "信号余裕距離", 7, 41, 60, 8}, {plat::CR_EDIT, IDC_SAFETY_MARGIN, "", 70, 39, 40, 12}, \
-        {plat::CR_STATIC, -1, "[m]", 112, 41, 20, 8}, {plat::CR_STATIC, -1, DECEL, 7, 57, 60, 8},               \
-        {plat::CR_EDIT, IDC_SAFETY_DECELERATION, "", 70, 55, 40, 12}, {plat::CR_STATIC, -1, "[km/h/s]", 112, 57, 30, 8}, \
+        {plat::CR_STATIC, -1, "[m]", 112, 41, 20, 8}, {plat::CR_STATIC, -1, DECEL, 7, 52, 60, 18},               \
+        {plat::CR_EDIT, IDC_SAFETY_DECELERATION, "", 70, 55, 40, 12}, {plat::CR_STATIC, -1, "[km/h/s]", 112, 57, 37, 8}, \
         {plat::CR_GROUPBOX, -1, "進路制御距離設定", 150, 4, 150, 44},                                           \
         {plat::CR_STATIC, -1, "到着時進路確保距離", 155, 16, 80, 8},                                              \
         {plat::CR_EDIT, IDC_SAFETY_ARRIVAL_DISTANCE, "", 238, 14, 40, 12}, {plat::CR_STATIC, -1, "[m]", 280, 16, 15, 8}, \

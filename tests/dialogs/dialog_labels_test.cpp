@@ -1,9 +1,11 @@
-// The push buttons of the rollback, trainset and apply-pattern dialogs show their whole labels at
-// the dialog font: a label wider than its button is cut at both ends.
+// The dialogs show their whole labels at the dialog font: a push button's label wider than the
+// button is cut at both ends, and a static text wrapped onto more lines than its height holds
+// loses the lines below.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
 
 #include "platform/ui/application.h"
@@ -35,6 +37,29 @@ TEST(DialogLabels, PushButtonLabelsFitTheirButtons) {
         dialog.DestroyWindow();
     }
     EXPECT_GT(buttons, 10);
+}
+
+TEST(DialogLabels, SafetyDeviceTextsShowWholeInBothLanguages) {
+    plat::EnsureApplication();
+    int labels = 0;
+    for (unsigned language : {plat::LANG_ID_JAPANESE, plat::LANG_ID_ENGLISH}) {
+        plat::SetResourceLanguage(language);
+        res::RegisterResources();
+        plat::Dialog dialog(IDD_SAFETY_DEVICE, nullptr);
+        ASSERT_TRUE(dialog.Create(nullptr));
+        for (QLabel* l : plat::WidgetOf(&dialog)->findChildren<QLabel*>()) {
+            if (l->text().isEmpty()) continue;
+            const int need = l->wordWrap() ? l->heightForWidth(l->width()) : l->fontMetrics().horizontalAdvance(l->text());
+            const int room = l->wordWrap() ? l->height() : l->width();
+            // A pixel or two of the line's leading may fall outside without hiding anything.
+            EXPECT_LE(need, room + 2) << "language " << language << " \"" << l->text().toStdString() << "\"";
+            ++labels;
+        }
+        dialog.DestroyWindow();
+    }
+    plat::SetResourceLanguage(plat::LANG_ID_JAPANESE);
+    res::RegisterResources();
+    EXPECT_GT(labels, 10);
 }
 
 }  // namespace

@@ -20,16 +20,6 @@ std::string DiaText(int d) {
     return plat::Format("%s %s %s", g.trainNumber, type, g.destText);
 }
 
-// A point held by a set route (its rails' connections locked) cannot change its order.
-bool LockedByRoute(int p) {
-    const Point& pt = g_points[p];
-    for (int i = 0; i < pt.railCount && i < kPointRails; ++i) {
-        const Rail* r = RailAt(pt.rails[i]);
-        if (r && IsPRailIndex(r->pRail) && g_pRails[r->pRail].routeLock != 0) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 RouteOrderDialog::RouteOrderDialog(plat::Window* parent, int point) : plat::Dialog(IDD_ROUTE_ORDER, parent), point_(point) {}
@@ -137,7 +127,8 @@ void RouteOrderDialog::Insert() {
     Point& p = g_points[point_];
     const int slot = static_cast<int>(requests.GetItemData(row));
     if (slot < 0 || slot >= kPointRequestSlots || p.requestState[slot] != 1) return;
-    if (LockedByRoute(point_)) {
+    // Locked while a train claims the points, as a request let through from the panel's menu.
+    if (PointClaimant(point_)) {
         ReportRefusal("指定されたポイントは鎖錠中です。");
         return;
     }

@@ -10,6 +10,7 @@
 #include "model/detail.h"
 #include "model/point.h"
 #include "model/rail.h"
+#include "services/message_list.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/application.h"
@@ -331,6 +332,42 @@ TEST_F(RouteOrderTest, ADoneEntryBecomesCurrentAgain) {
     EXPECT_EQ(p.orderList[0].diagram, 6);
     EXPECT_EQ(p.orderList[1].diagram, 5);
     EXPECT_EQ(p.orderCursor - p.orderList, 1);
+}
+
+// A request is let out of turn unless a train claims the points: a set route that no train claims
+// yet does not lock the order, as the panel's own menu lets such a request through.
+TEST_F(RouteOrderTest, InsertingARequestIsRefusedOnlyWhileATrainClaimsThePoints) {
+    AllocRailTable(2);
+    g_railCount = 1;
+    AllocPRailTable(2);
+    g_pRailCount = 1;
+    g_rails[1].pRail = 1;
+    Point& p = g_points[1];
+    p.rails[0] = 1;
+    p.railCount = 1;
+    MessageList messages;
+    g_messageList = &messages;
+    struct Case {
+        int claim, routeLock;
+        bool inserted;
+    } const cases[] = {{4, 0, false}, {0, 3, true}, {0, 0, true}};
+    for (const Case& c : cases) {
+        g_rails[1].claim = c.claim;
+        g_pRails[1].routeLock = c.routeLock;
+        const std::string before = messages.GetMessage(0) ? messages.GetMessage(0) : "";
+        RouteOrderDialog d(nullptr, 1);
+        Run(d, [](plat::Dialog& dlg) {
+            dlg.ClickDlgButton(IDC_ORDER_INSERT);
+            dlg.ClickDlgButton(2);
+        });
+        ASSERT_EQ(d.entries().size(), 3u);
+        EXPECT_EQ(d.entries()[1].diagram, c.inserted ? 7 : 6) << c.claim << " " << c.routeLock;
+        const std::string after = messages.GetMessage(0) ? messages.GetMessage(0) : "";
+        EXPECT_EQ(after == "指定されたポイントは鎖錠中です。" && after != before, !c.inserted) << c.claim;
+    }
+    g_messageList = nullptr;
+    FreePRailTable();
+    g_pRailCount = 0;
 }
 
 // A dia that passes the points twice has two entries: the dialog keeps the points' cursor on the

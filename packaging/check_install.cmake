@@ -37,6 +37,18 @@ foreach(sub system_map image image16 signal_image series_data crew_msg sound/ope
     list(APPEND missing "${program}/${sub}/")
   endif()
 endforeach()
+# The series files keep the time the sample lines record for their series (the series catalogue
+# knows a held series by it).
+file(GLOB series ${program}/series_data/*.ini)
+if(NOT series)
+  list(APPEND missing "${program}/series_data/*.ini")
+endif()
+foreach(f IN LISTS series)
+  file(TIMESTAMP ${f} when "%Y-%m-%d %H:%M:%S")
+  if(NOT when STREQUAL "2024-04-01 09:00:00")
+    list(APPEND missing "${f} dated ${when}, not 2024-04-01 09:00:00")
+  endif()
+endforeach()
 if(EXISTS ${program}/README.md)
   list(APPEND missing "README.md should stay out")
 endif()

@@ -287,6 +287,45 @@ TEST_F(DiaEditWindowTest, ATemporaryDiaOffersTheDepartureThatExtendsIt) {
     EXPECT_EQ(dg.events[0].rail, arrival.rail);
 }
 
+// A stop whose departure waits after its arrival has an adjustment between the two (the sample
+// line has such stops). 発 and 通 take the arrival away and change that departure; the adjustment
+// stays in front of it and is not made a second departure or a pass of its own.
+TEST_F(DiaEditWindowTest, AStopWithAnAdjustedDepartureLosesOnlyItsArrival) {
+    struct Case {
+        int column;
+        int kind;
+    };
+    for (const Case& c : {Case{views::kColDepart, DEV_DEPARTURE}, Case{views::kColPass, DEV_PASS}}) {
+        SCOPED_TRACE(c.column);
+        ASSERT_EQ(1, vm_.OpenDataFile(file_.c_str(), nullptr, nullptr, nullptr));
+        int d = 0, at = -1;  // at: the arrival of an arrival, adjustment, departure place
+        for (int k = 1; k <= g_diagramCount && at < 0; ++k) {
+            const Diagram& dg = g_diagrams[k];
+            if (dg.direction == 0 || !dg.events || dg.appliedPattern || dg.patternTemplate) continue;
+            for (int i = 1; i + 3 < DEventListLength(&dg) && at < 0; ++i)
+                if (dg.events[i].kind == DEV_ARRIVAL && dg.events[i + 1].kind == DEV_ADJUSTMENT &&
+                    dg.events[i + 2].kind == DEV_DEPARTURE && dg.events[i + 1].rail == dg.events[i].rail &&
+                    dg.events[i + 2].rail == dg.events[i].rail)
+                    d = k, at = i;
+        }
+        ASSERT_GE(at, 0) << "the sample line has no stop with an adjusted departure";
+        const Diagram& dg = g_diagrams[d];
+        const int length = DEventListLength(&dg);
+        const int waited = dg.events[at + 2].time;
+        window_->OpenDia(d);
+        window_->Redraw();
+        Click(at + 2, c.column);
+        ASSERT_EQ(DEventListLength(&dg), length - 1);
+        EXPECT_EQ(KindAt(d, at), DEV_ADJUSTMENT);
+        EXPECT_EQ(KindAt(d, at + 1), c.kind);
+        EXPECT_EQ(dg.events[at + 1].rail, dg.events[at].rail);
+        EXPECT_NE(dg.events[at + 2].rail, dg.events[at].rail);  // the place has these two entries only
+        if (c.kind == DEV_DEPARTURE) {
+            EXPECT_EQ(dg.events[at + 1].time, waited);
+        }
+    }
+}
+
 TEST_F(DiaEditWindowTest, TimeClicksStepAndTheAdjustmentGoesWhenTheTimeIsBack) {
     int middle = 0;
     const int d = ThroughDia(&middle);

@@ -77,12 +77,15 @@ int DuplicateAt(int dia, int i) {
 }
 
 // Removes the arrival paired with the departure of i's place (with i itself when the place has
-// none); the arrival's index, or -1 when there is none.
+// none); the index of the place's departure afterwards (the arrival's when there is none), or -1
+// when there is no arrival. An adjustment may stand between the arrival and the departure: the
+// departure stays the entry, its adjustment in front of it.
 int RemoveArrivalAtPlace(int dia, int i) {
     const int dep = DepartureAtPlace(dia, i, true);
     const int a = IndexOf(dia, FindArrivalEvent(&Ev(dia, dep < 0 ? i : dep), &Dg(dia)));
-    if (a >= 0) RemoveAt(dia, a);
-    return a;
+    if (a < 0) return -1;
+    RemoveAt(dia, a);
+    return dep > a ? dep - 1 : a;
 }
 
 int UnitTrain(int dia) {

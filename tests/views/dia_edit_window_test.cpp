@@ -287,6 +287,32 @@ TEST_F(DiaEditWindowTest, ATemporaryDiaOffersTheDepartureThatExtendsIt) {
     EXPECT_EQ(dg.events[0].rail, arrival.rail);
 }
 
+// A temporary dia extended from its arrival by a departure time (入力) starts at a place with an
+// arrival; 終 on that departure ends the dia at the arrival, not with a second arrival after it.
+TEST_F(DiaEditWindowTest, TheTerminalOnAnExtendedTemporaryDiaKeepsOneArrival) {
+    int middle = 0;
+    const int d = ThroughDia(&middle);
+    ASSERT_NE(d, 0);
+    Diagram& dg = g_diagrams[d];
+    const DEvent arrival = dg.events[DEventListLength(&dg) - 2];
+    dg.events[0] = arrival;
+    dg.events[1] = DEvent{arrival.rail, arrival.time, DEV_END};
+    window_->OpenDia(d);
+    window_->Redraw();
+    Click(0, views::kColInput);  // the route runs on; the time dialog is not answered
+    ASSERT_EQ(KindAt(d, 0), DEV_ARRIVAL);
+    ASSERT_EQ(KindAt(d, 1), DEV_DEPARTURE);
+    ASSERT_EQ(dg.events[1].rail, arrival.rail);
+    ASSERT_GT(DEventListLength(&dg), 3);
+    window_->Redraw();
+    ASSERT_TRUE(views::DiaEditRowButtons(d, 1, false) & views::ButtonBit(views::kColTerminal));
+    Click(1, views::kColTerminal);
+    ASSERT_EQ(DEventListLength(&dg), 2);
+    EXPECT_EQ(KindAt(d, 0), DEV_ARRIVAL);
+    EXPECT_EQ(KindAt(d, 1), DEV_END);
+    EXPECT_EQ(dg.events[0].time, arrival.time);
+}
+
 // A stop whose departure waits after its arrival has an adjustment between the two (the sample
 // line has such stops). 発 and 通 take the arrival away and change that departure; the adjustment
 // stays in front of it and is not made a second departure or a pass of its own.

@@ -412,7 +412,14 @@ int MakeTerminal(DiaEditController& c, int dia, DEvent* event, PtrIntPair owner)
     }
     if (AtLastPlace(dia, i)) return 0;
     const bool first = AtFirstPlace(dia, i);
-    if (!first) {
+    // A first place with an arrival (a temporary dia given a departure after its one arrival)
+    // ends at that arrival: its departure made a second arrival would stand behind the first.
+    int firstArrival = -1;
+    for (int k = 0; first && firstArrival < 0 && Ev(dia, k).kind != DEV_END && Ev(dia, k).rail == Ev(dia, i).rail; ++k)
+        if (Ev(dia, k).kind == DEV_ARRIVAL) firstArrival = k;
+    if (firstArrival >= 0) {
+        i = firstArrival;
+    } else if (!first) {
         if (!HasArrivalAtPlace(dia, i)) {
             if (DepartureAtPlace(dia, i, true) < 0) return 0;
             if (!MakeArrivalStop(c, dia, &Ev(dia, i), owner)) return 0;
@@ -424,7 +431,7 @@ int MakeTerminal(DiaEditController& c, int dia, DEvent* event, PtrIntPair owner)
     if (!c.CheckUnitLengthAt(dia, &Ev(dia, i), owner)) return 0;
     // The first place becomes the arrival only once the consist fits there: a refusal leaves the
     // list as it was.
-    if (first) Ev(dia, i).kind = DEV_ARRIVAL;
+    if (first) Ev(dia, i).kind = DEV_ARRIVAL;  // an arrival already where it has one
     Ev(dia, i + 1) = DEvent{Ev(dia, i).rail, Ev(dia, i).time, DEV_END};
     c.SetTargetRouteState(Ev(dia, i).rail, 12, Ev(dia, i).time);
     // The next dia the edited dia had when its route states were taken, as a route rebuild

@@ -127,6 +127,36 @@ TEST_F(StopListEdits, TerminalAndPassRefusalsLeaveTheListAlone) {
     EXPECT_EQ(boxes_.shown().back().text, "延長した場合に、併結できません。");
 }
 
+// During a run a dia may begin with an arrival before its first departure (a train that stood
+// there first). 発, 着 and 通 on either entry of that place leave it one arrival before one
+// departure, or a pass alone: never two departures, two arrivals or a pass behind the arrival.
+TEST_F(StopListEdits, AFirstPlaceWithAnArrivalKeepsOneArrivalBeforeItsDeparture) {
+    g_simStarted = 1;
+    using Edit = int (*)(DiaEditController&, int, DEvent*, PtrIntPair);
+    struct Case {
+        const char* name;
+        Edit edit;
+        int entry;
+    };
+    const Case cases[] = {{"発 on the arrival", diaedit::MakeStandardStopAt, 0},
+                          {"発 on the departure", diaedit::MakeStandardStopAt, 1},
+                          {"着 on the arrival", diaedit::MakeArrivalStop, 0},
+                          {"着 on the departure", diaedit::MakeArrivalStop, 1},
+                          {"通 on the arrival", diaedit::MakePassAt, 0},
+                          {"通 on the departure", diaedit::MakePassAt, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetEvents(1, 1, {DEvent{A1, 3540, DEV_ARRIVAL}, DEvent{A1, 3600, DEV_DEPARTURE}, DEvent{MA1, 3630, DEV_POINT_PASSAGE},
+                         DEvent{DB1, 3690, DEV_POINT_BRANCH}, DEvent{B1, 3720, DEV_ARRIVAL}});
+        c.edit(controller_, 1, At(c.entry), Owner());
+        std::vector<int> place;
+        for (int k = 0; At(k)->kind != DEV_END && At(k)->rail == A1; ++k) place.push_back(At(k)->kind);
+        const bool stop = place == std::vector<int>{DEV_ARRIVAL, DEV_DEPARTURE} || place == std::vector<int>{DEV_DEPARTURE};
+        EXPECT_TRUE(stop || place == std::vector<int>{DEV_PASS}) << ::testing::PrintToString(place);
+        EXPECT_EQ(RailsOf(1).back(), B1);
+    }
+}
+
 // 終 on the dia shown for editing, once without a next dia and once with one: the dia never
 // becomes its own next dia, and a next dia it had stays.
 TEST_F(StopListEdits, TheTerminalKeepsTheOperationChainAsItWas) {

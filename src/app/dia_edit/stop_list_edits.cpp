@@ -313,9 +313,13 @@ int MakeStandardStopAt(DiaEditController& c, int dia, DEvent* event, PtrIntPair 
         const int at = i;
         RemoveAt(dia, at);
         i = DepartureAtPlace(dia, at, true);
-    } else if (AtFirstPlace(dia, i)) {
-        if (!g_simStarted) return 0;
+    } else if (AtFirstPlace(dia, i) && !g_simStarted) {
+        return 0;
+    } else if (AtFirstPlace(dia, i) && !HasArrivalAtPlace(dia, i)) {
+        // the clicked entry
     } else if (HasArrivalAtPlace(dia, i)) {
+        // Also a first place that has an arrival: its arrival made a departure would stand
+        // before the departure it has.
         i = RemoveArrivalAtPlace(dia, i);
         if (i < 0) return 0;
     } else {
@@ -337,9 +341,10 @@ int MakeStandardStopAt(DiaEditController& c, int dia, DEvent* event, PtrIntPair 
 int MakeArrivalStop(DiaEditController& c, int dia, DEvent* event, PtrIntPair owner) {
     int i = IndexOf(dia, event);
     if (i < 0 || AtLastPlace(dia, i)) return 0;
-    if (AtFirstPlace(dia, i)) {
-        if (!g_simStarted || UnitTrainStands(dia)) return 0;
-    } else {
+    if (AtFirstPlace(dia, i) && (!g_simStarted || UnitTrainStands(dia))) return 0;
+    // A first place with an arrival takes the rule of the other places: a second arrival before
+    // its departure is refused.
+    if (!AtFirstPlace(dia, i) || HasArrivalAtPlace(dia, i)) {
         const bool arrival = HasArrivalAtPlace(dia, i);
         const int dep = DepartureAtPlace(dia, i, true);
         if (arrival) {
@@ -388,9 +393,10 @@ int MakePassAt(DiaEditController& c, int dia, DEvent* event, PtrIntPair owner) {
     if (i < 0) return 0;
     const int kind = Ev(dia, i).kind;
     if ((kind != DEV_DEPARTURE && kind != DEV_ARRIVAL && kind != DEV_OPERATIONAL_STOP) || AtLastPlace(dia, i)) return 0;
-    if (AtFirstPlace(dia, i)) {
-        if (!g_simStarted || UnitTrainStands(dia)) return 0;
-    } else if (HasArrivalAtPlace(dia, i)) {
+    if (AtFirstPlace(dia, i) && (!g_simStarted || UnitTrainStands(dia))) return 0;
+    if (AtFirstPlace(dia, i) && !HasArrivalAtPlace(dia, i)) {
+        // the clicked entry
+    } else if (HasArrivalAtPlace(dia, i)) {  // a first place with an arrival too
         i = RemoveArrivalAtPlace(dia, i);
         if (i < 0) return 0;
     } else {

@@ -45,6 +45,7 @@
 #include "views/dia/dia_edit_window_rows.h"
 #include "views/dia/timetable_window.h"
 #include "views/sample_line_fixture.h"
+#include "scripted_shell.h"
 
 namespace {
 
@@ -311,6 +312,38 @@ TEST_F(DiaEditWindowTest, TheTerminalOnAnExtendedTemporaryDiaKeepsOneArrival) {
     EXPECT_EQ(KindAt(d, 0), DEV_ARRIVAL);
     EXPECT_EQ(KindAt(d, 1), DEV_END);
     EXPECT_EQ(dg.events[0].time, arrival.time);
+}
+
+// A dia that begins with an arrival before its first departure (a temporary dia given a
+// departure time, or a first place given an arrival during a run): 入力 on that place asks for the
+// departure time and sets it, not the arrival's.
+TEST_F(DiaEditWindowTest, TheTimeInputAtAFirstPlaceWithAnArrivalSetsItsDeparture) {
+    int middle = 0;
+    const int d = ThroughDia(&middle);
+    ASSERT_NE(d, 0);
+    ASSERT_EQ(KindAt(d, 0), DEV_DEPARTURE);
+    ASSERT_NE(InsertDEventAt(&g_diagrams[d], &g_diagrams[d].events[0]), nullptr);
+    g_diagrams[d].events[0].kind = DEV_ARRIVAL;
+    g_diagrams[d].events[0].time -= 60;
+    const Diagram& dg = g_diagrams[d];
+    const int arrival = dg.events[0].time;
+    const int departure = dg.events[1].time + 600;
+    ScriptedShell shell;
+    vm_.SetMainWindow(&shell);
+    int asked = -1;
+    shell.eventTimeDialog = [&](void*, DEvent* e) {
+        asked = static_cast<int>(e - g_diagrams[d].events);
+        e->time = departure;
+        return 1;
+    };
+    window_->OpenDia(d);
+    window_->Redraw();
+    Click(0, views::kColInput);  // on the arrival's row
+    vm_.SetMainWindow(nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(dg.events[0].kind, DEV_ARRIVAL);
+    EXPECT_EQ(dg.events[0].time, arrival);
+    EXPECT_EQ(dg.events[1].time, departure);
 }
 
 // A stop whose departure waits after its arrival has an adjustment between the two (the sample

@@ -281,9 +281,10 @@ int SetDepartureTimeAt(DiaEditController& c, int dia, DEvent* event, PtrIntPair 
     if (AtLastPlace(dia, i)) {
         if (!c.ExtendRouteAtEnd(event, owner)) return 0;
         i = DepartureAtPlace(dia, i, true);
-    } else if (AtFirstPlace(dia, i)) {
+    } else if (AtFirstPlace(dia, i) && !HasArrivalAtPlace(dia, i)) {
         // the clicked entry itself
     } else if (HasArrivalAtPlace(dia, i)) {
+        // Also a first place that has an arrival: the time asked for is its departure's.
         i = DepartureAtPlace(dia, i, true);
     } else {
         return 0;

@@ -152,6 +152,29 @@ TEST_F(DiagramLine, TheLineOfADiaRunsThroughItsStops) {
     EXPECT_EQ(expected[2].second + 1, moved.Vertices()[2].second);
 }
 
+// A stop whose time is not set yet (0, as an edit leaves the times after a new stop until they
+// are measured) keeps the line where it is: it neither runs off to an arrival reckoned from time 0
+// nor leaves the span of the times that are set.
+TEST_F(DiagramLine, AStopWithoutATimeKeepsTheLineInItsSpan) {
+    for (int kind : {DEV_DEPARTURE, DEV_ARRIVAL}) {
+        SCOPED_TRACE(kind);
+        if (kind == DEV_DEPARTURE)
+            diatest::SetEvents(1, 1, {{1, Hm(6, 0), DEV_DEPARTURE}, {3, 0, DEV_DEPARTURE}, {5, Hm(6, 30), DEV_ARRIVAL}});
+        else
+            diatest::SetEvents(1, 1, {{1, Hm(6, 0), DEV_DEPARTURE}, {3, 0, DEV_ARRIVAL}, {3, 0, DEV_DEPARTURE}, {5, Hm(6, 30), DEV_ARRIVAL}});
+        Recorder rec;
+        view.TrainLine(g_diagrams, g_diagramCount, 1, 0, 0, false, rec);
+        ASSERT_FALSE(rec.steps.empty());
+        for (std::size_t i = 1; i < rec.steps.size(); ++i) EXPECT_TRUE(rec.steps[i].draw) << i;
+        const int from = view.TimeToX(Hm(6, 0), 1), to = view.TimeToX(Hm(6, 30), 1);
+        for (const auto& v : rec.Vertices()) {
+            EXPECT_GE(v.first, from);
+            EXPECT_LE(v.first, to);
+        }
+        EXPECT_EQ(std::make_pair(to, 599), rec.Vertices().back());
+    }
+}
+
 TEST_F(DiagramLine, PassesAddAVertexOnlyWhenShownAndHiddenRowsAreSkipped) {
     diatest::SetEvents(1, 1, {{1, Hm(6, 0), DEV_DEPARTURE}, {3, Hm(6, 5), DEV_PASS}, {5, Hm(6, 20), DEV_ARRIVAL}});
     Recorder off;

@@ -452,7 +452,9 @@ void DiagramView::TrainLine(const Diagram* table, int count, int d, int dx, int 
             const int leave = LeavingEdge(list, e, row - dy) + dy;
             const bool withArrival = IsDeparture(e->kind) && PlaceHasArrival(list, e);
             int arrivalX = x;
-            if (IsDeparture(e->kind) && !withArrival) {
+            // A departure whose time is not set yet has no arrival to reckon back from it: the
+            // line stays where it is, as for the departure itself.
+            if (IsDeparture(e->kind) && !withArrival && e->time != 0) {
                 arrivalX = TimeToX(EstimateArrivalTime(e, &dg, g_stopTimes), 1) + dx;
                 if (arrivalX < left) {
                     sink.MoveTo(arrivalX, row);

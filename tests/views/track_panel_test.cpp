@@ -925,6 +925,32 @@ TEST_F(TrackPanelWindowTest, ClosingPanelZeroAsksFirstOthersCloseAndToolbarButto
     EXPECT_EQ(boxes.shown().size(), 1u);
 }
 
+// A click flips a toolbar button by itself: a click that changes nothing leaves the panel button
+// of an open panel pressed and the fast-simulation button released when no target was chosen.
+TEST_F(TrackPanelWindowTest, AToolbarClickThatChangesNothingKeepsTheButtonStates) {
+    ViewManager& vm = bench::HeadlessEnv::Get().vm;
+    ASSERT_NE(OpenTrackPanel(vm, 0), nullptr);
+    vm.NewDisplayWindow(0, 0, 0, 0, 0);
+    ASSERT_NE(Panel(1), nullptr);
+    QWidget* top = plat::WidgetOf(Panel(0));
+    ASSERT_NE(top, nullptr);
+    auto button = [top](int id) { return top->findChild<QAction*>(QString::number(id)); };
+    QAction* panel0 = button(40509);
+    QAction* panel1 = button(40510);
+    QAction* panel2 = button(40512);
+    QAction* fast = button(ID_PANEL_FAST_SIMULATION);
+    ASSERT_TRUE(panel0 && panel1 && panel2 && fast);
+    ASSERT_TRUE(panel0->isChecked());
+    panel0->trigger();  // panel 0 is open already
+    EXPECT_TRUE(panel0->isChecked());
+    panel1->trigger();
+    EXPECT_TRUE(panel1->isChecked());
+    EXPECT_FALSE(panel2->isChecked());
+    fast->trigger();  // no target time is chosen here, so no fast run starts
+    EXPECT_EQ(g_fastSimTarget, 0);
+    EXPECT_FALSE(fast->isChecked());
+}
+
 // Every menu popup shows the options as they stand.
 TEST_F(TrackPanelWindowTest, MenuTicksFollowTheOptionsAndTheInterlocking) {
     ViewManager& vm = bench::HeadlessEnv::Get().vm;

@@ -177,6 +177,11 @@ void DisplayWindow::UpdateToolbarChecks(DisplayWindowBase* const* slots) {
     for (int i = 0; i < kDisplayWindowSlots; ++i) CheckToolBarButton(kToolbarPanelIds[i], slots && slots[i] != nullptr);
 }
 
+// A click on a toolbar button flips its pressed state by itself; a command that changed nothing
+// (the panel of the button already open, a cancelled target time, a refused start) must not
+// leave it so.
+void DisplayWindow::RestoreToolbarChecks() { UpdateToolbarChecks(manager_ ? manager_->displayWindows() : nullptr); }
+
 void DisplayWindow::LayoutView() {
     if (!view_ || !IsWindow()) return;
     const plat::Rect c = GetClientRect();
@@ -226,6 +231,7 @@ bool DisplayWindow::OnCommand(unsigned id, int code) {
     for (int i = 0; i < 16; ++i)
         if (cmd == kToolbarPanelIds[i]) {
             if (manager_) manager_->ShowDisplayWindow(i);
+            RestoreToolbarChecks();
             return true;
         }
     switch (cmd) {
@@ -248,12 +254,15 @@ bool DisplayWindow::OnCommand(unsigned id, int code) {
             return true;
         case ID_PANEL_CLOCK_START:
             if (manager_) manager_->StartSimulation(WindowHandle());
+            RestoreToolbarChecks();
             return true;
         case ID_PANEL_FAST_SIMULATION:
             if (manager_) manager_->StartFastSimulation(WindowHandle());
+            RestoreToolbarChecks();
             return true;
         case ID_PANEL_CLOCK_STOP:
             if (manager_) manager_->StopSimulation(WindowHandle());
+            RestoreToolbarChecks();
             return true;
         default:
             return view_->OnCommand(id, code);

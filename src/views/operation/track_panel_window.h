@@ -60,6 +60,7 @@ public:
 private:
     std::string Section() const;
     void LayoutView();
+    void RestoreToolbarChecks();
 
     plat::Window* owner_;
     ViewManager* manager_;

@@ -951,6 +951,22 @@ TEST_F(TrackPanelWindowTest, AToolbarClickThatChangesNothingKeepsTheButtonStates
     EXPECT_FALSE(fast->isChecked());
 }
 
+// A hidden toolbar is not kept up to date; shown again, it shows the state as it stands.
+TEST_F(TrackPanelWindowTest, AToolbarShownAgainShowsThePanelsOpenedWhileItWasHidden) {
+    ViewManager& vm = bench::HeadlessEnv::Get().vm;
+    ASSERT_NE(OpenTrackPanel(vm, 0), nullptr);
+    QWidget* top = plat::WidgetOf(Panel(0));
+    ASSERT_NE(top, nullptr);
+    QAction* panel1 = top->findChild<QAction*>(QString::number(40510));
+    ASSERT_NE(panel1, nullptr);
+    Panel(0)->OnCommand(ID_PANEL_TOOLBAR, 0);  // hidden
+    vm.NewDisplayWindow(0, 0, 0, 0, 0);
+    ASSERT_NE(Panel(1), nullptr);
+    EXPECT_FALSE(panel1->isChecked());
+    Panel(0)->OnCommand(ID_PANEL_TOOLBAR, 0);  // shown again
+    EXPECT_TRUE(panel1->isChecked());
+}
+
 // Every menu popup shows the options as they stand.
 TEST_F(TrackPanelWindowTest, MenuTicksFollowTheOptionsAndTheInterlocking) {
     ViewManager& vm = bench::HeadlessEnv::Get().vm;

@@ -242,6 +242,7 @@ bool DisplayWindow::OnCommand(unsigned id, int code) {
             toolbarShown_ = !toolbarShown_;
             ShowToolBar(toolbarShown_);
             LayoutView();
+            RestoreToolbarChecks();  // a hidden toolbar is not kept up to date
             return true;
         case ID_PANEL_NEW_WINDOW:
             if (manager_) manager_->NewDisplayWindow(0, 0, 0, 0, 0);

@@ -598,6 +598,28 @@ TEST_F(TrackPanelTest, ScrollRangesFollowTheDrawing) {
     EXPECT_EQ(lay.thickness, 1);
 }
 
+// The station boxes stand above the rails: a panel lower than the drawing scrolls up as far as
+// the top of the panel's plane, as it scrolls left as far as its left edge, so the first row's
+// station names are not cut off out of reach.
+TEST_F(TrackPanelTest, ASmallPanelScrollsUpToTheStationBoxesAboveTheTopRails) {
+    view_->Resize(384, 220);
+    const PanelLayout& lay = view_->layout();
+    auto topBox = [&lay] {
+        int top = INT_MAX;
+        for (int i = 1; IsStationDrawIndex(i); ++i) {
+            const StationDraw& s = g_stationDraws[i];
+            top = std::min(top, lay.RowToScreenY(s.row, std::min(s.drawY1, s.drawY2)));
+        }
+        return top;
+    };
+    view_->ScrollRequest(true, 6);  // to the top
+    EXPECT_LE(lay.v.min, 0);
+    EXPECT_GE(topBox(), 0);
+    view_->AdjustSpan();  // lays row 1 out from the top of the plane and scrolls to the top
+    EXPECT_GE(topBox(), 0);
+    EXPECT_GT(lay.v.max, lay.v.page);  // still scrolls down over the whole drawing
+}
+
 TEST_F(TrackPanelTest, RailInformationModeAlternatesBetweenTheTwoNearestRails) {
     view_->OnKeyDown(plat::VK_F1 + 5, 1, 0);
     ASSERT_EQ(g_panelMode, kPanelRailInfo);

@@ -129,7 +129,9 @@ void PanelLayout::ApplyScroll(bool vertical, int code, int pos) {
     const int client = vertical ? height : width;
     const int margin = vertical ? 30 : 20;
     if (hi + margin > client) {
-        s.min = vertical ? (lo - 30) / 20 : std::min((lo - 20) / 20, 0);
+        // The top of the plane stays in reach as its left edge does: the extent counts rail ends
+        // only, and the station boxes and labels of the first row stand above its rails.
+        s.min = std::min(vertical ? (lo - 30) / 20 : (lo - 20) / 20, 0);
         s.max = std::max((client / 4 + hi) / 20, s.min);
         s.page = std::max(client / 20, 1);
     } else {

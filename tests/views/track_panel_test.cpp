@@ -182,6 +182,25 @@ TEST_F(TrackPanelTest, LeverThenButtonSetsTheRouteAndAWrongButtonIsRefused) {
     EXPECT_FALSE(Messages().empty());
 }
 
+// Data opened while a start lever is chosen (the panels are refreshed after every load) leaves
+// no lever chosen: a button clicked next sets no route from a lever the dispatcher never chose.
+TEST_F(TrackPanelTest, ALoadDropsTheChosenStartLever) {
+    g_mapSetting.UseInterlocking = 1;
+    int lever = 0, leverRail = 0, buttonRail = 0;
+    ASSERT_TRUE(FindLever(&lever, &leverRail, &buttonRail));
+    view_->Refresh();
+    const PanelLayout& lay = view_->layout();
+    const ScreenPoint m = lay.LeverMark(lever);
+    ASSERT_EQ(lay.HitTestLever(m.x, m.y), leverRail);
+    view_->OnLButtonDown(0, At(m));
+    ASSERT_EQ(view_->selectedLever(), leverRail);
+    view_->Refresh();  // as after a load
+    EXPECT_EQ(view_->selectedLever(), 0);
+    const ScreenPoint b = lay.ButtonMark(g_rails[buttonRail].routeButton);
+    view_->OnLButtonDown(0, At(b));
+    EXPECT_EQ(g_routeLevers[lever].setButton, 0);
+}
+
 TEST_F(TrackPanelTest, PointsAreThrownByClickWithoutInterlockingAndCtrlCyclesEveryMode) {
     g_mapSetting.UseInterlocking = 0;
     view_->Refresh();

@@ -59,6 +59,9 @@ void DisplayView::FreeLayoutCaches() {
 
 void DisplayView::Refresh() {
     PanelLayoutChanged();  // new data, or rows edited elsewhere
+    // A lever chosen in the data before names a rail of that data: the next button clicked in
+    // the new data would set a route from whatever lever stands on that rail there.
+    selectedLever_ = 0;
     layout_.BuildPointBoxes();
     layout_.ApplyScrolls();
     UpdateCaption();

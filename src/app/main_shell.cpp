@@ -567,8 +567,10 @@ void MainShell::ToggleInterlocking() {
         // would replace by the old tables: the dia editing's undo starts from here.
         if (diaEditController_) diaEditController_->TakeUndoSnapshot();
     }
-    // The mode and the levers are part of the data.
+    // The mode and the levers are part of the data; the caption shows the edited mark at once,
+    // not only once the clock runs.
     MarkDataModified(1);
+    ShowCommandBuffer();
     viewManager_->RedrawAllViews();
 }
 

@@ -979,6 +979,24 @@ TEST_F(MainShellTest, InterlockingDerivesLeversAndButtonsOnTheSampleLine) {
     EXPECT_NE(g_dataModified, 0);
 }
 
+// The switch changes the data while the clock stands, when no tick rewrites the caption: the
+// edited mark shows at once, both ways.
+TEST_F(MainShellTest, SwitchingTheInterlockingShowsTheEditedMarkInTheCaption) {
+    RecordingShell& s = Make();
+    s.OnSimTimer(kSimTimerId);  // the sample line
+    ASSERT_NE(nullptr, g_windowTitle);
+    for (int round = 0; round < 2; ++round) {
+        g_dataModified = 0;
+        ShowCommandBuffer();
+        ASSERT_EQ(std::string::npos, g_windowTitle->caption().find("（更新）"));
+        boxes_.Answer(plat::IDNO);
+        const int mode = g_mapSetting.UseInterlocking;
+        EXPECT_TRUE(s.OnMainCommand(ID_SIMULATION_USE_INTERLOCKING));
+        ASSERT_NE(mode, g_mapSetting.UseInterlocking);
+        EXPECT_NE(std::string::npos, g_windowTitle->caption().find("（更新）")) << round << " " << g_windowTitle->caption();
+    }
+}
+
 TEST_F(MainShellTest, InterlockingNeedsYardsThatHoldEveryPoint) {
     RecordingShell& s = Make();
     s.OnSimTimer(kSimTimerId);

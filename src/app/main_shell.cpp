@@ -472,7 +472,12 @@ bool MainShell::OnMainCommand(int command) {
             return true;
         }
     }
-    if (OnFileDiaMapCommand(command)) return true;
+    if (OnFileDiaMapCommand(command)) {
+        // Their settings (the edited mark, the safety device) show in the caption, which no tick
+        // rewrites while the clock stands.
+        ShowCommandBuffer();
+        return true;
+    }
     for (int w = 0; w < kWinDiaEdit; ++w)
         if (command == kWindowCommands[w]) {
             ToggleNamedWindow(w, command);

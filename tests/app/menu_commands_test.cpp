@@ -269,6 +269,32 @@ TEST_F(MenuCommandTest, SafetyDeviceRefusesOldSignalVersionsAndMarksAnEdit) {
     EXPECT_EQ(g_dataModified, 1);
 }
 
+// While the clock stands no tick rewrites the caption: a Dia or Map setting shows there at once.
+TEST_F(MenuCommandTest, DiaAndMapSettingsShowInTheCaptionAtOnce) {
+    ASSERT_NE(g_windowTitle, nullptr);
+    g_mapSetting.SignalVersion = 1126;
+    g_mapSetting.SafetyDevice = 1;
+    ShowCommandBuffer();
+    ASSERT_NE(g_windowTitle->caption().find("保安装置：ＡＴＳ"), std::string::npos) << g_windowTitle->caption();
+    ASSERT_EQ(g_windowTitle->caption().find("（更新）"), std::string::npos);
+    shell_->dialog = [](int, int*, std::string*) {
+        g_mapSetting.SafetyDevice = 0;  // as the dialog's ATC choice
+        return plat::IDOK;
+    };
+    shell_->OnMainCommand(ID_DIA_SAFETY_DEVICE);
+    const std::string caption = g_windowTitle->caption();
+    EXPECT_NE(caption.find("（更新）  保安装置：ＡＴＣ"), std::string::npos) << caption;
+
+    g_dataModified = 0;
+    ShowCommandBuffer();
+    shell_->dialog = [](int, int* value, std::string*) {
+        *value = 2;
+        return plat::IDOK;
+    };
+    shell_->OnMainCommand(ID_MAP_CHANGE_ELECTRIFICATION);
+    EXPECT_NE(g_windowTitle->caption().find("（更新）"), std::string::npos) << g_windowTitle->caption();
+}
+
 TEST_F(MenuCommandTest, RollbackReportsOnlyARestoreAndHoldsTheStepping) {
     g_simActive = 1;
     int activeInDialog = -1;

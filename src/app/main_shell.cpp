@@ -731,8 +731,9 @@ bool MainShell::OnDialogCommand(int command) {
         case ID_SIMULATION_PASSENGER_OPTION: {
             const int wasOff = g_passengerOff;
             if (RunDialog(ShellDialog::PassengerOption, command) != plat::IDOK) return true;
-            // The four options are saved with the dia.
+            // The four options are saved with the dia; the caption shows the edited mark at once.
             MarkDataModified(1);
+            ShowCommandBuffer();
             // Passengers switched on during a run need the routes the start did without.
             if (wasOff && !g_passengerOff) ResumePassengerRoutes(viewManager_.get());
             return true;

@@ -142,6 +142,10 @@ TEST_F(MenuCommandTest, PassengerOptionsMarkTheDataModifiedOnOkOnly) {
         EXPECT_TRUE(shell_->OnMainCommand(ID_SIMULATION_PASSENGER_OPTION));
         EXPECT_EQ(run, std::vector<ShellDialog>{ShellDialog::PassengerOption});
         EXPECT_EQ(g_dataModified, answer == plat::IDOK ? 1 : 0) << answer;
+        // The edited mark shows at once, though the clock stands.
+        ASSERT_NE(g_windowTitle, nullptr);
+        EXPECT_EQ(g_windowTitle->caption().find("（更新）") != std::string::npos, answer == plat::IDOK)
+            << answer << " " << g_windowTitle->caption();
     }
 }
 

@@ -540,6 +540,9 @@ int MainShell::Ask(const char* text, const char* caption) {
 }
 
 void MainShell::ToggleInterlocking() {
+    // The derivation replaces every lever and button: not beneath another window's dialog, which
+    // may be editing one of them.
+    if (g_busyLock && !g_busyLock->CheckNotBusy(FrameHandle())) return;
     auto refuse = [this](const char* text, const char* caption) {
         BusyHold hold(g_busyLock, kKindMainWindow);
         plat::MessageBox(FrameHandle(), text, caption, plat::MB_OK);

@@ -997,6 +997,25 @@ TEST_F(MainShellTest, SwitchingTheInterlockingShowsTheEditedMarkInTheCaption) {
     }
 }
 
+// A track panel's lever dialog may be open: the panel is not derived anew beneath it, and the
+// refusal names the busy window.
+TEST_F(MainShellTest, InterlockingIsNotSwitchedWhileAnotherWindowWorks) {
+    RecordingShell& s = Make();
+    s.OnSimTimer(kSimTimerId);  // the sample line
+    ASSERT_NE(nullptr, g_busyLock);
+    const int mode = g_mapSetting.UseInterlocking, levers = g_routeLeverCount;
+    g_dataModified = 0;
+    g_busyLock->Begin(kKindDisplayWindow);
+    EXPECT_TRUE(s.OnMainCommand(ID_SIMULATION_USE_INTERLOCKING));
+    g_busyLock->End();
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].text, "運行管理盤ウインドウが作業中です。\n");
+    EXPECT_EQ(boxes_.shown()[0].caption, "操作エラー");
+    EXPECT_EQ(g_mapSetting.UseInterlocking, mode);
+    EXPECT_EQ(g_routeLeverCount, levers);
+    EXPECT_EQ(g_dataModified, 0);
+}
+
 TEST_F(MainShellTest, InterlockingNeedsYardsThatHoldEveryPoint) {
     RecordingShell& s = Make();
     s.OnSimTimer(kSimTimerId);

@@ -135,6 +135,7 @@ WindowRect MainShell::ConstructCore() {
 
     windowTitle_ = std::make_unique<WindowTitle>(handle);
     g_windowTitle = windowTitle_.get();
+    g_dataMarkedHook = ShowCommandBuffer;
     messageList_ = std::make_unique<MessageList>();
     g_messageList = messageList_.get();
     warningManager_ = std::make_unique<WarningManager>(handle, 0);
@@ -1063,6 +1064,7 @@ void MainShell::FreeAllData() {
     g_backupSettingsFileHook = nullptr;
     g_captionSources = CaptionSources{};
 
+    g_dataMarkedHook = nullptr;
     g_windowTitle = nullptr;
     windowTitle_.reset();
     g_messageList = nullptr;

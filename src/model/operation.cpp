@@ -19,6 +19,7 @@ Diagram* g_recordedDiagrams = nullptr;
 int g_recordedDiagramCount = 0;
 int g_dataModified = 0;
 void (*g_resetRunTotalsHook)() = nullptr;
+void (*g_dataMarkedHook)() = nullptr;
 
 namespace {
 
@@ -696,6 +697,8 @@ int NormalizeDayTime(int t) {
 
 void MarkDataModified(int always) {
     bool started = g_simStarted != 0;
+    const bool marked = g_dataModified == 0 && (always || !started);
     if (always || !started) g_dataModified = 1;
     if (!started && g_resetRunTotalsHook) g_resetRunTotalsHook();
+    if (marked && g_dataMarkedHook) g_dataMarkedHook();
 }

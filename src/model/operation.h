@@ -85,3 +85,6 @@ void MarkDataModified(int always);
 // The simulation control and the rollback stack live outside the record tables; their owners set
 // these (null: no simulation started, no totals to clear).
 extern void (*g_resetRunTotalsHook)();
+// Called when MarkDataModified turns g_dataModified on: the main window's caption shows the
+// edited mark at once, also while no tick redraws it (null: nothing shows it).
+extern void (*g_dataMarkedHook)();

@@ -299,6 +299,17 @@ TEST_F(MenuCommandTest, DiaAndMapSettingsShowInTheCaptionAtOnce) {
     EXPECT_NE(g_windowTitle->caption().find("（更新）"), std::string::npos) << g_windowTitle->caption();
 }
 
+// Any edit, from whatever window, shows the edited mark as it marks the data: while the clock stands
+// no tick rewrites the caption (a track panel's edits reach no menu command of the shell).
+TEST_F(MenuCommandTest, MarkingTheDataShowsTheEditedMarkAtOnce) {
+    ASSERT_NE(g_windowTitle, nullptr);
+    g_dataModified = 0;
+    ShowCommandBuffer();
+    ASSERT_EQ(g_windowTitle->caption().find("（更新）"), std::string::npos);
+    MarkDataModified(0);
+    EXPECT_NE(g_windowTitle->caption().find("（更新）"), std::string::npos) << g_windowTitle->caption();
+}
+
 TEST_F(MenuCommandTest, RollbackReportsOnlyARestoreAndHoldsTheStepping) {
     g_simActive = 1;
     int activeInDialog = -1;

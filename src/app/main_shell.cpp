@@ -576,10 +576,8 @@ void MainShell::ToggleInterlocking() {
         // would replace by the old tables: the dia editing's undo starts from here.
         if (diaEditController_) diaEditController_->TakeUndoSnapshot();
     }
-    // The mode and the levers are part of the data; the caption shows the edited mark at once,
-    // not only once the clock runs.
+    // The mode and the levers are part of the data.
     MarkDataModified(1);
-    ShowCommandBuffer();
     viewManager_->RedrawAllViews();
 }
 
@@ -735,9 +733,8 @@ bool MainShell::OnDialogCommand(int command) {
         case ID_SIMULATION_PASSENGER_OPTION: {
             const int wasOff = g_passengerOff;
             if (RunDialog(ShellDialog::PassengerOption, command) != plat::IDOK) return true;
-            // The four options are saved with the dia; the caption shows the edited mark at once.
+            // The four options are saved with the dia.
             MarkDataModified(1);
-            ShowCommandBuffer();
             // Passengers switched on during a run need the routes the start did without.
             if (wasOff && !g_passengerOff) ResumePassengerRoutes(viewManager_.get());
             return true;

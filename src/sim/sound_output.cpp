@@ -159,6 +159,9 @@ void SoundManager::LoadBveSoundSet() {
             kit->LoadWave(kRunSlot + k, plat::Format("%sRun%d.wav", folder.c_str(), k).c_str());
         for (int k = 0; k < kMotorSlotCount; ++k) motorBase_[k] = kit->GetFrequency(1 + k);
         runBase_ = kit->GetFrequency(kRunSlot);
+        // Clearing every slot took the door and chime waves of the train being ridden too; the
+        // board window loads them only when it shows another train.
+        LoadCabSounds(followedTrain_);
     }
     for (int k = 0; k < kMotorTableCount; ++k) {
         const std::string file = MotorTablePath(MotorTableId(k));
@@ -179,8 +182,13 @@ void SoundManager::LoadTrainSounds(int train) {
     }
     if (!IsTrainIndex(train)) return;
     kit->CloseStream();
+    LoadCabSounds(train);
+}
+
+void SoundManager::LoadCabSounds(int train) {
+    const EZS_FunctionTable* kit = Kit();
     const Series* series = TrainSeries(train);
-    if (!series) return;
+    if (!kit || !series) return;
     for (const CabSound& c : kCabSounds) {
         const char* name = series->*c.name;
         if (!IsSoundName(name)) continue;

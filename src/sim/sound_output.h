@@ -104,6 +104,8 @@ private:
     void StopRunningSound();
     // A cab sound of the followed train: the kit's slot, or the series' file on the plain player.
     void PlayTrainSound(int train, int slot);
+    // The train's door and chime waves into their kit slots (a name left empty keeps the slot).
+    void LoadCabSounds(int train);
 
     MainWindowBase* mainWindow_;
     int followedTrain_ = 0;

@@ -539,6 +539,22 @@ TEST_F(SoundTest, LoadingASetLoadsTheWavesBesideTheFileAndItsTables) {
     for (const auto& t : g_motorTables) EXPECT_TRUE(t.empty());
 }
 
+TEST_F(SoundTest, LoadingASetWhileRidingATrainKeepsItsDoorAndChimeSounds) {
+    Ready(true);
+    ChooseTrainFile(soundsim::TrainFile(4));
+    sound_.LoadBveSoundSet();
+    ASSERT_TRUE(sound_.IsBveSoundSetLoaded());
+    EXPECT_EQ(Folder(kFolderSoundOpen) + "open1.wav", Slot(kDoorOpenSlot).wave);
+    EXPECT_EQ(Folder(kFolderSoundClose) + "close1.wav", Slot(kDoorCloseSlot).wave);
+    EXPECT_EQ(Folder(kFolderSoundAtc) + "atc1.wav", Slot(kAtcSlot).wave);
+    EXPECT_EQ(temp_.Path() + "Motor0.wav", Slot(1).wave);
+    g_kit.calls.clear();
+    sound_.PlayDoorOpenSound(train1_);
+    sound_.PlayAtcSound(train1_);
+    EXPECT_THAT(g_kit.calls, ElementsAre("Play 13 0", "Play 15 0"));
+    EXPECT_TRUE(Slot(kDoorOpenSlot).playing);
+}
+
 TEST_F(SoundTest, CancellingTheDialogChangesNothing) {
     sound_.StartDirectSound();
     g_kit.calls.clear();

@@ -429,6 +429,19 @@ TEST_F(KitTest, StreamPlaysStopsAndCloses) {
     EXPECT_EQ(ezs_.PlayStream(0), 0);
 }
 
+TEST_F(KitTest, AStreamPathThatCannotBeConvertedClosesTheStreamBefore) {
+    ASSERT_TRUE(Init());
+    const std::string a = Wave("a.wav", {}, 1.0);
+    // A name ending in a lone lead byte is no CP932 text; one with a drive letter no path here.
+    for (const std::string& bad : {dir_.ProgramPath("") + "melody\x81", std::string("C:\\melody.wav")}) {
+        SCOPED_TRACE(bad);
+        ASSERT_NE(ezs_.OpenStream(a.c_str(), 200), 0);
+        EXPECT_EQ(ezs_.OpenStream(bad.c_str(), 200), 0);
+        EXPECT_EQ(ezs_.GetWaveTime(EZS_STREAM), 0);
+        EXPECT_EQ(ezs_.PlayStream(0), 0) << "the file before must not play again";
+    }
+}
+
 TEST_F(KitTest, StreamReadsAheadOfItsBuffer) {
     ASSERT_TRUE(Init());
     // The kit reads a second ahead; at four times the rate it must read on while playing.

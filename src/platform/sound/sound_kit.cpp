@@ -30,7 +30,13 @@ int LoadWaveProgramPath(int slot, const char* path) {
 
 int OpenStreamProgramPath(const char* path, int bufferMs) {
     const std::string os = KitPath(path);
-    return os.empty() ? 0 : g_kit.OpenStream(os.c_str(), bufferMs);
+    if (os.empty()) {
+        // As any failed open does: the stream before is gone, so that playing the stream next
+        // cannot start the last file again.
+        g_kit.CloseStream();
+        return 0;
+    }
+    return g_kit.OpenStream(os.c_str(), bufferMs);
 }
 
 bool Complete(const EZS_FunctionTable& t) {

@@ -1649,7 +1649,8 @@ int TimetabledRailAt(const DEvent* from, int point) {
 }
 
 // Notice control: the rail of T's first timetable event beyond the point that is neither a
-// point passage nor followed by an event on a point's rail.
+// point passage nor followed by an event within a single-track or held section (the train goes
+// on through that section: its way ends beyond it).
 int NoticeTargetRail(const Train& t, int point) {
     if (!t.event) return 0;
     const DEvent* e = t.event;
@@ -1662,7 +1663,7 @@ int NoticeTargetRail(const Train& t, int point) {
         }
         if (!beyond || e->kind == DEV_POINT_BRANCH || e->kind == DEV_POINT_PASSAGE) continue;
         const DEvent* f = e + 1;
-        if (f->kind != DEV_END && PointOf(f->rail) != 0) continue;
+        if (f->kind != DEV_END && SectionKindOf(f->rail) != 0) continue;
         return e->rail;
     }
     return 0;

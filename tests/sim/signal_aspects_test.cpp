@@ -374,4 +374,42 @@ TEST_F(Pass, NoticeControlHoldsTheSignalUntilTheWayIsClear) {
     EXPECT_EQ(p.savedMode, kPointNotice);
 }
 
+TEST_F(Pass, NoticeControlLooksThroughASectionTheTrainRunsOn) {
+    AllocPointTable(2);
+    g_pointCount = 2;
+    g_pRails[5].point = 1;
+    g_pRails[8].point = 2;
+    Point& p = g_points[1];
+    p.controlMode = kPointNotice;
+    AllocDiagramTable(1);
+    g_diagramCount = 1;
+    EnsureDEventList(&g_diagrams[1], 8);
+    DEvent* ev = g_diagrams[1].events;
+    ev[0] = DEvent{3, 100, DEV_DEPARTURE};
+    ev[1] = DEvent{5, 150, DEV_POINT_PASSAGE};
+    ev[2] = DEvent{7, 200, DEV_PASS};
+    ev[3] = DEvent{8, 220, DEV_POINT_BRANCH};
+    ev[4] = DEvent{9, 300, DEV_ARRIVAL};
+    ev[5] = DEvent{9, 300, DEV_END};
+    g_trainCount = 1;
+    Train& t = Place(1, 3, 200);
+    t.diagram = 1;
+    t.event = ev;
+    t.state = 5;
+    p.turnTrain = 1;
+    for (int r = 1; r <= 10; ++r) g_rails[r].aspect = 100;
+    g_rails[8].aspect = 0;  // a stop signal past the pass at rail 7
+    // The pass at 7 is followed by an event on plain track (a point there is no section): the
+    // way ends at 7, short of the stop.
+    EXPECT_EQ(NoticeControlStop(5, 1), 0);
+    // With rail 8 in a single-track or held section the train runs on through it: the way
+    // reaches the arrival at 9 over the stop at 8.
+    for (int kind : {1, 2}) {
+        g_pRails[8].sectionKind = kind;
+        EXPECT_EQ(NoticeControlStop(5, 1), 1) << kind;
+        EXPECT_EQ(g_rails[5].aspect, 0);
+        g_rails[5].aspect = 100;
+    }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "sim/line_fixture.h"
@@ -106,6 +108,23 @@ TEST_F(Aspect, RingWithoutSignalsEnds) {
 
 class Pass : public Line {
 protected:
+    // Train 1 running on rail 3 by dia 1 with these events (the last one End) as the point's turn
+    // train, every rail showing 100.
+    Train& TurnTrainRunning(Point& p, std::initializer_list<DEvent> events) {
+        AllocDiagramTable(1);
+        g_diagramCount = 1;
+        EnsureDEventList(&g_diagrams[1], 8);
+        std::copy(events.begin(), events.end(), g_diagrams[1].events);
+        g_trainCount = 1;
+        Train& t = Place(1, 3, 200);
+        t.diagram = 1;
+        t.event = g_diagrams[1].events;
+        t.state = 5;
+        p.turnTrain = 1;
+        for (int r = 1; r <= 10; ++r) g_rails[r].aspect = 100;
+        return t;
+    }
+
     void SetUp() override {
         Build(10, 400, 100);
         g_mapSetting.SignalVersion = 1114;
@@ -344,21 +363,7 @@ TEST_F(Pass, NoticeControlHoldsTheSignalUntilTheWayIsClear) {
     EXPECT_EQ(NoticeControlStop(5, 1), 0);
     EXPECT_EQ(p.heldByNotice, 0) << "no turn train";
 
-    AllocDiagramTable(1);
-    g_diagramCount = 1;
-    EnsureDEventList(&g_diagrams[1], 8);
-    DEvent* ev = g_diagrams[1].events;
-    ev[0] = DEvent{3, 100, DEV_DEPARTURE};
-    ev[1] = DEvent{5, 150, DEV_POINT_PASSAGE};
-    ev[2] = DEvent{7, 300, DEV_ARRIVAL};
-    ev[3] = DEvent{7, 300, DEV_END};
-    g_trainCount = 1;
-    Train& t = Place(1, 3, 200);
-    t.diagram = 1;
-    t.event = ev;
-    t.state = 5;
-    p.turnTrain = 1;
-    for (int r = 1; r <= 10; ++r) g_rails[r].aspect = 100;
+    Train& t = TurnTrainRunning(p, {{3, 100, DEV_DEPARTURE}, {5, 150, DEV_POINT_PASSAGE}, {7, 300, DEV_ARRIVAL}, {7, 300, DEV_END}});
     EXPECT_EQ(NoticeControlStop(5, 1), 0) << "the way to rail 7 is clear";
 
     g_rails[6].aspect = 0;  // a stop signal on the way
@@ -381,23 +386,12 @@ TEST_F(Pass, NoticeControlLooksThroughASectionTheTrainRunsOn) {
     g_pRails[8].point = 2;
     Point& p = g_points[1];
     p.controlMode = kPointNotice;
-    AllocDiagramTable(1);
-    g_diagramCount = 1;
-    EnsureDEventList(&g_diagrams[1], 8);
-    DEvent* ev = g_diagrams[1].events;
-    ev[0] = DEvent{3, 100, DEV_DEPARTURE};
-    ev[1] = DEvent{5, 150, DEV_POINT_PASSAGE};
-    ev[2] = DEvent{7, 200, DEV_PASS};
-    ev[3] = DEvent{8, 220, DEV_POINT_BRANCH};
-    ev[4] = DEvent{9, 300, DEV_ARRIVAL};
-    ev[5] = DEvent{9, 300, DEV_END};
-    g_trainCount = 1;
-    Train& t = Place(1, 3, 200);
-    t.diagram = 1;
-    t.event = ev;
-    t.state = 5;
-    p.turnTrain = 1;
-    for (int r = 1; r <= 10; ++r) g_rails[r].aspect = 100;
+    TurnTrainRunning(p, {{3, 100, DEV_DEPARTURE},
+                         {5, 150, DEV_POINT_PASSAGE},
+                         {7, 200, DEV_PASS},
+                         {8, 220, DEV_POINT_BRANCH},
+                         {9, 300, DEV_ARRIVAL},
+                         {9, 300, DEV_END}});
     g_rails[8].aspect = 0;  // a stop signal past the pass at rail 7
     // The pass at 7 is followed by an event on plain track (a point there is no section): the
     // way ends at 7, short of the stop.

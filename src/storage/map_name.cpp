@@ -102,7 +102,6 @@ std::vector<CsvTableRow> ReadCsvTable(int* rowCount, const char* path, int colum
     columns = std::max(0, std::min(columns, kCsvTableCells - 1));
     char fields[kCsvTableCells][kCsvFieldSize];
     std::string line;
-    char buffer[1024];
     auto addRow = [&]() {
         std::memset(fields, 0, sizeof fields);
         SplitCsvLine(line.c_str(), nullptr, nullptr, fields, columns + 1);
@@ -112,13 +111,17 @@ std::vector<CsvTableRow> ReadCsvTable(int* rowCount, const char* path, int colum
         rows.push_back(row);
         line.clear();
     };
+    // A line ends only at its newline: a NUL byte in it (a damaged file) ends the row's text
+    // there but does not join the next line to it.
     bool pending = false;
-    while (std::fgets(buffer, sizeof buffer, f)) {
-        std::size_t n = std::strlen(buffer);
-        bool complete = n > 0 && buffer[n - 1] == '\n';
-        line.append(buffer, complete ? n - 1 : n);
-        pending = !complete;
-        if (complete) addRow();
+    for (int c; (c = std::getc(f)) != EOF;) {
+        if (c == '\n') {
+            addRow();
+            pending = false;
+            continue;
+        }
+        line += static_cast<char>(c);
+        pending = true;
     }
     if (pending) addRow();
     if (std::fclose(f) != 0)

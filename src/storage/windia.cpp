@@ -356,23 +356,28 @@ private:
     int continueAt_ = -1;  // station its next line starts with, -1 = none
 };
 
-// Reads every line (the last one also without a newline). false on a read error.
+// Reads every line (the last one also without a newline). false on a read error. A NUL byte
+// (a damaged file) ends the text of its line; the line still ends only at its newline, so the
+// line after it is not joined to it.
 bool ReadLines(FILE* f, Parser* parser) {
     std::string line;
-    char buffer[4096];
     bool pending = false;
-    while (std::fgets(buffer, sizeof buffer, f)) {
-        std::size_t n = std::strlen(buffer);
-        bool complete = n > 0 && buffer[n - 1] == '\n';
-        line.append(buffer, complete ? n - 1 : n);
-        pending = true;
-        if (complete) {
-            parser->Line(line);
-            line.clear();
-            pending = false;
+    auto emit = [&] {
+        std::size_t nul = line.find('\0');
+        if (nul != std::string::npos) line.resize(nul);
+        parser->Line(line);
+        line.clear();
+        pending = false;
+    };
+    for (int c; (c = std::getc(f)) != EOF;) {
+        if (c == '\n') {
+            emit();
+            continue;
         }
+        line += static_cast<char>(c);
+        pending = true;
     }
-    if (pending) parser->Line(line);
+    if (pending) emit();
     parser->End();
     return !std::ferror(f);
 }

@@ -53,6 +53,14 @@ TEST_F(CsvTableTest, RowsTakeTheFieldsOfTheirColumns) {
     EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(CsvTableTest, ANulByteEndsOnlyTheTextOfItsRow) {
+    WriteRaw("t.csv", Crlf(std::string("a,b") + '\0' + "junk\nc,d\n"));
+    int count = -1;
+    auto rows = storage::ReadCsvTable(&count, Path("t.csv").c_str(), 1, this);
+    EXPECT_EQ(2, count);
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{"a", "b", "", ""}, {"c", "d", "", ""}}), Cells(rows));
+}
+
 TEST_F(CsvTableTest, LongFieldsAreCutOnACharacterBoundary) {
     std::string name;
     for (int i = 0; i < 130; ++i) name += "駅";

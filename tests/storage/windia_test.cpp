@@ -269,6 +269,22 @@ TEST_F(WinDiaTest, ContinuationAndRemarkLines) {
     EXPECT_STREQ("3", g_diagrams[2].trainNumber);
 }
 
+TEST_F(WinDiaTest, ANulByteEndsOnlyTheTextOfItsLine) {
+    // The up header follows the damaged line directly: joined to it, the up train would be
+    // read as a second down train.
+    const std::string text = std::string("[駅]\n,甲\n,乙\n\n[下り]\n0,1,,0,1000,1010") + '\0' +
+                             "x,junk\n[上り]\n0,2,,0,1030,1020\n\n";
+    ASSERT_EQ(1, Import(text));
+    ASSERT_EQ(2, g_diagramCount);
+    EXPECT_EQ(2, g_diagrams[1].direction);
+    EXPECT_EQ((std::vector<Ev>{{2, Hm(10, 0), DEV_DEPARTURE}, {4, Hm(10, 10), DEV_DEPARTURE}, {4, Hm(10, 10), DEV_END}}),
+              Events(1));
+    EXPECT_EQ(1, g_diagrams[2].direction);
+    EXPECT_STREQ("2", g_diagrams[2].trainNumber);
+    EXPECT_EQ((std::vector<Ev>{{3, Hm(10, 20), DEV_DEPARTURE}, {1, Hm(10, 30), DEV_DEPARTURE}, {1, Hm(10, 30), DEV_END}}),
+              Events(2));
+}
+
 TEST_F(WinDiaTest, FlagLettersAreNotFoundInTrailBytes) {
     // The trail bytes of パ ッ ヅ ブ are the letters p, b, d, u.
     ASSERT_EQ(1, Import("[駅]\nパッヅブ,甲\nd,乙\n\n"));

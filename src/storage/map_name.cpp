@@ -101,29 +101,14 @@ std::vector<CsvTableRow> ReadCsvTable(int* rowCount, const char* path, int colum
     }
     columns = std::max(0, std::min(columns, kCsvTableCells - 1));
     char fields[kCsvTableCells][kCsvFieldSize];
-    std::string line;
-    auto addRow = [&]() {
+    plat::ForEachLine(f, [&](const std::string& line) {
         std::memset(fields, 0, sizeof fields);
         SplitCsvLine(line.c_str(), nullptr, nullptr, fields, columns + 1);
         CsvTableRow row;
         std::memset(&row, 0, sizeof row);
         for (int k = 0; k <= columns; ++k) plat::CopyText(row.cells[k], fields[k]);
         rows.push_back(row);
-        line.clear();
-    };
-    // A line ends only at its newline: a NUL byte in it (a damaged file) ends the row's text
-    // there but does not join the next line to it.
-    bool pending = false;
-    for (int c; (c = std::getc(f)) != EOF;) {
-        if (c == '\n') {
-            addRow();
-            pending = false;
-            continue;
-        }
-        line += static_cast<char>(c);
-        pending = true;
-    }
-    if (pending) addRow();
+    });
     if (std::fclose(f) != 0)
         plat::MessageBox(window, plat::Format("ファイル'%s'は閉じられませんでした。\n", shown).c_str(), kReadError,
                          plat::MB_OK);

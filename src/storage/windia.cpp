@@ -356,30 +356,11 @@ private:
     int continueAt_ = -1;  // station its next line starts with, -1 = none
 };
 
-// Reads every line (the last one also without a newline). false on a read error. A NUL byte
-// (a damaged file) ends the text of its line; the line still ends only at its newline, so the
-// line after it is not joined to it.
+// Reads every line (as plat::ForEachLine gives them). false on a read error.
 bool ReadLines(FILE* f, Parser* parser) {
-    std::string line;
-    bool pending = false;
-    auto emit = [&] {
-        std::size_t nul = line.find('\0');
-        if (nul != std::string::npos) line.resize(nul);
-        parser->Line(line);
-        line.clear();
-        pending = false;
-    };
-    for (int c; (c = std::getc(f)) != EOF;) {
-        if (c == '\n') {
-            emit();
-            continue;
-        }
-        line += static_cast<char>(c);
-        pending = true;
-    }
-    if (pending) emit();
+    const bool read = plat::ForEachLine(f, [parser](const std::string& line) { parser->Line(line); });
     parser->End();
-    return !std::ferror(f);
+    return read;
 }
 
 // Copies a text into a field, counting it when it had to be cut.

@@ -571,6 +571,28 @@ bool ReadTextLines(const char* path, std::vector<std::string>* lines) {
     return true;
 }
 
+bool ForEachLine(FILE* f, const std::function<void(const std::string& line)>& each) {
+    std::string line;
+    bool pending = false;
+    auto emit = [&] {
+        const std::size_t nul = line.find('\0');
+        if (nul != std::string::npos) line.resize(nul);
+        each(line);
+        line.clear();
+        pending = false;
+    };
+    for (int c; (c = std::getc(f)) != EOF;) {
+        if (c == '\n') {
+            emit();
+            continue;
+        }
+        line += static_cast<char>(c);
+        pending = true;
+    }
+    if (pending) emit();
+    return !std::ferror(f);
+}
+
 // ---- Saving ---------------------------------------------------------------------------------
 
 FILE* AtomicFile::Open(const char* path, bool textMode) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,10 @@ bool ReadFileBytes(const char* path, std::string* bytes);
 enum TextFileResult { kTextRead, kTextNotOpened, kTextNotRead };
 TextFileResult ReadTextFile(const char* path, std::string* text);
 bool ReadTextLines(const char* path, std::vector<std::string>* lines);
+// Every line of the open stream to each, without its newline (the last one also when no newline
+// ends it). A NUL byte (a damaged file) ends the text of its line, never the line itself, so the
+// line after it is not joined to it. False on a read error.
+bool ForEachLine(FILE* f, const std::function<void(const std::string& line)>& each);
 
 // Saving: the data goes to a temporary file in the target's folder which then replaces the target
 // by rename, so a failed save leaves the old file as it was. A replaced file keeps its mode; a

@@ -409,4 +409,10 @@ std::string ProfileFile::Text(const char* section, const char* key, const char* 
 
 unsigned long long ProfileFileReads() { return g_fileReads; }
 
+std::string GivenValue(const std::string& stored) {
+    const bool quotedBlank = stored.size() >= 3 && stored.front() == '"' && stored.back() == '"' &&
+                             (IsBlank(stored[1]) || IsBlank(stored[stored.size() - 2]));
+    return quotedBlank ? stored.substr(1, stored.size() - 2) : stored;
+}
+
 }  // namespace plat

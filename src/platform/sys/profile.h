@@ -46,6 +46,10 @@ std::string ReadProfileString(const char* section, const char* key, const char* 
 std::vector<std::string> ReadProfileSectionNames(const char* path);
 std::vector<std::pair<std::string, std::string>> ReadProfileSection(const char* section,
                                                                     const char* path);
+// A value as ReadProfileSection gives it (exactly as written), as it was given to
+// WritePrivateProfileString: the quotes the writer puts around a value with a blank at an end
+// are taken off; any other value stays as it is.
+std::string GivenValue(const std::string& stored);
 
 // An ini file read once, for callers that look many keys up in one file. Every lookup answers as
 // the function of the same name above would on the file as it was read; later changes to the

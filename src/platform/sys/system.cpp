@@ -207,11 +207,7 @@ bool RegReadString(RegistryRoot root, const char* subKey, const char* valueName,
     // the profile writer puts around a value with a blank at an end.
     for (const auto& kv : ReadProfileSection(Section(root, subKey).c_str(), file.c_str())) {
         if (CompareNoCase(kv.first.c_str(), valueName) == 0) {
-            const std::string& v = kv.second;
-            auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
-            const bool quotedBlank = v.size() >= 3 && v.front() == '"' && v.back() == '"' &&
-                                     (blank(v[1]) || blank(v[v.size() - 2]));
-            *value = quotedBlank ? v.substr(1, v.size() - 2) : v;
+            *value = GivenValue(kv.second);
             return true;
         }
     }

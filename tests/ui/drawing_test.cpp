@@ -191,6 +191,40 @@ TEST_F(DrawingTest, RotatedTextRunsUpwardsAtNinetyDegrees) {
     EXPECT_EQ(kWhite, b.GetPixel(50 + ext.cx, 78));
 }
 
+// Extents are kept between DCs: each font keeps its own, however the fonts take turns.
+TEST_F(DrawingTest, TextExtentsStayWithTheirFont) {
+    struct Case {
+        int height;
+        int weight;
+    };
+    const Case cases[] = {{-12, FW_NORMAL}, {-24, FW_NORMAL}, {-12, FW_BOLD}};
+    const std::string text = "運行ABC";
+    Size first[3];
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 3; ++i) {
+            Font f;
+            ASSERT_TRUE(f.CreateFont(cases[i].height, 0, 0, 0, cases[i].weight, false, false, false, SHIFTJIS_CHARSET,
+                                     VARIABLE_PITCH, "ＭＳ Ｐゴシック"));
+            Bitmap b(10, 10, kWhite);
+            DC dc(b);
+            dc.SelectFont(f);
+            const Size ext = dc.GetTextExtent(text);
+            // A prefix measured in between does not take the whole text's place.
+            const Size prefix = dc.GetTextExtent(text.substr(0, 3));
+            EXPECT_LT(prefix.cx, ext.cx);
+            if (round == 0) {
+                first[i] = ext;
+            } else {
+                EXPECT_EQ(first[i].cx, ext.cx) << i;
+                EXPECT_EQ(first[i].cy, ext.cy) << i;
+            }
+        }
+    }
+    EXPECT_GT(first[1].cx, first[0].cx + 20);  // twice the size
+    EXPECT_GT(first[1].cy, first[0].cy);
+    EXPECT_GT(first[2].cx, first[0].cx);  // bold is wider
+}
+
 TEST_F(DrawingTest, BlitCopiesPixels) {
     Bitmap src(4, 4, kGreen);
     src.SetPixel(1, 1, kRed);

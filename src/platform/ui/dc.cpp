@@ -7,6 +7,8 @@
 #include <QSvgGenerator>
 
 #include <cmath>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ui/application.h"
@@ -298,14 +300,43 @@ COLORREF DC::GetPixel(int x, int y) const {
 // ---- text ----
 
 namespace {
+
+// Measuring a text shapes it, the dearest part of drawing rows of text, and windows measure the
+// same texts at every redraw (the message window wraps every message it keeps by measuring its
+// prefixes). Extents are kept per Qt font and device resolution; a font's table that grows large
+// is emptied and starts again.
+constexpr std::size_t kExtentsPerFont = 16384;
+
+std::unordered_map<std::string, Size>& ExtentsFor(const QFont& font, const QPaintDevice* device) {
+    static std::unordered_map<std::string, std::unordered_map<std::string, Size>> tables;
+    const int dpiX = device ? device->logicalDpiX() : 0;
+    const int dpiY = device ? device->logicalDpiY() : 0;
+    const std::string key = font.key().toStdString() + '|' + std::to_string(dpiX) + 'x' + std::to_string(dpiY);
+    return tables[key];
+}
+
 const QFont& DeviceFont(const DCImpl* d) {
     if (!d->hasQFont || d->qFontOf.Data() != d->font.Data()) {
         d->qFont = ToQFont(d->font);
         d->qFontOf = d->font;
         d->hasQFont = true;
+        d->extents = &ExtentsFor(d->qFont, d->device);
     }
     return d->qFont;
 }
+
+// The extent of text in the device font (DeviceFont called before).
+Size Extent(const DCImpl* d, const std::string& text) {
+    std::unordered_map<std::string, Size>& table = *d->extents;
+    const auto kept = table.find(text);
+    if (kept != table.end()) return kept->second;
+    const QFontMetrics fm(d->qFont, d->device);
+    const Size s{fm.horizontalAdvance(ToQ(text)), fm.ascent() + fm.descent()};
+    if (table.size() >= kExtentsPerFont) table.clear();
+    table.emplace(text, s);
+    return s;
+}
+
 }  // namespace
 
 void DC::TextOut(int x, int y, const std::string& text) {
@@ -319,7 +350,7 @@ void DC::TextOut(int x, int y, const std::string& text) {
     // Shaping for the width is the dearest part of a short text; left-aligned transparent text
     // does not need it.
     const bool needWidth = (a & TA_CENTER) == TA_CENTER || (a & TA_RIGHT) || d_->bkMode == OPAQUE;
-    int width = needWidth ? fm.horizontalAdvance(s) : 0;
+    int width = needWidth ? Extent(d_.get(), text).cx : 0;
     int ascent = fm.ascent(), descent = fm.descent();
     int ox = 0;
     if ((a & TA_CENTER) == TA_CENTER)
@@ -343,9 +374,8 @@ void DC::TextOut(int x, int y, const std::string& text) {
 }
 
 Size DC::GetTextExtent(const std::string& text) const {
-    const QFont& f = DeviceFont(d_.get());
-    QFontMetrics fm(f, d_->device);
-    return {fm.horizontalAdvance(ToQ(text)), fm.ascent() + fm.descent()};
+    DeviceFont(d_.get());
+    return Extent(d_.get(), text);
 }
 
 TextMetrics DC::GetTextMetrics() const {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -257,6 +258,9 @@ struct DCImpl {
     mutable Font qFontOf;
     mutable QFont qFont;
     mutable bool hasQFont = false;
+    // The text extents measured with that Qt font on this device (shared by every DC that
+    // draws with an equal font on a device of the same resolution).
+    mutable std::unordered_map<std::string, Size>* extents = nullptr;
     void ApplyPen();
     void ApplyBrush();
 };

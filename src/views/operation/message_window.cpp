@@ -106,7 +106,10 @@ void MsgWindow::Draw(plat::DC& dc) {
     g_messageList->BuildTrainStatus(&dc);
     const int h = dc.GetTextExtent("　").cy;
     int y = 0;
-    for (int i = 0; i < kMessageLines; ++i) {
+    // Rows below the window are neither drawn nor mapped (the map's last row is the window's
+    // bottom line, which belongs to the row drawn there).
+    const int bottom = static_cast<int>(rowMap_.size());
+    for (int i = 0; i < kMessageLines && y < bottom; ++i) {
         dc.TextOut(0, y, g_messageList->GetStatusLine(i));
         MarkRows(rowMap_, y, h, g_messageList->GetStatusKey(i));
         y += h + 1;

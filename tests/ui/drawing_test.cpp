@@ -225,6 +225,41 @@ TEST_F(DrawingTest, TextExtentsStayWithTheirFont) {
     EXPECT_GT(first[2].cx, first[0].cx);  // bold is wider
 }
 
+// A text whose anchor lies outside the bitmap but which reaches into it is still drawn.
+TEST_F(DrawingTest, TextReachingInFromOutsideIsDrawn) {
+    struct Case {
+        int x, y;
+        unsigned align;
+        int escapement;
+    };
+    const Case cases[] = {
+        {-20, 10, TA_LEFT | TA_TOP, 0},       // runs in from the left
+        {75, 10, TA_RIGHT | TA_TOP, 0},       // ends right of the bitmap, runs back into it
+        {30, 48, TA_LEFT | TA_BOTTOM, 0},     // stands on a line below the bitmap
+        {0, 10, TA_CENTER | TA_TOP, 0},       // centred on the left edge
+        {20, 70, TA_LEFT | TA_TOP, 900},      // turned upwards from below the bitmap
+        {-10, 30, TA_LEFT | TA_BOTTOM, 450},  // slanting in from the left
+    };
+    for (const Case& c : cases) {
+        Bitmap b(60, 40, kWhite);
+        Font f;
+        ASSERT_TRUE(f.CreateFont(-12, 0, c.escapement, c.escapement, FW_NORMAL, false, false, false, SHIFTJIS_CHARSET,
+                                 FIXED_PITCH, "ＭＳ ゴシック"));
+        {
+            DC dc(b);
+            dc.SelectFont(f);
+            dc.SetBkMode(OPAQUE);
+            dc.SetBkColor(kRed);
+            dc.SetTextAlign(c.align);
+            dc.TextOut(c.x, c.y, "ABCDEFGH");
+        }
+        int red = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x) red += b.GetPixel(x, y) == kRed;
+        EXPECT_GT(red, 10) << c.x << "," << c.y << " escapement " << c.escapement;
+    }
+}
+
 TEST_F(DrawingTest, BlitCopiesPixels) {
     Bitmap src(4, 4, kGreen);
     src.SetPixel(1, 1, kRed);

@@ -5,7 +5,9 @@
 #include <QFontMetrics>
 #include <QPainterPath>
 #include <QSvgGenerator>
+#include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <unordered_map>
@@ -337,15 +339,33 @@ Size Extent(const DCImpl* d, const std::string& text) {
     return s;
 }
 
+// Whether a text drawn at (x, y) with the painter as it stands would fall wholly outside a raster
+// device: Qt shapes a text before it clips it, and views draw many labels they do not show (a
+// diagram draws every train's). The box is bounded without shaping: no character is wider than
+// the font's widest, and no glyph reaches further than a line's height beyond its cell.
+bool WhollyOutside(const DCImpl* d, const QFontMetrics& fm, int x, int y, std::size_t bytes) {
+    const QPaintDevice* device = d->device;
+    const int type = device ? device->devType() : 0;
+    if (type != QInternal::Image && type != QInternal::Widget && type != QInternal::Pixmap) return false;
+    const qreal line = fm.ascent() + fm.descent();
+    const qreal reach = static_cast<qreal>(bytes) * std::max(fm.maxWidth(), 1) + line;
+    QTransform at = d->painter->combinedTransform();
+    at.translate(x, y);
+    if (d->font.Escapement() != 0) at.rotate(-d->font.Escapement() / 10.0);
+    const QRectF box = at.mapRect(QRectF(-reach, -2 * line, 2 * reach, 4 * line));
+    return !box.intersects(QRectF(0, 0, device->width(), device->height()));
+}
+
 }  // namespace
 
 void DC::TextOut(int x, int y, const std::string& text) {
     QPainter* p = d_->painter;
     if (!p || text.empty()) return;
-    QString s = ToQ(text);
     const QFont& f = DeviceFont(d_.get());
-    p->setFont(f);
     QFontMetrics fm(f, d_->device);
+    if (WhollyOutside(d_.get(), fm, x, y, text.size())) return;
+    QString s = ToQ(text);
+    p->setFont(f);
     unsigned a = d_->textAlign;
     // Shaping for the width is the dearest part of a short text; left-aligned transparent text
     // does not need it.

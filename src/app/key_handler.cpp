@@ -42,8 +42,8 @@ void ClearBuffer() { g_commandBuffer[0] = '\0'; }
 
 bool BufferIs(const char* text) { return plat::EqualNoCase(g_commandBuffer, text); }
 
-// The character a key types, 0 for none. Letters arrive as capitals, digits of the top row as
-// digits.
+// The character a key types. Letters arrive as capitals, digits of the top row as digits; a key
+// whose code is no printable character (Caps Lock, Num Lock, the kana and IME keys) types 0.
 char TypedChar(unsigned key, bool shift) {
     if (key >= vkey::kNumpad0 && key <= vkey::kNumpad9) return static_cast<char>('0' + (key - vkey::kNumpad0));
     switch (key) {
@@ -64,7 +64,10 @@ char TypedChar(unsigned key, bool shift) {
         case 0xDD: return shift ? '}' : ']';
         case 0xDE: return shift ? '~' : '^';
         case 0xE2: return shift ? '_' : '\\';
-        default: return static_cast<char>(key);
+        default:
+            // Such a code would put a control character or a lone lead byte into the typed text,
+            // which shows as garbage and spoils the point key typed after it.
+            return key >= 0x21 && key <= 0x7E ? static_cast<char>(key) : '\0';
     }
 }
 
@@ -289,8 +292,8 @@ void HandleSharedKeyDown(ViewManager& vm, unsigned key, void* window, HeldKeys h
             vm.StopSimulation(window);
         else
             vm.StartSimulation(window);
-    } else if (!IsIgnoredKey(key)) {
-        const char typed[2] = {TypedChar(key, held.shift), '\0'};
+    } else if (const char c = IsIgnoredKey(key) ? '\0' : TypedChar(key, held.shift)) {
+        const char typed[2] = {c, '\0'};
         plat::AppendText(g_commandBuffer, sizeof g_commandBuffer, typed);
         TypedPointKey(vm, held);
         PanelShortcut(vm);

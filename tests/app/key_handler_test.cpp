@@ -131,6 +131,22 @@ TEST_F(KeyHandlerTest, KeysTypeTheirCharacters) {
     }
 }
 
+// Caps Lock, Num Lock, Scroll Lock and the kana, kanji and IME keys type nothing: the text stays
+// readable in the caption, and the point key typed after one of them is still found.
+TEST_F(KeyHandlerTest, KeysThatTypeNoCharacterLeaveTheTextAlone) {
+    Type("/a");
+    for (unsigned key : {0x14u, 0x15u, 0x19u, 0x1Cu, 0x1Du, 0x7Fu, 0x90u, 0x91u, 0xE5u, 0xF0u}) {
+        SCOPED_TRACE(key);
+        Key(key);
+        EXPECT_EQ("/A", Buffer());
+    }
+    Key(vkey::kEscape);
+    Key(0x14);  // Caps Lock, then the point key
+    Type("12", HeldKeys{false, true});
+    EXPECT_EQ(std::vector<std::string>{"ポイントが復位制御に設定されました。"}, Messages());
+    EXPECT_EQ("", Buffer());
+}
+
 // A matched key empties the buffer; the points after it, whose key is empty, are not taken for
 // matches of the emptied buffer.
 TEST_F(KeyHandlerTest, CtrlWithAPointKeyCyclesOnlyThatPointsMode) {

@@ -305,16 +305,25 @@ namespace {
 
 // Measuring a text shapes it, the dearest part of drawing rows of text, and windows measure the
 // same texts at every redraw (the message window wraps every message it keeps by measuring its
-// prefixes). Extents are kept per Qt font and device resolution; a font's table that grows large
-// is emptied and starts again.
-constexpr std::size_t kExtentsPerFont = 16384;
+// prefixes). Extents are kept per Qt font and device resolution; once they grow large they are all
+// dropped and kept afresh.
+constexpr std::size_t kKeptExtents = 65536;
+
+struct ExtentTables {
+    std::unordered_map<std::string, std::unordered_map<std::string, Size>> byFont;
+    std::size_t kept = 0;
+};
+
+ExtentTables& Extents() {
+    static ExtentTables tables;
+    return tables;
+}
 
 std::unordered_map<std::string, Size>& ExtentsFor(const QFont& font, const QPaintDevice* device) {
-    static std::unordered_map<std::string, std::unordered_map<std::string, Size>> tables;
     const int dpiX = device ? device->logicalDpiX() : 0;
     const int dpiY = device ? device->logicalDpiY() : 0;
     const std::string key = font.key().toStdString() + '|' + std::to_string(dpiX) + 'x' + std::to_string(dpiY);
-    return tables[key];
+    return Extents().byFont[key];
 }
 
 const QFont& DeviceFont(const DCImpl* d) {
@@ -334,8 +343,14 @@ Size Extent(const DCImpl* d, const std::string& text) {
     if (kept != table.end()) return kept->second;
     const QFontMetrics fm(d->qFont, d->device);
     const Size s{fm.horizontalAdvance(ToQ(text)), fm.ascent() + fm.descent()};
-    if (table.size() >= kExtentsPerFont) table.clear();
+    ExtentTables& all = Extents();
+    if (all.kept >= kKeptExtents) {
+        // The tables stay (DCs hold them), their entries go.
+        for (auto& font : all.byFont) font.second.clear();
+        all.kept = 0;
+    }
     table.emplace(text, s);
+    ++all.kept;
     return s;
 }
 

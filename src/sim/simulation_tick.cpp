@@ -166,6 +166,10 @@ int SimulationTimerTick(ViewManager& vm, const SimTimerSettings& settings) {
             }
         }
     }
-    if (g_simRunning && !vm.diaEditWindow() && g_redrawElapsed > g_redrawThreshold) Redraw(vm);
+    // A popup warning stops the clock inside the second it speaks of. The windows are drawn at that
+    // second then: the last redraw the drawing frequency allowed can lie many simulated seconds
+    // back at a high speed ratio, before the train got into what the popup says.
+    const bool pausedHere = !g_simRunning;
+    if (!vm.diaEditWindow() && (pausedHere || g_redrawElapsed > g_redrawThreshold)) Redraw(vm);
     return period;
 }

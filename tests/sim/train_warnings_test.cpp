@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "app/app_fakes.h"
 #include "model/route_lever.h"
 #include "sim/disruption_fixture.h"
 #include "sim/sound_fixture.h"
@@ -264,6 +265,40 @@ TEST_F(WarningsTest, WithoutAWindowLayerAPopupWarningOnlyBeeps) {
     EXPECT_EQ(nullptr, warnings_.popup());
     EXPECT_THAT(boxes_.beeps(), ElementsAre(0u));
     EXPECT_THAT(Messages(), IsEmpty());
+}
+
+// At a high speed ratio the drawing frequency lets many simulated seconds pass between redraws.
+// The popup stops the clock in the second of the warning: the windows then show that second, the
+// train standing at its signal, not the railway of the last redraw.
+TEST_F(WarningsTest, APopupWarningShowsTheWindowsAtTheSecondItStopsTheClock) {
+    AddTrain(0, PlatformRail(1) + 1, 500);  // standing in the block ahead of the departure signal
+    Settle();
+    apptest::CallLog log;
+    apptest::FakeLog logWindow{&log, "log"};
+    vm_.SetLogWindow(&logWindow);
+    const int interval = g_timerInterval, threshold = g_redrawThreshold;
+    g_timerInterval = 1;
+    g_redrawThreshold = 999;
+    g_redrawElapsed = 0;
+    Set(WE_REP, kWarnPopup, 0);
+    g_simRunning = 1;
+    g_simTime = kNow + 590;
+    int firings = 0;
+    while (popups_.empty() && firings < 100) {
+        SimulationTimerTick(vm_, SimTimerSettings{});
+        ++firings;
+    }
+    ASSERT_EQ(1u, popups_.size());
+    EXPECT_EQ(kStateSignalWait, T().state);
+    EXPECT_EQ(0, g_simRunning);
+    EXPECT_EQ(1, log.Count("log.Redraw"));  // at the warning's second, none by the frequency before
+    const int stoppedAt = g_simTime;
+    SimulationTimerTick(vm_, SimTimerSettings{});
+    EXPECT_EQ(stoppedAt, g_simTime);
+    EXPECT_EQ(1, log.Count("log.Redraw"));  // the stopped clock draws nothing more
+    vm_.SetLogWindow(nullptr);
+    g_timerInterval = interval;
+    g_redrawThreshold = threshold;
 }
 
 TEST_F(WarningsTest, WarningSettingsComeFromTheSettingsFile) {

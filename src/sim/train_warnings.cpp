@@ -143,6 +143,10 @@ void WarningManager::SetTopMost(bool on) {
 }
 
 void WarningManager::Raise(const WarningSetting& s, const char* text) {
+    // A fast simulation runs without popups and sounds, as the train warnings do: a disruption
+    // starting on the way must neither beep nor stop the clock short of the target (its caller
+    // has written the warning log). The settings dialog's test holder shows at any time.
+    if (!testMode_ && IsFastSimulating()) return;
     if (s.type != kWarnPopup) {
         Emit(s, text);
         return;

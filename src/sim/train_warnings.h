@@ -94,6 +94,7 @@ public:
     // The per-second check of every train; allow 0 (fast simulation) writes the log only.
     void CheckTrainWarnings(int allow);
     // One warning by its setting: type 1 shows the popup, beeps and adds the text; others Emit.
+    // Nothing during a fast simulation, except for the settings dialog's test holder.
     void Raise(const WarningSetting& s, const char* text);
     // Types 2..6 beep, 7 plays the wave file; 2..7 then add the text to the message list.
     void Emit(const WarningSetting& s, const char* text);

@@ -66,6 +66,37 @@ TEST_F(TickTest, StartAndEndAreAnnouncedWithTheirTextsAndLogged) {
                                         " 6:01:01 線路2（上り）の信号機故障が復旧しました。"));
 }
 
+// A fast simulation runs to its target without popups or sounds: a disruption starting on the way
+// is logged, but neither beeps nor stops the clock. Once the target is reached it is announced.
+TEST_F(TickTest, ADisruptionDuringAFastSimulationIsLoggedButRaisesNothing) {
+    g_warningSettings[WE_ACC_ON] = WarningSetting{kWarnPopup, 0, "", ""};
+    g_warningSettings[WE_ACC_OFF] = WarningSetting{kWarnBeepHand, 0, "", ""};
+    AccidentTexts texts = Template(24);
+    Rail(2, 0, Schedule(kNow + 1, kNow + 3, kNow + 1800), 1, 0, &texts);
+    Rail(2, 0, Schedule(kNow + 10, kNow + 20, kNow + 1800), 1, 0, &texts);
+    g_fastSimTarget = kNow + 10;
+    g_simRunning = 1;
+    for (int k = 0; k < 9; ++k) Tick();  // up to one second short of the target
+    EXPECT_EQ(0, g_rails[2].accident);  // started and ended on the way
+    EXPECT_TRUE(popups_.empty());
+    EXPECT_THAT(boxes_.beeps(), IsEmpty());
+    EXPECT_EQ(1, g_simRunning);
+    EXPECT_THAT(LogLines(), ElementsAre(" 6:00:01 線路2（上り）で信号機故障が発生しました。",
+                                        " 6:00:03 線路2（上り）の信号機故障が復旧しました。"));
+    Tick();  // the target second: running normally again
+    ASSERT_EQ(1u, popups_.size());
+    EXPECT_THAT(popups_[0]->lines, ElementsAre("線路2（上り）で信号機故障が発生しました。"));
+    EXPECT_EQ(0, g_simRunning);
+    // The settings dialog's test button shows its popup whenever it is pressed.
+    g_fastSimTarget = g_simTime + 100;
+    WarningManager test(nullptr, 1);
+    test.Raise(g_warningSettings[WE_ACC_ON], "ここに警告内容が表示されます。");
+    ASSERT_EQ(2u, popups_.size());
+    EXPECT_THAT(popups_[1]->lines, ElementsAre("ここに警告内容が表示されます。"));
+    test.Close();
+    g_fastSimTarget = 0;
+}
+
 TEST_F(TickTest, AUnitDisruptionNamesItsTrainAtReportTime) {
     MakeTrain();
     AccidentTexts texts = Template(29);

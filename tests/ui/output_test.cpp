@@ -269,6 +269,36 @@ TEST_F(OutputTest, RealSaveDialogAddsTheDefaultExtensionAndChangesFolder) {
     QDir::setCurrent(before);
 }
 
+TEST_F(OutputTest, RealSaveDialogAddsTheExtensionOfTheChosenType) {
+    const std::string filter = "ダイヤデータ(*.kqb)|*.kqb|旧ダイヤデータ(*.kqp)|*.kqp|全て(*.*)|*.*||";
+    struct Case {
+        int chosen;        // the type picked in the dialog, 0-based
+        const char* name;  // what the save gives back
+    } cases[] = {{1, "台帳.kqp"}, {2, "台帳.kqb"}, {0, "台帳.kqb"}};
+    for (const Case& c : cases) {
+        const QString typed = QString::fromStdString(dir_) + QString::fromUtf8(u8"/台帳");
+        const int chosen = c.chosen;
+        WhenShown<QFileDialog>([typed, chosen](QFileDialog* fd) {
+            // Picked in the type box as a user does; another type first, so that coming back
+            // to the first one is a change too.
+            auto* types = fd->findChild<QComboBox*>("fileTypeCombo");
+            ASSERT_NE(nullptr, types);
+            for (int i : {chosen == 1 ? 2 : 1, chosen}) {
+                types->setCurrentIndex(i);
+                emit types->activated(i);  // what a click in the box sends
+                emit types->textActivated(types->itemText(i));
+            }
+            if (auto* edit = fd->findChild<QLineEdit*>("fileNameEdit")) edit->setText(typed);
+            QMetaObject::invokeMethod(fd, "accept");
+        });
+        FileDialog dlg(false, "kqb", "", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR, filter);
+        dlg.SetInitialFolder(programDir_);
+        ASSERT_EQ(IDOK, dlg.DoModal()) << c.chosen;
+        EXPECT_EQ(c.name, dlg.GetFileName()) << c.chosen;
+        EXPECT_EQ(c.chosen + 1, dlg.GetFilterIndex()) << c.chosen;
+    }
+}
+
 TEST_F(OutputTest, ColourFolderAndFontDialogs) {
     WhenShown<QColorDialog>([](QColorDialog* cd) {
         cd->setCurrentColor(QColor(0, 128, 255));

@@ -62,6 +62,18 @@ QStringList NameFilters(const std::string& filter) {
     return out;
 }
 
+// The extension a save dialog adds for the index-th filter (0-based): that of its one pattern
+// "*.ext"; empty for several patterns or a wildcard one, which leave the given default.
+QString FilterExtension(const std::string& filter, int index) {
+    QStringList parts = ToQ(filter).split('|');
+    if (index < 0 || 2 * index + 1 >= parts.size()) return QString();
+    const QString pattern = parts[2 * index + 1].trimmed();
+    if (!pattern.startsWith("*.") || pattern.contains(';') || pattern.contains(' ')) return QString();
+    const QString ext = pattern.mid(2);
+    if (ext.isEmpty() || ext.contains('*') || ext.contains('?') || ext.contains('.')) return QString();
+    return ext;
+}
+
 void RefuseName() {
     std::string text = GetThreadLanguage() == LANG_ID_ENGLISH ? "This file name cannot be used by this program."
                                                               : "このファイル名はこのプログラムでは使えません。";
@@ -119,7 +131,19 @@ int FileDialog::DoModal() {
         if (!open_ && !(flags_ & OFN_OVERWRITEPROMPT)) dlg->setOption(QFileDialog::DontConfirmOverwrite, true);
         QStringList filters = NameFilters(filter_);
         if (!filters.isEmpty()) dlg->setNameFilters(filters);
-        if (!defExt_.empty()) dlg->setDefaultSuffix(ToQ(defExt_));
+        if (!defExt_.empty()) {
+            dlg->setDefaultSuffix(ToQ(defExt_));
+            // A name typed without an extension takes that of the type chosen in the dialog, as on
+            // the original platform: the given default stands for the first type and for "*.*".
+            QFileDialog* d = dlg.get();
+            const std::string filter = filter_;
+            const QString given = ToQ(defExt_);
+            QObject::connect(d, &QFileDialog::filterSelected, d, [d, filter, given, filters](const QString& chosen) {
+                const int index = static_cast<int>(filters.indexOf(chosen));
+                const QString ext = index > 0 ? FilterExtension(filter, index) : QString();
+                d->setDefaultSuffix(ext.isEmpty() ? given : ext);
+            });
+        }
         if (!name.isEmpty()) dlg->selectFile(name);
         result = IDCANCEL;
         if (RunOwnerModal(dlg.get(), OwnerWidget(owner_)) == QDialog::Accepted && !dlg->selectedFiles().isEmpty()) {

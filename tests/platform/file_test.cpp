@@ -1,13 +1,18 @@
 #include "platform/fs/file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
+#include <memory>
+#include <thread>
 
 #include "temp_dir.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -144,6 +149,53 @@ TEST(TextMode, OpenFailures) {
     EXPECT_FALSE(dir.Exists("no_folder"));  // writing never creates folders
     EXPECT_EQ(nullptr, plat::FOpen(dir.path().c_str(), "r"));
     EXPECT_EQ(nullptr, plat::FOpen(dir.In("x.txt").c_str(), "q"));
+}
+
+TEST(TextMode, OnlyPlainFilesAreOpenedForReading) {
+    TempDir dir;
+    ASSERT_EQ(0, mkfifo(dir.Os("pipe.kqb").c_str(), 0600));
+    ASSERT_EQ(0, symlink("pipe.kqb", dir.Os("link.kqb").c_str()));
+    // A writer holds the pipe open (without one, an open for reading would wait for ever), so
+    // the open itself returns at once.
+    const int writer = open(dir.Os("pipe.kqb").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    for (const char* name : {"pipe.kqb", "link.kqb"})
+        for (const char* mode : {"r", "rb", "r+"}) {
+            SCOPED_TRACE(std::string(name) + " " + mode);
+            FILE* f = plat::FOpen(dir.In(name).c_str(), mode);
+            EXPECT_EQ(nullptr, f);
+            if (f) std::fclose(f);
+        }
+    std::string bytes;
+    EXPECT_FALSE(plat::ReadFileBytes(dir.In("pipe.kqb").c_str(), &bytes));
+    close(writer);
+    // Nobody writes now: the refusal still comes instead of a wait for a writer. (The open runs
+    // on a thread of its own, so that a wait fails the test instead of hanging it.)
+    struct Outcome {
+        std::atomic<bool> done{false};
+        bool refused = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    std::thread opener([outcome, path = dir.In("pipe.kqb")] {
+        FILE* f = plat::FOpen(path.c_str(), "rb");
+        outcome->refused = f == nullptr;
+        if (f) std::fclose(f);
+        outcome->done = true;
+    });
+    if (testwait::WaitUntil([&] { return outcome->done.load(); })) {
+        opener.join();
+        EXPECT_TRUE(outcome->refused);
+    } else {
+        opener.detach();  // blocked for good; it holds only what it shares
+        ADD_FAILURE() << "the open waits for a writer";
+    }
+    // A plain file reads as before, also through a link.
+    dir.Write("plain.kqb", "data");
+    ASSERT_EQ(0, symlink("plain.kqb", dir.Os("plain_link.kqb").c_str()));
+    FILE* f = plat::FOpen(dir.In("plain_link.kqb").c_str(), "rb");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ("data", ReadAll(f));
+    std::fclose(f);
 }
 
 TEST(TextMode, OpenFindsFileWhateverItsCase) {

@@ -447,7 +447,8 @@ FILE* OpenFile(const char* path, const char* mode, struct stat* status) {
     std::string os;
     bool found = m.read ? ResolveExisting(path, &os) : ResolveForWrite(path, &os);
     if (!found) return nullptr;
-    int fd = open(os.c_str(), m.flags, 0666);
+    // A file read is opened without waiting: a pipe would wait for a writer for ever.
+    int fd = open(os.c_str(), m.flags | (m.read ? O_NONBLOCK : 0), 0666);
     if (fd < 0) {
         Fail("cannot open", path);
         return nullptr;
@@ -458,6 +459,16 @@ FILE* OpenFile(const char* path, const char* mode, struct stat* status) {
         close(fd);
         Fail("is a folder", path, EISDIR);
         return nullptr;
+    }
+    if (m.read) {
+        // Files read are plain files only, as every file of the original platform's folders is: a
+        // pipe, socket or device gives no end, or none at once.
+        const int fl = fcntl(fd, F_GETFL);
+        if (!S_ISREG(st.st_mode) || fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0) {
+            close(fd);
+            Fail("is no plain file", path, EINVAL);
+            return nullptr;
+        }
     }
     FILE* f = WrapFd(fd, m);
     if (!f) {

@@ -624,6 +624,8 @@ TEST_F(MainShellTest, TheCrashBackupsRunningStateIsAppliedOnlyWhenTheBackupWasRe
             ASSERT_TRUE(s.OnMainCommand(ID_SIMULATION_START));
             for (int i = 0; i < 5; ++i) s.OnSimTimer(kSimTimerId);
             pointTime = g_simTime;
+            // The point is taken whatever memory the machine has free just now.
+            g_rollbackStack->MinAvailPhys = g_rollbackStack->MinAvailPageFile = 0;
             ASSERT_GE(AddManualRollbackPoint(g_rollbackStack), 0);
             shell_.reset();  // the program ends without its close
         }

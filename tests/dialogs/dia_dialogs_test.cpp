@@ -369,6 +369,8 @@ protected:
     void SetUp() override {
         DiaDialogTest::SetUp();
         InitRollbackStack(&stack_);
+        // Points are taken whatever memory the machine has free just now.
+        stack_.MinAvailPhys = stack_.MinAvailPageFile = 0;
     }
     void TearDown() override {
         FreeRollbackStack(&stack_);

@@ -29,6 +29,8 @@ protected:
         train_ = simtest::AddTrain(dia_, PlatformRail(1));
         RecalcTrainPerformance();
         InitRollbackStack(&stack_);
+        // Points are taken whatever memory the machine has free just now.
+        stack_.MinAvailPhys = stack_.MinAvailPageFile = 0;
         g_rollbackStack = &stack_;
         g_simTime = T0 - 100;
     }

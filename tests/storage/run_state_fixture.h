@@ -330,6 +330,8 @@ protected:
     void SetUp() override {
         StorageTest::SetUp();
         InitRollbackStack(&stack_);
+        // Points are taken whatever memory the machine has free just now.
+        stack_.MinAvailPhys = stack_.MinAvailPageFile = 0;
         stack_.signalStopSeconds = 5;
         stack_.terminalDelaySeconds = 7;
         g_rollbackStack = &stack_;

@@ -70,6 +70,8 @@ protected:
         g_messageList = &messages_;
         BuildAccidentTemplates();
         InitRollbackStack(&stack_);
+        // Points are taken whatever memory the machine has free just now.
+        stack_.MinAvailPhys = stack_.MinAvailPageFile = 0;
         g_rollbackStack = &stack_;
         g_viewManager = &vm_;
         InstallHeadlessSimulationHooks(vm_);

@@ -2,11 +2,14 @@
 // information window's picked list and columns.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
 #include "app/app_fakes.h"
+#include "model/rail.h"
 #include "model/run_record.h"
+#include "platform/text/cp932.h"
 #include "platform/ui/menu.h"
 #include "resources/command_ids.h"
 #include "resources/resources.h"
@@ -77,6 +80,25 @@ TEST_F(LogLines, TheRingListsTheLatest49NewestFirst) {
     ASSERT_EQ(49u, lines.size());
     EXPECT_EQ(" 49%", lines.front()[5]);
     EXPECT_EQ("  1%", lines.back()[5]);
+}
+
+// Pieces that fit their column keep the padded layout; one that fills or outgrows its column is
+// kept apart from the next by a blank, unless the next starts with one.
+TEST(LogPieceLefts, APieceThatOutgrowsItsColumnKeepsABlankBeforeTheNext) {
+    const auto width = [](const std::string& s) { return 7 * static_cast<int>(s.size()); };
+    struct Case {
+        views::LogLine line;
+        std::array<int, 6> lefts;
+    } cases[] = {
+        {{"01編成　", "101M  ", "ホーム1  ", "06:00:00発 ", " 定刻  ", " 45%"}, {0, 56, 98, 161, 238, 287}},
+        {{"01編成　", "101M  ", "Ikebukuro Track 4", "06:00:00発 ", " 定刻  ", " 45%"}, {0, 56, 98, 224, 301, 350}},
+        {{"01編成　", "ダイヤ外", "Depot    ", "06:00:00着 ", "       ", "  0%"}, {0, 56, 119, 182, 259, 308}},
+        {{"01編成　", "101M  ", "ホーム1  ", "06:00:00着 ", "01:30遅", " 45%"}, {0, 56, 98, 161, 238, 287}},
+        {{"01編成　", "101M  ", "ホーム1  ", "06:00:00着 ", "01:30遅", "100%"}, {0, 56, 98, 161, 238, 294}},
+        // The last byte is '@' after a character whose trail byte is that of a full-width blank.
+        {{"01編成　", "101M  ", "ａ@", "06:00:00発 ", " 定刻  ", " 45%"}, {0, 56, 98, 126, 203, 252}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.lefts, views::LogPieceLefts(c.line, width)) << c.line[2];
 }
 
 TEST(DelayText, AnEarlyTrainKeepsOneSign) {
@@ -236,6 +258,32 @@ TEST_F(Windows, TheMessageWindowPaintsItsLinesInsideTheWindow) {
     EXPECT_EQ(whole, painted(&first));
     EXPECT_EQ(10 * (h + 1), first - first % (h + 1));  // on the last whole row
     EXPECT_EQ(t, w.rowMap()[static_cast<std::size_t>(first)]);
+}
+
+// A track name longer than its column: the scheduled time does not run into it on the screen.
+TEST_F(Windows, TheLogWindowKeepsALongTrackNameApartFromTheTime) {
+    const int t = AddRunningTrain("101M");
+    InitRunRecords();
+    plat::CopyText(g_rails[g_trains[t].headRail].name, "Ikebukuro Track 4");
+    RecordTrainEvent(&g_trains[t], kRecordCurrentEvent);
+    views::LogWindow w(nullptr, nullptr);
+    Place(w, 600, 100);
+    w.Redraw();
+    const views::LogLine line = views::LogLines().at(0);
+    ASSERT_EQ("Ikebukuro Track 4", line[2]);
+    plat::Bitmap b(10, 10);
+    plat::DC dc(b);
+    plat::Font font;
+    views::MakeWindowFont(&font, dc);
+    const plat::Font old = dc.SelectFont(font);
+    const int nameEnd = dc.GetTextExtent(line[0]).cx + dc.GetTextExtent(line[1]).cx + dc.GetTextExtent(line[2]).cx;
+    const int blank = dc.GetTextExtent(" ").cx;
+    const int height = dc.GetTextExtent(line[3]).cy;
+    dc.SelectFont(old);
+    ASSERT_GT(blank, 3);
+    EXPECT_GT(CountNotWhite(w.BackBuffer(), nameEnd - blank, 0, nameEnd, height), 0);  // the name's "4"
+    EXPECT_EQ(0, CountNotWhite(w.BackBuffer(), nameEnd + 1, 0, nameEnd + blank - 1, height));
+    EXPECT_GT(CountNotWhite(w.BackBuffer(), nameEnd + blank, 0, nameEnd + 2 * blank, height), 0);  // "0"
 }
 
 TEST_F(Windows, TheTrainInformationWindowSkipsTrainsPastTheTableAndMapsColumns) {

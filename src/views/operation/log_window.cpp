@@ -1,5 +1,8 @@
 #include "views/operation/log_window.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "model/diagram.h"
 #include "model/rail.h"
 #include "model/run_record.h"
@@ -46,6 +49,31 @@ std::vector<LogLine> LogLines() {
     return lines;
 }
 
+namespace {
+
+bool IsBlank(const char* c) { return *c == ' ' || std::strncmp(c, "　", 2) == 0; }
+
+bool StartsWithBlank(const std::string& s) { return s.empty() || IsBlank(s.c_str()); }
+
+bool EndsWithBlank(const std::string& s) {
+    const char* last = nullptr;
+    for (const char* c = s.c_str(); *c; c += plat::CharLength(c)) last = c;
+    return !last || IsBlank(last);
+}
+
+}  // namespace
+
+std::array<int, 6> LogPieceLefts(const LogLine& line, const std::function<int(const std::string&)>& width) {
+    std::array<int, 6> lefts{};
+    int x = 0;
+    for (std::size_t k = 0; k < line.size(); ++k) {
+        lefts[k] = x;
+        x += width(line[k]);
+        if (k + 1 < line.size() && !EndsWithBlank(line[k]) && !StartsWithBlank(line[k + 1])) x += width(" ");
+    }
+    return lefts;
+}
+
 LogWindow::LogWindow(plat::Window* mainWindow, ViewManager* vm) : OperationFrame(mainWindow, vm) {
     CreateFrame(plat::LoadString(IDS_LOG_WINDOW), plat::WS_OVERLAPPEDWINDOW, ReadWindowRect(kRect));
 }
@@ -63,12 +91,12 @@ void LogWindow::Draw(plat::DC& dc) {
     int y = 0;
     for (const LogLine& line : LogLines()) {
         if (y >= ClientHeight()) break;
-        int x = 0, h = 0;
-        for (const std::string& piece : line) {
-            dc.TextOut(x, y, piece);
-            const plat::Size s = dc.GetTextExtent(piece);
-            x += s.cx;
-            h = std::max(h, s.cy);
+        const std::array<int, 6> lefts =
+            LogPieceLefts(line, [&dc](const std::string& text) { return dc.GetTextExtent(text).cx; });
+        int h = 0;
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            dc.TextOut(lefts[k], y, line[k]);
+            h = std::max(h, dc.GetTextExtent(line[k]).cy);
         }
         y += h;
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ using LogLine = std::array<std::string, 6>;
 LogLine FormatLogLine(const LogEntry& e);
 // The lines of the ring, newest first (at most the 49 it keeps).
 std::vector<LogLine> LogLines();
+// Where each piece of a line starts, measured by width: each after the one before it, with one
+// blank between two pieces that would touch (a name longer than its column ends in no blank).
+std::array<int, 6> LogPieceLefts(const LogLine& line, const std::function<int(const std::string&)>& width);
 
 class LogWindow : public OperationFrame<LogWindowBase> {
 public:

@@ -515,6 +515,46 @@ TEST_F(Board, TheSpeedLimitBesideTheMeterIsCentred) {
     EXPECT_GT(CountNotWhite(b, cx + 38, first, cx + 46, last + 1), 0);
 }
 
+// Without the meter the speed label follows the mode text in its row; at the largest font it is
+// wider than the 48 pixels it is centred for and must not cover the mode text.
+TEST_F(Board, TheSpeedLabelBesideTheModeLeavesTheModeClear) {
+    res::RegisterResources();
+    g_mapSetting.SafetyDevice = 0;
+    g_mapSetting.MaxSpeed = 120;
+    Train& t = g_trains[1];
+    t.speed = 100;
+    t.cabSpeed = 120;
+    t.departureOrder = kDepartNow;  // the mode text in green
+    views::BoardWindow w(nullptr, nullptr);
+    Place(w, 320, 480);
+    ASSERT_TRUE(w.OnCommand(ID_BOARD_METER, 0));
+    ASSERT_TRUE(w.OnCommand(ID_BOARD_FONT_LARGEST, 0));
+    w.SetTrain(1);
+    w.Redraw();
+    const plat::Bitmap& b = w.BackBuffer();
+    char mode[64];
+    ASSERT_EQ(kTextGreen, TrainModeText(mode, sizeof mode, 1));
+    plat::Bitmap scratch(10, 10);
+    plat::DC dc(scratch);
+    plat::Font font;
+    views::MakeWindowFont(&font, dc, views::BoardFontHeight(5));
+    const plat::Font old = dc.SelectFont(font);
+    const int modeWidth = dc.GetTextExtent(mode).cx;
+    const int labelWidth = TrainStatusLabelSize(t, dc).cx;
+    dc.SelectFont(old);
+    ASSERT_GT(labelWidth, 48);
+    const int m = (w.ClientWidth() - 150) / 2, modeRight = m + modeWidth;
+    int top = -1, bottom = -1;  // the rows of the mode text
+    for (int y = 0; y < w.ClientHeight(); ++y)
+        if (CountColour(b, plat::RGB(0, 255, 0), m, y, m + modeWidth / 2, y + 1) > 0) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    ASSERT_GE(top, 0);
+    EXPECT_EQ(0, CountNotWhite(b, modeRight, top, modeRight + 4, bottom + 1));
+    EXPECT_GT(CountNotWhite(b, modeRight + 4, top, modeRight + 4 + labelWidth, bottom + 1), 0);
+}
+
 TEST_F(Board, IndicesFromTheFileAreCheckedWhereTheBoardReadsThem) {
     res::RegisterResources();
     Train& t = g_trains[1];

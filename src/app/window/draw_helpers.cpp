@@ -191,11 +191,29 @@ plat::Size DrawTrainTimeLabel(int x, int y, const Train& train, plat::DC& dc) {
     return DrawTextInColour(x, y, text, colour, dc);
 }
 
-plat::Size DrawTrainStatusLabel(int x, int y, const Train& train, bool centred, plat::DC& dc) {
-    const std::string speed = SpeedText(train.speed);
+namespace {
+
+// The three parts of the speed label: speed, "/" and the cab-signal speed.
+struct StatusLabelTexts {
+    std::string speed, slash, cab;
+};
+
+StatusLabelTexts StatusLabelOf(const Train& train) {
     const bool cabShown = !(g_mapSetting.SafetyDevice == 1 && !train.cabSpeedValid);
-    const std::string slash = cabShown ? "/" : "";
-    const std::string cab = cabShown ? SpeedText(train.cabSpeed) : "";
+    return {SpeedText(train.speed), cabShown ? "/" : "", cabShown ? SpeedText(train.cabSpeed) : ""};
+}
+
+}  // namespace
+
+plat::Size TrainStatusLabelSize(const Train& train, plat::DC& dc) {
+    const StatusLabelTexts t = StatusLabelOf(train);
+    const plat::Size a = dc.GetTextExtent(t.speed), b = dc.GetTextExtent(t.slash), c = dc.GetTextExtent(t.cab);
+    return {a.cx + b.cx + c.cx, std::max(a.cy, std::max(b.cy, c.cy))};
+}
+
+plat::Size DrawTrainStatusLabel(int x, int y, const Train& train, bool centred, plat::DC& dc) {
+    const StatusLabelTexts texts = StatusLabelOf(train);
+    const std::string &speed = texts.speed, &slash = texts.slash, &cab = texts.cab;
     const plat::Size a = dc.GetTextExtent(speed), b = dc.GetTextExtent(slash), c = dc.GetTextExtent(cab);
     const int width = a.cx + b.cx + c.cx;
     const int height = std::max(a.cy, std::max(b.cy, c.cy));

@@ -47,6 +47,8 @@ plat::Size DrawTrainLabel(int x, int y, const Train& train, bool withSeconds, pl
 plat::Size DrawTrainTimeLabel(int x, int y, const Train& train, plat::DC& dc);
 // Speed "/" cab-signal speed; centred on x when asked. Returns the size.
 plat::Size DrawTrainStatusLabel(int x, int y, const Train& train, bool centred, plat::DC& dc);
+// The size the speed label takes with the dc's font.
+plat::Size TrainStatusLabelSize(const Train& train, plat::DC& dc);
 // Centred; returns the point below the label's right half (x + width / 2, y + height).
 plat::Point DrawTrainStatusLabelDefault(int x, int y, const Train& train, plat::DC& dc);
 

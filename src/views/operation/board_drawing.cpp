@@ -112,8 +112,11 @@ void BoardWindow::DrawBoard(plat::DC& dc) {
         const plat::COLORREF c = TrainModeText(mode, sizeof mode, train);
         int x = DrawColouredText(dc, m, y, mode, c).right + 4;
         if (!flags_.meter) {
+            // Centred 24 pixels on: half the label of three-digit speeds at the middle font. A
+            // wider label (a larger font) moves right as far as it must not to cover the mode.
             dc.SetTextColor(kBlack);
-            x = DrawTrainStatusLabelDefault(x + 24, y, t, dc).x + 4;
+            const int half = (TrainStatusLabelSize(t, dc).cx + 1) / 2;
+            x = DrawTrainStatusLabelDefault(x + std::max(24, half), y, t, dc).x + 4;
         }
         DrawColouredText(dc, x, y, plat::Format("%3d%%", t.loadPercent), kBlack);
         y += rowH + 2;

@@ -328,6 +328,32 @@ TEST_F(DialogTest, EveryControlKindDrivenThroughItsId) {
     EXPECT_FALSE(dlg.IsWindow());
 }
 
+// A long text set into a narrow edit (or the edit of a combo) shows from its start, as names in
+// the program's fields must: the caret Qt leaves at the end would scroll the start out of view.
+TEST_F(DialogTest, ATextSetIntoAnEditShowsFromItsStart) {
+    TestDialog dlg;
+    const std::string name = "Ikebukuro==Midorigaoka Up Main, a name far wider than the field";
+    int checked = 0;
+    Dialog::SetModalHook([&](Dialog& d) {
+        Ctl<QWidget>(d, 1266)->setFocus();
+        for (int id : {1091, 1103}) {
+            SCOPED_TRACE(id);
+            d.SetDlgItemText(id, name);
+            EXPECT_EQ(name, d.GetDlgItemText(id));
+            QLineEdit* e = Ctl<QLineEdit>(d, id);
+            if (!e)
+                if (auto* combo = Ctl<QComboBox>(d, id)) e = combo->lineEdit();
+            ASSERT_NE(e, nullptr);
+            EXPECT_GT(e->fontMetrics().horizontalAdvance(e->text()), e->width());
+            EXPECT_EQ(0, e->cursorPosition());
+            ++checked;
+        }
+        d.EndDialog(2);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(2, checked);
+}
+
 TEST_F(DialogTest, EscapeAndCloseBoxCancel) {
     // Enter and Escape typed into a control that leaves them alone go on to the dialog, through
     // the client the controls lie on: Enter presses the default button, Escape cancels.

@@ -553,6 +553,17 @@ T* As(const Dialog* d, int id) {
 
 bool Dialog::HasDlgItem(int id) const { return Find(this, id) != nullptr; }
 
+namespace {
+
+// A text set by the program shows from its first character, as the original edit control does:
+// Qt leaves the caret at the end, which scrolls a long name out of a narrow field from the left.
+// The field the user is typing in keeps its caret.
+void ShowFromStart(QLineEdit* e) {
+    if (!e->hasFocus()) e->setCursorPosition(0);
+}
+
+}  // namespace
+
 void Dialog::SetDlgItemText(int id, const std::string& text) {
     Control* c = Find(this, id);
     if (!c) return;
@@ -561,8 +572,10 @@ void Dialog::SetDlgItemText(int id, const std::string& text) {
     if (auto* l = qobject_cast<QLabel*>(w)) l->setText(LabelText(text));
     else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(ToQ(text));
     else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(ToQ(text));
-    else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(ToQ(text));
-    else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+    else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        e->setText(ToQ(text));
+        ShowFromStart(e);
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
         QString q = ToQ(text);
         q.replace("\r\n", "\n");
         p->setPlainText(q);
@@ -570,6 +583,7 @@ void Dialog::SetDlgItemText(int id, const std::string& text) {
         if (cb->isEditable()) {
             QSignalBlocker block(cb);
             cb->setEditText(ToQ(text));
+            if (cb->lineEdit()) ShowFromStart(cb->lineEdit());
         } else {
             int i = cb->findText(ToQ(text), Qt::MatchFixedString);
             if (i >= 0) cb->setCurrentIndex(i);

@@ -275,6 +275,8 @@ void SelectSeriesDialog::OnDispose() {
     const bool lost = s.keepCount == 0;
     if (lost) e->series = 0;
     SeriesChanged();
+    // Marked before the catalogue is filled again, which closes it when nothing is left to list.
+    MarkDataModified(1);
     // A removed series moves the later ones down: the catalogue's indices are read again.
     if (lost) {
         const int at = GetListBox(IDC_SELSERIES_LIST).GetCurSel();
@@ -285,7 +287,6 @@ void SelectSeriesDialog::OnDispose() {
         GetListBox(IDC_SELSERIES_LIST).SetCurSel(std::min<int>(at, static_cast<int>(entries_.size()) - 1));
     }
     ShowEntry();
-    MarkDataModified(1);
 }
 
 void SelectSeriesDialog::OnSeriesInfo() {

@@ -12,6 +12,7 @@
 #include "dialogs/select_series_dialog.h"
 #include "model/dia_type.h"
 #include "model/map_setting.h"
+#include "model/operation.h"
 #include "model/series.h"
 #include "platform/fs/file.h"
 #include "platform/fs/path.h"
@@ -365,6 +366,36 @@ TEST_F(SelectSeriesDialogTest, AHeldSeriesWhoseFileIsGoneIsListedByNameAndFoundA
     EXPECT_EQ(heldAfter, "使用：0／所有：1");
     EXPECT_FALSE(reloadAfter);
     EXPECT_EQ(g_series[1].keepCount, 1);
+}
+
+// Disposing of the last formations of the only held series, whose file is gone, leaves the
+// catalogue nothing to list: it closes, and the data still counts as changed, so that the removal
+// is saved (or asked about) like any other.
+TEST_F(SelectSeriesDialogTest, DisposingOfTheLastEntryClosesTheCatalogueWithTheDataMarkedChanged) {
+    SelectSeriesDialog first(nullptr, Pattern(), nullptr);
+    Run(first, [&](plat::Dialog& up) {
+        Pick(up, "VM1000");
+        Choose(up, IDC_SELSERIES_BUY_COUNT, 2);
+        up.ClickDlgButton(IDC_SELSERIES_BUY);
+        up.EndDialog(plat::IDCANCEL);
+    });
+    ASSERT_EQ(g_seriesCount, 1);
+    for (const char* f : kSampleFiles) std::filesystem::remove(tmp_.Os(std::string("series_data/") + f));
+    const int savedModified = g_dataModified;
+    g_dataModified = 0;
+    boxes.clear();
+    SelectSeriesDialog d(nullptr, Pattern(), nullptr);
+    const int r = Run(d, [&](plat::Dialog& up) {
+        Pick(up, "1000系通勤形電車");
+        Choose(up, IDC_SELSERIES_SELL_COUNT, 2);
+        up.ClickDlgButton(IDC_SELSERIES_SELL);
+    });
+    const int modified = g_dataModified;
+    g_dataModified = savedModified;
+    EXPECT_EQ(r, plat::IDCANCEL);
+    EXPECT_EQ(g_seriesCount, 0);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"形式データが見つかりませんでした。"});
+    EXPECT_EQ(modified, 1);
 }
 
 TEST_F(SelectSeriesDialogTest, AfterASimulationStartOnlyTheCatalogueIsShown) {

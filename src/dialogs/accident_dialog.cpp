@@ -5,6 +5,7 @@
 
 #include "dialogs/dialog_numbers.h"
 #include "model/accident.h"
+#include "model/operation.h"
 #include "model/point.h"
 #include "model/rail.h"
 #include "model/station.h"
@@ -277,5 +278,6 @@ void AccidentDialog::OnOK() {
         case kUnit: AddAccidentUnit(unit, speed, 0, origin_, &schedule, &texts); break;
         case kStation: AddAccidentStation(station, factor, 0, origin_, &schedule, &texts); break;
     }
+    MarkDataModified(0);  // before a start the disruption is part of the data saved with the dia
     EndDialog(1);
 }

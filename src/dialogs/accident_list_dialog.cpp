@@ -2,6 +2,7 @@
 
 #include "dialogs/accident_dialog.h"
 #include "model/accident.h"
+#include "model/operation.h"
 #include "model/utility.h"
 #include "platform/text/cp932.h"
 #include "resources/resource_ids.h"
@@ -160,6 +161,7 @@ void AccidentListDialog::Delete() {
     const Row r = *row;
     ForEachMember(r.list, r.index, [&](int i) { DeleteRecord(r.list, i); });
     DeleteRecord(r.list, r.index);
+    MarkDataModified(0);  // the initial disruptions are saved with the dia
     FillList();
 }
 
@@ -174,6 +176,7 @@ void AccidentListDialog::Recover() {
     ForEachMember(r.list, r.index, [&](int i) { end(ViewOf(r.list, i).schedule); });
     if (r.list == 0 && IsAccidentBetweenIndex(g_accidentRails[r.index].betweenLink))
         end(g_accidentBetweens[g_accidentRails[r.index].betweenLink].schedule);
+    MarkDataModified(0);
     FillList();
 }
 

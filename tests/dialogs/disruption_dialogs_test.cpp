@@ -12,6 +12,7 @@
 #include "dialogs/accident_list_dialog.h"
 #include "dialogs/accident_property_dialog.h"
 #include "dialogs/dialog_numbers.h"
+#include "model/operation.h"
 #include "platform/ui/application.h"
 #include "resources/resource_ids.h"
 #include "resources/resources.h"
@@ -230,6 +231,52 @@ TEST_F(DisruptionDialogTest, DeleteRemovesAPendingDisruption) {
     EXPECT_EQ(after, (std::vector<std::string>{"手動設定　支障中  7:59:00 中"}));
     ASSERT_EQ(g_accidentStationCount, 1);
     EXPECT_EQ(g_accidentStations[1].station, 2);
+}
+
+TEST_F(DisruptionDialogTest, ChangesBeforeAStartMarkTheDataModified) {
+    // Before a start the lists are the initial data, saved with the dia: a quit must ask about them.
+    struct Case {
+        int button;
+        AccidentSchedule s;
+        int started;
+        int modified;
+        const char* what;
+    } const cases[] = {
+        {IDC_ACCLIST_ADD, Schedule(kNow + 60, kNow + 600), 0, 1, "added"},
+        {IDC_ACCLIST_DELETE, Schedule(kNow + 60, kNow + 600), 0, 1, "deleted"},
+        {IDC_ACCLIST_RECOVER, Schedule(kNow - 60, kNow + 600), 0, 1, "recovered"},
+        {IDC_ACCLIST_ADD, Schedule(kNow + 60, kNow + 600), 1, 0, "added during a run"},
+        {IDC_ACCLIST_RECOVER, Schedule(kNow - 60, kNow + 600), 1, 0, "recovered during a run"},
+        {2, Schedule(kNow + 60, kNow + 600), 0, 0, "nothing changed"},
+    };
+    shell_.timeDialog = [](void*, const char*, int, int* chosen) {
+        *chosen = kNow + 1800;
+        return 1;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreeAllAccidentLists();
+        g_accidentStationCount = g_accidentStationCapacity = 0;
+        g_simStarted = c.started;
+        AddStation(1, c.started ? 2 : 3, c.s, "x");
+        g_dataModified = 0;
+        bool enabled = false;
+        AccidentListDialog d(nullptr);
+        RunModal(d, [&](plat::Dialog& dlg) {
+            if (dlg.TemplateId() == IDD_ACCIDENT) {
+                Kind(dlg, IDC_ACC_KIND_STATION);
+                dlg.ClickDlgButton(1);
+                return;
+            }
+            enabled = dlg.IsDlgItemEnabled(c.button);
+            dlg.ClickDlgButton(c.button);
+            if (c.button != 2) dlg.ClickDlgButton(2);
+        });
+        EXPECT_TRUE(enabled);
+        EXPECT_EQ(g_dataModified, c.modified);
+    }
+    g_simStarted = 0;
+    g_dataModified = 0;
 }
 
 TEST_F(DisruptionDialogTest, AddAsksTheTimeAndMakesAnInitialOrManualDisruption) {

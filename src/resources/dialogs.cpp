@@ -178,7 +178,7 @@ const ControlResource kAccidentListControls[] = {
 
 const ControlResource kAccidentControls[] = {
     // Frames first, under the controls; each group of radios stands together, since the layer
-    // groups consecutive radios.
+    // groups consecutive radios, and in the tab order of the frame it lies in.
     {plat::CR_GROUPBOX, -1, "支障パターン", 7, 4, 300, 106},
     {plat::CR_GROUPBOX, -1, "制限速度", 7, 114, 96, 30},
     {plat::CR_GROUPBOX, -1, "旅客倍率", 109, 114, 96, 30},
@@ -189,9 +189,6 @@ const ControlResource kAccidentControls[] = {
     {plat::CR_RADIO, IDC_ACC_KIND_POINT, "ポイント支障", 14, 52, 55, 10},
     {plat::CR_RADIO, IDC_ACC_KIND_UNIT, "車両支障", 14, 70, 50, 10},
     {plat::CR_RADIO, IDC_ACC_KIND_STATION, "旅客急増", 14, 88, 50, 10},
-    {plat::CR_RADIO, IDC_ACC_TIME_RANDOM, "ランダム", 14, 160, 40, 10, plat::CS_GROUP},
-    {plat::CR_RADIO, IDC_ACC_TIME_FIXED, "設定値", 100, 160, 36, 10},
-    {plat::CR_RADIO, IDC_ACC_TIME_ENDLESS, "無期限", 196, 160, 40, 10},
     {plat::CR_DROPLIST, IDC_ACC_FROM, "", 70, 15, 100, 120},
     {plat::CR_DROPLIST, IDC_ACC_TO, "", 180, 15, 100, 120},
     {plat::CR_DROPLIST, IDC_ACC_RAIL, "", 70, 33, 210, 120},
@@ -204,6 +201,9 @@ const ControlResource kAccidentControls[] = {
     {plat::CR_CHECKBOX, IDC_ACC_FACTOR_RANDOM, "ランダム", 116, 127, 40, 10},
     {plat::CR_EDIT, IDC_ACC_FACTOR, "", 158, 125, 26, 12},
     {plat::CR_STATIC, -1, "倍", 187, 127, 12, 8},
+    {plat::CR_RADIO, IDC_ACC_TIME_RANDOM, "ランダム", 14, 160, 40, 10, plat::CS_GROUP},
+    {plat::CR_RADIO, IDC_ACC_TIME_FIXED, "設定値", 100, 160, 36, 10},
+    {plat::CR_RADIO, IDC_ACC_TIME_ENDLESS, "無期限", 196, 160, 40, 10},
     {plat::CR_EDIT, IDC_ACC_PERCENT, "", 56, 158, 26, 12},
     {plat::CR_STATIC, -1, "%", 85, 160, 10, 8},
     {plat::CR_EDIT, IDC_ACC_MINUTES, "", 138, 158, 26, 12},

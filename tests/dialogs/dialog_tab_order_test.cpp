@@ -1,0 +1,86 @@
+// Tab walks the controls of a dialog as they are read: it finishes the controls of a frame before it
+// leaves it, and goes from left to right along a row. A radio button is left out of the row rule,
+// since the layer keeps the buttons of one group together in the tab order.
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/application.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/ui_private.h"
+#include "resources/dia_dialog_ids.h"
+#include "resources/resource_ids.h"
+#include "resources/resources.h"
+
+namespace {
+
+// The controls Tab stops at, in the order it reaches them (each as the dialog's own child).
+std::vector<QWidget*> TabStops(QWidget* top) {
+    std::vector<QWidget*> stops;
+    QWidget* w = top;
+    for (int guard = 0; guard < 1000; ++guard) {
+        w = w->nextInFocusChain();
+        if (!w || w == top) break;
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(top) || !w->isEnabledTo(top)) continue;
+        // The controls lie on the client area, the top widget's child; an inner widget (the edit of
+        // a combo box) stands for its control.
+        QWidget* control = w;
+        while (control->parentWidget() && control->parentWidget() != top && control->parentWidget()->parentWidget() != top)
+            control = control->parentWidget();
+        if (stops.empty() || stops.back() != control) stops.push_back(control);
+    }
+    return stops;
+}
+
+std::string Name(const QWidget* w) {
+    return std::string(w->metaObject()->className()) + " at " + std::to_string(w->x()) + "," + std::to_string(w->y());
+}
+
+TEST(DialogTabOrder, TabFinishesEachFrameAndGoesLeftToRightAlongARow) {
+    plat::EnsureApplication();
+    plat::SetResourceLanguage(plat::LANG_ID_JAPANESE);
+    res::RegisterResources();
+    int frames = 0;
+    for (int id : {IDD_DIA_TYPE, IDD_VELOCITY_TYPE, IDD_ROUTE_ORDER, IDD_POINT_INIT, IDD_ACCIDENT_PROPERTY, IDD_ACCIDENT_LIST,
+                   IDD_ACCIDENT, IDD_ORIGIN_DESTINATION, IDD_PASSENGER_COUNT}) {
+        SCOPED_TRACE(id);
+        plat::Dialog dialog(id, nullptr);
+        ASSERT_TRUE(dialog.Create(nullptr));
+        QWidget* top = plat::WidgetOf(&dialog);
+        const std::vector<QWidget*> stops = TabStops(top);
+        ASSERT_GE(stops.size(), 3u);
+        for (QGroupBox* frame : top->findChildren<QGroupBox*>()) {
+            const QRect inside = frame->geometry();
+            int first = -1, last = -1, members = 0;
+            for (std::size_t i = 0; i < stops.size(); ++i) {
+                if (stops[i]->parentWidget() != frame->parentWidget()) continue;
+                if (!inside.contains(stops[i]->geometry().center())) continue;
+                if (first < 0) first = static_cast<int>(i);
+                last = static_cast<int>(i);
+                ++members;
+            }
+            if (members == 0) continue;
+            ++frames;
+            EXPECT_EQ(last - first + 1, members) << "frame \"" << frame->title().toStdString() << "\" is left and entered again";
+        }
+        for (std::size_t i = 0; i + 1 < stops.size(); ++i) {
+            const QWidget* a = stops[i];
+            const QWidget* b = stops[i + 1];
+            if (qobject_cast<const QRadioButton*>(a) || qobject_cast<const QRadioButton*>(b)) continue;
+            const bool sameRow = a->geometry().top() < b->geometry().bottom() && b->geometry().top() < a->geometry().bottom() &&
+                                 a->parentWidget() == b->parentWidget();
+            if (sameRow) {
+                EXPECT_LT(a->x(), b->x()) << Name(a) << " before " << Name(b);
+            }
+        }
+        dialog.DestroyWindow();
+    }
+    EXPECT_GT(frames, 6);
+}
+
+}  // namespace

@@ -47,7 +47,7 @@ TEST(DialogTabOrder, TabFinishesEachFrameAndGoesLeftToRightAlongARow) {
     res::RegisterResources();
     int frames = 0;
     for (int id : {IDD_DIA_TYPE, IDD_VELOCITY_TYPE, IDD_ROUTE_ORDER, IDD_POINT_INIT, IDD_ACCIDENT_PROPERTY, IDD_ACCIDENT_LIST,
-                   IDD_ACCIDENT, IDD_ORIGIN_DESTINATION, IDD_PASSENGER_COUNT}) {
+                   IDD_ACCIDENT, IDD_WARNING_SETTINGS, IDD_ORIGIN_DESTINATION, IDD_PASSENGER_COUNT}) {
         SCOPED_TRACE(id);
         plat::Dialog dialog(id, nullptr);
         ASSERT_TRUE(dialog.Create(nullptr));

@@ -1,15 +1,21 @@
 // Tab walks the controls of a dialog as they are read: it finishes the controls of a frame before it
 // leaves it, and goes from left to right along a row. A radio button is left out of the row rule,
-// since the layer keeps the buttons of one group together in the tab order.
+// since the layer keeps the buttons of one group together in the tab order. The arrow keys move
+// within a radio group and check the button they reach.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <QWidget>
 
 #include <string>
 #include <vector>
 
+#include "dialogs/dia_type_dialog.h"
+#include "model/dia_type.h"
+#include "platform/text/cp932.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_private.h"
@@ -81,6 +87,42 @@ TEST(DialogTabOrder, TabFinishesEachFrameAndGoesLeftToRightAlongARow) {
         dialog.DestroyWindow();
     }
     EXPECT_GT(frames, 6);
+}
+
+TEST(DialogKeys, ArrowKeysCheckTheNextRadioOfTheGroupRoundItsEnds) {
+    plat::EnsureApplication();
+    plat::SetResourceLanguage(plat::LANG_ID_JAPANESE);
+    res::RegisterResources();
+    static DType types[kDTypeSlots];
+    for (DType& t : types) t = DType{};
+    plat::CopyText(types[1].name, "普通");
+    types[1].lineStyle.nPointWidth = 500;
+    int count = 1;
+    const int styles[] = {IDC_TYPE_SOLID, IDC_TYPE_DASHED, IDC_TYPE_DOTTED, IDC_TYPE_DASH_DOT};
+    struct Case {
+        int from;  // style the type has
+        int key;
+        int to;  // style checked and stored
+    } const cases[] = {
+        {0, Qt::Key_Right, 1}, {1, Qt::Key_Down, 2}, {2, Qt::Key_Left, 1}, {1, Qt::Key_Up, 0},
+        {0, Qt::Key_Up, 3},    {3, Qt::Key_Down, 0}, {3, Qt::Key_Right, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from * 100 + c.key);
+        types[1].lineStyle.nPenStyle = c.from;
+        DiaTypeDialog dialog(types, &count, nullptr);
+        ASSERT_TRUE(dialog.Create(nullptr));
+        QRadioButton* focused = nullptr;
+        for (QRadioButton* b : plat::WidgetOf(&dialog)->findChildren<QRadioButton*>())
+            if (b->isChecked()) focused = b;
+        ASSERT_NE(focused, nullptr);
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(focused, &press);
+        for (int s = 0; s < 4; ++s) EXPECT_EQ(dialog.IsDlgButtonChecked(styles[s]) != 0, s == c.to) << s;
+        dialog.ClickDlgButton(1);  // OK
+        EXPECT_EQ(types[1].lineStyle.nPenStyle, c.to);
+        dialog.DestroyWindow();
+    }
 }
 
 }  // namespace

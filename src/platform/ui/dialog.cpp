@@ -22,7 +22,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <vector>
 
 #include "platform/text/cp932.h"
 #include "platform/ui/application.h"
@@ -81,6 +83,7 @@ struct Control {
     int id = 0;
     QWidget* widget = nullptr;
     int group = 0;  // radio group number
+    int order = 0;  // place in the template
     int limit = 0;
     bool digits = false;
     std::string text;  // labels: the text with its access keys
@@ -167,6 +170,26 @@ protected:
         if (!d) return;
         PainterDC dc(&p, width(), height(), 96, 96);
         static_cast<Dialog*>(d.impl()->owner)->OnDrawItem(id_, dc, Rect{0, 0, width(), height()});
+    }
+};
+
+// An automatic radio button: the arrow keys go to the previous or next button of its group (round
+// the group's end) and check it, as on the original platform. Qt's own arrow keys would only move
+// the focus, to whatever button of the dialog lies that way.
+class GroupRadioButton : public QRadioButton {
+public:
+    GroupRadioButton(const QString& text, QWidget* parent) : QRadioButton(text, parent) {}
+    std::function<QRadioButton*(int step)> neighbour;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        const int key = e->key();
+        const int step = key == Qt::Key_Up || key == Qt::Key_Left ? -1 : key == Qt::Key_Down || key == Qt::Key_Right ? 1 : 0;
+        if (step == 0 || !neighbour) return QRadioButton::keyPressEvent(e);
+        if (QRadioButton* next = neighbour(step)) {
+            next->setFocus(Qt::TabFocusReason);
+            next->click();
+        }
     }
 };
 
@@ -303,8 +326,30 @@ bool BuildDialog(Dialog* self, WindowImpl* w, const DialogResource* t, Window* o
             case CR_RADIO: {
                 if (!previousRadio || (r.style & CS_GROUP)) ++group;
                 c.group = group;
-                auto* b = new QRadioButton(ToQ(c.text), area);
+                c.order = static_cast<int>(i);
+                auto* b = new GroupRadioButton(ToQ(c.text), area);
                 b->setAutoExclusive(false);
+                b->neighbour = [weak, b](int step) -> QRadioButton* {
+                    auto s = weak.lock();
+                    if (!s || !s->dialog) return nullptr;
+                    std::vector<const Control*> members;
+                    int group = -1;
+                    for (const auto& other : s->dialog->controls)
+                        if (other.second.kind == CR_RADIO && other.second.widget == b) group = other.second.group;
+                    for (const auto& other : s->dialog->controls)
+                        if (other.second.kind == CR_RADIO && other.second.group == group && other.second.widget)
+                            members.push_back(&other.second);
+                    std::sort(members.begin(), members.end(), [](const Control* x, const Control* y) { return x->order < y->order; });
+                    const int n = static_cast<int>(members.size());
+                    int at = 0;
+                    while (at < n && members[static_cast<std::size_t>(at)]->widget != b) ++at;
+                    if (at == n) return nullptr;
+                    for (int k = 1; k < n; ++k) {
+                        QWidget* w = members[static_cast<std::size_t>(((at + step * k) % n + n) % n)]->widget;
+                        if (w->isEnabled() && w->isVisibleTo(w->window())) return static_cast<QRadioButton*>(w);
+                    }
+                    return nullptr;
+                };
                 QObject::connect(b, &QRadioButton::clicked, b, [weak, id, b]() {
                     auto s = weak.lock();
                     if (!s || !s->dialog) return;

@@ -280,7 +280,7 @@ const ControlResource kStationControls[] = {
     {plat::CR_EDIT, IDC_STATION_MELODY_FILE, "", 144, 84, 106, 12},
     {plat::CR_PUSHBUTTON, IDC_STATION_BROWSE, "参照(&B)", 144, 99, 50, 14},
     {plat::CR_PUSHBUTTON, IDC_STATION_PLAY, "再生(&P)", 200, 99, 50, 14},
-    {plat::CR_STATIC, -1, "（時間を0秒にすると、発車メロディなしに設定されます）", 14, 102, 128, 8},
+    {plat::CR_STATIC, -1, "（時間を0秒にすると、発車メロディなしに設定されます）", 14, 98, 128, 16},
     {plat::CR_GROUPBOX, -1, "ドア閉め時間 (秒)", 7, 120, 250, 28},
     {plat::CR_STATIC, -1, "最小値", 14, 133, 30, 8},
     {plat::CR_EDIT, IDC_STATION_DOOR_MIN, "", 46, 131, 30, 12},

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 
 #include "platform/ui/application.h"
 #include "platform/ui/dialog.h"
@@ -14,6 +15,8 @@
 #include "resources/dia_dialog_ids.h"
 #include "resources/dia_edit_dialog_ids.h"
 #include "resources/pattern_dialog_ids.h"
+#include "resources/resource_ids.h"
+#include "resources/target_dialog_ids.h"
 #include "resources/resources.h"
 
 namespace {
@@ -60,6 +63,44 @@ TEST(DialogLabels, SafetyDeviceTextsShowWholeInBothLanguages) {
     plat::SetResourceLanguage(plat::LANG_ID_JAPANESE);
     res::RegisterResources();
     EXPECT_GT(labels, 10);
+}
+
+// Every label and check box or radio text of the timetable and station dialogs shows whole.
+TEST(DialogLabels, TimetableAndStationDialogTextsShowWhole) {
+    plat::EnsureApplication();
+    plat::SetResourceLanguage(plat::LANG_ID_JAPANESE);
+    res::RegisterResources();
+    int texts = 0;
+    for (int id : {IDD_DIA_SETTINGS, IDD_DIA_SELECT, IDD_COUPLING, IDD_REQUIRE_TIME, IDD_DIA_PATTERN,
+                   IDD_DIA_PATTERN_LIST, IDD_APPLY_DIA_PATTERN, IDD_LINE_COLOR, IDD_DISPLAY_TARGET_SWITCH,
+                   IDD_DISPLAY_TARGET, IDD_EXTRACT_DISPLAY, IDD_STATION, IDD_PLATFORM_NAME, IDD_STATION_SELECT,
+                   IDD_FIRST_ARRIVAL_EXTRACT, IDD_BASE_STATION}) {
+        plat::Dialog dialog(id, nullptr);
+        ASSERT_TRUE(dialog.Create(nullptr)) << id;
+        for (QLabel* l : plat::WidgetOf(&dialog)->findChildren<QLabel*>()) {
+            if (l->text().isEmpty()) continue;
+            const int need = l->wordWrap() ? l->heightForWidth(l->width()) : l->fontMetrics().horizontalAdvance(l->text());
+            const int room = l->wordWrap() ? l->height() : l->width();
+            EXPECT_LE(need, room + 2) << "dialog " << id << " \"" << l->text().toStdString() << "\"";
+            ++texts;
+        }
+        for (QAbstractButton* b : plat::WidgetOf(&dialog)->findChildren<QAbstractButton*>()) {
+            QString label = b->text();
+            label.remove('&');
+            if (label.isEmpty()) continue;
+            // Push buttons lose a few pixels to their frame, check boxes and radios to their mark.
+            const bool push = qobject_cast<QPushButton*>(b) != nullptr;
+            QStyle* style = b->style();
+            const int mark = push ? 8
+                                  : style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, b) +
+                                        style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, b);
+            EXPECT_LE(b->fontMetrics().horizontalAdvance(label) + mark, b->width() + 2)
+                << "dialog " << id << " \"" << label.toStdString() << "\"";
+            ++texts;
+        }
+        dialog.DestroyWindow();
+    }
+    EXPECT_GT(texts, 60);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Tab walks the controls of a dialog as they are read: it finishes the controls of a frame before it
 // leaves it, and goes from left to right along a row. A radio button is left out of the row rule,
 // since the layer keeps the buttons of one group together in the tab order. The arrow keys move
-// within a radio group and check the button they reach.
+// within a radio group and check the button they reach. Where the rows of a dialog are known, Tab
+// goes along each row before the next one.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_private.h"
 #include "resources/dia_dialog_ids.h"
+#include "resources/dia_edit_dialog_ids.h"
 #include "resources/resource_ids.h"
 #include "resources/resources.h"
 
@@ -87,6 +89,37 @@ TEST(DialogTabOrder, TabFinishesEachFrameAndGoesLeftToRightAlongARow) {
         dialog.DestroyWindow();
     }
     EXPECT_GT(frames, 6);
+}
+
+TEST(DialogTabOrder, ControlsSideBySideFollowEachOther) {
+    plat::EnsureApplication();
+    plat::SetResourceLanguage(plat::LANG_ID_JAPANESE);
+    res::RegisterResources();
+    const struct {
+        int dialog;
+        std::vector<int> order;  // reading order: row by row, left to right
+    } kCases[] = {
+        {IDD_DIA_SETTINGS, {IDC_DS_DESTINATION, IDC_DS_DESTINATION_AUTO, IDC_DS_CREW, IDC_DS_COUPLED_ALL, IDC_DS_VELOCITY,
+                            IDC_DS_CHANGE_STOP_PASS, IDC_DS_NICKNAME}},
+        {IDD_STATION, {IDC_STATION_SCALE, IDC_STATION_TRACK_SEPARATOR, IDC_STATION_TIME_DISPLAY, IDC_STATION_TRACK_NAMES,
+                       IDC_STATION_MELODY_TIME}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.dialog);
+        plat::Dialog dialog(c.dialog, nullptr);
+        ASSERT_TRUE(dialog.Create(nullptr));
+        const std::vector<QWidget*> stops = TabStops(plat::WidgetOf(&dialog));
+        int previous = -1;
+        for (int id : c.order) {
+            int place = -1;
+            for (std::size_t i = 0; i < stops.size() && place < 0; ++i)
+                if (stops[i]->objectName() == QString::number(id)) place = static_cast<int>(i);
+            ASSERT_GE(place, 0) << "control " << id;
+            EXPECT_LT(previous, place) << "control " << id;
+            previous = place;
+        }
+        dialog.DestroyWindow();
+    }
 }
 
 TEST(DialogKeys, ArrowKeysCheckTheNextRadioOfTheGroupRoundItsEnds) {

@@ -24,19 +24,19 @@ const ControlResource kSwitchControls[] = {
 
 const ControlResource kDisplayTargetControls[] = {
     {plat::CR_STATIC, -1, "名称", 7, 9, 24, 8},
-    {plat::CR_EDIT, IDC_DT_NAME, "", 34, 7, 220, 12},
+    {plat::CR_EDIT, IDC_DT_NAME, "", 34, 7, 271, 12},
     {plat::CR_STATIC, -1, "表示", 7, 24, 60, 8},
-    {plat::CR_LISTBOX, IDC_DT_SHOWN, "", 7, 34, 110, 130, plat::CS_EXTENDEDSEL},
-    {plat::CR_PUSHBUTTON, IDC_DT_SHOW, "<<", 122, 60, 28, 14},
-    {plat::CR_PUSHBUTTON, IDC_DT_HIDE, ">>", 122, 80, 28, 14},
-    {plat::CR_STATIC, -1, "非表示", 155, 24, 60, 8},
-    {plat::CR_LISTBOX, IDC_DT_HIDDEN, "", 155, 34, 100, 130, plat::CS_EXTENDEDSEL},
+    {plat::CR_LISTBOX, IDC_DT_SHOWN, "", 7, 34, 140, 130, plat::CS_EXTENDEDSEL},
+    {plat::CR_PUSHBUTTON, IDC_DT_SHOW, "<<", 152, 60, 28, 14},
+    {plat::CR_PUSHBUTTON, IDC_DT_HIDE, ">>", 152, 80, 28, 14},
+    {plat::CR_STATIC, -1, "非表示", 185, 24, 60, 8},
+    {plat::CR_LISTBOX, IDC_DT_HIDDEN, "", 185, 34, 120, 130, plat::CS_EXTENDEDSEL},
     {plat::CR_STATIC, -1, "表示位置", 7, 170, 36, 8},
     {plat::CR_EDIT, IDC_DT_POSITION, "", 46, 168, 50, 12},
     {plat::CR_CHECKBOX, IDC_DT_CROSS_SECTION, "輸送断面ウインドウ表示対象", 7, 186, 130, 10},
     {plat::CR_CHECKBOX, IDC_DT_PROTECTED, "編集保護", 142, 186, 60, 10},
-    {plat::CR_DEFPUSHBUTTON, 1, "OK", 262, 7, 50, 14},
-    {plat::CR_PUSHBUTTON, 2, "キャンセル", 262, 24, 50, 14},
+    {plat::CR_DEFPUSHBUTTON, 1, "OK", 312, 7, 50, 14},
+    {plat::CR_PUSHBUTTON, 2, "キャンセル", 312, 24, 50, 14},
 };
 
 const ControlResource kExtractControls[] = {
@@ -64,7 +64,7 @@ const ControlResource kBaseStationControls[] = {
 
 const plat::DialogResource kDialogs[] = {
     {IDD_DISPLAY_TARGET_SWITCH, JA, "表示対象切替・編集", 227, 124, kSwitchControls, std::size(kSwitchControls)},
-    {IDD_DISPLAY_TARGET, JA, "表示対象設定", 319, 203, kDisplayTargetControls, std::size(kDisplayTargetControls)},
+    {IDD_DISPLAY_TARGET, JA, "表示対象設定", 369, 203, kDisplayTargetControls, std::size(kDisplayTargetControls)},
     {IDD_EXTRACT_DISPLAY, JA, "抽出設定", 219, 46, kExtractControls, std::size(kExtractControls)},
     {IDD_FIRST_ARRIVAL_EXTRACT, JA, "先着列車抽出", 289, 45, kFirstArrivalControls, std::size(kFirstArrivalControls)},
     {IDD_BASE_STATION, JA, "基準駅選択", 191, 45, kBaseStationControls, std::size(kBaseStationControls)},

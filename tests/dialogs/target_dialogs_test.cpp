@@ -2,6 +2,9 @@
 // ids, alone and run by the dia-edit controller.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QListWidget>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +20,7 @@
 #include "model/target.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
+#include "platform/ui/ui_private.h"
 #include "platform/ui/ui_types.h"
 #include "platform/ui/window.h"
 #include "resources/target_dialog_ids.h"
@@ -138,6 +142,31 @@ TEST_F(TargetDialogTest, SettingsMoveTargetsAndPositionsAndWriteThemBackOnOkOnly
         EXPECT_EQ(7, Position(2, 1));
         EXPECT_EQ(-1, Position(1, 3));
     }
+}
+
+// Station names as long as the sample line's show whole in both lists, the shown one with its
+// metres.
+TEST_F(TargetDialogTest, LongStationNamesShowWholeInBothLists) {
+    plat::CopyText(g_targets[1].name, sizeof g_targets[1].name, "Tsukikagedai Depot");
+    plat::CopyText(g_targets[3].name, sizeof g_targets[3].name, "Midorigaoka-Koen");
+    g_targets[1].axisPosition[0] = 2030;
+    g_targets[3].axisPosition[0] = -1;
+    DisplayTargetDialog dialog(nullptr, 1);
+    int lines = 0;
+    Run(dialog, [&](plat::Dialog& d) {
+        for (int id : {IDC_DT_SHOWN, IDC_DT_HIDDEN}) {
+            auto* list = plat::WidgetOf(&d)->findChild<QListWidget*>(QString::number(id));
+            ASSERT_NE(nullptr, list) << id;
+            for (int i = 0; i < list->count(); ++i) {
+                const QString text = list->item(i)->text();
+                // The item's own margins take a few pixels.
+                EXPECT_LE(list->fontMetrics().horizontalAdvance(text) + 8, list->viewport()->width())
+                    << id << " \"" << text.toStdString() << "\"";
+                ++lines;
+            }
+        }
+    });
+    EXPECT_EQ(3, lines);
 }
 
 TEST_F(TargetDialogTest, OnlyAPlainNumberChangesThePosition) {

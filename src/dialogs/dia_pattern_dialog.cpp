@@ -80,8 +80,10 @@ bool DiaPatternDialog::OnInitDialog() {
 }
 
 void DiaPatternDialog::OnOK() {
-    const long long interval = std::atoll(GetDlgItemText(IDC_DP_INTERVAL_MINUTES).c_str()) * 60 +
-                               std::atoll(GetDlgItemText(IDC_DP_INTERVAL_SECONDS).c_str());
+    // Wide enough for any typed minutes: their seconds would pass a long long and wrap into range.
+    const __int128 interval =
+        static_cast<__int128>(std::strtoll(GetDlgItemText(IDC_DP_INTERVAL_MINUTES).c_str(), nullptr, 10)) * 60 +
+        std::strtoll(GetDlgItemText(IDC_DP_INTERVAL_SECONDS).c_str(), nullptr, 10);
     if (interval < 0 || interval > kLatestDialogTime) {
         ReportBadTime(*this);
         return;

@@ -242,6 +242,27 @@ TEST_F(PatternDialogs, PatternDialogShowsAndWritesItsFieldsAndProposesOnlyFollow
     EXPECT_EQ(g_dataModified, 1);  // the patterns are saved with the dia
 }
 
+// Minutes whose seconds pass the range of a number are refused, not taken for the few seconds
+// they would wrap to.
+TEST_F(PatternDialogs, AnIntervalTooLongToCountIsRefused) {
+    AddPattern(1, 3, 1, A1, B1, "普東", "普通 東駅→西駅");
+    g_dPatterns[1].interval = 600;
+    for (const char* minutes : {"307445734561825861", "99999999999999999999"}) {
+        SCOPED_TRACE(minutes);
+        DiaPatternDialog dialog(1, nullptr);
+        bool open = false;
+        RunModal(dialog, [&](plat::Dialog& d) {
+            d.SetDlgItemText(IDC_DP_INTERVAL_MINUTES, minutes);
+            d.SetDlgItemText(IDC_DP_INTERVAL_SECONDS, "0");
+            d.ClickDlgButton(plat::IDOK);
+            open = d.IsWindowVisible();
+        });
+        EXPECT_TRUE(open);
+        EXPECT_EQ(LastBox(), "時刻が不正です。再設定して下さい。\n");
+        EXPECT_EQ(g_dPatterns[1].interval, 600);
+    }
+}
+
 TEST_F(PatternDialogs, PatternListEditsShowsInformationAndRefusesWithoutAChoice) {
     AddPattern(1, 3, 1, A1, B1, "普東", "普通");
     AddPattern(2, 4, 2, Twin(B1), Twin(A1), "普西", "普通西");

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/dia_edit/dia_edit_common.h"
+#include "dialogs/dialog_numbers.h"
 #include "dialogs/time_fields.h"
 #include "model/dia_type.h"
 #include "model/diagram.h"
@@ -186,7 +187,7 @@ void DiaSettingsDialog::OnOK() {
         if (!g_wdiaMode) record->crew = GetComboBox(IDC_DS_CREW).GetCurSel();
         record->velocity = GetComboBox(IDC_DS_VELOCITY).GetCurSel() + 1;
         diaedit::CopyField(record->nickname, 64, GetDlgItemText(IDC_DS_NICKNAME).c_str());
-        record->carNumber = std::atoi(GetDlgItemText(IDC_DS_NICKNAME_NUMBER).c_str());
+        record->carNumber = dialogs::ScanNumber(GetDlgItemText(IDC_DS_NICKNAME_NUMBER));
         diaedit::CopyField(record->remarks, 256, GetDlgItemText(IDC_DS_REMARKS).c_str());
         record->coupledApplyAll = IsDlgButtonChecked(IDC_DS_COUPLED_ALL) ? 1 : 0;
     }

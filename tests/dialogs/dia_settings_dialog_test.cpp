@@ -71,6 +71,27 @@ TEST_F(DiaSettings, AnExistingDiaIsShownAndWrittenBack) {
     EXPECT_EQ(dialog.GetStartRail(), A1);
 }
 
+// The nickname's number is read as "%d" reads it; one too long for an int keeps to the nearest
+// limit instead of wrapping to an unrelated number.
+TEST_F(DiaSettings, TheNicknameNumberIsReadWithoutWrapping) {
+    const struct {
+        const char* typed;
+        int stored;
+    } kCases[] = {{"", 0}, {"7", 7}, {"12345678901", 2147483647}, {"-12345678901", -2147483647 - 1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.typed);
+        g_diagrams[1].carNumber = 5;
+        DiaSettingsDialog dialog(nullptr);
+        dialog.SetDiagram(1);
+        Run(dialog, [&](plat::Dialog& d) {
+            EXPECT_EQ(d.GetDlgItemText(IDC_DS_NICKNAME_NUMBER), "5");
+            d.SetDlgItemText(IDC_DS_NICKNAME_NUMBER, c.typed);
+            d.ClickDlgButton(1);
+        });
+        EXPECT_EQ(g_diagrams[1].carNumber, c.stored);
+    }
+}
+
 TEST_F(DiaSettings, TheStartTimeMayBe28HoursAndNoMore) {
     for (const char* seconds : {"01", "00"}) {
         DiaSettingsDialog dialog(nullptr);

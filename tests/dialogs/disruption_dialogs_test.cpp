@@ -57,6 +57,14 @@ protected:
     }
     // Chooses a kind as the user does.
     static void Kind(plat::Dialog& d, int radio) { d.ClickDlgButton(radio); }
+    // The disruption dialog the list opens makes a station disruption as it stands; false for the
+    // list itself.
+    static bool MadeStationDisruption(plat::Dialog& d) {
+        if (d.TemplateId() != IDD_ACCIDENT) return false;
+        Kind(d, IDC_ACC_KIND_STATION);
+        d.ClickDlgButton(1);
+        return true;
+    }
     static void Select(plat::Dialog& d, int combo, int row) {
         d.GetComboBox(combo).SetCurSel(row);
         d.OnCommand(static_cast<unsigned>(combo), plat::CBN_SELCHANGE);
@@ -263,11 +271,7 @@ TEST_F(DisruptionDialogTest, ChangesBeforeAStartMarkTheDataModified) {
         bool enabled = false;
         AccidentListDialog d(nullptr);
         RunModal(d, [&](plat::Dialog& dlg) {
-            if (dlg.TemplateId() == IDD_ACCIDENT) {
-                Kind(dlg, IDC_ACC_KIND_STATION);
-                dlg.ClickDlgButton(1);
-                return;
-            }
+            if (MadeStationDisruption(dlg)) return;
             enabled = dlg.IsDlgItemEnabled(c.button);
             dlg.ClickDlgButton(c.button);
             if (c.button != 2) dlg.ClickDlgButton(2);
@@ -301,11 +305,7 @@ TEST_F(DisruptionDialogTest, AddAsksTheTimeAndMakesAnInitialOrManualDisruption) 
         std::vector<std::string> rows;
         AccidentListDialog d(nullptr);
         RunModal(d, [&](plat::Dialog& dlg) {
-            if (dlg.TemplateId() == IDD_ACCIDENT) {
-                Kind(dlg, IDC_ACC_KIND_STATION);
-                dlg.ClickDlgButton(1);
-                return;
-            }
+            if (MadeStationDisruption(dlg)) return;
             dlg.ClickDlgButton(IDC_ACCLIST_ADD);
             rows = Rows(dlg);
         });

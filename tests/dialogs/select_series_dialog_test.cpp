@@ -107,6 +107,16 @@ protected:
         for (const auto& b : boxes) out.push_back(b.text);
         return out;
     }
+    // Two formations of the sample series VM1000 held, through a catalogue of their own.
+    void HoldTwoFormations() {
+        SelectSeriesDialog first(nullptr, Pattern(), nullptr);
+        Run(first, [&](plat::Dialog& up) {
+            Pick(up, "VM1000");
+            Choose(up, IDC_SELSERIES_BUY_COUNT, 2);
+            up.ClickDlgButton(IDC_SELSERIES_BUY);
+            up.EndDialog(plat::IDCANCEL);
+        });
+    }
 
     std::vector<std::string> saved_;
 };
@@ -372,13 +382,7 @@ TEST_F(SelectSeriesDialogTest, AHeldSeriesWhoseFileIsGoneIsListedByNameAndFoundA
 // catalogue nothing to list: it closes, and the data still counts as changed, so that the removal
 // is saved (or asked about) like any other.
 TEST_F(SelectSeriesDialogTest, DisposingOfTheLastEntryClosesTheCatalogueWithTheDataMarkedChanged) {
-    SelectSeriesDialog first(nullptr, Pattern(), nullptr);
-    Run(first, [&](plat::Dialog& up) {
-        Pick(up, "VM1000");
-        Choose(up, IDC_SELSERIES_BUY_COUNT, 2);
-        up.ClickDlgButton(IDC_SELSERIES_BUY);
-        up.EndDialog(plat::IDCANCEL);
-    });
+    HoldTwoFormations();
     ASSERT_EQ(g_seriesCount, 1);
     for (const char* f : kSampleFiles) std::filesystem::remove(tmp_.Os(std::string("series_data/") + f));
     const int savedModified = g_dataModified;
@@ -399,13 +403,7 @@ TEST_F(SelectSeriesDialogTest, DisposingOfTheLastEntryClosesTheCatalogueWithTheD
 }
 
 TEST_F(SelectSeriesDialogTest, AfterASimulationStartOnlyTheCatalogueIsShown) {
-    SelectSeriesDialog first(nullptr, Pattern(), nullptr);
-    Run(first, [&](plat::Dialog& up) {
-        Pick(up, "VM1000");
-        Choose(up, IDC_SELSERIES_BUY_COUNT, 2);
-        up.ClickDlgButton(IDC_SELSERIES_BUY);
-        up.EndDialog(plat::IDCANCEL);
-    });
+    HoldTwoFormations();
     g_simStarted = 1;
     int entries = 0;
     bool enabled[3] = {true, true, true};

@@ -564,10 +564,21 @@ void ClientWidget::focusOutEvent(QFocusEvent*) {
 
 bool HandleTopLevelEvent(WindowImpl* impl, QWidget* widget, QEvent* e) {
     switch (e->type()) {
-        case QEvent::Show: {
-            if (impl->placementPending && impl->owner) {
-                impl->placementPending = false;
-                impl->owner->MoveWindow(impl->requested, false);
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize: {
+            // The outer rectangle asked for before the window was shown is applied again once
+            // the frame around it is known. A window manager gives the frame only after the
+            // window is shown (with a move or resize of it); without a frame the rectangle is
+            // applied once, when the window is shown.
+            if (impl->placementPending && impl->owner && widget->isVisible()) {
+                const bool framed = widget->frameGeometry().size() != widget->size();
+                if (framed || e->type() == QEvent::Show) {
+                    if (framed) impl->placementPending = false;
+                    const Rect asked = impl->requested;
+                    impl->owner->MoveWindow(asked, false);
+                    impl->placementPending = !framed;
+                }
             }
             return false;
         }

@@ -119,6 +119,31 @@ TEST_F(CopyFigureDialogTest, TimesAreSwappedCheckedAgainst28HoursAndCancelWrites
     EXPECT_EQ("100", Key("DiaGramCopyFigureDisply", "TimeLeft"));
 }
 
+TEST_F(CopyFigureDialogTest, NumbersBeyondAnIntAreStoredAtTheNearestLimit) {
+    // Wrapped round, "12345678901" was stored as the margin -539222987.
+    struct Case {
+        const char* typed;
+        const char* stored;
+    } cases[] = {
+        {"12345678901", "2147483647"},
+        {"-12345678901", "-2147483648"},
+        {" 2147483647", "2147483647"},
+        {"42px", "42"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CopyFigureDialog dialog(nullptr, 1, ini_);
+        dialog.LoadSize(640, 480);
+        EXPECT_EQ(plat::IDOK, Run(dialog, [&](plat::Dialog& d) {
+                      d.SetDlgItemText(IDC_CF_SIZE_X, c.typed);
+                      d.SetDlgItemText(IDC_CF_MARGIN_LEFT, c.typed);
+                      d.ClickDlgButton(plat::IDOK);
+                  }));
+        EXPECT_EQ(c.stored, Key("DiaGramCopyFigureClip", "SizeX"));
+        EXPECT_EQ(c.stored, Key("DiaGramCopyFigureClip", "MarginLeft"));
+    }
+}
+
 TEST_F(CopyFigureDialogTest, APageCountBelowOneIsRefusedOnlyForPrinting) {
     {
         CopyFigureDialog dialog(nullptr, 2, ini_);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "dialogs/dialog_numbers.h"
 #include "model/utility.h"
 #include "platform/sys/message_box.h"
 #include "platform/sys/profile.h"
@@ -18,15 +19,9 @@ const int kMarginIds[4] = {IDC_CF_MARGIN_LEFT, IDC_CF_MARGIN_RIGHT, IDC_CF_MARGI
 const int kMarginUnitIds[4] = {IDC_CF_MARGIN_LEFT_UNIT, IDC_CF_MARGIN_RIGHT_UNIT, IDC_CF_MARGIN_TOP_UNIT,
                                IDC_CF_MARGIN_BOTTOM_UNIT};
 
-// "%d": a field that does not start with a number keeps the value. A number beyond the range of an
-// int is taken at the nearest limit, not wrapped round to an unrelated (possibly negative) margin.
-void ScanInt(const std::string& text, int* value) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    const long long v = std::strtoll(begin, &end, 10);
-    if (end == begin) return;
-    *value = static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
-}
+// "%d": a field that does not start with a number keeps the value; a number beyond the range of
+// an int is taken at the nearest limit.
+void ScanInt(const std::string& text, int* value) { dialogs::ScanNumber(text, value); }
 
 // Decimal digits after leading blanks (the hours are shown space-padded); anything else ends the
 // number.

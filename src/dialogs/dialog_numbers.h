@@ -9,6 +9,8 @@
 namespace dialogs {
 
 int ScanNumber(const std::string& text);
+// The same, leaving *value as it was when the field does not start with a number; false then.
+bool ScanNumber(const std::string& text, int* value);
 inline int ReadNumber(const plat::Dialog& d, int id) { return ScanNumber(d.GetDlgItemText(id)); }
 
 }  // namespace dialogs

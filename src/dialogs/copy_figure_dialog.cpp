@@ -1,7 +1,6 @@
 #include "dialogs/copy_figure_dialog.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 
 #include "dialogs/dialog_numbers.h"
@@ -18,10 +17,6 @@ constexpr int kDayEnd = 100800;  // 28:00
 const int kMarginIds[4] = {IDC_CF_MARGIN_LEFT, IDC_CF_MARGIN_RIGHT, IDC_CF_MARGIN_TOP, IDC_CF_MARGIN_BOTTOM};
 const int kMarginUnitIds[4] = {IDC_CF_MARGIN_LEFT_UNIT, IDC_CF_MARGIN_RIGHT_UNIT, IDC_CF_MARGIN_TOP_UNIT,
                                IDC_CF_MARGIN_BOTTOM_UNIT};
-
-// "%d": a field that does not start with a number keeps the value; a number beyond the range of
-// an int is taken at the nearest limit.
-void ScanInt(const std::string& text, int* value) { dialogs::ScanNumber(text, value); }
 
 // Decimal digits after leading blanks (the hours are shown space-padded); anything else ends the
 // number.
@@ -130,16 +125,17 @@ bool CopyFigureDialog::OnInitDialog() {
 void CopyFigureDialog::OnOK() {
     int sizeX = sizeX_, sizeY = sizeY_;
     int margins[4] = {marginLeft_, marginRight_, marginTop_, marginBottom_};
-    ScanInt(GetDlgItemText(IDC_CF_SIZE_X), &sizeX);
-    ScanInt(GetDlgItemText(IDC_CF_SIZE_Y), &sizeY);
-    for (int i = 0; i < 4; ++i) ScanInt(GetDlgItemText(kMarginIds[i]), &margins[i]);
+    // As "%d" reads them: a field that does not start with a number keeps the value.
+    dialogs::ScanNumber(GetDlgItemText(IDC_CF_SIZE_X), &sizeX);
+    dialogs::ScanNumber(GetDlgItemText(IDC_CF_SIZE_Y), &sizeY);
+    for (int i = 0; i < 4; ++i) dialogs::ScanNumber(GetDlgItemText(kMarginIds[i]), &margins[i]);
     const int type = IsDlgButtonChecked(IDC_CF_TYPE_METAFILE) == plat::BST_CHECKED ? 1 : 0;
     // In 64 bits: a million hours is more seconds than an int holds.
     auto number = [&](int id) { return static_cast<long long>(LeadingDigits(GetDlgItemText(id))); };
     const long long t1 = number(IDC_CF_TIME_LEFT_HOUR) * 3600 + number(IDC_CF_TIME_LEFT_MINUTE) * 60;
     const long long t2 = number(IDC_CF_TIME_RIGHT_HOUR) * 3600 + number(IDC_CF_TIME_RIGHT_MINUTE) * 60;
     int pages = 0;
-    ScanInt(GetDlgItemText(IDC_CF_PAGES), &pages);
+    dialogs::ScanNumber(GetDlgItemText(IDC_CF_PAGES), &pages);
     if (t1 < 0 || t1 > kDayEnd || t2 < 0 || t2 > kDayEnd) {
         plat::MessageBox(this, "時刻が不正です。再設定して下さい。\n", "入力データエラー", plat::MB_OK);
         return;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/dia_edit/dia_edit_controller.h"
+#include "dialogs/dialog_numbers.h"
 #include "dialogs/time_fields.h"
 #include "model/dia_type.h"
 #include "model/diagram.h"
@@ -80,10 +81,9 @@ bool DiaPatternDialog::OnInitDialog() {
 }
 
 void DiaPatternDialog::OnOK() {
-    // Wide enough for any typed minutes: their seconds would pass a long long and wrap into range.
-    const __int128 interval =
-        static_cast<__int128>(std::strtoll(GetDlgItemText(IDC_DP_INTERVAL_MINUTES).c_str(), nullptr, 10)) * 60 +
-        std::strtoll(GetDlgItemText(IDC_DP_INTERVAL_SECONDS).c_str(), nullptr, 10);
+    // The fields are held to the range of an int, so their seconds cannot wrap into range.
+    const long long interval = static_cast<long long>(dialogs::ReadNumber(*this, IDC_DP_INTERVAL_MINUTES)) * 60 +
+                               dialogs::ReadNumber(*this, IDC_DP_INTERVAL_SECONDS);
     if (interval < 0 || interval > kLatestDialogTime) {
         ReportBadTime(*this);
         return;

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "assets.h"
+#include "series_file_time.h"
 
 namespace fs = std::filesystem;
 
@@ -40,15 +41,16 @@ bool WriteFile(const fs::path& p, const std::string& bytes) {
     return !ec;
 }
 
-// The series information files bear the write time that the sample lines record for their
-// series (tools/sampleline): the series catalogue knows a held series by its file's time, so a
-// file dated by the build would stand beside the series as a second, unheld one.
+// A series information file gets the time the sample lines record for their series.
 bool DateSeriesFile(const fs::path& p) {
+    const int* at = assets::kSeriesFileTime;
     std::tm t{};
-    t.tm_year = 2024 - 1900;
-    t.tm_mon = 4 - 1;
-    t.tm_mday = 1;
-    t.tm_hour = 9;
+    t.tm_year = at[0] - 1900;
+    t.tm_mon = at[1] - 1;
+    t.tm_mday = at[2];
+    t.tm_hour = at[3];
+    t.tm_min = at[4];
+    t.tm_sec = at[5];
     t.tm_isdst = -1;
     const std::time_t when = std::mktime(&t);
     if (when == static_cast<std::time_t>(-1)) return false;

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "line.h"
+#include "series_file_time.h"
 #include "model/accident.h"
 #include "model/detail.h"
 #include "model/dia_type.h"
@@ -264,8 +265,7 @@ std::string ReadSeries() {
         if (!ReadSeriesInfoFile(&s, path.c_str(), nullptr)) return "no series information file " + plat::Cp932ToUtf8(path);
         if (!s.accelerationTable || !s.curveLimitTable) return "the tables of " + plat::Cp932ToUtf8(path) + " are missing";
         // The file's time would make the output depend on when the data were copied.
-        const int when[6] = {2024, 4, 1, 9, 0, 0};
-        std::memcpy(s.fileTime, when, sizeof when);
+        std::memcpy(s.fileTime, assets::kSeriesFileTime, sizeof assets::kSeriesFileTime);
     }
     g_seriesCount = 2;
     return "";

@@ -193,40 +193,39 @@ plat::Size DrawTrainTimeLabel(int x, int y, const Train& train, plat::DC& dc) {
 
 namespace {
 
-// The three parts of the speed label: speed, "/" and the cab-signal speed.
-struct StatusLabelTexts {
+// The three parts of the speed label, speed, "/" and the cab-signal speed, measured in the dc's font.
+struct StatusLabel {
     std::string speed, slash, cab;
+    plat::Size a, b, c;
+    plat::Size Size() const { return {a.cx + b.cx + c.cx, std::max(a.cy, std::max(b.cy, c.cy))}; }
 };
 
-StatusLabelTexts StatusLabelOf(const Train& train) {
+StatusLabel MeasureStatusLabel(const Train& train, plat::DC& dc) {
     const bool cabShown = !(g_mapSetting.SafetyDevice == 1 && !train.cabSpeedValid);
-    return {SpeedText(train.speed), cabShown ? "/" : "", cabShown ? SpeedText(train.cabSpeed) : ""};
+    StatusLabel l{SpeedText(train.speed), cabShown ? "/" : "", cabShown ? SpeedText(train.cabSpeed) : "", {}, {}, {}};
+    l.a = dc.GetTextExtent(l.speed);
+    l.b = dc.GetTextExtent(l.slash);
+    l.c = dc.GetTextExtent(l.cab);
+    return l;
 }
 
 }  // namespace
 
-plat::Size TrainStatusLabelSize(const Train& train, plat::DC& dc) {
-    const StatusLabelTexts t = StatusLabelOf(train);
-    const plat::Size a = dc.GetTextExtent(t.speed), b = dc.GetTextExtent(t.slash), c = dc.GetTextExtent(t.cab);
-    return {a.cx + b.cx + c.cx, std::max(a.cy, std::max(b.cy, c.cy))};
-}
+plat::Size TrainStatusLabelSize(const Train& train, plat::DC& dc) { return MeasureStatusLabel(train, dc).Size(); }
 
 plat::Size DrawTrainStatusLabel(int x, int y, const Train& train, bool centred, plat::DC& dc) {
-    const StatusLabelTexts texts = StatusLabelOf(train);
-    const std::string &speed = texts.speed, &slash = texts.slash, &cab = texts.cab;
-    const plat::Size a = dc.GetTextExtent(speed), b = dc.GetTextExtent(slash), c = dc.GetTextExtent(cab);
-    const int width = a.cx + b.cx + c.cx;
-    const int height = std::max(a.cy, std::max(b.cy, c.cy));
-    int left = centred ? x - width / 2 : x;
+    const StatusLabel l = MeasureStatusLabel(train, dc);
+    const plat::Size size = l.Size();
+    int left = centred ? x - size.cx / 2 : x;
     const Colour current = dc.GetTextColor();
-    DrawTextInColour(left, y, speed, current, dc);
-    left += a.cx;
-    DrawTextInColour(left, y, slash, current, dc);
-    left += b.cx;
+    DrawTextInColour(left, y, l.speed, current, dc);
+    left += l.a.cx;
+    DrawTextInColour(left, y, l.slash, current, dc);
+    left += l.b.cx;
     const Colour cabColour = g_mapSetting.SafetyDevice == 2 ? TrackColourIndex(1, train.cabSpeed)
                                                             : TrackColourSpecial(train.headRail, 0);
-    DrawTextInColour(left, y, cab, cabColour, dc);
-    return {width, height};
+    DrawTextInColour(left, y, l.cab, cabColour, dc);
+    return size;
 }
 
 plat::Point DrawTrainStatusLabelDefault(int x, int y, const Train& train, plat::DC& dc) {

@@ -583,24 +583,14 @@ bool ReadTextLines(const char* path, std::vector<std::string>* lines) {
 }
 
 bool ForEachLine(FILE* f, const std::function<void(const std::string& line)>& each) {
-    std::string line;
-    bool pending = false;
-    auto emit = [&] {
-        const std::size_t nul = line.find('\0');
-        if (nul != std::string::npos) line.resize(nul);
-        each(line);
-        line.clear();
-        pending = false;
-    };
-    for (int c; (c = std::getc(f)) != EOF;) {
-        if (c == '\n') {
-            emit();
-            continue;
-        }
-        line += static_cast<char>(c);
-        pending = true;
+    char* buffer = nullptr;
+    std::size_t capacity = 0;
+    for (ssize_t n; (n = getline(&buffer, &capacity, f)) >= 0;) {
+        std::size_t length = static_cast<std::size_t>(n);
+        if (length > 0 && buffer[length - 1] == '\n') --length;
+        each(std::string(buffer, strnlen(buffer, length)));
     }
-    if (pending) emit();
+    std::free(buffer);
     return !std::ferror(f);
 }
 

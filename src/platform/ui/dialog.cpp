@@ -329,13 +329,10 @@ bool BuildDialog(Dialog* self, WindowImpl* w, const DialogResource* t, Window* o
                 c.order = static_cast<int>(i);
                 auto* b = new GroupRadioButton(ToQ(c.text), area);
                 b->setAutoExclusive(false);
-                b->neighbour = [weak, b](int step) -> QRadioButton* {
+                b->neighbour = [weak, b, group](int step) -> QRadioButton* {
                     auto s = weak.lock();
                     if (!s || !s->dialog) return nullptr;
                     std::vector<const Control*> members;
-                    int group = -1;
-                    for (const auto& other : s->dialog->controls)
-                        if (other.second.kind == CR_RADIO && other.second.widget == b) group = other.second.group;
                     for (const auto& other : s->dialog->controls)
                         if (other.second.kind == CR_RADIO && other.second.group == group && other.second.widget)
                             members.push_back(&other.second);

@@ -574,9 +574,7 @@ bool HandleTopLevelEvent(WindowImpl* impl, QWidget* widget, QEvent* e) {
             if (impl->placementPending && impl->owner && widget->isVisible()) {
                 const bool framed = widget->frameGeometry().size() != widget->size();
                 if (framed || e->type() == QEvent::Show) {
-                    if (framed) impl->placementPending = false;
-                    const Rect asked = impl->requested;
-                    impl->owner->MoveWindow(asked, false);
+                    impl->owner->MoveWindow(impl->requested, false);  // ends the pending placement
                     impl->placementPending = !framed;
                 }
             }

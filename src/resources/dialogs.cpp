@@ -252,9 +252,9 @@ const ControlResource kPassengerOptionControls[] = {
     {plat::CR_GROUPBOX, -1, "簡易シミュレート", 10, 30, 94, 47},
     {plat::CR_CHECKBOX, IDC_PSIM_HOUR, "１時間当たり乗客数", 18, 45, 80, 10},
     {plat::CR_CHECKBOX, IDC_PSIM_TRAIN, "１列車当たり乗客数", 18, 61, 80, 10},
-    {plat::CR_GROUPBOX, -1, "", 5, 85, 170, 40},
+    {plat::CR_GROUPBOX, -1, "", 5, 85, 170, 42},
     {plat::CR_CHECKBOX, IDC_PSIM_OFF, "乗客数シミュレートの省略", 18, 95, 120, 10},
-    {plat::CR_STATIC, -1, "これをチェックすると、一部の処理が高速化されます。", 10, 110, 160, 8},
+    {plat::CR_STATIC, -1, "これをチェックすると、一部の処理が高速化されます。", 10, 107, 160, 16},
     {plat::CR_DEFPUSHBUTTON, 1, "OK", 125, 10, 50, 14},
     {plat::CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 125, 35, 50, 14},
 };
@@ -366,7 +366,7 @@ const plat::DialogResource kDialogs[] = {
     {IDD_POPUP_WARNING, JA, "ポップアップ警告", 314, 113, kPopupWarningControls, std::size(kPopupWarningControls),
      IDR_POPUP_WARNING_MENU},
     {IDD_WARNING_SETTINGS, JA, "警告設定", 319, 164, kWarningSettingsControls, std::size(kWarningSettingsControls)},
-    {IDD_PASSENGER_OPTION, JA, "乗客数シミュレート設定", 182, 130, kPassengerOptionControls,
+    {IDD_PASSENGER_OPTION, JA, "乗客数シミュレート設定", 182, 134, kPassengerOptionControls,
      std::size(kPassengerOptionControls)},
 };
 

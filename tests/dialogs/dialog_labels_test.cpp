@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <string>
 
 #include "platform/ui/application.h"
 #include "platform/ui/dialog.h"
@@ -20,6 +21,40 @@
 #include "resources/resources.h"
 
 namespace {
+
+// Every non-empty label of the dialog shows whole; returns how many were checked.
+int ExpectLabelsWhole(plat::Dialog& dialog, const std::string& where) {
+    int n = 0;
+    for (QLabel* l : plat::WidgetOf(&dialog)->findChildren<QLabel*>()) {
+        if (l->text().isEmpty()) continue;
+        const int need = l->wordWrap() ? l->heightForWidth(l->width()) : l->fontMetrics().horizontalAdvance(l->text());
+        const int room = l->wordWrap() ? l->height() : l->width();
+        // A pixel or two of the line's leading may fall outside without hiding anything.
+        EXPECT_LE(need, room + 2) << where << " \"" << l->text().toStdString() << "\"";
+        ++n;
+    }
+    return n;
+}
+
+// Every button, check box and radio text of the dialog shows whole.
+int ExpectButtonTextsWhole(plat::Dialog& dialog, const std::string& where) {
+    int n = 0;
+    for (QAbstractButton* b : plat::WidgetOf(&dialog)->findChildren<QAbstractButton*>()) {
+        QString label = b->text();
+        label.remove('&');
+        if (label.isEmpty()) continue;
+        // Push buttons lose a few pixels to their frame, check boxes and radios to their mark.
+        const bool push = qobject_cast<QPushButton*>(b) != nullptr;
+        QStyle* style = b->style();
+        const int mark = push ? 8
+                              : style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, b) +
+                                    style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, b);
+        EXPECT_LE(b->fontMetrics().horizontalAdvance(label) + mark, b->width() + 2)
+            << where << " \"" << label.toStdString() << "\"";
+        ++n;
+    }
+    return n;
+}
 
 TEST(DialogLabels, PushButtonLabelsFitTheirButtons) {
     plat::EnsureApplication();
@@ -50,14 +85,7 @@ TEST(DialogLabels, SafetyDeviceTextsShowWholeInBothLanguages) {
         res::RegisterResources();
         plat::Dialog dialog(IDD_SAFETY_DEVICE, nullptr);
         ASSERT_TRUE(dialog.Create(nullptr));
-        for (QLabel* l : plat::WidgetOf(&dialog)->findChildren<QLabel*>()) {
-            if (l->text().isEmpty()) continue;
-            const int need = l->wordWrap() ? l->heightForWidth(l->width()) : l->fontMetrics().horizontalAdvance(l->text());
-            const int room = l->wordWrap() ? l->height() : l->width();
-            // A pixel or two of the line's leading may fall outside without hiding anything.
-            EXPECT_LE(need, room + 2) << "language " << language << " \"" << l->text().toStdString() << "\"";
-            ++labels;
-        }
+        labels += ExpectLabelsWhole(dialog, "language " + std::to_string(language));
         dialog.DestroyWindow();
     }
     plat::SetResourceLanguage(plat::LANG_ID_JAPANESE);
@@ -77,30 +105,39 @@ TEST(DialogLabels, TimetableAndStationDialogTextsShowWhole) {
                    IDD_FIRST_ARRIVAL_EXTRACT, IDD_BASE_STATION}) {
         plat::Dialog dialog(id, nullptr);
         ASSERT_TRUE(dialog.Create(nullptr)) << id;
-        for (QLabel* l : plat::WidgetOf(&dialog)->findChildren<QLabel*>()) {
-            if (l->text().isEmpty()) continue;
-            const int need = l->wordWrap() ? l->heightForWidth(l->width()) : l->fontMetrics().horizontalAdvance(l->text());
-            const int room = l->wordWrap() ? l->height() : l->width();
-            EXPECT_LE(need, room + 2) << "dialog " << id << " \"" << l->text().toStdString() << "\"";
-            ++texts;
-        }
-        for (QAbstractButton* b : plat::WidgetOf(&dialog)->findChildren<QAbstractButton*>()) {
-            QString label = b->text();
-            label.remove('&');
-            if (label.isEmpty()) continue;
-            // Push buttons lose a few pixels to their frame, check boxes and radios to their mark.
-            const bool push = qobject_cast<QPushButton*>(b) != nullptr;
-            QStyle* style = b->style();
-            const int mark = push ? 8
-                                  : style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, b) +
-                                        style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, b);
-            EXPECT_LE(b->fontMetrics().horizontalAdvance(label) + mark, b->width() + 2)
-                << "dialog " << id << " \"" << label.toStdString() << "\"";
-            ++texts;
-        }
+        const std::string where = "dialog " + std::to_string(id);
+        texts += ExpectLabelsWhole(dialog, where);
+        texts += ExpectButtonTextsWhole(dialog, where);
         dialog.DestroyWindow();
     }
     EXPECT_GT(texts, 60);
+}
+
+// Every template of the program, in each language it comes in, shows its texts whole at the
+// dialog font.
+TEST(DialogLabels, EveryTemplateShowsItsTextsWhole) {
+    plat::EnsureApplication();
+    int dialogs = 0;
+    for (unsigned language : {plat::LANG_ID_JAPANESE, plat::LANG_ID_ENGLISH}) {
+        plat::SetResourceLanguage(language);
+        res::RegisterResources();
+        for (const res::DialogTable& t : res::AllDialogTables()) {
+            for (std::size_t k = 0; k < t.count; ++k) {
+                const plat::DialogResource& r = t.items[k];
+                if (r.language != language) continue;
+                plat::Dialog dialog(&r, nullptr);
+                ASSERT_TRUE(dialog.Create(nullptr)) << r.id;
+                const std::string where = "dialog " + std::to_string(r.id) + " language " + std::to_string(language);
+                ExpectLabelsWhole(dialog, where);
+                ExpectButtonTextsWhole(dialog, where);
+                dialog.DestroyWindow();
+                ++dialogs;
+            }
+        }
+    }
+    plat::SetResourceLanguage(plat::LANG_ID_JAPANESE);
+    res::RegisterResources();
+    EXPECT_GT(dialogs, 40);
 }
 
 }  // namespace

@@ -428,6 +428,40 @@ TEST_F(DiagramOutput, CopiesABitmapAndAVectorPictureToTheClipboard) {
     plat::Dialog::SetModalHook(nullptr);
 }
 
+// A copy at the window's size, margins and range is the window's picture: the dia open in the
+// dia edit window is emphasised on it as on the screen.
+TEST_F(DiagramOutput, ACopyOfTheWindowsRangeEmphasisesTheDiasTheWindowDoes) {
+    DiaEditController controller(nullptr, &vm_);
+    vm_.SetDiaEditController(&controller);
+    std::unique_ptr<views::DiaEditWindow> edit(views::OpenDiaEditWindow(nullptr, &vm_));
+    DiaGramWindow& w = Open(900, 600);
+    const int d = FindDrawnDia();
+    ASSERT_NE(0, d);
+    w.SelectDia(d);
+    ASSERT_EQ(d, edit->GetDia());
+    w.Redraw();
+    const std::string width = std::to_string(w.ClientWidth()), height = std::to_string(w.ClientHeight());
+    plat::WritePrivateProfileString("DiaGramCopyFigureClip", "SizeX", width.c_str(), ini_.c_str());
+    plat::WritePrivateProfileString("DiaGramCopyFigureClip", "SizeY", height.c_str(), ini_.c_str());
+    for (const char* key : {"MarginLeft", "MarginRight", "MarginTop", "MarginBottom"})
+        plat::WritePrivateProfileString("DiaGramCopyFigureClip", key, "4", ini_.c_str());  // the display's
+    plat::Dialog::SetModalHook([](plat::Dialog& dialog) { dialog.ClickDlgButton(plat::IDOK); });
+    ASSERT_EQ(1, w.CopyToClipboard());
+    plat::Dialog::SetModalHook(nullptr);
+    plat::Bitmap b;
+    ASSERT_TRUE(plat::GetClipboardBitmap(&b));
+    const plat::Bitmap& screen = w.staticPicture();
+    ASSERT_EQ(screen.Width(), b.Width());
+    ASSERT_EQ(screen.Height(), b.Height());
+    int differ = 0;
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) differ += (b.GetPixel(x, y) & 0xFFFFFF) != (screen.GetPixel(x, y) & 0xFFFFFF);
+    EXPECT_EQ(0, differ);
+    vm_.SetDiaEditWindow(nullptr);
+    edit.reset();
+    vm_.SetDiaEditController(nullptr);
+}
+
 // A print or a copy lays the rows out at the size of its page or picture; afterwards the window's
 // rows and name column are its own again, so a click finds the station and the dia under it.
 TEST_F(DiagramOutput, AfterAPrintOrACopyTheRowsAreTheWindowsOwn) {

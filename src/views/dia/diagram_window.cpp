@@ -219,12 +219,17 @@ void DiaGramWindow::Resized() {
     static_ = plat::Bitmap(std::max(1, width_), std::max(1, height_), plat::RGB(255, 255, 255));
 }
 
-void DiaGramWindow::Draw(plat::DC& dc) {
-    view_.controller = Controller();
+DiagramPicture DiaGramWindow::Picture() const {
     DiagramPicture pic;
     pic.font = font_;
     pic.boardTrain = vm_ && vm_->boardWindow() ? vm_->boardWindow()->GetTrain() : 0;
     pic.diaEditDia = DiaEdit() ? DiaEdit()->GetDia() : 0;
+    return pic;
+}
+
+void DiaGramWindow::Draw(plat::DC& dc) {
+    view_.controller = Controller();
+    DiagramPicture pic = Picture();
     pic.caption = title_;
     DrawDiagram(view_, dc, 0, 0, pic);
     if (!pic.caption.empty() && g_stationCount > 0) SetWindowText(pic.caption);
@@ -981,8 +986,8 @@ int DiaGramWindow::Print() {
     view_.graphRight = W - static_cast<int>(dx * c.marginRight / 25.4);
     view_.graphTop = static_cast<int>(dy * c.marginTop / 25.4);
     view_.graphBottom = H - static_cast<int>(dy * c.marginBottom / 25.4);
-    DiagramPicture pic;
-    pic.font = font_;
+    // The pages and the copy emphasise the dias the window emphasises.
+    DiagramPicture pic = Picture();
     // A page or the document that did not reach the printer is reported, not taken for printed.
     const int result = PrintDiagramPages(view_, dc, c.pages, pic);
     if (result == 0) return fail("印刷中にエラーが発生しました。\n");
@@ -1008,8 +1013,7 @@ int DiaGramWindow::CopyToClipboard() {
     // The copy shows the dialog's range; the window keeps its own.
     dialog.GetTimeRange(&view_.timeStart, &view_.timeEnd);
     view_.layoutDirty = 1;
-    DiagramPicture pic;
-    pic.font = font_;
+    DiagramPicture pic = Picture();
     if (c.type == 1) {
         plat::SvgDC dc(W, H);
         DrawDiagram(view_, dc, 0, 0, pic);

@@ -84,6 +84,8 @@ protected:
 
 private:
     void ComputeGraphArea(int kind);
+    // What a drawing of the window takes from it: the font and the dias to emphasise.
+    DiagramPicture Picture() const;
     void CancelDrag();
     void BeginDrag(int x, int y);
     bool DragTo(int x, int y);

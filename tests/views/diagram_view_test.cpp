@@ -32,6 +32,26 @@ TEST_F(DiagramLine, RowsStandOnTheirPositionsAndTheLastOneAboveTheBottom) {
     EXPECT_EQ(0, view.RowYOfRail(3));
 }
 
+// A pointer's y read back as a row position: the platform rows shown above it are taken off, a
+// drop on a band of platform rows goes below the band, and above the top the position is negative.
+TEST_F(DiagramLine, APointerIsReadBackAsTheRowPositionLaidOutThere) {
+    ResizePlatforms(1, 4);
+    view.platformRatio = 100;  // two positions per platform row: A's band takes six of 26
+    g_targets[1].trackSeparator = 1;
+    Layout();
+    ASSERT_EQ(373, DiagramView::RowY(2));  // trunc((6 + 10) * 588 / 26) + 12
+    const struct {
+        int y, position;
+    } kCases[] = {{374, 10}, {487, 15}, {599, 19}, {80, 1}, {5, 0}, {-50, -2}};
+    for (const auto& c : kCases) EXPECT_EQ(c.position, view.RowPositionAt(c.y, 3)) << c.y;
+    // A's own platform rows do not push A's row down.
+    EXPECT_EQ(16, view.RowPositionAt(374, 1));
+    // Without platform rows the axis is read as it is drawn.
+    g_targets[1].trackSeparator = 0, g_targets[3].trackSeparator = 0;
+    Layout();
+    EXPECT_EQ(12, view.RowPositionAt(374, 3));
+}
+
 TEST_F(DiagramLine, TheNameColumnStartsEmptyOnTheFirstLayoutAndWithoutStations) {
     for (int t = 1; t <= 3; ++t) g_targets[t].viewWords[0] = 0;  // never laid out
     view.layoutDirty = 1;

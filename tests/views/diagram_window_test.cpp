@@ -579,6 +579,52 @@ TEST_F(DiagramWindowTest, PosModeMovesAStationRowAndTheNameColumnTogglesPlatform
     EXPECT_EQ("範囲エラー", boxes_->shown().back().caption);
 }
 
+// With the platform rows of the stations shown, a row dropped between two rows lands between them:
+// the position is read back through the layout, platform rows above it included.
+TEST_F(DiagramWindowTest, PosModeDropsARowWhereThePointerIsBelowShownPlatformRows) {
+    DiaGramWindow& w = Open();
+    views::DiagramView& v = w.view();
+    w.OnCommand(ID_DIAGRAM_MODE_POS, 0);
+    // The shown rows by y (rows[i]: y, target).
+    std::vector<std::pair<int, int>> rows;
+    auto shownRows = [&] {
+        w.Relayout();
+        rows.clear();
+        for (int t = 1; t <= g_targetCount; ++t)
+            if (views::DiagramView::RowY(t)) rows.emplace_back(views::DiagramView::RowY(t), t);
+        std::sort(rows.begin(), rows.end());
+    };
+    shownRows();
+    ASSERT_GE(rows.size(), 6u);
+    // The upper half of the stations show their platforms; the second row from the bottom moves.
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        g_targets[rows[i].second].trackSeparator = i < rows.size() / 2 ? 1 : 0;
+    const int moved = rows[rows.size() - 2].second;
+    v.platformRatio = 50;  // platform rows of a twentieth of the range each
+    shownRows();
+    const int k = v.displayTarget;
+    // The lowest gap between two other rows, the upper one without a band of platform rows.
+    int y1 = 0, y2 = 0, platformsAbove = 0;
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+        const int upper = rows[i].second, lower = rows[i + 1].second;
+        if (upper == moved || lower == moved || views::DiagramView::PlatformDisplay(upper)) continue;
+        if (rows[i + 1].first - rows[i].first >= 16) y1 = rows[i].first, y2 = rows[i + 1].first;
+    }
+    ASSERT_NE(0, y1);
+    for (int t = 1; t <= g_targetCount; ++t)
+        platformsAbove += views::DiagramView::PlatformDisplay(t) && views::DiagramView::RowY(t) < y1;
+    ASSERT_GT(platformsAbove, 0);
+    const int y = (y1 + y2) / 2;
+    w.OnLButtonDown(plat::MK_LBUTTON, plat::Point{300, views::DiagramView::RowY(moved)});
+    ASSERT_EQ(moved, v.posSelectedTarget);
+    w.OnMouseMove(plat::MK_LBUTTON, plat::Point{300, y});
+    w.OnLButtonUp(0, plat::Point{300, y});
+    w.Relayout();
+    EXPECT_GT(views::DiagramView::RowY(moved), y1) << "position " << g_targets[moved].axisPosition[k];
+    EXPECT_LT(views::DiagramView::RowY(moved), y2) << "position " << g_targets[moved].axisPosition[k];
+    EXPECT_LE(std::abs(views::DiagramView::RowY(moved) - y), (y2 - y1) / 4);
+}
+
 TEST_F(DiagramWindowTest, ExportsTheShownDiasAsAWinDiaFile) {
     ExportShell shell;
     vm_.SetMainWindow(&shell);

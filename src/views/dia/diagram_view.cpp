@@ -134,23 +134,10 @@ void DiagramView::ComputeRows(int zeroHeight, int titleHeight, const std::functi
     nameColumn = widest;
     if (!layoutDirty) return;
     const int k = displayTarget;
-    const bool haveTarget = g_dModeCount > 0 && k >= 0 && k < 10;
-    int maxR = 0, minR = INT_MAX;
-    for (int t = 1; t <= g_targetCount; ++t) {
-        const int r = haveTarget ? g_targets[t].axisPosition[k] : -1;
-        if (r < 0) continue;
-        maxR = std::max(maxR, r);
-        minR = std::min(minR, r);
-    }
-    if (minR == INT_MAX) minR = 0;
-    const int s = static_cast<int>((static_cast<long long>(maxR - minR) * platformRatio) / 1000);
-    long long e = maxR;
-    for (int t = 1; t <= g_targetCount; ++t)
-        if (PlatformDisplay(t)) e += static_cast<long long>(g_targets[t].platformCount - 1) * s;
-    // One shown row (or rows all at one position) has no extent: it stands at the top.
-    const double extent = e - minR > 0 ? static_cast<double>(e - minR) : 1.0;
-    const double f = (graphBottom - topMargin - graphTop) / extent;
-    const int base = topMargin + graphTop;
+    const bool haveTarget = HasDisplayTarget();
+    const RowScale scale = ScaleOfRows();
+    const int minR = scale.minR, s = scale.spacing, base = scale.base;
+    const double f = scale.f;
     auto place = [&](double v) {
         int y = static_cast<int>(v * f) + base;
         if (y >= graphBottom) y = graphBottom - 1;
@@ -183,6 +170,54 @@ void DiagramView::ComputeRows(int zeroHeight, int titleHeight, const std::functi
             }
     }
     layoutDirty = 0;
+}
+
+bool DiagramView::HasDisplayTarget() const { return g_dModeCount > 0 && displayTarget >= 0 && displayTarget < 10; }
+
+DiagramView::RowScale DiagramView::ScaleOfRows() const {
+    const int k = displayTarget;
+    const bool haveTarget = HasDisplayTarget();
+    int maxR = 0, minR = INT_MAX;
+    for (int t = 1; t <= g_targetCount; ++t) {
+        const int r = haveTarget ? g_targets[t].axisPosition[k] : -1;
+        if (r < 0) continue;
+        maxR = std::max(maxR, r);
+        minR = std::min(minR, r);
+    }
+    if (minR == INT_MAX) minR = 0;
+    RowScale scale;
+    scale.minR = minR;
+    scale.spacing = static_cast<int>((static_cast<long long>(maxR - minR) * platformRatio) / 1000);
+    long long e = maxR;
+    for (int t = 1; t <= g_targetCount; ++t)
+        if (PlatformDisplay(t)) e += static_cast<long long>(g_targets[t].platformCount - 1) * scale.spacing;
+    // One shown row (or rows all at one position) has no extent: it stands at the top.
+    const double extent = e - minR > 0 ? static_cast<double>(e - minR) : 1.0;
+    scale.f = (graphBottom - topMargin - graphTop) / extent;
+    scale.base = topMargin + graphTop;
+    return scale;
+}
+
+int DiagramView::RowPositionAt(int y, int target) const {
+    const RowScale scale = ScaleOfRows();
+    const int k = displayTarget;
+    // The place on the unfolded axis, then the platform rows of the other Targets above it taken
+    // off, so that the row is laid out where it was dropped.
+    const double v = scale.f > 0 ? (y - scale.base) / scale.f + scale.minR : scale.minR;
+    std::vector<std::pair<int, int>> bands;  // (position, additional rows)
+    if (HasDisplayTarget())
+        for (int u = 1; u <= g_targetCount; ++u)
+            if (u != target && PlatformDisplay(u) && g_targets[u].axisPosition[k] >= 0)
+                bands.emplace_back(g_targets[u].axisPosition[k], g_targets[u].platformCount - 1);
+    std::sort(bands.begin(), bands.end());
+    long long above = 0;
+    for (const auto& [position, rows] : bands) {
+        if (v - static_cast<double>(above) * scale.spacing <= position) break;
+        above += rows;
+        // Dropped on that Target's platform rows: the row goes below them.
+        if (v - static_cast<double>(above) * scale.spacing <= position) return position + 1;
+    }
+    return static_cast<int>(v - static_cast<double>(above) * scale.spacing);
 }
 
 int DiagramView::RowYOfRail(int rail) const {

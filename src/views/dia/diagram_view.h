@@ -101,6 +101,9 @@ public:
     static int BandBottom(int target);
     static bool PlatformDisplay(int target);
     int RowYOfRail(int rail) const;  // 0 = not shown
+    // The row position in the current display target at which target's row is laid out at y
+    // (truncated towards zero; negative above the top).
+    int RowPositionAt(int y, int target) const;
     int StationScaleStyle(int target) const;  // a line style id
     // The Target with a drawn row nearest to y (stationOnly: with a station); 0 none.
     static int NearestRowTarget(int y, bool stationOnly);
@@ -140,6 +143,15 @@ public:
     static int FollowPosition(int simTime, int simStarted);
 
 private:
+    // How the layout maps row positions to pixels.
+    struct RowScale {
+        int minR = 0;
+        int spacing = 0;  // positions per platform row
+        double f = 1.0;   // pixels per position
+        int base = 0;     // y of the lowest position
+    };
+    bool HasDisplayTarget() const;
+    RowScale ScaleOfRows() const;
     void Clamp();
     bool ShownStop(const DEvent& e) const;
     int LeavingEdge(const DEvent* list, const DEvent* e, int row) const;

@@ -764,16 +764,8 @@ void DiaGramWindow::OnLButtonUp(unsigned, plat::Point p) {
         const int t = view_.posSelectedTarget;
         const int k = view_.displayTarget;
         if (IsTargetIndex(t) && k >= 0 && k < 10) {
-            int maxR = 0, minR = INT_MAX;
-            for (int u = 1; u <= g_targetCount; ++u) {
-                const int r = g_targets[u].axisPosition[k];
-                if (r < 0) continue;
-                maxR = std::max(maxR, r), minR = std::min(minR, r);
-            }
-            if (minR == INT_MAX) minR = 0;
-            const double rows = std::max(1, maxR - minR);
-            const double h = view_.graphBottom - view_.graphTop - view_.topMargin;
-            int row = static_cast<int>((p.y - view_.graphTop - view_.topMargin) / (h / rows) + minR);
+            // The position the layout puts at the pointer, past the platform rows shown above it.
+            int row = view_.RowPositionAt(p.y, t);
             if (row < 0) {
                 row = 0;
                 BusyHold hold(g_busyLock, kKindDiagramWindow);

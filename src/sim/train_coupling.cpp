@@ -1,5 +1,8 @@
 // Coupling of two waiting trains and the reach of a waiting partner (the diagram end's other
 // half, sim/diagram_end.h).
+#include <algorithm>
+#include <cstdint>
+
 #include "model/operation.h"
 #include "model/point.h"
 #include "services/view_manager.h"
@@ -53,6 +56,18 @@ void HandMarksOver(int j, int k) {
             hand(*r);
 }
 
+// The passengers still aboard j ride on in k, with their destinations (and groups).
+void HandPassengersOver(Train& j, Train& k) {
+    const int slots = std::min(j.stationSlots, k.stationSlots);
+    auto add = [slots](int* to, const int* from) {
+        if (!to || !from) return;
+        for (int s = 0; s < slots; ++s) to[s] = simrail::ClampToInt(static_cast<std::int64_t>(to[s]) + from[s]);
+    };
+    add(k.stationPassengers, j.stationPassengers);
+    for (int g = 0; g < kPassengerGroups; ++g) add(k.groupPassengers[g], j.groupPassengers[g]);
+    k.onBoard = simrail::ClampToInt(static_cast<std::int64_t>(k.onBoard) + j.onBoard);
+}
+
 }  // namespace
 
 void CoupleWaitingTrains() {
@@ -102,6 +117,7 @@ void CoupleTrains(int u, int j, int k) {
     const FollowedTrains followed(g_viewManager);
     // Its point requests and holds go with it, before the numbers move.
     HandMarksOver(j, k);
+    HandPassengersOver(g_trains[j], g_trains[k]);
     RemoveTrainFromPoints(j);
     DeleteTrainAt(j);
     followed.Restore(j, k);
@@ -121,6 +137,7 @@ void CoupleTrains(int u, int j, int k) {
         t.headPosition = RailStartPosition(old);
         t.headPositionFine = t.headPosition * 1024;
     }
+    t.loadPercent = t.capacity > 0 ? simrail::ClampToInt(static_cast<std::int64_t>(t.onBoard) * 100 / t.capacity) : 0;
     SetTrainState(k, kStateCoupling);
     UpdateTrainPath(k);
     UpdateTrainDisplayName(&t);

@@ -145,6 +145,44 @@ TEST_F(Coupling, AJoiningTrainWithoutItsFirstUnitStillJoins) {
     ExpectConsistentChains();
 }
 
+// The passengers still aboard either train ride on in the joined one, each to their destination
+// and in their group; none is lost with the absorbed train.
+TEST_F(Coupling, ThePassengersOfBothTrainsRideOnInTheJoinedTrain) {
+    for (bool keepFirst : {true, false}) {
+        SCOPED_TRACE(keepFirst ? "keeping train first" : "joining train first");
+        TearDown();
+        SetUp();
+        AllocStationTable(3);
+        g_stationCount = 3;
+        FitTrainStationArrays();
+        const Pair p = MakePair(3, keepFirst);
+        g_series[1].capacity = 100;
+        g_series[2].capacity = 60;
+        Settle();
+        Train& keep = g_trains[p.keep];
+        Train& join = g_trains[p.join];
+        keep.stationPassengers[2] = 5;
+        keep.groupPassengers[1][3] = 2;
+        keep.onBoard = 7;
+        join.stationPassengers[2] = 7;
+        join.stationPassengers[3] = 4;
+        join.groupPassengers[1][3] = 3;
+        join.groupPassengers[0][2] = 1;
+        join.onBoard = 15;
+        EndBoth(p);
+        CoupleWaitingTrains();
+        ASSERT_EQ(1, g_trainCount);
+        const Train& x = g_trains[1];
+        EXPECT_EQ(12, x.stationPassengers[2]);
+        EXPECT_EQ(4, x.stationPassengers[3]);
+        EXPECT_EQ(5, x.groupPassengers[1][3]);
+        EXPECT_EQ(1, x.groupPassengers[0][2]);
+        EXPECT_EQ(22, x.onBoard);
+        EXPECT_EQ(160, x.capacity);
+        EXPECT_EQ(22 * 100 / 160, x.loadPercent);
+    }
+}
+
 // A train that waits to couple on the same track but is no partner stays as it is.
 TEST_F(Coupling, OnlyTheCouplingPartnerIsTakenIn) {
     const int other = Dia(1, 3), otherNext = Dia(1, 3);

@@ -35,7 +35,8 @@ int FirstUnitDiagram(const Train& t) { return IsUnitIndex(t.firstUnit) ? g_units
 
 // Cuts the chain in front of u and makes it, with the units behind it, a new train copied from
 // the train of the unit before it, its head `behind` metres behind the head of `split`.
-int SplitOffAt(int u, int split, int behind) {
+// Series lengths come from files as any int: the place stops at the ends of the int range.
+int SplitOffAt(int u, int split, std::int64_t behind) {
     const int before = g_units[u].prevUnit;
     const int from = IsUnitIndex(before) && IsTrainIndex(g_units[before].train) ? g_units[before].train : split;
     const int n = g_trainCount + 1;
@@ -44,8 +45,8 @@ int SplitOffAt(int u, int split, int behind) {
     Train& made = g_trains[n];
     InitTrain(&made);
     CopyTrain(&made, &g_trains[from]);
-    made.headPosition = g_trains[split].headPosition - behind;
-    made.headPositionFine = made.headPosition * 1024;
+    made.headPosition = simrail::ClampToInt(g_trains[split].headPosition - behind);
+    made.headPositionFine = simrail::ClampToInt(static_cast<std::int64_t>(made.headPosition) * 1024);
     made.firstUnit = u;
     if (IsUnitIndex(before)) g_units[before].nextUnit = 0;
     g_units[u].prevUnit = 0;
@@ -61,7 +62,7 @@ int SplitOffAt(int u, int split, int behind) {
 void SplitTrain(int train, ViewManager* vm) {
     const FollowedTrains followed(vm);
     std::vector<int> parts;
-    int behind = 0;
+    std::int64_t behind = 0;
     unitchain::ForEach(g_trains[train].firstUnit, [&](int u) {
         if (u != g_trains[train].firstUnit) {
             const Diagram* d = DiagramAt(g_units[u].diagram);

@@ -135,7 +135,7 @@ void CoupleTrains(int u, int j, int k) {
         const int old = t.headRail;
         t.headRail = simrail::TwinOf(old);
         t.headPosition = RailStartPosition(old);
-        t.headPositionFine = t.headPosition * 1024;
+        t.headPositionFine = simrail::ClampToInt(static_cast<std::int64_t>(t.headPosition) * 1024);
     }
     t.loadPercent = t.capacity > 0 ? simrail::ClampToInt(static_cast<std::int64_t>(t.onBoard) * 100 / t.capacity) : 0;
     SetTrainState(k, kStateCoupling);

@@ -2,6 +2,7 @@
 // waiting trains and splitting a train, on the small line and on the station throat.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "model/operation.h"
@@ -198,6 +199,52 @@ TEST_F(DiagramEnd, AThreeUnitTrainSplitsIntoThreeTrainsBehindOneAnother) {
         EXPECT_EQ(kStateSplitting, x.state);
         EXPECT_EQ(g_series[g_units[e.unit].series].length, x.consistLength);
     }
+}
+
+// Series data of a damaged file: units kilometres long. The parts behind the front one stand
+// where the lengths put them, as far as the int range reaches, and never ahead of the front.
+TEST_F(DiagramEnd, ASplitOfUnitsLongerThanTheIntRangeKeepsThePartsBehindTheFront) {
+    InitSeries(&g_series[2]);
+    CopySeries(&g_series[2], &g_series[1]);
+    g_seriesCount = 2;
+    const int a = Dia("A", PlatformRail(2), T0), b = Dia("B", PlatformRail(2), T0), c = Dia("C", PlatformRail(2), T0);
+    Couple(a, b);
+    Couple(b, c);
+    int next[3];
+    for (int k = 0; k < 3; ++k) {
+        next[k] = simtest::AddDiagram("N", {{PlatformRail(2), T0 + 900 + 60 * k, DEV_DEPARTURE},
+                                            {PlatformRail(3), T0 + 1200 + 60 * k, DEV_ARRIVAL}});
+    }
+    g_diagrams[a].nextDiagram = next[0];
+    g_diagrams[b].nextDiagram = next[1];
+    g_diagrams[c].nextDiagram = next[2];
+    const int t = simtest::AddTrain(a, PlatformRail(2));
+    const int u1 = g_trains[t].firstUnit;
+    g_units[u1].series = 2;
+    const int u2 = AddUnitBehind(t, b, 2);
+    const int u3 = AddUnitBehind(t, c, 1);
+    g_series[2].length = 2000000000;
+    Marks();
+    const int head = g_trains[t].headPosition;
+
+    AtEnd(t);
+    HandleDiagramEnd(t, nullptr);
+    ASSERT_EQ(3, g_trainCount);
+    const struct {
+        int unit, position, fine;
+    } expected[] = {
+        {u2, head - 2000000000, INT_MIN},  // the fine place alone leaves the range
+        {u3, INT_MIN, INT_MIN},            // 4000000000 m behind the front
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.unit);
+        const Train& x = g_trains[g_units[e.unit].train];
+        EXPECT_EQ(e.position, x.headPosition);
+        EXPECT_EQ(e.fine, x.headPositionFine);
+    }
+    const Train& front = g_trains[g_units[u1].train];
+    EXPECT_EQ(head, front.headPosition);
+    EXPECT_EQ(head * 1024, front.headPositionFine);
 }
 
 class Turning : public JunctionTest {};

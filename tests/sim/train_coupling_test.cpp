@@ -2,6 +2,7 @@
 // waiting partner, and the followed train after a coupling.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "services/view_manager.h"
@@ -235,6 +236,26 @@ TEST_F(Coupling, AJoinedTrainThatTurnsLeadsFromTheOtherEnd) {
     EXPECT_EQ((std::vector<int>{ku, ju}), Chain(1));
     EXPECT_EQ(b, x.diagram);
     ExpectConsistentChains();
+}
+
+// A stop position of a damaged map beyond what the fine place can hold: the turned train's fine
+// place stops at the end of the int range instead of coming out on the other side of the rail.
+TEST_F(Coupling, AJoinedTrainTurnedToAFarStopPositionKeepsItsFinePlaceInRange) {
+    const int a = Dia(1, 3), b = Dia(2, Twin(3)), pd = Dia(1, 3), r = Dia(2, Twin(3));
+    Next(a, b);
+    Next(pd, r);
+    Coupled({b, r});
+    const int ku = NewUnit(1, a), ju = NewUnit(2, pd);
+    const int k = NewTrain({ku}, 3, 260);
+    const int j = NewTrain({ju}, 3, 400);
+    g_rails[3].stopPosition = 3000000;
+    Settle();
+    EndBoth(Pair{k, j, a, b, ku, {ju}});
+    CoupleWaitingTrains();
+    ASSERT_EQ(1, g_trainCount);
+    EXPECT_EQ(Twin(3), g_trains[1].headRail);
+    EXPECT_EQ(3000000, g_trains[1].headPosition);
+    EXPECT_EQ(INT_MAX, g_trains[1].headPositionFine);
 }
 
 // The same with a joining train of two units led from its far end: the unit next to the keeping

@@ -1,5 +1,6 @@
 #include "sim/diagram_end.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -57,6 +58,51 @@ int SplitOffAt(int u, int split, std::int64_t behind) {
     return n;
 }
 
+// The copies of a split carry the riders of the train they were copied from: the riders are
+// spread over the parts by their capacity instead (the front part keeping what the shares leave),
+// so that nobody rides twice.
+void ShareRiders(int train, const std::vector<int>& parts) {
+    Train& whole = g_trains[train];
+    std::int64_t capacity = std::max(whole.capacity, 0);
+    int slots = whole.stationSlots;
+    for (int p : parts) {
+        capacity += std::max(g_trains[p].capacity, 0);
+        slots = std::min(slots, g_trains[p].stationSlots);
+    }
+    std::vector<std::int64_t> moved(parts.size(), 0);
+    // array(t): one of t's per-destination rider counts
+    auto share = [&](auto array) {
+        int* from = array(whole);
+        for (int s = 0; from && s < slots; ++s) {
+            const std::int64_t riders = from[s];
+            std::int64_t given = 0;
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                Train& part = g_trains[parts[k]];
+                int* to = array(part);
+                if (!to) continue;
+                const std::int64_t n = capacity > 0 ? riders * std::max(part.capacity, 0) / capacity : 0;
+                to[s] = static_cast<int>(n);
+                given += n;
+                moved[k] += n;
+            }
+            from[s] = static_cast<int>(riders - given);
+        }
+    };
+    share([](Train& t) { return t.stationPassengers; });
+    for (int g = 0; g < kPassengerGroups; ++g) share([g](Train& t) { return t.groupPassengers[g]; });
+    std::int64_t left = whole.onBoard;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        g_trains[parts[k]].onBoard = simrail::ClampToInt(moved[k]);
+        left -= moved[k];
+    }
+    whole.onBoard = simrail::ClampToInt(left);
+    auto load = [](Train& t) {
+        t.loadPercent = t.capacity > 0 ? simrail::ClampToInt(static_cast<std::int64_t>(t.onBoard) * 100 / t.capacity) : 0;
+    };
+    for (int p : parts) load(g_trains[p]);
+    load(whole);
+}
+
 // Step 5 of the diagram end: one new train in front of every unit whose diagram has a front
 // split partner; then each part starts its units' next diagram.
 void SplitTrain(int train, ViewManager* vm) {
@@ -70,6 +116,7 @@ void SplitTrain(int train, ViewManager* vm) {
         }
         behind += SeriesLength(u);
     });
+    ShareRiders(train, parts);
     parts.push_back(train);
     for (int p : parts) {
         AdvanceUnitsToNextDiagram(g_trains[p].firstUnit);

@@ -201,6 +201,61 @@ TEST_F(DiagramEnd, AThreeUnitTrainSplitsIntoThreeTrainsBehindOneAnother) {
     }
 }
 
+// The riders of a train that splits are spread over its parts by their capacity, the front part
+// keeping what the shares leave: nobody rides in two parts at once.
+TEST_F(DiagramEnd, TheRidersOfASplitTrainAreSharedByThePartsNotCopied) {
+    InitSeries(&g_series[2]);
+    CopySeries(&g_series[2], &g_series[1]);
+    g_series[1].capacity = 1200;
+    g_series[2].capacity = 600;
+    g_seriesCount = 2;
+    FitTrainStationArrays();
+    const int a = Dia("A", PlatformRail(2), T0), b = Dia("B", PlatformRail(2), T0), c = Dia("C", PlatformRail(2), T0);
+    Couple(a, b);
+    Couple(b, c);
+    int next[3];
+    for (int k = 0; k < 3; ++k) {
+        next[k] = simtest::AddDiagram("N", {{PlatformRail(2), T0 + 900 + 60 * k, DEV_DEPARTURE},
+                                            {PlatformRail(3), T0 + 1200 + 60 * k, DEV_ARRIVAL}});
+    }
+    g_diagrams[a].nextDiagram = next[0];
+    g_diagrams[b].nextDiagram = next[1];
+    g_diagrams[c].nextDiagram = next[2];
+    const int t = simtest::AddTrain(a, PlatformRail(2));
+    const int u1 = g_trains[t].firstUnit;
+    g_units[u1].series = 2;                 // 600 seats
+    const int u2 = AddUnitBehind(t, b, 1);  // 1200
+    const int u3 = AddUnitBehind(t, c, 2);  // 600
+    Marks();
+    ASSERT_EQ(2400, g_trains[t].capacity);
+    ASSERT_GE(g_trains[t].stationSlots, 4);
+    g_trains[t].stationPassengers[3] = 10;
+    g_trains[t].groupPassengers[2][3] = 40;
+    g_trains[t].onBoard = 50;
+
+    AtEnd(t);
+    HandleDiagramEnd(t, nullptr);
+    ASSERT_EQ(3, g_trainCount);
+    const struct {
+        int unit, riders, group, onBoard, load;
+    } expected[] = {
+        {u1, 3, 10, 13, 2},   // 10 - 5 - 2 and 40 - 20 - 10
+        {u2, 5, 20, 25, 2},   // 10 * 1200 / 2400
+        {u3, 2, 10, 12, 2},   // 10 * 600 / 2400
+    };
+    int total = 0;
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.unit);
+        const Train& x = g_trains[g_units[e.unit].train];
+        EXPECT_EQ(e.riders, x.stationPassengers[3]);
+        EXPECT_EQ(e.group, x.groupPassengers[2][3]);
+        EXPECT_EQ(e.onBoard, x.onBoard);
+        EXPECT_EQ(e.load, x.loadPercent);
+        total += x.onBoard;
+    }
+    EXPECT_EQ(50, total);
+}
+
 // Series data of a damaged file: units kilometres long. The parts behind the front one stand
 // where the lengths put them, as far as the int range reaches, and never ahead of the front.
 TEST_F(DiagramEnd, ASplitOfUnitsLongerThanTheIntRangeKeepsThePartsBehindTheFront) {

@@ -1,6 +1,7 @@
 #include "sim/diagram_end.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -34,9 +35,12 @@ int SeriesLength(int u) {
 
 int FirstUnitDiagram(const Train& t) { return IsUnitIndex(t.firstUnit) ? g_units[t.firstUnit].diagram : 0; }
 
+// The farthest a split part's head is put behind the front: as far as its fine place (metres
+// x 1024) reaches. Series lengths come from files as any int.
+constexpr std::int64_t kFarthestBehind = INT_MAX / 1024;
+
 // Cuts the chain in front of u and makes it, with the units behind it, a new train copied from
 // the train of the unit before it, its head `behind` metres behind the head of `split`.
-// Series lengths come from files as any int: the place stops at the ends of the int range.
 int SplitOffAt(int u, int split, std::int64_t behind) {
     const int before = g_units[u].prevUnit;
     const int from = IsUnitIndex(before) && IsTrainIndex(g_units[before].train) ? g_units[before].train : split;
@@ -46,7 +50,7 @@ int SplitOffAt(int u, int split, std::int64_t behind) {
     Train& made = g_trains[n];
     InitTrain(&made);
     CopyTrain(&made, &g_trains[from]);
-    made.headPosition = simrail::ClampToInt(g_trains[split].headPosition - behind);
+    made.headPosition = simrail::ClampToInt(std::max(g_trains[split].headPosition - behind, -kFarthestBehind));
     made.headPositionFine = simrail::ClampToInt(static_cast<std::int64_t>(made.headPosition) * 1024);
     made.firstUnit = u;
     if (IsUnitIndex(before)) g_units[before].nextUnit = 0;

@@ -256,8 +256,8 @@ TEST_F(DiagramEnd, TheRidersOfASplitTrainAreSharedByThePartsNotCopied) {
     EXPECT_EQ(50, total);
 }
 
-// Series data of a damaged file: units kilometres long. The parts behind the front one stand
-// where the lengths put them, as far as the int range reaches, and never ahead of the front.
+// Series data of a damaged file: units a million kilometres long. The parts behind the front one
+// stand as far behind it as their fine place reaches, and never ahead of the front.
 TEST_F(DiagramEnd, ASplitOfUnitsLongerThanTheIntRangeKeepsThePartsBehindTheFront) {
     InitSeries(&g_series[2]);
     CopySeries(&g_series[2], &g_series[1]);
@@ -285,17 +285,14 @@ TEST_F(DiagramEnd, ASplitOfUnitsLongerThanTheIntRangeKeepsThePartsBehindTheFront
     AtEnd(t);
     HandleDiagramEnd(t, nullptr);
     ASSERT_EQ(3, g_trainCount);
-    const struct {
-        int unit, position, fine;
-    } expected[] = {
-        {u2, head - 2000000000, INT_MIN},  // the fine place alone leaves the range
-        {u3, INT_MIN, INT_MIN},            // 4000000000 m behind the front
-    };
-    for (const auto& e : expected) {
-        SCOPED_TRACE(e.unit);
-        const Train& x = g_trains[g_units[e.unit].train];
-        EXPECT_EQ(e.position, x.headPosition);
-        EXPECT_EQ(e.fine, x.headPositionFine);
+    // u2 is 2000000000 m behind the front (its fine place out of range), u3 4000000000 m (the
+    // lengths' sum out of range).
+    for (int unit : {u2, u3}) {
+        SCOPED_TRACE(unit);
+        const Train& x = g_trains[g_units[unit].train];
+        EXPECT_EQ(-(INT_MAX / 1024), x.headPosition);
+        EXPECT_EQ(-(INT_MAX / 1024) * 1024, x.headPositionFine);
+        EXPECT_GE(x.stopDistanceFine, 0);
     }
     const Train& front = g_trains[g_units[u1].train];
     EXPECT_EQ(head, front.headPosition);

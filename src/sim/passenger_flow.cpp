@@ -50,10 +50,12 @@ int Share(int a, int b) {
 }
 
 // The count a random source adds when RandomBelow(limit) draws 0; a divisor that is not
-// positive gives no passenger.
-bool Draw(int64_t numerator, int64_t divisor) {
+// positive gives no passenger. 128 bits: the station figures of a file may be any int, and the
+// hourly source multiplies three of them with a group share.
+bool Draw(__int128 numerator, __int128 divisor) {
     if (divisor <= 0) return false;
-    return RandomBelow(ClampInt(numerator / divisor)) == 0;
+    const __int128 limit = numerator / divisor;
+    return RandomBelow(limit > INT_MAX ? INT_MAX : limit < INT_MIN ? INT_MIN : static_cast<int>(limit)) == 0;
 }
 
 // ---- arrivals ----
@@ -293,7 +295,7 @@ void PassengerTick() {
             const int hj = g_stations[j].passengerParam1;
             if (g_spHour && hi != 0 && hj != 0) {
                 const int64_t numerator = (static_cast<int64_t>(g_hourFigureTotal) - hi) * 3600;
-                const int64_t product = static_cast<int64_t>(hi) * hj * f;
+                const __int128 product = static_cast<__int128>(hi) * hj * f;
                 if (routed) {
                     for (int g = 0; g < kPassengerGroups; ++g)
                         if (Draw(numerator, g_passengerSetting.behaviorRate[g] * product / 100)) AddWaiting(i, j, g, 1);

@@ -186,6 +186,27 @@ TEST_F(PassengerFlow, TheTickAddsToWaitingAndTotalsAndNothingWhenOff) {
 
 // The random sources with wide station figures: 65536 x 65536 is 2^32, which a 32-bit product
 // takes for 0.
+// Hourly figures of a damaged file near the end of the int range: the product of two figures and
+// a group's share leaves 64 bits, and the divisor it makes must not wrap to a negative number
+// (which gave nobody) but stay the large divisor that makes a passenger come every second.
+TEST_F(PassengerFlow, HourFiguresAtTheEndOfTheIntRangeStillMakePassengers) {
+    const PassengerSetting kept = g_passengerSetting;
+    g_useRandom = 0;
+    g_spGraph = 0;
+    g_spHour = 1;
+    g_passengerSetting.model = 1;
+    for (int& rate : g_passengerSetting.behaviorRate) rate = 100;
+    g_stations[1].passengerParam1 = g_stations[2].passengerParam1 = 2000000000;
+    g_hourFigureTotal = INT_MAX;
+    g_simTime = 20000;
+    PassengerTick();
+    for (int g = 0; g < kPassengerGroups; ++g) {
+        EXPECT_EQ(1, g_stations[1].groupWaiting[g][2]) << g;
+        EXPECT_EQ(1, g_stations[2].groupWaiting[g][1]) << g;
+    }
+    g_passengerSetting = kept;
+}
+
 TEST_F(PassengerFlow, HourAndTrainFiguresUseWideProducts) {
     g_useRandom = 0;
     g_spGraph = 0;

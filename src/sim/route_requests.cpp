@@ -1,5 +1,6 @@
 #include "sim/route_requests.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -284,7 +285,8 @@ void RetryPendingRoutes() {
     for (int i = 1; IsRouteLeverIndex(i); ++i) {
         RouteLever& l = g_routeLevers[i];
         if (!Pending(l)) continue;
-        if ((l.retryTime - g_simTime) % 60 == 0 &&
+        // 64 bits: a retry time restored from executed data may lie anywhere in the int range.
+        if ((static_cast<std::int64_t>(l.retryTime) - g_simTime) % 60 == 0 &&
             RequestRoute(FindRailOfRouteLever(i), FindRailOfRouteButton(l.targetButton), nullptr, 0, 0))
             l.retryTime = 0;
         pending = pending || Pending(l);

@@ -2,6 +2,7 @@
 // path search, and the retries of pending levers through the simulated second.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -257,6 +258,18 @@ TEST_F(Routes, PendingRouteIsRetriedTenSecondsAfterTheRequestThenEveryMinute) {
         EXPECT_EQ(c.setAt, setAt);
         EXPECT_EQ(0, g_routeLevers[L1].retryTime);
     }
+}
+
+// A retry time of damaged executed data far in the past: the minutes are counted from it all the
+// same, where the difference to the clock used to leave the int range.
+TEST_F(Routes, ARetryTimeFarInThePastKeepsItsMinutes) {
+    g_simTime = 10 * 3600;
+    g_routeLevers[L1].targetButton = B2;
+    // INT_MIN + 9 lies 2147519640 s (a whole number of minutes) before the next second.
+    g_routeLevers[L1].retryTime = INT_MIN + 9;
+    RunSeconds(1);
+    EXPECT_EQ(B2, g_routeLevers[L1].setButton);
+    EXPECT_EQ(0, g_routeLevers[L1].retryTime);
 }
 
 TEST_F(Routes, ARequestWithoutARouteStaysPending) {

@@ -35,6 +35,7 @@
 #include "platform/ui/ui_private.h"
 #include "resources/command_ids.h"
 #include "resources/resources.h"
+#include "services/busy_lock.h"
 #include "services/run_state.h"
 #include "services/window_ops.h"
 #include "sim/route_requests.h"
@@ -654,6 +655,46 @@ TEST_F(TrackPanelTest, RailInformationModeAlternatesBetweenTheTwoNearestRails) {
     EXPECT_EQ(view_->highlightedItem(), first);
     view_->OnKeyDown(plat::VK_ESCAPE, 1, 0);
     EXPECT_EQ(g_panelMode, 0);
+}
+
+// Enter in rail information mode opens the dialog as a double click does, and so is refused
+// with the busy box while another panel's dialog holds the busy lock, instead of opening a
+// second modal dialog beside it.
+TEST_F(TrackPanelTest, EnterInRailInformationModeIsRefusedWhileAnotherPanelsDialogIsUp) {
+    DisplayView other(nullptr, &bench::HeadlessEnv::Get().vm, &font_, styles_);
+    other.SetLinks(PtrIntPair(nullptr, 2), nullptr, 1, nullptr, nullptr, nullptr);
+    other.Resize(600, 400);
+    other.ToggleRailInformation();  // every panel in rail information mode, this one on rail 1
+    ASSERT_EQ(g_panelMode, kPanelRailInfo);
+    ScreenLine e = view_->layout().RailEnds(5);
+    view_->OnLButtonDown(0, {(e.x1 + e.x2) / 2, (e.y1 + e.y2) / 2});
+    ASSERT_NE(view_->highlightedItem(), 0);
+
+    BusyLock lock(nullptr);
+    struct Installed {
+        BusyLock* keep = g_busyLock;
+        explicit Installed(BusyLock* l) { g_busyLock = l; }
+        ~Installed() {
+            g_busyLock = keep;
+            plat::Dialog::SetModalHook(nullptr);
+        }
+    } installed(&lock);
+    plat::ScriptedMessageBoxes boxes;
+    int dialogs = 0;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        if (dialogs++ == 0) other.OnKeyDown(plat::VK_RETURN, 1, 0);
+        d.ClickDlgButton(plat::IDCANCEL);
+    });
+    view_->OnKeyDown(plat::VK_RETURN, 1, 0);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    if (!boxes.shown().empty()) {
+        EXPECT_EQ(boxes.shown()[0].caption, "操作エラー");
+        EXPECT_EQ(boxes.shown()[0].text, "運行管理盤ウインドウが作業中です。\n");
+    }
+    // With the first dialog closed the same key opens the other panel's.
+    other.OnKeyDown(plat::VK_RETURN, 1, 0);
+    EXPECT_EQ(dialogs, 2);
 }
 
 }  // namespace

@@ -343,7 +343,8 @@ void DisplayView::OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) {
                 HandleSharedKey(manager_, vk, Handle());
             return;
         case plat::VK_RETURN:
-            if (mode == kPanelRailInfo) OpenRailInfoDialog();
+            // As a double click: refused while another window's dialog holds the lock.
+            if (mode == kPanelRailInfo && !(g_busyLock && !g_busyLock->CheckNotBusy(Handle()))) OpenRailInfoDialog();
             return;
         case plat::VK_ESCAPE:
             if (rowMode) {

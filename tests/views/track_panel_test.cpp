@@ -365,6 +365,39 @@ TEST_F(TrackPanelTest, TrainOrdersFromTheContextMenu) {
     EXPECT_TRUE(ticked);
 }
 
+// An order from the context menu shows on the panel at once, also before a start when no tick
+// redraws it: after each order the panel looks as a fresh paint of the tables does.
+TEST_F(TrackPanelTest, ATrainOrderShowsOnThePanelAtOnceBeforeAStart) {
+    int t = 0;
+    for (int i = 1; IsTrainIndex(i) && !t; ++i) {
+        const ScreenPoint l = view_->layout().TrainLabelPoint(i);
+        if (IsRailIndex(g_trains[i].headRail) && g_trains[i].state < 13 && l.x > 150 && l.x < 850 && l.y > 30 &&
+            l.y < 670)
+            t = i;
+    }
+    ASSERT_NE(t, 0);
+    ASSERT_EQ(g_simStarted, 0);
+    auto picture = [this] {
+        std::vector<plat::COLORREF> px;
+        for (int y = 0; y < 700; ++y)
+            for (int x = 0; x < 1000; ++x) px.push_back(view_->backBuffer().GetPixel(x, y));
+        return px;
+    };
+    view_->Redraw();
+    MenuAt(At(view_->layout().TrainLabelPoint(t)));
+    ASSERT_EQ(view_->contextTrain(), t);
+    // Each order changes the train's status mark: 発車, 早発, none, 延発, 発車.
+    for (int command : {ID_TRAIN_DEPART_NOW, ID_TRAIN_DEPART_EARLY_FIRST + 8, ID_TRAIN_NOTICE,
+                        ID_TRAIN_DEPART_LATE_FIRST + 6, ID_TRAIN_DEPART_NOW}) {
+        const auto before = picture();
+        view_->OnCommand(static_cast<unsigned>(command), 0);
+        const auto shown = picture();
+        EXPECT_FALSE(shown == before) << command;
+        view_->Redraw();
+        EXPECT_TRUE(shown == picture()) << command;
+    }
+}
+
 TEST_F(TrackPanelTest, ContextMenuOfEmptyTrackAndOfOtherModes) {
     const plat::Point far{-5000, -5000};
     auto items = MenuAt(far);

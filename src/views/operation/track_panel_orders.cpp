@@ -17,7 +17,12 @@ constexpr int kOffsetMinutes[11] = {20, 15, 12, 10, 8, 6, 5, 4, 3, 2, 1};
 
 }  // namespace
 
-void DisplayView::SearchPassengerRoutes() { SearchCurrentPassengerRoutes(manager_); }
+void DisplayView::OrderGiven() {
+    SearchCurrentPassengerRoutes(manager_);
+    // The search redraws only a started simulation that stands; the labels show the order at
+    // once before a start as well.
+    RequestRedrawAll();
+}
 
 void DisplayView::SetDepartureOffset(int minutes) {
     if (!IsTrainIndex(contextTrain_)) return;
@@ -29,7 +34,7 @@ void DisplayView::SetDepartureOffset(int minutes) {
         t.departureOrder = 2;
         t.departureOffset = 60 * minutes;
     }
-    SearchPassengerRoutes();
+    OrderGiven();
 }
 
 bool DisplayView::RunTrainCommand(unsigned id) {
@@ -48,7 +53,7 @@ bool DisplayView::RunTrainCommand(unsigned id) {
     for (int k = 0; k < kSuspendAtSlots; ++k)
         if (cmd == kSuspendAtCommandIds[k]) {
             ToggleSuspendAt(ti, g_suspendAtTargets[k]);
-            SearchPassengerRoutes();
+            OrderGiven();
             return true;
         }
     switch (cmd) {
@@ -63,7 +68,7 @@ bool DisplayView::RunTrainCommand(unsigned id) {
             return true;
         case ID_TRAIN_SUSPEND:
             ToggleSuspendAt(ti, 0);
-            SearchPassengerRoutes();
+            OrderGiven();
             return true;
         case ID_TRAIN_NOTICE:
             if (t.order == 3) {
@@ -75,18 +80,18 @@ bool DisplayView::RunTrainCommand(unsigned id) {
                 t.departureOrder = 0;
                 t.departureOffset = 0;
             }
-            SearchPassengerRoutes();
+            OrderGiven();
             return true;
         case ID_TRAIN_RESUME:
             t.order = 1;
             t.suspendTarget = 0;
             t.departureOffset = 0;
-            SearchPassengerRoutes();
+            OrderGiven();
             return true;
         case ID_TRAIN_DEPART_NOW:
             t.departureOrder = t.departureOrder == 1 ? 0 : 1;
             t.departureOffset = 0;
-            SearchPassengerRoutes();
+            OrderGiven();
             return true;
         case ID_TRAIN_FIX_CURRENT_DIAGRAM:
             if (controller_) controller_->FixCurrentDiagram(ti, owner_);

@@ -161,7 +161,8 @@ private:
     void AddLeverGroup(plat::Menu& menu, bool groupsBefore);
     void AddButtonGroup(plat::Menu& menu, bool groupsBefore, bool leverButton);
     void AddTrainGroup(plat::Menu& menu);
-    void SearchPassengerRoutes();
+    // After a train order: passengers plan again and every panel shows the order.
+    void OrderGiven();
 
     plat::Window* frame_;
     ViewManager* manager_;

@@ -398,6 +398,38 @@ TEST_F(TrackPanelTest, ATrainOrderShowsOnThePanelAtOnceBeforeAStart) {
     }
 }
 
+// The route of the edited dia and the edit colours of the labels come with the dia edit window's
+// link and go with it at once: before a start nothing else redraws the panel, which kept showing
+// the route of a dia no longer edited after Esc closed the window.
+TEST_F(TrackPanelTest, ThePanelShowsTheDiaEditWindowsRouteComeAndGoWithItsLink) {
+    int dia = 0;  // the dia of a train on the panel
+    for (int t = 1; IsTrainIndex(t) && !dia; ++t)
+        if (IsRailIndex(g_trains[t].headRail) && IsDiagramIndex(std::abs(g_trains[t].diagram)) &&
+            g_diagrams[std::abs(g_trains[t].diagram)].events)
+            dia = std::abs(g_trains[t].diagram);
+    ASSERT_NE(dia, 0);
+    ASSERT_EQ(g_simStarted, 0);
+    auto picture = [this] {
+        std::vector<plat::COLORREF> px;
+        for (int y = 0; y < 700; ++y)
+            for (int x = 0; x < 1000; ++x) px.push_back(view_->backBuffer().GetPixel(x, y));
+        return px;
+    };
+    view_->Redraw();
+    const auto plain = picture();
+    FakeDiaEdit edit;
+    edit.dia = dia;
+    view_->SetLinks(PtrIntPair(nullptr, 2), nullptr, 0, &edit, nullptr, nullptr);
+    EXPECT_EQ(view_->routeDiagram(), dia);
+    const auto edited = picture();
+    EXPECT_FALSE(edited == plain);
+    view_->Redraw();
+    EXPECT_TRUE(edited == picture());
+    view_->SetLinks(PtrIntPair(nullptr, 2), nullptr, 0, nullptr, nullptr, nullptr);
+    EXPECT_EQ(view_->routeDiagram(), 0);
+    EXPECT_TRUE(picture() == plain);
+}
+
 TEST_F(TrackPanelTest, ContextMenuOfEmptyTrackAndOfOtherModes) {
     const plat::Point far{-5000, -5000};
     auto items = MenuAt(far);

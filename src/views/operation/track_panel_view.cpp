@@ -45,12 +45,16 @@ void* DisplayView::Handle() const {
 
 void DisplayView::SetLinks(PtrIntPair owner, DiaEditControllerBase* controller, int number,
                            DiaEditWindowBase* diaEdit, BoardWindowBase* board, TrainInfoWindowBase* trainInfo) {
+    // The dia edit and board windows decide the route shown and the label colours: a panel shows
+    // them come and go at once, not at whatever redraws it next (nothing does before a start).
+    const bool shownChanges = diaEdit != diaEdit_ || board != board_;
     owner_ = owner;
     controller_ = controller;
     number_ = number;
     diaEdit_ = diaEdit;
     board_ = board;
     trainInfo_ = trainInfo;
+    if (shownChanges) Redraw();
 }
 
 void DisplayView::FreeLayoutCaches() {

@@ -142,6 +142,13 @@ protected:
         if (!shown) items.emplace_back(-100, "no menu");
         return items;
     }
+    // Every pixel of the back buffer (the fixture's 1000 x 700 panel).
+    std::vector<plat::COLORREF> Picture() const {
+        std::vector<plat::COLORREF> px;
+        for (int y = 0; y < 700; ++y)
+            for (int x = 0; x < 1000; ++x) px.push_back(view_->backBuffer().GetPixel(x, y));
+        return px;
+    }
     static bool Has(const std::vector<std::pair<int, std::string>>& items, int id) {
         for (const auto& i : items)
             if (i.first == id) return true;
@@ -377,24 +384,18 @@ TEST_F(TrackPanelTest, ATrainOrderShowsOnThePanelAtOnceBeforeAStart) {
     }
     ASSERT_NE(t, 0);
     ASSERT_EQ(g_simStarted, 0);
-    auto picture = [this] {
-        std::vector<plat::COLORREF> px;
-        for (int y = 0; y < 700; ++y)
-            for (int x = 0; x < 1000; ++x) px.push_back(view_->backBuffer().GetPixel(x, y));
-        return px;
-    };
     view_->Redraw();
     MenuAt(At(view_->layout().TrainLabelPoint(t)));
     ASSERT_EQ(view_->contextTrain(), t);
     // Each order changes the train's status mark: 発車, 早発, none, 延発, 発車.
     for (int command : {ID_TRAIN_DEPART_NOW, ID_TRAIN_DEPART_EARLY_FIRST + 8, ID_TRAIN_NOTICE,
                         ID_TRAIN_DEPART_LATE_FIRST + 6, ID_TRAIN_DEPART_NOW}) {
-        const auto before = picture();
+        const auto before = Picture();
         view_->OnCommand(static_cast<unsigned>(command), 0);
-        const auto shown = picture();
+        const auto shown = Picture();
         EXPECT_FALSE(shown == before) << command;
         view_->Redraw();
-        EXPECT_TRUE(shown == picture()) << command;
+        EXPECT_TRUE(shown == Picture()) << command;
     }
 }
 
@@ -409,25 +410,19 @@ TEST_F(TrackPanelTest, ThePanelShowsTheDiaEditWindowsRouteComeAndGoWithItsLink) 
             dia = std::abs(g_trains[t].diagram);
     ASSERT_NE(dia, 0);
     ASSERT_EQ(g_simStarted, 0);
-    auto picture = [this] {
-        std::vector<plat::COLORREF> px;
-        for (int y = 0; y < 700; ++y)
-            for (int x = 0; x < 1000; ++x) px.push_back(view_->backBuffer().GetPixel(x, y));
-        return px;
-    };
     view_->Redraw();
-    const auto plain = picture();
+    const auto plain = Picture();
     FakeDiaEdit edit;
     edit.dia = dia;
     view_->SetLinks(PtrIntPair(nullptr, 2), nullptr, 0, &edit, nullptr, nullptr);
     EXPECT_EQ(view_->routeDiagram(), dia);
-    const auto edited = picture();
+    const auto edited = Picture();
     EXPECT_FALSE(edited == plain);
     view_->Redraw();
-    EXPECT_TRUE(edited == picture());
+    EXPECT_TRUE(edited == Picture());
     view_->SetLinks(PtrIntPair(nullptr, 2), nullptr, 0, nullptr, nullptr, nullptr);
     EXPECT_EQ(view_->routeDiagram(), 0);
-    EXPECT_TRUE(picture() == plain);
+    EXPECT_TRUE(Picture() == plain);
 }
 
 TEST_F(TrackPanelTest, ContextMenuOfEmptyTrackAndOfOtherModes) {
@@ -478,6 +473,27 @@ TEST_F(TrackPanelTest, RebuildKeepsARouteWithATrainInsideAndNormalRouteKeepsOthe
     EXPECT_EQ(g_rails[stale].routeSetLever, 0);
     EXPECT_EQ(g_rails[inside].direction == g_routeLevers[l].direction ? l : g_rails[inside].routeSetLever,
               g_rails[inside].routeSetLever);
+    ReleaseRoute(l);
+}
+
+// 定位設定 of a lever shows at once: a lever under return-to-normal control is drawn in the
+// colour of its normal route as soon as its set route becomes the normal one.
+TEST_F(TrackPanelTest, ALeversNormalRouteShowsInItsColourAtOnce) {
+    g_mapSetting.UseInterlocking = 1;
+    int l = 0, lr = 0, br = 0;
+    ASSERT_TRUE(FindLever(&l, &lr, &br));
+    ASSERT_EQ(RequestRoute(lr, br, nullptr, 0, 1), 1);
+    g_routeLevers[l].controlMode = 1;
+    g_routeLevers[l].targetButton = 0;  // the normal route is another one
+    view_->Redraw();
+    const auto before = Picture();
+    auto items = MenuAt(At(view_->layout().LeverMark(l)), ID_LEVER_SET_NORMAL);
+    EXPECT_TRUE(Has(items, ID_LEVER_SET_NORMAL));
+    EXPECT_EQ(g_routeLevers[l].targetButton, g_routeLevers[l].setButton);
+    const auto shown = Picture();
+    EXPECT_FALSE(shown == before);
+    view_->Redraw();
+    EXPECT_TRUE(shown == Picture());
     ReleaseRoute(l);
 }
 

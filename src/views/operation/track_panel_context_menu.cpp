@@ -398,8 +398,8 @@ void DisplayView::RunLeverCommand(unsigned id) {
             l.stationStop = !l.stationStop;
             break;
         case ID_LEVER_SET_NORMAL:
-            NormalRouteOfLever(contextLeverRail_);
-            return;
+            NormalRouteOfLever(contextLeverRail_);  // the lever's colour shows its normal route
+            break;
         case ID_LEVER_SHOW:
             l.shown = !l.shown;
             MarkDataModified(1);

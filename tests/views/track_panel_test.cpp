@@ -1025,6 +1025,26 @@ TEST_F(TrackPanelTest, APendingLabelPlacementOfAPointNoLongerInTheMapIsDropped) 
     EXPECT_EQ(g_points[p].labelY, keep.labelY);
 }
 
+// A placement chosen in the data before is not carried into data opened meanwhile, where the
+// next click would move the label of whatever point has that number there.
+TEST_F(TrackPanelTest, ALoadDropsAPendingLabelPlacement) {
+    g_mapSetting.UseInterlocking = 0;
+    view_->Refresh();
+    plat::Point c{};
+    const int p = PointAtItsBox(&c);
+    ASSERT_NE(p, 0);
+    MenuAt(c, ID_POINT_PLACE_LABEL);
+    ASSERT_EQ(view_->placingPointLabel(), p);
+    view_->Refresh();  // as after a load
+    EXPECT_EQ(view_->placingPointLabel(), 0);
+    const Point keep = g_points[p];
+    g_dataModified = 0;
+    view_->OnLButtonDown(0, {-3000, -3000});
+    EXPECT_EQ(g_points[p].labelX, keep.labelX);
+    EXPECT_EQ(g_points[p].labelY, keep.labelY);
+    EXPECT_EQ(g_dataModified, 0);
+}
+
 TEST_F(TrackPanelTest, F2PutsTheWholePanelOnTheClipboard) {
     view_->SetScale(4096, 4096);
     view_->OnKeyDown(plat::VK_F1 + 1, 1, 0);

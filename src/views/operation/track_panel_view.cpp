@@ -64,8 +64,10 @@ void DisplayView::FreeLayoutCaches() {
 void DisplayView::Refresh() {
     PanelLayoutChanged();  // new data, or rows edited elsewhere
     // A lever chosen in the data before names a rail of that data: the next button clicked in
-    // the new data would set a route from whatever lever stands on that rail there.
+    // the new data would set a route from whatever lever stands on that rail there. A pending
+    // label placement likewise names a point of that data.
     selectedLever_ = 0;
+    placingPointLabel_ = 0;
     layout_.BuildPointBoxes();
     layout_.ApplyScrolls();
     UpdateCaption();

@@ -536,6 +536,55 @@ TEST_F(TrackPanelTest, TheSetUpItemsOfPointsLeversAndButtonsMarkTheDataModified)
     EXPECT_EQ(g_dataModified, 1) << "ボタン表示";
 }
 
+// The control modes of points and levers and a lever's 停車後進路設定 are saved with the map:
+// changed before a start they mark the data modified, so that a quit asks to save them; changed
+// during a run they are the run's own state.
+TEST_F(TrackPanelTest, ControlModesChangedBeforeAStartMarkTheDataModified) {
+    g_mapSetting.UseInterlocking = 0;
+    view_->Refresh();
+    plat::Point c{};
+    const int p = PointAtItsBox(&c);
+    ASSERT_NE(p, 0);
+    int l = 0, lr = 0, br = 0;
+    ASSERT_TRUE(FindLever(&l, &lr, &br));
+    const std::function<void()> pointClick = [&] { view_->OnLButtonDown(plat::MK_CONTROL, c); };
+    const std::function<void()> pointMenu = [&] { MenuAt(c, ID_POINT_MODE_NOTICE); };
+    const std::function<void()> leverClick = [&] {
+        view_->OnLButtonDown(plat::MK_CONTROL, At(view_->layout().LeverMark(l)));
+    };
+    const std::function<void()> leverMenu = [&] { MenuAt(At(view_->layout().LeverMark(l)), ID_LEVER_MODE_RESTORE); };
+    const std::function<void()> afterStop = [&] {
+        MenuAt(At(view_->layout().LeverMark(l)), ID_LEVER_ROUTE_AFTER_STOP);
+    };
+    struct Case {
+        const char* what;
+        int interlocking;
+        const std::function<void()>* act;
+        std::function<int()> value;
+    } cases[] = {
+        {"point Ctrl+click", 0, &pointClick, [&] { return g_points[p].controlMode; }},
+        {"point 通知制御", 0, &pointMenu, [&] { return g_points[p].controlMode; }},
+        {"lever Ctrl+click", 1, &leverClick, [&] { return g_routeLevers[l].controlMode; }},
+        {"lever 復位制御", 1, &leverMenu, [&] { return g_routeLevers[l].controlMode; }},
+        {"停車後進路設定", 1, &afterStop, [&] { return g_routeLevers[l].stationStop; }},
+    };
+    for (const Case& k : cases) {
+        for (const int started : {0, 1}) {
+            g_points[p].controlMode = g_points[p].savedMode = 0;
+            g_routeLevers[l].controlMode = 0;
+            g_mapSetting.UseInterlocking = k.interlocking;
+            view_->Refresh();
+            g_simStarted = started;
+            g_dataModified = 0;
+            const int before = k.value();
+            (*k.act)();
+            EXPECT_NE(k.value(), before) << k.what;
+            EXPECT_EQ(g_dataModified, started ? 0 : 1) << k.what << (started ? " during a run" : "");
+            g_simStarted = 0;
+        }
+    }
+}
+
 TEST_F(TrackPanelTest, DoubleClickOnAStoppedTrainUsesItsDiaWithoutTheSign) {
     int t = 0;
     for (int i = 1; IsTrainIndex(i) && !t; ++i)

@@ -267,6 +267,7 @@ void DisplayView::RunPointCommand(unsigned id) {
     for (int m = 0; m < 6; ++m)
         if (cmd == kPointModeCommandIds[m]) {
             p.controlMode = p.savedMode = m;
+            MarkDataModified(0);  // before a start the mode is saved with the map
             RequestRedrawAll();
             return;
         }
@@ -393,9 +394,11 @@ void DisplayView::RunLeverCommand(unsigned id) {
         case ID_LEVER_MODE_RESTORE:
         case ID_LEVER_MODE_REQUEST:
             l.controlMode = cmd - ID_LEVER_MODE_MANUAL;
+            MarkDataModified(0);  // before a start the mode is saved with the map
             return;
         case ID_LEVER_ROUTE_AFTER_STOP:
             l.stationStop = !l.stationStop;
+            MarkDataModified(0);
             break;
         case ID_LEVER_SET_NORMAL:
             NormalRouteOfLever(contextLeverRail_);  // the lever's colour shows its normal route

@@ -150,6 +150,7 @@ void DisplayView::OnLButtonDown(unsigned flags, plat::Point p) {
                     }
                 } else {
                     lever.controlMode = (lever.controlMode >= 0 && lever.controlMode < 2) ? lever.controlMode + 1 : 0;
+                    MarkDataModified(0);  // before a start the mode is saved with the map
                     Post(kLeverModeTexts[lever.controlMode]);
                 }
                 RequestRedrawAll();
@@ -160,6 +161,7 @@ void DisplayView::OnLButtonDown(unsigned flags, plat::Point p) {
             if (Ctrl(flags)) {
                 point.controlMode = (point.controlMode >= 0 && point.controlMode < 5) ? point.controlMode + 1 : 0;
                 point.savedMode = point.controlMode;
+                MarkDataModified(0);  // before a start the mode is saved with the map
                 Post(kPointModeTexts[point.controlMode]);
             } else {
                 OperatePoint(pt, 1, 0, 0);

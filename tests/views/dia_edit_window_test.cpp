@@ -549,6 +549,42 @@ TEST_F(DiaEditWindowTest, ADiaThatFollowsAPatternShowsItsShortViewAndItsButtons)
     g_dPatternCount = p - 1;
 }
 
+TEST_F(DiaEditWindowTest, ALongRailNameOfThePatternViewStopsAtTheTimeColumn) {
+    int middle = 0;
+    const int d = ThroughDia(&middle);
+    ASSERT_NE(d, 0);
+    const int p = g_dPatternCount + 1;
+    g_dPatterns[p] = DPattern{};
+    g_dPatterns[p].templateDiagram = d;
+    g_dPatternCount = p;
+    g_diagrams[d].appliedPattern = p;
+    EnsureDEventHeader(&g_diagrams[d]);
+    const int rail = g_diagrams[d].events[0].rail;
+    ASSERT_TRUE(IsRailIndex(rail));
+    plat::CopyText(g_rails[rail].name, sizeof g_rails[rail].name, "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM");
+    window_->OpenDia(d);
+    window_->Redraw();
+    const views::DiaEditHitAreas& a = window_->areas();
+    int top = -1, bottom = -1;
+    for (int y = 0; y < views::DiaEditHitAreas::kMappedLines; ++y)
+        if (a.rowMap[y] == 0) {
+            if (top < 0) top = y;
+            bottom = y + 1;
+        }
+    ASSERT_GE(top, 0);
+    // Nothing but the name, the time and 入力 is on the first row: right of 入力 it is blank, as
+    // between the time and 入力.
+    const plat::Bitmap& b = window_->BackBuffer();
+    auto inked = [&](int left, int right) {
+        const plat::Rect r{left, top, right, bottom};
+        return (right - left) * (bottom - top) - CountColour(b, views::kDeWhite, r) - CountColour(b, views::kDeLightGrey, r);
+    };
+    EXPECT_EQ(inked(a.columns[views::kColInput].right + 1, 600), 0);
+    EXPECT_EQ(inked(a.columns[views::kColTime].right + 1, a.columns[views::kColInput].left), 0);
+    EXPECT_GT(inked(0, a.columns[views::kColName].right), 20);
+    g_dPatternCount = p - 1;
+}
+
 TEST_F(DiaEditWindowTest, RowsBehindTheTrainAreFixedAndTheirPointsCannotBeSwitched) {
     int train = 0, branch = -1;
     for (int t = 1; t <= g_trainCount && !train; ++t) {

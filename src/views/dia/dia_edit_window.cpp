@@ -1173,7 +1173,10 @@ void DiaEditWindow::DrawPatternRows(plat::DC& dc, int dia) {
         dc.SetBkColor(back);
         dc.TextOut(areas_.columns[column].left, y_, text);
     };
+    // A long name stops at the time column, as on the stop rows.
+    dc.SetClipRect(plat::Rect{0, y_, areas_.columns[kColTime].left, y_ + lineHeight_ + 1});
     cell(kColName, IsRailIndex(h.rail) ? g_rails[h.rail].name : "", kDeWhite);
+    dc.ResetClip();
     if (h.kind == DEV_DEPARTURE || h.kind == DEV_ARRIVAL || h.kind == DEV_HEADER) {
         cell(kColTime, clock(h.time), kDeLightGrey);
         cell(kColInput, "入力", kDeLightGrey);

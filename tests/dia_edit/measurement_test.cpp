@@ -5,6 +5,7 @@
 #include "model/event_routing.h"
 #include "platform/sys/message_box.h"
 #include "services/busy_lock.h"
+#include "services/view_manager.h"
 #include "services/window_ops.h"
 #include "sim/sim_line_fixture.h"
 
@@ -111,6 +112,48 @@ TEST_F(Measurement, AnAllTimedDiaIsNotMeasured) {
     controller_.AutoMeasureAndSet(d, Owner());
     EXPECT_EQ(g_diagrams[d].events[1].time, t0_ + 300);
     EXPECT_EQ(LookupRequireTime(PlatformRail(1), PlatformRail(2), DEV_ARRIVAL, 1), 0);
+}
+
+// A dia edit window that notes what the tables held when it was last drawn.
+class DrawnTables : public DiaEditWindowBase {
+public:
+    void* WindowHandle() override { return this; }
+    void Redraw() override {
+        ++redraws;
+        trains = g_trainCount;
+        measuring = g_autoMeasuring;
+    }
+    int GetDia() override { return 0; }
+    void AutoMeasureAndSet() override {}
+    void SwitchPoint(int) override {}
+    void ShowDia(int) override {}
+    int BeginEdit(int) override { return 0; }
+    int BeginReplace(Diagram*, int, int, int) override { return 0; }
+    int redraws = 0, trains = -1, measuring = -1;
+};
+
+TEST_F(Measurement, TheWindowsAreDrawnAgainFromTheRestoredTables) {
+    // The running-time dialog measures and reopens at once: what the windows show meanwhile is
+    // the line as it is, not the measuring train alone.
+    const int d = AddUntimedDia();
+    const int other = AddDiagram("201", {DEvent{PlatformRail(1), t0_ + 3000, DEV_DEPARTURE}, DEvent{PlatformRail(3), t0_ + 3300, DEV_ARRIVAL}});
+    AddTrain(other, PlatformRail(1));
+    AddTrain(other, PlatformRail(3));
+    Settle();
+    ASSERT_EQ(g_trainCount, 2);
+    ViewManager vm(nullptr, nullptr, nullptr);
+    DrawnTables window;
+    vm.SetDiaEditWindow(&window);
+    DiaEditController controller(nullptr, &vm);
+    controller.SetWindows(nullptr, &window, nullptr);
+    // Drawn in the middle of the run: the measuring train alone.
+    controller.measurementYield = [&] { vm.RedrawAllViews(); };
+    ASSERT_EQ(controller.AutoMeasure(d, nullptr, nullptr, Owner()), 1);
+    EXPECT_TRUE(boxes_.shown().empty()) << boxes_.shown()[0].text;
+    ASSERT_GT(window.redraws, 0);
+    EXPECT_EQ(window.trains, 2);
+    EXPECT_EQ(window.measuring, 0);
+    vm.SetDiaEditWindow(nullptr);
 }
 
 TEST_F(Measurement, RefusalsChangeNothing) {

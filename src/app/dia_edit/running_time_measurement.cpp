@@ -237,6 +237,7 @@ int DiaEditController::MeasureRun(int d, DEvent* from, DEvent* to, PtrIntPair ow
                          IsSeriesIndexOk(series) ? g_series[series].name : "", IsSeriesIndexOk(series) ? g_series[series].cars : 0);
         MessageBoxUnderBusyLock(text.c_str(), "編成長エラー", plat::MB_OK | plat::MB_ICONEXCLAMATION, owner);
         finish(false);
+        RedrawAllViews();
         return 0;
     }
     if (g_unitCapacity < g_unitCount + 2) GrowUnitTable(g_unitCount + 2);
@@ -306,6 +307,9 @@ int DiaEditController::MeasureRun(int d, DEvent* from, DEvent* to, PtrIntPair ow
     CountSeriesUse();
     AccidentTick(nullptr);
     SetWindowCaption(MainHandle(), plat::Format("自動計測終了　%s", name.c_str()).c_str());
+    // The windows were drawn with the measuring train alone meanwhile; a dialog that opens next
+    // (the running time's, again) shows them over the line as it is.
+    RedrawAllViews();
     return 1;
 }
 

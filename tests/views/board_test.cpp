@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_fakes.h"
 #include "model/operation.h"
 #include "model/target.h"
 #include "platform/text/cp932.h"
@@ -94,6 +95,31 @@ TEST_F(Board, OrdersOfAStaleTrainIndexTouchNoRecord) {
     EXPECT_FALSE(views::ApplyTrainOrder(4, ID_TRAIN_NOTICE));
     EXPECT_FALSE(views::ManualStop(4));
     EXPECT_FALSE(views::ManualRun(4, 1));
+}
+
+// An order from the board shows on the track panels at once: before a start nothing else
+// redraws them.
+TEST_F(Board, AnOrderRedrawsTheTrackPanels) {
+    apptest::CallLog calls;
+    ViewManager vm(nullptr, nullptr, nullptr);
+    ViewManager::Factories f;
+    f.displayWindow = [&](void*, ViewManager*, int n, LineStyle*) -> DisplayWindowBase* {
+        return new apptest::FakeDisplay(&calls, n);
+    };
+    vm.SetFactories(f);
+    vm.OpenDisplayWindow(0);
+    views::BoardWindow w(nullptr, &vm);
+    w.SetTrain(2);
+    ASSERT_EQ(g_simStarted, 0);
+    for (int id : {ID_TRAIN_DEPART_NOW, ID_TRAIN_NOTICE, ID_TRAIN_DEPART_LATE_FIRST + 6}) {
+        calls.Clear();
+        w.OnCommand(static_cast<unsigned>(id), 0);
+        EXPECT_EQ(1, calls.Count("panel0.Redraw")) << id;
+    }
+    calls.Clear();
+    w.OnCommand(ID_BOARD_METER, 0);  // not an order: the panels stay as they are
+    EXPECT_EQ(0, calls.Count("panel0.Redraw"));
+    vm.CloseDisplayWindow(0);
 }
 
 // ダイヤ修正 and 運用変更 are the dia-edit controller's, asked with the board as owner.

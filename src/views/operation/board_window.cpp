@@ -352,6 +352,9 @@ bool BoardWindow::OnCommand(unsigned id, int) {
         }
     if (ApplyTrainOrder(train, command)) {
         SearchCurrentPassengerRoutes(vm_);
+        // The panels show the order's mark by the train at once, also while nothing else
+        // redraws them (before a start, or with the clock stopped).
+        if (vm_) vm_->RedrawDisplayWindows();
         Redraw();
         return true;
     }

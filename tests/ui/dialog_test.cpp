@@ -507,3 +507,48 @@ TEST_F(DialogTest, ACommonDialogGoesWithItsOwnerClosedWhileItIsUp) {
         EXPECT_TRUE(top.isNull());
     }
 }
+
+namespace {
+
+// A dialog whose handler closes the dialog's owner (a child window the main window closes on the
+// handler's message): the dialog goes with its owner, the handler's further calls on it are
+// harmless, and the modal loop ends.
+class ClosingOwnerDialog : public TestDialog {
+public:
+    using TestDialog::TestDialog;
+    std::function<void()> onButton;
+    bool OnCommand(unsigned id, int code) override {
+        if (id == 1267 && onButton) {
+            onButton();
+            SetDlgItemText(1091, "after");
+            return true;
+        }
+        return TestDialog::OnCommand(id, code);
+    }
+};
+
+TEST_F(DialogTest, ADialogGoesWithItsOwnerClosedFromTheDialogsOwnHandler) {
+    auto* owner = new FrameWindow;
+    ASSERT_TRUE(owner->Create("owner", WS_OVERLAPPEDWINDOW, Rect{0, 0, 200, 200}));
+    owner->ShowWindow(SW_SHOW);
+    Application::ProcessEvents();
+    ClosingOwnerDialog d(owner);
+    d.onButton = [&] {
+        delete owner;
+        owner = nullptr;
+    };
+    bool visible = true;
+    Dialog::SetModalHook([&](Dialog& up) {
+        Ctl<QAbstractButton>(up, 1267)->click();
+        Application::ProcessEvents();
+        visible = up.IsWindowVisible();
+        EXPECT_EQ("", up.GetDlgItemText(1091));
+        up.EndDialog(IDOK);
+    });
+    d.DoModal();
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_FALSE(visible);
+    EXPECT_FALSE(d.IsWindow());
+}
+
+}  // namespace

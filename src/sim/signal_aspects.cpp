@@ -1300,10 +1300,11 @@ bool StandingTrainLeavesSoon(const Train& t) {
             break;
         }
     if (!dep) return true;
-    int margin = 20;
+    // 64 bits: the station's times are any int a file or the station dialog gave.
+    std::int64_t margin = 20;
     const int st = IsRailIndex(t.headRail) ? g_rails[t.headRail].station : 0;
     if (st != 0 && IsRailIndex(t.event->rail) && g_rails[t.event->rail].station == st && IsStationIndex(st))
-        margin += g_stations[st].melodyTime + g_stations[st].doorCloseMid;
+        margin += std::int64_t{g_stations[st].melodyTime} + g_stations[st].doorCloseMid;
     return dep->time <= g_simTime + margin;
 }
 

@@ -227,27 +227,28 @@ void Depart(int i, DEvent* e) {
 void DepartureRule(int i, DEvent* e) {
     Train& t = g_trains[i];
     HandleStopTarget(i);
-    const int now = g_simTime;
-    int soonMargin = 20, bellMargin = 0;
+    // 64 bits: a station's melody and door times are any int a file or the station dialog gave.
+    const i64 now = g_simTime;
+    i64 soonMargin = 20, bellMargin = 0;
     const int station = sim::RailStation(t.headRail);
     if (station != 0 && station == sim::RailStation(e->rail) && IsStationIndex(station)) {
-        const int x = g_stations[station].melodyTime + g_stations[station].doorCloseMid;
+        const i64 x = i64{g_stations[station].melodyTime} + g_stations[station].doorCloseMid;
         soonMargin = x + 20;
         bellMargin = x + 3;
     }
 
     bool soon, bell, due;
-    const int T = e->time;
-    const int o = t.departureOffset;
+    const i64 T = e->time;
+    const i64 o = t.departureOffset;
     if (t.departureOrder == kDepartNow) {
         soon = bell = due = true;
     } else if (t.departureOrder == kDepartWithOffset && o >= 1) {
-        const int late = T + o, held = t.stopTime + o;
+        const i64 late = T + o, held = t.stopTime + o;
         soon = late <= now + soonMargin && held <= now + soonMargin;
         bell = late <= now + bellMargin && held <= now + bellMargin;
         due = late <= now && held <= now;
     } else {
-        const int at = t.departureOrder == kDepartWithOffset ? T + o : T;
+        const i64 at = t.departureOrder == kDepartWithOffset ? T + o : T;
         soon = at <= now + soonMargin;
         bell = at <= now + bellMargin;
         due = at <= now;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <initializer_list>
 #include <vector>
 
@@ -273,6 +274,40 @@ TEST_F(Pass, MovingTrainClaimsItsBrakingDistanceAndTheOppositeTrack) {
     EXPECT_EQ(g_rails[14].claim, -1);
     EXPECT_EQ(g_rails[13].claim, -1) << "the plain track beyond the braking distance";
     EXPECT_EQ(g_rails[12].claim, 0);
+}
+
+// From SignalVersion 1126 a standing train claims the opposite track beyond its braking distance
+// only within 20 s of its departure, plus the station's melody and middle door time; those times
+// are any int the station dialog or a file gave.
+TEST_F(Pass, AStandingTrainClaimsTheOppositeTrackAheadWithinItsStationsMarginOfTheDeparture) {
+    const struct {
+        int melody, doorMid, departsIn;
+        bool claimed;
+    } cases[] = {{5, 8, 34, false}, {5, 8, 33, true}, {INT_MAX - 100, 8, 600, true}, {2000000000, 1000000000, 600, true}};
+    g_mapSetting.SignalVersion = 1126;
+    AllocStationTable(1);
+    g_stationCount = 1;
+    g_rails[6].station = 1;
+    AllocDiagramTable(1);
+    g_diagramCount = 1;
+    EnsureDEventList(&g_diagrams[1], 4);
+    g_simTime = 6 * 3600;
+    g_trainCount = 1;
+    for (const auto& c : cases) {
+        g_stations[1].melodyTime = c.melody;
+        g_stations[1].doorCloseMid = c.doorMid;
+        DEvent* e = g_diagrams[1].events;
+        e[0] = DEvent{6, g_simTime + c.departsIn, DEV_DEPARTURE};
+        e[1] = DEvent{8, g_simTime + c.departsIn + 120, DEV_ARRIVAL};
+        e[2] = DEvent{0, 0, DEV_END};
+        Train& t = Place(1, 6, 200);
+        t.diagram = 1;
+        t.event = e;
+        t.state = 5;
+        UpdateSignals();
+        EXPECT_EQ(g_rails[Twin(6)].claim, -1) << c.melody;
+        EXPECT_EQ(g_rails[Twin(7)].claim, c.claimed ? -1 : 0) << c.melody << " " << c.doorMid << " " << c.departsIn;
+    }
 }
 
 TEST_F(Pass, SingleTrackSectionIsClaimedAsAWhole) {

@@ -2,6 +2,8 @@
 // stops at every station stop, departures by the departure rule, the bell and door margins.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "sim/running_helpers.h"
 #include "sim/sim_line_fixture.h"
 #include "sim/train_state.h"
@@ -83,6 +85,35 @@ TEST_F(TrainRun, TheBellAndTheDoorsRunOnTheirMarginsBeforeTheDeparture) {
     ASSERT_EQ(1u, r.size());
     EXPECT_EQ(T0, r[0].actual);
     EXPECT_GT(T().headPositionFine, 180 * 1024);  // it moved in the second it left
+}
+
+// A station's melody and door times are any int the station dialog or a file gave: the margins
+// before the departure and the ends of the bell and of the door closing add up beyond the int
+// range. The train rings and closes its doors for as long as the times say, instead of never
+// ringing or ending the bell at once.
+TEST_F(TrainRun, MelodyAndDoorTimesBeyondTheIntRangeHoldTheTrainInItsBellOrDoors) {
+    const struct {
+        int melody, doorMid, doorMax;
+        int state;  // at a minute after the departure time
+    } cases[] = {{INT_MAX - 100, 8, 12, kStateBell},
+                 {2000000000, 1000000000, 1000000001, kStateBell},
+                 {5, INT_MAX - 10, INT_MAX, kStateDoorsClosing}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.melody);
+        const int st = g_rails[PlatformRail(1)].station;
+        g_stations[st].melodyTime = c.melody;
+        g_stations[st].doorCloseMid = c.doorMid;
+        g_stations[st].doorCloseMax = c.doorMax;
+        Train& t = T();
+        PlaceTrainOnRail(&t, PlatformRail(1));
+        t.event = FirstDEvent(g_diagrams[dia_].events);
+        t.speedFine = t.prevSpeedFine = 0;
+        t.state = kStateReady;
+        g_simTime = T0 - 60;
+        UpdateTrainPath(train_);
+        ASSERT_TRUE(RunUntil([&] { return g_simTime == T0 + 60; }, 600));
+        EXPECT_EQ(c.state, T().state);
+    }
 }
 
 TEST_F(TrainRun, AStopWithoutPassengerWorkLeavesAtItsTimeWithoutTheBell) {

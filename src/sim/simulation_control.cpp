@@ -394,8 +394,10 @@ void ViewManager::StartFastSimulation(void* owner) {
         StartSimulation(owner);
     }
     // The target is armed only for a clock that runs: a start the user cancelled leaves no fast
-    // simulation behind that would swallow the messages until a key ends it.
-    if (!g_simRunning) return;
+    // simulation behind that would swallow the messages until a key ends it. Nor is a target the
+    // clock has reached: there is nothing to run to, and armed it would wait for the clock to be
+    // set back (an undo of the dia editing) to run a fast simulation nobody asked for then.
+    if (!g_simRunning || target <= g_simTime) return;
     if (g_messageList) g_messageList->Clear();
     AddMessage("高速シミュレートを開始しました。何かキー入力すると停止します。");
     RedrawAllViews();

@@ -266,6 +266,25 @@ TEST_F(SimulationControl, AFastSimulationWhoseStartWasCancelledArmsNoTarget) {
     EXPECT_EQ(0, g_fastSimTarget);
 }
 
+// A target at or before the clock (the dialog takes any time of the day) has nothing to run to:
+// the command starts the clock as Start does and arms nothing, so a clock set back later (an undo
+// of the dia editing restores its time) runs normally, one second a firing.
+TEST_F(SimulationControl, ATargetTheClockHasReachedStartsNoFastSimulation) {
+    for (const int before : {600, 0}) {
+        SCOPED_TRACE(before);
+        targetTime_ = g_simTime - before;
+        vm_.StartFastSimulation(&owner_);
+        EXPECT_EQ(1, g_simRunning);
+        EXPECT_EQ(0, g_fastSimTarget);
+        EXPECT_FALSE(IsFastSimulating());
+        for (const std::string& m : Messages()) EXPECT_EQ(std::string::npos, m.find("高速シミュレート")) << m;
+        g_simTime = targetTime_ - 300;
+        Fire(1);
+        EXPECT_EQ(targetTime_ - 299, g_simTime);
+        vm_.StopSimulation(&owner_);
+    }
+}
+
 TEST_F(SimulationControl, WithDebugDijkstraTheEndOfAFastSimulationReportsItsTimeAndStops) {
     unsigned clock = 1000;
     g_simControlHooks.clockMs = [&] { return clock; };

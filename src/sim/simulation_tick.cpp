@@ -123,7 +123,8 @@ int SimulationTimerTick(ViewManager& vm, const SimTimerSettings& settings) {
             return 0;
         }
     }
-    g_redrawElapsed += g_timerInterval;
+    // A clock stopped for weeks adds up more than an int holds; past the threshold the sum says no more.
+    if (g_redrawElapsed <= g_redrawThreshold) g_redrawElapsed += g_timerInterval;
     // An error raised outside the tick (the occupancy pass after a load, a reset or a point
     // throw) is reported as soon as the clock would run, instead of holding it without a word.
     if (g_simError && g_simActive == 1 && g_simRunning) {

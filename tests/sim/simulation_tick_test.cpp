@@ -2,6 +2,8 @@
 // the automatic log and the stop on a simulation error.
 #include <gmock/gmock.h>
 
+#include <climits>
+
 #include "sim/sim_control_fixture.h"
 #include "sim/train_state.h"
 
@@ -99,6 +101,18 @@ TEST_F(Tick, TheWindowsAreRedrawnAtTheDrawingFrequency) {
     g_diagramDirty = 1;
     Fire(2);
     EXPECT_EQ(1, log_.Count("diagram.FollowCurrentTime(0)"));
+}
+
+// The elapsed time keeps adding up while the clock stands (the program may stay open with it
+// stopped for weeks): it must not wrap round into a wait of as long again before the next redraw.
+TEST_F(Tick, AClockStoppedForWeeksStillRedrawsAtItsFirstRunningFiring) {
+    g_redrawElapsed = INT_MAX - 600;
+    Fire(4);  // stopped
+    EXPECT_GT(g_redrawElapsed, g_redrawThreshold);
+    vm_.StartSimulation(&owner_);
+    log_.Clear();
+    Fire(1);
+    EXPECT_EQ(1, log_.Count("log.Redraw"));
 }
 
 TEST_F(Tick, TheAutomaticLogIsRewrittenEveryMinuteAlsoInAFastSimulation) {

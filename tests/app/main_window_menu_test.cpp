@@ -545,3 +545,41 @@ TEST_F(MainWindowMenuTest, ResetAndRollbackAreRefusedWhileAnotherWindowsDialogIs
 }
 
 }  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+// A track panel brought forward while the main window's dialog is up is put out of the way until
+// the dialog is over. It is hidden rather than iconified: a window manager that iconifies an owned
+// window together with its owner would take the main window and the dialog away with it, and the
+// program would vanish from the screen with its dialog still waiting.
+TEST_F(MainWindowMenuTest, APanelActivatedUnderTheMainWindowsDialogIsHiddenUntilTheDialogEnds) {
+    ASSERT_NE(nullptr, g_viewManager->displayWindow(0));
+    auto* panel = static_cast<plat::Window*>(g_viewManager->displayWindow(0)->WindowHandle());
+    plat::Window* main = window_.get();
+    main->ShowWindow(plat::SW_SHOWNORMAL);  // as the program shows it
+    ASSERT_TRUE(panel->IsWindowVisible());
+    int dialogs = 0;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        ++dialogs;
+        panel->OnActivate(plat::WA_ACTIVE, nullptr, false);
+        plat::Application::ProcessEvents();
+        EXPECT_TRUE(g_busyLock->IsHiddenWindow(panel));
+        EXPECT_FALSE(panel->IsWindowVisible());
+        EXPECT_FALSE(panel->IsIconic());
+        EXPECT_TRUE(main->IsWindowVisible());
+        EXPECT_FALSE(main->IsIconic());
+        d.EndDialog(plat::IDCANCEL);
+    });
+    window_->OnCommand(ID_DIA_DIA_TIME_UNIT, 0);
+    plat::Dialog::SetModalHook(nullptr);
+    plat::Application::ProcessEvents();
+    EXPECT_EQ(1, dialogs);
+    EXPECT_FALSE(g_busyLock->IsBusy());
+    EXPECT_FALSE(g_busyLock->IsHiddenWindow(panel));
+    EXPECT_TRUE(panel->IsWindowVisible());
+    EXPECT_FALSE(panel->IsIconic());
+}
+
+}  // namespace

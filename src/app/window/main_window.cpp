@@ -118,7 +118,13 @@ void ReleasePictures() {
 void InstallLayerWindowOps() {
     WindowOps ops;
     ops.showNormal = [](void* w) { AsWindow(w)->ShowWindow(plat::SW_SHOWNORMAL); };
-    ops.minimize = [](void* w) { AsWindow(w)->ShowWindow(plat::SW_MINIMIZE); };
+    ops.minimize = [](void* w) {
+        // An owned window is taken off the screen instead of iconified: window managers that
+        // iconify a transient window together with its owner would take the main window, and
+        // the dialog it is busy with, away with it. Showing it normally brings it back.
+        plat::Window* window = AsWindow(w);
+        window->ShowWindow(window->GetParent() ? plat::SW_HIDE : plat::SW_MINIMIZE);
+    };
     ops.setTopMost = [](void* w, bool on) {
         // The popup warning is a modeless dialog, not a frame.
         if (plat::FrameWindow* f = AsFrame(w)) f->SetTopMost(on);

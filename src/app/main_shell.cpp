@@ -695,6 +695,9 @@ bool MainShell::OnDialogCommand(int command) {
         if (command == o.command) {
             GiveGroupOrder(o.direction, o.order);
             SearchCurrentPassengerRoutes(viewManager_.get());
+            // The windows show the orders at once, also while nothing else redraws them (before
+            // a start, or with the clock stopped).
+            viewManager_->RedrawAllViews();
             return true;
         }
     void* handle = FrameHandle();

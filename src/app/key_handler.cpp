@@ -96,6 +96,7 @@ void TypedPointKey(ViewManager& vm, HeldKeys held) {
             if (g_mapSetting.UseInterlocking) continue;
             point.controlMode = point.controlMode >= 0 && point.controlMode < 5 ? point.controlMode + 1 : 0;
             point.savedMode = point.controlMode;
+            MarkDataModified(0);  // before a start the mode is saved with the map
             AddMessage(kModeMessages[point.controlMode]);
         } else if (DiaEditWindowBase* edit = vm.diaEditWindow()) {
             edit->SwitchPoint(p);

@@ -167,6 +167,20 @@ TEST_F(KeyHandlerTest, CtrlWithAPointKeyCyclesOnlyThatPointsMode) {
     EXPECT_EQ("", Buffer());
 }
 
+// The mode is saved with the map: changed before a start it marks the data modified, so that a
+// quit asks about it; during a run it is run state.
+TEST_F(KeyHandlerTest, APointModeTypedBeforeAStartMarksTheDataModified) {
+    for (int started : {0, 1}) {
+        SCOPED_TRACE(started);
+        g_simStarted = started;
+        g_dataModified = 0;
+        Type("12", HeldKeys{false, true});
+        EXPECT_EQ(started ? 0 : 1, g_dataModified);
+    }
+    g_simStarted = 0;
+    g_dataModified = 0;
+}
+
 TEST_F(KeyHandlerTest, PointKeyInTheDiaEditWindowSwitchesThePointThere) {
     EditWindow edit(&log_, dia_);
     vm_.SetDiaEditWindow(&edit);

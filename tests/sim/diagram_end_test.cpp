@@ -59,6 +59,37 @@ protected:
         DeriveCouplingMarks();
         RecalcTrainPerformance();
     }
+    // Series 2, a copy of series 1 for the test to change.
+    static void SecondSeries() {
+        InitSeries(&g_series[2]);
+        CopySeries(&g_series[2], &g_series[1]);
+        g_seriesCount = 2;
+    }
+    // A train of three coupled units (series 2, then `second` and `third`) whose dias split at
+    // their end, each part going on to a dia of its own; the marks are left to the test.
+    struct Split {
+        int train, u1, u2, u3;
+        int next[3];
+    };
+    static Split ThreeUnitSplit(int second, int third) {
+        const int a = Dia("A", PlatformRail(2), T0), b = Dia("B", PlatformRail(2), T0), c = Dia("C", PlatformRail(2), T0);
+        Couple(a, b);
+        Couple(b, c);
+        Split s{};
+        for (int k = 0; k < 3; ++k) {
+            s.next[k] = simtest::AddDiagram("N", {{PlatformRail(2), T0 + 900 + 60 * k, DEV_DEPARTURE},
+                                                  {PlatformRail(3), T0 + 1200 + 60 * k, DEV_ARRIVAL}});
+        }
+        g_diagrams[a].nextDiagram = s.next[0];
+        g_diagrams[b].nextDiagram = s.next[1];
+        g_diagrams[c].nextDiagram = s.next[2];
+        s.train = simtest::AddTrain(a, PlatformRail(2));
+        s.u1 = g_trains[s.train].firstUnit;
+        g_units[s.u1].series = 2;
+        s.u2 = AddUnitBehind(s.train, b, second);
+        s.u3 = AddUnitBehind(s.train, c, third);
+        return s;
+    }
 };
 
 TEST_F(DiagramEnd, WithoutANextDiagramTheTrainStaysForGood) {
@@ -154,29 +185,14 @@ TEST_F(DiagramEnd, TrainsWaitingOnDifferentTracksDoNotCouple) {
 }
 
 TEST_F(DiagramEnd, AThreeUnitTrainSplitsIntoThreeTrainsBehindOneAnother) {
-    InitSeries(&g_series[2]);
-    CopySeries(&g_series[2], &g_series[1]);
+    SecondSeries();
     g_series[2].length = 100;
-    g_seriesCount = 2;
-    const int a = Dia("A", PlatformRail(2), T0), b = Dia("B", PlatformRail(2), T0), c = Dia("C", PlatformRail(2), T0);
-    Couple(a, b);
-    Couple(b, c);
-    int next[3];
-    for (int k = 0; k < 3; ++k) {
-        next[k] = simtest::AddDiagram("N", {{PlatformRail(2), T0 + 900 + 60 * k, DEV_DEPARTURE},
-                                            {PlatformRail(3), T0 + 1200 + 60 * k, DEV_ARRIVAL}});
-    }
-    g_diagrams[a].nextDiagram = next[0];
-    g_diagrams[b].nextDiagram = next[1];
-    g_diagrams[c].nextDiagram = next[2];
-    const int t = simtest::AddTrain(a, PlatformRail(2));
-    const int u1 = g_trains[t].firstUnit;
-    g_units[u1].series = 2;  // 100 m
-    const int u2 = AddUnitBehind(t, b, 1);  // 160 m
-    const int u3 = AddUnitBehind(t, c, 2);
+    const Split s = ThreeUnitSplit(1, 2);  // 100 m, 160 m, 100 m
+    const int t = s.train, u1 = s.u1, u2 = s.u2, u3 = s.u3;
+    const int* next = s.next;
     Marks();
-    ASSERT_EQ(1, RearCoupledHasSplit(a));
-    ASSERT_EQ(0, FrontCoupledHasSplit(a));
+    ASSERT_EQ(1, RearCoupledHasSplit(g_trains[t].diagram));
+    ASSERT_EQ(0, FrontCoupledHasSplit(g_trains[t].diagram));
     const int head = g_trains[t].headPosition;
 
     AtEnd(t);
@@ -204,28 +220,12 @@ TEST_F(DiagramEnd, AThreeUnitTrainSplitsIntoThreeTrainsBehindOneAnother) {
 // The riders of a train that splits are spread over its parts by their capacity, the front part
 // keeping what the shares leave: nobody rides in two parts at once.
 TEST_F(DiagramEnd, TheRidersOfASplitTrainAreSharedByThePartsNotCopied) {
-    InitSeries(&g_series[2]);
-    CopySeries(&g_series[2], &g_series[1]);
+    SecondSeries();
     g_series[1].capacity = 1200;
     g_series[2].capacity = 600;
-    g_seriesCount = 2;
     FitTrainStationArrays();
-    const int a = Dia("A", PlatformRail(2), T0), b = Dia("B", PlatformRail(2), T0), c = Dia("C", PlatformRail(2), T0);
-    Couple(a, b);
-    Couple(b, c);
-    int next[3];
-    for (int k = 0; k < 3; ++k) {
-        next[k] = simtest::AddDiagram("N", {{PlatformRail(2), T0 + 900 + 60 * k, DEV_DEPARTURE},
-                                            {PlatformRail(3), T0 + 1200 + 60 * k, DEV_ARRIVAL}});
-    }
-    g_diagrams[a].nextDiagram = next[0];
-    g_diagrams[b].nextDiagram = next[1];
-    g_diagrams[c].nextDiagram = next[2];
-    const int t = simtest::AddTrain(a, PlatformRail(2));
-    const int u1 = g_trains[t].firstUnit;
-    g_units[u1].series = 2;                 // 600 seats
-    const int u2 = AddUnitBehind(t, b, 1);  // 1200
-    const int u3 = AddUnitBehind(t, c, 2);  // 600
+    const Split s = ThreeUnitSplit(1, 2);  // 600, 1200 and 600 seats
+    const int t = s.train, u1 = s.u1, u2 = s.u2, u3 = s.u3;
     Marks();
     ASSERT_EQ(2400, g_trains[t].capacity);
     ASSERT_GE(g_trains[t].stationSlots, 4);
@@ -259,25 +259,9 @@ TEST_F(DiagramEnd, TheRidersOfASplitTrainAreSharedByThePartsNotCopied) {
 // Series data of a damaged file: units a million kilometres long. The parts behind the front one
 // stand as far behind it as their fine place reaches, and never ahead of the front.
 TEST_F(DiagramEnd, ASplitOfUnitsLongerThanTheIntRangeKeepsThePartsBehindTheFront) {
-    InitSeries(&g_series[2]);
-    CopySeries(&g_series[2], &g_series[1]);
-    g_seriesCount = 2;
-    const int a = Dia("A", PlatformRail(2), T0), b = Dia("B", PlatformRail(2), T0), c = Dia("C", PlatformRail(2), T0);
-    Couple(a, b);
-    Couple(b, c);
-    int next[3];
-    for (int k = 0; k < 3; ++k) {
-        next[k] = simtest::AddDiagram("N", {{PlatformRail(2), T0 + 900 + 60 * k, DEV_DEPARTURE},
-                                            {PlatformRail(3), T0 + 1200 + 60 * k, DEV_ARRIVAL}});
-    }
-    g_diagrams[a].nextDiagram = next[0];
-    g_diagrams[b].nextDiagram = next[1];
-    g_diagrams[c].nextDiagram = next[2];
-    const int t = simtest::AddTrain(a, PlatformRail(2));
-    const int u1 = g_trains[t].firstUnit;
-    g_units[u1].series = 2;
-    const int u2 = AddUnitBehind(t, b, 2);
-    const int u3 = AddUnitBehind(t, c, 1);
+    SecondSeries();
+    const Split s = ThreeUnitSplit(2, 1);
+    const int t = s.train, u1 = s.u1, u2 = s.u2, u3 = s.u3;
     g_series[2].length = 2000000000;
     Marks();
     const int head = g_trains[t].headPosition;

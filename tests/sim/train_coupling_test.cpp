@@ -69,6 +69,27 @@ protected:
         HandleDiagramEnd(p.keep, nullptr);
         HandleDiagramEnd(p.join, nullptr);
     }
+
+    // Two trains on rail 3 whose next dias couple on its twin, the other way: after the turn the
+    // joining train stands ahead of the keeping one. Both end their dias and couple.
+    struct TurnedJoin {
+        int a, b, ku, ju;
+    };
+    TurnedJoin CoupleAndTurn(int stopPosition) {
+        const int a = Dia(1, 3), b = Dia(2, Twin(3)), pd = Dia(1, 3), r = Dia(2, Twin(3));
+        Next(a, b);
+        Next(pd, r);
+        Coupled({b, r});
+        const int ku = NewUnit(1, a), ju = NewUnit(2, pd);
+        const int k = NewTrain({ku}, 3, 260);
+        const int j = NewTrain({ju}, 3, 400);
+        g_rails[3].stopPosition = stopPosition;
+        Settle();
+        EXPECT_EQ(pd, g_diagrams[a].coupleRear);
+        EndBoth(Pair{k, j, a, b, ku, {ju}});
+        CoupleWaitingTrains();
+        return TurnedJoin{a, b, ku, ju};
+    }
 };
 
 TEST_F(Coupling, PartnersWaitAndJoinBehindTheKeepingTrain) {
@@ -215,19 +236,8 @@ TEST_F(Coupling, PartnersOnDifferentTracksWait) {
 // The joined train runs the other way: both trains turn, the joining one's units lead from its
 // far end, and the head goes onto the twin rail at the start position.
 TEST_F(Coupling, AJoinedTrainThatTurnsLeadsFromTheOtherEnd) {
-    const int a = Dia(1, 3), b = Dia(2, Twin(3)), pd = Dia(1, 3), r = Dia(2, Twin(3));
-    Next(a, b);
-    Next(pd, r);
-    Coupled({b, r});
-    const int ku = NewUnit(1, a), ju = NewUnit(2, pd);
-    // After the turn r runs at b's rear: the joining train stands ahead of the keeping one.
-    const int k = NewTrain({ku}, 3, 260);
-    const int j = NewTrain({ju}, 3, 400);
-    g_rails[3].stopPosition = 450;
-    Settle();
-    ASSERT_EQ(pd, g_diagrams[a].coupleRear);
-    EndBoth(Pair{k, j, a, b, ku, {ju}});
-    CoupleWaitingTrains();
+    const TurnedJoin c = CoupleAndTurn(450);
+    const int b = c.b, ku = c.ku, ju = c.ju;
     ASSERT_EQ(1, g_trainCount);
     const Train& x = g_trains[1];
     EXPECT_EQ(2, x.direction);
@@ -241,17 +251,7 @@ TEST_F(Coupling, AJoinedTrainThatTurnsLeadsFromTheOtherEnd) {
 // A stop position of a damaged map beyond what the fine place can hold: the turned train's fine
 // place stops at the end of the int range instead of coming out on the other side of the rail.
 TEST_F(Coupling, AJoinedTrainTurnedToAFarStopPositionKeepsItsFinePlaceInRange) {
-    const int a = Dia(1, 3), b = Dia(2, Twin(3)), pd = Dia(1, 3), r = Dia(2, Twin(3));
-    Next(a, b);
-    Next(pd, r);
-    Coupled({b, r});
-    const int ku = NewUnit(1, a), ju = NewUnit(2, pd);
-    const int k = NewTrain({ku}, 3, 260);
-    const int j = NewTrain({ju}, 3, 400);
-    g_rails[3].stopPosition = 3000000;
-    Settle();
-    EndBoth(Pair{k, j, a, b, ku, {ju}});
-    CoupleWaitingTrains();
+    CoupleAndTurn(3000000);
     ASSERT_EQ(1, g_trainCount);
     EXPECT_EQ(Twin(3), g_trains[1].headRail);
     EXPECT_EQ(3000000, g_trains[1].headPosition);

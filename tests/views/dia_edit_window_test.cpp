@@ -133,6 +133,16 @@ protected:
         SampleLine::TearDown();
     }
 
+    // A new pattern whose template is dia d, applied to d; the test takes it off the count again.
+    static int ApplyOwnPattern(int d) {
+        const int p = g_dPatternCount + 1;
+        g_dPatterns[p] = DPattern{};
+        g_dPatterns[p].templateDiagram = d;
+        g_dPatternCount = p;
+        g_diagrams[d].appliedPattern = p;
+        return p;
+    }
+
     // A dia that runs through at least two places between its ends with a lone departure.
     static int ThroughDia(int* middle) {
         for (int d = 1; d <= g_diagramCount; ++d) {
@@ -499,12 +509,8 @@ TEST_F(DiaEditWindowTest, ADiaThatFollowsAPatternShowsItsShortViewAndItsButtons)
     int middle = 0;
     const int d = ThroughDia(&middle);
     ASSERT_NE(d, 0);
-    const int p = g_dPatternCount + 1;
-    g_dPatterns[p] = DPattern{};
-    g_dPatterns[p].templateDiagram = d;
+    const int p = ApplyOwnPattern(d);
     plat::CopyText(g_dPatterns[p].name, sizeof g_dPatterns[p].name, "朝の各停");
-    g_dPatternCount = p;
-    g_diagrams[d].appliedPattern = p;
     window_->OpenDia(d);
     window_->Redraw();
     const views::DiaEditHitAreas& a = window_->areas();
@@ -553,11 +559,7 @@ TEST_F(DiaEditWindowTest, ALongRailNameOfThePatternViewStopsAtTheTimeColumn) {
     int middle = 0;
     const int d = ThroughDia(&middle);
     ASSERT_NE(d, 0);
-    const int p = g_dPatternCount + 1;
-    g_dPatterns[p] = DPattern{};
-    g_dPatterns[p].templateDiagram = d;
-    g_dPatternCount = p;
-    g_diagrams[d].appliedPattern = p;
+    const int p = ApplyOwnPattern(d);
     EnsureDEventHeader(&g_diagrams[d]);
     const int rail = g_diagrams[d].events[0].rail;
     ASSERT_TRUE(IsRailIndex(rail));
@@ -747,11 +749,7 @@ TEST_F(DiaEditWindowTest, TheMenuBarOffersAgainWhatAnEarlierOpeningGreyed) {
     for (int id : kIds) EXPECT_FALSE(grey(id)) << id;
     EXPECT_TRUE(grey(ID_DIAEDIT_COMMIT));  // still, before a start
     // And back: a dia that follows a pattern offers 解除, one that follows none greys it again.
-    const int p = g_dPatternCount + 1;
-    g_dPatterns[p] = DPattern{};
-    g_dPatterns[p].templateDiagram = d;
-    g_dPatternCount = p;
-    g_diagrams[d].appliedPattern = p;
+    const int p = ApplyOwnPattern(d);
     open();
     EXPECT_FALSE(grey(ID_DIAEDIT_PATTERN_CLEAR));
     g_diagrams[d].appliedPattern = 0;

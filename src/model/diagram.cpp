@@ -1,6 +1,7 @@
 #include "model/diagram.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -384,7 +385,9 @@ void PlaceTrainOnRail(Train* train, int rail) {
     train->startRail = rail;
     train->direction = IsRailIndex(rail) ? g_rails[rail].direction : 0;
     train->headPosition = RailStartPosition(rail);
-    train->headPositionFine = train->headPosition * 1024;
+    // A stop position from a file may lie beyond what the fine position can hold.
+    const long long fine = static_cast<long long>(train->headPosition) * 1024;
+    train->headPositionFine = static_cast<int>(std::clamp<long long>(fine, INT_MIN, INT_MAX));
 }
 
 void MoveRailEvents(int fromA, int toA, int fromB, int toB) {

@@ -4,6 +4,7 @@
 // question about units of a missing series, and older rows taking their column defaults.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 #include "timetable_sections_fixture.h"
@@ -196,6 +197,27 @@ TEST_F(TrainSections, TrainsArePlacedOnTheirHeadRail) {
     EXPECT_EQ(g_trains[2].direction, 0);
     EXPECT_NE(Warning().find("train.csv レコード2: headRailの77に当たるRailがないため0にしました。"), std::string::npos)
         << Warning();
+}
+
+TEST_F(TrainSections, AStopPositionBeyondTheFinePositionIsHeldAtItsLimit) {
+    struct Case {
+        int stopPosition;
+        int fine;
+    };
+    const Case cases[] = {
+        {2097151, 2097151 * 1024},  // the farthest the fine position holds
+        {3000000, INT_MAX},
+        {-3000000, INT_MIN},
+    };
+    for (const Case& c : cases) {
+        FillEverything();
+        g_rails[1].stopPosition = c.stopPosition;
+        SectionedText s(Lf(Save("far.kqp")));
+        ASSERT_EQ(LoadText(s.Join()), 1) << c.stopPosition;
+        EXPECT_EQ(g_trains[1].headRail, 1);
+        EXPECT_EQ(g_trains[1].headPosition, c.stopPosition);
+        EXPECT_EQ(g_trains[1].headPositionFine, c.fine) << c.stopPosition;
+    }
 }
 
 TEST_F(TrainSections, TrainAndUnitRowsBeyondStructSizeGrowTheirTables) {

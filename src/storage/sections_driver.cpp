@@ -301,6 +301,7 @@ int ReadDiaTables(void* window) {
         if (ctx.loadedSnapshot) DestroySnapshot(ctx.loadedSnapshot);
         return 0;
     }
+    CountSeriesUseOfRead(ctx);
     g_pendingSnapshot = ctx.loadedSnapshot;
     ctx.loadedSnapshot = nullptr;
 

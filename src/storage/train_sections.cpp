@@ -13,6 +13,7 @@
 #include "platform/text/cp932.h"
 #include "storage/data_versions.h"
 #include "storage/map_sections.h"
+#include "storage/snapshot.h"
 #include "storage/timetable_sections.h"
 
 namespace storage {
@@ -434,7 +435,32 @@ void FinishUnitSection(ReadContext& ctx) {
     CheckConsistLinks(ctx);
     CheckUnitSeries(ctx);
     if (g_diaTableHooks.recalcTrainPerformance) g_diaTableHooks.recalcTrainPerformance();
-    if (g_countSeriesUseHook) g_countSeriesUseHook();
+    if (ctx.version < kVersionUnits && g_countSeriesUseHook) g_countSeriesUseHook();
+}
+
+namespace {
+
+// The running state being read and the renumbering the kept data had before, while a read drops
+// series.
+Snapshot* g_seriesReadSnapshot = nullptr;
+void (*g_renumberBeforeRead)(int deleted, int last) = nullptr;
+
+void RenumberReadSeries(int deleted, int last) {
+    if (g_renumberBeforeRead) g_renumberBeforeRead(deleted, last);
+    RenumberSnapshotSeries(g_seriesReadSnapshot, deleted, last);
+}
+
+}  // namespace
+
+void CountSeriesUseOfRead(ReadContext& ctx) {
+    if (ctx.version < kVersionUnits || !g_countSeriesUseHook) return;
+    g_seriesReadSnapshot = ctx.loadedSnapshot;
+    g_renumberBeforeRead = g_renumberKeptUnitSeriesHook;
+    g_renumberKeptUnitSeriesHook = &RenumberReadSeries;
+    g_countSeriesUseHook();
+    g_renumberKeptUnitSeriesHook = g_renumberBeforeRead;
+    g_renumberBeforeRead = nullptr;
+    g_seriesReadSnapshot = nullptr;
 }
 
 namespace {

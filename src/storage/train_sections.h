@@ -25,14 +25,21 @@ extern const RefTarget kSeriesRef;  // 0..g_seriesCount
 // Registers signal_set, signal, series, the two series-table slots, train and unit.
 void RegisterTrainSections();
 
-// Counts the units of every series and drops series no unit uses whose keep count is 0; run
-// after the unit section (null: left out).
+// Counts the units of every series and drops series no unit uses whose keep count is 0 (null:
+// left out).
 extern std::function<void()> g_countSeriesUseHook;
 
 // The steps that end the unit section: the links of trains and units checked, the units' series
-// checked (with the question), the consists recomputed and the series use counted. Older data
-// whose units are made from the trains end with them as well.
+// checked (with the question) and the consists recomputed. Older data whose units are made from
+// the trains end with them as well, and count the series use there: their velocity types are
+// made from the series that remain.
 void FinishUnitSection(ReadContext& ctx);
+
+// The series use of a read counted once every section that names series by their places is in:
+// the velocity types and the running state of the stack section follow the series that move
+// down into the place of a dropped one. Data older than the unit section counted it with the
+// units.
+void CountSeriesUseOfRead(ReadContext& ctx);
 
 // train.csv and unit.csv with their section lines, rows 0..count of the records given. A null
 // table with count 0 writes an empty row 0.

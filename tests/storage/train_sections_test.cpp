@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstring>
 
+#include "sim/consist.h"
+#include "storage/snapshot.h"
 #include "timetable_sections_fixture.h"
 
 namespace {
@@ -280,14 +282,46 @@ TEST_F(TrainSections, ConsistDataAreRecomputedOnceTheUnitsAreThere) {
         calls.push_back(plat::Format("recalc units=%d next=%d diagrams=%d", g_unitCount, g_units[2].nextUnit,
                                      g_diagramCount));
     };
-    storage::g_countSeriesUseHook = [&] { calls.push_back(plat::Format("count units=%d", g_unitCount)); };
+    storage::g_countSeriesUseHook = [&] {
+        calls.push_back(plat::Format("count units=%d velocities=%d", g_unitCount, g_velocityCount));
+    };
     ASSERT_EQ(LoadText(s.Join()), 1);
     // After the unit section (its links already checked, the diagrams not read yet), and again
-    // by the checks at the end of the read.
-    const std::vector<std::string> expected = {"recalc units=3 next=0 diagrams=0", "count units=3",
+    // by the checks at the end of the read; the series use is counted once the velocity types
+    // that name series are read too.
+    const std::vector<std::string> expected = {"recalc units=3 next=0 diagrams=0", "count units=3 velocities=2",
                                                "recalc units=3 next=0 diagrams=5"};
     EXPECT_EQ(calls, expected);
     EXPECT_NE(Warning().find("unit.csv レコード2: nextUnitの99に当たるUnitがないため0にしました。"), std::string::npos);
+}
+
+TEST_F(TrainSections, VelocityTypesAndTheRunningStateFollowTheSeriesThatMoveIntoADroppedOnesPlace) {
+    FillEverything();
+    // Series 1 has no unit left and keeps none: the read drops it and V20 moves into its place.
+    g_series[1].keepCount = 0;
+    g_units[1].series = g_units[3].series = 2;
+    Snapshot* running = NewSnapshot(1);
+    CaptureSnapshot(running);
+    ASSERT_EQ(storage::WriteSectionedDiaFile(Path("run.kqp").c_str(), 0, running, nullptr), 1);
+    DestroySnapshot(running);
+    const std::string text = ReadRaw("run.kqp");
+    FreeTables();
+    ClearTimetable();
+    storage::g_countSeriesUseHook = [] { CountSeriesUse(); };
+
+    ASSERT_EQ(LoadText(Lf(text)), 1) << ::testing::PrintToString(BoxTexts());
+    ASSERT_EQ(g_seriesCount, 1);
+    EXPECT_STREQ(g_series[1].name, "V20形");
+    for (int u = 1; u <= 3; ++u) EXPECT_EQ(g_units[u].series, 1) << u;
+    // The velocity type measured with V20 still does; the one of the dropped series takes the
+    // series that took its place, as a deletion in the program gives it.
+    EXPECT_EQ(g_velocities[2].measuringSeries, 1);
+    EXPECT_EQ(g_velocities[1].measuringSeries, 1);
+    Snapshot* loaded = storage::TakeLoadedSnapshot();
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->unitCount, 3);
+    for (int u = 1; u <= 3; ++u) EXPECT_EQ(loaded->units[u].series, 1) << u;
+    DestroySnapshot(loaded);
 }
 
 TEST_F(TrainSections, TrainAndUnitRowsByteForByteAndInALog) {

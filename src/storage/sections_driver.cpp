@@ -362,7 +362,7 @@ void RunPostReadChecks(ReadContext& ctx) {
     Caption("マップ自動修正中");
     if (g_diaTableHooks.repairOldMap) g_diaTableHooks.repairOldMap(w);
     Caption("重複形式削除中");
-    Call(g_diaTableHooks.mergeDuplicateSeries);
+    FollowSeriesOfRead(g_pendingSnapshot, g_diaTableHooks.mergeDuplicateSeries);
 
     // 6. Run records, then data initialisation and images in the main window.
     Call(g_diaTableHooks.initRunRecords);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "model/diagram.h"
@@ -438,29 +439,32 @@ void FinishUnitSection(ReadContext& ctx) {
     if (ctx.version < kVersionUnits && g_countSeriesUseHook) g_countSeriesUseHook();
 }
 
-namespace {
-
-// The running state being read and the renumbering the kept data had before, while a read drops
-// series.
-Snapshot* g_seriesReadSnapshot = nullptr;
-void (*g_renumberBeforeRead)(int deleted, int last) = nullptr;
-
-void RenumberReadSeries(int deleted, int last) {
-    if (g_renumberBeforeRead) g_renumberBeforeRead(deleted, last);
-    RenumberSnapshotSeries(g_seriesReadSnapshot, deleted, last);
+void FollowSeriesOfRead(Snapshot* loaded, const std::function<void()>& step) {
+    if (!step) return;
+    if (!loaded || !loaded->units) {
+        step();
+        return;
+    }
+    // The series as the file numbers them; afterwards a unit's series is the one that has the
+    // same figures and names (the first such, as merging keeps the first of identical ones).
+    const int last = LiveSeries();
+    std::unique_ptr<Series[]> before(new Series[static_cast<std::size_t>(last) + 1]);
+    for (int i = 1; i <= last; ++i) CopySeries(&before[i], &g_series[i]);
+    step();
+    for (int u = 1; u <= loaded->unitCount; ++u) {
+        int& series = loaded->units[u].series;
+        if (series < 1 || series > last) continue;
+        for (int n = 1; n <= LiveSeries(); ++n)
+            if (SeriesIdentical(&before[series], &g_series[n])) {
+                series = n;
+                break;
+            }
+    }
 }
 
-}  // namespace
-
 void CountSeriesUseOfRead(ReadContext& ctx) {
-    if (ctx.version < kVersionUnits || !g_countSeriesUseHook) return;
-    g_seriesReadSnapshot = ctx.loadedSnapshot;
-    g_renumberBeforeRead = g_renumberKeptUnitSeriesHook;
-    g_renumberKeptUnitSeriesHook = &RenumberReadSeries;
-    g_countSeriesUseHook();
-    g_renumberKeptUnitSeriesHook = g_renumberBeforeRead;
-    g_renumberBeforeRead = nullptr;
-    g_seriesReadSnapshot = nullptr;
+    if (ctx.version < kVersionUnits) return;
+    FollowSeriesOfRead(ctx.loadedSnapshot, g_countSeriesUseHook);
 }
 
 namespace {

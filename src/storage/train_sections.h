@@ -13,6 +13,7 @@
 
 #include "storage/sections.h"
 
+struct Snapshot;
 struct Train;
 struct Unit;
 
@@ -34,6 +35,11 @@ extern std::function<void()> g_countSeriesUseHook;
 // the trains end with them as well, and count the series use there: their velocity types are
 // made from the series that remain.
 void FinishUnitSection(ReadContext& ctx);
+
+// Runs a step of a read that deletes series (the unused ones, identical ones merged into the
+// first) and lets the units of the running state read from the stack section (null: none) follow
+// the live ones: each goes to the series that now has the figures and names of its own.
+void FollowSeriesOfRead(Snapshot* loaded, const std::function<void()>& step);
 
 // The series use of a read counted once every section that names series by their places is in:
 // the velocity types and the running state of the stack section follow the series that move

@@ -324,6 +324,35 @@ TEST_F(TrainSections, VelocityTypesAndTheRunningStateFollowTheSeriesThatMoveInto
     DestroySnapshot(loaded);
 }
 
+TEST_F(TrainSections, TheRunningStateFollowsTheUnitsOfAMergedSeries) {
+    FillEverything();
+    // Series 3 is V10 again: the read merges it into series 1.
+    CopySeries(&g_series[3], &g_series[1]);
+    g_seriesCount = 3;
+    g_units[3].series = 3;
+    Snapshot* running = NewSnapshot(1);
+    CaptureSnapshot(running);
+    ASSERT_EQ(storage::WriteSectionedDiaFile(Path("run.kqp").c_str(), 0, running, nullptr), 1);
+    DestroySnapshot(running);
+    const std::string text = ReadRaw("run.kqp");
+    FreeTables();
+    ClearTimetable();
+    storage::g_diaTableHooks.mergeDuplicateSeries = [] { MergeDuplicateSeries(); };
+
+    ASSERT_EQ(LoadText(Lf(text)), 1);
+    storage::g_diaTableHooks.mergeDuplicateSeries = nullptr;
+    ASSERT_EQ(g_seriesCount, 2);
+    const int expected[] = {0, 1, 2, 1};
+    Snapshot* loaded = storage::TakeLoadedSnapshot();
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->unitCount, 3);
+    for (int u = 1; u <= 3; ++u) {
+        EXPECT_EQ(g_units[u].series, expected[u]) << u;
+        EXPECT_EQ(loaded->units[u].series, expected[u]) << u;
+    }
+    DestroySnapshot(loaded);
+}
+
 TEST_F(TrainSections, TrainAndUnitRowsByteForByteAndInALog) {
     FillEverything();
     SectionedText s(Lf(Save("a.kqp")));

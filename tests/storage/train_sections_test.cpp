@@ -219,6 +219,8 @@ TEST_F(TrainSections, AStopPositionBeyondTheFinePositionIsHeldAtItsLimit) {
         EXPECT_EQ(g_trains[1].headRail, 1);
         EXPECT_EQ(g_trains[1].headPosition, c.stopPosition);
         EXPECT_EQ(g_trains[1].headPositionFine, c.fine) << c.stopPosition;
+        FreeTables();
+        ClearTimetable();
     }
 }
 

@@ -16,7 +16,22 @@ namespace {
 using sections_test::Lf;
 using sections_test::SectionedText;
 
-class TrainSections : public sections_test::TimetableTest {};
+class TrainSections : public sections_test::TimetableTest {
+protected:
+    // The text of the filled data with their running state in its stack section.
+    std::string SavedWithRunningState() {
+        // Whatever a test before took out, the stack section is there as the program has it.
+        if (!storage::FindSection(kSecStack)) storage::RegisterStackSection();
+        Snapshot* running = NewSnapshot(1);
+        CaptureSnapshot(running);
+        EXPECT_EQ(storage::WriteSectionedDiaFile(Path("run.kqp").c_str(), 0, running, nullptr), 1);
+        DestroySnapshot(running);
+        const std::string text = ReadRaw("run.kqp");
+        FreeTables();
+        ClearTimetable();
+        return Lf(text);
+    }
+};
 
 // ---- signals ---------------------------------------------------------------------------------
 
@@ -302,16 +317,10 @@ TEST_F(TrainSections, VelocityTypesAndTheRunningStateFollowTheSeriesThatMoveInto
     // Series 1 has no unit left and keeps none: the read drops it and V20 moves into its place.
     g_series[1].keepCount = 0;
     g_units[1].series = g_units[3].series = 2;
-    Snapshot* running = NewSnapshot(1);
-    CaptureSnapshot(running);
-    ASSERT_EQ(storage::WriteSectionedDiaFile(Path("run.kqp").c_str(), 0, running, nullptr), 1);
-    DestroySnapshot(running);
-    const std::string text = ReadRaw("run.kqp");
-    FreeTables();
-    ClearTimetable();
+    const std::string text = SavedWithRunningState();
     storage::g_countSeriesUseHook = [] { CountSeriesUse(); };
 
-    ASSERT_EQ(LoadText(Lf(text)), 1) << ::testing::PrintToString(BoxTexts());
+    ASSERT_EQ(LoadText(text), 1) << ::testing::PrintToString(BoxTexts());
     ASSERT_EQ(g_seriesCount, 1);
     EXPECT_STREQ(g_series[1].name, "V20形");
     for (int u = 1; u <= 3; ++u) EXPECT_EQ(g_units[u].series, 1) << u;
@@ -332,16 +341,10 @@ TEST_F(TrainSections, TheRunningStateFollowsTheUnitsOfAMergedSeries) {
     CopySeries(&g_series[3], &g_series[1]);
     g_seriesCount = 3;
     g_units[3].series = 3;
-    Snapshot* running = NewSnapshot(1);
-    CaptureSnapshot(running);
-    ASSERT_EQ(storage::WriteSectionedDiaFile(Path("run.kqp").c_str(), 0, running, nullptr), 1);
-    DestroySnapshot(running);
-    const std::string text = ReadRaw("run.kqp");
-    FreeTables();
-    ClearTimetable();
+    const std::string text = SavedWithRunningState();
     storage::g_diaTableHooks.mergeDuplicateSeries = [] { MergeDuplicateSeries(); };
 
-    ASSERT_EQ(LoadText(Lf(text)), 1);
+    ASSERT_EQ(LoadText(text), 1);
     storage::g_diaTableHooks.mergeDuplicateSeries = nullptr;
     ASSERT_EQ(g_seriesCount, 2);
     const int expected[] = {0, 1, 2, 1};

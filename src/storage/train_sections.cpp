@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "model/dia_type.h"
 #include "model/diagram.h"
 #include "model/series.h"
 #include "services/shell_settings.h"
@@ -450,6 +451,12 @@ void FollowSeriesOfRead(Snapshot* loaded, const std::function<void()>& step) {
     const int last = LiveSeries();
     std::unique_ptr<Series[]> before(new Series[static_cast<std::size_t>(last) + 1]);
     for (int i = 1; i <= last; ++i) CopySeries(&before[i], &g_series[i]);
+    // A merge also hands the dias of the merged series' velocity type to the type it keeps, and
+    // the later types move down: a type of the running state's dias takes the number the live
+    // dias that had it have now (one no live dia has keeps its place).
+    const int dias = g_diagrams ? std::min(g_diagramCount, g_diagramCapacity - 1) : 0;
+    std::vector<int> velocityWas(static_cast<std::size_t>(std::max(dias, 0)) + 1, 0);
+    for (int d = 1; d <= dias; ++d) velocityWas[d] = g_diagrams[d].velocity;
     step();
     for (int u = 1; u <= loaded->unitCount; ++u) {
         int& series = loaded->units[u].series;
@@ -459,6 +466,15 @@ void FollowSeriesOfRead(Snapshot* loaded, const std::function<void()>& step) {
                 series = n;
                 break;
             }
+    }
+    std::vector<int> velocityNow(kVelocitySlots, -1);
+    for (int d = 1; d <= dias; ++d) {
+        const int v = velocityWas[d];
+        if (v >= 1 && v < kVelocitySlots && velocityNow[v] < 0) velocityNow[v] = g_diagrams[d].velocity;
+    }
+    for (int d = 1; loaded->diagrams && d <= loaded->diagramCount; ++d) {
+        int& v = loaded->diagrams[d].velocity;
+        if (v >= 1 && v < kVelocitySlots && velocityNow[v] >= 0) v = velocityNow[v];
     }
 }
 

@@ -37,8 +37,9 @@ extern std::function<void()> g_countSeriesUseHook;
 void FinishUnitSection(ReadContext& ctx);
 
 // Runs a step of a read that deletes series (the unused ones, identical ones merged into the
-// first) and lets the units of the running state read from the stack section (null: none) follow
-// the live ones: each goes to the series that now has the figures and names of its own.
+// first) and lets the running state read from the stack section (null: none) follow the live
+// data: each unit goes to the series that now has the figures and names of its own, and each
+// dia to the velocity type the live dias of its type went to.
 void FollowSeriesOfRead(Snapshot* loaded, const std::function<void()>& step);
 
 // The series use of a read counted once every section that names series by their places is in:

@@ -335,12 +335,17 @@ TEST_F(TrainSections, VelocityTypesAndTheRunningStateFollowTheSeriesThatMoveInto
     DestroySnapshot(loaded);
 }
 
-TEST_F(TrainSections, TheRunningStateFollowsTheUnitsOfAMergedSeries) {
+TEST_F(TrainSections, TheRunningStateFollowsTheUnitsAndDiasOfAMergedSeries) {
     FillEverything();
     // Series 3 is V10 again: the read merges it into series 1.
     CopySeries(&g_series[3], &g_series[1]);
     g_seriesCount = 3;
     g_units[3].series = 3;
+    // Its own velocity type goes with it: dia 4 runs on the type of series 1 then.
+    InitVelocity(&g_velocities[3]);
+    g_velocities[3].measuringSeries = 3;
+    g_velocityCount = 3;
+    g_diagrams[4].velocity = 3;
     const std::string text = SavedWithRunningState();
     storage::g_diaTableHooks.mergeDuplicateSeries = [] { MergeDuplicateSeries(); };
 
@@ -355,6 +360,11 @@ TEST_F(TrainSections, TheRunningStateFollowsTheUnitsOfAMergedSeries) {
         EXPECT_EQ(g_units[u].series, expected[u]) << u;
         EXPECT_EQ(loaded->units[u].series, expected[u]) << u;
     }
+    EXPECT_EQ(g_velocityCount, 2);
+    ASSERT_GE(loaded->diagramCount, 4);
+    for (int d : {1, 2, 4}) EXPECT_EQ(loaded->diagrams[d].velocity, g_diagrams[d].velocity) << d;
+    EXPECT_EQ(g_diagrams[4].velocity, 1);
+    EXPECT_EQ(g_diagrams[2].velocity, 2);
     DestroySnapshot(loaded);
 }
 

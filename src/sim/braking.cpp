@@ -1,6 +1,7 @@
 #include "sim/braking.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -201,8 +202,10 @@ int BrakeRate() {
 }
 
 int BrakingReach(int speedKmh, int decel) {
-    std::int64_t v = speedKmh;
-    return ClampToInt(v * v * 1000 / BrakeDivisor(decel));
+    // 128 bits: a speed limit from a file may be any int, and its square times 1000 leaves 64.
+    const __int128 v = speedKmh;
+    const __int128 reach = v * v * 1000 / BrakeDivisor(decel);
+    return reach > INT_MAX ? INT_MAX : static_cast<int>(reach);
 }
 
 int BrakingDistance(int train) {

@@ -59,6 +59,9 @@ TEST_F(Braking, ZeroOrNegativeDecelerationDoesNotDivideByZero) {
     EXPECT_EQ(BrakingReach(60, -500), 3600000) << "a negative brake brakes no better than the weakest";
     EXPECT_EQ(BrakingReach(1000, 0), 1000000000);
     EXPECT_EQ(BrakingReach(100000, 0), INT_MAX) << "clamped, not wrapped";
+    // Speeds at the ends of the int range (a damaged limit): the square leaves 64 bits.
+    EXPECT_EQ(BrakingReach(INT_MIN, 0), INT_MAX);
+    EXPECT_EQ(BrakingReach(INT_MAX, INT_MAX), INT_MAX);
 
     g_trains[1].atcBrake = 0;
     g_rails[3].aspect = 80;

@@ -22,8 +22,8 @@
 #include "sim/simulation_control.h"
 #include "sim/train_state.h"
 
-int g_hourFigureTotal = 0;
-int g_trainFigureTotal = 0;
+std::int64_t g_hourFigureTotal = 0;
+std::int64_t g_trainFigureTotal = 0;
 PassengerCounts g_passengerCounts;
 
 void ResetPassengerCounts() { g_passengerCounts = PassengerCounts{}; }
@@ -175,7 +175,7 @@ void TrainDemand(const passenger::TimetableIndex& index, int i, bool routed) {
             if (!e.stop || s < 1 || s > stations || s == i) continue;
             const int ps = g_stations[s].passengerParam2;
             if (pi == 0 || ps == 0) continue;
-            const int64_t numerator = (static_cast<int64_t>(g_trainFigureTotal) - pi) * 600;
+            const int64_t numerator = (g_trainFigureTotal - pi) * 600;
             const int64_t divisor = static_cast<int64_t>(ps) * pi;
             if (routed) {
                 for (int g = 0; g < kPassengerGroups; ++g)
@@ -294,7 +294,7 @@ void PassengerTick() {
             }
             const int hj = g_stations[j].passengerParam1;
             if (g_spHour && hi != 0 && hj != 0) {
-                const int64_t numerator = (static_cast<int64_t>(g_hourFigureTotal) - hi) * 3600;
+                const int64_t numerator = (g_hourFigureTotal - hi) * 3600;
                 const __int128 product = static_cast<__int128>(hi) * hj * f;
                 if (routed) {
                     for (int g = 0; g < kPassengerGroups; ++g)

@@ -7,9 +7,12 @@
 // taken in 64 bits and truncated toward zero as the 32-bit ones would be where they fit.
 #pragma once
 
-// Sums of the stations' hourly and per-train passenger figures, taken at the first start.
-extern int g_hourFigureTotal;
-extern int g_trainFigureTotal;
+#include <cstdint>
+
+// Sums of the stations' hourly and per-train passenger figures, taken at the first start (each
+// figure is any int a file gave: 64 bits).
+extern std::int64_t g_hourFigureTotal;
+extern std::int64_t g_trainFigureTotal;
 
 // Run totals since the last reset: passengers boarded, and passenger-seconds spent waiting or
 // riding (summed each simulated second), for the run summaries.

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 
 #include "model/passenger.h"
 #include "model/passenger_setting.h"
 #include "passenger_plain.h"
 #include "sim/passenger_flow.h"
 #include "sim/passenger_routes.h"
+#include "sim/simulation_control.h"
 #include "sim/sim_line_fixture.h"
 
 namespace {
@@ -205,6 +207,23 @@ TEST_F(PassengerFlow, HourFiguresAtTheEndOfTheIntRangeStillMakePassengers) {
         EXPECT_EQ(1, g_stations[2].groupWaiting[g][1]) << g;
     }
     g_passengerSetting = kept;
+}
+
+// The totals of the stations' figures are taken at the start; figures from a file may be any int.
+TEST_F(PassengerFlow, TheFigureTotalsOfStationsAtTheEndOfTheIntRangeDoNotWrap) {
+    for (int s : {1, 2}) {
+        g_stations[s].passengerParam1 = INT_MAX;
+        g_stations[s].passengerParam2 = INT_MAX;
+    }
+    ResetRunStatistics();
+    std::int64_t hour = 0, train = 0;
+    for (int s = 1; IsStationIndex(s); ++s) {
+        hour += g_stations[s].passengerParam1;
+        train += g_stations[s].passengerParam2;
+    }
+    EXPECT_GT(hour, INT_MAX);
+    EXPECT_EQ(hour, g_hourFigureTotal);
+    EXPECT_EQ(train, g_trainFigureTotal);
 }
 
 TEST_F(PassengerFlow, HourAndTrainFiguresUseWideProducts) {

@@ -38,11 +38,12 @@ void PathOffTimetable(int train) {
     t.noticeClear = 0;
     int r = t.headRail;
     bool found;
-    int d;
+    // 64 bits: rail lengths and stop positions come from files as any int.
+    std::int64_t d;
     const int stopHere = RailStartPosition(r);
-    if (!IsMovingState(t.state)) found = stopHere > t.headPosition + 10;
+    if (!IsMovingState(t.state)) found = stopHere > std::int64_t{t.headPosition} + 10;
     else found = r == t.stopRail;
-    d = found ? stopHere - t.headPosition : simrail::LengthOf(r) - t.headPosition;
+    d = std::int64_t{found ? stopHere : simrail::LengthOf(r)} - t.headPosition;
     if (NoYardTarget(r)) t.clearRun = 1;
     sim::RailWalkBound bound;
     while (!found) {
@@ -63,7 +64,7 @@ void PathOffTimetable(int train) {
         if (NoYardTarget(r)) t.clearRun = 1;
     }
     t.stopRail = r;
-    SetStopDistance(t, d);
+    SetStopDistance(t, simrail::ClampToInt(d));
 }
 
 // An event at r's place: on r itself or in r's target.
@@ -91,7 +92,8 @@ void PathOnTimetable(int train) {
 
     const int device = g_mapSetting.SafetyDevice;
     int r = t.headRail;
-    int d = 0;
+    // 64 bits: rail lengths and stop positions come from files as any int.
+    std::int64_t d = 0;
     bool timed = false;
     bool stopFound = false;
     sim::RailWalkBound bound;
@@ -104,7 +106,7 @@ void PathOnTimetable(int train) {
                 if (EventAtRail(*e, r)) {
                     const int s = RailStartPosition(r);
                     if (s != 0) {
-                        d = head ? s - t.headPosition : d + s;
+                        d = head ? std::int64_t{s} - t.headPosition : d + s;
                         timed = stopFound = true;
                         if (mark == 0) mark = 1;
                     }
@@ -112,7 +114,7 @@ void PathOnTimetable(int train) {
                 break;  // the search looks no further than the next stop
             }
             if (IsRailIndex(e->rail) && g_rails[e->rail].prevRail == -r) {
-                d = head ? length - t.headPosition - 10 : d + length - 10;
+                d = head ? std::int64_t{length} - t.headPosition - 10 : d + length - 10;
                 stopFound = true;
                 break;
             }
@@ -127,7 +129,7 @@ void PathOnTimetable(int train) {
         }
         if (stopFound) break;
         // 3. The whole rail lies before the stop.
-        d = head ? length - t.headPosition : d + length;
+        d = head ? std::int64_t{length} - t.headPosition : d + length;
         // 4. On to the next rail as the points lie.
         const int next = g_rails[r].nextRail;
         if (next == 0) {
@@ -145,14 +147,14 @@ void PathOnTimetable(int train) {
     }
     if (timed) {
         t.stopRail = r;
-        SetStopDistance(t, d);
+        SetStopDistance(t, simrail::ClampToInt(d));
         if (mark == 1) {
             t.noticeClear = 1;
             if (oldNotice == 0 && t.order == kOrderNotice) ConventionalRoutesNow();
         }
     } else {
         t.stopRail = 0;
-        SetStopDistance(t, d);
+        SetStopDistance(t, simrail::ClampToInt(d));
     }
 }
 

@@ -2,6 +2,7 @@
 // the delay, the manual stop and the automatic running-time measurement.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "model/dia_type.h"
@@ -62,6 +63,24 @@ TEST_F(Helpers, TheStopSearchFindsTheNextTimedStopAlongTheRails) {
     g_mapSetting.RouteCheckDist = 3000;
     UpdateTrainPath(train_);
     EXPECT_EQ(0, T().clearRun);
+}
+
+// Rail lengths from a damaged file: the distance to the stop adds up beyond the int range and is
+// held at its end, not wrapped round to a stop just ahead or behind.
+TEST_F(Helpers, AStopBeyondTheIntRangeIsAsFarAsTheDistanceReaches) {
+    UpdateSignals();
+    for (int r = g_rails[PlatformRail(1)].nextRail; IsRailIndex(r) && r != PlatformRail(2); r = g_rails[r].nextRail)
+        g_rails[r].length = 2000000000;
+    UpdateTrainPath(train_);
+    EXPECT_EQ(PlatformRail(2), T().stopRail);
+    EXPECT_EQ(INT_MAX, T().stopDistance);
+    EXPECT_EQ(INT_MAX, T().stopDistanceFine);
+    // Off the timetable the search adds the rails up the same way.
+    T().diagram = -T().diagram;
+    T().stopRail = PlatformRail(2);
+    T().state = kStateAccelerating;
+    UpdateTrainPath(train_);
+    EXPECT_EQ(INT_MAX, T().stopDistance);
 }
 
 TEST_F(Helpers, WithinTenMetresOfItsStopATrainKeepsCountingDown) {

@@ -7,6 +7,7 @@
 #include "services/busy_lock.h"
 #include "services/view_manager.h"
 #include "services/window_ops.h"
+#include "sim/sim_error.h"
 #include "sim/sim_line_fixture.h"
 
 namespace {
@@ -167,6 +168,24 @@ TEST_F(Measurement, RefusalsChangeNothing) {
     ASSERT_EQ(boxes_.shown().size(), 1u);
     EXPECT_EQ(boxes_.shown()[0].text, "速度種別が設定されていません。\n");
     EXPECT_EQ(LookupRequireTime(PlatformRail(1), PlatformRail(2), DEV_ARRIVAL, 1), 0);
+}
+
+// An error raised while the measuring train runs belongs to the measurement: the run comes back
+// without it, so that its next second does not report it against the run's own train 1.
+TEST_F(Measurement, AnErrorOfTheMeasuringTrainStaysWithTheMeasurement) {
+    const int d = AddUntimedDia();
+    Settle();
+    ASSERT_EQ(g_simError, 0);
+    int raised = 0;
+    controller_.measurementYield = [&] {
+        RaiseSimError(1);
+        ++raised;
+    };
+    controller_.AutoMeasure(d, nullptr, nullptr, Owner());
+    controller_.measurementYield = nullptr;
+    ASSERT_GT(raised, 0);
+    EXPECT_EQ(g_simError, 0);
+    EXPECT_EQ(g_errorTrain, 0);
 }
 
 TEST_F(Measurement, APlannedWaitAtAStopIsNotBeingStuck) {

@@ -31,6 +31,7 @@
 #include "sim/disruption_tick.h"
 #include "sim/point_control.h"
 #include "sim/route_requests.h"
+#include "sim/sim_error.h"
 #include "sim/signal_aspects.h"
 #include "sim/simulation_control.h"
 #include "sim/train_step.h"
@@ -145,6 +146,9 @@ int DiaEditController::MeasureRun(int d, DEvent* from, DEvent* to, PtrIntPair ow
     const int toRail = to ? to->rail : 0;
 
     measuring_ = true;
+    // An error the measuring train runs into is the measurement's own: the run's error state
+    // (its train numbered in the run's table) comes back with the tables.
+    const int errorWas = g_simError, errorTrainWas = g_errorTrain;
     Snapshot* snap = NewSnapshot(1);
     if (snap) CaptureSnapshot(snap);
     g_autoMeasuring = 1;
@@ -210,6 +214,8 @@ int DiaEditController::MeasureRun(int d, DEvent* from, DEvent* to, PtrIntPair ow
         InitDiagram(&g_diagrams[m]);
         if (snap) RestoreSnapshot(snap);
         DestroySnapshot(snap);
+        g_simError = errorWas;
+        g_errorTrain = errorTrainWas;
         g_autoMeasuring = 0;
         measuring_ = false;
     };

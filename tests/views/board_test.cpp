@@ -122,6 +122,48 @@ TEST_F(Board, AnOrderRedrawsTheTrackPanels) {
     vm.CloseDisplayWindow(0);
 }
 
+// The status window lists the order and the train information window the mode; a train run or
+// stopped by hand shows everywhere. Before a start, or with the clock stopped, nothing else
+// redraws those windows.
+TEST_F(Board, OrdersAndManualRunningRedrawEveryWindow) {
+    apptest::CallLog calls;
+    ViewManager vm(nullptr, nullptr, nullptr);
+    ViewManager::Factories f;
+    f.displayWindow = [&](void*, ViewManager*, int n, LineStyle*) -> DisplayWindowBase* {
+        return new apptest::FakeDisplay(&calls, n);
+    };
+    f.trainInfoWindow = [&](void*, ViewManager*) -> TrainInfoWindowBase* { return new apptest::FakeTrainInfo(&calls); };
+    vm.SetFactories(f);
+    vm.OpenDisplayWindow(0);
+    vm.OpenTrainInfoWindow();
+    apptest::FakeRanking ranking(&calls);
+    vm.SetRankingWindow(&ranking);
+    views::BoardWindow w(nullptr, &vm);
+    w.SetTrain(2);
+    auto redrawnEverywhere = [&](int id) {
+        calls.Clear();
+        w.OnCommand(static_cast<unsigned>(id), 0);
+        EXPECT_GE(calls.Count("ranking.Redraw"), 1) << id;
+        EXPECT_GE(calls.Count("trainInfo.Redraw"), 1) << id;
+        EXPECT_GE(calls.Count("panel0.Redraw"), 1) << id;
+    };
+    ASSERT_EQ(g_simStarted, 0);
+    for (int id : {ID_TRAIN_SUSPEND, ID_TRAIN_RESUME, ID_TRAIN_NOTICE, ID_TRAIN_DEPART_EARLY_FIRST + 3})
+        redrawnEverywhere(id);
+    // Started, the clock stopped: 停止 takes the train off its timetable, a run turns it round
+    // on its twin or starts it.
+    g_simStarted = 1;
+    g_simRunning = 0;
+    g_trains[2].state = kStateReady;
+    redrawnEverywhere(ID_BOARD_MANUAL_STOP);
+    ASSERT_LT(g_trains[2].diagram, 0);
+    redrawnEverywhere(g_trains[2].direction == 1 ? ID_BOARD_RUN_LEFTWARD : ID_BOARD_RUN_RIGHTWARD);
+    EXPECT_EQ(kStateBell, g_trains[2].state);
+    vm.SetRankingWindow(nullptr);
+    vm.CloseTrainInfoWindow();
+    vm.CloseDisplayWindow(0);
+}
+
 // ダイヤ修正 and 運用変更 are the dia-edit controller's, asked with the board as owner.
 TEST_F(Board, DiaOrdersGoToTheControllerWithTheBoardAsOwner) {
     struct Recorder : DiaEditControllerBase {

@@ -325,13 +325,16 @@ bool BoardWindow::OnCommand(unsigned id, int) {
         case ID_BOARD_DIA_DETAIL: flags_.diaGram = !flags_.diaGram; Redraw(); return true;
         case ID_BOARD_RUN_LEFTWARD:
         case ID_BOARD_RUN_RIGHTWARD:
-            ManualRun(train, command == ID_BOARD_RUN_LEFTWARD ? 1 : 2);
-            Redraw();
+        case ID_BOARD_MANUAL_STOP: {
+            const bool acted = command == ID_BOARD_MANUAL_STOP
+                                   ? ManualStop(train)
+                                   : ManualRun(train, command == ID_BOARD_RUN_LEFTWARD ? 1 : 2);
+            // The train turned, started or left its timetable: every window shows it at once,
+            // also with the clock stopped, when nothing else redraws them.
+            if (acted && vm_) vm_->RedrawAllViews();
+            else Redraw();
             return true;
-        case ID_BOARD_MANUAL_STOP:
-            if (ManualStop(train) && vm_) vm_->RedrawDisplayWindows();
-            Redraw();
-            return true;
+        }
         case ID_TRAIN_FIX_CURRENT_DIAGRAM:
         case ID_TRAIN_REPLACE_CURRENT_DIAGRAM: {
             DiaEditControllerBase* controller = vm_ ? vm_->diaEditController() : nullptr;
@@ -352,10 +355,11 @@ bool BoardWindow::OnCommand(unsigned id, int) {
         }
     if (ApplyTrainOrder(train, command)) {
         SearchCurrentPassengerRoutes(vm_);
-        // The panels show the order's mark by the train at once, also while nothing else
-        // redraws them (before a start, or with the clock stopped).
-        if (vm_) vm_->RedrawDisplayWindows();
-        Redraw();
+        // Every window shows the order at once (the panels' mark by the train, the status and
+        // train information windows' order text), also while nothing else redraws them (before
+        // a start, or with the clock stopped).
+        if (vm_) vm_->RedrawAllViews();
+        else Redraw();
         return true;
     }
     return false;

@@ -234,6 +234,33 @@ TEST_F(Board, ManualRunningActsOnlyOffTheTimetable) {
     EXPECT_EQ(kStateBell, t.state);
 }
 
+// A train taken off its timetable and turned on a twin track stays off it: the next run command
+// starts it, and the manual items stay available.
+TEST_F(Board, ATrainTurnedByHandStaysOffItsTimetable) {
+    g_simStarted = 1;
+    Train& t = g_trains[1];
+    const int head = t.headRail, twin = PlatformRail(2) + 1;
+    ASSERT_GT(t.headPosition, t.consistLength);  // the turn stays within the rail
+    g_rails[head].twinRail = twin;
+    g_rails[twin].twinRail = head;
+    t.state = kStateReady;
+    ASSERT_TRUE(views::ManualStop(1));
+    const int off = t.diagram;
+    ASSERT_LT(off, 0);
+    const int back = t.direction == 1 ? 2 : 1;
+    ASSERT_TRUE(views::ManualRun(1, back));
+    EXPECT_EQ(twin, t.headRail);
+    EXPECT_EQ(back, t.direction);
+    EXPECT_EQ(off, t.diagram);
+    RecordingMenu menu;
+    views::ApplyBoardMenuRules(menu, 1, false, views::BoardViewFlags{});
+    EXPECT_FALSE(menu.grey[ID_BOARD_RUN_LEFTWARD]);
+    EXPECT_FALSE(menu.grey[ID_BOARD_RUN_RIGHTWARD]);
+    t.state = kStateReady;  // the turn is over
+    EXPECT_TRUE(views::ManualRun(1, back));
+    EXPECT_TRUE(t.state == kStateBell || t.state == kStateAccelerating) << t.state;
+}
+
 TEST_F(Board, MenusGreyWhatTheFollowedTrainCannotTake) {
     const views::BoardViewFlags flags;
     {   // before the first start

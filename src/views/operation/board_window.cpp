@@ -129,6 +129,10 @@ bool ManualRun(int train, int direction) {
     }
     if (IsMovingState(t.state) || !IsRailIndex(t.headRail) || !g_rails[t.headRail].twinRail) return false;
     if (!TurnTrainAround(train, direction)) return false;
+    // The turn makes the new leading unit's dia the train's: a train run by hand stays off its
+    // timetable (its dias left the points' passing orders when it was taken off), so the next
+    // command starts it.
+    if (t.diagram > 0) t.diagram = -t.diagram;
     UpdateTrainPath(train);
     return true;
 }

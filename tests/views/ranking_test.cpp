@@ -1,6 +1,8 @@
 // The status window: its rows, keys, filters, sort order, sections and scrolling.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <climits>
 #include <vector>
 
 #include "platform/ui/menu.h"
@@ -102,6 +104,35 @@ TEST(RankingSections, MovingToTheTopRenumbersTheLevels) {
     EXPECT_NE(-1, menu->GetSubMenu(1)->GetMenuState(kStatusTopCommandIds[0], plat::MF_BYCOMMAND));
     EXPECT_EQ(static_cast<int>(plat::MF_CHECKED),
               menu->GetSubMenu(0)->GetMenuState(kStatusOrderCommandIds[2][0], plat::MF_BYCOMMAND) & plat::MF_CHECKED);
+}
+
+// Levels come from the settings ini: any int of it is drawn in its order, and one at the top of
+// the range stays last when another section moves to the top.
+TEST(RankingSections, LevelsAtTheEndsOfTheRangeKeepTheirOrder) {
+    struct Case {
+        const char* what;
+        std::array<int, 4> levels;
+        std::vector<int> drawn;
+    };
+    const Case cases[] = {
+        {"the defaults", {1, 2, 3, 4}, {0, 1, 2, 3}},
+        {"ties by number", {2, 2, 0, 2}, {2, 0, 1, 3}},
+        {"the largest level", {INT_MAX, 1, INT_MAX - 1, 0}, {3, 1, 2, 0}},
+        {"below -1 is not drawn", {-1, INT_MIN, -2, 5}, {0, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        views::RankingSections s = views::DefaultRankingSections();
+        for (int n = 0; n < 4; ++n) s[n].level = c.levels[n];
+        EXPECT_EQ(c.drawn, views::SectionsToDraw(s));
+    }
+    views::RankingSections s = views::DefaultRankingSections();
+    s[0].level = INT_MAX;
+    s[1].shown = 0;  // hidden sections are not drawn
+    EXPECT_EQ(std::vector<int>({2, 3, 0}), views::SectionsToDraw(s));
+    views::MoveSectionToTop(s, 3);
+    EXPECT_EQ(INT_MAX, s[0].level);
+    EXPECT_EQ(std::vector<int>({3, 1, 2, 0}), views::SectionsByLevel(s));
 }
 
 TEST(RankingSections, CommandsChangeTheirSection) {

@@ -47,8 +47,9 @@ RankingSections DefaultRankingSections() {
 }
 
 void MoveSectionToTop(RankingSections& s, int section) {
+    // A level from the settings ini may stand at the top of the range: it stays last.
     for (int n = 0; n < kRankingSections; ++n)
-        if (n != section) ++s[n].level;
+        if (n != section && s[n].level < INT_MAX) ++s[n].level;
     s[section].level = 0;
     s[section].shown = 1;
 }
@@ -57,6 +58,13 @@ std::vector<int> SectionsByLevel(const RankingSections& s) {
     std::vector<int> order{0, 1, 2, 3};
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return s[a].level < s[b].level; });
     return order;
+}
+
+std::vector<int> SectionsToDraw(const RankingSections& s) {
+    std::vector<int> drawn;
+    for (int n : SectionsByLevel(s))
+        if (s[n].shown && s[n].level >= -1) drawn.push_back(n);
+    return drawn;
 }
 
 void SortByKey(std::vector<RankingRow>& rows) {
@@ -298,14 +306,10 @@ void RankingWindow::Draw(plat::DC& dc) {
     lineHeight_ = dc.GetTextExtent("　").cy + 1;
     if (before != lineHeight_) CountRows();
     int y = -(lineHeight_ * pos_);
-    int top = 1;
-    for (const RankingSection& s : sections_) top = std::max(top, s.level);
-    for (int level = -1; level <= top; ++level)
-        for (int n = 0; n < kRankingSections; ++n)
-            if (sections_[n].level == level && sections_[n].shown) {
-                DrawSection(dc, n, y);
-                y += lineHeight_;
-            }
+    for (int n : SectionsToDraw(sections_)) {
+        DrawSection(dc, n, y);
+        y += lineHeight_;
+    }
 }
 
 void RankingWindow::DrawSection(plat::DC& dc, int section, int& y) {

@@ -30,6 +30,9 @@ RankingSections DefaultRankingSections();
 void MoveSectionToTop(RankingSections& s, int section);
 // Sections by ascending level, equal levels by number.
 std::vector<int> SectionsByLevel(const RankingSections& s);
+// The shown sections in that order as the window draws them: from level -1 up (one below is
+// never drawn), whatever levels the settings ini gave, without a walk over the levels between.
+std::vector<int> SectionsToDraw(const RankingSections& s);
 
 // One row: the train or station, its key for sorting, its name, value text and colour.
 struct RankingRow {

@@ -425,6 +425,35 @@ TEST_F(TrackPanelTest, ThePanelShowsTheDiaEditWindowsRouteComeAndGoWithItsLink) 
     EXPECT_TRUE(Picture() == plain);
 }
 
+// The status window lists a train's order: before a start nothing but the order itself redraws
+// it.
+TEST_F(TrackPanelTest, ATrainOrderRedrawsTheStatusWindowBeforeAStart) {
+    struct Ranking : RankingWindowBase {
+        void* WindowHandle() override { return this; }
+        void Redraw() override { ++redraws; }
+        void Refresh() override {}
+        int redraws = 0;
+    } ranking;
+    ViewManager& vm = bench::HeadlessEnv::Get().vm;
+    vm.SetRankingWindow(&ranking);
+    int t = 0;
+    for (int i = 1; IsTrainIndex(i) && !t; ++i) {
+        const ScreenPoint l = view_->layout().TrainLabelPoint(i);
+        if (IsRailIndex(g_trains[i].headRail) && l.x > 150 && l.x < 850 && l.y > 30 && l.y < 670) t = i;
+    }
+    ASSERT_NE(t, 0);
+    ASSERT_EQ(g_simStarted, 0);
+    view_->Redraw();
+    MenuAt(At(view_->layout().TrainLabelPoint(t)));
+    ASSERT_EQ(view_->contextTrain(), t);
+    for (int command : {ID_TRAIN_SUSPEND, ID_TRAIN_SUSPEND, ID_TRAIN_NOTICE, ID_TRAIN_RESUME}) {
+        ranking.redraws = 0;
+        view_->OnCommand(static_cast<unsigned>(command), 0);
+        EXPECT_EQ(1, ranking.redraws) << command;
+    }
+    vm.SetRankingWindow(nullptr);
+}
+
 TEST_F(TrackPanelTest, ContextMenuOfEmptyTrackAndOfOtherModes) {
     const plat::Point far{-5000, -5000};
     auto items = MenuAt(far);

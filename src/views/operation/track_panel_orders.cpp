@@ -19,9 +19,11 @@ constexpr int kOffsetMinutes[11] = {20, 15, 12, 10, 8, 6, 5, 4, 3, 2, 1};
 
 void DisplayView::OrderGiven() {
     SearchCurrentPassengerRoutes(manager_);
-    // The search redraws only a started simulation that stands; the labels show the order at
-    // once before a start as well.
-    RequestRedrawAll();
+    // The search redraws only a started simulation that stands; the labels, the status
+    // window's order and the train information window's mode show the order at once before a
+    // start as well.
+    if (manager_) manager_->RedrawAllViews();
+    if (!HeldByManager()) Redraw();
 }
 
 void DisplayView::SetDepartureOffset(int minutes) {

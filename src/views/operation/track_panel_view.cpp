@@ -107,14 +107,15 @@ void DisplayView::Redraw() {
     if (hasWindow_) Invalidate(false);
 }
 
+bool DisplayView::HeldByManager() {
+    if (!manager_) return false;
+    DisplayWindowBase* w = manager_->displayWindow(number_);
+    return w && w->WindowHandle() == Handle();
+}
+
 void DisplayView::RequestRedrawAll() {
     // Every open panel shows the change; a panel the manager does not hold redraws itself.
-    bool registered = false;
-    if (manager_) {
-        DisplayWindowBase* w = manager_->displayWindow(number_);
-        registered = w && w->WindowHandle() == Handle();
-    }
-    if (registered)
+    if (HeldByManager())
         manager_->RedrawDisplayWindows();
     else
         Redraw();

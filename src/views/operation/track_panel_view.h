@@ -53,6 +53,9 @@ public:
     void Refresh();
     void Redraw();
     void RequestRedrawAll();
+    // Whether the view manager holds this panel in its slot (tests and tools make panels it
+    // does not hold).
+    bool HeldByManager();
     void SetScale(int x, int y);
     void Zoom(int dx, int dy);
     void CentreOn(int x, int y);

@@ -93,6 +93,23 @@ namespace {
 
 using namespace shelltest;
 
+// A window manager keeps a window above its owner only when the owner was mapped before it; the
+// windows reopened at start-up came up under a main window shown after them and stayed hidden.
+TEST_F(MainWindowTest, TheMainWindowIsOnScreenWhenItsWindowsAreReopened) {
+    auto window = std::make_unique<DrivenMainWindow>("");
+    ASSERT_TRUE(window->IsWindow());
+    EXPECT_TRUE(window->IsWindowVisible());
+    ViewManager* vm = window->viewManager();
+    ASSERT_NE(nullptr, vm);
+    DisplayWindowBase* panel = vm->displayWindow(0);
+    ASSERT_NE(nullptr, panel);
+    auto* panelWindow = static_cast<plat::Window*>(panel->WindowHandle());
+    EXPECT_TRUE(panelWindow->IsWindowVisible());
+    EXPECT_EQ(window.get(), panelWindow->GetParent());
+    window->SendMessage(plat::WM_CLOSE);
+    plat::Application::ProcessEvents();
+}
+
 TEST_F(MainWindowTest, AMissingPhotoGivesAnEmptyPathAndTheIconStillLoads) {
     auto window = std::make_unique<DrivenMainWindow>("");
     const std::string icon = fs::directory_iterator(fs::path(VELMORA_SOURCE_DIR) / "data" / "image16")->path().filename().string();

@@ -194,6 +194,9 @@ MainWindow::MainWindow(const std::string& commandLine) {
     g_keyCommandHooks.rollbackDialog = [this](void* window) { RunTypedRollbackDialog(window); };
     EnableBackBuffer(plat::RGB(0, 0, 0));
     FrameRepaint();
+    // On screen before the windows it reopens: a window manager keeps a window above its owner
+    // only when the owner was already there as it came up, and otherwise leaves them all below it.
+    ShowWindow(plat::SW_SHOWNORMAL);
     FrameCreated();
     DragAcceptFiles(true);
 }

@@ -412,6 +412,8 @@ void MainShell::ReadBackupOnStart() {
         if (ReadSnapshotFile(s, stack.c_str(), FrameHandle())) viewManager_->RestoreRollback(s, FrameHandle());
         else DestroySnapshot(s);
     }
+    // The caption was composed by the load, with the backup file's name.
+    RedrawBackBuffer();
 }
 
 // ---- settings the menus change ---------------------------------------------------------------------

@@ -35,6 +35,7 @@
 #include "services/busy_lock.h"
 #include "shell_fixture.h"
 #include "wait_until.h"
+#include "platform/fs/path.h"
 #include "platform/sys/system.h"
 
 namespace {
@@ -651,6 +652,34 @@ TEST_F(MainShellTest, TheCrashBackupsRunningStateIsAppliedOnlyWhenTheBackupWasRe
         }
         shell_.reset();
     }
+}
+
+// A crash backup without rollback points: once read, the data have no name of their own, and the
+// caption names none either (it named the backup file, which a later save does not use).
+TEST_F(MainShellTest, TheCaptionNamesNoFileOnceTheCrashBackupIsRead) {
+    const std::string ini = Internal(data_ / "qvex.ini");
+    {
+        RecordingShell& s = Make();
+        s.OnSimTimer(kSimTimerId);
+        ASSERT_TRUE(s.OnMainCommand(ID_SIMULATION_START));
+        s.OnSimTimer(kSimTimerId);
+        shell_.reset();  // the program ends without its close
+    }
+    const std::string kqb = plat::ReadProfileString("BackupFile", "kqb", "", ini.c_str());
+    ASSERT_FALSE(kqb.empty());
+    ASSERT_EQ("", plat::ReadProfileString("BackupFile", "stack", "", ini.c_str()));
+    const std::string backupName = plat::PathStem(kqb);
+    ASSERT_FALSE(backupName.empty());
+    boxes_.Clear();
+    RecordingShell& s = Make();
+    s.OnSimTimer(kSimTimerId);  // Yes to the offer of the backup
+    ASSERT_EQ(1u, boxes_.shown().size());
+    EXPECT_EQ("読み込み確認", boxes_.shown()[0].caption);
+    EXPECT_GT(g_railCount, 0);
+    EXPECT_STREQ("", g_diaName);
+    ASSERT_NE(nullptr, g_windowTitle);
+    EXPECT_EQ(std::string::npos, g_windowTitle->caption().find(backupName)) << g_windowTitle->caption();
+    shell_.reset();
 }
 
 // The request to free everything comes from inside a load, which still runs on the tables and

@@ -97,31 +97,6 @@ TEST_F(Board, OrdersOfAStaleTrainIndexTouchNoRecord) {
     EXPECT_FALSE(views::ManualRun(4, 1));
 }
 
-// An order from the board shows on the track panels at once: before a start nothing else
-// redraws them.
-TEST_F(Board, AnOrderRedrawsTheTrackPanels) {
-    apptest::CallLog calls;
-    ViewManager vm(nullptr, nullptr, nullptr);
-    ViewManager::Factories f;
-    f.displayWindow = [&](void*, ViewManager*, int n, LineStyle*) -> DisplayWindowBase* {
-        return new apptest::FakeDisplay(&calls, n);
-    };
-    vm.SetFactories(f);
-    vm.OpenDisplayWindow(0);
-    views::BoardWindow w(nullptr, &vm);
-    w.SetTrain(2);
-    ASSERT_EQ(g_simStarted, 0);
-    for (int id : {ID_TRAIN_DEPART_NOW, ID_TRAIN_NOTICE, ID_TRAIN_DEPART_LATE_FIRST + 6}) {
-        calls.Clear();
-        w.OnCommand(static_cast<unsigned>(id), 0);
-        EXPECT_EQ(1, calls.Count("panel0.Redraw")) << id;
-    }
-    calls.Clear();
-    w.OnCommand(ID_BOARD_METER, 0);  // not an order: the panels stay as they are
-    EXPECT_EQ(0, calls.Count("panel0.Redraw"));
-    vm.CloseDisplayWindow(0);
-}
-
 // The status window lists the order and the train information window the mode; a train run or
 // stopped by hand shows everywhere. Before a start, or with the clock stopped, nothing else
 // redraws those windows.
@@ -148,8 +123,13 @@ TEST_F(Board, OrdersAndManualRunningRedrawEveryWindow) {
         EXPECT_GE(calls.Count("panel0.Redraw"), 1) << id;
     };
     ASSERT_EQ(g_simStarted, 0);
-    for (int id : {ID_TRAIN_SUSPEND, ID_TRAIN_RESUME, ID_TRAIN_NOTICE, ID_TRAIN_DEPART_EARLY_FIRST + 3})
+    for (int id : {ID_TRAIN_SUSPEND, ID_TRAIN_RESUME, ID_TRAIN_NOTICE, ID_TRAIN_DEPART_EARLY_FIRST + 3,
+                   ID_TRAIN_DEPART_NOW, ID_TRAIN_DEPART_LATE_FIRST + 6})
         redrawnEverywhere(id);
+    calls.Clear();
+    w.OnCommand(ID_BOARD_METER, 0);  // not an order: the other windows stay as they are
+    EXPECT_EQ(0, calls.Count("panel0.Redraw"));
+    EXPECT_EQ(0, calls.Count("ranking.Redraw"));
     // Started, the clock stopped: 停止 takes the train off its timetable, a run turns it round
     // on its twin or starts it.
     g_simStarted = 1;

@@ -667,6 +667,39 @@ TEST_F(TimetableView, StationNameClickOpensTheStationDialog) {
     EXPECT_EQ(0, shown);
 }
 
+// The load cross-section is not among the views that the redraw of all views covers, yet it shows
+// the targets' names and the stations' sizes that the station dialog changes.
+TEST_F(TimetableView, StationDialogOkRedrawsTheLoadCrossSection) {
+    struct Graph : PassengerGraphWindowBase {
+        int redraws = 0;
+        void* WindowHandle() override { return this; }
+        void Redraw() override { ++redraws; }
+        void CheckStationLinks() override {}
+    } graph;
+    Run(1, 1, "101", 6 * 3600);
+    ViewManager vm(nullptr, nullptr, nullptr);
+    vm.SetPassengerGraphWindow(&graph);
+    views::TimeTableWindow w(nullptr, &vm);
+    w.ShowWindow(plat::SW_SHOW);
+    w.MoveWindow(plat::Rect{0, 0, 500, 600});
+    plat::Application::ProcessEvents();
+    const int y = LastMappedRow(w.layout(), views::kSectionDown);
+    ASSERT_GT(y, 0);
+    for (const int button : {plat::IDCANCEL, plat::IDOK}) {
+        SCOPED_TRACE(button);
+        const int before = graph.redraws;
+        plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+            d.SetDlgItemText(IDC_STATION_SHORT_NAME, "ＸＸ");
+            d.ClickDlgButton(button);
+        });
+        w.OnLButtonDown(0, plat::Point{w.layout().areaLeft + 2, y});
+        plat::Dialog::SetModalHook(nullptr);
+        EXPECT_EQ(button == plat::IDOK ? before + 1 : before, graph.redraws);
+    }
+    EXPECT_STREQ("ＸＸ", g_targets[3].shortName);
+    vm.SetPassengerGraphWindow(nullptr);
+}
+
 TEST_F(TimetableView, PrintsPagesToPdf) {
     for (int d = 1; d <= 12; ++d) Run(d, d % 2 ? 1 : 2, plat::Format("%d", 100 + d).c_str(), 5 * 3600 + d * 600);
     TempFolder temp;

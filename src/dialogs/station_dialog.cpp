@@ -14,6 +14,7 @@
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "resources/resource_ids.h"
+#include "services/child_windows.h"
 #include "services/shell_settings.h"
 #include "services/view_manager.h"
 
@@ -262,6 +263,12 @@ void StationDialog::OnOK() {
     t.trackSeparator = IsDlgButtonChecked(IDC_STATION_TRACK_SEPARATOR) ? 1 : 0;
     // The stations and targets are saved with the map: a quit must ask about them.
     MarkDataModified(1);
+    // The passenger windows name their rows by the stations and colour them by a station's
+    // size, and the redraw of all views the callers make leaves them out.
+    if (viewManager_) {
+        if (PassengerGraphWindowBase* g = viewManager_->passengerGraphWindow()) g->Redraw();
+        if (PassengerEditWindowBase* e = viewManager_->passengerEditWindow()) e->Redraw();
+    }
     Finish(1);
 }
 

@@ -676,9 +676,15 @@ TEST_F(TimetableView, StationDialogOkRedrawsTheLoadCrossSection) {
         void Redraw() override { ++redraws; }
         void CheckStationLinks() override {}
     } graph;
+    struct Edit : PassengerEditWindowBase {
+        int redraws = 0;
+        void* WindowHandle() override { return this; }
+        void Redraw() override { ++redraws; }
+    } edit;
     Run(1, 1, "101", 6 * 3600);
     ViewManager vm(nullptr, nullptr, nullptr);
     vm.SetPassengerGraphWindow(&graph);
+    vm.SetPassengerEditWindow(&edit);
     views::TimeTableWindow w(nullptr, &vm);
     w.ShowWindow(plat::SW_SHOW);
     w.MoveWindow(plat::Rect{0, 0, 500, 600});
@@ -695,8 +701,11 @@ TEST_F(TimetableView, StationDialogOkRedrawsTheLoadCrossSection) {
         w.OnLButtonDown(0, plat::Point{w.layout().areaLeft + 2, y});
         plat::Dialog::SetModalHook(nullptr);
         EXPECT_EQ(button == plat::IDOK ? before + 1 : before, graph.redraws);
+        // The passenger edit window lists the stations by their short names.
+        EXPECT_EQ(button == plat::IDOK ? 1 : 0, edit.redraws);
     }
     EXPECT_STREQ("ＸＸ", g_targets[3].shortName);
+    vm.SetPassengerEditWindow(nullptr);
     vm.SetPassengerGraphWindow(nullptr);
 }
 

@@ -400,9 +400,6 @@ void TimeTableWindow::OpenStationDialogAt(int y) {
     if (answer != plat::IDOK) return;
     if (controller_) controller_->RedrawAllViews();
     else Render();
-    // The load cross-section labels its rows with the targets' names and colours them by the
-    // station's size; the redraw of all views leaves that window out.
-    if (vm_ && vm_->passengerGraphWindow()) vm_->passengerGraphWindow()->Redraw();
 }
 
 void TimeTableWindow::OnRButtonDown(unsigned, plat::Point p) {

@@ -293,6 +293,25 @@ void DeleteSeriesAt(int i) {
         return;
     }
     if (g_renumberKeptUnitSeriesHook) g_renumberKeptUnitSeriesHook(i, g_seriesCount);
+    // The pictures move with their series too (the panel and the board draw a unit's series
+    // picture by its index); the deleted series' pictures go to the vacated record, whose next
+    // loading releases them.
+    struct Pictures {
+        BitmapObject photo, icon;
+        int photoWidth, photoHeight, iconWidth, iconHeight;
+    };
+    auto takePictures = [](const Series& s) {
+        return Pictures{s.photo, s.icon, s.photoWidth, s.photoHeight, s.iconWidth, s.iconHeight};
+    };
+    auto givePictures = [](Series& s, const Pictures& p) {
+        s.photo = p.photo;
+        s.icon = p.icon;
+        s.photoWidth = p.photoWidth;
+        s.photoHeight = p.photoHeight;
+        s.iconWidth = p.iconWidth;
+        s.iconHeight = p.iconHeight;
+    };
+    const Pictures deleted = takePictures(g_series[i]);
     for (int j = i; j < g_seriesCount; ++j) {
         for (int u = 1; IsUnitIndex(u); ++u)
             if (g_units[u].series == j + 1) g_units[u].series = j;
@@ -310,7 +329,9 @@ void DeleteSeriesAt(int i) {
         CopySeries(&dst, &src);
         dst.accelerationTable = accel;
         dst.curveLimitTable = curve;
+        givePictures(dst, takePictures(src));
     }
+    givePictures(g_series[g_seriesCount], deleted);
     // The vacated record holds no tables any more; its counts go as well.
     FreeSeriesTables(&g_series[g_seriesCount]);
     g_series[g_seriesCount].accelerationCount = g_series[g_seriesCount].curveLimitCount = 0;

@@ -104,6 +104,8 @@ void CopyCurveLimitTable(Series* dst, const Series* src);
 // Pairs up to and including the closing pair; 0 for no table.
 int PairTableLength(const SeriesPair* t);
 int PairTablesEqual(const SeriesPair* a, const SeriesPair* b);
+// Removes series i: later series move down one place with their tables and pictures, and the
+// units and velocity types that name them follow.
 void DeleteSeriesAt(int i);
 // Series.useCount of every series from the units that name it (series 0 .. kSeriesMax - 1).
 void CountUnitsPerSeries();

@@ -214,6 +214,40 @@ TEST(SeriesTables, DeleteSeriesRenumbersUnitsAndVelocities) {
     for (int i = 0; i < kSeriesMax; ++i) InitSeries(&g_series[i]);
 }
 
+// The panel and the board draw a unit's picture from its series' record: after a deletion
+// every series must still show its own pictures, and none is lost.
+TEST(SeriesTables, DeleteSeriesMovesThePicturesWithTheSeries) {
+    int pictures[4][2] = {};
+    g_seriesCount = 3;
+    for (int i = 1; i <= 3; ++i) {
+        g_series[i].photo.handle = &pictures[i][0];
+        g_series[i].icon.handle = &pictures[i][1];
+        g_series[i].photoWidth = 100 + i;
+        g_series[i].photoHeight = 200 + i;
+        g_series[i].iconWidth = 10 + i;
+        g_series[i].iconHeight = 20 + i;
+    }
+    DeleteSeriesAt(1);
+    ASSERT_EQ(2, g_seriesCount);
+    for (int j = 1; j <= 2; ++j) {
+        const Series& s = g_series[j];
+        EXPECT_EQ(&pictures[j + 1][0], s.photo.handle) << j;
+        EXPECT_EQ(&pictures[j + 1][1], s.icon.handle) << j;
+        EXPECT_EQ(101 + j, s.photoWidth) << j;
+        EXPECT_EQ(201 + j, s.photoHeight) << j;
+        EXPECT_EQ(11 + j, s.iconWidth) << j;
+        EXPECT_EQ(21 + j, s.iconHeight) << j;
+    }
+    // The deleted series' pictures wait in the vacated record, to be released by its next loading.
+    EXPECT_EQ(&pictures[1][0], g_series[3].photo.handle);
+    EXPECT_EQ(&pictures[1][1], g_series[3].icon.handle);
+    for (Series& s : g_series) {
+        s.photo.handle = s.icon.handle = nullptr;
+        s.photoWidth = s.photoHeight = s.iconWidth = s.iconHeight = 0;
+    }
+    g_seriesCount = 0;
+}
+
 TEST(SeriesTables, Comparisons) {
     struct Case {
         const char* what;

@@ -471,7 +471,8 @@ int ScanSeriesFolder(int i, char* outPath, int checkTime, int outSize) {
 }
 
 int CheckConsistFitsTrack(int train, int rail, int series) {
-    int need = 0;
+    // Lengths from a file may hold any int: the sum must not wrap round to one that fits.
+    int64_t need = 0;
     if (IsTrainIndex(train))
         need = g_trains[train].consistLength;
     if (series >= 1 && series < kSeriesMax) need += g_series[series].length;
@@ -480,7 +481,7 @@ int CheckConsistFitsTrack(int train, int rail, int series) {
     int stop = r->stopPosition;
     if (stop == 0)
         if (const Rail* twin = RailAt(r->twinRail)) stop = twin->stopPosition;
-    int64_t rem = static_cast<int64_t>(need) - stop;
+    int64_t rem = need - stop;
     if (rem < 1) return 1;
     // A loop of rails without length would never use up rem: one pass over the table at most.
     for (int steps = 0; steps < g_railCount; ++steps) {

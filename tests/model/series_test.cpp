@@ -444,6 +444,15 @@ TEST_F(ConsistFits, WalksBackFromTheStopPosition) {
     EXPECT_EQ(0, CheckConsistFitsTrack(1, 3, 1));
 }
 
+TEST_F(ConsistFits, ConsistAtTheTopOfTheIntRangeDoesNotFit) {
+    // Series lengths from a file may hold any int; the train's sum stops at the int maximum, and
+    // one more consist must not wrap the need round to a length that fits.
+    g_trains[1].consistLength = 2147483647;
+    EXPECT_EQ(0, CheckConsistFitsTrack(1, 3, 1));
+    g_series[1].length = 2147483647;
+    EXPECT_EQ(0, CheckConsistFitsTrack(1, 3, 1));
+}
+
 TEST_F(ConsistFits, LoopWithoutLengthEnds) {
     g_rails[7].length = 0;
     g_rails[1].length = 0;

@@ -235,8 +235,19 @@ int LoadDataFile(ViewManager& vm, const char* path, const char* defaultExtension
         (ExtensionIs(file, ".kqe") ? executedPath : diaPath) = file;
         textPath = TempText();
         std::string text;
-        unpacked = storage::UnpackNibbleText(file.c_str(), textPath.c_str(), parent, &text) &&
-                   storage::SplitSectionedText(std::move(text), textPath.c_str(), file.c_str(), header, "kqd", parent);
+        bool ended = false;
+        unpacked = storage::UnpackNibbleText(file.c_str(), textPath.c_str(), parent, &text, &ended);
+        if (unpacked && !ended) {
+            // Every packed file is written with its end code: one without it was cut short, and
+            // what its lost end held (the crew texts come last) would go unseen and be saved away.
+            FileBox(parent,
+                    Bi("読み込みファイル'%s'は、途中で切れているため、読み込めませんでした。\n",
+                       "The file '%s' is cut short and could not be read.\n"),
+                    file, kReadError);
+            unpacked = false;
+        }
+        unpacked = unpacked && storage::SplitSectionedText(std::move(text), textPath.c_str(), file.c_str(), header,
+                                                           "kqd", parent);
     } else if (ExtensionIs(file, ".kqp")) {
         textPath = file;
         unpacked = storage::SplitSectionedFile(textPath.c_str(), header, "kqd", parent) != 0;

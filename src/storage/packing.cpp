@@ -88,7 +88,8 @@ void PackNibbles(const char* text, std::size_t size, std::string& packed) {
     });
 }
 
-void UnpackNibbles(const unsigned char* packed, std::size_t size, std::string& text) {
+void UnpackNibbles(const unsigned char* packed, std::size_t size, std::string& text, bool* ended) {
+    if (ended) *ended = false;
     // Every byte gives at most two characters.
     text.resize(size * 2);
     char* const out = size ? &text[0] : nullptr;
@@ -110,6 +111,7 @@ void UnpackNibbles(const unsigned char* packed, std::size_t size, std::string& t
             *o++ = static_cast<char>((lo << 4) | (next >> 4));
             lo = next & 0x0F;
         } else {
+            if (ended) *ended = true;
             break;
         }
         // The low nibble of the current byte.
@@ -119,6 +121,7 @@ void UnpackNibbles(const unsigned char* packed, std::size_t size, std::string& t
             if (p == end) break;
             *o++ = static_cast<char>(*p++);
         } else {
+            if (ended) *ended = true;
             break;
         }
     }
@@ -163,7 +166,8 @@ bool ReadAll(std::FILE* f, std::string& out) {
 
 }  // namespace
 
-int UnpackNibbleText(const char* packedPath, const char* textPath, void* parent, std::string* keptText) {
+int UnpackNibbleText(const char* packedPath, const char* textPath, void* parent, std::string* keptText,
+                     bool* ended) {
     std::FILE* in = plat::FOpen(packedPath, "rb");
     if (!in) {
         Report(parent, "読み込みファイル'%s'は開けませんでした。\n", packedPath, kReadError);
@@ -177,7 +181,7 @@ int UnpackNibbleText(const char* packedPath, const char* textPath, void* parent,
     }
     std::string packed, text;
     bool readOk = ReadAll(in, packed);
-    UnpackNibbles(reinterpret_cast<const unsigned char*>(packed.data()), packed.size(), text);
+    UnpackNibbles(reinterpret_cast<const unsigned char*>(packed.data()), packed.size(), text, ended);
     bool writeOk = text.empty() || std::fwrite(text.data(), 1, text.size(), out) == text.size();
     int result = 1;
     if (std::fclose(in) != 0 || !readOk) {

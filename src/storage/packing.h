@@ -12,9 +12,11 @@ namespace storage {
 
 // In-memory codec. The text side uses a single '\n' as line break (the program's form of
 // CR LF). PackNibbles always ends the stream with the end code; UnpackNibbles stops at the
-// first end code or at the end of the input, and drops an escape cut off by the end.
+// first end code or at the end of the input, and drops an escape cut off by the end. With ended,
+// it tells whether the stream closed with its end code: every written stream does, so one that
+// runs out before it was cut short.
 void PackNibbles(const char* text, std::size_t size, std::string& packed);
-void UnpackNibbles(const unsigned char* packed, std::size_t size, std::string& text);
+void UnpackNibbles(const unsigned char* packed, std::size_t size, std::string& text, bool* ended = nullptr);
 
 std::string PackNibbles(const std::string& text);
 std::string UnpackNibbles(const std::string& packed);
@@ -23,8 +25,10 @@ std::string UnpackNibbles(const std::string& packed);
 // The text file is read and written as text: CR LF on disk, '\n' in the stream.
 // With keptText, UnpackNibbleText also leaves the text it wrote there (for the split, which then
 // need not read it back), and PackNibbleText packs *text instead of reading textPath, which the
-// caller has just written with that text.
-int UnpackNibbleText(const char* packedPath, const char* textPath, void* parent, std::string* keptText = nullptr);
+// caller has just written with that text. With ended, UnpackNibbleText tells whether the stream
+// closed with its end code (see UnpackNibbles).
+int UnpackNibbleText(const char* packedPath, const char* textPath, void* parent, std::string* keptText = nullptr,
+                     bool* ended = nullptr);
 int PackNibbleText(const char* textPath, const char* packedPath, void* parent, const std::string* text = nullptr);
 
 }  // namespace storage

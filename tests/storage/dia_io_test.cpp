@@ -8,6 +8,7 @@
 #include "app/app_fakes.h"
 #include "dia_io_fixture.h"
 #include "storage/container.h"
+#include "storage/crew_texts.h"
 #include "storage/load_checks.h"
 #include "storage/packing.h"
 
@@ -189,6 +190,39 @@ TEST_F(DiaIoTest, AMissingFileIsReportedAndEmptiesTheCurrentPaths) {
         EXPECT_STREQ("old", g_diaName);
         EXPECT_EQ(8, g_railCount);  // the tables are not touched before the file was split
     }
+}
+
+// A packed file that lost its end (a copy broken off) could hold every table and lack only the
+// sections at its end, which would then be gone unseen and saved away.
+TEST_F(DiaIoTest, APackedFileCutShortIsRefusedAndChangesNothing) {
+    FillLine();
+    plat::CopyText(g_crewMessages[47], "ドアが閉まります");
+    ASSERT_EQ(1, SaveAs("a.kqb"));
+    const std::string whole = ReadRaw("a.kqb");
+    // The crew texts come last; cut inside them, then just before the end code.
+    const std::size_t cuts[] = {whole.size() - 40, whole.size() - 1};
+    for (const std::size_t cut : cuts) {
+        SCOPED_TRACE(cut);
+        WriteRaw("cut.kqb", whole.substr(0, cut));
+        boxes_.Clear();
+        plat::CopyText(g_diaFilePath, "old.kqb");
+        plat::CopyText(g_diaName, "old");
+        g_crewMessages[47][0] = '\0';
+        EXPECT_EQ(0, Open("cut.kqb"));
+        ASSERT_EQ(1u, Boxes().size());
+        EXPECT_EQ(plat::Format("読み込みファイル'%s'は、途中で切れているため、読み込めませんでした。\n",
+                               Path("cut.kqb").c_str()),
+                  Boxes()[0].text);
+        EXPECT_EQ("ファイル読み込みエラー", Boxes()[0].caption);
+        EXPECT_STREQ("", g_diaFilePath);
+        EXPECT_STREQ("old", g_diaName);
+        EXPECT_EQ(8, g_railCount);
+    }
+    // The whole file still opens with its crew texts.
+    boxes_.Clear();
+    WriteRaw("whole.kqb", whole);
+    ASSERT_EQ(1, Open("whole.kqb"));
+    EXPECT_STREQ("ドアが閉まります", g_crewMessages[47]);
 }
 
 TEST_F(DiaIoTest, APathTooLongForTheCurrentFileStateIsRefusedBeforeAnythingChanges) {

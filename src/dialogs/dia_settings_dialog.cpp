@@ -154,7 +154,14 @@ bool DiaSettingsDialog::OnCommand(unsigned id, int code) {
     if (id == IDC_DS_DESTINATION_AUTO && code == plat::BN_CLICKED) {
         // At once, even when the dialog is cancelled afterwards.
         if (IsDlgButtonChecked(IDC_DS_DESTINATION_AUTO) && diaedit::InUse(dia_)) {
+            Diagram& dia = g_diagrams[dia_];
+            const int oldTarget = dia.destTarget;
+            char oldText[sizeof dia.destText];
+            std::memcpy(oldText, dia.destText, sizeof oldText);
             AutoSetDestination(dia_);
+            // The destination is saved with the dia, whatever the dialog's end.
+            if (dia.destTarget != oldTarget || std::strncmp(dia.destText, oldText, sizeof oldText) != 0)
+                MarkDataModified(0);
             const int t = g_diagrams[dia_].destTarget;
             plat::ComboBox dest = GetComboBox(IDC_DS_DESTINATION);
             if (t >= 0 && t < dest.GetCount()) dest.SetCurSel(t);

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "dialogs/dia_settings_dialog.h"
+#include "model/operation.h"
 #include "model/routing_fixture.h"
 #include "platform/sys/message_box.h"
 #include "resources/dia_edit_dialog_ids.h"
@@ -175,6 +176,8 @@ TEST_F(DiaSettings, ANegativeDestinationStaysNegative) {
 TEST_F(DiaSettings, AutomaticDestinationRewritesAtOnceEvenWhenCancelled) {
     g_diagrams[1].destTarget = 0;
     plat::CopyText(g_diagrams[1].destText, sizeof g_diagrams[1].destText, "貸切");
+    g_simStarted = 0;
+    g_dataModified = 0;
     DiaSettingsDialog dialog(nullptr);
     dialog.SetDiagram(1);
     const int result = Run(dialog, [](plat::Dialog& d) {
@@ -186,6 +189,26 @@ TEST_F(DiaSettings, AutomaticDestinationRewritesAtOnceEvenWhenCancelled) {
     EXPECT_EQ(result, plat::IDCANCEL);
     EXPECT_EQ(g_diagrams[1].destTarget, 2);
     EXPECT_STREQ(g_diagrams[1].destText, "西");
+    // The rewritten destination is saved with the dia: a quit asks about it.
+    EXPECT_EQ(g_dataModified, 1);
+    g_dataModified = 0;
+}
+
+TEST_F(DiaSettings, AutomaticDestinationThatChangesNothingLeavesTheDataUnmodified) {
+    g_diagrams[1].destTarget = 2;
+    plat::CopyText(g_diagrams[1].destText, sizeof g_diagrams[1].destText, "西");
+    g_simStarted = 0;
+    g_dataModified = 0;
+    DiaSettingsDialog dialog(nullptr);
+    dialog.SetDiagram(1);
+    Run(dialog, [](plat::Dialog& d) {
+        EXPECT_TRUE(d.IsDlgButtonChecked(IDC_DS_DESTINATION_AUTO));
+        d.ClickDlgButton(IDC_DS_DESTINATION_AUTO);  // off
+        d.ClickDlgButton(IDC_DS_DESTINATION_AUTO);  // on again: the same destination
+        d.ClickDlgButton(2);
+    });
+    EXPECT_EQ(g_diagrams[1].destTarget, 2);
+    EXPECT_EQ(g_dataModified, 0);
 }
 
 }  // namespace

@@ -173,9 +173,13 @@ bool MainShell::OnFileDiaMapCommand(int command) {
             return true;
         case ID_DIA_DIA_TIME_UNIT:  // the unit and standard times are saved with the dia
         case ID_DIA_STATION_STOP_TIME:
-        case ID_DIA_VELOCITY_TYPE:
-        case ID_DIA_DIA_PROPERTY:
             if (RunDialogUnderLock(command, nullptr, nullptr) == plat::IDOK) MarkDataModified(1);
+            return true;
+        case ID_DIA_VELOCITY_TYPE:  // the dia edit window's caption names the type
+        case ID_DIA_DIA_PROPERTY:   // the timetable and the dia graph head their pages with the title
+            if (RunDialogUnderLock(command, nullptr, nullptr) != plat::IDOK) return true;
+            MarkDataModified(1);
+            RefreshAfterOptions();  // before a start nothing else redraws them
             return true;
         case ID_DIA_SAFETY_DEVICE:
             if (g_mapSetting.SignalVersion < 1042) {
@@ -190,6 +194,7 @@ bool MainShell::OnFileDiaMapCommand(int command) {
             if (RunDialogUnderLock(command, &kind, nullptr) != plat::IDOK) return true;
             for (int p = 1; p <= g_pRailCount; ++p) g_pRails[p].electrification = kind;
             MarkDataModified(1);
+            RefreshAfterOptions();  // the dia edit window tells a dia that no longer fits its line
             return true;
         }
         case ID_MAP_SIGNAL_PROPERTY: return true;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_fakes.h"
 #include "app/key_handler.h"
 #include "app/main_shell.h"
 #include "model/diagram.h"
@@ -22,6 +23,7 @@
 #include "resources/command_ids.h"
 #include "services/message_list.h"
 #include "services/run_state.h"
+#include "services/view_manager.h"
 #include "services/shell_settings.h"
 #include "services/window_title.h"
 #include "shell_fixture.h"
@@ -128,6 +130,34 @@ TEST_F(MenuCommandTest, DiaSettingsDialogsMarkTheDataModifiedOnOkOnly) {
             EXPECT_EQ(g_dataModified, answer == plat::IDOK ? 1 : 0) << command << " answer " << answer;
         }
     }
+}
+
+// What these dialogs change shows in the dia windows at once on OK: before a start nothing else
+// redraws them. Cancel leaves them alone.
+TEST_F(MenuCommandTest, DiaWindowsShowTheTitleVelocityTypesAndElectrificationAtOnce) {
+    ASSERT_EQ(g_simStarted, 0);
+    ViewManager& vm = *shell_->viewManager();
+    apptest::CallLog log;
+    apptest::FakeTimetable timetable(&log);
+    apptest::FakeDiagram diagram(&log);
+    apptest::FakeDiaEdit diaEdit(&log);
+    vm.SetTimetableWindow(&timetable);
+    vm.SetDiagramWindow(&diagram);
+    vm.SetDiaEditWindow(&diaEdit);
+    for (int command : {ID_DIA_DIA_PROPERTY, ID_DIA_VELOCITY_TYPE, ID_MAP_CHANGE_ELECTRIFICATION}) {
+        for (int answer : {plat::IDCANCEL, plat::IDOK}) {
+            log.Clear();
+            shell_->dialog = [answer](int, int*, std::string*) { return answer; };
+            EXPECT_TRUE(shell_->OnMainCommand(command));
+            const int expected = answer == plat::IDOK ? 1 : 0;
+            EXPECT_EQ(log.Count("timetable.Redraw"), expected) << command << " answer " << answer;
+            EXPECT_EQ(log.Count("diagram.Relayout"), expected) << command << " answer " << answer;
+            EXPECT_EQ(log.Count("diaEdit.Redraw"), expected) << command << " answer " << answer;
+        }
+    }
+    vm.SetTimetableWindow(nullptr);
+    vm.SetDiagramWindow(nullptr);
+    vm.SetDiaEditWindow(nullptr);
 }
 
 // The passenger options are saved in the dia header: OK marks the data modified, Cancel not.

@@ -203,6 +203,7 @@ int CheckDecelerationMargin(void* owner) {
         if (answer == plat::IDRETRY) {
             MainWindowBase* shell = ShellWindow();
             if (!shell || shell->SafetyDeviceDialog(owner, &g_mapSetting) != 1) return 0;
+            MarkDataModified(1);  // the signal settings are saved with the dia, also when the start is stopped later
         }
     }
     return 1;

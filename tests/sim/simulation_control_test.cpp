@@ -173,6 +173,28 @@ TEST_F(SimulationControl, TheDecelerationCheckGoesOnWithTheDecelerationTheRetryS
     EXPECT_EQ(1, g_simStarted);
 }
 
+// The signal settings a confirmed Retry changed are saved with the dia: stopping the start at the
+// next weak series keeps them, and a quit must ask about them.
+TEST_F(SimulationControl, SignalSettingsChangedByARetryMarkTheDataModified) {
+    g_series[1].atcBrake = 2900;  // weak for HandleATC 2.80 km/h/s (2867)
+    CopySeries(&g_series[2], &g_series[1]);
+    g_series[2].useCount = 0;
+    g_series[2].keepCount = 1;
+    g_seriesCount = 2;
+    shell_.safetyDeviceDialog = [](void*, MapSetting* m) {
+        m->HandleATC = 279;  // 2856: still less than 98 below both series
+        return 1;
+    };
+    g_dataModified = 0;
+    boxes_.Answer(plat::IDRETRY);
+    boxes_.Answer(plat::IDABORT);
+    vm_.StartSimulation(&owner_);
+    ASSERT_EQ(2u, boxes_.shown().size());
+    EXPECT_EQ(0, g_simStarted);
+    EXPECT_EQ(279, g_mapSetting.HandleATC);
+    EXPECT_EQ(1, g_dataModified);
+}
+
 // The signal conversion of an old map opens the safety device dialog on a deceleration taken from
 // the trains' brakes, which it learns through the hooks the simulation installs.
 TEST_F(SimulationControl, TheSignalConversionProposesTheDecelerationOfTheTrainsBrakes) {

@@ -723,6 +723,8 @@ bool MainShell::OnDialogCommand(int command) {
             g_simActive = 0;
             RunDialog(ShellDialog::AccidentList, command);
             g_simActive = stepping;
+            // A disruption added there from now on shows at once, also with the clock stopped.
+            RedrawBackBuffer();
             return true;
         }
         case ID_ACCIDENT_PROPERTY:

@@ -160,6 +160,32 @@ TEST_F(MenuCommandTest, DiaWindowsShowTheTitleVelocityTypesAndElectrificationAtO
     vm.SetDiaEditWindow(nullptr);
 }
 
+// The track panels show the disruptions of the list dialog at once: with the clock stopped nothing
+// else redraws them.
+TEST_F(MenuCommandTest, TheDisruptionListRedrawsTheTrackPanels) {
+    ViewManager& vm = *shell_->viewManager();
+    apptest::CallLog log;
+    const ViewManager::Factories saved = vm.factories();
+    ViewManager::Factories f = saved;
+    f.displayWindow = [&log](void*, ViewManager*, int n, LineStyle*) -> DisplayWindowBase* {
+        return new apptest::FakeDisplay(&log, n);
+    };
+    vm.SetFactories(f);
+    vm.OpenDisplayWindow(0);
+    log.Clear();
+    std::vector<ShellDialog> run;
+    shell_->frameDialog = [&](ShellDialog d) {
+        run.push_back(d);
+        EXPECT_EQ(log.Count("panel0.Redraw"), 0);
+        return plat::IDCANCEL;
+    };
+    EXPECT_TRUE(shell_->OnMainCommand(ID_ACCIDENT_LIST));
+    EXPECT_EQ(run, std::vector<ShellDialog>{ShellDialog::AccidentList});
+    EXPECT_GE(log.Count("panel0.Redraw"), 1);
+    vm.CloseDisplayWindow(0);
+    vm.SetFactories(saved);
+}
+
 // The passenger options are saved in the dia header: OK marks the data modified, Cancel not.
 TEST_F(MenuCommandTest, PassengerOptionsMarkTheDataModifiedOnOkOnly) {
     for (int answer : {plat::IDCANCEL, plat::IDOK}) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "services/child_windows.h"
+#include "services/view_manager.h"
 #include "services/window_ops.h"
 #include "platform/text/cp932.h"
 
@@ -239,6 +240,30 @@ public:
 
 private:
     WindowOps previous_;
+};
+
+// For the span of a test: track panel 0 of the view manager opened as a FakeDisplay that notes
+// its calls in the log; closed and the manager's own makers given back at the end.
+class FakePanelZero {
+public:
+    FakePanelZero(ViewManager& vm, CallLog& log) : vm_(vm), saved_(vm.factories()) {
+        ViewManager::Factories f = saved_;
+        f.displayWindow = [&log](void*, ViewManager*, int n, LineStyle*) -> DisplayWindowBase* {
+            return new FakeDisplay(&log, n);
+        };
+        vm.SetFactories(f);
+        vm.OpenDisplayWindow(0);
+    }
+    ~FakePanelZero() {
+        vm_.CloseDisplayWindow(0);
+        vm_.SetFactories(saved_);
+    }
+    FakePanelZero(const FakePanelZero&) = delete;
+    FakePanelZero& operator=(const FakePanelZero&) = delete;
+
+private:
+    ViewManager& vm_;
+    const ViewManager::Factories saved_;
 };
 
 }  // namespace apptest

@@ -888,22 +888,13 @@ TEST_F(MainShellTest, AnOperationOrderRedrawsTheTrackPanels) {
     RecordingShell& s = Make();
     s.OnSimTimer(kSimTimerId);  // the sample line
     ASSERT_EQ(g_simStarted, 0);
-    ViewManager& vm = *s.viewManager();
     apptest::CallLog log;
-    const ViewManager::Factories saved = vm.factories();
-    ViewManager::Factories f = saved;
-    f.displayWindow = [&log](void*, ViewManager*, int n, LineStyle*) -> DisplayWindowBase* {
-        return new apptest::FakeDisplay(&log, n);
-    };
-    vm.SetFactories(f);
-    vm.OpenDisplayWindow(0);
+    const apptest::FakePanelZero panel(*s.viewManager(), log);
     for (int command : {ID_OPERATION_ALL_SUSPEND, ID_OPERATION_LEFTWARD_NOTICE, ID_OPERATION_ALL_RESUME}) {
         log.Clear();
         EXPECT_TRUE(s.OnMainCommand(command));
         EXPECT_GE(log.Count("panel0.Redraw"), 1) << command;
     }
-    vm.CloseDisplayWindow(0);
-    vm.SetFactories(saved);
 }
 
 }  // namespace

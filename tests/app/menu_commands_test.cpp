@@ -163,15 +163,8 @@ TEST_F(MenuCommandTest, DiaWindowsShowTheTitleVelocityTypesAndElectrificationAtO
 // The track panels show the disruptions of the list dialog at once: with the clock stopped nothing
 // else redraws them.
 TEST_F(MenuCommandTest, TheDisruptionListRedrawsTheTrackPanels) {
-    ViewManager& vm = *shell_->viewManager();
     apptest::CallLog log;
-    const ViewManager::Factories saved = vm.factories();
-    ViewManager::Factories f = saved;
-    f.displayWindow = [&log](void*, ViewManager*, int n, LineStyle*) -> DisplayWindowBase* {
-        return new apptest::FakeDisplay(&log, n);
-    };
-    vm.SetFactories(f);
-    vm.OpenDisplayWindow(0);
+    const apptest::FakePanelZero panel(*shell_->viewManager(), log);
     log.Clear();
     std::vector<ShellDialog> run;
     shell_->frameDialog = [&](ShellDialog d) {
@@ -182,8 +175,6 @@ TEST_F(MenuCommandTest, TheDisruptionListRedrawsTheTrackPanels) {
     EXPECT_TRUE(shell_->OnMainCommand(ID_ACCIDENT_LIST));
     EXPECT_EQ(run, std::vector<ShellDialog>{ShellDialog::AccidentList});
     EXPECT_GE(log.Count("panel0.Redraw"), 1);
-    vm.CloseDisplayWindow(0);
-    vm.SetFactories(saved);
 }
 
 // The passenger options are saved in the dia header: OK marks the data modified, Cancel not.

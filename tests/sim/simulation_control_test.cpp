@@ -153,14 +153,19 @@ TEST_F(SimulationControl, TheDecelerationCheckAsksAboutAWeakSeries) {
     }
 }
 
-// The deceleration a confirmed Retry sets in the safety device dialog is the one the series after
-// it are judged by: a second weak series that brakes enough for it is not asked about.
-TEST_F(SimulationControl, TheDecelerationCheckGoesOnWithTheDecelerationTheRetrySet) {
-    g_series[1].atcBrake = 2900;  // weak for HandleATC 2.80 km/h/s (2867)
+// Series 1 and a kept copy of it, both braking too weakly for HandleATC 2.80 km/h/s (2867).
+void TwoWeakSeries() {
+    g_series[1].atcBrake = 2900;
     CopySeries(&g_series[2], &g_series[1]);
     g_series[2].useCount = 0;
     g_series[2].keepCount = 1;
     g_seriesCount = 2;
+}
+
+// The deceleration a confirmed Retry sets in the safety device dialog is the one the series after
+// it are judged by: a second weak series that brakes enough for it is not asked about.
+TEST_F(SimulationControl, TheDecelerationCheckGoesOnWithTheDecelerationTheRetrySet) {
+    TwoWeakSeries();
     shell_.safetyDeviceDialog = [](void*, MapSetting* m) {
         m->HandleATC = 200;  // 2048: 98 and more below both series
         return 1;
@@ -176,11 +181,7 @@ TEST_F(SimulationControl, TheDecelerationCheckGoesOnWithTheDecelerationTheRetryS
 // The signal settings a confirmed Retry changed are saved with the dia: stopping the start at the
 // next weak series keeps them, and a quit must ask about them.
 TEST_F(SimulationControl, SignalSettingsChangedByARetryMarkTheDataModified) {
-    g_series[1].atcBrake = 2900;  // weak for HandleATC 2.80 km/h/s (2867)
-    CopySeries(&g_series[2], &g_series[1]);
-    g_series[2].useCount = 0;
-    g_series[2].keepCount = 1;
-    g_seriesCount = 2;
+    TwoWeakSeries();
     shell_.safetyDeviceDialog = [](void*, MapSetting* m) {
         m->HandleATC = 279;  // 2856: still less than 98 below both series
         return 1;

@@ -696,10 +696,7 @@ bool MainShell::OnDialogCommand(int command) {
     for (const GroupOrder& o : kOrders)
         if (command == o.command) {
             GiveGroupOrder(o.direction, o.order);
-            SearchCurrentPassengerRoutes(viewManager_.get());
-            // The windows show the orders at once, also while nothing else redraws them (before
-            // a start, or with the clock stopped).
-            viewManager_->RedrawAllViews();
+            TrainOrderGiven(viewManager_.get());
             return true;
         }
     void* handle = FrameHandle();

@@ -11,6 +11,7 @@
 #include "model/train.h"
 #include "services/view_manager.h"
 #include "sim/consist.h"
+#include "sim/passenger_flow.h"
 #include "sim/running_helpers.h"
 #include "sim/sim_records.h"
 #include "sim/sound_output.h"
@@ -51,7 +52,7 @@ int SplitOffAt(int u, int split, std::int64_t behind) {
     InitTrain(&made);
     CopyTrain(&made, &g_trains[from]);
     made.headPosition = simrail::ClampToInt(std::max(g_trains[split].headPosition - behind, -kFarthestBehind));
-    made.headPositionFine = simrail::ClampToInt(static_cast<std::int64_t>(made.headPosition) * 1024);
+    made.headPositionFine = simrail::FineOf(made.headPosition);
     made.firstUnit = u;
     if (IsUnitIndex(before)) g_units[before].nextUnit = 0;
     g_units[u].prevUnit = 0;
@@ -100,11 +101,8 @@ void ShareRiders(int train, const std::vector<int>& parts) {
         left -= moved[k];
     }
     whole.onBoard = simrail::ClampToInt(left);
-    auto load = [](Train& t) {
-        t.loadPercent = t.capacity > 0 ? simrail::ClampToInt(static_cast<std::int64_t>(t.onBoard) * 100 / t.capacity) : 0;
-    };
-    for (int p : parts) load(g_trains[p]);
-    load(whole);
+    for (int p : parts) UpdateLoadPercent(g_trains[p]);
+    UpdateLoadPercent(whole);
 }
 
 // Step 5 of the diagram end: one new train in front of every unit whose diagram has a front
@@ -198,7 +196,7 @@ int TurnTrainAround(int train, int dir) {
     ReverseUnitOrder(train);
     t.headRail = twin;
     t.headPosition = simrail::ClampToInt(simrail::LengthOf(r) + x);
-    t.headPositionFine = simrail::ClampToInt(static_cast<std::int64_t>(t.headPosition) * 1024);
+    t.headPositionFine = simrail::FineOf(t.headPosition);
     SetTrainState(train, kStateTurning);
     return 1;
 }

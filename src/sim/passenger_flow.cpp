@@ -480,6 +480,10 @@ int ExchangePassengers(int train) {
         }
     }
     // 6. Load factor.
-    t.loadPercent = t.capacity > 0 ? ClampInt(static_cast<int64_t>(t.onBoard) * 100 / t.capacity) : 0;
+    UpdateLoadPercent(t);
     return complete ? 1 : 0;
+}
+
+void UpdateLoadPercent(Train& t) {
+    t.loadPercent = t.capacity > 0 ? ClampInt(static_cast<int64_t>(t.onBoard) * 100 / t.capacity) : 0;
 }

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+struct Train;
+
 // Sums of the stations' hourly and per-train passenger figures, taken at the first start (each
 // figure is any int a file gave: 64 bits).
 extern std::int64_t g_hourFigureTotal;
@@ -38,3 +40,5 @@ void PassengerTick();
 // One second of alighting, boarding and changing of the train at its stop; 1 when that is
 // complete for now, else 0.
 int ExchangePassengers(int train);
+// The train's load factor (percent of its capacity) from the passengers aboard.
+void UpdateLoadPercent(Train& t);

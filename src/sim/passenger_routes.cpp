@@ -867,6 +867,11 @@ void SearchCurrentPassengerRoutes(ViewManager* vm) {
     }
 }
 
+void TrainOrderGiven(ViewManager* vm) {
+    SearchCurrentPassengerRoutes(vm);
+    if (vm) vm->RedrawAllViews();
+}
+
 void SearchInitialPassengerRoutes() {
     if (g_passengerOff) return;
     Caption("乗客数初期経路探索中");

@@ -18,6 +18,10 @@ class ViewManager;
 // Live routes of every station and train at the current time (caption "乗客数現在経路探索中");
 // after it, when a started simulation's clock is stopped, the caption and every view are redrawn.
 void SearchCurrentPassengerRoutes(ViewManager* vm);
+// After a train order (from a track panel, the board or the Operation menu): the live routes are
+// searched again and every view shows the order at once, also while nothing else redraws them
+// (before a start, or with the clock stopped).
+void TrainOrderGiven(ViewManager* vm);
 // Planned routes of every station over the diagrams of the first start ("乗客数初期経路探索中").
 void SearchInitialPassengerRoutes();
 // A run whose first start left the passengers out (SPAvoid) has searched no route: once they are

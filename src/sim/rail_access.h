@@ -61,6 +61,8 @@ inline int TruncToInt(double v) {
     if (v <= -2147483648.0) return std::numeric_limits<int>::min();
     return static_cast<int>(v);
 }
+// Metres as the fine count (1/1024 m) of places and distances, held at the ends of the int range.
+inline int FineOf(int metres) { return ClampToInt(std::int64_t{metres} * 1024); }
 inline std::int64_t Abs64(int v) { return v < 0 ? -static_cast<std::int64_t>(v) : v; }
 
 }  // namespace simrail

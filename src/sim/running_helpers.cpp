@@ -22,7 +22,7 @@ const DType* TypeOf(const Diagram* d) {
 // A stop distance within 10 m of the stop keeps its fine count.
 void SetStopDistance(Train& t, int d) {
     t.stopDistance = d;
-    if (!(t.stopDistanceFine <= 10240 && d <= 10)) t.stopDistanceFine = simrail::ClampToInt(static_cast<std::int64_t>(d) * 1024);
+    if (!(t.stopDistanceFine <= 10240 && d <= 10)) t.stopDistanceFine = simrail::FineOf(d);
 }
 
 bool NoYardTarget(int r) { return IsRailIndex(r) && g_rails[r].yardTarget == 0; }

@@ -8,6 +8,7 @@
 #include "services/view_manager.h"
 #include "sim/consist.h"
 #include "sim/diagram_end.h"
+#include "sim/passenger_flow.h"
 #include "sim/running_helpers.h"
 #include "sim/sim_error.h"
 #include "sim/sim_records.h"
@@ -135,9 +136,9 @@ void CoupleTrains(int u, int j, int k) {
         const int old = t.headRail;
         t.headRail = simrail::TwinOf(old);
         t.headPosition = RailStartPosition(old);
-        t.headPositionFine = simrail::ClampToInt(static_cast<std::int64_t>(t.headPosition) * 1024);
+        t.headPositionFine = simrail::FineOf(t.headPosition);
     }
-    t.loadPercent = t.capacity > 0 ? simrail::ClampToInt(static_cast<std::int64_t>(t.onBoard) * 100 / t.capacity) : 0;
+    UpdateLoadPercent(t);
     SetTrainState(k, kStateCoupling);
     UpdateTrainPath(k);
     UpdateTrainDisplayName(&t);

@@ -30,6 +30,7 @@
 #include "sim/consist.h"
 #include "sim/disruption_tick.h"
 #include "sim/point_control.h"
+#include "sim/rail_access.h"
 #include "sim/route_requests.h"
 #include "sim/sim_error.h"
 #include "sim/signal_aspects.h"
@@ -233,7 +234,7 @@ int DiaEditController::MeasureRun(int d, DEvent* from, DEvent* to, PtrIntPair ow
         bound = (IsSeriesIndexOk(series) ? g_series[series].length : 0) - g_rails[twin].stopPosition + g_rails[twin].length;
     const int stop = g_rails[firstRail].stopPosition;
     train.headPosition = stop ? std::min(stop, bound) : bound;
-    train.headPositionFine = train.headPosition == INT_MAX ? INT_MAX : train.headPosition * 1024;
+    train.headPositionFine = simrail::FineOf(train.headPosition);
     train.direction = src.direction;
     train.diagram = m;
     train.event = FirstDEvent(g_diagrams[m].events);

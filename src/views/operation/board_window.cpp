@@ -358,12 +358,8 @@ bool BoardWindow::OnCommand(unsigned id, int) {
             return true;
         }
     if (ApplyTrainOrder(train, command)) {
-        SearchCurrentPassengerRoutes(vm_);
-        // Every window shows the order at once (the panels' mark by the train, the status and
-        // train information windows' order text), also while nothing else redraws them (before
-        // a start, or with the clock stopped).
-        if (vm_) vm_->RedrawAllViews();
-        else Redraw();
+        TrainOrderGiven(vm_);
+        if (!vm_) Redraw();
         return true;
     }
     return false;

@@ -18,12 +18,8 @@ constexpr int kOffsetMinutes[11] = {20, 15, 12, 10, 8, 6, 5, 4, 3, 2, 1};
 }  // namespace
 
 void DisplayView::OrderGiven() {
-    SearchCurrentPassengerRoutes(manager_);
-    // The search redraws only a started simulation that stands; the labels, the status
-    // window's order and the train information window's mode show the order at once before a
-    // start as well.
-    if (manager_) manager_->RedrawAllViews();
-    if (!HeldByManager()) Redraw();
+    TrainOrderGiven(manager_);
+    if (!HeldByManager()) Redraw();  // a panel the manager does not hold draws itself
 }
 
 void DisplayView::SetDepartureOffset(int minutes) {

@@ -159,19 +159,30 @@ StructSizes HeldTableSizes() {
     return s;
 }
 
-bool TablesFitInMemory(const StructSizes& sizes, std::string* error) {
+namespace {
+
+// The records are written whole as they are initialised: they must fit in physical memory.
+bool FitsInMemory(std::uint64_t need, std::uint64_t freed, std::string* figures) {
     plat::MemoryStatus m;
     if (!plat::GetMemoryStatus(&m)) return true;
-    // The tables are written whole as they are initialised: they must fit in physical memory.
-    const std::uint64_t need = TableBytes(sizes);
-    const std::uint64_t room = std::min(Add(m.availPhys, TableBytes(HeldTableSizes())), m.availVirtual);
+    const std::uint64_t room = std::min(Add(m.availPhys, freed), m.availVirtual);
     if (need <= room) return true;
-    *error = TextNoTableMemory();
-    *error += plat::Format(Bi("（必要なメモリ：約%lluMB、空きメモリ：約%lluMB）\n",
-                              "(needed: about %llu MB, free: about %llu MB)\n"),
-                           Megabytes(need), Megabytes(room));
+    *figures = plat::Format(Bi("（必要なメモリ：約%lluMB、空きメモリ：約%lluMB）\n",
+                               "(needed: about %llu MB, free: about %llu MB)\n"),
+                            Megabytes(need), Megabytes(room));
     return false;
 }
+
+}  // namespace
+
+bool TablesFitInMemory(const StructSizes& sizes, std::string* error) {
+    std::string figures;
+    if (FitsInMemory(TableBytes(sizes), TableBytes(HeldTableSizes()), &figures)) return true;
+    *error = TextNoTableMemory() + figures;
+    return false;
+}
+
+bool BytesFitInMemory(std::uint64_t need, std::string* figures) { return FitsInMemory(need, 0, figures); }
 
 void FreeTables() {
     for (const Entry& e : kEntries) e.free();

@@ -27,6 +27,10 @@ StructSizes HeldTableSizes();
 // memory status there is nothing to go by and the answer is true.
 bool TablesFitInMemory(const StructSizes& sizes, std::string* error);
 
+// True when need bytes more fit in the free physical memory; false with the needed and the free
+// figures, a line for a message, in *figures otherwise. Without a memory status: true.
+bool BytesFitInMemory(std::uint64_t need, std::string* figures);
+
 // Frees every table the header sizes, counts 0 (the program's end, and before a new allocation).
 void FreeTables();
 

@@ -33,9 +33,11 @@
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "services/run_state.h"
+#include "services/shell_settings.h"
 #include "storage/dia_io.h"
 #include "storage/rollback.h"
 #include "storage/sections.h"
+#include "storage/table_alloc.h"
 
 namespace storage {
 
@@ -394,6 +396,16 @@ void BuildEvents(const ParsedTrain& t, int stations, std::vector<DEvent>* events
     } else {
         for (int i = stations; i >= 1; --i) place(i);
     }
+}
+
+// What ApplyParsedFile allocates for the trains: the diagram table and one event list each.
+std::uint64_t ImportedDiagramBytes(const ParsedFile& file) {
+    constexpr std::uint64_t kBlockOverhead = 16;
+    const std::uint64_t trains = file.trains.size();
+    const int stations = static_cast<int>(file.stations.size());
+    const std::uint64_t list =
+        static_cast<std::uint64_t>(DEventListCapacity(stations, g_pointCount)) * sizeof(DEvent) + kBlockOverhead;
+    return (trains + 1) * sizeof(Diagram) + kBlockOverhead + trains * list;
 }
 
 void ApplyParsedFile(const ParsedFile& file, WinDiaImportReport* report) {
@@ -876,6 +888,18 @@ int ImportWinDia(const char* path, void* window, const WinDiaHooks& hooks, WinDi
         ShowBox(window,
                 plat::Format("読み込みファイル'%s'は駅が%d駅を超えているため読み込めません。\n", shown,
                              kWinDiaMaxStations),
+                kReadError);
+        return 0;
+    }
+    // Every train becomes a diagram with a list for every station: a few bytes of text per train
+    // ask for kilobytes, so a file of many empty train lines must not run the machine out of memory.
+    std::string figures;
+    if (!storage::BytesFitInMemory(ImportedDiagramBytes(file), &figures)) {
+        ShowBox(window,
+                plat::Format(Bi("読み込みファイル'%s'の列車を読み込むメモリがありません。\n",
+                                "There is not enough memory for the trains of the file '%s'.\n"),
+                             shown) +
+                    figures,
                 kReadError);
         return 0;
     }

@@ -27,6 +27,7 @@
 #include "storage/dia_io.h"
 #include "storage/rollback.h"
 #include "storage/snapshot.h"
+#include "fake_memory.h"
 #include "storage_fixture.h"
 
 namespace {
@@ -366,6 +367,33 @@ TEST_F(WinDiaTest, TooManyStationsIsRefusedAndLeavesTheEmptiedSet) {
     EXPECT_EQ(0, g_stationCount);
     EXPECT_EQ(0, g_diagramCount);
     EXPECT_EQ(17, g_dTypeLast);
+}
+
+// A train line of a few bytes becomes a diagram with an event list for every station: a file of
+// many empty train lines on a long line asks for far more memory than its size.
+TEST_F(WinDiaTest, TrainsThatDoNotFitInMemoryAreRefusedAndLeaveTheEmptiedSet) {
+    std::string text = "[駅]\n";
+    for (int s = 1; s <= storage::kWinDiaMaxStations; ++s) text += plat::Format(",駅%d\n", s);
+    text += "\n[下り]\n" + Repeat("0\n", 400) + "\n";
+    // 400 lists of 2003 events: about 9.6 MB.
+    {
+        storage_test::FakeMemory memory(8u << 20);
+        EXPECT_EQ(0, Import(text));
+        ASSERT_EQ(1u, Boxes().size());
+        EXPECT_EQ("ファイル読み込みエラー", Boxes()[0].caption);
+        EXPECT_EQ(0u, Boxes()[0].text.find("読み込みファイル'" + Path("in.dia") + "'の列車を読み込むメモリがありません。\n"))
+            << Boxes()[0].text;
+        EXPECT_NE(std::string::npos, Boxes()[0].text.find("空きメモリ：約8MB"));
+        EXPECT_EQ(0, g_stationCount);
+        EXPECT_EQ(0, g_diagramCount);
+    }
+    // With room the same file imports.
+    boxes_.Clear();
+    storage_test::FakeMemory memory(64u << 20);
+    EXPECT_EQ(1, Import(text));
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(storage::kWinDiaMaxStations, g_stationCount);
+    EXPECT_EQ(400, g_diagramCount);
 }
 
 TEST_F(WinDiaTest, KindNumbersOutsideTheTrainTypesGetTheFirstType) {

@@ -905,6 +905,8 @@ int ImportWinDia(const char* path, void* window, const WinDiaHooks& hooks, WinDi
     }
     ApplyParsedFile(file, &rep);
     ResetViewsAfterImport();
+    // The imported set lives nowhere else yet: a quit must ask to save it.
+    MarkDataModified(1);
     return 1;
 }
 

@@ -17,6 +17,7 @@
 #include "model/diagram.h"
 #include "model/dmode.h"
 #include "model/map_setting.h"
+#include "model/operation.h"
 #include "model/passenger.h"
 #include "model/rail.h"
 #include "model/settings.h"
@@ -429,6 +430,14 @@ TEST_F(WinDiaTest, MissingFileShowsTheOpenErrorAndLeavesTheEmptiedSet) {
     EXPECT_EQ(0, g_diagramCount);
     EXPECT_EQ(1, g_wdiaMode);
     EXPECT_EQ(99999, g_mapCode);
+}
+
+// The imported set is saved nowhere yet: the quit must ask to save it even when the data before
+// it were unchanged.
+TEST_F(WinDiaTest, ImportMarksTheDataModified) {
+    g_dataModified = 0;
+    ASSERT_EQ(1, Import(kSmallLine));
+    EXPECT_EQ(1, g_dataModified);
 }
 
 // The imported set (or the set an import emptied) must not go over the file opened before it.

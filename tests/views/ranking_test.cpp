@@ -172,6 +172,25 @@ TEST_F(Ranking, TheScrollRangeCountsEveryRowOfTheShownSections) {
         EXPECT_EQ(c.expected, views::ScrollTo(c.code, c.thumb, c.pos, c.visible, c.total)) << c.code;
 }
 
+// Duties added in the trainset dialog (or deleted, or an undo) change the train count with no data
+// file opened: the scroll range must follow at the next redraw, or the last rows cannot be reached.
+TEST_F(Ranking, TheScrollRangeFollowsTheTrainCountAtTheNextRedraw) {
+    res::RegisterResources();
+    views::RankingWindow w(nullptr, nullptr);
+    Place(w, 300, 100);
+    EXPECT_EQ(14, w.totalRows());
+    for (int k = 0; k < 5; ++k) AddRunningTrain(("20" + std::to_string(k)).c_str());
+    w.Redraw();
+    EXPECT_EQ(29, w.totalRows());  // (8 + 1) * 3 + (3 + 1) - 2
+    w.OnVScroll(plat::SB_BOTTOM, 0);
+    EXPECT_EQ(29 - w.visibleRows() + 1, w.scrollPos());
+    // Fewer trains again: the position comes back within the shorter range.
+    g_trainCount = 3;
+    w.Redraw();
+    EXPECT_EQ(14, w.totalRows());
+    EXPECT_EQ(14 - w.visibleRows() + 1, w.scrollPos());
+}
+
 TEST_F(Ranking, AFilteredSectionWithoutMatchesShowsItsTitleInTheWindow) {
     res::RegisterResources();
     views::RankingWindow w(nullptr, nullptr);

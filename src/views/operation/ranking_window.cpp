@@ -283,6 +283,11 @@ bool RankingWindow::OnCommand(unsigned id, int) {
 }
 
 void RankingWindow::Redraw() {
+    // Duties added or deleted, an import or an undo change the train and station counts without
+    // a data file being opened: the range follows them, so every row can be scrolled to.
+    const int total = total_;
+    CountRows();
+    if (total_ != total) pos_ = ScrollTo(plat::SB_ENDSCROLL, 0, pos_, visible_, total_);
     // The bar first: showing or hiding it resizes the client area, which must not happen while
     // the back buffer is drawn on.
     if (IsWindow() && g_trainCount > 0 && g_stationCount > 0) {

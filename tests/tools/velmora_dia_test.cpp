@@ -84,6 +84,20 @@ TEST_F(DiaToolTest, UnpackAndPackAreInverse) {
     EXPECT_EQ(2, RunTool({"frobnicate", OsPath("line.kqb")}).status);
 }
 
+// The program refuses a packed file without its end code: the tool must not call one whole.
+TEST_F(DiaToolTest, UnpackOfAFileCutShortFailsAndKeepsTheTextUpToTheCut) {
+    const std::string packed = ReadRaw("line.kqb");
+    WriteRaw("cut.kqb", packed.substr(0, packed.size() - 1));
+    const ToolRun r = RunTool({"unpack", OsPath("cut.kqb"), OsPath("cut.txt")});
+    EXPECT_EQ(1, r.status);
+    EXPECT_THAT(r.output, HasSubstr("is cut short"));
+    const std::string whole = storage::UnpackNibbles(packed);
+    const std::string text = sections_test::Lf(ReadRaw("cut.txt"));
+    EXPECT_FALSE(text.empty());
+    EXPECT_LE(text.size(), whole.size());
+    EXPECT_EQ(whole.substr(0, text.size()), text);
+}
+
 TEST_F(DiaToolTest, UnpackRefusesToWriteOverItsOwnInput) {
     const std::string packed = ReadRaw("line.kqb");
     ASSERT_EQ(0, symlink("line.kqb", OsPath("link.kqb").c_str()));

@@ -1,7 +1,8 @@
 // velmora-dia: the dia data file without the program's windows.
 //
 //   velmora-dia unpack IN OUT          packed form (.kqb .kqe .kqw) -> sectioned text (OUT must
-//                                      not be IN, by any name)
+//                                      not be IN, by any name); a file cut short (no end code)
+//                                      gives the text up to the cut and fails
 //   velmora-dia pack IN OUT            sectioned text -> packed form
 //   velmora-dia check [options] FILE   load as the program does, with the load-time checks
 //   velmora-dia resave [options] IN OUT
@@ -359,8 +360,17 @@ int main(int argc, char** argv) {
     }
 
     AnswerBoxes(options);
-    if (command == "unpack")
-        return storage::UnpackNibbleText(options.files[0].c_str(), options.files[1].c_str(), nullptr) ? 0 : 1;
+    if (command == "unpack") {
+        bool ended = false;
+        if (!storage::UnpackNibbleText(options.files[0].c_str(), options.files[1].c_str(), nullptr, nullptr, &ended))
+            return 1;
+        if (ended) return 0;
+        // Every packed file is written with its end code: the text of one cut short is kept for a
+        // look at what it held, but it is no whole file (the program refuses to open it).
+        std::fprintf(stderr, "velmora-dia: unpack: %s is cut short (it has no end code); OUT holds the text up to the cut\n",
+                     options.files[0].c_str());
+        return 1;
+    }
     if (command == "pack")
         return storage::PackNibbleText(options.files[0].c_str(), options.files[1].c_str(), nullptr) ? 0 : 1;
 

@@ -150,6 +150,11 @@ bool DataFolderDialog::CheckMoveTarget(const std::string& path) {
 
 void DataFolderDialog::OnOK() {
     std::string path = TrimmedPath(GetDlgItemText(IDC_DATA_FOLDER_PATH));
+    // An empty path names no folder: the program would end for a change that then does nothing.
+    if (path.empty()) {
+        Refuse("指定されたフォルダ名は存在しません。\n");
+        return;
+    }
     if (path == g_dataFolder) {
         Refuse("データフォルダが現在の設定と変わっていません。");
         return;

@@ -88,6 +88,18 @@ TEST_F(DataFolderDialogTest, UnchangedPathIsRefusedAlsoWithATrailingBackslash) {
     }
 }
 
+// An empty path (or a lone backslash) names no folder: the program must not end for a change
+// its close then skips.
+TEST_F(DataFolderDialogTest, AnEmptyPathIsRefused) {
+    for (const std::string typed : {"", "\\"}) {
+        SCOPED_TRACE(typed);
+        EXPECT_EQ(plat::IDCANCEL, Submit(typed, {}));
+        EXPECT_EQ(std::vector<std::string>{kNotThere}, Texts());
+        EXPECT_EQ("変更不可", boxes[0].caption);
+        EXPECT_STREQ("", g_newDataFolder);
+    }
+}
+
 // A path typed as the system writes it ('/') is the same folder as the program's form: the
 // current folder is unchanged and the documents folder itself is not taken.
 TEST_F(DataFolderDialogTest, PathsTypedWithSlashesAreTheProgramsPaths) {

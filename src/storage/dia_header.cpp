@@ -133,10 +133,13 @@ const char* const kWarningNames[11] = {"",         "運転支障発生時", "運
                                        "進路待ち", "通知待ち",       "停止信号",       "進路不定",
                                        "進路未構成", "デッドセクション", "番線重複"};
 
-// Texts are written up to a line break: a value must stay on its key line.
+// A value must stay on its key line: its line breaks (the dia comment is typed in a box of
+// several lines) are written as spaces, as the crew texts' are, so no line of it is lost.
 std::string OneLine(const char* s) {
-    std::size_t n = std::strcspn(s, "\r\n");
-    return std::string(s, n);
+    std::string v = s;
+    for (char& c : v)
+        if (c == '\r' || c == '\n') c = ' ';
+    return v;
 }
 
 int Bit(int v) { return v ? 1 : 0; }

@@ -170,13 +170,25 @@ TEST_F(HeaderTest, WithoutSnapshotThereIsNoStackKey) {
     EXPECT_NE(written.find("[DisplayWindow00]\r\nOpen=0\r\n[DisplayWindow01]"), std::string::npos);
 }
 
+// A line break in a text would start a line of the header (or a section of the dia text); written
+// as a space it keeps the text, and the comment typed on several lines reads back whole.
 TEST_F(HeaderTest, TextsWithLineBreaksCannotInjectLines) {
     plat::CopyText(g_diaSetting.DiaTitle, "title\n#rail.csv\n1,2,");
+    plat::CopyText(g_diaSetting.dia_comment, "一行目\r\n二行目");
     plat::CopyText(g_mapName, "name\r\n[StructSize]");
     std::string written = WriteHeader(SomeSizes(), false);
-    EXPECT_NE(written.find("DiaTitle=title\r\ndia_comment="), std::string::npos);
-    EXPECT_NE(written.find("map_name=name\r\nMapPosCheck"), std::string::npos);
-    EXPECT_EQ(written.find("#rail"), std::string::npos);
+    EXPECT_NE(written.find("DiaTitle=title #rail.csv 1,2,\r\ndia_comment=一行目  二行目\r\n"), std::string::npos);
+    EXPECT_NE(written.find("map_name=name  [StructSize]\r\nMapPosCheck"), std::string::npos);
+    EXPECT_EQ(written.find("\n#rail"), std::string::npos);
+    EXPECT_EQ(written.find("\n[StructSize]\r\nMapPosCheck"), std::string::npos);
+
+    g_diaSetting = DiaSetting{};
+    storage::DiaHeaderData d;
+    std::string error;
+    ASSERT_TRUE(storage::ParseDiaHeader(Path("out.kqd").c_str(), &d, &error)) << error;
+    storage::ApplyDiaHeader(d);
+    EXPECT_STREQ(g_diaSetting.dia_comment, "一行目  二行目");
+    EXPECT_STREQ(g_diaSetting.DiaTitle, "title #rail.csv 1,2,");
 }
 
 // Saving and reading again keeps every setting (SafetyDevice is derived from UseATC), and

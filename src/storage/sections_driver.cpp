@@ -348,8 +348,11 @@ void RunPostReadChecks(ReadContext& ctx) {
         int tmpl = g_dPatterns[p].templateDiagram;
         if (tmpl != 0 && IsFreeDiagram(tmpl) &&
             Ask(w, "このダイヤパターンデータは不具合があります。\n自動修正を試みますか？", kFixCaption) == plat::IDYES) {
+            // The running state of executed data names the patterns by their places too.
+            const int last = g_dPatternCount;
             ClearDPatternReferences(p);
             DeleteDPatternAt(p);  // the pattern that takes its place is checked next
+            RenumberSnapshotPatterns(g_pendingSnapshot, p, last);
             continue;
         }
         ++p;

@@ -150,6 +150,9 @@ int RestoreSnapshot(Snapshot* s, void* owner = nullptr);
 // deleted < r <= last becomes r - 1. Nothing for null.
 void RenumberSnapshotSeries(Snapshot* s, int deleted, int last);
 void RenumberSnapshotVelocities(Snapshot* s, int deleted, int last);
+// The same for a dia pattern deleted by DeleteDPatternAt: a dia's applied pattern and own pattern
+// mark that named it name none, r with deleted < r <= last becomes r - 1.
+void RenumberSnapshotPatterns(Snapshot* s, int deleted, int last);
 
 // The text of a snapshot's rows kept from one write to the next, for a writer of many snapshots
 // of one run (the rollback points): most rows of the next point (the timetable, the points' ways,

@@ -187,6 +187,17 @@ void RenumberSnapshotSeries(Snapshot* s, int deleted, int last) {
     }
 }
 
+void RenumberSnapshotPatterns(Snapshot* s, int deleted, int last) {
+    auto follow = [deleted, last](int& pattern) {
+        if (pattern == deleted) pattern = 0;
+        else if (pattern > deleted && pattern <= last) --pattern;
+    };
+    for (int d = 1; s && s->diagrams && d <= s->diagramCount; ++d) {
+        follow(s->diagrams[d].appliedPattern);
+        follow(s->diagrams[d].patternTemplate);
+    }
+}
+
 void RenumberSnapshotVelocities(Snapshot* s, int deleted, int last) {
     for (int d = 1; s && s->diagrams && d <= s->diagramCount; ++d) {
         int& velocity = s->diagrams[d].velocity;

@@ -764,6 +764,42 @@ TEST_F(DiaIoTest, ExecutedDataOpenAgainWithTheSameRunningState) {
     EXPECT_THAT(Boxes(), IsEmpty());
 }
 
+// The repair of a pattern whose own dia is gone moves the later patterns down: the running state
+// of executed data names them by their places as well, and must follow, or its dias would follow
+// the pattern after theirs.
+TEST_F(DiaIoTest, ThePatternRepairAtOpeningRenumbersTheRunningStateToo) {
+    storage::g_diaFileHooks.startSimulation = [](void*) {};
+    storage::g_diaFileHooks.stopSimulation = [](void*) {};
+    FillLine();
+    // Pattern 1 is made on dia 3, which is free; the old pattern 1 is pattern 2 now.
+    g_dPatternCount = 3;
+    g_dPatterns[3] = g_dPatterns[2];
+    g_dPatterns[2] = g_dPatterns[1];
+    g_dPatterns[1] = DPattern{3, 0, 0, 0, "PX", "消えたパターン"};
+    FreeDEventList(&g_diagrams[3]);
+    g_diagrams[4].appliedPattern = 2;
+    g_diagrams[5].patternTemplate = 2;
+    g_diagrams[2].appliedPattern = 1;
+    Snapshot* running = NewSnapshot(1);
+    CaptureSnapshot(running);
+    ASSERT_EQ(1, SaveAs("run.kqe", running));
+    DestroySnapshot(running);
+
+    boxes_.Clear();
+    boxes_.Answer(plat::IDYES);
+    Choose(Path("run.kqe"));
+    ASSERT_EQ(1, vm_.OpenDiaData(1, &main_));
+    ASSERT_EQ(2, g_dPatternCount);
+    EXPECT_STREQ("P1", g_dPatterns[1].shortName);
+    EXPECT_EQ(5, g_dPatterns[1].templateDiagram);
+    // The running state restored after the load: its dias follow the same patterns as before.
+    EXPECT_EQ(1, g_diagrams[4].appliedPattern);
+    EXPECT_EQ(1, g_diagrams[5].patternTemplate);
+    EXPECT_EQ(0, g_diagrams[2].appliedPattern);
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ("このダイヤパターンデータは不具合があります。\n自動修正を試みますか？", Boxes()[0].text);
+}
+
 TEST_F(DiaIoTest, ARunningStateOfOtherDataIsRefusedAndNotReportedAsRestored) {
     FillLine();
     Snapshot* other = NewSnapshot(1);

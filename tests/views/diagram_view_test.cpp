@@ -121,12 +121,16 @@ TEST_F(DiagramLine, ScrollingStopsAtBothEndsAndSwitchesFollowingOff) {
     EXPECT_EQ(0, view.scrollPos);
 }
 
-TEST_F(DiagramLine, ZoomKeepsAMinuteAtLeastTheWholeDayAtMostAndEndsFollowing) {
+TEST_F(DiagramLine, ZoomKeepsAMinuteAtLeastTheWholeDayAtMostAndTheFollowing) {
     view.scrollPos = 360;
     view.flattery = 1;
     for (int i = 0; i < 20; ++i) view.Zoom(8, 16);
     EXPECT_EQ(60, view.Span());
-    EXPECT_EQ(0, view.flattery);  // a manual zoom switches following off
+    EXPECT_EQ(1, view.flattery);  // a zoom keeps following the clock, as a scroll does not
+    view.Scroll(plat::SB_LINERIGHT, 0);
+    EXPECT_EQ(0, view.flattery);
+    view.Zoom(16, 8);
+    EXPECT_EQ(0, view.flattery);  // nor does it switch following on
     for (int i = 0; i < 20; ++i) view.Zoom(16, 8);
     EXPECT_GT(view.Span(), 0);
     EXPECT_LE(view.Span(), views::kDiagramDayEnd);

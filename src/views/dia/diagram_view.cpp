@@ -279,7 +279,10 @@ void DiagramView::Zoom(int num, int den) {
     const long long span = static_cast<long long>(Span()) * num / den;
     // At least a minute, at most the whole axis (further steps would overflow the span).
     timeEnd = timeStart + static_cast<int>(std::min<long long>(std::max<long long>(span, 60), kDiagramDayEnd));
+    // A zoom is no scroll by hand: the window that followed the clock goes on following it.
+    const int follow = flattery;
     Scroll(plat::SB_ENDSCROLL, 0);
+    flattery = follow;
 }
 
 int DiagramView::FollowPosition(int simTime, int simStarted) {

@@ -263,17 +263,27 @@ void StationDialog::OnOK() {
     t.trackSeparator = IsDlgButtonChecked(IDC_STATION_TRACK_SEPARATOR) ? 1 : 0;
     // The stations and targets are saved with the map: a quit must ask about them.
     MarkDataModified(1);
+    RedrawPassengerWindows();
+    Finish(1);
+}
+
+void StationDialog::RedrawPassengerWindows() {
     // The passenger windows name their rows by the stations and colour them by a station's
     // size, and the redraw of all views the callers make leaves them out.
-    if (viewManager_) {
-        if (PassengerGraphWindowBase* g = viewManager_->passengerGraphWindow()) g->Redraw();
-        if (PassengerEditWindowBase* e = viewManager_->passengerEditWindow()) e->Redraw();
-    }
-    Finish(1);
+    if (!viewManager_) return;
+    if (PassengerGraphWindowBase* g = viewManager_->passengerGraphWindow()) g->Redraw();
+    if (PassengerEditWindowBase* e = viewManager_->passengerEditWindow()) e->Redraw();
 }
 
 void StationDialog::OnCancel() {
     plat::sndPlaySound(nullptr, 0);
+    // Esc and the close box end the dialog as Cancel also after the list buttons, which have
+    // changed the tracks already (and disabled Cancel): the callers redraw only after OK, so the
+    // views are shown the changed tracks here.
+    if (!IsDlgItemEnabled(plat::IDCANCEL) && viewManager_) {
+        viewManager_->RedrawAllViews();
+        RedrawPassengerWindows();
+    }
     Finish(2);
 }
 

@@ -31,6 +31,7 @@ private:
     void Browse();
     void Play();
     void Finish(int result);
+    void RedrawPassengerWindows();
     bool HasMelody() const;
 
     int station_;

@@ -17,6 +17,7 @@
 #include "platform/text/cp932.h"
 #include "resources/resource_ids.h"
 #include "run_modal.h"
+#include "services/view_manager.h"
 
 namespace {
 
@@ -222,6 +223,42 @@ TEST_F(StationDialogTest, OkAndTheTrackButtonsMarkTheDataModifiedCancelAloneDoes
         });
         EXPECT_EQ(g_dataModified, c.modified);
     }
+    g_dataModified = 0;
+}
+
+// The callers redraw every view after OK only; Esc or the close box after a list button (Cancel is
+// disabled then) ends the dialog as Cancel with the tracks changed, and the views must show them.
+TEST_F(StationDialogTest, ClosedAfterATrackChangeTheViewsAreRedrawn) {
+    struct Timetable : TimetableWindowBase {
+        int redraws = 0;
+        void* WindowHandle() override { return this; }
+        void Redraw() override { ++redraws; }
+        void ApplyDisplayTarget() override {}
+    } timetable;
+    struct Edit : PassengerEditWindowBase {
+        int redraws = 0;
+        void* WindowHandle() override { return this; }
+        void Redraw() override { ++redraws; }
+    } edit;
+    ViewManager vm(nullptr, nullptr, nullptr);
+    vm.SetTimetableWindow(&timetable);
+    vm.SetPassengerEditWindow(&edit);
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved);
+        timetable.redraws = edit.redraws = 0;
+        StationDialog d(nullptr, 1, 0, &vm);
+        RunModal(d, [&](plat::Dialog& dlg) {
+            if (moved) {
+                dlg.GetListCtrl(IDC_STATION_TRACKS).SetSelectedItem(4);
+                dlg.ClickDlgButton(IDC_STATION_TRACK_UP);
+            }
+            dlg.OnCancel();
+        });
+        EXPECT_EQ(moved ? 1 : 0, timetable.redraws);
+        EXPECT_EQ(moved ? 1 : 0, edit.redraws);
+    }
+    vm.SetPassengerEditWindow(nullptr);
+    vm.SetTimetableWindow(nullptr);
     g_dataModified = 0;
 }
 

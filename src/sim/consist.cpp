@@ -13,6 +13,7 @@
 #include "sim/disruption_tick.h"
 #include "sim/point_control.h"
 #include "sim/rail_access.h"
+#include "sim/route_requests.h"
 
 using namespace simrail;
 
@@ -129,10 +130,12 @@ int TrackAccepts(int train, const DEvent* e) {
 }  // namespace
 
 void RecalcTrainPerformance() {
-    // Every restore of running state ends here, and it brings the disruption marks it kept and
-    // trains that may stand again where they were warned about.
+    // Every restore of running state ends here, and it brings the disruption marks it kept,
+    // trains that may stand again where they were warned about and levers that may wait for
+    // their routes.
     ForgetDisruptionMarks();
     ForgetConsistLengthWarnings();
+    ForgetRestingRetries();
     if (!g_trains) return;
     for (int i = 1; IsTrainIndex(i); ++i) RecalcTrain(g_trains[i]);
     if (g_trainCount >= 1 && IsTrainIndex(1)) {

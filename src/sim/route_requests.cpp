@@ -65,9 +65,10 @@ void CollectBranches(std::vector<int>& out, int point, int prev, int search) {
 
 // ---- pending retries ----
 
-// Whether a lever may wait for its route: set by every request that arms a retry, and again
-// whenever the lever table or the clock moved otherwise than by one second (a load, a rollback,
-// the initial state), since those bring levers of their own. A scan that finds none pending
+// Whether a lever may wait for its route: set by every request that arms a retry, by every
+// restore of running state, and again whenever the lever table or the clock moved otherwise than
+// by one second (a load, a rollback, the initial state), since those bring levers of their own: a
+// point of a branch left behind may be restored at the very second the clock last ran. A scan that finds none pending
 // clears it, so the retry costs nothing while no route is wanted.
 struct RetryWatch {
     bool maybePending = true;
@@ -273,6 +274,8 @@ void RequestLeverRoute(int lever) {
         g_retry.maybePending = true;
     }
 }
+
+void ForgetRestingRetries() { g_retry.maybePending = true; }
 
 void RetryPendingRoutes() {
     RetryWatch& w = g_retry;

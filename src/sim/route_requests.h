@@ -32,6 +32,9 @@ int ReleaseRoute(int lever);
 void RequestLeverRoute(int lever);
 // Phase 3 of the simulated second: the pending levers whose retry second has come.
 void RetryPendingRoutes();
+// Levers may wait for their routes without a request of this second's run (running state
+// restored): the next second looks for them even when the clock moves on by one second.
+void ForgetRestingRetries();
 
 // The train on the first rail (in rail order) whose connection the lever's route locks; 0 when
 // none.

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "sim/junction_fixture.h"
+#include "sim/consist.h"
+#include "storage/snapshot.h"
 
 namespace {
 
@@ -290,6 +292,32 @@ TEST_F(Routes, APendingLeverBroughtBackByARestoreIsRetried) {
     g_simTime -= 100;
     RunSeconds(10);
     EXPECT_EQ(B2, g_routeLevers[L1].setButton);
+}
+
+// A rollback to a point of the same second as the last one run (a point of a branch the
+// dispatcher left, reached again by the clock): the restored lever waits for its route and is
+// retried, though the clock moves on by one second as if nothing had been restored.
+TEST_F(Routes, APendingLeverRestoredAtTheSecondLastRunIsRetried) {
+    RunSeconds(3);
+    // The point, taken in the branch left behind at the next second, holds a lever due then.
+    const int next = g_simTime + 1;
+    g_routeLevers[L1].targetButton = B2;
+    g_routeLevers[L1].retryTime = next + 1 - 60;
+    ++g_simTime;
+    Snapshot* point = NewSnapshot(1);
+    CaptureSnapshot(point);
+    --g_simTime;
+    g_routeLevers[L1].targetButton = 0;
+    g_routeLevers[L1].retryTime = 0;
+    RunSeconds(1);  // nothing pending: the retry has looked and rests
+    ASSERT_EQ(next, g_simTime);
+    g_recalcTrainPerformanceHook = [] { RecalcTrainPerformance(); };  // as the program wires it
+    ASSERT_EQ(1, RestoreSnapshot(point));
+    g_recalcTrainPerformanceHook = nullptr;
+    DestroySnapshot(point);
+    RunSeconds(1);
+    EXPECT_EQ(B2, g_routeLevers[L1].setButton);
+    EXPECT_EQ(0, g_routeLevers[L1].retryTime);
 }
 
 TEST_F(Routes, AWantedRouteSetMeanwhileAndGivenUpIsRetriedAtTheNextMinute) {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <utility>
 
+#include "model/passenger_setting.h"
 #include "model/utility.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
@@ -106,6 +107,10 @@ void RollbackDialog::OnOK() {
         return;
     }
     SearchCurrentPassengerRoutes(viewManager_);
+    // The route-search model's planned routes are not part of a point (the conventional ones
+    // are): searched again from its time, as opening executed data does, instead of keeping
+    // those of the later state the run had reached.
+    if (g_passengerSetting.model != 0) SearchInitialPassengerRoutes();
     EndDialog(plat::IDOK);
 }
 

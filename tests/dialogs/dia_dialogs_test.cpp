@@ -19,6 +19,8 @@
 #include "model/diagram.h"
 #include "model/series.h"
 #include "model/map_setting.h"
+#include "model/passenger_setting.h"
+#include "model/station.h"
 #include "app/main_settings.h"
 #include "model/rail.h"
 #include "model/settings.h"
@@ -436,6 +438,63 @@ TEST_F(RollbackDialogTest, APointThatCannotBeReadIsNotRestored) {
     EXPECT_FALSE(boxes.empty());  // the reader's own report
     EXPECT_EQ(stack_.entries[0].rollbacksSince, 1);
     EXPECT_EQ(stack_.entries[1].rollbacksSince, 0);
+}
+
+// The passengers' planned routes of the route-search model are not part of a point: the
+// rollback searches them again from the point's time and the initial timetable, as opening
+// executed data does, instead of keeping those of the later state the run had reached. Those of
+// the conventional model are part of it and come back as they were at the point.
+TEST_F(RollbackDialogTest, PlannedRoutesAreThoseOfThePoint) {
+    const int savedModel = g_passengerSetting.model;
+    const int savedOff = g_passengerOff;
+    g_passengerOff = 0;
+    for (const int model : {0, 1}) {
+        SCOPED_TRACE(model);
+        g_passengerSetting.model = model;
+        FreeRollbackStack(&stack_);
+        AllocStationTable(2);
+        g_stationCount = 2;
+        g_simStarted = 1;
+        g_simTime = 9 * 3600;
+        stack_.RollBackFile = 0;
+        // At the point the conventional plan rides dia 2 to station 2.
+        Station& st = g_stations[1];
+        st.firstLegDiagram[2] = 2;
+        st.plannedArrival[2] = 33000;
+        st.firstLegBoarding[2] = 32700;
+        const int point = AddManualRollbackPoint(&stack_);
+        ASSERT_GE(point, 0);
+        ASSERT_NE(stack_.entries[point].snapshot, nullptr);
+        // Later in the run the searches found a ride on dia 3 (there is no such dia now).
+        g_simTime = 11 * 3600;
+        for (int g = 0; g < kPassengerGroups; ++g) st.plannedRoutes[g][2] = PassengerRouteEntry{5, 36000, 36300, 3, 1};
+        st.firstLegDiagram[2] = 3;
+        st.plannedArrival[2] = 36300;
+        st.firstLegBoarding[2] = 36000;
+        RollbackDialog d(nullptr, &stack_, nullptr);
+        const int r = Run(d, [&](plat::Dialog& dlg) {
+            plat::ListBox list = dlg.GetListBox(IDC_ROLLBACK_LIST);
+            ASSERT_EQ(list.GetCount(), 1);
+            list.SetCurSel(0);
+            dlg.ClickDlgButton(plat::IDOK);
+        });
+        EXPECT_EQ(r, plat::IDOK);
+        EXPECT_EQ(g_simTime, 9 * 3600);
+        if (model == 1) {
+            for (int g = 0; g < kPassengerGroups; ++g) {
+                EXPECT_EQ(st.plannedRoutes[g][2].cost, 2147483647) << g;
+                EXPECT_EQ(st.plannedRoutes[g][2].diagram, 0) << g;
+            }
+        } else {
+            EXPECT_EQ(st.firstLegDiagram[2], 2);
+            EXPECT_EQ(st.plannedArrival[2], 33000);
+            EXPECT_EQ(st.firstLegBoarding[2], 32700);
+        }
+        FreeStationTable();
+        g_stationCount = 0;
+    }
+    g_passengerSetting.model = savedModel;
+    g_passengerOff = savedOff;
 }
 
 // The list is put in time order by swapping the first earliest point of the rest into each place,

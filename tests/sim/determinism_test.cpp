@@ -1,11 +1,15 @@
 // Without randomness ("/norand") a dia file runs the same way every time: two runs of one file
-// give the same run records, byte for byte.
+// give the same run records, byte for byte, and a run goes on from its restored states as it
+// would have without them.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/fs/path.h"
 #include "sim/day_run.h"
+#include "sim/passenger_routes.h"
 #include "sim/sim_control_fixture.h"
+#include "velmora_source_paths.h"
 
 namespace {
 
@@ -72,6 +76,64 @@ TEST_F(Determinism, TwoRunsOfOneFileWithoutRandomnessGiveTheSameRunRecords) {
     const std::string seeded = Run(file);
     model::SeedRandom(2);
     EXPECT_NE(seeded, Run(file));
+}
+
+// The shipped sample line in its morning rush: on from 7:00 to 7:30 straight, then from the
+// rollback point taken at 7:00 (written to its file and read back, as the rollback dialog restores
+// it), then from executed data saved at 7:00 and opened again. Every train, unit, dia, point,
+// lever, rail and disruption and every run record is as the straight run left them; of the
+// stations, whose passengers' routes are searched again from the restored time on both ways
+// back, the passenger totals.
+TEST_F(Determinism, ARunGoesOnFromItsRestoredStatesAsWithoutThem) {
+    std::string path;
+    ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb", &path));
+    g_useRandom = 0;
+    ASSERT_EQ(1, vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_));
+    vm_.StartSimulation(&owner_);
+    ASSERT_EQ(1, g_simRunning);
+    const int at = 7 * 3600, until = at + 1800;
+    while (g_simTime < at) RunSimulatedSecond(&vm_);
+    stack_.RollBackFile = 1;
+    const int point = AddManualRollbackPoint(&stack_);
+    ASSERT_GE(point, 0);
+    ASSERT_NE('\0', stack_.entries[point].fileName[0]);
+    Snapshot* now = NewSnapshot(1);
+    CaptureSnapshot(now);
+    const std::string executed = temp_.In("rush.kqe");
+    ASSERT_EQ(1, vm_.SaveDiaData(temp_.In("rush.kqp").c_str(), executed.c_str(), 0, now, &owner_));
+    DestroySnapshot(now);
+
+    // The state at `until` as the snapshot text gives it (with run records), the station rows
+    // down to their passenger totals.
+    auto runOn = [&] {
+        while (g_simTime < until && !g_simError) RunSimulatedSecond(&vm_);
+        Snapshot* s = NewSnapshot(1);
+        CaptureSnapshot(s);
+        std::string text = Fingerprint(s);
+        DestroySnapshot(s);
+        const std::size_t stations = text.find("\r\nstation,"), rails = text.find("\r\nrail,");
+        EXPECT_NE(std::string::npos, stations);
+        EXPECT_NE(std::string::npos, rails);
+        if (stations != std::string::npos && rails != std::string::npos && stations < rails) text.erase(stations, rails - stations);
+        for (int st = 1; st <= g_stationCount; ++st)
+            text += plat::Format("%d %lld %lld %lld\n", st, static_cast<long long>(g_stations[st].waitingTotal),
+                                 static_cast<long long>(g_stations[st].generatedTotal),
+                                 static_cast<long long>(g_stations[st].alightedTotal));
+        return text;
+    };
+    const std::string straight = runOn();
+    ASSERT_EQ(until, g_simTime);
+
+    ASSERT_EQ(1, RollBackToEntry(&stack_, point, &owner_));
+    ASSERT_EQ(at, g_simTime);
+    SearchCurrentPassengerRoutes(&vm_);
+    UpdateSignals();
+    EXPECT_EQ(straight, runOn());
+
+    ASSERT_EQ(1, vm_.OpenDataFile(executed.c_str(), nullptr, nullptr, &owner_));
+    ASSERT_EQ(at, g_simTime);
+    vm_.StartSimulation(&owner_);
+    EXPECT_EQ(straight, runOn());
 }
 
 }  // namespace

@@ -282,6 +282,10 @@ int LoadDataFile(ViewManager& vm, const char* path, const char* defaultExtension
         g_simStarted = 0;
         DiscardRunStateOfOldData();  // rollback points and snapshots of the old data
         DropPendingSnapshot(vm);
+        // The clock of the new data (the header gave its start time): the trains are made and
+        // put on their first stops as standing since then, not since the time the old data's
+        // run had reached, which held a train told to leave late until that time.
+        g_simTime = g_startTime;
         // A conversion of the read data leaves no file to write back to: the load then ends
         // without current paths, so that the next save asks for a name.
         storage::DiaTableHooks& tableHooks = storage::g_diaTableHooks;

@@ -348,6 +348,30 @@ TEST_F(SimulationControl, InitializeStateReturnsToTheDataOfTheFirstStart) {
     EXPECT_EQ(kDeparture, r[0].actual);
 }
 
+// Data opened after a run (the clock far on, at 27:00): its trains stand at their first stops
+// from the start time, not from the clock the old data had reached, so one told to leave 30 s
+// after its time leaves then, where it waited until 27:00:30.
+TEST_F(SimulationControl, TrainsOfDataOpenedAfterARunStandSinceTheStartTime) {
+    g_startTime = kDeparture - 300;
+    const std::string file = temp_.In("line.kqp");
+    ASSERT_EQ(1, vm_.SaveDiaData(file.c_str(), nullptr, 0, nullptr, &owner_));
+    g_simTime = 27 * 3600;
+    ASSERT_EQ(1, vm_.OpenDataFile(file.c_str(), nullptr, nullptr, &owner_));
+    ASSERT_EQ(kDeparture - 300, g_simTime);
+    vm_.StartSimulation(&owner_);
+    ASSERT_EQ(1, g_simRunning);
+    EXPECT_EQ(kDeparture - 300, T().stopTime);
+    EXPECT_EQ(kDeparture - 300, T().stateTime);
+    T().departureOrder = kDepartWithOffset;
+    T().departureOffset = 30;
+    int left = 0;
+    for (int s = 0; s < 420 && !left; ++s) {
+        Fire(1);
+        if (T().state == kStateAccelerating) left = g_simTime;
+    }
+    EXPECT_EQ(kDeparture + 30, left);
+}
+
 // A series deleted during a run (disposed of in the series dialog, or left unused by the train
 // dialog) moves the later series down; the units of the state kept at the start must follow
 // them, or Initialize State and a save would give those units the series after theirs.

@@ -163,8 +163,12 @@ bool MainShell::OnFileDiaMapCommand(int command) {
             RefreshAfterOptions();
             return true;
         case ID_DIA_SIMULATION_START_TIME:
-            // The start time is saved with the dia.
-            if (RunDialogUnderLock(command, nullptr, nullptr) == plat::IDOK) MarkDataModified(1);
+            // The start time is saved with the dia, and it sets the clock: the dia graph's clock line
+            // and the board move with it, which before a start nothing else redraws.
+            if (RunDialogUnderLock(command, nullptr, nullptr) == plat::IDOK) {
+                MarkDataModified(1);
+                RefreshAfterOptions();
+            }
             RedrawBackBuffer();
             return true;
         case ID_DIA_DIA_TYPE:

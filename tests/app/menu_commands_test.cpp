@@ -160,6 +160,29 @@ TEST_F(MenuCommandTest, DiaWindowsShowTheTitleVelocityTypesAndElectrificationAtO
     vm.SetDiaEditWindow(nullptr);
 }
 
+// A new start time sets the clock before a start: the dia graph draws its clock line at the new
+// time at once, since no tick redraws it while the clock stands. Cancel leaves the windows alone.
+TEST_F(MenuCommandTest, StartTimeMovesTheDiaGraphClockAtOnce) {
+    ASSERT_EQ(g_simStarted, 0);
+    ViewManager& vm = *shell_->viewManager();
+    apptest::CallLog log;
+    apptest::FakeDiagram diagram(&log);
+    vm.SetDiagramWindow(&diagram);
+    const int before = g_simTime;
+    for (int answer : {plat::IDCANCEL, plat::IDOK}) {
+        log.Clear();
+        shell_->dialog = [answer](int command, int*, std::string*) {
+            EXPECT_EQ(command, ID_DIA_SIMULATION_START_TIME);
+            if (answer == plat::IDOK) g_startTime = g_simTime = 5 * 3600 + 30 * 60;  // as the dialog's OK
+            return answer;
+        };
+        EXPECT_TRUE(shell_->OnMainCommand(ID_DIA_SIMULATION_START_TIME));
+        EXPECT_EQ(log.Count("diagram.Relayout"), answer == plat::IDOK ? 1 : 0) << answer;
+    }
+    EXPECT_NE(g_simTime, before);
+    vm.SetDiagramWindow(nullptr);
+}
+
 // The track panels show the disruptions of the list dialog at once: with the clock stopped nothing
 // else redraws them.
 TEST_F(MenuCommandTest, TheDisruptionListRedrawsTheTrackPanels) {

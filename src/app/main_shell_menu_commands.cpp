@@ -295,6 +295,9 @@ void MainShell::AfterRenumbering() {
     MarkDataModified(1);
     OnPrivateMessage(kMsgDiaEditRedraw);
     OnPrivateMessage(kMsgDiaEditSync);
+    // The timetable heads its columns and the status window its rows with the train numbers; the
+    // command runs only before a start, when no tick redraws them.
+    RefreshAfterOptions();
     RedrawBackBuffer();
 }
 

@@ -471,6 +471,30 @@ TEST_F(MenuCommandTest, SelectMapOpensTheChosenMapAndForgetsTheCurrentPaths) {
     EXPECT_STREQ(g_executedDataPath, "");
 }
 
+// The new train numbers show at once in every window that names the trains: with the clock
+// stopped nothing else redraws the timetable and the status window. No in the question changes
+// nothing and redraws nothing.
+TEST_F(MenuCommandTest, NewTrainNumbersShowInTheTimetableAndStatusWindowsAtOnce) {
+    ViewManager& vm = *shell_->viewManager();
+    apptest::CallLog log;
+    apptest::FakeTimetable timetable(&log);
+    apptest::FakeRanking ranking(&log);
+    vm.SetTimetableWindow(&timetable);
+    vm.SetRankingWindow(&ranking);
+    for (int command : {ID_DIA_ASSIGN_PER_UNIT, ID_DIA_ASSIGN_SERIAL}) {
+        for (int answer : {plat::IDNO, plat::IDYES}) {
+            log.Clear();
+            boxes_.Answer(answer);
+            EXPECT_TRUE(shell_->OnMainCommand(command));
+            const bool renumbered = answer == plat::IDYES;
+            EXPECT_EQ(log.Count("timetable.Redraw") > 0, renumbered) << command << " answer " << answer;
+            EXPECT_EQ(log.Count("ranking.Redraw") > 0, renumbered) << command << " answer " << answer;
+        }
+    }
+    vm.SetTimetableWindow(nullptr);
+    vm.SetRankingWindow(nullptr);
+}
+
 TEST_F(MenuCommandTest, SerialNumbersAreOddAndEvenByDirection) {
     g_mapSetting.RightDown = 1;  // direction 1 takes the even numbers
     boxes_.Answer(plat::IDYES);

@@ -160,6 +160,8 @@ void RefreshViewsAfterLoad(ViewManager& vm) {
         w->Redraw();
     }
     if (BoardWindowBase* w = vm.boardWindow()) w->Redraw();
+    // The load emptied the ring of latest events the log window lists.
+    if (LogWindowBase* w = vm.logWindow()) w->Redraw();
     if (TrainInfoWindowBase* w = vm.trainInfoWindow()) w->ClearTrains();
     if (RankingWindowBase* w = vm.rankingWindow()) w->Refresh();
     for (int i = 0; i < kDisplayWindowSlots; ++i)

@@ -452,11 +452,13 @@ TEST_F(DiaIoTest, ALoadClosesTheEditingWindowsAndResetsEveryOther) {
     apptest::FakePassengerGraph passengerGraph(&log);
     apptest::FakeRanking ranking(&log);
     apptest::FakeTrainInfo trainInfo(&log);
+    apptest::FakeLog logWindow(&log, "logWindow");
     ViewManager::Factories f;
     f.displayWindow = [&log](void*, ViewManager*, int n, LineStyle*) -> DisplayWindowBase* {
         return new apptest::FakeDisplay(&log, n);
     };
     vm_.SetFactories(f);
+    vm_.SetLogWindow(&logWindow);
     vm_.SetDiaEditWindow(&diaEdit);
     vm_.SetDiagramWindow(&diagram);
     vm_.SetTimetableWindow(&timetable);
@@ -489,7 +491,11 @@ TEST_F(DiaIoTest, ALoadClosesTheEditingWindowsAndResetsEveryOther) {
     EXPECT_THAT(log.With("passengerEdit"), ElementsAre("passengerEdit.Redraw"));
     EXPECT_THAT(log.With("passengerGraph"), ElementsAre("passengerGraph.CheckStationLinks", "passengerGraph.Redraw"));
     EXPECT_THAT(log.With("ranking"), ElementsAre("ranking.Refresh"));
+    // The load empties the ring of latest events: the log window must not go on listing the old
+    // data's trains, which no tick redraws before a start.
+    EXPECT_THAT(log.With("logWindow"), ElementsAre("logWindow.Redraw"));
     EXPECT_THAT(log.With("panel0.ResumeRowEdit"), ElementsAre("panel0.ResumeRowEdit"));
+    vm_.SetLogWindow(nullptr);
     vm_.SetDiaEditWindow(nullptr);
     vm_.SetDiagramWindow(nullptr);
     vm_.SetTimetableWindow(nullptr);

@@ -24,6 +24,7 @@
 #include "services/window_title.h"
 #include "sim/passenger_routes.h"
 #include "sim/point_control.h"
+#include "sim/signal_aspects.h"
 #include "sim/simulation_control.h"
 #include "sim/sound_output.h"
 #include "storage/dia_io.h"
@@ -131,10 +132,27 @@ void RunRollbackDialog(ViewManager& vm, void* window) {
     const int active = g_simActive;
     g_simActive = 0;
     if (g_busyLock) g_busyLock->Begin(vm.LockKind(window));
-    g_keyCommandHooks.rollbackDialog(window);
+    const int result = g_keyCommandHooks.rollbackDialog(window);
     if (g_busyLock) g_busyLock->End();
     g_simActive = active;
+    // As after the menu's rollback: with the clock stopped nothing else would show the restore.
+    if (result == plat::IDOK) ShowRestoredRollback(vm);
 }
+
+}  // namespace
+
+void ShowRestoredRollback(ViewManager& vm) {
+    UpdateSignals();
+    if (g_messageList) {
+        g_messageList->Clear();
+        g_messageList->AddMessage("ロールバックデータを復元しました。");
+    }
+    ShowCommandBuffer();
+    vm.RedrawAllViews();
+    vm.UpdateDisplayWindowStates();
+}
+
+namespace {
 
 void RandomTest() {
     long long sum = 0;

@@ -54,7 +54,11 @@ void HandleSharedKeyDown(ViewManager& vm, unsigned key, void* window, HeldKeys h
 // it is not available.
 struct KeyCommandHooks {
     // "/stack": the rollback dialog, run modally for the window (the handler holds the busy lock
-    // and the stepping around it).
-    std::function<void(void* window)> rollbackDialog;
+    // and the stepping around it); its modal result, 1 when a point was restored.
+    std::function<int(void* window)> rollbackDialog;
 };
 extern KeyCommandHooks g_keyCommandHooks;
+
+// After a rollback point was restored, from the menu or typed: the signals of the restored state,
+// the message list begun anew with the restore, and every window showing the restored tables.
+void ShowRestoredRollback(ViewManager& vm);

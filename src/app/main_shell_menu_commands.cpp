@@ -3,6 +3,7 @@
 // (RunMenuDialog); everything around them is here, without a display.
 #include <string>
 
+#include "app/key_handler.h"
 #include "app/main_shell.h"
 #include "model/diagram.h"
 #include "model/map_setting.h"
@@ -27,7 +28,6 @@
 #include "services/view_manager.h"
 #include "services/window_title.h"
 #include "sim/passenger_routes.h"
-#include "sim/signal_aspects.h"
 #include "storage/crew_texts.h"
 #include "storage/dia_io.h"
 #include "storage/imports.h"
@@ -281,14 +281,7 @@ void MainShell::Rollback() {
         answer = RunDialogUnderLock(ID_SIMULATION_ROLLBACK, nullptr, nullptr);
     }
     if (answer != plat::IDOK) return;
-    UpdateSignals();
-    if (g_messageList) {
-        g_messageList->Clear();
-        g_messageList->AddMessage("ロールバックデータを復元しました。");
-    }
-    ShowCommandBuffer();
-    viewManager_->RedrawAllViews();
-    viewManager_->UpdateDisplayWindowStates();
+    ShowRestoredRollback(*viewManager_);
 }
 
 void MainShell::AfterRenumbering() {

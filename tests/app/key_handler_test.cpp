@@ -308,11 +308,39 @@ TEST_F(KeyHandlerTest, StackRunsTheRollbackDialogWithTheSteppingHeld) {
         EXPECT_EQ(&owner_, window);
         EXPECT_EQ(0, g_simActive);
         EXPECT_TRUE(lock_.IsBusy());
+        return plat::IDCANCEL;
     };
     Type("/stack");
     EXPECT_EQ(1, calls);
     EXPECT_EQ(1, g_simActive);
     EXPECT_FALSE(lock_.IsBusy());
+}
+
+// A point restored from the typed dialog shows as one restored from the menu: the message list
+// begins anew with the restore and every window redraws, which with the clock stopped nothing
+// else would do. Going back without a restore changes neither.
+TEST_F(KeyHandlerTest, StackShowsARestoredPointInEveryWindow) {
+    apptest::FakeDiagram diagram(&log_);
+    apptest::FakeTimetable timetable(&log_);
+    vm_.SetDiagramWindow(&diagram);
+    vm_.SetTimetableWindow(&timetable);
+    for (int answer : {plat::IDCANCEL, plat::IDOK}) {
+        Key(vkey::kEscape);
+        log_.Clear();
+        g_messageList->Clear();
+        g_messageList->AddMessage("before");
+        g_keyCommandHooks.rollbackDialog = [answer](void*) { return answer; };
+        Type("/stack");
+        const bool restored = answer == plat::IDOK;
+        EXPECT_EQ(log_.Count("diagram.Relayout"), restored ? 1 : 0) << answer;
+        EXPECT_EQ(log_.Count("timetable.Redraw"), restored ? 1 : 0) << answer;
+        EXPECT_STREQ(g_messageList->GetMessage(0), restored ? "ロールバックデータを復元しました。" : "before") << answer;
+        if (restored) {
+            EXPECT_STREQ(g_messageList->GetMessage(1), "");
+        }
+    }
+    vm_.SetDiagramWindow(nullptr);
+    vm_.SetTimetableWindow(nullptr);
 }
 
 TEST_F(KeyHandlerTest, AdjustPutsAnAdjustmentBeforeEveryArrivalOfTheEditedDia) {

@@ -58,7 +58,7 @@ protected:
 
 private:
     // "/stack" typed in any window: the rollback dialog over that window.
-    void RunTypedRollbackDialog(void* window);
+    int RunTypedRollbackDialog(void* window);
 
     bool destroyed_ = false;
 };

@@ -44,10 +44,10 @@ int MainWindow::EventTimeDialog(void* parent, DEvent* event) {
     return dialog.DoModal() == plat::IDOK ? 1 : 0;
 }
 
-void MainWindow::RunTypedRollbackDialog(void* window) {
-    if (!g_rollbackStack) return;
+int MainWindow::RunTypedRollbackDialog(void* window) {
+    if (!g_rollbackStack) return 0;
     RollbackDialog dialog(Owner(window, this), g_rollbackStack, viewManager());
-    dialog.DoModal();
+    return dialog.DoModal();
 }
 
 int MainWindow::RunMenuDialog(int command, int* value, std::string* text) {

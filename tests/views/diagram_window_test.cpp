@@ -1,5 +1,8 @@
 // The diagram window on the shipped sample line: the plan view before a run, the running day at
 // noon, selection and dragging, printing to PDF and the clipboard.
+// Before Qt, whose "slots" would otherwise rename a parameter of the fakes.
+#include "app/app_fakes.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -691,10 +694,16 @@ TEST_F(DiagramWindowTest, ThePopupDeletionOfADiaMarksTheDataModified) {
     ASSERT_NE(0, d);
     w.view().selectedDia = d;
     g_dataModified = 0;
+    // The timetable no longer shows the dia's column: before a start nothing else redraws it.
+    apptest::CallLog log;
+    apptest::FakeTimetable timetable(&log);
+    vm_.SetTimetableWindow(&timetable);
     EXPECT_TRUE(w.OnCommand(ID_DIAGRAM_CLEAR_DIA, 0));
+    vm_.SetTimetableWindow(nullptr);
     EXPECT_EQ(nullptr, g_diagrams[d].events);
     EXPECT_EQ(0, w.view().selectedDia);
     EXPECT_EQ(1, g_dataModified);
+    EXPECT_GE(log.Count("timetable.Redraw"), 1);
 }
 
 }  // namespace
@@ -956,7 +965,14 @@ TEST_F(DiagramWindowTest, ADragRetimesTheRunToTheNextArrivalOnly) {
     const int dx = v.TimeToX(before[index].time + 180, 1) - v.TimeToX(before[index].time, 1);
     const plat::Point to{at.x + dx, at.y + (at.y == views::DiagramView::RowY(1) ? 2 : -2)};
     w.OnMouseMove(plat::MK_LBUTTON, to);
+    // The timetable shows the new times once the drag ends, not at every move: before a start
+    // nothing else redraws it.
+    apptest::CallLog log;
+    apptest::FakeTimetable timetable(&log);
+    vm_.SetTimetableWindow(&timetable);
     w.OnLButtonUp(0, to);
+    vm_.SetTimetableWindow(nullptr);
+    EXPECT_GE(log.Count("timetable.Redraw"), 1);
     const DEvent* after = g_diagrams[d].events;
     EXPECT_GT(after[index].time, before[index].time);
     EXPECT_GT(after[arrival].time, before[arrival].time);

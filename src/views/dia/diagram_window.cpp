@@ -556,6 +556,8 @@ bool DiaGramWindow::OnCommand(unsigned id, int) {
             if (IsDiagramIndex(d)) {
                 ClearDiagram(d);
                 MarkDataModified(0);
+                // The timetable would go on showing the dia's column.
+                if (vm_) vm_->RedrawAllViews();
             }
             break;
         }
@@ -781,7 +783,9 @@ void DiaGramWindow::OnLButtonUp(unsigned, plat::Point p) {
     }
     if (InsideDragLimits(p.x, p.y)) {
         if (DragTo(p.x, p.y)) {
-            if (DiaEditWindowBase* e = DiaEdit()) e->Redraw();
+            // The dia edit, timetable and board windows show the dragged times too; before a
+            // start no tick redraws them.
+            if (vm_) vm_->RedrawAllViews();
             if (snapshot_) DestroySnapshot(snapshot_);
             snapshot_ = nullptr;
             dragActive_ = 0;

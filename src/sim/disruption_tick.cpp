@@ -146,6 +146,32 @@ void EndSoon(K* list, int count, int now) {
     }
 }
 
+// A weather runs as a chain of between records of one station pair, each phase starting where the
+// one before ends; only the last phase says that the weather is over. Cut short by a restore, the
+// phase in force is the last one heard: it takes the chain's closing text.
+void CloseWeatherChains(int now) {
+    for (int i = 1; IsAccidentRailIndex(i); ++i) {
+        AccidentRail& head = g_accidentRails[i];
+        if (head.groupLink != 0 || !head.texts || head.texts->text[kAccidentEndText][0] || !Active(head.schedule, now) ||
+            !IsAccidentBetweenIndex(head.betweenLink))
+            continue;
+        int last = head.betweenLink;
+        for (int next = last + 1; IsAccidentBetweenIndex(next); ++next) {
+            const AccidentBetween& a = g_accidentBetweens[last];
+            const AccidentBetween& b = g_accidentBetweens[next];
+            if (!a.schedule || !b.schedule || b.targetA != a.targetA || b.targetB != a.targetB ||
+                b.schedule->start != a.schedule->end)
+                break;
+            last = next;
+        }
+        const AccidentTexts* closing = g_accidentBetweens[last].texts;
+        if (last == head.betweenLink || !closing || !closing->text[kAccidentEndText][0]) continue;
+        plat::CopyText(head.texts->text[kAccidentEndText], closing->text[kAccidentEndText]);
+        AccidentTexts* phase = g_accidentBetweens[head.betweenLink].texts;
+        if (phase) plat::CopyText(phase->text[kAccidentEndText], closing->text[kAccidentEndText]);
+    }
+}
+
 }  // namespace
 
 void ReportAccident(WarningManager* warnings, const AccidentSchedule& s, const AccidentTexts* texts, int unit) {
@@ -248,6 +274,7 @@ int CheckAccidentLimit(void* window) {
 
 int RestoreAllAccidents() {
     const int now = g_simTime;
+    CloseWeatherChains(now);
     // The between records too: they count against the limit by their own schedule.
     EndSoon(g_accidentBetweens, g_accidentBetweenCount, now);
     EndSoon(g_accidentRails, g_accidentRailCount, now);

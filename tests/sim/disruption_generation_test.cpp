@@ -481,6 +481,32 @@ TEST_F(GenerationTest, WeatherUnderASetOfOneAspectIsOnePhase) {
               Text(g_accidentBetweens[1].texts, kAccidentEndText));
 }
 
+TEST_F(GenerationTest, AWeatherRestoredInAnyPhaseAnnouncesThatItIsOver) {
+    const char* const over = "第2駅－第3駅間で大雨による運転見合わせが解除されました。";
+    // Restored in the first, a middle and the last of its six phases.
+    for (int phase : {1, 3, 6}) {
+        SCOPED_TRACE(phase);
+        ClearLists();
+        messages_.Clear();
+        g_simTime = kNow;
+        GenerateWeatherAccident(1);
+        ASSERT_EQ(6, g_accidentBetweenCount);
+        while (g_simTime < g_accidentBetweens[phase].schedule->start + 5) Tick();
+        const std::vector<std::string> before = Messages();
+        ASSERT_EQ(static_cast<size_t>(phase), before.size());
+        RestoreAllAccidents();
+        for (int k = 0; k < 3; ++k) Tick();
+        std::vector<std::string> expected = before;
+        expected.push_back(over);
+        EXPECT_EQ(expected, Messages());
+        for (int r = 1; r <= g_railCount; ++r) EXPECT_EQ(0, g_rails[r].accident) << r;
+        EXPECT_EQ(0, CountActiveAccidents());
+        // The later phases were called off: they neither start nor end.
+        for (int k = 0; k < 30000; ++k) Tick();
+        EXPECT_EQ(expected, Messages());
+    }
+}
+
 TEST_F(GenerationTest, PassengerSurgesTakeAFreeStation) {
     g_useRandom = 1;
     model::SeedRandom(3);

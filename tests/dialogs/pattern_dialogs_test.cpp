@@ -106,13 +106,15 @@ TEST_F(PatternDialogs, RequireTimeOpensOnlyForARowWithAnEarlierDeparture) {
     for (int row : {4, 0}) {
         RequireTimeDialog dialog(nullptr, 1, &g_diagrams[1].events[row]);
         bool driven = false;
-        EXPECT_EQ(RunModal(dialog, [&](plat::Dialog&) { driven = true; }), plat::IDCANCEL) << row;
+        EXPECT_EQ(RunModal(dialog, [&](plat::Dialog&) { driven = true; }, false), plat::IDCANCEL) << row;
         EXPECT_FALSE(driven) << row;
     }
     // No departure before the row: a list that starts with a pass.
     SetEvents(2, 1, {DEvent{A1, 0, DEV_HEADER}, DEvent{L, 21700, DEV_PASS}, DEvent{B1, 21900, DEV_ARRIVAL}});
     RequireTimeDialog none(nullptr, 2, &g_diagrams[2].events[2]);
-    EXPECT_EQ(RunModal(none, [](plat::Dialog&) {}), plat::IDCANCEL);
+    bool driven = false;
+    EXPECT_EQ(RunModal(none, [&](plat::Dialog&) { driven = true; }, false), plat::IDCANCEL);
+    EXPECT_FALSE(driven);
 }
 
 TEST_F(PatternDialogs, AutoMeasureIsAResultOfItsOwnAndOkOnAnUntimedRowIsNot) {
@@ -189,7 +191,7 @@ TEST_F(PatternDialogs, PatternDialogOpensOnTheSlotARegistrationFills) {
     EXPECT_EQ(std::string(g_dPatterns[3].name), "登録");
     // A slot further on is no pattern and no registration's.
     DiaPatternDialog beyond(4, nullptr);
-    EXPECT_EQ(RunModal(beyond, [](plat::Dialog& d) { d.ClickDlgButton(plat::IDOK); }), plat::IDCANCEL);
+    EXPECT_EQ(RunModal(beyond, [](plat::Dialog& d) { d.ClickDlgButton(plat::IDOK); }, false), plat::IDCANCEL);
 }
 
 TEST_F(PatternDialogs, PatternDialogShowsAndWritesItsFieldsAndProposesOnlyFollowOnPatterns) {

@@ -38,11 +38,17 @@ protected:
         FreeRailTable();
         g_railCount = 0;
     }
-    // Runs the dialog with the hook driving it; returns DoModal's result.
+    // Runs the dialog with the hook driving it; returns DoModal's result. A dialog that never
+    // comes up fails the test: the checks in the hook would not have been made.
     int Run(plat::Dialog& d, std::function<void(plat::Dialog&)> hook) {
-        plat::Dialog::SetModalHook(std::move(hook));
+        bool driven = false;
+        plat::Dialog::SetModalHook([&](plat::Dialog& up) {
+            driven = true;
+            hook(up);
+        });
         int r = d.DoModal();
         plat::Dialog::SetModalHook(nullptr);
+        EXPECT_TRUE(driven) << "the dialog never came up";
         return r;
     }
     void Points(std::initializer_list<const char*> keys) {

@@ -39,9 +39,17 @@ protected:
         InitSeries(&g_series[2]);
         SimTest::TearDown();
     }
+    // A dialog that never comes up fails the test: the checks in the drive would not have been made.
     int Run(TrainPropertyDialog& dialog, std::function<void(TrainPropertyDialog&)> drive) {
-        plat::Dialog::SetModalHook([drive](plat::Dialog& d) { drive(static_cast<TrainPropertyDialog&>(d)); });
-        return dialog.DoModal();
+        bool driven = false;
+        plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+            driven = true;
+            drive(static_cast<TrainPropertyDialog&>(d));
+        });
+        const int r = dialog.DoModal();
+        plat::Dialog::SetModalHook(nullptr);
+        EXPECT_TRUE(driven) << "the dialog never came up";
+        return r;
     }
     static void Choose(TrainPropertyDialog& d, int series, const char* name) {
         d.chooseUnit = [series, name](int, int* s, std::string* n) {

@@ -35,9 +35,17 @@ protected:
         plat::Dialog::SetModalHook(nullptr);
         PointMapTest::TearDown();
     }
+    // A dialog that never comes up fails the test: the checks in the drive would not have been made.
     int Run(DiaSettingsDialog& dialog, std::function<void(plat::Dialog&)> drive) {
-        plat::Dialog::SetModalHook(std::move(drive));
-        return dialog.DoModal();
+        bool driven = false;
+        plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+            driven = true;
+            drive(d);
+        });
+        const int r = dialog.DoModal();
+        plat::Dialog::SetModalHook(nullptr);
+        EXPECT_TRUE(driven) << "the dialog never came up";
+        return r;
     }
     static void Select(plat::Dialog& d, int id, int index) {
         d.GetComboBox(id).SetCurSel(index);

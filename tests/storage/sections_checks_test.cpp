@@ -296,7 +296,12 @@ TEST_F(PostRead, WithoutTheMainWindowNoCaptionIsShown) {
     g_windowTitle = nullptr;  // no main window, so no caption
     Run(1230);
     g_windowTitle = title;
-    for (const auto& c : calls_) EXPECT_NE(c.rfind("caption", 0), 0u) << c;
+    // The steps themselves still run, in their order.
+    const std::vector<std::string> steps = {
+        "repairOldMap", "mergeDuplicateSeries", "initRunRecords", "post 0x533", "post 0x529",
+        "upgradeSeriesData", "recalcTrainPerformance", "deriveJumpLabels",
+    };
+    EXPECT_EQ(calls_, steps);
 }
 
 }  // namespace

@@ -37,6 +37,11 @@ std::map<std::pair<int, unsigned>, const MenuResource*> MenusByIdAndLanguage() {
             EXPECT_TRUE(menus.emplace(std::make_pair(m.id, m.language), &m).second)
                 << "menu " << m.id << " language " << m.language << " defined twice";
         }
+    // The checks over the tables have something to go over: the main menu in both languages and
+    // the menus that have only their Japanese variant.
+    EXPECT_EQ(menus.count({IDR_MAIN_MENU, LANG_ID_JAPANESE}), 1u);
+    EXPECT_EQ(menus.count({IDR_MAIN_MENU, LANG_ID_ENGLISH}), 1u);
+    for (int id : kJapaneseOnlyMenus) EXPECT_EQ(menus.count({id, LANG_ID_JAPANESE}), 1u) << "menu " << id;
     return menus;
 }
 

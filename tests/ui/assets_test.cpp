@@ -134,6 +134,7 @@ TEST_F(AssetsTest, ToolMakesTheCommittedBytesEveryTime) {
 }
 
 TEST_F(AssetsTest, BuildPutsTheDataBesideTheProgram) {
+    ASSERT_FALSE(Made().empty());
     for (const auto& f : Made()) {
         const std::string path = plat::ProgramFolder() + "/" + f.first;
         ASSERT_TRUE(fs::is_regular_file(path)) << f.first << " is missing from the program folder";

@@ -358,6 +358,13 @@ TEST_F(MenuCommandTest, DiaAndMapSettingsShowInTheCaptionAtOnce) {
     shell_->OnMainCommand(ID_DIA_SAFETY_DEVICE);
     const std::string caption = g_windowTitle->caption();
     EXPECT_NE(caption.find("（更新）  保安装置：ＡＴＣ"), std::string::npos) << caption;
+    // With the data marked already, marking it again rewrites nothing: the new device still shows.
+    shell_->dialog = [](int, int*, std::string*) {
+        g_mapSetting.SafetyDevice = 1;  // as the dialog's ATS choice
+        return plat::IDOK;
+    };
+    shell_->OnMainCommand(ID_DIA_SAFETY_DEVICE);
+    EXPECT_NE(g_windowTitle->caption().find("（更新）  保安装置：ＡＴＳ"), std::string::npos) << g_windowTitle->caption();
 
     g_dataModified = 0;
     ShowCommandBuffer();

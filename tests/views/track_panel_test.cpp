@@ -973,8 +973,16 @@ TEST_F(TrackPanelWindowTest, ViewStateTravelsWithTheDiaFile) {
     const int points = g_pointCount;
     g_pointCount = 0;
     Panel(0)->Refresh();
+    // A start lever chosen on a panel belongs to the data it was chosen in.
+    g_mapSetting.UseInterlocking = 1;
+    int lever = 0, leverRail = 0, buttonRail = 0;
+    ASSERT_TRUE(FindLever(&lever, &leverRail, &buttonRail));
+    auto* first = Panel(0)->view();
+    first->OnLButtonDown(0, At(first->layout().LeverMark(lever)));
+    ASSERT_EQ(first->selectedLever(), leverRail);
     ASSERT_EQ(vm.OpenDataFile(text.c_str(), nullptr, nullptr, nullptr), 1);
     ASSERT_EQ(g_pointCount, points);
+    EXPECT_EQ(Panel(0)->view()->selectedLever(), 0) << "the panels are refreshed with the new data";
     ASSERT_NE(Panel(3), nullptr);
     EXPECT_EQ(Panel(3)->view()->layout().scaleX, 3000);
     EXPECT_EQ(Panel(3)->view()->layout().scaleY, 5000);

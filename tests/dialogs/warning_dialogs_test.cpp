@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/main_settings.h"
@@ -22,6 +23,7 @@
 #include "resources/resources.h"
 #include "scripted_shell.h"
 #include "sim/disruption_fixture.h"
+#include "sim/sound_output.h"
 #include "run_modal.h"
 
 namespace {
@@ -274,6 +276,37 @@ TEST_F(WarningDialogTest, TestButtonOpensTheTestPopupAndReleaseAllClearsPopups) 
     EXPECT_EQ(typeShown, kWarnBeep);
     for (int e = 1; e <= 8; ++e) EXPECT_EQ(g_warningSettings[e].type, kWarnBeep) << e;
     EXPECT_EQ(g_warningSettings[WE_DEAD].type, kWarnPopup);
+}
+
+// A test wave still playing stops when the dialog closes, by OK as by Cancel.
+std::vector<std::pair<std::string, unsigned>> g_plainPlayed;
+
+TEST_F(WarningDialogTest, ATestWaveStopsWhenTheDialogCloses) {
+    LoadWarningSettings(g_settingsIniFile);
+    SoundPlatform hooks;
+    hooks.playPlain = [](const char* path, unsigned flags) {
+        g_plainPlayed.emplace_back(path ? path : "", flags);
+        return true;
+    };
+    const SoundPlatform savedHooks = SetSoundPlatform(hooks);
+    SoundManager sound;  // no kit: waves go through the plain player
+    sound.SetSound(1);
+    SoundManager* const savedSound = g_soundManager;
+    g_soundManager = &sound;
+    for (int button : {plat::IDOK, plat::IDCANCEL}) {
+        g_plainPlayed.clear();
+        WarningSettingsDialog d(nullptr);
+        RunModal(d, [&](plat::Dialog& dlg) {
+            SelectType(dlg, kWarnWave);
+            dlg.SetDlgItemText(IDC_WARNSET_WAVE, "\\w\\warn.wav");
+            dlg.ClickDlgButton(IDC_WARNSET_TEST);
+            dlg.ClickDlgButton(button);
+        });
+        const std::vector<std::pair<std::string, unsigned>> expected = {{"\\w\\warn.wav", kPlainAsync}, {"", 0u}};
+        EXPECT_EQ(g_plainPlayed, expected) << button;
+    }
+    g_soundManager = savedSound;
+    SetSoundPlatform(savedHooks);
 }
 
 // ---- passenger option and import kind -------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The train windows keep their rectangles and view choices in their settings ini sections.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "app/main_settings.h"
@@ -10,6 +11,8 @@
 #include "resources/resources.h"
 #include "views/operation/log_window.h"
 #include "views/operation/board_window.h"
+#include "views/operation/passenger_edit_window.h"
+#include "views/operation/passenger_graph_window.h"
 #include "views/operation/ranking_window.h"
 #include "views/operation/train_info_window.h"
 #include "views_fixture.h"
@@ -92,6 +95,43 @@ TEST_F(WindowSettings, TheStatusWindowKeepsItsSectionsAndTheTrainWindowItsTimeFo
     EXPECT_EQ(2, w.sections()[1].order);
     views::TrainInfoWindow info(nullptr, nullptr);
     EXPECT_TRUE(info.hourDraw());
+}
+
+// The log and passenger windows write their own rectangles as the main window closes them, and
+// open on them again.
+TEST_F(WindowSettings, TheLogAndPassengerWindowsKeepTheirRectangles) {
+    struct Case {
+        const char* section;
+        std::function<plat::FrameWindow*()> open;
+        std::function<void(plat::FrameWindow*)> save;
+    };
+    const Case cases[] = {
+        {"LogWindow", [] { return views::OpenLogWindow(nullptr, nullptr); },
+         [](plat::FrameWindow* w) { static_cast<views::LogWindow*>(w)->SaveSettings(); }},
+        {"PassengerEditWindow", [] { return views::OpenPassengerEditWindow(nullptr, nullptr); },
+         [](plat::FrameWindow* w) { static_cast<views::PassengerEditWindow*>(w)->SaveSettings(); }},
+        {"PassengerGraphWindow", [] { return views::OpenPassengerGraphWindow(nullptr, nullptr); },
+         [](plat::FrameWindow* w) { static_cast<views::PassengerGraphWindow*>(w)->SaveSettings(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        {
+            std::unique_ptr<plat::FrameWindow> w(c.open());
+            ASSERT_NE(nullptr, w);
+            w->ShowWindow(plat::SW_SHOW);
+            w->MoveWindow(plat::Rect{210, 120, 610, 420});
+            plat::Application::ProcessEvents();
+            c.save(w.get());
+        }
+        EXPECT_EQ("210", Read(c.section, "PosLeft"));
+        EXPECT_EQ("120", Read(c.section, "PosTop"));
+        EXPECT_EQ("610", Read(c.section, "PosRight"));
+        EXPECT_EQ("420", Read(c.section, "PosBottom"));
+        std::unique_ptr<plat::FrameWindow> again(c.open());
+        ASSERT_NE(nullptr, again);
+        EXPECT_EQ(210, again->GetWindowRect().left);
+        EXPECT_EQ(420, again->GetWindowRect().bottom);
+    }
 }
 
 }  // namespace

@@ -474,6 +474,10 @@ void TrainPropertyDialog::EditUnit(int row) {
     SendMain(kMsgRedrawDiaEditWindow);
 }
 
+void TrainPropertyDialog::OnOK() {
+    if (!editing_) OnCancel();
+}
+
 void TrainPropertyDialog::OnCancel() {
     choices_.Free();
     EndDialog(plat::IDCANCEL);

@@ -23,6 +23,8 @@ public:
     int changed() const { return changed_; }
 
     bool OnInitDialog() override;
+    // Enter: closes as 終了 does, but not while a position is being edited.
+    void OnOK() override;
     void OnCancel() override;
     bool OnCommand(unsigned id, int code) override;
 

@@ -93,6 +93,10 @@ bool VelocityTypeDialog::SeriesMissing() {
     return true;
 }
 
+void VelocityTypeDialog::OnOK() {
+    if (!editing_) plat::Dialog::OnOK();
+}
+
 bool VelocityTypeDialog::OnCommand(unsigned id, int code) {
     if (id == IDC_VELOCITY_LIST) {
         if (code == plat::CBN_SELCHANGE && !editing_) {

@@ -10,6 +10,8 @@ public:
     explicit VelocityTypeDialog(plat::Window* parent);
     bool OnInitDialog() override;
     bool OnCommand(unsigned id, int code) override;
+    // Enter closes the dialog, but not over a type being edited: its values are typed still.
+    void OnOK() override;
 
     void OnAdd();
     void OnDelete();

@@ -2,6 +2,10 @@
 // dialogs, driven through their control ids with scripted message boxes.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include <cstring>
 #include <string>
 
@@ -29,6 +33,7 @@
 #include "storage/dia_io.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/application.h"
+#include "platform/ui/ui_private.h"
 #include "resources/dia_dialog_ids.h"
 #include "services/run_state.h"
 #include "sim/consist.h"
@@ -681,6 +686,40 @@ TEST_F(VelocityTypeDialogTest, EditsApplyAndAbandonAndRefusalsKeepTheTable) {
     EXPECT_EQ(boxes[2].text, "現在のデータ()を削除します。\nよろしいですか？");
     EXPECT_EQ(g_velocityCount, 2);
     EXPECT_TRUE(d.changed());
+}
+
+// Enter typed into a field does not stand in for 追加; it closes the dialog, except over a type
+// being edited, whose typed values stay for 編集適用.
+TEST_F(VelocityTypeDialogTest, EnterKeepsATypeBeingEditedAndOtherwiseCloses) {
+    auto enter = [](plat::Dialog& dlg, int id) {
+        QWidget* field = plat::WidgetOf(&dlg)->findChild<QWidget*>(QString::number(id));
+        if (!field) return false;
+        field->setFocus();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(field, &key);
+        return true;
+    };
+    VelocityTypeDialog d(nullptr);
+    bool open = false;
+    std::string typed;
+    const int r = Run(d, [&](plat::Dialog& dlg) {
+        dlg.ClickDlgButton(IDC_VELOCITY_EDIT);
+        dlg.SetDlgItemText(IDC_VELOCITY_MAX_SPEED, "125");
+        EXPECT_TRUE(enter(dlg, IDC_VELOCITY_MAX_SPEED));
+        open = dlg.IsWindowVisible();
+        typed = dlg.GetDlgItemText(IDC_VELOCITY_MAX_SPEED);
+        dlg.ClickDlgButton(IDC_VELOCITY_APPLY);
+        EXPECT_TRUE(enter(dlg, IDC_VELOCITY_MAX_SPEED));
+        if (dlg.IsWindowVisible()) {  // the test fails below, not by hanging
+            dlg.ClickDlgButton(IDC_VELOCITY_ABANDON);
+            dlg.ClickDlgButton(plat::IDCANCEL);
+        }
+    });
+    EXPECT_TRUE(open);
+    EXPECT_EQ(typed, "125");
+    EXPECT_EQ(g_velocities[1].maxSpeed, 125);
+    EXPECT_EQ(r, plat::IDOK);
+    EXPECT_EQ(g_velocityCount, 2);
 }
 
 // strtod reads "nan" as a number that compares as neither negative nor positive; it is no speed.

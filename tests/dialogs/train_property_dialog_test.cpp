@@ -1,11 +1,16 @@
 // The trainset and duty dialog driven through its control ids on the straight line.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include <functional>
 
 #include "app/dia_edit/dia_edit_controller.h"
 #include "dialogs/train_property_dialog.h"
 #include "platform/sys/message_box.h"
+#include "platform/ui/ui_private.h"
 #include "resources/dia_edit_dialog_ids.h"
 #include "services/child_windows.h"
 #include "services/view_manager.h"
@@ -204,6 +209,57 @@ TEST_F(TrainProperty, DeletingADutyKeepsTheBoardOnItsDutyOrOnNone) {
         g_viewManager = nullptr;
         ASSERT_EQ(2, g_trainCount);
         EXPECT_EQ(c.after, board->GetTrain());
+    }
+}
+
+// The duty name only shows. Enter typed into it (or into the consist field) adds no duty, as
+// the first button would: it closes the dialog as 終了 does, except while a position is edited.
+TEST_F(TrainProperty, EnterInTheNameFieldAddsNoDuty) {
+    const struct {
+        int field;
+        bool editing;
+    } cases[] = {{IDC_TP_NAME, false}, {IDC_TP_CONSIST, false}, {IDC_TP_NAME, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        SCOPED_TRACE(c.editing);
+        TrainPropertyDialog dialog(nullptr, &controller_, train_);
+        int asked = 0;
+        bool open = false;
+        int edited = -1;
+        const int result = Run(dialog, [&](TrainPropertyDialog& d) {
+            d.chooseUnit = [&asked](int, int* s, std::string* n) {
+                ++asked;
+                *s = 1;
+                *n = "N1";
+                return 1;
+            };
+            if (c.editing) d.ClickDlgButton(IDC_TP_EDIT_BEGIN);
+            // A button that had the focus once is not what Enter presses either.
+            QWidget* add = plat::WidgetOf(&d)->findChild<QWidget*>(QString::number(IDC_TP_ADD_DUTY));
+            if (add) add->setFocus();
+            QWidget* field = plat::WidgetOf(&d)->findChild<QWidget*>(QString::number(c.field));
+            if (!field) {
+                ADD_FAILURE() << "no control";
+                d.ClickDlgButton(IDC_TP_EDIT_CANCEL);
+                d.ClickDlgButton(2);
+                return;
+            }
+            field->setFocus();
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(field, &enter);
+            edited = d.editedDuty();
+            open = d.IsWindowVisible();
+            if (open) {
+                d.ClickDlgButton(IDC_TP_EDIT_CANCEL);
+                d.ClickDlgButton(2);
+            }
+        });
+        EXPECT_EQ(asked, 0);
+        EXPECT_EQ(open, c.editing);
+        EXPECT_EQ(edited, c.editing ? train_ : 0);
+        EXPECT_EQ(result, plat::IDCANCEL);
+        EXPECT_EQ(g_trainCount, 2);
+        EXPECT_EQ(g_unitCount, 2);
     }
 }
 

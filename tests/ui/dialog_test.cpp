@@ -58,8 +58,15 @@ const ControlResource kControls[] = {
     {CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 380, 136, 50, 14},
     {CR_PUSHBUTTON, 1267, "色の変更(&C)", 300, 136, 70, 14},
 };
+// No default button, and a push button first in the tab order.
+const ControlResource kPlainControls[] = {
+    {CR_PUSHBUTTON, 1143, "追加", 5, 5, 50, 14},
+    {CR_EDIT, 1042, "", 5, 25, 80, 12},
+    {CR_PUSHBUTTON, 2, "終了", 90, 25, 50, 14},
+};
 const DialogResource kDialogs[] = {
     {181, LANG_ID_JAPANESE, "線種・配色設定", 440, 155, kControls, std::size(kControls), 9178},
+    {182, LANG_ID_JAPANESE, "編成", 150, 45, kPlainControls, std::size(kPlainControls)},
 };
 const MenuItemResource kDialogMenu[] = {
     {MR_POPUP, 0, "警告設定(&W)"},
@@ -386,6 +393,49 @@ TEST_F(DialogTest, EscapeAndCloseBoxCancel) {
     EXPECT_EQ(7, ended.DoModal());
     Dialog missing(4242, nullptr);
     EXPECT_EQ(-1, missing.DoModal());
+}
+
+// In a dialog without a default button Enter typed into an edit means OK, as on the original
+// platform, not the first push button of the tab order nor one focused before; a focused push
+// button takes Enter itself.
+TEST_F(DialogTest, WithoutADefaultButtonEnterInAnEditMeansOk) {
+    struct PlainDialog : Dialog {
+        PlainDialog() : Dialog(182, nullptr) {}
+        std::vector<unsigned> clicked;
+        bool OnCommand(unsigned id, int code) override {
+            if (code == BN_CLICKED) clicked.push_back(id);
+            return false;
+        }
+    };
+    const struct {
+        std::vector<int> focus;  // in turn; Enter goes to the last
+        std::vector<unsigned> clicked;
+        int result;
+    } cases[] = {{{1042}, {1}, 1}, {{1143}, {1143}, 99}, {{1143, 1042}, {1}, 1}, {{2, 1143}, {1143}, 99}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.focus.size());
+        SCOPED_TRACE(c.focus.back());
+        PlainDialog dlg;
+        Dialog::SetModalHook([&c](Dialog& d) {
+            QWidget* w = nullptr;
+            for (int id : c.focus) {
+                w = Ctl<QWidget>(d, id);
+                if (!w) break;
+                w->setFocus();
+                Application::ProcessEvents();
+            }
+            if (!w) {
+                ADD_FAILURE() << "no control";
+                d.EndDialog(98);
+                return;
+            }
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(w, &enter);
+            if (d.IsWindowVisible()) d.EndDialog(99);
+        });
+        EXPECT_EQ(c.result, dlg.DoModal());
+        EXPECT_EQ(c.clicked, dlg.clicked);
+    }
 }
 
 // Top-most from OnInitDialog: the dialog shows in front of every window and still runs to its end.

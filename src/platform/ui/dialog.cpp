@@ -141,6 +141,11 @@ protected:
     }
     void keyPressEvent(QKeyEvent* e) override {
         if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && impl) {
+            // A focused push button takes Enter itself, as on the original platform.
+            if (auto* focused = qobject_cast<QPushButton*>(focusWidget()); focused && focused->isEnabled()) {
+                focused->click();
+                return;
+            }
             for (QPushButton* b : findChildren<QPushButton*>()) {
                 if (b->isDefault() && b->isVisible()) {
                     // A disabled default button is not pressed, and Enter does not stand in for it.
@@ -308,6 +313,11 @@ bool BuildDialog(Dialog* self, WindowImpl* w, const DialogResource* t, Window* o
             case CR_PUSHBUTTON:
             case CR_DEFPUSHBUTTON: {
                 auto* b = new QPushButton(ToQ(c.text), area);
+                // Qt's automatic defaults would make the first button of the tab order, or any
+                // button once focused, the one Enter presses from an edit (仕業追加 of the
+                // trainset dialog); here only the template's or SetDefaultButton's default is,
+                // and without one Enter means OK. A focused button takes Enter in keyPressEvent.
+                b->setAutoDefault(false);
                 if (r.kind == CR_DEFPUSHBUTTON) b->setDefault(true);
                 QObject::connect(b, &QPushButton::clicked, b, [weak, id]() {
                     if (auto s = weak.lock()) Notify(s.get(), id, BN_CLICKED);

@@ -122,7 +122,9 @@ void TrainPropertyDialog::FillPositions() {
 }
 
 void TrainPropertyDialog::ShowState() {
-    for (int id : kAllControls) EnableDlgItem(id, false);
+    // Each control is switched once to its state: a control disabled on the way, even for a
+    // moment, loses the focus, and the duty list would lose it at every choice made with the keys.
+    std::vector<int> on;
     // A duty's position is applied or its editing stopped before the dialog closes.
     EnableDlgItem(2, !editing_);
     plat::ComboBox duties = GetComboBox(IDC_TP_DUTIES);
@@ -143,9 +145,7 @@ void TrainPropertyDialog::ShowState() {
         dirs.AddString("上り限定");
         dirs.AddString("下り限定");
         dirs.SetCurSel(directionFilter_ == 0 ? 0 : (IsUpDirection(directionFilter_) ? 1 : 2));
-        for (int id : {IDC_TP_EDIT_CANCEL, IDC_TP_POSITION, IDC_TP_TARGET_FILTER, IDC_TP_DIRECTION_FILTER})
-            EnableDlgItem(id, true);
-        FillPositions();
+        on = {IDC_TP_EDIT_CANCEL, IDC_TP_POSITION, IDC_TP_TARGET_FILTER, IDC_TP_DIRECTION_FILTER};
     } else {
         targets.SetCurSel(0);
         dirs.SetCurSel(0);
@@ -154,20 +154,21 @@ void TrainPropertyDialog::ShowState() {
             duties.AddString("未設定");
             duties.SetCurSel(0);
             position.AddString("");
-            EnableDlgItem(IDC_TP_ADD_DUTY, !g_simStarted);
+            if (!g_simStarted) on = {IDC_TP_ADD_DUTY};
         } else {
             for (int t = 1; t <= g_trainCount; ++t) duties.AddString(plat::Format("%s編成", g_trains[t].displayName));
             duties.SetCurSel(selected_ - 1);
-            EnableDlgItem(IDC_TP_DUTIES, true);
+            on = {IDC_TP_DUTIES};
             const int rail = g_trains[selected_].headRail;
             position.AddString(IsRailIndex(rail) ? g_rails[rail].name : "");
             position.SetCurSel(0);
             if (!g_simStarted)
-                for (int id : {IDC_TP_ADD_DUTY, IDC_TP_DELETE_DUTY, IDC_TP_EDIT_BEGIN, IDC_TP_NEW_DIA, IDC_TP_SELECT_DIA,
-                               IDC_TP_TEMPORARY_DIA, IDC_TP_UNITS, IDC_TP_ADD_UNIT, IDC_TP_REMOVE_UNIT, IDC_TP_EDIT_UNIT})
-                    EnableDlgItem(id, true);
+                on.insert(on.end(), {IDC_TP_ADD_DUTY, IDC_TP_DELETE_DUTY, IDC_TP_EDIT_BEGIN, IDC_TP_NEW_DIA, IDC_TP_SELECT_DIA,
+                                     IDC_TP_TEMPORARY_DIA, IDC_TP_UNITS, IDC_TP_ADD_UNIT, IDC_TP_REMOVE_UNIT, IDC_TP_EDIT_UNIT});
         }
     }
+    for (int id : kAllControls) EnableDlgItem(id, std::find(on.begin(), on.end(), id) != on.end());
+    if (editing_) FillPositions();
 
     // Texts of the duty shown.
     const bool shown = duty >= 1 && duty < g_trainCapacity && (duty <= g_trainCount || editing_);

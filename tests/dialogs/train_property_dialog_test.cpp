@@ -263,6 +263,29 @@ TEST_F(TrainProperty, EnterInTheNameFieldAddsNoDuty) {
     }
 }
 
+// A duty chosen with the arrow keys keeps the focus on the duty list, so that the next key
+// goes on down the list instead of into another field.
+TEST_F(TrainProperty, TheDutyListKeepsTheFocusWhileDutiesAreChosenWithTheKeys) {
+    TrainPropertyDialog dialog(nullptr, &controller_, train_);
+    QWidget* focused = nullptr;
+    QWidget* list = nullptr;
+    int selected = 0;
+    Run(dialog, [&](TrainPropertyDialog& d) {
+        list = plat::WidgetOf(&d)->findChild<QWidget*>(QString::number(IDC_TP_DUTIES));
+        if (list) {
+            list->setFocus();
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QApplication::sendEvent(list, &down);
+            focused = plat::WidgetOf(&d)->focusWidget();
+            selected = d.selectedDuty();
+        }
+        d.ClickDlgButton(2);
+    });
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(selected, other_);
+    EXPECT_EQ(focused, list);
+}
+
 TEST_F(TrainProperty, CancellingTheCouplingDialogAddsNoUnit) {
     TrainPropertyDialog dialog(nullptr, &controller_, train_);
     Run(dialog, [](TrainPropertyDialog& d) {

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -436,6 +437,39 @@ TEST_F(DialogTest, WithoutADefaultButtonEnterInAnEditMeansOk) {
         EXPECT_EQ(c.result, dlg.DoModal());
         EXPECT_EQ(c.clicked, dlg.clicked);
     }
+}
+
+// A read-only edit shows the dialog's face colour instead of the white of a field that takes
+// typing, from the template and when switched at run time, and white again when made editable.
+TEST_F(DialogTest, ReadOnlyEditsShowTheFaceColour) {
+    TestDialog dlg;
+    int checked = 0;
+    Dialog::SetModalHook([&](Dialog& d) {
+        auto base = [&d](int id) { return Ctl<QWidget>(d, id)->palette().color(QPalette::Active, QPalette::Base); };
+        const QPalette app = QApplication::palette(Ctl<QWidget>(d, 1091));
+        const QColor face = app.color(QPalette::Active, QPalette::Window);
+        const QColor white = app.color(QPalette::Active, QPalette::Base);
+        if (face == white) {
+            ADD_FAILURE() << "the style gives edits the face colour";
+            d.EndDialog(2);
+            return;
+        }
+        EXPECT_EQ(base(1349), face);  // multiline, read-only in the template
+        EXPECT_EQ(base(1091), white);
+        d.SetDlgItemReadOnly(1091, true);
+        EXPECT_EQ(base(1091), face);
+        d.SetDlgItemReadOnly(1091, false);
+        EXPECT_EQ(base(1091), white);
+        d.SetDlgItemReadOnly(1349, false);
+        EXPECT_EQ(base(1349), white);
+        // Disabled, an edit keeps the style's disabled colour.
+        EXPECT_EQ(Ctl<QWidget>(d, 1091)->palette().color(QPalette::Disabled, QPalette::Base),
+                  app.color(QPalette::Disabled, QPalette::Base));
+        ++checked;
+        d.EndDialog(2);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(checked, 1);
 }
 
 // Top-most from OnInitDialog: the dialog shows in front of every window and still runs to its end.

@@ -2,6 +2,7 @@
 // objectName is its control id.
 #include "platform/ui/dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -213,6 +215,16 @@ public:
     int id_;
 };
 
+// A read-only edit is filled with the dialog's face colour, as on the original platform: white,
+// it looked like a field that takes typing, and what was typed into it seemed to be lost.
+void ShowReadOnly(QWidget* edit, bool readOnly) {
+    const QPalette app = QApplication::palette(edit);
+    QPalette p = edit->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setBrush(g, QPalette::Base, app.brush(g, readOnly ? QPalette::Window : QPalette::Base));
+    edit->setPalette(p);
+}
+
 int SortedPosition(const QStringList& items, const QString& text) {
     int i = 0;
     while (i < items.size() && QString::compare(items[i], text, Qt::CaseInsensitive) <= 0) ++i;
@@ -379,6 +391,7 @@ bool BuildDialog(Dialog* self, WindowImpl* w, const DialogResource* t, Window* o
                 if (r.style & CS_MULTILINE) {
                     auto* e = new QPlainTextEdit(area);
                     e->setReadOnly(r.style & CS_READONLY);
+                    if (r.style & CS_READONLY) ShowReadOnly(e, true);
                     e->setTabChangesFocus(true);
                     e->setLineWrapMode((r.style & CS_VSCROLL) ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::WidgetWidth);
                     QObject::connect(e, &QPlainTextEdit::textChanged, e, [weak, id, e]() {
@@ -400,6 +413,7 @@ bool BuildDialog(Dialog* self, WindowImpl* w, const DialogResource* t, Window* o
                 } else {
                     auto* e = new QLineEdit(area);
                     e->setReadOnly(r.style & CS_READONLY);
+                    if (r.style & CS_READONLY) ShowReadOnly(e, true);
                     if (r.style & CS_PASSWORD) e->setEchoMode(QLineEdit::Password);
                     c.digits = r.style & CS_NUMBER;
                     if (c.digits) e->setValidator(new ByteLimitValidator(e, 0, true));
@@ -733,8 +747,14 @@ bool Dialog::IsDlgItemVisible(int id) const {
 }
 
 void Dialog::SetDlgItemReadOnly(int id, bool readOnly) {
-    if (auto* e = As<QLineEdit>(this, id)) e->setReadOnly(readOnly);
-    if (auto* p = As<QPlainTextEdit>(this, id)) p->setReadOnly(readOnly);
+    if (auto* e = As<QLineEdit>(this, id)) {
+        e->setReadOnly(readOnly);
+        ShowReadOnly(e, readOnly);
+    }
+    if (auto* p = As<QPlainTextEdit>(this, id)) {
+        p->setReadOnly(readOnly);
+        ShowReadOnly(p, readOnly);
+    }
 }
 
 bool Dialog::IsDlgItemReadOnly(int id) const {

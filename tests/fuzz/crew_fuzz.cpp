@@ -1,0 +1,49 @@
+// Fuzz target: the crew announcement texts (the crew_msg.ini section, or a crew message file of
+// its own). What is read is written and read back: the texts must come back as they were, and
+// the second written text must be the same bytes as the first.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fuzz_util.h"
+#include "platform/fs/file.h"
+#include "storage/crew_texts.h"
+
+namespace {
+
+std::string WriteAndKeep(const char* name) {
+    const std::string path = fuzz::Scratch() + name;
+    std::FILE* f = plat::FOpen(path.c_str(), "w");
+    if (!f) std::abort();
+    storage::WriteCrewMessages(f);
+    if (std::fclose(f) != 0) std::abort();
+    std::string out;
+    f = std::fopen((fuzz::ScratchOs() + "/" + name).c_str(), "rb");
+    if (!f) std::abort();
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::WriteOsFile(fuzz::ScratchOs() + "/in.ini", data, size);
+    storage::LoadCrewMessages((fuzz::Scratch() + "in.ini").c_str(), nullptr);
+    static char read[storage::kCrewMessageCount][storage::kCrewMessageSize];
+    std::memcpy(read, g_crewMessages, sizeof read);
+    for (const auto& text : read)
+        if (std::memchr(text, '\0', sizeof text) == nullptr) std::abort();
+
+    const std::string first = WriteAndKeep("w1.ini");
+    storage::LoadCrewMessages((fuzz::Scratch() + "w1.ini").c_str(), nullptr);
+    for (int i = 0; i < storage::kCrewMessageCount; ++i)
+        if (std::strcmp(read[i], g_crewMessages[i]) != 0) std::abort();
+    if (WriteAndKeep("w2.ini") != first) std::abort();
+    return 0;
+}

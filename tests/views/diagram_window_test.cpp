@@ -1023,6 +1023,85 @@ TEST_F(DiagramWindowTest, UndoAfterDragsReturnsToWhereTheDiaWasSelected) {
     g_useUndo = 0;
     vm_.SetDiaEditController(nullptr);
 }
+
+// The undo point is where the dia last shown for editing was chosen: after drags of two dias
+// 元に戻す takes back only the second, however often it was dragged; Esc in the dia edit window
+// lets go of the dia, so choosing it again sets a new point that keeps the drags made before.
+TEST_F(DiagramWindowTest, UndoReturnsToWhereTheDiaDraggedLastWasChosen) {
+    DiaEditController controller(nullptr, &vm_);
+    vm_.SetDiaEditController(&controller);
+    g_useUndo = 1;
+    std::unique_ptr<views::DiaEditWindow> edit(views::OpenDiaEditWindow(nullptr, &vm_));
+    DiaGramWindow& w = OpenOnTheMorning();
+    views::DiagramView& v = w.view();
+    const int d1 = FindDrawnDia();
+    // A dia of the other direction with stops at four shown rows, starting inside the graph.
+    int d2 = 0;
+    for (int d = 1; d <= g_diagramCount && !d2; ++d) {
+        const Diagram& dg = g_diagrams[d];
+        if (!v.IsShownPlanDia(dg) || !dg.events || dg.appliedPattern || dg.direction == g_diagrams[d1].direction) continue;
+        int stops = 0;
+        for (const DEvent* e = dg.events; e->kind != DEV_END; ++e)
+            stops += (e->kind == DEV_DEPARTURE || e->kind == DEV_ARRIVAL) && v.RowYOfRail(e->rail) != 0;
+        Recorder rec;
+        v.TrainLine(g_diagrams, g_diagramCount, d, 0, 0, false, rec);
+        if (stops >= 4 && !rec.steps.empty() && rec.steps[0].x > v.graphLeft + v.nameColumn + 10) d2 = d;
+    }
+    ASSERT_NE(0, d1);
+    ASSERT_NE(0, d2);
+    // Chooses the dia, drags the stop at its first drawn point 3 minutes on and gives the
+    // dragged entry's index.
+    auto drag = [&](int d) -> long {
+        w.SelectDia(d);
+        EXPECT_EQ(d, edit->GetDia());
+        Recorder rec;
+        v.TrainLine(g_diagrams, g_diagramCount, d, 0, 0, false, rec);
+        if (rec.steps.empty()) return -1;
+        const plat::Point at{rec.steps[0].x + 1, rec.steps[0].y + 3};
+        w.OnLButtonDown(plat::MK_LBUTTON, at);
+        if (!w.dragActive()) return -1;
+        const long index = w.draggedEvent() - g_diagrams[d].events;
+        const int from = g_diagrams[d].events[index].time;
+        const plat::Point to{at.x + v.TimeToX(from + 180, 1) - v.TimeToX(from, 1), at.y};
+        w.OnMouseMove(plat::MK_LBUTTON, to);
+        w.OnLButtonUp(0, to);
+        EXPECT_EQ(0, w.dragActive());
+        EXPECT_GT(g_diagrams[d].events[index].time, from);
+        return index;
+    };
+    const long i1 = drag(d1);
+    ASSERT_GE(i1, 0);
+    const int moved1 = g_diagrams[d1].events[i1].time;
+    const std::vector<DEvent> before2(g_diagrams[d2].events, g_diagrams[d2].events + DEventListLength(&g_diagrams[d2]));
+    const long i2 = drag(d2);
+    ASSERT_GE(i2, 0);
+    const int moved2 = g_diagrams[d2].events[i2].time;
+    const std::vector<DEvent> kept1(g_diagrams[d1].events, g_diagrams[d1].events + DEventListLength(&g_diagrams[d1]));
+    w.OnCommand(ID_DIAGRAM_UNDO, 0);
+    EXPECT_NE(moved2, before2[i2].time);
+    for (size_t k = 0; k < before2.size(); ++k) EXPECT_EQ(before2[k].time, g_diagrams[d2].events[k].time) << k;
+    EXPECT_EQ(moved1, g_diagrams[d1].events[i1].time);
+    ASSERT_EQ(i2, drag(d2));  // the same dia again: the point stays where it was chosen
+    w.OnCommand(ID_DIAGRAM_UNDO, 0);
+    EXPECT_EQ(before2[i2].time, g_diagrams[d2].events[i2].time);
+    ASSERT_EQ(i2, drag(d2));
+    const std::vector<DEvent> kept2(g_diagrams[d2].events, g_diagrams[d2].events + DEventListLength(&g_diagrams[d2]));
+
+    controller.SetWindows(&w, edit.get(), nullptr);  // as the main window links them
+    edit->OnKeyDown(plat::VK_ESCAPE, 1, 0);
+    EXPECT_EQ(0, edit->GetDia());
+    EXPECT_EQ(0, v.selectedDia);
+    ASSERT_EQ(i2, drag(d2));
+    EXPECT_GT(g_diagrams[d2].events[i2].time, kept2[i2].time);
+    w.OnCommand(ID_DIAGRAM_UNDO, 0);
+    for (size_t k = 0; k < kept2.size(); ++k) EXPECT_EQ(kept2[k].time, g_diagrams[d2].events[k].time) << k;
+    for (size_t k = 0; k < kept1.size(); ++k) EXPECT_EQ(kept1[k].time, g_diagrams[d1].events[k].time) << k;
+    controller.SetWindows(nullptr, nullptr, nullptr);
+    vm_.SetDiaEditWindow(nullptr);
+    edit.reset();
+    g_useUndo = 0;
+    vm_.SetDiaEditController(nullptr);
+}
 }  // namespace
 
 namespace {

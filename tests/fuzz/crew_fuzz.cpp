@@ -20,14 +20,7 @@ std::string WriteAndKeep(const char* name) {
     if (!f) std::abort();
     storage::WriteCrewMessages(f);
     if (std::fclose(f) != 0) std::abort();
-    std::string out;
-    f = std::fopen((fuzz::ScratchOs() + "/" + name).c_str(), "rb");
-    if (!f) std::abort();
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
-    return out;
+    return fuzz::ReadOsFile(fuzz::ScratchOs() + "/" + name);
 }
 
 }  // namespace

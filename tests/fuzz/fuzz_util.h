@@ -28,4 +28,15 @@ inline void WriteOsFile(const std::string& os, const unsigned char* data, size_t
     std::fclose(f);
 }
 
+inline std::string ReadOsFile(const std::string& os) {
+    std::string out;
+    std::FILE* f = std::fopen(os.c_str(), "rb");
+    if (!f) std::abort();
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+    return out;
+}
+
 }  // namespace fuzz

@@ -22,17 +22,6 @@ const char* const kSizeKeys[] = {"Rail", "PRail", "Point", "Target", "Station", 
                                  "AccidentRail", "AccidentPoint", "AccidentUnit", "AccidentStation",
                                  "Diagram", "Train", "Unit"};
 
-std::string ReadOs(const std::string& os) {
-    std::string out;
-    std::FILE* f = std::fopen(os.c_str(), "rb");
-    if (!f) std::abort();
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
-    return out;
-}
-
 std::string Write(const storage::DiaHeaderData& d, const storage::StructSizes& sizes, const char* name) {
     std::string path = fuzz::Scratch() + "h\\" + name;
     std::FILE* f = plat::FOpen(path.c_str(), "w");
@@ -41,7 +30,7 @@ std::string Write(const storage::DiaHeaderData& d, const storage::StructSizes& s
     w.isOpen = [&d](int i) { return d.displayOpen[i]; };
     storage::WriteDiaHeader(f, sizes, d.sectionPaths[kSecStack][0] != 0, w);
     if (std::fclose(f) != 0) std::abort();
-    return ReadOs(fuzz::ScratchOs() + "/h/" + name);
+    return fuzz::ReadOsFile(fuzz::ScratchOs() + "/h/" + name);
 }
 
 // Texts the profile functions would change on a second reading (blanks or quotes at the ends).

@@ -26,17 +26,6 @@
 
 namespace {
 
-std::string ReadOs(const std::string& os) {
-    std::string out;
-    std::FILE* f = std::fopen(os.c_str(), "rb");
-    if (!f) std::abort();
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
-    return out;
-}
-
 int Load(const std::string& text) {
     char header[storage::kPathSize] = "";
     if (!storage::SplitSectionedFile(text.c_str(), header, "kqd", nullptr)) return 0;
@@ -96,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 3; ++i) {
         const std::string path = fuzz::Scratch() + names[i];
         if (storage::WriteSectionedDiaFile(path.c_str(), 0, nullptr, nullptr) != 1) std::abort();
-        texts[i] = ReadOs(fuzz::ScratchOs() + "/" + names[i]);
+        texts[i] = fuzz::ReadOsFile(fuzz::ScratchOs() + "/" + names[i]);
         g_readTrouble = 0;
         if (i < 2 && (Load(path) != 1 || g_readTrouble)) std::abort();
     }

@@ -20,17 +20,6 @@
 
 namespace {
 
-std::string ReadOs(const std::string& os) {
-    std::string out;
-    std::FILE* f = std::fopen(os.c_str(), "rb");
-    if (!f) std::abort();
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
-    return out;
-}
-
 void CheckEventsOnTheMap() {
     for (int d = 1; d <= g_diagramCount; ++d) {
         const Diagram& dg = g_diagrams[d];
@@ -45,7 +34,7 @@ void CheckEventsOnTheMap() {
 std::string Export(const char* name) {
     for (int t = 1; t <= g_targetCount; ++t) g_targets[t].viewWords[0] = t;
     if (storage::WriteWinDiaFile((fuzz::Scratch() + name).c_str(), nullptr) != 1) std::abort();
-    return ReadOs(fuzz::ScratchOs() + "/" + name);
+    return fuzz::ReadOsFile(fuzz::ScratchOs() + "/" + name);
 }
 
 int g_owner;  // stands for the window the boxes are shown on

@@ -162,7 +162,7 @@ bool DiaSettingsDialog::OnCommand(unsigned id, int code) {
             // The destination is saved with the dia, whatever the dialog's end.
             if (dia.destTarget != oldTarget || std::strncmp(dia.destText, oldText, sizeof oldText) != 0)
                 MarkDataModified(0);
-            const int t = g_diagrams[dia_].destTarget;
+            const int t = dia.destTarget;
             plat::ComboBox dest = GetComboBox(IDC_DS_DESTINATION);
             if (t >= 0 && t < dest.GetCount()) dest.SetCurSel(t);
         }

@@ -1,7 +1,6 @@
 #include "sim/braking.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -204,8 +203,7 @@ int BrakeRate() {
 int BrakingReach(int speedKmh, int decel) {
     // 128 bits: a speed limit from a file may be any int, and its square times 1000 leaves 64.
     const __int128 v = speedKmh;
-    const __int128 reach = v * v * 1000 / BrakeDivisor(decel);
-    return reach > INT_MAX ? INT_MAX : static_cast<int>(reach);
+    return ClampWideToInt(v * v * 1000 / BrakeDivisor(decel));
 }
 
 int BrakingDistance(int train) {

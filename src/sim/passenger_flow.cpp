@@ -17,6 +17,7 @@
 #include "services/run_state.h"
 #include "sim/passenger_index.h"
 #include "sim/passenger_routes.h"
+#include "sim/rail_access.h"
 #include "sim/running_helpers.h"
 #include "sim/sim_records.h"
 #include "sim/simulation_control.h"
@@ -54,8 +55,7 @@ int Share(int a, int b) {
 // hourly source multiplies three of them with a group share.
 bool Draw(__int128 numerator, __int128 divisor) {
     if (divisor <= 0) return false;
-    const __int128 limit = numerator / divisor;
-    return RandomBelow(limit > INT_MAX ? INT_MAX : limit < INT_MIN ? INT_MIN : static_cast<int>(limit)) == 0;
+    return RandomBelow(simrail::ClampWideToInt(numerator / divisor)) == 0;
 }
 
 // ---- arrivals ----

@@ -54,6 +54,12 @@ inline int ClampToInt(std::int64_t v) {
     if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
     return static_cast<int>(v);
 }
+// The same for products that need more than 64 bits (squares and triple products of file values).
+inline int ClampWideToInt(__int128 v) {
+    if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
 // Truncation toward zero; NaN reads as 0.
 inline int TruncToInt(double v) {
     if (!(v == v)) return 0;

@@ -66,10 +66,10 @@ void CollectBranches(std::vector<int>& out, int point, int prev, int search) {
 // ---- pending retries ----
 
 // Whether a lever may wait for its route: set by every request that arms a retry, by every
-// restore of running state, and again whenever the lever table or the clock moved otherwise than
-// by one second (a load, a rollback, the initial state), since those bring levers of their own: a
-// point of a branch left behind may be restored at the very second the clock last ran. A scan that finds none pending
-// clears it, so the retry costs nothing while no route is wanted.
+// restore of running state (a point of a branch left behind may be restored at the very second
+// the clock last ran), and again whenever the lever table or the clock moved otherwise than by
+// one second (a load, a rollback, the initial state), since those bring levers of their own. A
+// scan that finds none pending clears it, so the retry costs nothing while no route is wanted.
 struct RetryWatch {
     bool maybePending = true;
     int lastTime = 0;

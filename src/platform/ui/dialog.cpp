@@ -215,9 +215,12 @@ public:
     int id_;
 };
 
-// A read-only edit is filled with the dialog's face colour, as on the original platform: white,
-// it looked like a field that takes typing, and what was typed into it seemed to be lost.
-void ShowReadOnly(QWidget* edit, bool readOnly) {
+// Makes an edit read-only or editable. A read-only edit is filled with the dialog's face colour,
+// as on the original platform: white, it looked like a field that takes typing, and what was
+// typed into it seemed to be lost.
+template <class Edit>
+void SetReadOnly(Edit* edit, bool readOnly) {
+    edit->setReadOnly(readOnly);
     const QPalette app = QApplication::palette(edit);
     QPalette p = edit->palette();
     for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
@@ -390,8 +393,7 @@ bool BuildDialog(Dialog* self, WindowImpl* w, const DialogResource* t, Window* o
             case CR_EDIT: {
                 if (r.style & CS_MULTILINE) {
                     auto* e = new QPlainTextEdit(area);
-                    e->setReadOnly(r.style & CS_READONLY);
-                    if (r.style & CS_READONLY) ShowReadOnly(e, true);
+                    if (r.style & CS_READONLY) SetReadOnly(e, true);
                     e->setTabChangesFocus(true);
                     e->setLineWrapMode((r.style & CS_VSCROLL) ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::WidgetWidth);
                     QObject::connect(e, &QPlainTextEdit::textChanged, e, [weak, id, e]() {
@@ -412,8 +414,7 @@ bool BuildDialog(Dialog* self, WindowImpl* w, const DialogResource* t, Window* o
                     widget = e;
                 } else {
                     auto* e = new QLineEdit(area);
-                    e->setReadOnly(r.style & CS_READONLY);
-                    if (r.style & CS_READONLY) ShowReadOnly(e, true);
+                    if (r.style & CS_READONLY) SetReadOnly(e, true);
                     if (r.style & CS_PASSWORD) e->setEchoMode(QLineEdit::Password);
                     c.digits = r.style & CS_NUMBER;
                     if (c.digits) e->setValidator(new ByteLimitValidator(e, 0, true));
@@ -747,14 +748,8 @@ bool Dialog::IsDlgItemVisible(int id) const {
 }
 
 void Dialog::SetDlgItemReadOnly(int id, bool readOnly) {
-    if (auto* e = As<QLineEdit>(this, id)) {
-        e->setReadOnly(readOnly);
-        ShowReadOnly(e, readOnly);
-    }
-    if (auto* p = As<QPlainTextEdit>(this, id)) {
-        p->setReadOnly(readOnly);
-        ShowReadOnly(p, readOnly);
-    }
+    if (auto* e = As<QLineEdit>(this, id)) SetReadOnly(e, readOnly);
+    if (auto* p = As<QPlainTextEdit>(this, id)) SetReadOnly(p, readOnly);
 }
 
 bool Dialog::IsDlgItemReadOnly(int id) const {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -200,6 +201,22 @@ struct RailIndex {
         noClaims = false;
     }
 
+    // The rails whose fields or derived data may differ from what they held when the stops
+    // behind the track last took them (StopsMemo), or all of them; the stops clear it.
+    std::vector<int> moved;
+    bool movedAll = true;
+    void Moved(int r) {
+        std::uint8_t& m = movedMark_[static_cast<std::size_t>(r)];
+        if (m) return;
+        m = 1;
+        moved.push_back(r);
+    }
+    void ClearMoved() {
+        for (int r : moved) movedMark_[static_cast<std::size_t>(r)] = 0;
+        moved.clear();
+        movedAll = false;
+    }
+
     // The link indexes compared field by field with a full rederivation after every update for
     // the changed rails only (a debug switch, for tests).
     bool check = false;
@@ -271,6 +288,7 @@ private:
     int seenMaxSpeed_ = 0;
     bool linksDiffer_ = false, othersDiffer_ = false;
     std::vector<int> start_;  // every rail's starting aspect
+    std::vector<std::uint8_t> movedMark_;  // per rail: in moved
     bool startValid_ = false, startAts_ = false;
 
     void Derive();
@@ -347,6 +365,9 @@ void RailIndex::ReadRail(int r, const Rail& x, const Reading& g) {
     const LinkFields f{x.nextRail, x.prevRail, x.signalSet, x.routeLever, c ? c->point : 0, x.length};
     LinkFields& l = links[i];
     if (!(l == f)) {
+        // A signal set or a lever moved changes what other rails' stops read of this one.
+        if (l.set != f.set || l.lever != f.lever) movedAll = true;
+        Moved(r);
         linksDiffer_ = true;
         changed_.push_back(r);
         previous_.push_back(l);
@@ -359,7 +380,12 @@ void RailIndex::ReadRail(int r, const Rail& x, const Reading& g) {
     const unsigned fl = (flags[i] & kDerivedFlags) | bit(c == nullptr || c->open != 0, kOpen) |
                         bit(StopsForDisruption(x), kDisrupted) | bit(x.target != 0, kHasTarget) |
                         bit(x.yardTarget != 0, kHasYard) | bit(kind != 0, kSection) | bit(kind == 2, kSectionHeld);
-    if (speed[i] != v || twin[i] != w || flags[i] != fl) othersDiffer_ = true;
+    if (speed[i] != v || twin[i] != w || flags[i] != fl) {
+        othersDiffer_ = true;
+        Moved(r);
+        // The rail's speed is read by the stops of the rail after it too.
+        if (speed[i] != v) movedAll = true;
+    }
     speed[i] = v;
     twin[i] = w;
     flags[i] = static_cast<std::uint8_t>(fl);
@@ -442,6 +468,9 @@ void RailIndex::Build(Start start) {
         stored.assign(size, RailState{});
         start_.assign(size, 0);
         seen_.assign(size, RecordWords{});
+        movedMark_.assign(size, 0);
+        moved.clear();
+        movedAll = true;
         startValid_ = false;
         same = false;
         readAll = true;
@@ -509,6 +538,7 @@ void RailIndex::Build(Start start) {
     // started afresh in the last pass a new clear aspect shows only in clearChanged: it moves the
     // starting aspects and the ends of the walks, and so the stops kept from the last pass.
     if (!same || changed || settingsChanged || tableChanged || clearChanged) ++inputs;
+    if (clearChanged) movedAll = true;
     if (settingsChanged || tableChanged) ++aspectRules;
     // The starting aspects come from the speeds, or under ATS from the first signals ahead and
     // the clear aspects; they are worked out again when any of those moved.
@@ -520,6 +550,7 @@ void RailIndex::Build(Start start) {
                 const int found = ahead[i];
                 aspect = ClearOf(found ? At(found).set : 0);
             }
+            if (start_[i] != aspect) Moved(r);
             start_[i] = aspect;
             if (fresh) state[i].aspect = aspect;
         }
@@ -571,6 +602,7 @@ void RailIndex::Store() {
 
 void RailIndex::Derive() {
     const int n = rails;
+    movedAll = true;
     const std::size_t size = static_cast<std::size_t>(n) + 1;
     all_.resize(static_cast<std::size_t>(n));
     for (int r = 1; r <= n; ++r) all_[static_cast<std::size_t>(r) - 1] = r;
@@ -804,6 +836,8 @@ void RailIndex::Patch() {
     for (int r : byLever_) leverBehind[static_cast<std::size_t>(r)] = 0;
     for (int r : byPrev_) flags[static_cast<std::size_t>(r)] = static_cast<std::uint8_t>(flags[static_cast<std::size_t>(r)] & ~kRingBehind);
     Resolve(byNext_, byLever_, byPrev_, false);
+    for (const std::vector<int>* set : {&byNext_, &byLever_, &byPrev_})
+        for (int r : *set) Moved(r);
     if (ringsNear()) {
         Derive();
         return;
@@ -811,14 +845,19 @@ void RailIndex::Patch() {
     // aspectFrom and block read the first signal ahead of the next rail of the previous one.
     for (int r : byNext_) {
         DeriveRail(r);
-        for (int y : revPrev_[static_cast<std::size_t>(r)]) DeriveRail(y);
+        for (int y : revPrev_[static_cast<std::size_t>(r)]) {
+            DeriveRail(y);
+            Moved(y);
+        }
     }
     ++patched;
     if (!check) return;
     RailIndex full = *this;
     full.Derive();
     const long differ = Compare(full);
+    const bool all = movedAll;  // the full derivation is only a check: the moved rails stand
     *this = full;
+    movedAll = all;
     mismatches += differ;
 }
 
@@ -1013,6 +1052,110 @@ private:
 
 WalkLog g_walks;
 
+// The rails the stops behind the track touch, grouped: each rail whose stops are looked at is one
+// step of that phase, and a step that reads or writes a rail joins its group. Steps of different
+// groups neither read nor write what the other writes, so when the inputs of a few rails change,
+// only the steps of the groups holding those rails can come out otherwise (see StopsMemo).
+class StopFootprints {
+public:
+    enum Mode { kOff, kRecord, kRerun };
+    Mode mode = kOff;
+    int step = 0;  // the rail whose stops are being looked at
+
+    void Touch(int r) {
+        if (mode == kOff) return;
+        if (mode == kRerun && !again_[static_cast<std::size_t>(r)]) {
+            // Reached into a group that is not run again: it is, from the start.
+            if (!escapeMark_[static_cast<std::size_t>(r)]) {
+                escapeMark_[static_cast<std::size_t>(r)] = 1;
+                escaped_.push_back(r);
+            }
+            return;
+        }
+        Join(step, r);
+    }
+    // Every rail a group of its own, none run again.
+    void Reset(int rails) {
+        const std::size_t size = static_cast<std::size_t>(rails) + 1;
+        parent_.resize(size);
+        ring_.resize(size);
+        for (std::size_t r = 0; r < size; ++r) parent_[r] = ring_[r] = static_cast<int>(r);
+        again_.assign(size, 0);
+        escapeMark_.assign(size, 0);
+        againList_.clear();
+        escaped_.clear();
+    }
+    // No group is run again.
+    void ClearAgain() {
+        for (int r : againList_) again_[static_cast<std::size_t>(r)] = 0;
+        againList_.clear();
+    }
+    // The groups holding the rails of `rails` are run again: their rails become groups of their
+    // own, to be joined again by the steps run. Returns the rails added.
+    int AddAgain(const std::vector<int>& rails) {
+        const std::size_t from = againList_.size();
+        for (int c : rails) {
+            const int root = Find(c);
+            if (again_[static_cast<std::size_t>(root)]) continue;
+            int y = root;
+            do {
+                again_[static_cast<std::size_t>(y)] = 1;
+                againList_.push_back(y);
+                y = ring_[static_cast<std::size_t>(y)];
+            } while (y != root);
+        }
+        for (std::size_t k = from; k < againList_.size(); ++k) {
+            const int y = againList_[k];
+            parent_[static_cast<std::size_t>(y)] = ring_[static_cast<std::size_t>(y)] = y;
+        }
+        return static_cast<int>(againList_.size() - from);
+    }
+    bool Again(int r) const { return again_[static_cast<std::size_t>(r)] != 0; }
+    std::size_t AgainCount() const { return againList_.size(); }
+    // The rails run again become groups of their own again, for another try.
+    void SplitAgain() {
+        for (int y : againList_) parent_[static_cast<std::size_t>(y)] = ring_[static_cast<std::size_t>(y)] = y;
+    }
+    // The rails run again, in rail order.
+    const std::vector<int>& AgainSorted() {
+        std::sort(againList_.begin(), againList_.end());
+        return againList_;
+    }
+    // The rails outside the groups run again that steps run again reached, taken.
+    std::vector<int> TakeEscaped() {
+        for (int r : escaped_) escapeMark_[static_cast<std::size_t>(r)] = 0;
+        std::vector<int> out;
+        out.swap(escaped_);
+        return out;
+    }
+    bool Escaped() const { return !escaped_.empty(); }
+
+private:
+    int Find(int r) {
+        int* const p = parent_.data();
+        while (p[r] != r) {
+            p[r] = p[p[r]];
+            r = p[r];
+        }
+        return r;
+    }
+    void Join(int a, int b) {
+        a = Find(a);
+        b = Find(b);
+        if (a == b) return;
+        parent_[static_cast<std::size_t>(a < b ? b : a)] = a < b ? a : b;
+        std::swap(ring_[static_cast<std::size_t>(a)], ring_[static_cast<std::size_t>(b)]);  // one ring of both
+    }
+    std::vector<int> parent_;
+    std::vector<int> ring_;  // the members of a group, round from any of them
+    std::vector<std::uint8_t> again_;  // per rail: its group is run again
+    std::vector<int> againList_;
+    std::vector<std::uint8_t> escapeMark_;
+    std::vector<int> escaped_;
+};
+
+StopFootprints g_footprints;
+
 // The index, its state and the walk log serve one pass. A public function called on its own
 // (outside a pass) reads the rails as they stand, works on them the same way and writes back.
 int g_passDepth = 0;
@@ -1042,6 +1185,7 @@ int SourceAt(int r) { return g_index.St(r).source; }
 // Every write of an aspect or a source in the pass goes through these, so the walk log learns
 // of the changes.
 void SetAspect(int r, int aspect, int source) {
+    g_footprints.Touch(r);
     RailState& x = g_index.St(r);
     if (x.aspect == aspect && x.source == source) return;
     x.aspect = aspect;
@@ -1049,6 +1193,7 @@ void SetAspect(int r, int aspect, int source) {
     g_walks.Changed(r);
 }
 void SetSource(int r, int source) {
+    g_footprints.Touch(r);
     RailState& x = g_index.St(r);
     if (x.source == source) return;
     x.source = source;
@@ -1170,6 +1315,7 @@ int SignalAspectFor(int aspectAhead, int rail, int readStep) {
     if (from < 0) {
         // Past a point the signal ahead keeps the aspect it has.
         if (readStep >= 0) g_walks.Read(-from, readStep);
+        g_footprints.Touch(-from);
         return AspectAt(-from);
     }
     return g_aspectMemo.Get(rail, from, aspectAhead);
@@ -1198,6 +1344,7 @@ void WalkBack(int rail, int aspect, int source, int mode) {
     int s = source;
     int step = 0;
     for (int steps = 0; x.Valid(r) && steps <= x.rails; ++steps) {
+        g_footprints.Touch(r);
         if (tracked) {
             if (g_walks.Repeats(r, a, s, mode)) {
                 g_walks.Abandon();
@@ -1220,6 +1367,7 @@ void WalkBack(int rail, int aspect, int source, int mode) {
                 Stop(y, s);
                 y = x.At(y).prev;
             }
+            if (x.Valid(y)) g_footprints.Touch(y);
             if (!x.Valid(y) || !x.Signal(y)) break;
             r = y;
             ++step;
@@ -1228,6 +1376,7 @@ void WalkBack(int rail, int aspect, int source, int mode) {
         r = x.At(r).prev;
         ++step;
         if (!x.Valid(r)) break;
+        g_footprints.Touch(r);
         if (x.interlocking && a == 0 && x.Lever(r)) s = r;
         if (!x.Signal(r)) {
             SetSource(r, s);
@@ -1409,6 +1558,7 @@ int StopBackToSignal(int from, int* source) {
     const RailIndex& x = g_index;
     int y = from;
     for (int steps = 0; x.Valid(y) && steps <= x.rails; ++steps) {
+        g_footprints.Touch(y);
         if (x.interlocking && x.Lever(y)) *source = y;
         Stop(y, *source);
         if (x.Signal(y)) return y;
@@ -1419,6 +1569,7 @@ int StopBackToSignal(int from, int* source) {
 
 void StopRailsBehind(int k) {
     const RailIndex& x = g_index;
+    g_footprints.Touch(k);
     int s = k;
     const bool closed = !x.Is(k, kOpen);
     const int claim = g_index.St(k).claim;
@@ -1442,6 +1593,7 @@ void StopRailsBehind(int k) {
         } else {
             start = 0;
             if (x.Valid(p)) {
+                g_footprints.Touch(p);
                 if (x.interlocking && x.Lever(p)) s = p;
                 Stop(p, s);
                 start = p;
@@ -1469,16 +1621,159 @@ public:
                 st.aspect = v.aspect;
                 st.source = v.source;
             }
+            g_index.ClearMoved();
             return;
         }
         g_walks.BeginPass(g_index.rails);
-        for (int k = 1; k <= g_index.rails; ++k) StopRailsBehind(k);
+        if (RunAgainWhereChanged()) {
+            if (check) CheckAgainstAll();
+        } else {
+            RunAll();
+        }
+        g_index.ClearMoved();
         Keep();
         keptForPrevious_ = true;
         Remember();
     }
 
+    // Every pass that ran the stops again for the changed groups only also runs them for every
+    // rail (a debug switch, for tests) and counts the rails whose aspect or source differ.
+    bool check = false;
+    long reruns = 0, restarts = 0, railsRerun = 0, mismatches = 0;
+
 private:
+    // Runs again for half the rails or after so many tries take longer than one of every rail.
+    static constexpr int kTries = 8;
+    static bool TooMany(std::size_t again, int rails) { return again * 2 > static_cast<std::size_t>(rails); }
+
+    // The stops of every rail, each step's footprint noted.
+    void RunAll() {
+        const int n = g_index.rails;
+        g_footprints.Reset(n);
+        g_footprints.mode = StopFootprints::kRecord;
+        for (int k = 1; k <= n; ++k) {
+            g_footprints.step = k;
+            StopRailsBehind(k);
+        }
+        g_footprints.mode = StopFootprints::kOff;
+        recorded_ = true;
+        recordedRules_ = g_index.aspectRules;
+        recordedRails_ = n;
+    }
+
+    // The rails whose inputs to the stops differ from the kept stops': their fields or derived
+    // data (the index's moved rails), their claims, the route of the lever behind them. False
+    // when every rail may differ.
+    bool ChangedRails() {
+        const RailIndex& x = g_index;
+        changed_ = x.moved;
+        if (x.noClaims && previous_.noClaims) {
+        } else if (previous_.claims.size() != static_cast<std::size_t>(x.rails) + 1) {
+            return false;
+        } else {
+            for (int r = 1; r <= x.rails; ++r)
+                if (x.state[static_cast<std::size_t>(r)].claim != previous_.claims[static_cast<std::size_t>(r)])
+                    changed_.push_back(r);
+        }
+        if (unsetNow_.size() != previous_.unset.size()) return false;
+        if (unsetNow_ != previous_.unset) {
+            for (int r = 1; r <= x.rails; ++r) {
+                const int lever = x.leverBehind[static_cast<std::size_t>(r)];
+                if (!lever) continue;
+                const int l = x.At(lever).lever;
+                if (l >= 0 && static_cast<std::size_t>(l) < unsetNow_.size() &&
+                    unsetNow_[static_cast<std::size_t>(l)] != previous_.unset[static_cast<std::size_t>(l)])
+                    changed_.push_back(r);
+            }
+        }
+        return true;
+    }
+
+    // The steps of the groups holding a rail whose inputs changed since the stops were last
+    // worked out run again, in rail order, on those rails set back to their start; every other
+    // rail keeps what the stops left it. A step that reaches into another group adds that group
+    // and the steps run again from the start. False (the rails at their start) when the rules or
+    // the rails differ, or every rail may have changed.
+    bool RunAgainWhereChanged() {
+        RailIndex& x = g_index;
+        const int n = x.rails;
+        if (!recorded_ || recordedRules_ != x.aspectRules || recordedRails_ != n || x.movedAll || !ChangedRails())
+            return false;
+        g_footprints.ClearAgain();
+        g_footprints.AddAgain(changed_);
+        if (TooMany(g_footprints.AgainCount(), n)) return false;
+        for (const Shown& v : shown_) {
+            if (g_footprints.Again(v.rail)) continue;
+            RailState& st = x.St(v.rail);
+            st.aspect = v.aspect;
+            st.source = v.source;
+        }
+        for (int tries = 0;; ++tries) {
+            if (tries > 0) {
+                const std::vector<int> more = g_footprints.TakeEscaped();
+                g_footprints.SplitAgain();
+                g_footprints.AddAgain(more);
+                // Walks that keep reaching further: every rail is quicker.
+                if (tries > kTries || TooMany(g_footprints.AgainCount(), n)) {
+                    BackToStart();
+                    return false;
+                }
+                g_walks.BeginPass(n);
+            }
+            const std::vector<int>& again = g_footprints.AgainSorted();
+            for (int r : again) {
+                RailState& st = x.St(r);
+                st.aspect = x.StartAspect(r);
+                st.source = 0;
+            }
+            g_footprints.mode = StopFootprints::kRerun;
+            for (int k : again) {
+                g_footprints.step = k;
+                StopRailsBehind(k);
+                if (g_footprints.Escaped()) break;
+            }
+            g_footprints.mode = StopFootprints::kOff;
+            if (!g_footprints.Escaped()) break;
+            ++restarts;
+        }
+        railsRerun += static_cast<long>(g_footprints.AgainCount());
+        ++reruns;
+        return true;
+    }
+
+    // The rails back at their starting aspects without a source, as a pass begins.
+    void BackToStart() {
+        RailIndex& x = g_index;
+        for (int r = 1; r <= x.rails; ++r) {
+            RailState& st = x.St(r);
+            st.aspect = x.StartAspect(r);
+            st.source = 0;
+        }
+        g_walks.BeginPass(x.rails);
+    }
+
+    // The stops of every rail from the start, compared rail by rail with those run again; the
+    // pass goes on from the full run.
+    void CheckAgainstAll() {
+        RailIndex& x = g_index;
+        const int n = x.rails;
+        again_.resize(static_cast<std::size_t>(n) + 1);
+        for (int r = 1; r <= n; ++r) again_[static_cast<std::size_t>(r)] = x.St(r);
+        BackToStart();
+        for (int k = 1; k <= n; ++k) StopRailsBehind(k);
+        for (int r = 1; r <= n; ++r) {
+            const RailState& a = again_[static_cast<std::size_t>(r)];
+            const RailState& b = x.St(r);
+            if (a.aspect != b.aspect || a.source != b.source) ++mismatches;
+        }
+    }
+
+    std::vector<int> changed_;
+    std::vector<RailState> again_;
+    bool recorded_ = false;  // the footprints belong to the kept stops
+    std::uint32_t recordedRules_ = 0;
+    int recordedRails_ = -1;
+
     // A rail the stops left otherwise than the pass starts it (its starting aspect, no source).
     struct Shown {
         int rail;
@@ -1687,6 +1982,15 @@ void SetSignalIndexCheck(bool on) {
 }
 
 SignalIndexCheck SignalIndexCheckCounts() { return SignalIndexCheck{g_index.patched, g_index.mismatches}; }
+
+void SetSignalStopsCheck(bool on) {
+    g_stops.check = on;
+    g_stops.reruns = g_stops.restarts = g_stops.railsRerun = g_stops.mismatches = 0;
+}
+
+SignalStopsCheck SignalStopsCheckCounts() {
+    return SignalStopsCheck{g_stops.reruns, g_stops.restarts, g_stops.railsRerun, g_stops.mismatches};
+}
 
 int RailStopDisruption(int rail) { return IsRailIndex(rail) && StopsForDisruption(g_rails[rail]) ? 1 : 0; }
 

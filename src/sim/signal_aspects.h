@@ -12,8 +12,9 @@
 // rails whose record, connection or disruption differs from the last pass's: the walks to the
 // next signal and back to a lever are looked up from indexes updated when links change, walks
 // behind stops that repeat an earlier walk of the pass end where they meet it, and the stops
-// behind the track and the routes are kept while those and the claims stay the same. The
-// results are those of every walk taken step by step. The steps below, called on their own outside a pass, read
+// behind the track and the routes are kept while those and the claims stay the same, and worked
+// out again only near the rails where they changed (a point thrown, a route set or released).
+// The results are those of every walk taken step by step. The steps below, called on their own outside a pass, read
 // the rails as they stand the same way (linear in the rails) and write back what they change.
 #pragma once
 
@@ -27,6 +28,19 @@ struct SignalIndexCheck {
 };
 void SetSignalIndexCheck(bool on);
 SignalIndexCheck SignalIndexCheckCounts();
+
+// Debug check of the stops behind closed, disrupted and unrouted rails: a pass whose inputs
+// changed at a few rails runs again only the stops whose walks can meet those rails; with the
+// check on, every such pass also runs the stops of every rail and counts the rails whose aspect
+// or source differ. The counts run from the switching.
+struct SignalStopsCheck {
+    long reruns;      // passes that ran the stops again for the changed rails only
+    long restarts;    // tries of those passes started over: a walk reached into another group
+    long railsRerun;  // rails whose stops were run again, over all those passes
+    long mismatches;  // rails found different from the full run
+};
+void SetSignalStopsCheck(bool on);
+SignalStopsCheck SignalStopsCheckCounts();
 
 // DigitalAtcPass under SafetyDevice 2, else BlockSignalPass.
 void UpdateSignals();

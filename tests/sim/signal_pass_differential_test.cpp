@@ -656,6 +656,8 @@ struct ShippedLine {
     int every;  // seconds between the compared passes while the line runs on its own
 };
 
+class BenchmarkLineRun : public simtest::ControlTest {};
+
 class ShippedLinePasses : public simtest::ControlTest, public ::testing::WithParamInterface<ShippedLine> {
 protected:
     int Pick(int lo, int hi) { return lo + static_cast<int>(rng_() % static_cast<std::uint32_t>(hi - lo + 1)); }
@@ -782,6 +784,55 @@ TEST_P(ShippedLinePasses, IndexesUpdatedAfterThrowsEqualAFullDerivation) {
     }
     EXPECT_GT(SignalIndexCheckCounts().updates, byRoutes + 300);
     EXPECT_EQ(SignalIndexCheckCounts().mismatches, 0) << GetParam().name;
+}
+
+// ---- the stops run again for the changed rails only ----
+// A pass whose inputs differ from the last pass's at a few rails (a point thrown, a route set or
+// taken back, a disruption, a claim moved) runs again only the stops whose walks can meet those
+// rails; with the check on, each such pass also runs the stops of every rail and counts the
+// rails whose aspect or source differ.
+
+class StopsCheck {
+public:
+    StopsCheck() { SetSignalStopsCheck(true); }
+    ~StopsCheck() { SetSignalStopsCheck(false); }
+    StopsCheck(const StopsCheck&) = delete;
+    StopsCheck& operator=(const StopsCheck&) = delete;
+};
+
+// Generated lines, large and small, with trains moving, points thrown, routes set and taken
+// back, disruptions and records edited between the passes.
+TEST_F(RandomLine, StopsRunAgainForChangedRailsEqualAFullRun) {
+    StopsCheck check;
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        Generate(seed, seed % 2 == 0);
+        for (int s = 0; s < 40; ++s) {
+            ASSERT_EQ(ComparePasses(), "") << "seed " << seed << ", second " << s;
+            ASSERT_EQ(SignalStopsCheckCounts().mismatches, 0) << "seed " << seed << ", second " << s;
+            Mutate();
+            if (s % 5 == 0) EditRecords();
+        }
+    }
+    const SignalStopsCheck c = SignalStopsCheckCounts();
+    EXPECT_GT(c.reruns, 1000);
+    // Walks that after a change reach rails of stops that were not to run again.
+    EXPECT_GT(c.restarts, 0);
+}
+
+// The benchmark line under the automatic route setting: the points thrown and the routes set and
+// released run again only the stops near them.
+TEST_F(BenchmarkLineRun, StopsRunAgainAfterThrowsAndRoutesEqualAFullRun) {
+    std::string path;
+    ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/data/dia_data/VelmoraBenchmarkLine.kqb", &path));
+    ASSERT_EQ(vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_), 1);
+    StopsCheck check;
+    vm_.StartSimulation(&owner_);
+    ASSERT_EQ(g_simRunning, 1);
+    for (int s = 0; s < 1800 && !g_simError; ++s) RunSimulatedSecond(&vm_);
+    const SignalStopsCheck c = SignalStopsCheckCounts();
+    EXPECT_EQ(c.mismatches, 0);
+    EXPECT_GT(c.reruns, 100);
+    EXPECT_LT(c.railsRerun, c.reruns * g_railCount / 4) << "the stops ran again for most rails";
 }
 
 }  // namespace

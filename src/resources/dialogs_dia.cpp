@@ -83,8 +83,12 @@ const ControlResource kElectrificationControls[] = {
         {plat::CR_GROUPBOX, -1, "走行特性", 7, 74, 135, 40},                                                      \
         {plat::CR_CHECKBOX, IDC_SAFETY_CHARACTERISTIC, CHARS, 14, 86, 120, 10},                                 \
         {plat::CR_STATIC, -1, "再力行速度", 14, 100, 50, 8},                                                      \
-        {plat::CR_EDIT, IDC_SAFETY_REACCEL_SPEED, "", 70, 98, 40, 12}, {plat::CR_STATIC, -1, "[km/h]", 112, 100, 25, 8}, \
-        {plat::CR_EDIT, IDC_SAFETY_NOTE, "", 7, 160, 293, 36, plat::CS_MULTILINE | plat::CS_READONLY},          \
+        {plat::CR_EDIT, IDC_SAFETY_REACCEL_SPEED, "", 70, 98, 40, 12}, {plat::CR_STATIC, -1, "[km/h]", 112, 100, 25, 8}
+
+// The note and the buttons close the template, so that Tab reaches the electrification group of the
+// Japanese form, which lies beside 走行特性, before them.
+#define SAFETY_END                                                                                               \
+    {plat::CR_EDIT, IDC_SAFETY_NOTE, "", 7, 160, 293, 36, plat::CS_MULTILINE | plat::CS_READONLY},              \
         {plat::CR_DEFPUSHBUTTON, 1, "OK", 196, 202, 50, 14}, {plat::CR_PUSHBUTTON, 2, "ｷｬﾝｾﾙ", 250, 202, 50, 14}
 
 const ControlResource kSafetyDeviceControls[] = {
@@ -94,13 +98,16 @@ const ControlResource kSafetyDeviceControls[] = {
     {plat::CR_RADIO, IDC_SAFETY_ELECTRI_NONE, "なし(&N)", 157, 96, 100, 10, plat::CS_GROUP},
     {plat::CR_RADIO, IDC_SAFETY_ELECTRI_STATION, "駅単位(&S)", 157, 110, 100, 10},
     {plat::CR_RADIO, IDC_SAFETY_ELECTRI_TRACK, "線路単位(&R)", 157, 124, 100, 10},
+    SAFETY_END,
 };
 
 const ControlResource kSafetyDeviceControlsEn[] = {
     SAFETY_COMMON("Type", "Signal Version", "Deceleration for Signal", "Yard(&A)", "Point Order by Station(&O)",
                   "Running Charcteristics(&C)"),
+    SAFETY_END,
 };
 
+#undef SAFETY_END
 #undef SAFETY_COMMON
 
 const ControlResource kDiaPropertyControls[] = {

@@ -97,12 +97,14 @@ TEST(DialogTabOrder, ControlsSideBySideFollowEachOther) {
     res::RegisterResources();
     const struct {
         int dialog;
-        std::vector<int> order;  // reading order: row by row, left to right
+        std::vector<int> order;  // reading order: row by row, left to right, a frame finished before the next
     } kCases[] = {
         {IDD_DIA_SETTINGS, {IDC_DS_DESTINATION, IDC_DS_DESTINATION_AUTO, IDC_DS_CREW, IDC_DS_COUPLED_ALL, IDC_DS_VELOCITY,
                             IDC_DS_CHANGE_STOP_PASS, IDC_DS_NICKNAME}},
         {IDD_STATION, {IDC_STATION_SCALE, IDC_STATION_TRACK_SEPARATOR, IDC_STATION_TIME_DISPLAY, IDC_STATION_TRACK_NAMES,
                        IDC_STATION_MELODY_TIME}},
+        // 電化方式管理 lies beside 走行特性, above the note and the buttons.
+        {IDD_SAFETY_DEVICE, {IDC_SAFETY_CHARACTERISTIC, IDC_SAFETY_REACCEL_SPEED, IDC_SAFETY_ELECTRI_NONE, IDC_SAFETY_NOTE, 1, 2}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.dialog);

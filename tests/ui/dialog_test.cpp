@@ -536,6 +536,43 @@ TEST_F(DialogTest, OwnerModalBlocksOnlyTheOwner) {
     EXPECT_EQ(1, owner.clicks);
 }
 
+// As on the original platform, the owner is the active window again once its modal dialog has
+// closed: the keys typed next go to it, also where no window manager hands the focus back. A
+// dialog run from a dialog gives the focus back to that dialog.
+TEST_F(DialogTest, TheOwnerIsActiveAgainAfterItsModalDialog) {
+    FrameWindow owner, other;
+    ASSERT_TRUE(owner.Create("owner", WS_OVERLAPPEDWINDOW, Rect{0, 0, 200, 200}));
+    ASSERT_TRUE(other.Create("other", WS_OVERLAPPEDWINDOW, Rect{210, 0, 410, 200}));
+    owner.ShowWindow(SW_SHOW);
+    other.ShowWindow(SW_SHOW);
+    TopWidgetOf(&owner)->activateWindow();
+    Application::ProcessEvents();
+    ASSERT_EQ(TopWidgetOf(&owner), QApplication::activeWindow());
+    TestDialog outer(&owner);
+    QWidget* afterInner = nullptr;
+    QWidget* outerTop = nullptr;
+    int innerRuns = 0;
+    Dialog::SetModalHook([&](Dialog& d) {
+        if (&d == &outer) {
+            outerTop = TopWidgetOf(&d);
+            TestDialog inner(&outer);
+            inner.DoModal();
+            Application::ProcessEvents();
+            afterInner = QApplication::activeWindow();
+            d.EndDialog(2);
+        } else {
+            ++innerRuns;
+            d.EndDialog(2);
+        }
+    });
+    EXPECT_EQ(2, outer.DoModal());
+    Application::ProcessEvents();
+    EXPECT_EQ(1, innerRuns);
+    EXPECT_NE(outerTop, nullptr);
+    EXPECT_EQ(outerTop, afterInner);
+    EXPECT_EQ(TopWidgetOf(&owner), QApplication::activeWindow());
+}
+
 TEST_F(DialogTest, ModelessDialogStaysUntilDestroyed) {
     struct Popup : TestDialog {
         bool destroyed = false;

@@ -148,22 +148,32 @@ bool OwnerDisable::IsBlocked(QWidget* window) {
 
 int RunOwnerModal(QDialog* dialog, QWidget* owner) {
     QPointer<QDialog> guard(dialog);
-    OwnerDisable disable(owner);
-    ModalStack().push_back(dialog);
-    QEventLoop loop;
-    QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
-    QObject::connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
-    dialog->setModal(false);
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
-    if (dialog->isVisible()) loop.exec(QEventLoop::DialogExec);
-    // A dialog that went with its owner meanwhile is only a null entry now.
-    if (guard)
-        ModalStack().erase(std::remove(ModalStack().begin(), ModalStack().end(), QPointer<QWidget>(guard.data())),
+    QPointer<QWidget> ownerTop(owner ? owner->window() : nullptr);
+    {
+        OwnerDisable disable(owner);
+        ModalStack().push_back(dialog);
+        QEventLoop loop;
+        QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+        QObject::connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+        dialog->setModal(false);
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+        if (dialog->isVisible()) loop.exec(QEventLoop::DialogExec);
+        // A dialog that went with its owner meanwhile is only a null entry now.
+        if (guard)
+            ModalStack().erase(std::remove(ModalStack().begin(), ModalStack().end(), QPointer<QWidget>(guard.data())),
+                               ModalStack().end());
+        ModalStack().erase(std::remove(ModalStack().begin(), ModalStack().end(), QPointer<QWidget>()),
                            ModalStack().end());
-    ModalStack().erase(std::remove(ModalStack().begin(), ModalStack().end(), QPointer<QWidget>()),
-                       ModalStack().end());
+    }
+    // As on the original platform, the owner is active again once its modal window has closed, so
+    // that the next key goes to it; without this the focus was left to the window manager, and
+    // without one nothing had it. A window the user activated meanwhile keeps the focus.
+    QWidget* active = QApplication::activeWindow();
+    if (ownerTop && ownerTop->isVisible() && !OwnerDisable::IsBlocked(ownerTop) &&
+        (!active || active == guard.data()))
+        ownerTop->activateWindow();
     return guard ? guard->result() : 2;
 }
 

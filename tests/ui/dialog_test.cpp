@@ -573,6 +573,31 @@ TEST_F(DialogTest, TheOwnerIsActiveAgainAfterItsModalDialog) {
     EXPECT_EQ(TopWidgetOf(&owner), QApplication::activeWindow());
 }
 
+// A modeless window that goes while it is the active one, hidden or destroyed, hands the
+// activation to its owner, as on the original platform: the keys go on to a window of the program.
+TEST_F(DialogTest, AModelessDialogLeavingHandsTheActivationToItsOwner) {
+    for (bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy);
+        FrameWindow owner;
+        ASSERT_TRUE(owner.Create("owner", WS_OVERLAPPEDWINDOW, Rect{0, 0, 200, 200}));
+        owner.ShowWindow(SW_SHOW);
+        TestDialog popup(&owner);
+        ASSERT_TRUE(popup.Create(&owner));
+        TopWidgetOf(&popup)->activateWindow();
+        Application::ProcessEvents();
+        ASSERT_EQ(TopWidgetOf(&popup), QApplication::activeWindow());
+        if (destroy)
+            popup.DestroyWindow();
+        else
+            popup.EndDialog(2);
+        Application::ProcessEvents();
+        EXPECT_EQ(TopWidgetOf(&owner), QApplication::activeWindow());
+        popup.DestroyWindow();
+        owner.DestroyWindow();
+        Application::ProcessEvents();
+    }
+}
+
 TEST_F(DialogTest, ModelessDialogStaysUntilDestroyed) {
     struct Popup : TestDialog {
         bool destroyed = false;

@@ -592,7 +592,7 @@ void Dialog::EndDialog(int result) {
     if (data->modal)
         top->done(result);
     else
-        top->hide();
+        HideAndActivateOwner(top);
 }
 
 bool Dialog::OnInitDialog() { return true; }

@@ -173,6 +173,10 @@ private:
 // Runs a Qt dialog owner-modally (see OwnerDisable) until it is hidden; returns its result.
 int RunOwnerModal(QDialog* dialog, QWidget* owner);
 
+// Hides a top-level window; when it was the active one, its owner (or, while the owner waits for
+// a modal window, that window) becomes active, as on the original platform.
+void HideAndActivateOwner(QWidget* top);
+
 // A Qt dialog run with RunOwnerModal is a child of its owner's top widget. A window closed while
 // its dialog is up (from the main window, the dialog being modal to its owner only) takes the
 // dialog with it, so the dialog lives on the heap and goes here only when it is still there;

@@ -177,6 +177,25 @@ int RunOwnerModal(QDialog* dialog, QWidget* owner) {
     return guard ? guard->result() : 2;
 }
 
+void HideAndActivateOwner(QWidget* top) {
+    if (!top) return;
+    const bool wasActive = top->isWindow() && QApplication::activeWindow() == top;
+    top->hide();
+    QWidget* parent = top->isWindow() ? top->parentWidget() : nullptr;
+    QWidget* ownerTop = parent ? parent->window() : nullptr;
+    if (!wasActive || !ownerTop || !ownerTop->isVisible() || ownerTop->isMinimized()) return;
+    if (!OwnerDisable::IsBlocked(ownerTop)) {
+        ownerTop->activateWindow();
+        return;
+    }
+    for (auto it = ModalStack().rbegin(); it != ModalStack().rend(); ++it) {
+        if (*it && (*it)->isVisible()) {
+            (*it)->activateWindow();
+            return;
+        }
+    }
+}
+
 bool Application::ModalRunning() {
     for (const QPointer<QWidget>& w : ModalStack())
         if (w) return true;
@@ -271,7 +290,7 @@ void WindowImpl::Destroy() {
     menuBar = nullptr;
     toolBar = nullptr;
     if (t) {
-        t->hide();
+        HideAndActivateOwner(t);
         if (HandlerScope::Active())
             DeleteLater(t);
         else

@@ -621,6 +621,52 @@ TEST_F(WindowTest, ActivationReachesOnActivate) {
     EXPECT_NE(b.states.end(), std::find(b.states.begin(), b.states.end(), WA_INACTIVE));
 }
 
+}  // namespace
+
+// Qt's own key path: the shortcut override and then the shortcut map, as a typed key takes it
+// (exported by QtGui for the test library).
+bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods, const QString& text,
+                                  bool autorep, ushort count);
+
+namespace {
+
+// An owned tool window with a menu of its own: its access keys open its own menus every time.
+// Qt lets an owned tool window use its owner's window shortcuts as well, so the owner's 「ファイル(&F)」
+// competed with the tool window's and took every other Alt+F.
+TEST_F(WindowTest, AToolWindowsMenuKeysOpenItsOwnMenu) {
+    FrameWindow owner, tool;
+    ASSERT_TRUE(owner.Create("owner", WS_OVERLAPPEDWINDOW, Rect{0, 0, 300, 200}, nullptr, 9101));
+    ASSERT_TRUE(tool.Create("tool", WS_OVERLAPPEDWINDOW, Rect{310, 0, 610, 200}, &owner, 9101, WS_EX_TOOLWINDOW));
+    owner.ShowWindow(SW_SHOWNORMAL);
+    tool.ShowWindow(SW_SHOWNORMAL);
+    TopOf(tool)->activateWindow();
+    Application::ProcessEvents();
+    ASSERT_EQ(TopOf(tool), QApplication::activeWindow());
+    QMenuBar* ownBar = TopOf(tool)->findChild<QMenuBar*>();
+    QMenuBar* ownerBar = TopOf(owner)->findChild<QMenuBar*>();
+    ASSERT_TRUE(ownBar && ownerBar);
+    QMenu* own = ownBar->actions().at(0)->menu();
+    for (int press = 0; press < 4; ++press) {
+        SCOPED_TRACE(press);
+        qt_sendShortcutOverrideEvent(tool.Impl()->client, 0, Qt::Key_F, Qt::AltModifier, QString(), false, 1);
+        Application::ProcessEvents();
+        EXPECT_EQ(static_cast<QWidget*>(own), QApplication::activePopupWidget());
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        ownBar->setActiveAction(nullptr);
+        ownerBar->setActiveAction(nullptr);
+        Application::ProcessEvents();
+    }
+    // The owner, active, keeps its own keys.
+    TopOf(owner)->activateWindow();
+    Application::ProcessEvents();
+    ASSERT_EQ(TopOf(owner), QApplication::activeWindow());
+    qt_sendShortcutOverrideEvent(owner.Impl()->client, 0, Qt::Key_F, Qt::AltModifier, QString(), false, 1);
+    Application::ProcessEvents();
+    EXPECT_EQ(static_cast<QWidget*>(ownerBar->actions().at(0)->menu()), QApplication::activePopupWidget());
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    Application::ProcessEvents();
+}
+
 TEST_F(WindowTest, PlacementAndStates) {
     RecordingFrame f;
     ASSERT_TRUE(f.Create("place", WS_OVERLAPPEDWINDOW, Rect{30, 40, 330, 240}));

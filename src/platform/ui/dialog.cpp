@@ -287,6 +287,7 @@ bool BuildDialog(Dialog* self, WindowImpl* w, const DialogResource* t, Window* o
         if (data->menu) {
             w->menuBar = new QMenuBar(top);
             w->menuBar->setNativeMenuBar(false);
+            KeepMenuKeysToOwnWindow(w->menuBar);
             layout->setMenuBar(w->menuBar);
             AttachMenuBar(data->menu.get(), w->menuBar, self);
         }

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QKeySequence>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
@@ -175,6 +176,40 @@ int RunOwnerModal(QDialog* dialog, QWidget* owner) {
         (!active || active == guard.data()))
         ownerTop->activateWindow();
     return guard ? guard->result() : 2;
+}
+
+namespace {
+
+// A menu key meant for another window than the active one: the active window's own menu bar
+// takes it when one of its menus has that access key; otherwise nothing does.
+class MenuKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* object, QEvent* e) override {
+        if (e->type() != QEvent::Shortcut) return false;
+        auto* bar = qobject_cast<QMenuBar*>(object);
+        QWidget* active = QApplication::activeWindow();
+        if (!bar || !active || bar->window() == active) return false;
+        const QKeySequence key = static_cast<QShortcutEvent*>(e)->key();
+        for (QMenuBar* own : active->findChildren<QMenuBar*>()) {
+            if (own->window() != active || !own->isVisible()) continue;
+            for (QAction* a : own->actions()) {
+                if (a->isVisible() && a->isEnabled() && QKeySequence::mnemonic(a->text()) == key) {
+                    own->setActiveAction(a);
+                    return true;
+                }
+            }
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+void KeepMenuKeysToOwnWindow(QMenuBar* bar) {
+    static MenuKeyFilter* filter = nullptr;
+    if (!filter) filter = new MenuKeyFilter(qApp);
+    bar->installEventFilter(filter);
 }
 
 void HideAndActivateOwner(QWidget* top) {
@@ -1016,6 +1051,7 @@ void FrameWindow::SetMenu(std::unique_ptr<Menu> menu) {
     if (!w->menuBar) {
         w->menuBar = new QMenuBar(w->top);
         w->menuBar->setNativeMenuBar(false);
+        KeepMenuKeysToOwnWindow(w->menuBar);
         layout->setMenuBar(w->menuBar);
     }
     w->menu = std::move(menu);

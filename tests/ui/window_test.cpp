@@ -630,7 +630,8 @@ bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::Keyboa
 
 namespace {
 
-// An owned tool window with a menu of its own: its access keys open its own menus every time.
+// An owned tool window with a menu of its own: its access keys open its own menus every time, with
+// the first item chosen.
 // Qt lets an owned tool window use its owner's window shortcuts as well, so the owner's 「ファイル(&F)」
 // competed with the tool window's and took every other Alt+F.
 TEST_F(WindowTest, AToolWindowsMenuKeysOpenItsOwnMenu) {
@@ -651,6 +652,7 @@ TEST_F(WindowTest, AToolWindowsMenuKeysOpenItsOwnMenu) {
         qt_sendShortcutOverrideEvent(tool.Impl()->client, 0, Qt::Key_F, Qt::AltModifier, QString(), false, 1);
         Application::ProcessEvents();
         EXPECT_EQ(static_cast<QWidget*>(own), QApplication::activePopupWidget());
+        EXPECT_EQ(own->actions().at(0), own->activeAction());  // its first item chosen, as Down and Enter expect
         if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
         ownBar->setActiveAction(nullptr);
         ownerBar->setActiveAction(nullptr);

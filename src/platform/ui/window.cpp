@@ -9,6 +9,7 @@
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QGridLayout>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -196,6 +197,13 @@ public:
             for (QAction* a : own->actions()) {
                 if (a->isVisible() && a->isEnabled() && QKeySequence::mnemonic(a->text()) == key) {
                     own->setActiveAction(a);
+                    // As when the menu bar takes the key itself: the first item is chosen.
+                    if (QMenu* menu = a->menu())
+                        for (QAction* item : menu->actions())
+                            if (!item->isSeparator() && item->isVisible() && item->isEnabled()) {
+                                menu->setActiveAction(item);
+                                break;
+                            }
                     return true;
                 }
             }

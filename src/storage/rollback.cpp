@@ -96,6 +96,7 @@ void TakePoint(RollbackStack* stack, int i, int kind, int subject) {
     e.snapshot = TakeSpareSnapshot();
     CaptureSnapshot(e.snapshot);
     e.fileName[0] = '\0';
+    e.fileStamp = plat::FileStamp();
     e.kind = kind;
     e.subject = kind == kRollbackArrival ? subject : 0;
     e.time = g_simTime;
@@ -122,6 +123,7 @@ void InitRollbackEntry(RollbackEntry* entry) {
     entry->time = g_simTime;
     entry->rollbacksSince = 0;
     entry->label[0] = '\0';
+    entry->fileStamp = plat::FileStamp();
 }
 
 void CopyRollbackEntry(RollbackEntry* dst, const RollbackEntry* src) {
@@ -304,6 +306,7 @@ int SaveRollbackFile(RollbackStack* stack, int i, void* owner) {
     PutSnapshotAside(e.snapshot);
     e.snapshot = nullptr;
     plat::CopyText(e.fileName, path);
+    e.fileStamp = file.committed();
     if (g_backupSettingsFileHook) {
         if (const char* ini = g_backupSettingsFileHook()) plat::WritePrivateProfileString("BackupFile", "stack", path, ini);
     }
@@ -315,12 +318,24 @@ int LoadRollbackEntry(RollbackStack* stack, int i, void* owner) {
     RollbackEntry& e = stack->entries[i];
     if (e.fileName[0] == '\0') return 1;
     DestroySnapshot(e.snapshot);
-    e.snapshot = NewSnapshot(1);
-    if (!ReadSnapshotFile(e.snapshot, e.fileName, owner)) {
-        DestroySnapshot(e.snapshot);
-        e.snapshot = nullptr;
+    e.snapshot = nullptr;
+    // A file that is no longer the one written for the point holds some other run's state: a
+    // second program on this temp folder writes points of the same numbers.
+    plat::FileStamp now;
+    const bool replaced = e.fileStamp.inode != 0 && plat::GetFileStamp(e.fileName, &now) && now != e.fileStamp;
+    Snapshot* s = NewSnapshot(1);
+    if (!ReadSnapshotFile(s, e.fileName, owner)) {
+        DestroySnapshot(s);
         return 0;
     }
+    if (replaced) {
+        DestroySnapshot(s);
+        if (owner)
+            plat::MessageBox(owner, "このロールバックデータは現在のデータのものではないため、復元できませんでした。\n",
+                             "データエラー", plat::MB_OK);
+        return 0;
+    }
+    e.snapshot = s;
     return 1;
 }
 

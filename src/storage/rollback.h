@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/fs/file.h"
 #include "storage/snapshot.h"
 
 enum RollbackKind {
@@ -24,6 +25,9 @@ struct RollbackEntry {
     int time;
     int rollbacksSince;  // rollbacks applied since the point was taken
     char label[kRollbackTextSize];
+    // The file as this program wrote it (empty when not known): another run of the program on
+    // the same temp folder writes files of the same names, whose state is not this run's.
+    plat::FileStamp fileStamp;
 };
 
 struct RollbackStack {

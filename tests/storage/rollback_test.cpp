@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "model/operation.h"
@@ -203,6 +204,63 @@ TEST_F(RollbackTest, AFileDeletedFromTheTempFolderRestoresNothingAndSaysSo) {
     EXPECT_NE(std::string::npos, Boxes()[1].text.find("壊れている"));
     EXPECT_EQ(changed, StateText());
     EXPECT_EQ(nullptr, stack_.entries[0].snapshot);
+}
+
+// A second program on the same temp folder numbers its points as this one does: its file in
+// place of this run's (by its own save, or written over in place) must not become this run's
+// state, even though it reads well.
+TEST_F(RollbackTest, AFileAnotherRunWroteInPlaceOfAPointRestoresNothingAndSaysSo) {
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "written over in place" : "saved by another stack");
+        snaptest::FreeRunningLine();
+        snaptest::BuildRunningLine();
+        ResetRollbackStack(&stack_, 3);
+        stack_.RollBackFile = 1;
+        boxes_.Clear();
+        ASSERT_EQ(0, AddManualRollbackPoint(&stack_));
+        const std::string ours = ReadRaw(FileName(0));
+        snaptest::ChangeEverything();
+        const std::string theirs = StateText();
+        RollbackStack other{};
+        InitRollbackStack(&other);
+        other.MinAvailPhys = other.MinAvailPageFile = 0;
+        ResetRollbackStack(&other, 1);
+        other.RollBackFile = 1;
+        std::string written;
+        {
+            g_rollbackStack = &other;
+            ASSERT_EQ(0, AddManualRollbackPoint(&other));
+            written = ReadRaw(FileName(0));
+            g_rollbackStack = &stack_;
+        }
+        FreeRollbackStack(&other);
+        ASSERT_NE(ours, written);
+        if (inPlace) {
+            // The other run's text over this run's file: the same file, written again.
+            std::FILE* f = std::fopen(OsPath(FileName(0)).c_str(), "wb");
+            ASSERT_NE(nullptr, f);
+            ASSERT_EQ(written.size(), std::fwrite(written.data(), 1, written.size(), f));
+            std::fclose(f);
+        }
+        g_simTime = 40000;
+        g_trains[1].headRail = 5;
+        const std::string now = StateText();
+        ASSERT_NE(theirs, now);
+
+        EXPECT_EQ(0, RollBackToEntry(&stack_, 0, this));
+        EXPECT_EQ(now, StateText());
+        ASSERT_EQ(1u, Boxes().size());
+        EXPECT_EQ("このロールバックデータは現在のデータのものではないため、復元できませんでした。\n", Boxes()[0].text);
+        EXPECT_EQ("データエラー", Boxes()[0].caption);
+        EXPECT_EQ(nullptr, stack_.entries[0].snapshot);
+        EXPECT_EQ(0, stack_.entries[0].rollbacksSince);
+
+        // A point this run writes now is its own again.
+        ASSERT_EQ(1, AddManualRollbackPoint(&stack_));
+        snaptest::ChangeEverything();
+        ASSERT_EQ(1, RollBackToEntry(&stack_, 1, this));
+        EXPECT_EQ(now, StateText());
+    }
 }
 
 TEST_F(RollbackTest, PointsOfOldDataAreDroppedWhenOtherDataComes) {

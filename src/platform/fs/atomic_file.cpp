@@ -64,11 +64,21 @@ FILE* ReusedAtomicFile::Open(const char* path) {
 }
 
 bool ReusedAtomicFile::Commit() {
-    if (!file_) return plain_.Commit(false);
+    committed_ = FileStamp();
+    if (!file_) {
+        // Taken of the written file itself (its temporary name is its own until the rename).
+        FILE* f = plain_.file();
+        if (f && (fflush(f) != 0 || !GetFileStamp(f, &committed_))) committed_ = FileStamp();
+        const bool ok = plain_.Commit(false);
+        if (!ok) committed_ = FileStamp();
+        return ok;
+    }
     // What this save wrote ends the file: a spare longer than the save is cut after it.
     bool ok = fflush(file_) == 0 && !ferror(file_);
     const off_t end = ok ? ftello(file_) : -1;
     ok = ok && end >= 0 && ftruncate(fileno(file_), end) == 0;
+    // Of the file this save wrote, not of whatever the spare's name holds when it is swapped.
+    ok = ok && GetFileStamp(file_, &committed_);
     int err = errno;
     if (fclose(file_) != 0 && ok) {
         ok = false;
@@ -85,6 +95,7 @@ bool ReusedAtomicFile::Commit() {
         unlink(spare_.c_str());
         Spares().erase(spare_);
         Fail("cannot write", target_, err);
+        committed_ = FileStamp();
     }
     spare_.clear();
     target_.clear();

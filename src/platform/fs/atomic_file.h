@@ -25,6 +25,9 @@ public:
     FILE* Open(const char* path);
     // The save takes the target's place; false (target untouched) after a write error.
     bool Commit();
+    // The file the last Commit put in the target's place, as it was written: the file found
+    // under that name later differs from it when anything else wrote there since.
+    const FileStamp& committed() const { return committed_; }
     // Without Commit the target is left alone and the spare removed.
     void Abort();
 
@@ -37,6 +40,7 @@ private:
     FILE* file_ = nullptr;  // on the spare
     std::string spare_;
     std::string target_;
+    FileStamp committed_;
 };
 
 }  // namespace plat

@@ -708,6 +708,31 @@ bool GetFileEntry(const char* path, FileEntry* entry) {
     return true;
 }
 
+namespace {
+void StampOf(const struct stat& st, FileStamp* stamp) {
+    stamp->device = static_cast<uint64_t>(st.st_dev);
+    stamp->inode = static_cast<uint64_t>(st.st_ino);
+    stamp->size = static_cast<uint64_t>(st.st_size);
+    stamp->writeTime = Nanoseconds(st.st_mtim);
+}
+}  // namespace
+
+bool GetFileStamp(const char* path, FileStamp* stamp) {
+    std::string os;
+    struct stat st;
+    if (!ResolveExisting(path, &os)) return false;
+    if (stat(os.c_str(), &st) != 0) return Fail("cannot read", path);
+    StampOf(st, stamp);
+    return true;
+}
+
+bool GetFileStamp(FILE* f, FileStamp* stamp) {
+    struct stat st;
+    if (!f || fstat(fileno(f), &st) != 0) return false;
+    StampOf(st, stamp);
+    return true;
+}
+
 std::vector<FileEntry> FindFiles(const char* pattern) {
     std::vector<FileEntry> out;
     std::string folder = PathFolder(pattern), namePattern = PathName(pattern);

@@ -108,6 +108,19 @@ std::vector<FileEntry> FindFiles(const char* pattern);
 // Whether some match of pattern is a file (wantFile) or a folder (wantFolder).
 bool PathExists(const char* pattern, bool wantFile, bool wantFolder);
 bool GetFileEntry(const char* path, FileEntry* entry);
+
+// What tells one written file from any other written under its name later: the file itself
+// (device and number), its size and last write. Taken of an open file or of a path (links followed).
+struct FileStamp {
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t writeTime = 0;
+    bool operator==(const FileStamp& o) const {
+        return device == o.device && inode == o.inode && size == o.size && writeTime == o.writeTime;
+    }
+    bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+bool GetFileStamp(const char* path, FileStamp* stamp);
+bool GetFileStamp(FILE* f, FileStamp* stamp);
 bool IsFile(const char* path);
 bool IsFolder(const char* path);
 

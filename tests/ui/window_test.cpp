@@ -704,6 +704,46 @@ TEST_F(WindowTest, PlacementAndStates) {
     EXPECT_GT(s.cy, 0);
 }
 
+// A rectangle of no size or a negative one (as a damaged settings file gives) still makes a
+// window with room to take hold of, at the place asked for; moving it to such a rectangle too.
+TEST_F(WindowTest, FramesOfNoSizeKeepTheSmallestSizeOfAFramedWindow) {
+    // 0: the smallest size, inside the frame the system draws around it.
+    struct Case {
+        Rect rect;
+        int width, height;
+    } cases[] = {
+        {Rect{500, 300, -400, 2000}, 0, 1700},
+        {Rect{40, 50, 40, 50}, 0, 0},
+        {Rect{40, 50, 340, 45}, 300, 0},
+        {Rect{40, 50, 41, 52}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rect.left << "," << c.rect.top << "," << c.rect.right << "," << c.rect.bottom);
+        RecordingFrame f;
+        ASSERT_TRUE(f.Create("none", WS_OVERLAPPEDWINDOW, c.rect, nullptr, 9101));
+        f.ShowWindow(SW_SHOWNORMAL);
+        Application::ProcessEvents();
+        const QSize frame = WidgetOf(&f)->frameGeometry().size() - WidgetOf(&f)->size();
+        const int minW = FrameWindow::kMinTrackWidth + frame.width();
+        const int minH = FrameWindow::kMinTrackHeight + frame.height();
+        Rect r = f.GetWindowRect();
+        EXPECT_EQ(c.rect.left, r.left);
+        EXPECT_EQ(c.rect.top, r.top);
+        EXPECT_EQ(c.width ? c.width : minW, r.Width());
+        EXPECT_EQ(c.height ? c.height : minH, r.Height());
+        f.MoveWindow(Rect{60, 70, 0, 0});
+        Application::ProcessEvents();
+        r = f.GetWindowRect();
+        EXPECT_EQ(60, r.left);
+        EXPECT_EQ(minW, r.Width());
+        EXPECT_EQ(minH, r.Height());
+        f.MoveWindow(Rect{60, 70, 60 + minW + 5, 70 + minH + 3});
+        Application::ProcessEvents();
+        EXPECT_EQ(minW + 5, f.GetWindowRect().Width());
+        EXPECT_EQ(minH + 3, f.GetWindowRect().Height());
+    }
+}
+
 TEST_F(WindowTest, ChildViewWithScrollBars) {
     RecordingFrame frame;
     ASSERT_TRUE(frame.Create("view", WS_OVERLAPPEDWINDOW, Rect{0, 0, 400, 300}));

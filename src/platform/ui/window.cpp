@@ -1038,6 +1038,7 @@ bool FrameWindow::Create(const std::string& caption, unsigned style, const Rect&
     grid->addWidget(w->client, 0, 0);
     layout->addWidget(w->container);
     w->CreateBarsFor(style);
+    if ((style & WS_CAPTION) == WS_CAPTION || (style & WS_THICKFRAME)) top->setMinimumSize(kMinTrackWidth, kMinTrackHeight);
     top->setWindowTitle(ToQ(caption));
     if (exStyle & WS_EX_ACCEPTFILES) top->setAcceptDrops(true);
     if (menuId) {

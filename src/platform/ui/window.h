@@ -136,7 +136,11 @@ public:
 
     // style: WS_OVERLAPPEDWINDOW etc. (WS_HSCROLL / WS_VSCROLL give the frame scroll bars);
     // exStyle: WS_EX_TOOLWINDOW, WS_EX_TOPMOST, WS_EX_ACCEPTFILES. An owned window stays in front
-    // of its owner and goes with it. menuId 0: no menu.
+    // of its owner and goes with it. menuId 0: no menu. A frame with a caption or a sizing border
+    // is never smaller than kMinTrackWidth x kMinTrackHeight, as the system keeps such windows
+    // (a rectangle of no size, from a damaged settings file, still gives a window to take hold of).
+    static constexpr int kMinTrackWidth = 112;
+    static constexpr int kMinTrackHeight = 27;
     bool Create(const std::string& caption, unsigned style, const Rect& rect, Window* owner = nullptr,
                 int menuId = 0, unsigned exStyle = 0);
 

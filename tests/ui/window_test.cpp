@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/message_box.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/menu.h"
@@ -600,6 +601,47 @@ TEST_F(WindowTest, DroppedFilesArriveAsProgramPaths) {
     EXPECT_TRUE(HandleTopLevelEvent(f.Impl(), WidgetOf(&f), &drop));
     ASSERT_EQ(1u, f.got.size());
     EXPECT_EQ("\\tmp\\路線\\池袋線.kqb", f.got[0]);
+}
+
+// A dropped file whose name the program cannot hold (CP932 has no é, no emoji; a backslash would
+// split the name) is refused aloud, as the file dialogs refuse it; the others still arrive.
+TEST_F(WindowTest, DroppedFilesOfNamesTheProgramCannotHoldAreRefusedAloud) {
+    struct Dropped : FrameWindow {
+        std::vector<std::string> got;
+        int drops = 0;
+        void OnDropFiles(const std::vector<std::string>& paths) override {
+            got = paths;
+            ++drops;
+        }
+    } f;
+    ASSERT_TRUE(f.Create("drop", WS_OVERLAPPEDWINDOW, Rect{0, 0, 200, 100}, nullptr, 0, WS_EX_ACCEPTFILES));
+    f.ShowWindow(SW_SHOW);
+    Application::ProcessEvents();
+    const QString bad[] = {QString::fromUtf8(u8"/tmp/café.kqb"), QString::fromUtf8(u8"/tmp/line😀.kqb"),
+                           QString::fromUtf8(u8"/tmp/a\\b.kqb")};
+    for (const QString& name : bad) {
+        SCOPED_TRACE(name.toStdString());
+        for (const bool withGood : {false, true}) {
+            ScriptedMessageBoxes boxes;
+            f.got.clear();
+            f.drops = 0;
+            QMimeData data;
+            QList<QUrl> urls{QUrl::fromLocalFile(name)};
+            if (withGood) urls << QUrl::fromLocalFile(QString::fromUtf8(u8"/tmp/池袋線.kqb"));
+            data.setUrls(urls);
+            QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            EXPECT_TRUE(HandleTopLevelEvent(f.Impl(), WidgetOf(&f), &drop));
+            ASSERT_EQ(1u, boxes.shown().size());
+            EXPECT_EQ(GetThreadLanguage() == LANG_ID_ENGLISH ? std::string("This file name cannot be used by this program.")
+                                                             : std::string("このファイル名はこのプログラムでは使えません。"),
+                      boxes.shown()[0].text);
+            EXPECT_EQ(withGood ? 1 : 0, f.drops);
+            if (withGood) {
+                ASSERT_EQ(1u, f.got.size());
+                EXPECT_EQ("\\tmp\\池袋線.kqb", f.got[0]);
+            }
+        }
+    }
 }
 
 TEST_F(WindowTest, ActivationReachesOnActivate) {

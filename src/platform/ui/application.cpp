@@ -62,6 +62,11 @@ bool PathFromQ(const QString& osPath, std::string* path) {
     return FromOsPath(std::string_view(u.constData(), static_cast<size_t>(u.size())), path);
 }
 
+const char* RefusedNameText() {
+    return GetThreadLanguage() == LANG_ID_ENGLISH ? "This file name cannot be used by this program."
+                                                  : "このファイル名はこのプログラムでは使えません。";
+}
+
 QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 COLORREF FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
 

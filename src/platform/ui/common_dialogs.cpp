@@ -74,11 +74,7 @@ QString FilterExtension(const std::string& filter, int index) {
     return ext;
 }
 
-void RefuseName() {
-    std::string text = GetThreadLanguage() == LANG_ID_ENGLISH ? "This file name cannot be used by this program."
-                                                              : "このファイル名はこのプログラムでは使えません。";
-    ShowMessageBoxQt(nullptr, text.c_str(), "", MB_OK | MB_ICONEXCLAMATION);
-}
+void RefuseName() { ShowMessageBoxQt(nullptr, RefusedNameText(), "", MB_OK | MB_ICONEXCLAMATION); }
 
 }  // namespace
 

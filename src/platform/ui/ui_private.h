@@ -36,6 +36,8 @@ std::string FromQ(const QString& text);
 // Program path (CP932, '\') <-> OS path as a QString; empty on failure.
 QString PathToQ(const std::string& path, bool mustExist);
 bool PathFromQ(const QString& osPath, std::string* path);
+// What the user is told of a file name PathFromQ refuses (in the interface's language).
+const char* RefusedNameText();
 QColor ToQColor(COLORREF c);
 COLORREF FromQColor(const QColor& c);
 

@@ -688,12 +688,16 @@ bool HandleTopLevelEvent(WindowImpl* impl, QWidget* widget, QEvent* e) {
         case QEvent::Drop: {
             auto* de = static_cast<QDropEvent*>(e);
             std::vector<std::string> paths;
+            bool refused = false;
             for (const QUrl& u : de->mimeData()->urls()) {
                 if (!u.isLocalFile()) continue;
                 std::string p;
                 if (PathFromQ(u.toLocalFile(), &p)) paths.push_back(p);
+                else refused = true;
             }
             de->acceptProposedAction();
+            // A file left out says so, as a file dialog does, before the others are taken.
+            if (refused && impl->owner) MessageBox(impl->owner, RefusedNameText(), "", MB_OK | MB_ICONEXCLAMATION);
             Dispatch d(impl);
             if (d && !paths.empty()) d->OnDropFiles(paths);
             return true;

@@ -44,6 +44,15 @@ void BuildDataFolderTable(FolderTable& table, const char* baseFolder) {
     }
 }
 
+void FillEmptyDataFolders(FolderTable& table, const char* dataFolder) {
+    // The entries list a base slot before the slots formed with it.
+    for (const DataFolderEntry& e : kDataFolderEntries) {
+        if (table[e.slot][0]) continue;
+        const char* base = e.baseSlot ? table[e.baseSlot] : dataFolder;
+        plat::FormatText(table[e.slot], kFolderPathSize, e.pattern, base);
+    }
+}
+
 bool IsUserDataFolderIndex(int slot) {
     switch (slot) {
         case kFolderDataKqb:

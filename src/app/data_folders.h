@@ -35,6 +35,9 @@ extern const DataFolderEntry kDataFolderEntries[kDataFolderCount];
 
 // Clears all 26 slots, then forms slots 1..23 from the base folder (given without a trailing '\').
 void BuildDataFolderTable(FolderTable& table, const char* baseFolder);
+// Forms the slots of 1..23 that are empty as BuildDataFolderTable would from dataFolder (a slot
+// formed with another, with that slot as it stands); the others keep their folders.
+void FillEmptyDataFolders(FolderTable& table, const char* dataFolder);
 
 // User-data slots (2, 3, 4, 6, 7, 23) move with the user to another data folder.
 bool IsUserDataFolderIndex(int slot);

@@ -208,6 +208,10 @@ WindowRect MainShell::ConstructCore() {
     plat::CopyText(g_systemMapIniFile, sizeof g_systemMapIniFile, SettingsPath(g_dataFolder, "system_map.ini"));
 
     ReadPathSettings(g_folderTable, g_pathIniFile);
+    // A folder Path.ini leaves out or empty (a file of an older version, or edited by hand) would
+    // be the folder the program was started from, and the temp files, logs and exports would land
+    // there: it takes its place in the data folder.
+    if (DataFolderPresent()) FillEmptyDataFolders(g_folderTable, g_dataFolder);
     SeedDataSubFolders(g_dataFolder, g_programFolder);
     plat::FormatText(g_oldMapFolder, sizeof g_oldMapFolder, "%s\\old_map\\", g_programFolder);
     g_startTime = g_simTime = 21600;

@@ -82,6 +82,32 @@ TEST_F(MainShellTest, ANewDataFolderGetsTheShippedContentAndEmptyUserFolders) {
     }
 }
 
+// A folder Path.ini does not name (an older file, one edited by hand) is the data folder's, not
+// the folder the program was started from: the first load puts its temp files there.
+TEST_F(MainShellTest, FoldersPathIniLeavesOutAreTheDataFoldersOwn) {
+    const fs::path sound = root_ / "own sound";
+    plat::WritePrivateProfileString("Path", "SystemTemp", nullptr, g_pathIniFile);
+    plat::WritePrivateProfileString("Path", "ExportHtml", "", g_pathIniFile);
+    plat::WritePrivateProfileString("Path", "Sound", Internal(sound).c_str(), g_pathIniFile);
+    plat::WritePrivateProfileString("Path", "SoundOpen", nullptr, g_pathIniFile);
+    const fs::path started = root_ / "started here";
+    fs::create_directories(started);
+    const fs::path before = fs::current_path();
+    fs::current_path(started);
+    RecordingShell& s = Make();
+    const std::string data = Internal(data_);
+    EXPECT_EQ(data + "\\temp\\", std::string(g_folderTable[kFolderSystemTemp]));
+    EXPECT_EQ(data + "\\export_html", std::string(g_folderTable[kFolderExportHtml]));
+    EXPECT_EQ(Internal(sound), std::string(g_folderTable[kFolderSound]));
+    EXPECT_EQ(Internal(sound) + "\\open\\", std::string(g_folderTable[kFolderSoundOpen]));
+    EXPECT_EQ(data + "\\dia_data\\", std::string(g_folderTable[kFolderDataKqb]));
+    s.OnSimTimer(kSimTimerId);
+    fs::current_path(before);
+    EXPECT_GT(g_railCount, 0);
+    EXPECT_TRUE(fs::is_empty(started));
+    EXPECT_TRUE(fs::exists(data_ / "temp" / "rail.csv"));
+}
+
 TEST_F(MainShellTest, AFreshSettingsFileGivesTheDefaults) {
     RecordingShell& s = Make();
     EXPECT_EQ(4, s.GetSpeedRatio());

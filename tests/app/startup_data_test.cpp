@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/sys/system.h"
 #include "services/message_list.h"
 #include "shell_fixture.h"
 
@@ -47,6 +48,38 @@ TEST(CommandLineTest, TokensSwitchesAndQuotes) {
         }
         EXPECT_EQ(c.mode, out.resetMode) << c.text;
     }
+}
+
+// Names given to the program that its command line cannot carry as they are (a double quote
+// would open or close a quoted part, a line break end the line) must not come out as the name
+// of another file: they stay one name, which then cannot be opened.
+TEST(CommandLineTest, ArgumentsWithQuotesOrLineBreaksStayOneName) {
+    struct Case {
+        const char* arg;
+        const char* file;
+    } cases[] = {
+        {"my \"best\" line.kqb", "my ?best? line.kqb"},
+        {"/tmp/a\"b/x.kqb", "\\tmp\\a?b\\x.kqb"},
+        {"x.kqb\nother.kqb", "x.kqb?other.kqb"},
+        {"\"x.kqb", "?x.kqb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arg);
+        const char* argv[] = {"velmora", c.arg, nullptr};
+        plat::SetCommandLine(2, argv);
+        CommandLine out;
+        ParseCommandLine(plat::GetCommandLineText().c_str(), &out);
+        EXPECT_FALSE(out.noFile);
+        EXPECT_EQ(c.file, out.file);
+    }
+    // With a switch after it the name is still the one file.
+    const char* argv[] = {"velmora", "/f", "a \"b.kqb", "/m", "ResetWindowPos", nullptr};
+    plat::SetCommandLine(5, argv);
+    CommandLine out;
+    ParseCommandLine(plat::GetCommandLineText().c_str(), &out);
+    EXPECT_EQ("a ?b.kqb", out.file);
+    EXPECT_EQ(kResetWindowPos, out.resetMode);
+    plat::SetCommandLine(1, argv);
 }
 
 TEST(CommandLineTest, ASwitchAtTheEndOfAHeapTextIsNotReadPast) {

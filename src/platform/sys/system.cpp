@@ -266,8 +266,14 @@ void SetCommandLine(int argc, const char* const* argv) {
     for (int i = 1; i < argc && argv && argv[i]; ++i) {
         std::string a = argv[i], internal;
         const bool path = LooksLikeOsPath(a);
-        if (path ? FromOsPath(a, &internal) : Utf8ToCp932Exact(a, &internal)) args.push_back(internal);
-        else args.push_back(MarkedArgument(a, path));
+        if (!(path ? FromOsPath(a, &internal) : Utf8ToCp932Exact(a, &internal))) internal = MarkedArgument(a, path);
+        // The command line has no way to carry a double quote or a line break inside a name (the
+        // quote opens or closes a quoted part, the line ends it), which file names here may hold:
+        // such a name reads '?' there too and stays one name instead of another file's. They are
+        // below 0x40, never a trail byte.
+        for (char& c : internal)
+            if (c == '"' || c == '\n' || c == '\r') c = '?';
+        args.push_back(internal);
     }
 }
 

@@ -269,6 +269,52 @@ TEST_F(OutputTest, RealSaveDialogAddsTheDefaultExtensionAndChangesFolder) {
     QDir::setCurrent(before);
 }
 
+// A name typed in a save dialog that differs from an existing file's in case only: the program
+// finds its files without regard to case, so the save would write over that file. The dialog,
+// which saw no file of that name, must ask as for the file itself, and name that file; a No goes
+// back to the dialog.
+TEST_F(OutputTest, RealSaveDialogAsksBeforeASaveOverAFileOfTheNameInOtherCase) {
+    {
+        QFile f(QString::fromStdString(dir_) + QString::fromUtf8(u8"/台帳.kqb"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    const QString typed = QString::fromStdString(dir_) + QString::fromUtf8(u8"/台帳.KQB");
+    for (const bool replace : {true, false}) {
+        SCOPED_TRACE(replace ? "Yes" : "No");
+        auto seen = std::make_shared<BoxSeen>();
+        auto again = std::make_shared<int>(0);
+        WhenShown<QFileDialog>([typed, replace, seen, again](QFileDialog* fd) {
+            if (auto* edit = fd->findChild<QLineEdit*>("fileNameEdit")) edit->setText(typed);
+            WhenShown<QMessageBox>([replace, seen, again](QMessageBox* box) {
+                seen->text = box->text();
+                for (QAbstractButton* b : box->buttons()) seen->buttons << b->text();
+                if (!replace)  // the dialog comes back after the No: given up there
+                    WhenShown<QFileDialog>([again](QFileDialog* back) {
+                        ++*again;
+                        QMetaObject::invokeMethod(back, "reject");
+                    });
+                if (auto* b = box->findChild<QAbstractButton*>(QString::number(replace ? IDYES : IDNO))) b->click();
+            });
+            QMetaObject::invokeMethod(fd, "accept");
+        });
+        FileDialog dlg(false, "kqb", "", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR,
+                       "ダイヤデータ(*.kqb)|*.kqb||");
+        dlg.SetInitialFolder(programDir_);
+        const int result = dlg.DoModal();
+        EXPECT_TRUE(seen->text.contains(QString::fromUtf8(u8"台帳.kqb"))) << seen->text.toStdString();
+        EXPECT_EQ(2, seen->buttons.size());
+        if (replace) {
+            ASSERT_EQ(IDOK, result);
+            EXPECT_EQ("台帳.kqb", dlg.GetFileName());
+        } else {
+            EXPECT_EQ(1, *again);
+            EXPECT_EQ(IDCANCEL, result);
+            EXPECT_EQ("", dlg.GetFileName());
+        }
+    }
+}
+
 TEST_F(OutputTest, RealSaveDialogAddsTheExtensionOfTheChosenType) {
     const std::string filter = "ダイヤデータ(*.kqb)|*.kqb|旧ダイヤデータ(*.kqp)|*.kqp|全て(*.*)|*.*||";
     struct Case {

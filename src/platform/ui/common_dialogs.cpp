@@ -76,6 +76,16 @@ QString FilterExtension(const std::string& filter, int index) {
 
 void RefuseName() { ShowMessageBoxQt(nullptr, RefusedNameText(), "", MB_OK | MB_ICONEXCLAMATION); }
 
+// The existing file a save under path would write over although the dialog saw no file of that
+// name: one whose name differs in case only, which the program's files are found by. Empty when
+// there is none (or path itself exists, which the dialog has asked about).
+std::string FileSavedOverInstead(const std::string& path) {
+    std::string plain, os, existing;
+    if (!ToOsPath(path, &plain) || QFileInfo::exists(QString::fromStdString(plain))) return {};
+    if (!ResolveExisting(path, &os) || os == plain || !FromOsPath(os, &existing)) return {};
+    return existing;
+}
+
 }  // namespace
 
 // ---- files ----
@@ -142,16 +152,34 @@ int FileDialog::DoModal() {
         }
         if (!name.isEmpty()) dlg->selectFile(name);
         result = IDCANCEL;
-        if (RunOwnerModal(dlg.get(), OwnerWidget(owner_)) == QDialog::Accepted && !dlg->selectedFiles().isEmpty()) {
+        // A No to the question about the file the save lands on goes back to the dialog.
+        for (;;) {
+            if (RunOwnerModal(dlg.get(), OwnerWidget(owner_)) != QDialog::Accepted || dlg->selectedFiles().isEmpty())
+                break;
             std::string chosen;
-            if (PathFromQ(dlg->selectedFiles().first(), &chosen)) {
-                path_ = chosen;
-                filterIndex_ = static_cast<int>(filters.indexOf(dlg->selectedNameFilter())) + 1;
-                if (filterIndex_ < 1) filterIndex_ = 1;
-                result = IDOK;
-            } else {
+            if (!PathFromQ(dlg->selectedFiles().first(), &chosen)) {
                 RefuseName();
+                break;
             }
+            if (!open_ && (flags_ & OFN_OVERWRITEPROMPT)) {
+                // The save would write over that file: asked as for the name itself, and then
+                // the file is named as it is.
+                const std::string existing = FileSavedOverInstead(chosen);
+                if (!existing.empty()) {
+                    const std::string question = GetThreadLanguage() == LANG_ID_ENGLISH
+                                                     ? PathName(existing) + " already exists.\nDo you want to replace it?"
+                                                     : PathName(existing) + " は既に存在します。\n上書きしますか?";
+                    if (ShowMessageBoxQt(owner_, question.c_str(), FromQ(dlg->windowTitle()).c_str(),
+                                         MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+                        continue;
+                    chosen = existing;
+                }
+            }
+            path_ = chosen;
+            filterIndex_ = static_cast<int>(filters.indexOf(dlg->selectedNameFilter())) + 1;
+            if (filterIndex_ < 1) filterIndex_ = 1;
+            result = IDOK;
+            break;
         }
     }
     if (result == IDOK && !path_.empty() && !(flags_ & OFN_NOCHANGEDIR)) {

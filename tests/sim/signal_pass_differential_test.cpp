@@ -707,13 +707,16 @@ INSTANTIATE_TEST_SUITE_P(Lines, ShippedLinePasses,
 // A pass after a point throw (or a map edit) rederives only what the changed links can alter;
 // with the check on, each such update is compared field by field with a full derivation.
 
-class IndexCheck {
+// A debug check switched on for one scope.
+template <void (*Switch)(bool)>
+class CheckOn {
 public:
-    IndexCheck() { SetSignalIndexCheck(true); }
-    ~IndexCheck() { SetSignalIndexCheck(false); }
-    IndexCheck(const IndexCheck&) = delete;
-    IndexCheck& operator=(const IndexCheck&) = delete;
+    CheckOn() { Switch(true); }
+    ~CheckOn() { Switch(false); }
+    CheckOn(const CheckOn&) = delete;
+    CheckOn& operator=(const CheckOn&) = delete;
 };
+using IndexCheck = CheckOn<SetSignalIndexCheck>;
 
 // Generated lines, large and small, with rings and broken links, points thrown and rails edited.
 TEST_F(RandomLine, IndexesUpdatedForChangedRailsEqualAFullDerivation) {
@@ -792,13 +795,7 @@ TEST_P(ShippedLinePasses, IndexesUpdatedAfterThrowsEqualAFullDerivation) {
 // rails; with the check on, each such pass also runs the stops of every rail and counts the
 // rails whose aspect or source differ.
 
-class StopsCheck {
-public:
-    StopsCheck() { SetSignalStopsCheck(true); }
-    ~StopsCheck() { SetSignalStopsCheck(false); }
-    StopsCheck(const StopsCheck&) = delete;
-    StopsCheck& operator=(const StopsCheck&) = delete;
-};
+using StopsCheck = CheckOn<SetSignalStopsCheck>;
 
 // Generated lines, large and small, with trains moving, points thrown, routes set and taken
 // back, disruptions and records edited between the passes.

@@ -225,6 +225,35 @@ TEST_F(DiaDialogTest, SafetyDeviceYardAndCharacteristicsSwitchTheirFields) {
     EXPECT_EQ(map_.SignalVersion, 1042);
 }
 
+TEST_F(DiaDialogTest, EnglishSafetyDeviceFormStoresItsFieldsAndKeepsTheElectrification) {
+    g_defaultBrakeRate = 1024 * 4;
+    const unsigned previous = plat::GetResourceLanguage();
+    plat::SetResourceLanguage(plat::LANG_ID_ENGLISH);
+    for (int electri : {0, 2}) {
+        DefaultMapSetting(&map_);
+        map_.ElectriType = electri;
+        map_.UseArea = 1;
+        SafetyDeviceDialog d(nullptr, &map_);
+        std::string caption;
+        bool radios = true;
+        const int r = Run(d, [&](plat::Dialog& dlg) {
+            caption = dlg.GetWindowText();
+            radios = dlg.HasDlgItem(IDC_SAFETY_ELECTRI_NONE) || dlg.HasDlgItem(IDC_SAFETY_ELECTRI_TRACK);
+            dlg.SetDlgItemText(IDC_SAFETY_MARGIN, "12");
+            dlg.ClickDlgButton(IDC_SAFETY_YARD);
+            dlg.ClickDlgButton(plat::IDOK);
+        });
+        EXPECT_EQ(caption, "Safety Deviece");
+        EXPECT_FALSE(radios);
+        EXPECT_EQ(r, plat::IDOK);
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(map_.BreakSpareDist, 12);
+        EXPECT_EQ(map_.UseArea, 0);
+        EXPECT_EQ(map_.ElectriType, electri);
+    }
+    plat::SetResourceLanguage(previous);
+}
+
 // ---- electrification ----
 
 TEST_F(DiaDialogTest, ElectrificationOpensOnTheGivenKindAndReturnsTheChosenOne) {

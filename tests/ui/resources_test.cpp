@@ -14,6 +14,7 @@
 #include "platform/ui/resource.h"
 #include "platform/ui/ui_types.h"
 #include "resources/command_ids.h"
+#include "resources/dia_dialog_ids.h"
 #include "resources/resource_ids.h"
 #include "resources/resources.h"
 #include "resources/string_table.h"
@@ -482,6 +483,55 @@ TEST_F(ResourcesTest, DialogTemplatesAreRegisteredWithDistinctControls) {
         }
         EXPECT_TRUE(ids.count(1) && ids.count(2)) << "OK and Cancel";
     }
+}
+
+// A dialog with an English template is built by the same code in either language: every control
+// the code addresses in the Japanese form must be in the English one, of the same kind, and the
+// English form holds no control of its own. The English safety device form leaves out the
+// electrification group, whose radios the dialog skips when they are absent.
+TEST_F(ResourcesTest, EnglishDialogTemplatesCarryTheControlsOfTheirJapaneseTwins) {
+    const std::map<int, std::set<int>> leftOutInEnglish = {
+        {IDD_SAFETY_DEVICE, {IDC_SAFETY_ELECTRI_NONE, IDC_SAFETY_ELECTRI_STATION, IDC_SAFETY_ELECTRI_TRACK}},
+    };
+    std::map<std::pair<int, unsigned>, const plat::DialogResource*> dialogs;
+    for (const res::DialogTable& table : res::AllDialogTables())
+        for (std::size_t k = 0; k < table.count; ++k)
+            EXPECT_TRUE(dialogs.emplace(std::make_pair(table.items[k].id, table.items[k].language), &table.items[k]).second)
+                << "dialog " << table.items[k].id << " language " << table.items[k].language << " defined twice";
+    std::set<int> pairs;
+    for (const auto& [key, english] : dialogs) {
+        if (key.second != LANG_ID_ENGLISH) continue;
+        SCOPED_TRACE("dialog " + std::to_string(key.first));
+        const auto japanese = dialogs.find({key.first, LANG_ID_JAPANESE});
+        ASSERT_NE(japanese, dialogs.end()) << "an English template without its Japanese one";
+        pairs.insert(key.first);
+        const auto kinds = [](const plat::DialogResource& d) {
+            std::map<int, int> byId;
+            for (std::size_t i = 0; i < d.count; ++i)
+                if (d.controls[i].id != -1) byId[d.controls[i].id] = d.controls[i].kind;
+            return byId;
+        };
+        std::map<int, int> expected = kinds(*japanese->second);
+        const auto skip = leftOutInEnglish.find(key.first);
+        if (skip != leftOutInEnglish.end()) {
+            for (int id : skip->second) EXPECT_EQ(expected.erase(id), 1u) << "control " << id << " left out";
+        }
+        const std::map<int, int> got = kinds(*english);
+        for (const auto& [id, kind] : expected) {
+            const auto it = got.find(id);
+            if (it == got.end()) {
+                ADD_FAILURE() << "control " << id << " missing from the English form";
+                continue;
+            }
+            EXPECT_EQ(it->second, kind) << "control " << id << " of another kind";
+        }
+        for (const auto& [id, kind] : got) EXPECT_TRUE(expected.count(id)) << "control " << id << " only in English";
+        EXPECT_EQ(english->cx, japanese->second->cx);
+        EXPECT_EQ(english->cy, japanese->second->cy);
+        ASSERT_NE(english->caption, nullptr);
+        EXPECT_TRUE(IsAscii(english->caption)) << english->caption;
+    }
+    EXPECT_EQ(pairs, (std::set<int>{IDD_SAFETY_DEVICE, IDD_SELECT_MAP}));
 }
 
 }  // namespace

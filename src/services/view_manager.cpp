@@ -324,9 +324,22 @@ void ClampWindowToScreen(int& left, int& top, int& right, int& bottom, int scree
     PullBack(top, bottom, screenHeight);
 }
 
+void BringOntoPrimaryScreen(int& left, int& top, int& right, int& bottom) {
+    const auto shift = [](int& a, int& b, bool outside) {
+        if (!outside) return;
+        const std::int64_t nb = static_cast<std::int64_t>(b) - a;
+        a = 0;
+        b = static_cast<int>(nb > INT32_MAX ? INT32_MAX : nb);
+    };
+    shift(left, right, right <= 0);
+    shift(top, bottom, bottom <= 0);
+}
+
 void ClampWindowToScreen(int& left, int& top, int& right, int& bottom) {
     int w = 0, h = 0;
-    if (ScreenSize(&w, &h)) ClampWindowToScreen(left, top, right, bottom, w, h);
+    if (!ScreenSize(&w, &h)) return;
+    ClampWindowToScreen(left, top, right, bottom, w, h);
+    if (!RectMeetsAnyScreen(left, top, right, bottom)) BringOntoPrimaryScreen(left, top, right, bottom);
 }
 
 MainWindowBase* ShellWindow() { return g_viewManager ? g_viewManager->mainWindow() : nullptr; }

@@ -216,5 +216,9 @@ MainWindowBase* ShellWindow();
 // pixels lie on the screen; the size is kept and negative positions are left alone.
 void ClampWindowToScreen(int& left, int& top, int& right, int& bottom, int screenWidth,
                          int screenHeight);
-// The same on the primary screen; unchanged when its size is not known.
+// Moves a rectangle that lies wholly left of or above the primary screen so that its left or top
+// edge lies on the screen's edge; the size is kept.
+void BringOntoPrimaryScreen(int& left, int& top, int& right, int& bottom);
+// The clamp on the primary screen; unchanged when its size is not known. A rectangle that then
+// meets none of the screens (saved where a screen no longer is) is brought onto the primary one.
 void ClampWindowToScreen(int& left, int& top, int& right, int& bottom);

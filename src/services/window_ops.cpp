@@ -64,3 +64,7 @@ bool ScreenSize(int* width, int* height) {
     if (height) *height = h;
     return true;
 }
+
+bool RectMeetsAnyScreen(int left, int top, int right, int bottom) {
+    return !Ops().meetsAnyScreen || Ops().meetsAnyScreen(left, top, right, bottom);
+}

@@ -30,6 +30,9 @@ struct WindowOps {
         sendMessage;
     // Size of the primary screen in pixels; false when not known.
     std::function<bool(int* width, int* height)> screenSize;
+    // Whether a window rectangle shares a pixel with one of the screens (a second screen may lie
+    // left of or above the primary one).
+    std::function<bool(int left, int top, int right, int bottom)> meetsAnyScreen;
 };
 
 // Returns the operations it replaces.
@@ -49,6 +52,8 @@ void SetWindowMenuItem(void* window, int command, const char* text, bool checked
 std::intptr_t SendWindowMessage(void* window, unsigned message, std::uintptr_t wParam = 0,
                                 std::intptr_t lParam = 0);
 bool ScreenSize(int* width, int* height);
+// True also when the screens are not known.
+bool RectMeetsAnyScreen(int left, int top, int right, int bottom);
 
 // Private messages of the main window (WM_USER + 0x100 ...).
 constexpr unsigned kMsgFreeAllRequest = 0x50a;

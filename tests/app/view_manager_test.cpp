@@ -585,4 +585,51 @@ TEST(ClampWindowToScreen, UsesTheLayersScreenAndLeavesTheRectangleWithoutOne) {
     EXPECT_EQ(r, 900);
 }
 
+// Rectangles saved while another screen stood left of the primary one (or on a larger screen):
+// one that meets no screen any more comes back onto the primary 800 x 600 screen with its size;
+// one that still meets a screen, even in part, stays where it was saved.
+TEST(ClampWindowToScreen, BringsARectangleThatMeetsNoScreenOntoThePrimaryOne) {
+    struct Case {
+        bool leftScreen;  // a 1280 x 1024 screen left of the primary one
+        int left, top, right, bottom;
+        int wantLeft, wantTop, wantRight, wantBottom;
+    };
+    const Case cases[] = {
+        {false, -1500, -900, -1375, -490, 0, 0, 125, 410},
+        {false, 2000, -800, 2380, -630, 700, 0, 1080, 170},
+        {false, -600, 300, -220, 430, 0, 300, 380, 430},
+        {false, -2000, 1200, -1380, 1500, 0, 500, 620, 800},
+        {false, -300, -50, 100, 200, -300, -50, 100, 200},   // in part on the screen
+        {false, -300, -50, 1, 1, -300, -50, 1, 1},           // one pixel on the screen
+        {false, -600, 300, -600, 300, 0, 300, 0, 300},       // no size, off the screen
+        {false, INT_MIN, INT_MIN, -1, -1, 0, 0, INT_MAX, INT_MAX},
+        {true, -600, 300, -220, 430, -600, 300, -220, 430},  // on the left screen
+        {true, -1400, 300, -1200, 430, -1400, 300, -1200, 430},
+        {true, -2000, 1200, -1380, 1500, 0, 500, 620, 800},  // past the left screen's edge
+        {true, -600, -400, -220, -10, 0, 0, 380, 390},      // above it: onto the primary
+    };
+    for (const Case& c : cases) {
+        CallLog log;
+        RecordingWindowOps recording(&log, 800, 600);
+        WindowOps ops = GetWindowOps();
+        const bool leftScreen = c.leftScreen;
+        ops.meetsAnyScreen = [leftScreen](int l, int t, int r, int b) {
+            const auto meets = [&](int sl, int st, int sr, int sb) {
+                const long long w = r > l ? static_cast<long long>(r) - l : 1;
+                const long long h = b > t ? static_cast<long long>(b) - t : 1;
+                return l < sr && l + w > sl && t < sb && t + h > st;
+            };
+            return meets(0, 0, 800, 600) || (leftScreen && meets(-1280, 0, 0, 1024));
+        };
+        const WindowOps previous = SetWindowOps(ops);
+        int l = c.left, t = c.top, r = c.right, b = c.bottom;
+        ClampWindowToScreen(l, t, r, b);
+        SetWindowOps(previous);
+        EXPECT_EQ(l, c.wantLeft) << c.left << "," << c.top;
+        EXPECT_EQ(t, c.wantTop) << c.left << "," << c.top;
+        EXPECT_EQ(r, c.wantRight) << c.left << "," << c.top;
+        EXPECT_EQ(b, c.wantBottom) << c.left << "," << c.top;
+    }
+}
+
 }  // namespace

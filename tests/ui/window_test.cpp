@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QUrl>
 #include <QWindow>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
@@ -744,6 +745,29 @@ TEST_F(WindowTest, PlacementAndStates) {
     Size s = GetScreenSize();
     EXPECT_GT(s.cx, 0);
     EXPECT_GT(s.cy, 0);
+}
+
+// A window rectangle meets a screen when one pixel of it lies on one; a rectangle of no size stands
+// for its top-left pixel.
+TEST_F(WindowTest, RectanglesMeetTheScreensTheyShareAPixelWith) {
+    const QRect g = QGuiApplication::primaryScreen()->geometry();
+    const int l = g.left(), t = g.top(), r = g.left() + g.width(), b = g.top() + g.height();
+    struct Case {
+        Rect rect;
+        bool meets;
+    } cases[] = {
+        {Rect{l + 10, t + 10, l + 300, t + 200}, true},
+        {Rect{l - 5000, t - 5000, l + 1, t + 1}, true},
+        {Rect{r - 1, b - 1, r + 900, b + 900}, true},
+        {Rect{l - 400, t + 10, l, t + 200}, false},
+        {Rect{l + 10, t - 300, l + 300, t}, false},
+        {Rect{r, t + 10, r + 300, t + 200}, false},
+        {Rect{l + 10, b, l + 300, b + 300}, false},
+        {Rect{l + 40, t + 40, l + 40, t + 40}, true},
+        {Rect{l - 40, t + 40, l - 400, t + 40}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RectMeetsAnyScreen(c.rect), c.meets) << c.rect.left << "," << c.rect.top;
 }
 
 // A rectangle of no size or a negative one (as a damaged settings file gives) still makes a

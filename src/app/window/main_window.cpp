@@ -158,6 +158,9 @@ void InstallLayerWindowOps() {
         *height = s.cy;
         return s.cx > 0 && s.cy > 0;
     };
+    ops.meetsAnyScreen = [](int left, int top, int right, int bottom) {
+        return plat::RectMeetsAnyScreen(plat::Rect{left, top, right, bottom});
+    };
     SetWindowOps(std::move(ops));
 }
 

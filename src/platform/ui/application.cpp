@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QThread>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <map>
@@ -200,6 +201,21 @@ Size GetScreenSize() {
     if (!s) return {1024, 768};
     QRect g = s->geometry();
     return {g.width(), g.height()};
+}
+
+bool RectMeetsAnyScreen(const Rect& rect) {
+    EnsureApplication();
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty()) return true;
+    const qint64 w = std::max<qint64>(static_cast<qint64>(rect.right) - rect.left, 1);
+    const qint64 h = std::max<qint64>(static_cast<qint64>(rect.bottom) - rect.top, 1);
+    for (const QScreen* s : screens) {
+        const QRect g = s->geometry();
+        if (rect.left < static_cast<qint64>(g.left()) + g.width() && rect.left + w > g.left() &&
+            rect.top < static_cast<qint64>(g.top()) + g.height() && rect.top + h > g.top())
+            return true;
+    }
+    return false;
 }
 
 namespace {

@@ -54,6 +54,9 @@ unsigned GetThreadLanguage();
 
 // Size of the primary screen in pixels.
 Size GetScreenSize();
+// Whether the rectangle (desktop coordinates) shares at least one pixel with one of the screens;
+// a rectangle of no size is taken as its top-left pixel. True when no screen is known.
+bool RectMeetsAnyScreen(const Rect& rect);
 
 // State of a key (virtual-key code) or mouse button: bit 0x8000 set while held down. GetKeyState
 // gives Shift, Ctrl and Alt as the window's input event being handled had them (the keyboard's

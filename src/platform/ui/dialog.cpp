@@ -285,9 +285,7 @@ bool BuildDialog(Dialog* self, WindowImpl* w, const DialogResource* t, Window* o
     if (t->menuId) {
         data->menu = Menu::LoadMenu(t->menuId);
         if (data->menu) {
-            w->menuBar = new QMenuBar(top);
-            w->menuBar->setNativeMenuBar(false);
-            KeepMenuKeysToOwnWindow(w->menuBar);
+            w->menuBar = NewWindowMenuBar(top);
             layout->setMenuBar(w->menuBar);
             AttachMenuBar(data->menu.get(), w->menuBar, self);
         }

@@ -175,10 +175,11 @@ private:
 // Runs a Qt dialog owner-modally (see OwnerDisable) until it is hidden; returns its result.
 int RunOwnerModal(QDialog* dialog, QWidget* owner);
 
-// Keeps the access keys of a window's menu bar to that window. Qt lets an owned tool window use
-// the window shortcuts of its owner, so the owner's menu keys (Alt+F, Alt+W, ...) competed with the
-// tool window's own ones and took every other press; on the original platform they do not reach it.
-void KeepMenuKeysToOwnWindow(QMenuBar* bar);
+// A window's menu bar (drawn in the window, not the desktop's), whose access keys stay with that
+// window. Qt lets an owned tool window use the window shortcuts of its owner, so the owner's menu
+// keys (Alt+F, Alt+W, ...) competed with the tool window's own ones and took every other press; on
+// the original platform they do not reach it.
+QMenuBar* NewWindowMenuBar(QWidget* top);
 
 // Hides a top-level window; when it was the active one, its owner (or, while the owner waits for
 // a modal window, that window) becomes active, as on the original platform.

@@ -214,10 +214,13 @@ public:
 
 }  // namespace
 
-void KeepMenuKeysToOwnWindow(QMenuBar* bar) {
+QMenuBar* NewWindowMenuBar(QWidget* top) {
     static MenuKeyFilter* filter = nullptr;
     if (!filter) filter = new MenuKeyFilter(qApp);
+    auto* bar = new QMenuBar(top);
+    bar->setNativeMenuBar(false);
     bar->installEventFilter(filter);
+    return bar;
 }
 
 void HideAndActivateOwner(QWidget* top) {
@@ -1062,9 +1065,7 @@ void FrameWindow::SetMenu(std::unique_ptr<Menu> menu) {
     if (!w->top) return;
     auto* layout = qobject_cast<QVBoxLayout*>(w->top->layout());
     if (!w->menuBar) {
-        w->menuBar = new QMenuBar(w->top);
-        w->menuBar->setNativeMenuBar(false);
-        KeepMenuKeysToOwnWindow(w->menuBar);
+        w->menuBar = NewWindowMenuBar(w->top);
         layout->setMenuBar(w->menuBar);
     }
     w->menu = std::move(menu);

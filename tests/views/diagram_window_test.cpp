@@ -34,6 +34,7 @@
 #include "views/diagram_fixture.h"
 #include "views/sample_line_fixture.h"
 #include "scripted_shell.h"
+#include "storage/fake_memory.h"
 
 namespace {
 
@@ -428,6 +429,38 @@ TEST_F(DiagramOutput, CopiesABitmapAndAVectorPictureToTheClipboard) {
     ASSERT_EQ(1, w.CopyToClipboard());
     plat::Metafile svg;
     EXPECT_TRUE(plat::GetClipboardMetafile(&svg));
+    plat::Dialog::SetModalHook(nullptr);
+}
+
+// A picture larger than the free memory is refused aloud, in either form, and the clipboard keeps
+// what it held; with the memory for it the same copy is made.
+TEST_F(DiagramOutput, ACopyLargerThanTheFreeMemoryIsRefused) {
+    DiaGramWindow& w = Open(900, 600);
+    plat::WritePrivateProfileString("DiaGramCopyFigureClip", "SizeX", "1000", ini_.c_str());
+    plat::WritePrivateProfileString("DiaGramCopyFigureClip", "SizeY", "800", ini_.c_str());
+    ASSERT_TRUE(plat::SetClipboardBitmap(plat::Bitmap(3, 2, plat::RGB(0, 0, 0))));
+    plat::Dialog::SetModalHook([](plat::Dialog& d) { d.ClickDlgButton(plat::IDOK); });
+    storage_test::FakeMemory memory(4 << 20);  // the picture and its copy need 6.4 MB
+    for (const char* type : {"0", "1"}) {
+        SCOPED_TRACE(type);
+        plat::WritePrivateProfileString("DiaGramCopyFigureClip", "Type", type, ini_.c_str());
+        const std::size_t before = boxes_->shown().size();
+        EXPECT_EQ(0, w.CopyToClipboard());
+        ASSERT_EQ(before + 1, boxes_->shown().size());
+        EXPECT_EQ("コピー失敗", boxes_->shown().back().caption);
+        EXPECT_EQ(0u, boxes_->shown().back().text.find("コピーする図（1000×800ピクセル）を作るメモリがありません。\n"));
+        plat::Bitmap b;
+        ASSERT_TRUE(plat::GetClipboardBitmap(&b));
+        EXPECT_EQ(3, b.Width());
+        EXPECT_EQ(w.ClientWidth(), w.view().clientWidth);
+    }
+    memory.SetAvailPhys(storage_test::kGiB);
+    plat::WritePrivateProfileString("DiaGramCopyFigureClip", "Type", "0", ini_.c_str());
+    EXPECT_EQ(1, w.CopyToClipboard());
+    plat::Bitmap b;
+    ASSERT_TRUE(plat::GetClipboardBitmap(&b));
+    EXPECT_EQ(1000, b.Width());
+    EXPECT_EQ(800, b.Height());
     plat::Dialog::SetModalHook(nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "app/dia_edit/dia_edit_controller.h"
 #include "app/dia_edit/stop_list_edits.h"
@@ -31,6 +32,7 @@
 #include "services/view_manager.h"
 #include "sim/running_helpers.h"
 #include "storage/snapshot.h"
+#include "storage/table_alloc.h"
 #include "storage/windia.h"
 #include "app/window/line_style_ui.h"
 #include "model/utility.h"
@@ -1005,6 +1007,21 @@ int DiaGramWindow::CopyToClipboard() {
     DiagramCopySettings c;
     dialog.GetLayout(&c.sizeX, &c.sizeY, &c.marginLeft, &c.marginRight, &c.marginTop, &c.marginBottom, &c.type);
     const int W = std::max(1, c.sizeX), H = std::max(1, c.sizeY);
+    // The picture and its copy on the clipboard (for the vector form the bitmap beside it): a size
+    // typed beyond what the memory holds would take the machine's memory instead of failing.
+    const std::uint64_t pixels = static_cast<std::uint64_t>(W) * static_cast<std::uint64_t>(H);
+    const std::uint64_t bytes = pixels > UINT64_MAX / 8 ? UINT64_MAX : pixels * 8;
+    std::string figures;
+    if (!storage::BytesFitInMemory(bytes, &figures)) {
+        BusyHold hold(g_busyLock, kKindDiagramWindow);
+        const std::string text =
+            plat::Format(Bi("コピーする図（%d×%dピクセル）を作るメモリがありません。\n",
+                            "There is not enough memory for the picture to copy (%d x %d pixels).\n"),
+                         W, H) +
+            figures;
+        plat::MessageBox(WindowHandle(), text.c_str(), Bi("コピー失敗", "Copy Failed"), plat::MB_OK);
+        return 0;
+    }
     SetGraphArea(view_, c, W, H);
     // The copy shows the dialog's range; the window keeps its own.
     dialog.GetTimeRange(&view_.timeStart, &view_.timeEnd);

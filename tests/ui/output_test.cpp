@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <memory>
 #include <QKeyEvent>
 #include <string>
@@ -118,6 +120,37 @@ TEST_F(OutputTest, PrintsTwoPagesToPdf) {
     QByteArray bytes = f.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF"));
     EXPECT_EQ(2, CountPages(bytes));
+}
+
+// A print file that could not be written whole (files may grow no larger than a few kilobytes,
+// as on a full disk) ends its document as a failure; the same pages with room end as printed.
+TEST_F(OutputTest, APrintFileNotWrittenWholeEndsAsAFailure) {
+    struct rlimit saved;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+    void (*const xfsz)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    for (const bool small : {true, false}) {
+        SCOPED_TRACE(small);
+        PrinterSetup setup;
+        setup.UsePdfFile(JoinPath(programDir_, small ? "small.pdf" : "whole.pdf"));
+        PrintDC dc(setup);
+        struct rlimit limit = saved;
+        limit.rlim_cur = 4096;
+        if (small) {
+            ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));
+        }
+        int started = dc.StartDoc("時刻表印刷");
+        for (int page = 0; started > 0 && page < 3; ++page) {
+            dc.StartPage();
+            for (int line = 0; line < 60; ++line)
+                dc.TextOut(600, 600 + line * 100, "時刻表 " + std::to_string(page * 100 + line));
+            dc.EndPage();
+        }
+        const int ended = started > 0 ? dc.EndDoc() : 0;
+        setrlimit(RLIMIT_FSIZE, &saved);
+        ASSERT_GT(started, 0);
+        EXPECT_EQ(small, ended <= 0);
+    }
+    std::signal(SIGXFSZ, xfsz);
 }
 
 TEST_F(OutputTest, ClipboardBitmapRoundTrip) {

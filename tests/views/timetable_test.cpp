@@ -727,6 +727,34 @@ TEST_F(TimetableView, PrintsPagesToPdf) {
     EXPECT_TRUE(w.flags().xAxis);
 }
 
+// A print file that could not be written whole (files may grow no larger than a few kilobytes, as
+// on a full disk) is told, and the window is back on its screen layout all the same.
+TEST_F(TimetableView, APrintThatDidNotEndWholeIsTold) {
+    for (int d = 1; d <= 12; ++d) Run(d, d % 2 ? 1 : 2, plat::Format("%d", 100 + d).c_str(), 5 * 3600 + d * 600);
+    TempFolder temp;
+    views::TimeTableWindow w(nullptr, nullptr);
+    w.ShowWindow(plat::SW_SHOW);
+    w.printerSetup().UsePdfFile(temp.In("tt.pdf"));
+    plat::PrintDialog::SetTestResponder([](plat::PrintDialog&) { return plat::IDOK; });
+    plat::ScriptedMessageBoxes boxes;
+    struct rlimit saved;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+    void (*const xfsz)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    const bool printed = w.OnFilePrint();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, xfsz);
+    plat::PrintDialog::SetTestResponder(nullptr);
+    EXPECT_FALSE(printed);
+    ASSERT_EQ(1u, boxes.shown().size());
+    EXPECT_EQ("印刷を終了できませんでした。\n", boxes.shown()[0].text);
+    EXPECT_EQ("プリント失敗", boxes.shown()[0].caption);
+    EXPECT_FALSE(w.layout().printing);
+    EXPECT_TRUE(w.flags().xAxis);
+}
+
 TEST_F(TimetableView, FileNamesStayInTheFolder) {
     const struct {
         const char* in;

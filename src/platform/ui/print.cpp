@@ -1,6 +1,9 @@
 // Printing over QPrinter; a PDF file stands in for a printer where asked.
 #include "platform/ui/print.h"
 
+#include <algorithm>
+
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -100,11 +103,26 @@ int PrintDC::EndPage() {
     return 1;
 }
 
+namespace {
+// The printer takes a file it could not write whole (a full disk, a size limit) for printed: a
+// finished PDF file ends in its end-of-file mark.
+bool PdfFileComplete(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 5) return false;
+    const qint64 tail = std::min<qint64>(f.size(), 32);
+    if (!f.seek(f.size() - tail)) return false;
+    return f.read(tail).contains("%%EOF");
+}
+}  // namespace
+
 int PrintDC::EndDoc() {
     if (!d_->ownPainter) return -1;
     bool ok = d_->ownPainter->end();
     d_->painter = nullptr;
     d_->ownPainter.reset();
+    const QPrinter& p = setup_.Data()->printer;
+    if (ok && p.outputFormat() == QPrinter::PdfFormat && !p.outputFileName().isEmpty())
+        ok = PdfFileComplete(p.outputFileName());
     return ok ? 1 : -1;
 }
 

@@ -554,7 +554,7 @@ bool TimeTableWindow::OnFilePrint() {
         BusyHold hold(g_busyLock, kKindTimetableWindow);
         answer = plat::PrintDialog(this, printer_).DoModal();
     }
-    bool printed = false;
+    bool printed = false, unfinished = false;
     if (answer == plat::IDOK) {
         plat::PrintDC dc(printer_);
         if (dc.StartDoc("時刻表印刷") <= 0) {
@@ -574,12 +574,15 @@ bool TimeTableWindow::OnFilePrint() {
             DrawTimetableSections(layout_, dc, Paint(), &dc);
             layout_.printing = false;
             printed = dc.EndDoc() > 0;
+            unfinished = !printed;
         }
     }
     width_ = savedW;
     height_ = savedH;
     layout_.flags.xAxis = savedX;
     ApplyAndRender();
+    // A document that did not reach the printer whole is told, not taken for printed.
+    if (unfinished) plat::MessageBox(WindowHandle(), "印刷を終了できませんでした。\n", "プリント失敗", plat::MB_OK);
     return printed;
 }
 

@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
@@ -360,6 +361,54 @@ TEST_F(DialogTest, ATextSetIntoAnEditShowsFromItsStart) {
     });
     dlg.DoModal();
     EXPECT_EQ(2, checked);
+}
+
+// Text pasted into a one-line edit (or the edit of a combo) is taken up to its first line break,
+// so that a path or name copied with its line end stays one line: a line break in such a field
+// cannot be written to a settings file, and the folder or key it names could not be found again.
+// The lines of a multi-line edit are kept.
+TEST_F(DialogTest, PastedTextStopsAtItsFirstLineBreakInAOneLineEdit) {
+    TestDialog dlg;
+    struct Case {
+        const char* before;
+        int caret;
+        const char* pasted;  // UTF-8, as the clipboard holds it
+        const char* after;
+    };
+    const Case cases[] = {
+        {"", 0, u8"/home/me/データ\n", "/home/me/データ"},
+        {"", 0, u8"A1\r\nB2", "A1"},
+        {"東京", 1, u8"中\n央", "東中京"},
+        {"ab", 2, u8"c\td", "abc\td"},
+    };
+    int checked = 0;
+    Dialog::SetModalHook([&](Dialog& d) {
+        for (int id : {1091, 1103}) {
+            QLineEdit* e = Ctl<QLineEdit>(d, id);
+            if (!e)
+                if (auto* combo = Ctl<QComboBox>(d, id)) e = combo->lineEdit();
+            ASSERT_NE(e, nullptr);
+            e->setFocus();
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::to_string(&c - cases) + " into " + std::to_string(id));
+                d.SetDlgItemText(id, c.before);
+                e->setCursorPosition(c.caret);
+                QGuiApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+                e->paste();
+                EXPECT_EQ(c.after, d.GetDlgItemText(id));
+                ++checked;
+            }
+        }
+        d.SetDlgItemReadOnly(1349, false);
+        auto* multi = Ctl<QPlainTextEdit>(d, 1349);
+        multi->clear();
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(u8"一行目\n二行目"));
+        multi->paste();
+        EXPECT_EQ("一行目\r\n二行目", d.GetDlgItemText(1349));
+        d.EndDialog(2);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(8, checked);
 }
 
 TEST_F(DialogTest, EscapeAndCloseBoxCancel) {

@@ -63,11 +63,28 @@ QString LabelText(const std::string& text) {
     return out;
 }
 
-// Input limit in CP932 bytes, optionally digits only.
-class ByteLimitValidator : public QValidator {
+qsizetype FirstLineBreak(const QString& s) {
+    for (qsizetype i = 0; i < s.size(); ++i)
+        if (s[i] == '\r' || s[i] == '\n') return i;
+    return -1;
+}
+
+// What a one-line edit takes: a pasted text up to its first line break, as the system's one-line
+// edit takes it (the field before it never holds one, so the break and the rest of the paste lie
+// before the caret, which ends the insertion); the input limit in CP932 bytes; optionally digits
+// only.
+class EditValidator : public QValidator {
 public:
-    ByteLimitValidator(QObject* parent, int limit, bool digits) : QValidator(parent), limit_(limit), digits_(digits) {}
-    State validate(QString& input, int&) const override {
+    EditValidator(QObject* parent, int limit, bool digits) : QValidator(parent), limit_(limit), digits_(digits) {}
+    State validate(QString& input, int& pos) const override {
+        const qsizetype lineBreak = FirstLineBreak(input);
+        if (lineBreak >= 0) {
+            const qsizetype end = pos > lineBreak ? pos : input.size();
+            input.remove(lineBreak, end - lineBreak);
+            pos = static_cast<int>(lineBreak);
+            const qsizetype more = FirstLineBreak(input);
+            if (more >= 0) input.truncate(more);
+        }
         if (digits_)
             for (QChar c : input)
                 if (c < '0' || c > '9') return Invalid;
@@ -416,7 +433,7 @@ bool BuildDialog(Dialog* self, WindowImpl* w, const DialogResource* t, Window* o
                     if (r.style & CS_READONLY) SetReadOnly(e, true);
                     if (r.style & CS_PASSWORD) e->setEchoMode(QLineEdit::Password);
                     c.digits = r.style & CS_NUMBER;
-                    if (c.digits) e->setValidator(new ByteLimitValidator(e, 0, true));
+                    e->setValidator(new EditValidator(e, 0, c.digits));
                     QObject::connect(e, &QLineEdit::textChanged, e, [weak, id]() {
                         if (auto s = weak.lock()) Notify(s.get(), id, EN_CHANGE);
                     });
@@ -435,6 +452,7 @@ bool BuildDialog(Dialog* self, WindowImpl* w, const DialogResource* t, Window* o
                     if (auto s = weak.lock()) Notify(s.get(), id, CBN_SELCHANGE);
                 });
                 if (cb->lineEdit()) {
+                    cb->lineEdit()->setValidator(new EditValidator(cb->lineEdit(), 0, false));
                     QObject::connect(cb->lineEdit(), &QLineEdit::textEdited, cb, [weak, id]() {
                         if (auto s = weak.lock()) Notify(s.get(), id, CBN_EDITCHANGE);
                     });
@@ -765,7 +783,7 @@ void Dialog::LimitDlgItemText(int id, int bytes) {
     if (auto* cb = qobject_cast<QComboBox*>(c->widget)) e = cb->lineEdit();
     if (e) {
         delete e->validator();
-        e->setValidator(new ByteLimitValidator(e, bytes, c->digits));
+        e->setValidator(new EditValidator(e, bytes, c->digits));
     }
 }
 

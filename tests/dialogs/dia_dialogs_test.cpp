@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 #include <cstring>
@@ -286,6 +287,29 @@ TEST_F(DiaDialogTest, DiaPropertyWritesTitleAndComment) {
               plat::IDOK);
     EXPECT_STREQ(g_diaSetting.DiaTitle, "平日ダイヤ");
     EXPECT_STREQ(g_diaSetting.dia_comment, "朝の増発");
+}
+
+// A comment of several lines typed up to the field's limit is stored as the field shows it, its
+// last line whole: the limit counts each line break as the two bytes it takes in the comment.
+TEST_F(DiaDialogTest, DiaPropertyKeepsACommentOfManyLinesTypedToTheLimit) {
+    const std::string line(50, 'x');
+    std::string typed;
+    for (int i = 0; i < 6; ++i) typed += (i ? "\n" : "") + line;
+    std::string shown;
+    DiaPropertyDialog d(nullptr);
+    EXPECT_EQ(Run(d, [&](plat::Dialog& dlg) {
+                  auto* comment = plat::WidgetOf(&dlg)->findChild<QPlainTextEdit*>(QString::number(IDC_DIA_COMMENT));
+                  ASSERT_NE(comment, nullptr);
+                  comment->clear();
+                  comment->setFocus();
+                  comment->insertPlainText(QString::fromLatin1(typed.c_str()));
+                  shown = dlg.GetDlgItemText(IDC_DIA_COMMENT);
+                  dlg.ClickDlgButton(plat::IDOK);
+              }),
+              plat::IDOK);
+    EXPECT_EQ(shown.substr(0, 52), line + "\r\n");
+    EXPECT_LE(shown.size(), 255u);
+    EXPECT_EQ(std::string(g_diaSetting.dia_comment), shown);
 }
 
 TEST_F(DiaDialogTest, TimeUnitListsMultiplesAndStoresOnTheNewGrid) {

@@ -411,6 +411,37 @@ TEST_F(DialogTest, PastedTextStopsAtItsFirstLineBreakInAOneLineEdit) {
     EXPECT_EQ(8, checked);
 }
 
+// The limit of a multi-line edit counts each line break as the CR LF the text is read back with,
+// so that what the field shows fits the record it is read into: counted as one byte, a text typed
+// to the limit lost its last characters, one for every line break, when the dialog stored it.
+TEST_F(DialogTest, AMultiLineLimitCountsEachLineBreakAsTwoBytes) {
+    TestDialog dlg;
+    int checked = 0;
+    Dialog::SetModalHook([&](Dialog& d) {
+        d.SetDlgItemReadOnly(1349, false);
+        d.LimitDlgItemText(1349, 10);
+        auto* multi = Ctl<QPlainTextEdit>(d, 1349);
+        struct Case {
+            const char* typed;  // UTF-8
+            const char* kept;
+        };
+        for (const Case& c : {Case{u8"abcd\nefgh\nij", "abcd\r\nefgh"}, Case{u8"abcdefgh\nij", "abcdefgh\r\n"},
+                              Case{u8"abcdefghi\nj", "abcdefghi"}, Case{u8"一二三\n四五", "一二三\r\n四"}}) {
+            SCOPED_TRACE(c.kept);
+            multi->clear();
+            multi->setFocus();
+            QGuiApplication::clipboard()->setText(QString::fromUtf8(c.typed));
+            multi->paste();
+            EXPECT_EQ(c.kept, d.GetDlgItemText(1349));
+            EXPECT_LE(d.GetDlgItemText(1349).size(), 10u);
+            ++checked;
+        }
+        d.EndDialog(2);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(4, checked);
+}
+
 TEST_F(DialogTest, EscapeAndCloseBoxCancel) {
     // Enter and Escape typed into a control that leaves them alone go on to the dialog, through
     // the client the controls lie on: Enter presses the default button, Escape cancels.

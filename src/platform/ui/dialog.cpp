@@ -417,11 +417,17 @@ bool BuildDialog(Dialog* self, WindowImpl* w, const DialogResource* t, Window* o
                         if (!s || !s->dialog) return;
                         Control* me = s->dialog->Find(id);
                         if (me && me->limit > 0) {
-                            std::string bytes = FromQ(e->toPlainText());
+                            // Measured as the text is read back, each line break a CR LF.
+                            QString q = e->toPlainText();
+                            q.replace("\n", "\r\n");
+                            std::string bytes = FromQ(q);
                             if (bytes.size() > static_cast<size_t>(me->limit)) {
                                 bytes.resize(TruncateLength(bytes, static_cast<size_t>(me->limit)));
+                                if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();  // half a line break
+                                q = ToQ(bytes);
+                                q.replace("\r\n", "\n");
                                 QSignalBlocker block(e);
-                                e->setPlainText(ToQ(bytes));
+                                e->setPlainText(q);
                                 e->moveCursor(QTextCursor::End);
                             }
                         }

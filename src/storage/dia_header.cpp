@@ -134,12 +134,13 @@ const char* const kWarningNames[11] = {"",         "運転支障発生時", "運
                                        "進路未構成", "デッドセクション", "番線重複"};
 
 // A value must stay on its key line: its line breaks (the dia comment is typed in a box of
-// several lines) are written as spaces, as the crew texts' are, so no line of it is lost.
+// several lines) are written as spaces, as the crew texts' are, so no line of it is lost. Blanks
+// at its ends and quotes around it are kept as the settings files keep them.
 std::string OneLine(const char* s) {
     std::string v = s;
     for (char& c : v)
         if (c == '\r' || c == '\n') c = ' ';
-    return v;
+    return plat::StoredValue(v.c_str());
 }
 
 int Bit(int v) { return v ? 1 : 0; }

@@ -418,7 +418,7 @@ TEST(ProfileWrite, EditsInPlace) {
 }
 
 // What is written reads back the same: a folder ending in a blank (a name this system allows), a
-// file name starting with one. Values without blanks at their ends are written as they are.
+// file name starting with one, a name in quotes. Other values are written as they are.
 TEST(ProfileWrite, ValuesReadBackAsWritten) {
     TempDir dir;
     std::string p = dir.In("v.ini");
@@ -430,6 +430,10 @@ TEST(ProfileWrite, ValuesReadBackAsWritten) {
         {" 池袋線.kqb", "k=\" 池袋線.kqb\"\r\n"},
         {"\tx", "k=\"\tx\"\r\n"},
         {"\"快速\" ", "k=\"\"快速\" \"\r\n"},
+        {"\"快速\"", "k=\"\"快速\"\"\r\n"},  // a pair of quotes around it would be taken off
+        {"'各停'", "k=\"'各停'\"\r\n"},
+        {"\"\"", "k=\"\"\"\"\r\n"},
+        {"\"x'", "k=\"x'\r\n"},  // quotes that do not pair are not taken off
         {"a b", "k=a b\r\n"},
         {"表", "k=表\r\n"},
         {"", "k=\r\n"},

@@ -191,6 +191,36 @@ TEST_F(HeaderTest, TextsWithLineBreaksCannotInjectLines) {
     EXPECT_STREQ(g_diaSetting.DiaTitle, "title #rail.csv 1,2,");
 }
 
+// The texts read back as they were typed: the reading of a key trims the blanks at the ends of a
+// value and takes a pair of quotes off it, so such a text is written inside a pair of quotes.
+TEST_F(HeaderTest, TextsInQuotesOrWithBlanksAtTheirEndsReadBackAsTyped) {
+    const char* const texts[] = {"\"快速\"", "'各停'", "  平日ダイヤ", "末尾 ", "\"\"", "\"片側", "a \"b\" c"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        plat::CopyText(g_diaSetting.DiaTitle, text);
+        plat::CopyText(g_diaSetting.dia_comment, text);
+        plat::CopyText(g_mapName, text);
+        const std::string first = WriteHeader(SomeSizes(), false);
+        g_diaSetting = DiaSetting{};
+        g_mapName[0] = '\0';
+        storage::DiaHeaderData d;
+        std::string error;
+        ASSERT_TRUE(storage::ParseDiaHeader(Path("out.kqd").c_str(), &d, &error)) << error;
+        storage::ApplyDiaHeader(d);
+        EXPECT_STREQ(g_diaSetting.DiaTitle, text);
+        EXPECT_STREQ(g_diaSetting.dia_comment, text);
+        EXPECT_STREQ(g_mapName, text);
+        // Written again, the texts' lines are the same.
+        const std::string second = WriteHeader(SomeSizes(), false);
+        for (const char* key : {"\nDiaTitle=", "\ndia_comment=", "\nmap_name="}) {
+            const std::size_t a = first.find(key), b = second.find(key);
+            ASSERT_NE(a, std::string::npos);
+            ASSERT_NE(b, std::string::npos);
+            EXPECT_EQ(first.substr(a, first.find('\n', a + 1) - a), second.substr(b, second.find('\n', b + 1) - b));
+        }
+    }
+}
+
 // Saving and reading again keeps every setting (SafetyDevice is derived from UseATC), and
 // writing what was read gives the same bytes.
 TEST_F(HeaderTest, WriteReadWriteIsByteExact) {

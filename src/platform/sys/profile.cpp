@@ -172,13 +172,12 @@ unsigned CopyList(const std::vector<std::string>& items, char* out, unsigned siz
 
 bool HasLineBreak(const char* s) { return s && std::strpbrk(s, "\r\n") != nullptr; }
 
-// The value as it is written: one with a blank at an end, which the reading would trim (a folder
-// "data " names another folder), goes in double quotes, which the reading takes off again. Any
-// other value is written as it is.
-std::string StoredValue(const char* value) {
-    std::string_view v(value);
-    if (!v.empty() && (IsBlank(v.front()) || IsBlank(v.back()))) return "\"" + std::string(v) + "\"";
-    return std::string(v);
+// What the reading would change of a value: the blanks at its ends (a folder "data " names
+// another folder) and a pair of matching quotes around it.
+bool ReadingChanges(std::string_view v) {
+    if (v.empty()) return false;
+    if (IsBlank(v.front()) || IsBlank(v.back())) return true;
+    return v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
 }
 
 std::string DefaultText(const char* dflt) {
@@ -409,10 +408,17 @@ std::string ProfileFile::Text(const char* section, const char* key, const char* 
 
 unsigned long long ProfileFileReads() { return g_fileReads; }
 
+std::string StoredValue(const char* value) {
+    // Such a value goes in double quotes, which the reading takes off again.
+    std::string_view v(value ? value : "");
+    if (ReadingChanges(v)) return "\"" + std::string(v) + "\"";
+    return std::string(v);
+}
+
 std::string GivenValue(const std::string& stored) {
-    const bool quotedBlank = stored.size() >= 3 && stored.front() == '"' && stored.back() == '"' &&
-                             (IsBlank(stored[1]) || IsBlank(stored[stored.size() - 2]));
-    return quotedBlank ? stored.substr(1, stored.size() - 2) : stored;
+    const bool quoted = stored.size() >= 2 && stored.front() == '"' && stored.back() == '"' &&
+                        ReadingChanges(std::string_view(stored).substr(1, stored.size() - 2));
+    return quoted ? stored.substr(1, stored.size() - 2) : stored;
 }
 
 }  // namespace plat

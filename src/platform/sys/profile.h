@@ -29,8 +29,8 @@ unsigned GetPrivateProfileString(const char* section, const char* key, const cha
 int GetPrivateProfileInt(const char* section, const char* key, int dflt, const char* path);
 
 // Sets key = value in section, adding the section or key at its end when missing; a value with a
-// blank at an end, which the reading above would trim, is written in double quotes, so it reads
-// back as it was given. A null value deletes the key, a null key the whole section. Section, key or value holding a line break are
+// blank at an end or in a pair of matching quotes, which the reading above would trim or take
+// off, is written in double quotes, so it reads back as it was given. A null value deletes the key, a null key the whole section. Section, key or value holding a line break are
 // refused (they would break the file apart). False on failure (see LastError).
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* path);
@@ -46,9 +46,13 @@ std::string ReadProfileString(const char* section, const char* key, const char* 
 std::vector<std::string> ReadProfileSectionNames(const char* path);
 std::vector<std::pair<std::string, std::string>> ReadProfileSection(const char* section,
                                                                     const char* path);
+// The text WritePrivateProfileString writes after "key=" for value (without line breaks): a value
+// the reading would change, one with a blank at an end or in a pair of matching quotes, goes
+// inside double quotes, so that it reads back as it was given.
+std::string StoredValue(const char* value);
 // A value as ReadProfileSection gives it (exactly as written), as it was given to
-// WritePrivateProfileString: the quotes the writer puts around a value with a blank at an end
-// are taken off; any other value stays as it is.
+// WritePrivateProfileString: the quotes the writer puts around a value are taken off; any other
+// value stays as it is.
 std::string GivenValue(const std::string& stored);
 
 // An ini file read once, for callers that look many keys up in one file. Every lookup answers as

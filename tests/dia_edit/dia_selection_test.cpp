@@ -83,6 +83,23 @@ TEST_F(Selection, SearchPutsTheExactNumberFirstAndDropsTheRest) {
     EXPECT_EQ(s.Shown(), (std::vector<int>{2, 1, 4}));
 }
 
+// The search finds a number only where it stands in the train number as characters: the second
+// byte of ア is the letter A, that of ソ a backslash.
+TEST_F(Selection, SearchMatchesWholeCharactersOnly) {
+    for (int d = 1; d <= 4; ++d) AddLineDia(d, 3600 + d);
+    Number(1, "ア1"), Number(2, "A1"), Number(3, "ソ\\9"), Number(4, "臨8");
+    DiaSelection s = For(1);
+    const struct {
+        const char* search;
+        std::vector<int> shown;
+    } cases[] = {{"A", {2}}, {"A1", {2}}, {"\\", {3}}, {"ア", {1}}, {"\\9", {3}}, {"1", {1, 2}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.search);
+        s.search = c.search;
+        EXPECT_EQ(s.Shown(), c.shown);
+    }
+}
+
 TEST_F(Selection, CouplingNeverOffersTheCurrentNextDia) {
     AllocUnitTable(4);
     g_unitCount = 2;

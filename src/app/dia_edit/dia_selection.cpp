@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "model/dia_type.h"
 #include "model/diagram.h"
@@ -13,6 +14,16 @@
 #include "services/run_state.h"
 
 namespace {
+
+// Whether text holds needle at a character boundary: a byte search would find the letter A in
+// the second byte of ア.
+bool ContainsText(std::string_view text, std::string_view needle) {
+    for (std::size_t i = 0; i + needle.size() <= text.size();) {
+        if (text.compare(i, needle.size(), needle) == 0) return true;
+        i += plat::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    }
+    return false;
+}
 
 constexpr int kMaxStopRows = 1023;
 
@@ -149,7 +160,7 @@ std::vector<int> DiaSelection::Shown() const {
     for (int d : dias) {
         const char* number = table[d].trainNumber;
         if (search == number) exact.push_back(d);
-        else if (std::strstr(number, search.c_str())) partial.push_back(d);
+        else if (ContainsText(number, search)) partial.push_back(d);
     }
     exact.insert(exact.end(), partial.begin(), partial.end());
     return exact;

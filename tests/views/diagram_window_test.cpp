@@ -349,6 +349,8 @@ protected:
         plat::PrintDialog::SetTestResponder([](plat::PrintDialog&) { return plat::IDOK; });
     }
     void TearDown() override {
+        // A check that stops a test early leaves no dialog answered for the next one.
+        plat::Dialog::SetModalHook(nullptr);
         plat::PrintDialog::SetTestResponder(nullptr);
         g_busyLock = nullptr;
         DiagramWindowTest::TearDown();

@@ -114,6 +114,16 @@ void ReportSimulationError(ViewManager& vm) {
 
 int SimulationTimerTick(ViewManager& vm, const SimTimerSettings& settings) {
     if (!g_timerEnabled) return 0;
+    // A box the tick shows (the simulation error, a log that cannot be written) runs a message loop
+    // in which the timer keeps firing. Those firings wait: the box speaks of this second, and a
+    // nested tick would report the same error again or run the clock on under the outer one,
+    // which then runs the seconds it counted on top.
+    static bool ticking = false;
+    if (ticking) return 0;
+    struct Ticking {
+        Ticking() { ticking = true; }
+        ~Ticking() { ticking = false; }
+    } inTick;
     const bool detailed = g_soundManager && g_soundManager->IsDetailedSound();
     const int period = SimTimerPeriod(g_timerInterval, detailed);
     if (detailed) {

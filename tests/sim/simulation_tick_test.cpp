@@ -2,6 +2,7 @@
 // the automatic log and the stop on a simulation error.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "sim/sim_control_fixture.h"
@@ -175,6 +176,67 @@ TEST_F(Tick, AnErrorRaisedOutsideTheTickIsReportedWhenTheClockWouldRun) {
     vm_.StartSimulation(&owner_);
     Fire(1);
     EXPECT_EQ(1u, boxes_.shown().size());
+}
+
+// A message box runs its own message loop, in which the timer keeps firing. The firings while
+// the error box is up must neither report the error again (a box over a box, one per firing) nor
+// run the clock on past the error.
+TEST_F(Tick, TheTimerFiringWhileTheErrorBoxIsUpShowsNoSecondBox) {
+    g_mapSetting.UseInterlocking = 1;
+    T().headPosition = 100;  // the body hangs off the first rail: an error before any tick
+    T().headPositionFine = 100 * 1024;
+    UpdateSignals();
+    ASSERT_EQ(1, g_simError);
+    vm_.StartSimulation(&owner_);
+    const int t = g_simTime;
+    int depth = 0, deepest = 0;
+    plat::MessageBoxHandler scripted;
+    scripted = plat::SetMessageBoxHandler([&](void* owner, const char* text, const char* caption, unsigned type) {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        if (depth == 1) Fire(3);  // the box's loop
+        const int answer = scripted(owner, text, caption, type);
+        --depth;
+        return answer;
+    });
+    Fire(1);
+    plat::SetMessageBoxHandler(scripted);
+    EXPECT_EQ(1, deepest);
+    ASSERT_EQ(1u, boxes_.shown().size());
+    EXPECT_EQ("シミュレーションエラー発生", boxes_.shown()[0].caption);
+    EXPECT_EQ(t, g_simTime);
+    EXPECT_EQ(0, g_simError);
+    EXPECT_EQ(0, g_simRunning);
+}
+
+// The same for the box of an automatic log that cannot be written, in a fast simulation: the
+// firings while it is up must not run the clock on, or the firing that showed it runs the
+// seconds it counted to the target on top of theirs, far past the target.
+TEST_F(Tick, TheTimerFiringWhileALogBoxIsUpLeavesTheFastSimulationAtItsTarget) {
+    plat::CopyText(g_folderTable[kFolderDataLog], kFolderPathSize, temp_.In("missing\\").c_str());
+    SimTimerSettings settings;
+    settings.autoLog = true;
+    targetTime_ = kDeparture + 3600;
+    vm_.StartFastSimulation(&owner_);
+    ASSERT_TRUE(IsFastSimulating());
+    int depth = 0;
+    plat::MessageBoxHandler scripted;
+    scripted = plat::SetMessageBoxHandler([&](void* owner, const char* text, const char* caption, unsigned type) {
+        ++depth;
+        if (depth == 1)
+            for (int k = 0; k < 100 && IsFastSimulating(); ++k) SimulationTimerTick(vm_, settings);
+        const int answer = scripted(owner, text, caption, type);
+        --depth;
+        return answer;
+    });
+    SimulationTimerTick(vm_, settings);
+    EXPECT_EQ(kDeparture - 60, g_simTime);  // the first minute, and its box
+    for (int k = 0; k < 100 && IsFastSimulating(); ++k) SimulationTimerTick(vm_, settings);
+    plat::SetMessageBoxHandler(scripted);
+    EXPECT_FALSE(IsFastSimulating());
+    EXPECT_EQ(kDeparture + 3600, g_simTime);
+    ASSERT_FALSE(boxes_.shown().empty());
+    EXPECT_EQ("ファイル書き込みエラー", boxes_.shown()[0].caption);
 }
 
 TEST_F(Tick, ATargetReachedEndsTheFastSimulationInThatSecond) {

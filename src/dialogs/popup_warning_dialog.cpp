@@ -57,7 +57,10 @@ void PopupWarningDialog::ClearOnNewSecond() {
 }
 
 void PopupWarningDialog::PauseClock() {
-    savedRunFlag_ = g_simRunning;
+    // Further warnings before the dispatcher answers find the clock the first one stopped: the
+    // clock to give back is still the one from before it, or resume would leave it standing.
+    if (!holdingClock_ || g_simRunning) savedRunFlag_ = g_simRunning;
+    holdingClock_ = true;
     g_simRunning = 0;
 }
 
@@ -112,6 +115,7 @@ void PopupWarningDialog::CloseByHolder() {
 void PopupWarningDialog::OnOK() {
     if (testMode_) return CloseByHolder();
     g_simRunning = !g_simRunning;
+    holdingClock_ = false;  // the clock is now as the dispatcher set it
 }
 
 void PopupWarningDialog::OnCancel() {

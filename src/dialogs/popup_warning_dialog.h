@@ -41,6 +41,7 @@ private:
     WarningManager* holder_;
     int lastClearTime_ = 0;
     int savedRunFlag_ = 0;
+    bool holdingClock_ = false;  // the clock stands because a warning here stopped it
     int testMode_;
 };
 

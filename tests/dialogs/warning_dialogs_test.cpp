@@ -102,23 +102,52 @@ TEST_F(WarningDialogTest, PopupButtonsResumeStopOrCloseAsTheyShould) {
         std::vector<int> clicks;
         int runningAfter;
         bool closed;
+        int raised = 1;  // warnings of the same second before the clicks
     } const cases[] = {
         {"resume and close after a running clock", 1, {2}, 1, true},
         {"resume and close after a stopped clock", 0, {2}, 0, true},
         {"close keeps the clock stopped", 1, {IDC_POPUPWARN_CLOSE}, 0, true},
         {"resume/stop once runs the clock", 1, {1}, 1, false},
         {"resume/stop twice stops it again", 1, {1, 1}, 0, false},
+        // The second warning finds the clock the first one stopped: it is still the running clock
+        // that resume and close gives back.
+        {"resume and close after two warnings of a running clock", 1, {2}, 1, true, 2},
+        {"resume and close after three warnings of a stopped clock", 0, {2}, 0, true, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g_simRunning = c.runningBefore;
-        warnings_.Raise(PopupSetting(), "警告");
+        for (int k = 0; k < c.raised; ++k) warnings_.Raise(PopupSetting(), "警告");
         ASSERT_NE(Popup(), nullptr);
         for (int id : c.clicks) Popup()->ClickDlgButton(id);
         EXPECT_EQ(g_simRunning, c.runningAfter);
         EXPECT_EQ(warnings_.popup() == nullptr, c.closed);
         warnings_.Close();
     }
+}
+
+// What the dispatcher did with the clock between two warnings is what resume and close gives back.
+TEST_F(WarningDialogTest, PopupResumesTheClockAsTheDispatcherLastLeftIt) {
+    g_simRunning = 1;
+    warnings_.Raise(PopupSetting(), "一つ目");
+    ASSERT_NE(Popup(), nullptr);
+    Popup()->ClickDlgButton(1);  // runs it again
+    ASSERT_EQ(g_simRunning, 1);
+    ++g_simTime;
+    warnings_.Raise(PopupSetting(), "二つ目");
+    warnings_.Raise(PopupSetting(), "三つ目");
+    EXPECT_EQ(g_simRunning, 0);
+    Popup()->ClickDlgButton(2);
+    EXPECT_EQ(g_simRunning, 1);
+
+    g_simRunning = 1;
+    warnings_.Raise(PopupSetting(), "一つ目");
+    Popup()->ClickDlgButton(1);
+    Popup()->ClickDlgButton(1);  // the dispatcher stops it
+    ASSERT_EQ(g_simRunning, 0);
+    warnings_.Raise(PopupSetting(), "二つ目");
+    Popup()->ClickDlgButton(2);
+    EXPECT_EQ(g_simRunning, 0);
 }
 
 TEST_F(WarningDialogTest, TestModePopupOnlyClosesAndGreysItsMenu) {

@@ -427,6 +427,35 @@ TEST_F(TrackPanelTest, ThePanelShowsTheDiaEditWindowsRouteComeAndGoWithItsLink) 
 
 // The status window lists a train's order: before a start nothing but the order itself redraws
 // it.
+// The menu's loop lets the timer run the clock on. A coupling in those seconds deletes a train
+// before the one clicked: the order chosen goes to the train clicked, not to the one behind it
+// that took its number.
+TEST_F(TrackPanelTest, AnOrderGoesToTheTrainClickedAfterACouplingWhileTheMenuWasOpen) {
+    int t = 0;
+    for (int i = 3; IsTrainIndex(i) && !t; ++i)
+        if (IsRailIndex(g_trains[i].headRail) && IsUnitIndex(g_trains[i].firstUnit) && IsTrainIndex(i + 1)) t = i;
+    ASSERT_NE(t, 0);
+    const plat::Point at = At(view_->layout().TrainLabelPoint(t));
+    ASSERT_EQ(view_->layout().HitTestTrainLabel(at.x, at.y), t);
+    const int unit = g_trains[t].firstUnit;
+    const int behind = g_trains[t + 1].firstUnit;
+    for (int i : {t, t + 1}) g_trains[i].order = 0;
+    plat::Menu::SetPopupResponder([&](plat::Menu&, plat::Point) {
+        // As a coupling leaves it: train 1's units run in train 2, train 1 is gone.
+        for (int u = 1; IsUnitIndex(u); ++u)
+            if (g_units[u].train == 1) g_units[u].train = 2;
+        DeleteTrainAt(1);
+        return ID_TRAIN_SUSPEND;
+    });
+    view_->OnRButtonDown(0, at);
+    plat::Menu::SetPopupResponder(nullptr);
+    ASSERT_EQ(g_trains[t - 1].firstUnit, unit);
+    EXPECT_EQ(g_trains[t - 1].order, 2);  // the train clicked, one number lower now
+    ASSERT_EQ(g_trains[t].firstUnit, behind);
+    EXPECT_EQ(g_trains[t].order, 0);
+    EXPECT_EQ(view_->contextTrain(), t - 1);
+}
+
 TEST_F(TrackPanelTest, ATrainOrderRedrawsTheStatusWindowBeforeAStart) {
     struct Ranking : RankingWindowBase {
         void* WindowHandle() override { return this; }

@@ -231,8 +231,14 @@ void DisplayView::OnRButtonDown(unsigned, plat::Point p) {
     }
     std::unique_ptr<plat::Menu> menu = BuildContextMenu();
     if (!menu || !menu->GetSubMenu(0)) return;
+    // The clock runs on while the menu is open, and a coupling then deletes a train and moves the
+    // trains behind it down one number: the train clicked is found again by its leading unit,
+    // whose number stays, so the order goes to it and not to the train now under its old number.
+    const int leadingUnit = IsTrainIndex(contextTrain_) ? g_trains[contextTrain_].firstUnit : 0;
     plat::Point at = hasWindow_ ? ClientToScreen(p) : p;
     const int command = menu->GetSubMenu(0)->TrackPopupMenu(plat::TPM_RIGHTBUTTON | plat::TPM_RETURNCMD, at.x, at.y, this);
+    if (leadingUnit)
+        contextTrain_ = IsUnitIndex(leadingUnit) && IsTrainIndex(g_units[leadingUnit].train) ? g_units[leadingUnit].train : 0;
     if (command > 0) OnCommand(static_cast<unsigned>(command), 0);
 }
 

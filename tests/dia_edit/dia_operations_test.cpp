@@ -230,6 +230,33 @@ TEST_F(DiaOperations, ReplaceRunsTheSelectionOnTheInitialDiasWithTheClockHeld) {
     EXPECT_TRUE(boxes_.shown().empty());
 }
 
+// The selection lists the initial dias of the run. Another window's command meanwhile (a load,
+// Initialize State then Start, a rollback) would replace the tables the open dialog shows and
+// the choice it returns indexes: those commands are refused until it has closed.
+TEST_F(DiaOperations, ReplaceKeepsOtherWindowsFromReplacingTheDataUnderItsSelection) {
+    AddLineDia(1, 3600);
+    const int t = AddTrain(A1, 1);
+    std::vector<Diagram> initial(2);
+    initial[1] = g_diagrams[1];
+    g_initialDiagrams = initial.data();
+    g_initialDiagramCount = 1;
+    bool otherWindowRefused = false;
+    DiaEditDialogs dialogs;
+    dialogs.diaSelect = [&](PtrIntPair, DiaEditDialogs::Select&) {
+        otherWindowRefused = !g_busyLock->CheckNotBusy(nullptr);  // what every other command asks first
+        return plat::IDCANCEL;
+    };
+    controller_.SetDialogs(dialogs);
+    g_simActive = 1;
+    controller_.ReplaceCurrentDiagram(t, Owner());
+    EXPECT_TRUE(otherWindowRefused);
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].text, "ダイヤグラムウインドウが作業中です。\n");
+    EXPECT_EQ(boxes_.shown()[0].caption, "操作エラー");
+    EXPECT_FALSE(g_busyLock->IsBusy());
+    EXPECT_EQ(g_simActive, 1);
+}
+
 TEST_F(DiaOperations, NewInitialDiaOnATemporaryDiaAsksNothing) {
     SetEvents(1, 1, {DEvent{A1, 0, DEV_ARRIVAL}});
     const int t = AddTrain(A1, 1);

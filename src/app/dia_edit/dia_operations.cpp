@@ -365,8 +365,14 @@ void DiaEditController::ReplaceCurrentDiagram(int n, PtrIntPair owner) {
     request.count = g_initialDiagramCount;
     request.mode = 5;
     request.train = n;
-    // The clock is held by the stepping flag; no busy lock here.
-    const int result = dialogs_.diaSelect ? dialogs_.diaSelect(owner, request) : 0;
+    // The clock is held by the stepping flag. The lock keeps the other windows from loading,
+    // resetting, starting or rolling back meanwhile: each of those replaces the initial dias the
+    // dialog lists and its choice indexes.
+    int result = 0;
+    if (dialogs_.diaSelect) {
+        BusyHold hold(LockFor(owner.second), owner.second);
+        result = dialogs_.diaSelect(owner, request);
+    }
     if (result == plat::IDOK && request.chosen) {
         OpenDiaEditWindow();
         if (diaEditWindow_) {

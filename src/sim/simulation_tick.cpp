@@ -145,9 +145,13 @@ int SimulationTimerTick(ViewManager& vm, const SimTimerSettings& settings) {
 
     if (!vm.diaEditWindow()) {
         int seconds = settings.secondsPerTick;
+        const int target = g_fastSimTarget;
         if (IsFastSimulating()) seconds = g_fastSimTarget - g_simTime;
         WarningManager* warnings = vm.warningManager();
         for (int k = 0; k < seconds; ++k) {
+            // While a box of this firing was up the other windows could stop the clock or end the
+            // fast simulation these seconds were counted for: then no more of them are run.
+            if (k > 0 && (g_simActive != 1 || !g_simRunning || g_fastSimTarget != target)) break;
             RunSimulatedSecond(&vm, settings.phaseTimes);
             if (g_simError) {
                 ReportSimulationError(vm);

@@ -239,6 +239,32 @@ TEST_F(Tick, TheTimerFiringWhileALogBoxIsUpLeavesTheFastSimulationAtItsTarget) {
     EXPECT_EQ("ファイル書き込みエラー", boxes_.shown()[0].caption);
 }
 
+// While the log box is up the other windows still work: a key typed in one of them (or Start on
+// a track panel) ends the fast simulation. When the box is answered the firing runs no more of
+// the seconds it had counted to the target, not hours of them at once.
+TEST_F(Tick, AFastSimulationEndedWhileALogBoxIsUpRunsNoFurther) {
+    plat::CopyText(g_folderTable[kFolderDataLog], kFolderPathSize, temp_.In("missing\\").c_str());
+    SimTimerSettings settings;
+    settings.autoLog = true;
+    targetTime_ = kDeparture + 3600;
+    vm_.StartFastSimulation(&owner_);
+    ASSERT_TRUE(IsFastSimulating());
+    bool ended = false;
+    plat::MessageBoxHandler scripted;
+    scripted = plat::SetMessageBoxHandler([&](void* owner, const char* text, const char* caption, unsigned type) {
+        if (!ended) vm_.FinishFastSimulation(&owner_);  // what a typed key does
+        ended = true;
+        return scripted(owner, text, caption, type);
+    });
+    SimulationTimerTick(vm_, settings);
+    plat::SetMessageBoxHandler(scripted);
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(IsFastSimulating());
+    EXPECT_EQ(kDeparture - 60, g_simTime);  // the second of the box
+    EXPECT_EQ(1, g_simRunning);
+    EXPECT_THAT(Messages(), ::testing::ElementsAre("高速シミュレートを中断しました。"));
+}
+
 TEST_F(Tick, ATargetReachedEndsTheFastSimulationInThatSecond) {
     targetTime_ = kDeparture - 100;
     vm_.StartFastSimulation(&owner_);

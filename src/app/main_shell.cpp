@@ -713,11 +713,17 @@ bool MainShell::OnDialogCommand(int command) {
         case ID_ACCIDENT_RESTORE_ALL:
             RestoreAllAccidents();
             return true;
-        case ID_ACCIDENT_MANUAL_SETTING:
+        case ID_ACCIDENT_MANUAL_SETTING: {
             if (!CheckAccidentLimit(handle)) return true;
+            // The dialog starts the disruption at the second after this one: a clock running on
+            // meanwhile would leave that start behind it, unannounced or already over.
+            const int stepping = g_simActive;
+            g_simActive = 0;
             RunDialog(ShellDialog::Accident, command);
+            g_simActive = stepping;
             RedrawBackBuffer();
             return true;
+        }
         case ID_ACCIDENT_LIST: {
             // No simulated second may change the lists under the dialog.
             const int stepping = g_simActive;

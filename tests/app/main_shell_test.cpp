@@ -819,7 +819,7 @@ TEST_F(MainShellTest, DialogCommandsRunTheirDialogUnderTheBusyLockWithTheClockHe
     } const cases[] = {
         {ID_ACCIDENT_LIST, ShellDialog::AccidentList, 0, 1},
         {ID_ACCIDENT_PROPERTY, ShellDialog::AccidentProperty, 1, 1},
-        {ID_ACCIDENT_MANUAL_SETTING, ShellDialog::Accident, 1, 1},
+        {ID_ACCIDENT_MANUAL_SETTING, ShellDialog::Accident, 0, 1},
         {ID_OPTION_WARNING, ShellDialog::WarningSettings, 1, 0},
         {ID_SIMULATION_PASSENGER_OPTION, ShellDialog::PassengerOption, 1, 1},
         {ID_WINDOW_STATION_DIALOG, ShellDialog::StationSelect, 1, 1},

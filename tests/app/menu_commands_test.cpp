@@ -200,6 +200,28 @@ TEST_F(MenuCommandTest, TheDisruptionListRedrawsTheTrackPanels) {
     EXPECT_GE(log.Count("panel0.Redraw"), 1);
 }
 
+// The disruption set up by hand starts at the second after the one the dialog opened at. The
+// clock stands while the dialog is open, or that second lies behind the clock when the dialog is
+// answered (hours behind at a high speed ratio): the disruption would start unannounced, or be
+// over before it was made.
+TEST_F(MenuCommandTest, TheClockStandsWhileADisruptionIsSetUpByHand) {
+    ASSERT_TRUE(shell_->OnMainCommand(ID_SIMULATION_START));
+    ASSERT_EQ(g_simRunning, 1);
+    const int opened = g_simTime;
+    int answered = -1;
+    shell_->frameDialog = [&](ShellDialog d) {
+        EXPECT_EQ(d, ShellDialog::Accident);
+        for (int k = 0; k < 5; ++k) shell_->OnSimTimer(kSimTimerId);  // the dialog's message loop
+        answered = g_simTime;
+        return plat::IDCANCEL;
+    };
+    EXPECT_TRUE(shell_->OnMainCommand(ID_ACCIDENT_MANUAL_SETTING));
+    EXPECT_EQ(answered, opened);
+    EXPECT_EQ(g_simActive, 1);
+    shell_->OnSimTimer(kSimTimerId);
+    EXPECT_EQ(g_simTime, opened + 1);  // and runs again afterwards
+}
+
 // The passenger options are saved in the dia header: OK marks the data modified, Cancel not.
 TEST_F(MenuCommandTest, PassengerOptionsMarkTheDataModifiedOnOkOnly) {
     for (int answer : {plat::IDCANCEL, plat::IDOK}) {

@@ -5,9 +5,12 @@
 #include <climits>
 #include <vector>
 
+#include "app/app_fakes.h"
+#include "model/train.h"
 #include "platform/ui/menu.h"
 #include "resources/command_ids.h"
 #include "resources/resources.h"
+#include "services/view_manager.h"
 #include "sim/train_state.h"
 #include "views/operation/ranking_window.h"
 #include "views/operation/train_labels.h"
@@ -208,6 +211,37 @@ TEST_F(Ranking, AFilteredSectionWithoutMatchesShowsItsTitleInTheWindow) {
     w.OnCommand(kStatusOrderCommandIds[2][2], 0);  // latest first
     EXPECT_EQ(2, w.trainRows()[1]);
     EXPECT_GT(CountColour(w.BackBuffer(), kRed, 0, 0, w.ClientWidth(), 20), 0);
+}
+
+// A popup's command comes after its menu has closed, and the clock runs on meanwhile. A coupling
+// in those seconds deletes a train and moves the ones behind it down: the board gets the train
+// whose row was clicked, not the one that took its number.
+TEST_F(Ranking, ThePopupGivesTheTrainClickedAfterACouplingMovedTheNumbers) {
+    res::RegisterResources();
+    apptest::CallLog calls;
+    ViewManager vm(nullptr, nullptr, nullptr);
+    ViewManager::Factories f;
+    f.boardWindow = [&](void*, ViewManager*) -> BoardWindowBase* { return new apptest::FakeBoard(&calls); };
+    vm.SetFactories(f);
+    vm.OpenBoardWindow();
+    views::RankingWindow w(nullptr, &vm);
+    Place(w, 300, 400);
+    int y = -1;
+    for (std::size_t i = 0; i < w.trainRows().size() && y < 0; ++i)
+        if (w.trainRows()[i] == 3) y = static_cast<int>(i);
+    ASSERT_GE(y, 0);
+    const int unit = g_trains[3].firstUnit;
+    plat::Menu::SetPopupResponder([](plat::Menu&, plat::Point) { return 0; });
+    w.OnRButtonDown(0, plat::Point{10, y});
+    plat::Menu::SetPopupResponder(nullptr);
+    // As a coupling leaves it: train 1's unit runs in train 2, train 1 is gone.
+    g_units[g_trains[1].firstUnit].train = 2;
+    DeleteTrainAt(1);
+    ASSERT_EQ(g_trains[2].firstUnit, unit);
+    calls.Clear();
+    EXPECT_TRUE(w.OnCommand(ID_POPUP_BOARD_WINDOW, 0));
+    EXPECT_EQ(calls.With("board.SetTrain"), std::vector<std::string>{"board.SetTrain(2)"});
+    vm.CloseBoardWindow();
 }
 
 }  // namespace

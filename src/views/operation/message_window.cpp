@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/train.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/resource.h"
@@ -56,6 +57,17 @@ bool HandleTrainPopupCommand(ViewManager* vm, unsigned id, int train) {
     return false;
 }
 
+void PopupTrain::Pick(int train) {
+    train_ = train;
+    unit_ = IsTrainIndex(train) ? g_trains[train].firstUnit : 0;
+}
+
+int PopupTrain::Now() const {
+    if (!IsUnitIndex(unit_)) return train_;
+    const int t = g_units[unit_].train;
+    return IsTrainIndex(t) ? t : 0;
+}
+
 MsgWindow::MsgWindow(plat::Window* mainWindow, ViewManager* vm) : OperationFrame(mainWindow, vm) {
     SetMessageMeasure({MeasureWidth, MeasureHeight});
     const plat::Rect r = ReadWindowRect(kRect);
@@ -90,15 +102,15 @@ void MsgWindow::OnLButtonDblClk(unsigned, plat::Point p) {
 }
 
 void MsgWindow::OnRButtonDown(unsigned, plat::Point p) {
-    popupTrain_ = TrainAtRow(rowMap_, p.y);
+    popupTrain_.Pick(TrainAtRow(rowMap_, p.y));
     auto menu = plat::Menu::CreatePopupMenu();
-    FillTrainPopup(*menu, popupTrain_, vm_ && vm_->boardWindow(), vm_ && vm_->trainInfoWindow());
+    FillTrainPopup(*menu, popupTrain_.picked(), vm_ && vm_->boardWindow(), vm_ && vm_->trainInfoWindow());
     if (menu->GetMenuItemCount() == 0) return;
     const plat::Point s = ClientToScreen(p);
     menu->TrackPopupMenu(plat::TPM_RIGHTBUTTON, s.x, s.y, this);
 }
 
-bool MsgWindow::OnCommand(unsigned id, int) { return HandleTrainPopupCommand(vm_, id, popupTrain_); }
+bool MsgWindow::OnCommand(unsigned id, int) { return HandleTrainPopupCommand(vm_, id, popupTrain_.Now()); }
 
 void MsgWindow::Draw(plat::DC& dc) {
     if (rowMap_.empty() || !g_messageList) return;

@@ -24,6 +24,21 @@ void FillTrainPopup(plat::Menu& menu, int train, bool board, bool trainInfo);
 // for other ids.
 bool HandleTrainPopupCommand(ViewManager* vm, unsigned id, int train);
 
+// The train a popup menu was opened on. Its command comes after the menu has closed, and the clock
+// runs on meanwhile: a coupling then deletes a train and moves the ones behind it down a number.
+// The train is found again by the unit that led it.
+class PopupTrain {
+public:
+    void Pick(int train);
+    int picked() const { return train_; }
+    // The train that unit is in now (0 when in none); the picked number for a train without units.
+    int Now() const;
+
+private:
+    int train_ = 0;
+    int unit_ = 0;
+};
+
 class MsgWindow : public OperationFrame<MessageWindowBase> {
 public:
     static constexpr IniRect kRect{"QVEXMsgWindow", 0, 580, 380, 750};
@@ -46,7 +61,7 @@ protected:
 
 private:
     std::vector<int> rowMap_;
-    int popupTrain_ = 0;
+    PopupTrain popupTrain_;
 };
 
 MsgWindow* OpenMessageWindow(plat::Window* mainWindow, ViewManager* vm);

@@ -264,10 +264,10 @@ void RankingWindow::OnLButtonDblClk(unsigned, plat::Point p) {
 }
 
 void RankingWindow::OnRButtonDown(unsigned, plat::Point p) {
-    popupTrain_ = TrainAtRow(trainRows_, p.y);
+    popupTrain_.Pick(TrainAtRow(trainRows_, p.y));
     popupStation_ = TrainAtRow(stationRows_, p.y);
     auto menu = plat::Menu::CreatePopupMenu();
-    FillTrainPopup(*menu, popupTrain_, vm_ && vm_->boardWindow(), vm_ && vm_->trainInfoWindow());
+    FillTrainPopup(*menu, popupTrain_.picked(), vm_ && vm_->boardWindow(), vm_ && vm_->trainInfoWindow());
     if (menu->GetMenuItemCount() > 0) menu->AppendMenu(plat::MF_SEPARATOR, 0, "");
     FillSectionMenus(*menu, sections_);
     const plat::Point s = ClientToScreen(p);
@@ -275,7 +275,7 @@ void RankingWindow::OnRButtonDown(unsigned, plat::Point p) {
 }
 
 bool RankingWindow::OnCommand(unsigned id, int) {
-    if (HandleTrainPopupCommand(vm_, id, popupTrain_)) return true;
+    if (HandleTrainPopupCommand(vm_, id, popupTrain_.Now())) return true;
     if (!ApplySectionCommand(sections_, static_cast<int>(id))) return false;
     CountRows();
     Redraw();

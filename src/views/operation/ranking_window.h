@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "views/operation/message_window.h"
 #include "views/operation/operation_window.h"
 
 namespace plat {
@@ -101,7 +102,7 @@ private:
     int lineHeight_ = 16;
     std::vector<int> trainRows_;
     std::vector<int> stationRows_;
-    int popupTrain_ = 0;
+    PopupTrain popupTrain_;
     int popupStation_ = 0;
 };
 

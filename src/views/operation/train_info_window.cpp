@@ -90,9 +90,9 @@ void TrainInfoWindow::OnLButtonDown(unsigned, plat::Point p) {
 }
 
 void TrainInfoWindow::OnRButtonDown(unsigned, plat::Point p) {
-    popupTrain_ = TrainAt(p.x);
+    popupTrain_.Pick(TrainAt(p.x));
     auto menu = plat::Menu::CreatePopupMenu();
-    FillTrainPopup(*menu, popupTrain_, vm_ && vm_->boardWindow(), false);
+    FillTrainPopup(*menu, popupTrain_.picked(), vm_ && vm_->boardWindow(), false);
     menu->AppendMenu(plat::MF_SEPARATOR, 0, "");
     menu->AppendMenu(plat::MF_STRING | (hourDraw_ ? plat::MF_CHECKED : 0u), ID_TRAININFO_HOUR_DRAW,
                      "詳細時刻表示(&D)");
@@ -101,7 +101,7 @@ void TrainInfoWindow::OnRButtonDown(unsigned, plat::Point p) {
 }
 
 bool TrainInfoWindow::OnCommand(unsigned id, int) {
-    if (id == ID_POPUP_BOARD_WINDOW) return HandleTrainPopupCommand(vm_, id, popupTrain_);
+    if (id == ID_POPUP_BOARD_WINDOW) return HandleTrainPopupCommand(vm_, id, popupTrain_.Now());
     if (id == ID_TRAININFO_HOUR_DRAW) {
         hourDraw_ = !hourDraw_;
         Redraw();

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "views/operation/message_window.h"
 #include "views/operation/operation_window.h"
 
 namespace views {
@@ -65,7 +66,7 @@ private:
     PickedTrains picked_;
     BoardWindowBase* board_ = nullptr;
     std::vector<int> columnMap_;
-    int popupTrain_ = 0;
+    PopupTrain popupTrain_;
     bool hourDraw_ = false;
 };
 

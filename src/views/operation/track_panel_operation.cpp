@@ -32,6 +32,7 @@
 #include "sim/point_control.h"
 #include "sim/route_requests.h"
 #include "sim/simulation_control.h"
+#include "views/operation/message_window.h"
 #include "views/operation/track_panel_rows.h"
 #include "views/operation/track_panel_view.h"
 
@@ -234,11 +235,11 @@ void DisplayView::OnRButtonDown(unsigned, plat::Point p) {
     // The clock runs on while the menu is open, and a coupling then deletes a train and moves the
     // trains behind it down one number: the train clicked is found again by its leading unit,
     // whose number stays, so the order goes to it and not to the train now under its old number.
-    const int leadingUnit = IsTrainIndex(contextTrain_) ? g_trains[contextTrain_].firstUnit : 0;
+    views::PopupTrain clicked;
+    clicked.Pick(contextTrain_);
     plat::Point at = hasWindow_ ? ClientToScreen(p) : p;
     const int command = menu->GetSubMenu(0)->TrackPopupMenu(plat::TPM_RIGHTBUTTON | plat::TPM_RETURNCMD, at.x, at.y, this);
-    if (leadingUnit)
-        contextTrain_ = IsUnitIndex(leadingUnit) && IsTrainIndex(g_units[leadingUnit].train) ? g_units[leadingUnit].train : 0;
+    contextTrain_ = clicked.Now();
     if (command > 0) OnCommand(static_cast<unsigned>(command), 0);
 }
 

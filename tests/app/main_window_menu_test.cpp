@@ -1,6 +1,11 @@
 // The File, Dia and Map commands through the real main window (offscreen): its menu runs the
 // dialogs of the window layer, driven through their control ids, and the layer's file dialog
 // answers from the test.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,6 +24,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/print.h"
+#include "platform/ui/ui_private.h"
 #include "resources/command_ids.h"
 #include "resources/dia_dialog_ids.h"
 #include "resources/resources.h"
@@ -325,6 +331,41 @@ using namespace shelltest;
 // A window's own dialog runs inside its command handler; the main window stays usable meanwhile.
 // Its Window-menu item must not close (and delete) the window under that handler: the close is
 // refused with the busy text of the window, and works once the dialog is over.
+// The item of the main menu's bar with the command (null when none).
+QAction* BarItem(plat::Window* window, int command) {
+    for (QMenuBar* bar : plat::WidgetOf(window)->findChildren<QMenuBar*>())
+        for (QAction* a : bar->actions())
+            if (QMenu* m = a->menu())
+                if (QAction* found = m->findChild<QAction*>(QString::number(command))) return found;
+    return nullptr;
+}
+
+// Chosen while the diagram window's own dialog is up, the Window item closes nothing and keeps
+// its tick: the window is still open.
+TEST_F(MainWindowMenuTest, AWindowItemWhoseCloseIsRefusedKeepsItsTick) {
+    ViewManager& vm = *g_viewManager;
+    ViewWindow* diagram = vm.diagramWindow();
+    ASSERT_NE(nullptr, diagram);
+    QAction* item = BarItem(window_.get(), ID_WINDOW_DIAGRAM);
+    ASSERT_NE(nullptr, item);
+    ASSERT_TRUE(item->isChecked());
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        item->trigger();
+        d.EndDialog(plat::IDCANCEL);
+    });
+    static_cast<plat::Window*>(diagram->WindowHandle())->OnCommand(ID_DIAGRAM_LINE_COLOR, 0);
+    plat::Dialog::SetModalHook(nullptr);
+    plat::Application::ProcessEvents();
+    ASSERT_EQ(diagram, vm.diagramWindow());
+    EXPECT_TRUE(item->isChecked());
+    item->trigger();
+    EXPECT_EQ(nullptr, vm.diagramWindow());
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    EXPECT_NE(nullptr, vm.diagramWindow());
+    EXPECT_TRUE(item->isChecked());
+}
+
 TEST_F(MainWindowMenuTest, TheWindowMenuDoesNotCloseAWindowWhileItsOwnDialogIsUp) {
     window_->OnCommand(ID_WINDOW_TIMETABLE, 0);
     window_->OnCommand(ID_WINDOW_PASSENGER_EDIT, 0);

@@ -182,6 +182,26 @@ TEST_F(WindowTest, FrameWithMenuRoutesCommandsAndPopupHook) {
     EXPECT_FALSE(m->RemoveMenu(40100, MF_BYCOMMAND));
 }
 
+// Choosing an item does not change its check: only the program does, so a command that was
+// refused or did nothing leaves the tick as it stood.
+TEST_F(WindowTest, ChoosingAnItemLeavesItsCheckToTheProgram) {
+    RecordingFrame f;
+    ASSERT_TRUE(f.Create("ticks", WS_OVERLAPPEDWINDOW, Rect{10, 20, 410, 320}, nullptr, 9101));
+    Menu* m = f.GetMenu();
+    ASSERT_NE(nullptr, m);
+    auto* bar = TopOf(f)->findChild<QMenuBar*>();
+    ASSERT_TRUE(bar && bar->actions().size() == 2);
+    QAction* plain = bar->actions()[0]->menu()->findChild<QAction*>("40026");
+    QAction* checked = bar->actions()[1]->menu()->findChild<QAction*>("40262");
+    ASSERT_TRUE(checked && plain);
+    m->CheckMenuItem(40026, MF_BYCOMMAND | MF_UNCHECKED);  // checkable now, not checked
+    checked->trigger();
+    plain->trigger();
+    ASSERT_EQ(2u, f.commands.size());
+    EXPECT_EQ(static_cast<int>(MF_CHECKED), m->GetMenuState(40262, MF_BYCOMMAND));
+    EXPECT_EQ(0, m->GetMenuState(40026, MF_BYCOMMAND));
+}
+
 TEST_F(WindowTest, EnglishMenuVariantFollowsResourceLanguage) {
     SetResourceLanguage(LANG_ID_ENGLISH);
     auto m = Menu::LoadMenu(9101);

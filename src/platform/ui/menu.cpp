@@ -112,7 +112,10 @@ QAction* MakeAction(MenuImpl* where, unsigned flags, int id, const std::string& 
         a->setCheckable(true);
         a->setChecked(true);
     }
-    QObject::connect(a, &QAction::triggered, a, [where, id]() {
+    QObject::connect(a, &QAction::triggered, a, [a, where, id](bool checked) {
+        // Qt flips a checkable item as it is chosen; here the check is the program's to set, so
+        // a command that is refused or does nothing leaves the item showing the state as it is.
+        if (a->isCheckable()) a->setChecked(!checked);
         if (where->Tracked()) return;
         Window* owner = where->OwnerWindow();
         if (!owner) return;

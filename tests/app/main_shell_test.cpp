@@ -12,6 +12,7 @@
 #include "model/operation.h"
 #include "model/rail.h"
 #include "model/route_lever.h"
+#include "model/settings.h"
 #include "app/dia_edit/dia_edit_controller.h"
 #include "app/main_settings.h"
 #include "model/track_conflict.h"
@@ -315,6 +316,56 @@ TEST_F(MainShellTest, BeforeAStartTheManualDisruptionsAreGrey) {
     EXPECT_FALSE(sink.enabled.count(ID_FILE_CHANGE_DATA_FOLDER));
     EXPECT_FALSE(sink.checked.count(ID_ACCIDENT_DURATION_SHORT));
     EXPECT_TRUE(sink.checked.at(ID_SIMULATION_STOP));
+}
+
+// After a start the disruptions open up and the settings a run depends on go grey; with the dia
+// edit window open as well, neither the files nor the clock may be touched.
+TEST_F(MainShellTest, AfterAStartTheMenuGreysWhatARunDependsOn) {
+    apptest::CallLog log;
+    RecordingShell& s = Make();
+    s.makeWindow = [&log](int w) -> ViewWindow* {
+        return w == kWinDiaEdit ? new apptest::FakeDiaEdit(&log) : nullptr;
+    };
+    struct Sink : MenuStateSink {
+        std::map<int, bool> checked, enabled;
+        void Check(int c, bool on) override { checked[c] = on; }
+        void Enable(int c, bool on) override { enabled[c] = on; }
+        // Nothing greyed it: the frame's default leaves it available.
+        bool Available(int c) const { return !enabled.count(c) || enabled.at(c); }
+    };
+    const int files[] = {ID_FILE_SELECT_SYSTEM_MAP, ID_FILE_OPEN_USER_DIA, ID_FILE_WRITE_USER_DIA,
+                         ID_FILE_WRITE_AS_USER_DIA, ID_SIMULATION_START, ID_SIMULATION_FAST_SIMULATION,
+                         ID_SIMULATION_STOP, ID_SIMULATION_ROLLBACK, ID_SIMULATION_INITIALIZE_STATE};
+    g_simStarted = 1;
+    g_simRunning = 1;
+    g_passengerOff = 0;
+    g_spGraph = 1;
+    Sink running;
+    s.ApplyMenuRules(running);
+    for (int id : {ID_ACCIDENT_MANUAL_SETTING, ID_ACCIDENT_HEAVY_RAIN, ID_ACCIDENT_RESTORE_ALL,
+                   ID_ACCIDENT_PASSENGER_INCREASE, ID_FILE_WRITE_RUNNING_DATA, ID_DIA_VIEW_SELECT_DIA,
+                   ID_SIMULATION_PASSENGER_OPTION})
+        EXPECT_TRUE(running.Available(id)) << id;
+    for (int id : files) EXPECT_TRUE(running.Available(id)) << id;
+    for (int id : {ID_FILE_CHANGE_DATA_FOLDER, ID_DIA_EDIT_SELECT_DIA, ID_DIA_SIMULATION_START_TIME,
+                   ID_DIA_VELOCITY_TYPE, ID_WINDOW_PASSENGER_EDIT, ID_WINDOW_STATION_DIALOG,
+                   ID_SIMULATION_USE_INTERLOCKING})
+        EXPECT_FALSE(running.Available(id)) << id;
+    EXPECT_TRUE(running.checked.at(ID_SIMULATION_START));
+    EXPECT_FALSE(running.checked.at(ID_SIMULATION_STOP));
+
+    s.OnPrivateMessage(kMsgOpenDiaEditRequest);
+    ASSERT_NE(nullptr, s.viewManager()->diaEditWindow());
+    g_passengerOff = 1;
+    Sink editing;
+    s.ApplyMenuRules(editing);
+    for (int id : files) EXPECT_FALSE(editing.Available(id)) << id;
+    for (int id : {ID_DIA_VIEW_SELECT_DIA, ID_SIMULATION_PASSENGER_OPTION, ID_ACCIDENT_PASSENGER_INCREASE})
+        EXPECT_FALSE(editing.Available(id)) << id;
+    EXPECT_TRUE(editing.Available(ID_FILE_WRITE_RUNNING_DATA));
+    EXPECT_TRUE(editing.Available(ID_ACCIDENT_MANUAL_SETTING));
+    s.OnPrivateMessage(kMsgDiaEditWindowClosed);
+    g_simStarted = g_simRunning = g_passengerOff = g_spGraph = 0;
 }
 
 TEST_F(MainShellTest, EveryCommandOfTheMainMenuIsHandled) {

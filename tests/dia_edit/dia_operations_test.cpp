@@ -25,6 +25,17 @@ protected:
         g_initialDiagramCount = 0;
         ControllerTest::TearDown();
     }
+    // One dia, as the run began with it too, and a train on it at A1.
+    int OneTrainOnALineDia() {
+        AddLineDia(1, 3600);
+        const int t = AddTrain(A1, 1);
+        initialDias_.assign(2, Diagram{});
+        initialDias_[1] = g_diagrams[1];
+        g_initialDiagrams = initialDias_.data();
+        g_initialDiagramCount = 1;
+        return t;
+    }
+    std::vector<Diagram> initialDias_;
     // A train of one unit standing on the rail.
     int AddTrain(int rail, int dia = 0) {
         const int u = ++g_unitCount;
@@ -177,12 +188,7 @@ TEST_F(DiaOperations, ConfirmDeleteAsksOnlyForARealOperationAndNeverAnswersItsel
 }
 
 TEST_F(DiaOperations, ReplaceRunsTheSelectionOnTheInitialDiasWithTheClockHeld) {
-    AddLineDia(1, 3600);
-    const int t = AddTrain(A1, 1);
-    std::vector<Diagram> initial(2);
-    initial[1] = g_diagrams[1];
-    g_initialDiagrams = initial.data();
-    g_initialDiagramCount = 1;
+    const int t = OneTrainOnALineDia();
     RecordingDiaEdit diaEdit;
     DiaEditController controller(&ownerWindow_, nullptr);
     std::vector<unsigned> sent;
@@ -234,12 +240,7 @@ TEST_F(DiaOperations, ReplaceRunsTheSelectionOnTheInitialDiasWithTheClockHeld) {
 // Initialize State then Start, a rollback) would replace the tables the open dialog shows and
 // the choice it returns indexes: those commands are refused until it has closed.
 TEST_F(DiaOperations, ReplaceKeepsOtherWindowsFromReplacingTheDataUnderItsSelection) {
-    AddLineDia(1, 3600);
-    const int t = AddTrain(A1, 1);
-    std::vector<Diagram> initial(2);
-    initial[1] = g_diagrams[1];
-    g_initialDiagrams = initial.data();
-    g_initialDiagramCount = 1;
+    const int t = OneTrainOnALineDia();
     bool otherWindowRefused = false;
     DiaEditDialogs dialogs;
     dialogs.diaSelect = [&](PtrIntPair, DiaEditDialogs::Select&) {

@@ -45,6 +45,16 @@ protected:
         vm_.SetDiaEditWindow(nullptr);
         ControlTest::TearDown();
     }
+    // A fast simulation of an hour whose automatic log goes to a folder that is not there: its
+    // box comes up at the first simulated minute.
+    SimTimerSettings FastHourWithUnwritableLog() {
+        plat::CopyText(g_folderTable[kFolderDataLog], kFolderPathSize, temp_.In("missing\\").c_str());
+        SimTimerSettings settings;
+        settings.autoLog = true;
+        targetTime_ = kDeparture + 3600;
+        vm_.StartFastSimulation(&owner_);
+        return settings;
+    }
     apptest::FakeLog logWindow_{&log_, "log"};
     apptest::FakeDiagram diagram_{&log_};
 };
@@ -213,11 +223,7 @@ TEST_F(Tick, TheTimerFiringWhileTheErrorBoxIsUpShowsNoSecondBox) {
 // firings while it is up must not run the clock on, or the firing that showed it runs the
 // seconds it counted to the target on top of theirs, far past the target.
 TEST_F(Tick, TheTimerFiringWhileALogBoxIsUpLeavesTheFastSimulationAtItsTarget) {
-    plat::CopyText(g_folderTable[kFolderDataLog], kFolderPathSize, temp_.In("missing\\").c_str());
-    SimTimerSettings settings;
-    settings.autoLog = true;
-    targetTime_ = kDeparture + 3600;
-    vm_.StartFastSimulation(&owner_);
+    const SimTimerSettings settings = FastHourWithUnwritableLog();
     ASSERT_TRUE(IsFastSimulating());
     int depth = 0;
     plat::MessageBoxHandler scripted;
@@ -243,11 +249,7 @@ TEST_F(Tick, TheTimerFiringWhileALogBoxIsUpLeavesTheFastSimulationAtItsTarget) {
 // a track panel) ends the fast simulation. When the box is answered the firing runs no more of
 // the seconds it had counted to the target, not hours of them at once.
 TEST_F(Tick, AFastSimulationEndedWhileALogBoxIsUpRunsNoFurther) {
-    plat::CopyText(g_folderTable[kFolderDataLog], kFolderPathSize, temp_.In("missing\\").c_str());
-    SimTimerSettings settings;
-    settings.autoLog = true;
-    targetTime_ = kDeparture + 3600;
-    vm_.StartFastSimulation(&owner_);
+    const SimTimerSettings settings = FastHourWithUnwritableLog();
     ASSERT_TRUE(IsFastSimulating());
     bool ended = false;
     plat::MessageBoxHandler scripted;

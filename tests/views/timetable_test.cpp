@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,16 @@ constexpr plat::COLORREF kSilver = plat::RGB(192, 192, 192);
 
 class TimetableView : public diatest::DiaTest {
 protected:
+    // Twelve dias in both directions, and a shown window whose prints go to the PDF file with
+    // the print dialog answered OK.
+    std::unique_ptr<views::TimeTableWindow> TwelveDiasPrintedTo(const std::string& pdf) {
+        for (int d = 1; d <= 12; ++d) Run(d, d % 2 ? 1 : 2, plat::Format("%d", 100 + d).c_str(), 5 * 3600 + d * 600);
+        auto w = std::make_unique<views::TimeTableWindow>(nullptr, nullptr);
+        w->ShowWindow(plat::SW_SHOW);
+        w->printerSetup().UsePdfFile(pdf);
+        plat::PrintDialog::SetTestResponder([](plat::PrintDialog&) { return plat::IDOK; });
+        return w;
+    }
     void SetUp() override {
         DiaTest::SetUp();
         plat::EnsureApplication();
@@ -710,12 +721,9 @@ TEST_F(TimetableView, StationDialogOkRedrawsTheLoadCrossSection) {
 }
 
 TEST_F(TimetableView, PrintsPagesToPdf) {
-    for (int d = 1; d <= 12; ++d) Run(d, d % 2 ? 1 : 2, plat::Format("%d", 100 + d).c_str(), 5 * 3600 + d * 600);
     TempFolder temp;
-    views::TimeTableWindow w(nullptr, nullptr);
-    w.ShowWindow(plat::SW_SHOW);
-    w.printerSetup().UsePdfFile(temp.In("tt.pdf"));
-    plat::PrintDialog::SetTestResponder([](plat::PrintDialog&) { return plat::IDOK; });
+    const std::unique_ptr<views::TimeTableWindow> window = TwelveDiasPrintedTo(temp.In("tt.pdf"));
+    views::TimeTableWindow& w = *window;
     EXPECT_TRUE(w.OnFilePrint());
     plat::PrintDialog::SetTestResponder(nullptr);
     std::string pdf;
@@ -730,12 +738,9 @@ TEST_F(TimetableView, PrintsPagesToPdf) {
 // A print file that could not be written whole (files may grow no larger than a few kilobytes, as
 // on a full disk) is told, and the window is back on its screen layout all the same.
 TEST_F(TimetableView, APrintThatDidNotEndWholeIsTold) {
-    for (int d = 1; d <= 12; ++d) Run(d, d % 2 ? 1 : 2, plat::Format("%d", 100 + d).c_str(), 5 * 3600 + d * 600);
     TempFolder temp;
-    views::TimeTableWindow w(nullptr, nullptr);
-    w.ShowWindow(plat::SW_SHOW);
-    w.printerSetup().UsePdfFile(temp.In("tt.pdf"));
-    plat::PrintDialog::SetTestResponder([](plat::PrintDialog&) { return plat::IDOK; });
+    const std::unique_ptr<views::TimeTableWindow> window = TwelveDiasPrintedTo(temp.In("tt.pdf"));
+    views::TimeTableWindow& w = *window;
     plat::ScriptedMessageBoxes boxes;
     struct rlimit saved;
     ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));

@@ -81,6 +81,25 @@ void MoveDEventList(Diagram* d, int capacity, int keep) {
     d->eventCapacity = capacity;
 }
 
+// Trains run only on the lists of the live table; the other tables (recorded runs, copies) need
+// no walk over the trains.
+bool IsLiveList(const Diagram* d) {
+    return g_diagrams && std::less_equal<const Diagram*>()(g_diagrams, d) &&
+           std::less<const Diagram*>()(d, g_diagrams + g_diagramCapacity);
+}
+
+// Trains whose current entry lies in [from, to) are moved by `by` entries, to follow the entries
+// a list shifted under them.
+void ShiftTrainsOnEntries(DEvent* from, DEvent* to, int by) {
+    if (!g_trains) return;
+    std::less_equal<const DEvent*> le;
+    std::less<const DEvent*> lt;
+    for (int t = 0; t <= g_trainCount; ++t) {
+        DEvent* e = g_trains[t].event;
+        if (e && le(from, e) && lt(e, to)) g_trains[t].event = e + by;
+    }
+}
+
 int ListLength(const DEvent* list, int capacity) {
     for (int i = 0; i < capacity; ++i)
         if (list[i].kind == DEV_END) return i + 1;
@@ -223,15 +242,22 @@ DEvent* InsertDEventAt(Diagram* d, DEvent* e) {
         MoveDEventList(d, std::max(needed + 15, CurrentDEventListCapacity()), length);
     DEvent* list = d->events;
     std::memmove(list + at + 1, list + at, sizeof(DEvent) * static_cast<std::size_t>(length - at));
+    // Trains on the entries behind e keep their entries; one on e itself is left to the caller's
+    // overwrite.
+    if (IsLiveList(d)) ShiftTrainsOnEntries(list + at + 1, list + length, 1);
     return list + at;
 }
 
 void RemoveDEventAt(DEvent* e) {
     if (!e || e->kind == DEV_END) return;
+    DEvent* end = e;
+    while (end->kind != DEV_END) ++end;
     for (DEvent* p = e;; ++p) {
         *p = p[1];
         if (p->kind == DEV_END) break;
     }
+    // A train on an entry behind e keeps it; one on e goes on with the entry that took its place.
+    ShiftTrainsOnEntries(e + 1, end + 1, -1);
 }
 
 void CopyDEvent(DEvent* dst, const DEvent* src) { *dst = *src; }
@@ -259,7 +285,10 @@ void CopyDEventList(Diagram* dst, const Diagram* src) {
 void EnsureDEventHeader(Diagram* d) {
     if (!d->events || d->events[0].kind == DEV_HEADER) return;
     DEvent* first = InsertDEventAt(d, d->events);
-    if (first) first->kind = DEV_HEADER;
+    if (!first) return;
+    first->kind = DEV_HEADER;
+    // The header is put in front: a train on the first entry stays on it.
+    if (IsLiveList(d)) ShiftTrainsOnEntries(first, first + 1, 1);
 }
 
 DEvent* FirstDEvent(DEvent* list) {

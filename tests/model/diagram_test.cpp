@@ -187,6 +187,47 @@ TEST_F(EventList, InsertRemoveAndHeader) {
     EXPECT_EQ(&d->events[3], LastDEvent(d->events));
 }
 
+// Trains running on a list keep their entries when entries are put in or taken out in front of
+// them: a train on a taken entry goes on with the one that took its place, one on a duplicated
+// entry stays on the first copy (the caller's), and a header goes in front of a train on the first.
+TEST_F(EventList, TrainsKeepTheirEntriesWhenTheListShiftsUnderThem) {
+    // Rails 1 2 3 4, then the end entry; the trains ride entries 0, 1, 2 and 4 (the end).
+    const std::vector<int> riding = {0, 1, 2, 4};
+    enum class Edit { Remove, Insert, Header };
+    const struct {
+        Edit edit;
+        int at;
+        std::vector<int> railAfter;  // the rail of each train's entry afterwards, 0 for the end
+    } cases[] = {
+        {Edit::Remove, 1, {1, 3, 3, 0}},
+        {Edit::Remove, 0, {2, 2, 3, 0}},
+        {Edit::Insert, 1, {1, 2, 3, 0}},  // the first copy of rail 2 is what a train on it sees
+        {Edit::Insert, 2, {1, 2, 3, 0}},
+        {Edit::Header, 0, {1, 2, 3, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.edit) * 10 + c.at);
+        Reset();
+        MakeTable(1);
+        SetEvents(1, 1, {Ev(1, 100, DEV_DEPARTURE), Ev(2, 200, DEV_PASS), Ev(3, 300, DEV_DEPARTURE), Ev(4, 400, DEV_ARRIVAL)});
+        Diagram* d = &g_diagrams[1];
+        AllocTrainTable(static_cast<int>(riding.size()));
+        g_trainCount = static_cast<int>(riding.size());
+        for (std::size_t t = 0; t < riding.size(); ++t) g_trains[t + 1].event = &d->events[riding[t]];
+        switch (c.edit) {
+        case Edit::Remove: RemoveDEventAt(&d->events[c.at]); break;
+        case Edit::Insert: ASSERT_NE(nullptr, InsertDEventAt(d, &d->events[c.at])); break;
+        case Edit::Header: EnsureDEventHeader(d); break;
+        }
+        for (std::size_t t = 0; t < riding.size(); ++t) {
+            const DEvent* e = g_trains[t + 1].event;
+            ASSERT_TRUE(e >= d->events && e < d->events + DEventListLength(d)) << "train " << t + 1;
+            EXPECT_EQ(c.railAfter[t], e->kind == DEV_END ? 0 : e->rail) << "train " << t + 1;
+            EXPECT_NE(DEV_HEADER, e->kind) << "train " << t + 1;
+        }
+    }
+}
+
 TEST_F(EventList, CopyGrowsTheDestination) {
     MakeTable(2);
     SetEvents(1, 1, {Ev(1, 1, DEV_DEPARTURE), Ev(2, 2, DEV_PASS), Ev(3, 3, DEV_PASS), Ev(4, 4, DEV_ARRIVAL)});

@@ -37,6 +37,7 @@
 #include "services/view_manager.h"
 #include "sim/consist.h"
 #include "sim/simulation_tick.h"
+#include "sim/train_state.h"
 #include "storage/load_checks.h"
 #include "storage/sections.h"
 #include "storage/snapshot.h"
@@ -1100,4 +1101,62 @@ TEST_F(DiaEditWindowTest, TheSameDiaIndexOpenedAfterALoadGetsItsOwnRouteStates) 
     window_->OpenDia(d);
     EXPECT_EQ(controller_.targetRouteState(target), 1);  // a departure without an arrival
 }
+}  // namespace
+
+namespace {
+
+// A train stands at a place that has an arrival; its departure row is made a plain stop (発), which
+// takes the arrival out of the list in front of the train's entry. The train still waits for that
+// departure, leaves at its time and runs on to the next place.
+TEST_F(DiaEditWindowTest, AStandingTrainKeepsItsDepartureWhenItsArrivalIsTakenOut) {
+    int train = 0, dia = 0, dep = 0;
+    for (int t = 1; t <= g_trainCount && !train; ++t) {
+        const int d = g_trains[t].diagram;
+        if (d <= 0 || !g_diagrams[d].events || g_diagrams[d].coupleOnto || g_diagrams[d].coupleRear) continue;
+        const int n = DEventListLength(&g_diagrams[d]);
+        for (int k = 3; k + 3 < n && !train; ++k)
+            if (KindAt(d, k) == DEV_DEPARTURE && !diaedit::AtFirstPlace(d, k) && !diaedit::HasArrivalAtPlace(d, k)) {
+                train = t;
+                dia = d;
+                dep = k;
+            }
+    }
+    ASSERT_NE(train, 0);
+    // The stop gets an arrival before the day starts (the sample line has none of its own).
+    ASSERT_EQ(diaedit::MakeArrivalStop(controller_, dia, &g_diagrams[dia].events[dep], PtrIntPair()), 1);
+    ASSERT_EQ(KindAt(dia, dep), DEV_ARRIVAL);
+    ++dep;
+    const DEvent departure = g_diagrams[dia].events[dep];
+    const DEvent next = g_diagrams[dia].events[dep + 1];
+    vm_.StartSimulation(nullptr);
+    Train& t = g_trains[train];
+    for (int k = 0; k < 6 * 3600 && !(t.event == &g_diagrams[dia].events[dep] && t.state < kStateUnused); ++k)
+        RunSimulatedSecond(&vm_);
+    ASSERT_EQ(t.event, &g_diagrams[dia].events[dep]);
+    ASSERT_LT(t.state, kStateUnused);
+    ASSERT_LT(g_simTime, departure.time);
+
+    ASSERT_EQ(window_->BeginEdit(train), dia);
+    window_->Redraw();
+    boxes_->SetDefaultAnswer(plat::IDNO);  // no correction of the following times
+    Click(dep, views::kColDepart);
+    --dep;
+    ASSERT_EQ(KindAt(dia, dep), DEV_DEPARTURE);
+    ASSERT_NE(g_diagrams[dia].events[dep - 1].rail, departure.rail);  // the arrival is gone
+    EXPECT_EQ(t.event, &g_diagrams[dia].events[dep]);
+    window_->CommitEdit();
+    EXPECT_EQ(t.event, &g_diagrams[dia].events[dep]);
+
+    int left = 0;
+    for (int k = 0; k < 1800 && !left; ++k) {
+        RunSimulatedSecond(&vm_);
+        if (t.event != &g_diagrams[dia].events[dep]) left = g_simTime;
+    }
+    ASSERT_NE(left, 0);
+    EXPECT_GE(left, departure.time);
+    EXPECT_EQ(t.headRail, departure.rail);  // it left from that platform
+    EXPECT_EQ(t.event->rail, next.rail);
+    EXPECT_EQ(t.event->time, next.time);
+}
+
 }  // namespace

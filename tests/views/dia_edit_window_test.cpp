@@ -1160,3 +1160,45 @@ TEST_F(DiaEditWindowTest, AStandingTrainKeepsItsDepartureWhenItsArrivalIsTakenOu
 }
 
 }  // namespace
+
+namespace {
+
+// During a run a new next operation, or none, for a copied dia deletes the operation that followed
+// it; when its train has already gone on to that operation, the train keeps its dia and runs on.
+TEST_F(DiaEditWindowTest, TheOperationATrainRunsIsNotDeletedBehindItsBack) {
+    for (const bool end : {false, true}) {
+        SCOPED_TRACE(end ? "end of operation" : "new next operation");
+        ASSERT_EQ(1, vm_.OpenDataFile(file_.c_str(), nullptr, nullptr, nullptr));
+        vm_.StartSimulation(nullptr);
+        int train = 0, before = 0;
+        for (int s = 0; s < 6 * 3600 && !train; ++s) {
+            RunSimulatedSecond(&vm_);
+            for (int t = 1; t <= g_trainCount && !train; ++t) {
+                const int c = g_trains[t].diagram;
+                if (c <= 0 || !g_trains[t].event || g_trains[t].state < kStateUnused) continue;
+                for (int p = 1; p <= g_diagramCount && !train; ++p)
+                    if (g_diagrams[p].direction && g_diagrams[p].nextDiagram == c && !g_diagrams[p].coupleOnto &&
+                        !g_diagrams[p].coupleRear) {
+                        train = t;
+                        before = p;
+                    }
+            }
+        }
+        ASSERT_NE(train, 0);
+        Train& t = g_trains[train];
+        const int current = t.diagram;
+        g_diagrams[before].editLink = before;  // a copy made during the run
+        if (end) controller_.EndOperation(before, PtrIntPair());
+        else ASSERT_NE(controller_.NewNextOperation(before, 1, 0, PtrIntPair()), 0);
+        ASSERT_EQ(t.diagram, current);
+        EXPECT_NE(g_diagrams[current].direction, 0);  // still in use
+        ASSERT_NE(t.event, nullptr);
+        const DEvent* from = t.event;
+        for (int s = 0; s < 1800 && t.event == from; ++s) RunSimulatedSecond(&vm_);
+        EXPECT_NE(t.event, from);  // it keeps to its timetable
+        EXPECT_EQ(t.diagram, current);
+        g_simStarted = g_simRunning = 0;
+    }
+}
+
+}  // namespace

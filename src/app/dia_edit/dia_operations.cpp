@@ -471,10 +471,26 @@ int DiaEditController::NewTemporaryOperation(int n, PtrIntPair owner) {
     return OpenTrainsNewDia(d, old);
 }
 
+// Whether a train or one of its units runs a dia of the operation that starts at o (a train taken
+// off its dia counts: it may be put back on it).
+static bool ChainIsRun(int o) {
+    const std::vector<char> in = ChainMembers(o);
+    auto member = [&](int dia) {
+        const int i = std::abs(dia);
+        return i >= 1 && static_cast<size_t>(i) < in.size() && in[static_cast<size_t>(i)];
+    };
+    for (int t = 1; IsTrainIndex(t); ++t)
+        if (member(g_trains[t].diagram)) return true;
+    for (int u = 1; IsUnitIndex(u); ++u)
+        if (member(g_units[u].diagram)) return true;
+    return false;
+}
+
 int DiaEditController::AskDeleteNextChain(int d, PtrIntPair owner) {
     const int o = g_diagrams[d].nextDiagram;
     if (!o) return 0;
-    if (g_simStarted) return g_diagrams[d].editLink > 0 ? 1 : 0;
+    // A dia that already left its next operation to its train keeps it: the train runs it now.
+    if (g_simStarted) return g_diagrams[d].editLink > 0 && !ChainIsRun(o) ? 1 : 0;
     const int answer = MessageBoxUnderBusyLock(
         "現在設定されている次運用以降のダイヤを削除しますか？\n「いいえ」を選ぶと、臨時のダイヤとして保存されます。", "削除確認",
         plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION, owner);

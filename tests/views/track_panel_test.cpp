@@ -1745,3 +1745,40 @@ TEST_F(TrackPanelTest, AClickThrowsThePointWhereItIsDrawnAfterTheRowsChangedElse
 }
 
 }  // namespace
+
+namespace {
+
+// Automatic row layout depends on where the line lies only through its breaks: the same line
+// moved right, past the panel's width, is folded into the same rows drawn at the same places.
+TEST_F(TrackPanelTest, AutomaticRowLayoutOfALineThatStartsFarRightFoldsItAsAtTheLeft) {
+    auto drawn = [] {
+        std::vector<int> at;
+        for (int k = 1; IsRailIndex(k); ++k) {
+            const Rail& r = g_rails[k];
+            at.insert(at.end(), {r.row, r.drawX1 + RowOffsetX(r.row), r.drawY1 + RowOffsetY(r.row),
+                                 r.drawX2 + RowOffsetX(r.row), r.drawY2 + RowOffsetY(r.row)});
+        }
+        return at;
+    };
+    auto move = [](int d) {
+        for (int k = 1; IsRailIndex(k); ++k) g_rails[k].drawX1 += d, g_rails[k].drawX2 += d;
+        for (int i = 1; IsStationDrawIndex(i); ++i) g_stationDraws[i].drawX1 += d, g_stationDraws[i].drawX2 += d;
+        for (int p = 1; IsPointIndex(p); ++p) g_points[p].labelX += d;
+        for (int j = 1; IsJumpIndex(j); ++j) g_jumps[j].x1 += d, g_jumps[j].x2 += d;
+        for (int l = 1; IsRouteLeverIndex(l); ++l) g_routeLevers[l].x += d, g_routeLevers[l].labelX += d;
+        for (int b = 1; IsRouteButtonIndex(b); ++b) g_routeButtons[b].x += d;
+    };
+    move(-MinLayoutX());  // the line from x 0
+    view_->OnCommand(ID_PANEL_AUTO_ROW, 0);
+    const int rows = g_rowCount;
+    ASSERT_GT(rows, 2);
+    const std::vector<int> before = drawn();
+
+    move(5000);
+    ASSERT_GT(MinLayoutX(), view_->layout().ToPanelX(1000));
+    view_->OnCommand(ID_PANEL_AUTO_ROW, 0);
+    EXPECT_EQ(g_rowCount, rows);
+    EXPECT_TRUE(drawn() == before);
+}
+
+}  // namespace

@@ -329,7 +329,11 @@ void DisplayView::AutoRow() {
         }
         breakPos_ = b;
         ApplyBreak();
-        ++currentRow_;
+        // The line goes on from the row that begins at the break. That is the next row, except
+        // when the break lay before everything (a drawing that starts right of the panel's
+        // width): the emptied row 1 is gone and the rest of the line is row 1 itself.
+        const bool nextBegins = IsRowIndex(currentRow_ + 1) && g_rows[currentRow_ + 1].shiftX == -breakPos_;
+        currentRow_ = !nextBegins && IsRowIndex(1) && g_rows[1].shiftX == -breakPos_ ? 1 : currentRow_ + 1;
     }
     for (int i = 1; IsRowIndex(i); ++i) g_rows[i].originX = 40;
     AdjustSpan();

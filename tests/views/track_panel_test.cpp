@@ -1781,4 +1781,29 @@ TEST_F(TrackPanelTest, AutomaticRowLayoutOfALineThatStartsFarRightFoldsItAsAtThe
     EXPECT_TRUE(drawn() == before);
 }
 
+// In row position editing each arrow moves the current row's origin by 20 panel units, at any
+// zoom: a panel zoomed out or in between whole steps moves it as far as one at the plain scale.
+TEST_F(TrackPanelTest, ArrowsMoveTheRowOriginByTwentyPanelUnitsAtEveryZoom) {
+    ASSERT_GE(g_rowCount, 2);
+    const struct {
+        unsigned vk;
+        int dx, dy;
+    } moves[] = {{plat::VK_RIGHT, 20, 0}, {plat::VK_DOWN, 0, 20}, {plat::VK_LEFT, -20, 0}, {plat::VK_UP, 0, -20}};
+    for (int scale : {64, 1000, 3000, 4096, 5000, 12345}) {
+        view_->SetScale(scale, scale);
+        view_->OnCommand(ID_PANEL_ROW_POSITION, 0);
+        ASSERT_EQ(g_panelMode, kPanelRowPosition);
+        view_->OnKeyDown(plat::VK_SPACE, 1, 0);  // row 2
+        ASSERT_EQ(view_->currentRow(), 2);
+        for (const auto& m : moves) {
+            const int x = g_rows[2].originX, y = g_rows[2].originY;
+            view_->OnKeyDown(m.vk, 1, 0);
+            EXPECT_EQ(g_rows[2].originX, x + m.dx) << scale << " " << m.vk;
+            EXPECT_EQ(g_rows[2].originY, y + m.dy) << scale << " " << m.vk;
+        }
+        view_->OnKeyDown(plat::VK_ESCAPE, 1, 0);
+        ASSERT_EQ(g_panelMode, 0);
+    }
+}
+
 }  // namespace

@@ -406,12 +406,8 @@ void DisplayView::OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) {
                 layout_.BuildPointBoxes();
                 RequestRedrawAll();
             } else if (mode == kPanelRowPosition) {
-                if (IsRowIndex(currentRow_)) {
-                    const Row& row = g_rows[currentRow_];
-                    int ox = row.originX + (horizontal ? (forward ? 20 : -20) : 0);
-                    int oy = row.originY + (horizontal ? 0 : (forward ? 20 : -20));
-                    SetRowOrigin({layout_.ToScreenX(ox) + layout_.offsetX, layout_.ToScreenY(oy) + layout_.offsetY});
-                }
+                const int step = forward ? 20 : -20;
+                MoveRowOrigin(horizontal ? step : 0, horizontal ? 0 : step);
                 ScrollRequest(!horizontal, forward ? plat::SB_LINEDOWN : plat::SB_LINEUP);
             } else if (mode == kPanelRailInfo) {
                 RailInfoStep(vk);

@@ -369,3 +369,12 @@ void DisplayView::SetRowOrigin(plat::Point p) {
     g_rows[currentRow_].originX = layout_.ToPanelX(p.x - layout_.offsetX);
     g_rows[currentRow_].originY = layout_.ToPanelY(p.y - layout_.offsetY);
 }
+
+void DisplayView::MoveRowOrigin(int dx, int dy) {
+    PanelLayoutChanged();
+    if (!IsRowIndex(currentRow_)) return;
+    MarkDataModified(1);
+    // In panel units, not through the screen: a zoomed panel's pixels would round the step away.
+    g_rows[currentRow_].originX += dx;
+    g_rows[currentRow_].originY += dy;
+}

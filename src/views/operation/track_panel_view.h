@@ -88,6 +88,8 @@ public:
     void AddRow(int r);
     void RowSpacing(int r);
     void SetRowOrigin(plat::Point p);
+    // Moves the current row's origin by (dx, dy) panel units.
+    void MoveRowOrigin(int dx, int dy);
     int currentRow() const { return currentRow_; }
     int breakPosition() const { return breakPos_; }
     void SetBreakPosition(int b) { breakPos_ = b; }

@@ -1806,4 +1806,31 @@ TEST_F(TrackPanelTest, ArrowsMoveTheRowOriginByTwentyPanelUnitsAtEveryZoom) {
     }
 }
 
+// A break in the last row makes a new row of what lies beyond it, placed below that row, not on it.
+TEST_F(TrackPanelTest, ABreakInTheLastRowPlacesTheNewRowBelowIt) {
+    const int last = g_rowCount;
+    ASSERT_GE(last, 1);
+    auto ys = [](int row) {
+        int lo = INT_MAX, hi = INT_MIN;
+        for (int k = 1; IsRailIndex(k); ++k)
+            if (g_rails[k].row == row)
+                lo = std::min({lo, g_rails[k].drawY1 + RowOffsetY(row), g_rails[k].drawY2 + RowOffsetY(row)}),
+                hi = std::max({hi, g_rails[k].drawY1 + RowOffsetY(row), g_rails[k].drawY2 + RowOffsetY(row)});
+        return std::make_pair(lo, hi);
+    };
+    view_->OnCommand(ID_PANEL_ROW_PAUSE, 0);
+    while (view_->currentRow() != last) view_->OnKeyDown(plat::VK_SPACE, 1, 0);
+    const int b = NextBreak((-g_rows[last].shiftX + MaxLayoutX()) / 2, MaxLayoutX());
+    ASSERT_LT(b, MaxLayoutX());
+    view_->SetBreakPosition(b);
+    view_->ApplyBreak();
+    view_->OnKeyDown(plat::VK_ESCAPE, 1, 0);
+    ASSERT_EQ(g_rowCount, last + 1);
+    EXPECT_EQ(g_rows[last + 1].shiftX, -b);
+    const auto above = ys(last), added = ys(last + 1);
+    ASSERT_NE(added.first, INT_MAX);
+    // Spacing keeps 16 units above and below the rails of each row.
+    EXPECT_GE(added.first - 16, above.second + 16);
+}
+
 }  // namespace

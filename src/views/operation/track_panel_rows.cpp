@@ -206,7 +206,7 @@ void DisplayView::ApplyBreak() {
     bool needsNext = false;
     ForEachElement([&](int& row, int x) { PlaceByX(row, x, r, B, &needsNext); },
                    [&](int& row, int a, int b) { PlaceBySpan(row, a, b, r, B, &needsNext); });
-    if (needsNext) AddRow(r + 1);
+    if (needsNext) AddRow(r + 1, -B);
     if (IsRowIndex(r + 1)) g_rows[r + 1].shiftX = -B;
     for (int i = 1; i < g_rowCount;) {
         if (g_rows[i].shiftX == g_rows[i + 1].shiftX)
@@ -239,11 +239,14 @@ void DisplayView::ApplyBreak() {
     }
 }
 
-void DisplayView::AddRow(int r) {
+void DisplayView::AddRow(int r, int shiftX) {
     PanelLayoutChanged();
     if (g_rowCount >= r || r < 1) return;
     GrowRowTable(r);
     if (r >= 2) CopyRow(&g_rows[r], &g_rows[r - 1]);
+    // The row is spaced where it will be drawn: with the row before's shift its elements would
+    // stand right of the panel, spacing would find none and the new row would lie on that one.
+    g_rows[r].shiftX = shiftX;
     g_rowCount = r;
     RowSpacing(r);
 }

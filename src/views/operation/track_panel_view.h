@@ -85,7 +85,8 @@ public:
     void NextRow();
     void PickBreak(int clickX);
     void ApplyBreak();
-    void AddRow(int r);
+    // With fewer than r rows: row r, placed below row r - 1, beginning at the unfolded x -shiftX.
+    void AddRow(int r, int shiftX);
     void RowSpacing(int r);
     void SetRowOrigin(plat::Point p);
     // Moves the current row's origin by (dx, dy) panel units.

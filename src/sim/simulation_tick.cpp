@@ -130,7 +130,10 @@ int SimulationTimerTick(ViewManager& vm, const SimTimerSettings& settings) {
         g_subTickCounter = (g_subTickCounter + 1) % 16;
         if (g_subTickCounter != 0) {
             g_soundManager->UpdateRunningSound();
-            return 0;
+            // Armed again like any firing, so a detailed mode just switched on fires at its
+            // sixteenths at once instead of at whole seconds until the next simulated second.
+            // A fast simulation keeps the 1 ms its last minute armed.
+            return IsFastSimulating() ? 0 : period;
         }
     }
     // A clock stopped for weeks adds up more than an int holds; past the threshold the sum says no more.

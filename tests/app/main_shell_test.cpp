@@ -244,6 +244,40 @@ TEST_F(MainShellTest, SpeedRatioPeriodsAndTheDetailedSoundTimer) {
     g_soundManager->SetDetailedSound(0);
 }
 
+// Switched on while the clock runs (as the typed "/bve" does, without arming the timer), the
+// detailed sound fires at sixteenths from its first firing on, and every sixteenth firing runs
+// the clock by one second.
+TEST_F(MainShellTest, DetailedSoundFiresAtSixteenthsFromItsFirstFiring) {
+    RecordingShell& s = Make();
+    s.OnSimTimer(kSimTimerId);
+    s.SetSpeedRatio(2);  // 1000 ms a simulated second
+    ASSERT_TRUE(s.OnMainCommand(ID_SIMULATION_START));
+    s.OnSimTimer(kSimTimerId);
+    ASSERT_EQ(1000, s.LastTimer());
+    g_soundManager->SetDetailedSound(1);
+    g_subTickCounter = 0;
+    const int t0 = g_simTime;
+    for (int i = 1; i <= 32; ++i) {
+        s.OnSimTimer(kSimTimerId);
+        EXPECT_EQ(62, s.LastTimer()) << "firing " << i;
+        EXPECT_EQ(t0 + i / 16, g_simTime) << "firing " << i;
+    }
+    // A fast simulation runs a minute every sixteenth firing, the firings between at the 1 ms
+    // its minute armed.
+    const int t1 = g_simTime;
+    const int minute = (t1 / 60 + 1) * 60;  // the first firing runs up to the next whole minute
+    g_fastSimTarget = t1 + 600;
+    for (int i = 1; i <= 32; ++i) {
+        s.OnSimTimer(kSimTimerId);
+        if (i >= 16) {
+            EXPECT_EQ(1, s.LastTimer()) << "firing " << i;
+        }
+        EXPECT_EQ(i < 16 ? t1 : minute + 60 * (i / 16 - 1), g_simTime) << "firing " << i;
+    }
+    g_fastSimTarget = 0;
+    g_soundManager->SetDetailedSound(0);
+}
+
 TEST_F(MainShellTest, DrawingFrequencyAndDisruptionLevels) {
     RecordingShell& s = Make();
     const int thresholds[4] = {9, 99, 999, 0};

@@ -144,6 +144,8 @@ void SoundManager::LoadBveSoundSet() {
     }
     void* owner = WindowHandle();
     if (!SplitTrainSoundFile(path.c_str(), owner)) {
+        // Without a set nothing updates or stops the sounds of the one before: they stop here.
+        StopRunningSound();
         setLoaded_ = 0;
         return;
     }

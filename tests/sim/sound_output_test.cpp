@@ -491,6 +491,25 @@ TEST_F(RunningSound, NothingIsAskedWithoutSetKitOrLeaveToPlay) {
     EXPECT_FALSE(g_kit.calls.empty());
 }
 
+// A train file that cannot be read leaves no set: the running and motor sounds of the set
+// before stop with it, instead of looping on where nothing updates or stops them any more.
+TEST_F(RunningSound, ATrainFileThatCannotBeReadStopsTheSoundsOfTheSetBefore) {
+    LoadSet(8, {Rows{{5, "0,100,32"}}});
+    Drive(1024);  // 1 km/h: row 5
+    sound_.UpdateRunningSound();
+    ASSERT_TRUE(Slot(kRunSlot).playing);
+    ASSERT_TRUE(Slot(1).playing);
+    shell_.fileDialog = [this](const FileDialogRequest&, std::string* chosen) {
+        *chosen = temp_.In("Missing.dat");
+        return true;
+    };
+    plat::ScriptedMessageBoxes boxes;
+    sound_.LoadBveSoundSet();
+    ASSERT_FALSE(sound_.IsBveSoundSetLoaded());
+    EXPECT_EQ(1u, boxes.shown().size());
+    for (int s : {1, kRunSlot}) EXPECT_FALSE(Slot(s).playing) << s;
+}
+
 TEST_F(RunningSound, StopAllStopsTheRunningSoundEvenWhenNothingMayPlay) {
     LoadSet(8, {Rows{{5, "0,100,32"}}});
     Drive(1024);

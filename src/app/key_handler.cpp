@@ -129,12 +129,13 @@ void RunRollbackDialog(ViewManager& vm, void* window) {
         NotAvailable(window);
         return;
     }
-    const int active = g_simActive;
-    g_simActive = 0;
-    if (g_busyLock) g_busyLock->Begin(vm.LockKind(window));
-    const int result = g_keyCommandHooks.rollbackDialog(window);
-    if (g_busyLock) g_busyLock->End();
-    g_simActive = active;
+    int result = 0;
+    {
+        SteppingHold stepping;
+        if (g_busyLock) g_busyLock->Begin(vm.LockKind(window));
+        result = g_keyCommandHooks.rollbackDialog(window);
+        if (g_busyLock) g_busyLock->End();
+    }
     // As after the menu's rollback: with the clock stopped nothing else would show the restore.
     if (result == plat::IDOK) ShowRestoredRollback(vm);
 }

@@ -715,21 +715,21 @@ bool MainShell::OnDialogCommand(int command) {
             return true;
         case ID_ACCIDENT_MANUAL_SETTING: {
             if (!CheckAccidentLimit(handle)) return true;
-            // The dialog starts the disruption at the second after this one: a clock running on
-            // meanwhile would leave that start behind it, unannounced or already over.
-            const int stepping = g_simActive;
-            g_simActive = 0;
-            RunDialog(ShellDialog::Accident, command);
-            g_simActive = stepping;
+            {
+                // The dialog starts the disruption at the second after this one: a clock running
+                // on meanwhile would leave that start behind it, unannounced or already over.
+                SteppingHold stepping;
+                RunDialog(ShellDialog::Accident, command);
+            }
             RedrawBackBuffer();
             return true;
         }
         case ID_ACCIDENT_LIST: {
-            // No simulated second may change the lists under the dialog.
-            const int stepping = g_simActive;
-            g_simActive = 0;
-            RunDialog(ShellDialog::AccidentList, command);
-            g_simActive = stepping;
+            {
+                // No simulated second may change the lists under the dialog.
+                SteppingHold stepping;
+                RunDialog(ShellDialog::AccidentList, command);
+            }
             // A disruption added there from now on shows at once, also with the clock stopped.
             RedrawBackBuffer();
             return true;

@@ -38,21 +38,6 @@
 
 namespace {
 
-// Clears the stepping flag while a dialog or a file job runs and puts it back afterwards.
-class SteppingHold {
-public:
-    SteppingHold() : saved_(g_simActive) { g_simActive = 0; }
-    ~SteppingHold() {
-        if (!kept_) g_simActive = saved_;
-    }
-    // A load that succeeded set the flag itself.
-    void Keep() { kept_ = true; }
-
-private:
-    int saved_;
-    bool kept_ = false;
-};
-
 constexpr char kNumberingCaption[] = "列車番号自動設定確認";
 
 }  // namespace

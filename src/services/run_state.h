@@ -19,3 +19,20 @@ extern int g_simStarted;
 extern int g_autoMeasuring;
 
 inline bool IsFastSimulating() { return g_simTime < g_fastSimTarget; }
+
+// Clears the stepping flag while a dialog or a file job runs and puts it back afterwards.
+class SteppingHold {
+public:
+    SteppingHold() : saved_(g_simActive) { g_simActive = 0; }
+    ~SteppingHold() {
+        if (!kept_) g_simActive = saved_;
+    }
+    SteppingHold(const SteppingHold&) = delete;
+    SteppingHold& operator=(const SteppingHold&) = delete;
+    // A load that succeeded set the flag itself.
+    void Keep() { kept_ = true; }
+
+private:
+    int saved_;
+    bool kept_ = false;
+};

@@ -1,5 +1,6 @@
 #include "model/series.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -288,11 +289,12 @@ void CountUnitsPerSeries() {
 
 void DeleteSeriesAt(int i) {
     if (g_seriesCount <= 0 || i < 1) return;
+    // Also told when the last one goes: a kept copy may still name it.
+    if (g_renumberKeptUnitSeriesHook) g_renumberKeptUnitSeriesHook(std::min(i, g_seriesCount), g_seriesCount);
     if (i >= g_seriesCount) {
         --g_seriesCount;
         return;
     }
-    if (g_renumberKeptUnitSeriesHook) g_renumberKeptUnitSeriesHook(i, g_seriesCount);
     // The pictures move with their series too (the panel and the board draw a unit's series
     // picture by its index); the deleted series' pictures go to the vacated record, whose next
     // loading releases them.

@@ -110,8 +110,8 @@ void DeleteSeriesAt(int i);
 // Series.useCount of every series from the units that name it (series 0 .. kSeriesMax - 1).
 void CountUnitsPerSeries();
 // Unit tables kept beside the live one (the initial state of a started run) name series too;
-// DeleteSeriesAt renumbers them through this hook: every series r with deleted < r <= last
-// becomes r - 1. Null = nothing to do.
+// DeleteSeriesAt renumbers them through this hook, also when the last series goes: every series
+// r with deleted < r <= last becomes r - 1. Null = nothing to do.
 extern void (*g_renumberKeptUnitSeriesHook)(int deleted, int last);
 
 int SeriesSpecEquals(const Series* a, const Series* b);

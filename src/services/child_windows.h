@@ -77,7 +77,8 @@ public:
     virtual void TakeUndoSnapshot() = 0;
     // A series or velocity type was deleted and every later one moved down by one: the undo
     // snapshot's units, respectively dias, that name one of deleted + 1 .. last name it by its
-    // new number, as the live tables do.
+    // new number, as the live tables do. An undo snapshot with a unit of the deleted series
+    // itself is dropped.
     virtual void RenumberUndoSeries(int /*deleted*/, int /*last*/) {}
     virtual void RenumberUndoVelocities(int /*deleted*/, int /*last*/) {}
     // Velocity types from the series, then running times of all diagrams measured.

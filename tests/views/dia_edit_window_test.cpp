@@ -1083,6 +1083,54 @@ TEST_F(DiaEditWindowTest, AnUndoOrCancelAfterASeriesWasDroppedKeepsTheUnitsOnThe
     }
 }
 
+// The undo point has a unit on a series that the live units left (the trainset dialog put it on
+// another one) and whose last formations were then disposed of. Undone, that unit would come
+// back on the series that took the deleted one's place, or on one past the table: the point is
+// given up instead, and the undo leaves every unit where it is.
+TEST_F(DiaEditWindowTest, AnUndoPointWithAUnitOfADeletedSeriesIsGivenUp) {
+    int middle = 0;
+    const int d = ThroughDia(&middle);
+    ASSERT_NE(d, 0);
+    const int u = g_diagrams[d].unit;
+    ASSERT_TRUE(IsUnitIndex(u));
+    for (const bool goneIsLast : {false, true}) {
+        const int own = g_units[u].series;
+        const int n = g_seriesCount;
+        ASSERT_LT(n + 2, kSeriesMax);
+        for (int k = n + 1; k <= n + 2; ++k) {
+            Series& s = g_series[k];
+            InitSeries(&s);
+            CopySeries(&s, &g_series[own]);
+            s.keepCount = 1;
+            plat::CopyText(s.name, sizeof s.name, ("写し" + std::to_string(k)).c_str());
+        }
+        g_seriesCount = n + 2;
+        const int gone = goneIsLast ? n + 2 : n + 1;
+        g_units[u].series = gone;
+        RecalcTrainPerformance();
+        g_useUndo = 1;
+        window_->OpenDia(d);  // the point Undo returns to, with the unit on `gone`
+        Click(middle, views::kColPass);
+        ASSERT_EQ(g_diagrams[d].events[middle].kind, DEV_PASS);
+        // The unit goes back to its own series; the copy's formation is disposed of.
+        g_units[u].series = own;
+        g_series[gone].keepCount = 0;
+        RecalcTrainPerformance();
+        CountSeriesUse();
+        ASSERT_EQ(g_seriesCount, n + 1);
+        std::vector<std::string> names;
+        for (int k = 1; k <= g_unitCount; ++k) names.push_back(g_series[g_units[k].series].name);
+        window_->OnCommand(ID_DIAEDIT_UNDO, 0);
+        for (int k = 1; k <= g_unitCount; ++k) {
+            ASSERT_TRUE(g_units[k].series >= 0 && g_units[k].series <= g_seriesCount) << goneIsLast << " " << k;
+            EXPECT_STREQ(g_series[g_units[k].series].name, names[k - 1].c_str()) << goneIsLast << " " << k;
+        }
+        EXPECT_EQ(g_diagrams[d].events[middle].kind, DEV_PASS) << goneIsLast;
+        g_useUndo = 0;
+        ASSERT_EQ(1, vm_.OpenDataFile(file_.c_str(), nullptr, nullptr, nullptr));  // for the next round
+    }
+}
+
 // A dia opened again after the data were loaded anew is another dia, even at the same index: its
 // route states are its own, not those the edited dia of the old data left behind, from which a
 // route rebuilt after the load would take its stops and passes.

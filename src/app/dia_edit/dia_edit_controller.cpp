@@ -134,7 +134,18 @@ void DiaEditController::TakeUndoSnapshot() {
     if (undo_) CaptureSnapshot(undo_);
 }
 
-void DiaEditController::RenumberUndoSeries(int deleted, int last) { RenumberSnapshotSeries(undo_, deleted, last); }
+void DiaEditController::RenumberUndoSeries(int deleted, int last) {
+    // A unit of the undo point on the series that goes (the trainset dialog had moved the live
+    // ones off it) has no series to come back to: brought back, it would run as the series that
+    // takes the place, or as one past the table. Such a point is given up.
+    for (int u = 1; undo_ && undo_->units && u <= undo_->unitCount; ++u)
+        if (undo_->units[u].series == deleted) {
+            DestroySnapshot(undo_);
+            undo_ = nullptr;
+            return;
+        }
+    RenumberSnapshotSeries(undo_, deleted, last);
+}
 
 void DiaEditController::RenumberUndoVelocities(int deleted, int last) {
     RenumberSnapshotVelocities(undo_, deleted, last);

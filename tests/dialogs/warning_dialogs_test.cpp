@@ -2,6 +2,10 @@
 // passenger option dialog and the import kind dialogs, driven through their control ids.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -18,6 +22,7 @@
 #include "platform/sys/profile.h"
 #include "platform/ui/application.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/ui_private.h"
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
 #include "resources/resources.h"
@@ -249,6 +254,34 @@ TEST_F(WarningDialogTest, NegativeDelayIsRefusedAndTheListStaysOnTheEvent) {
     EXPECT_EQ(boxes_.shown()[0].text, "時間は正の値しか指定できません。");
     EXPECT_EQ(boxes_.shown()[0].caption, "データエラー");
     EXPECT_EQ(delay, 0);
+}
+
+// The same refusal when the next event is chosen with the arrow key: one message, and the list
+// stays on the event, so that the next key, once the delay is mended, moves on from it.
+TEST_F(WarningDialogTest, NegativeDelayRefusesAnArrowKeyOnceAndTheListStaysOnTheEvent) {
+    LoadWarningSettings(g_settingsIniFile);
+    int refusedRow = -1, nextRow = -1;
+    WarningSettingsDialog d(nullptr);
+    RunModal(d, [&](plat::Dialog& dlg) {
+        QWidget* list = plat::WidgetOf(&dlg)->findChild<QWidget*>(QString::number(IDC_WARNSET_EVENTS));
+        ASSERT_NE(list, nullptr);
+        list->setFocus();
+        auto down = [list]() {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QApplication::sendEvent(list, &key);
+            QApplication::processEvents();
+        };
+        dlg.SetDlgItemText(IDC_WARNSET_DELAY, "-1");
+        down();
+        refusedRow = dlg.GetListBox(IDC_WARNSET_EVENTS).GetCurSel();
+        dlg.SetDlgItemText(IDC_WARNSET_DELAY, "3");
+        down();
+        nextRow = dlg.GetListBox(IDC_WARNSET_EVENTS).GetCurSel();
+    });
+    EXPECT_EQ(refusedRow, 0);
+    EXPECT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(nextRow, 1);
+    EXPECT_EQ(g_warningSettings[WE_ACC_ON].delay, 3);
 }
 
 TEST_F(WarningDialogTest, FieldRuleAndBrowseChooseAUserSound) {

@@ -16,8 +16,10 @@
 #include <QMenuBar>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QValidator>
 #include <QVBoxLayout>
@@ -126,6 +128,23 @@ namespace {
 std::function<void(Dialog&)>& ModalHook() {
     static std::function<void(Dialog&)> hook;
     return hook;
+}
+
+// A list box telling its dialog of a changed selection, and the row its handler chose meanwhile.
+constexpr char kInSelChange[] = "velmoraInSelChange";
+constexpr char kPinnedRow[] = "velmoraPinnedRow";
+
+// Selects one row (none for an index out of range), the list's notifications held.
+int SelectRow(QListWidget* l, int index) {
+    QSignalBlocker block(l);
+    l->clearSelection();
+    if (index < 0 || index >= l->count()) {
+        l->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+        return LB_ERR;
+    }
+    l->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    l->scrollToItem(l->item(index));
+    return index;
 }
 
 // Sends a control notification; OK and Cancel fall back to OnOK / OnCancel.
@@ -474,8 +493,21 @@ bool BuildDialog(Dialog* self, WindowImpl* w, const DialogResource* t, Window* o
                 l->setHorizontalScrollBarPolicy((r.style & CS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
                 l->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
                 l->setUniformItemSizes(true);
-                QObject::connect(l, &QListWidget::itemSelectionChanged, l, [weak, id]() {
-                    if (auto s = weak.lock()) Notify(s.get(), id, LBN_SELCHANGE);
+                QObject::connect(l, &QListWidget::itemSelectionChanged, l, [weak, id, l]() {
+                    auto s = weak.lock();
+                    if (!s) return;
+                    // The row the handler chose while it was told of this change (a refused
+                    // change sets the old row back) stands against the rest of the same key or
+                    // click, which selects the new row once more after the first notification.
+                    const QVariant pinned = l->property(kPinnedRow);
+                    if (pinned.isValid()) {
+                        SelectRow(l, pinned.toInt());
+                        return;
+                    }
+                    QPointer<QListWidget> alive(l);
+                    l->setProperty(kInSelChange, true);
+                    Notify(s.get(), id, LBN_SELCHANGE);
+                    if (alive) l->setProperty(kInSelChange, false);
                 });
                 QObject::connect(l, &QListWidget::itemDoubleClicked, l, [weak, id]() {
                     if (auto s = weak.lock()) Notify(s.get(), id, LBN_DBLCLK);
@@ -892,15 +924,19 @@ int ListBox::GetCurSel() const {
 int ListBox::SetCurSel(int index) {
     auto* l = ListOf(dialog_, id_);
     if (!l) return LB_ERR;
-    QSignalBlocker block(l);
-    l->clearSelection();
-    if (index < 0 || index >= l->count()) {
-        l->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
-        return LB_ERR;
+    const int result = SelectRow(l, index);
+    if (l->property(kInSelChange).toBool() && !l->property(kPinnedRow).isValid()) {
+        // Chosen from inside the list's own notification: the change under way is not over yet.
+        l->setProperty(kPinnedRow, index);
+        QPointer<QListWidget> later(l);
+        QTimer::singleShot(0, l, [later]() {
+            if (!later) return;
+            const QVariant pinned = later->property(kPinnedRow);
+            later->setProperty(kPinnedRow, QVariant());
+            if (pinned.isValid()) SelectRow(later, pinned.toInt());
+        });
     }
-    l->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
-    l->scrollToItem(l->item(index));
-    return index;
+    return result;
 }
 
 bool ListBox::GetSel(int index) const {

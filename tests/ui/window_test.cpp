@@ -194,12 +194,34 @@ TEST_F(WindowTest, ChoosingAnItemLeavesItsCheckToTheProgram) {
     QAction* plain = bar->actions()[0]->menu()->findChild<QAction*>("40026");
     QAction* checked = bar->actions()[1]->menu()->findChild<QAction*>("40262");
     ASSERT_TRUE(checked && plain);
-    m->CheckMenuItem(40026, MF_BYCOMMAND | MF_UNCHECKED);  // checkable now, not checked
+    m->CheckMenuItem(40026, MF_BYCOMMAND | MF_CHECKED);
+    m->CheckMenuItem(40026, MF_BYCOMMAND | MF_UNCHECKED);
     checked->trigger();
     plain->trigger();
     ASSERT_EQ(2u, f.commands.size());
     EXPECT_EQ(static_cast<int>(MF_CHECKED), m->GetMenuState(40262, MF_BYCOMMAND));
     EXPECT_EQ(0, m->GetMenuState(40026, MF_BYCOMMAND));
+}
+
+// An item whose tick was taken off looks like one that never had it: no empty box beside it.
+TEST_F(WindowTest, AnUntickedItemShowsNoCheckBox) {
+    RecordingFrame f;
+    ASSERT_TRUE(f.Create("ticks", WS_OVERLAPPEDWINDOW, Rect{10, 20, 410, 320}, nullptr, 9101));
+    Menu* m = f.GetMenu();
+    ASSERT_NE(nullptr, m);
+    auto* bar = TopOf(f)->findChild<QMenuBar*>();
+    ASSERT_TRUE(bar && bar->actions().size() == 2);
+    QAction* item = bar->actions()[0]->menu()->findChild<QAction*>("40026");
+    ASSERT_NE(nullptr, item);
+    EXPECT_FALSE(item->isCheckable());
+    m->CheckMenuItem(40026, MF_BYCOMMAND | MF_CHECKED);
+    EXPECT_TRUE(item->isCheckable());
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_EQ(static_cast<int>(MF_CHECKED), m->CheckMenuItem(40026, MF_BYCOMMAND | MF_UNCHECKED));
+    EXPECT_FALSE(item->isCheckable());
+    EXPECT_EQ(0, m->GetMenuState(40026, MF_BYCOMMAND));
+    m->CheckMenuItem(40026, MF_BYCOMMAND | MF_UNCHECKED);  // never ticked: stays a plain item
+    EXPECT_FALSE(item->isCheckable());
 }
 
 TEST_F(WindowTest, EnglishMenuVariantFollowsResourceLanguage) {

@@ -254,8 +254,11 @@ int Menu::CheckMenuItem(unsigned item, unsigned flags) {
     QAction* a;
     if (!impl_->FindItem(item, flags, &where, &a)) return -1;
     int previous = a->isChecked() ? static_cast<int>(MF_CHECKED) : 0;
-    a->setCheckable(true);
-    a->setChecked(flags & MF_CHECKED);
+    // Only a ticked item is checkable: the style draws an empty box beside an unticked checkable
+    // one, where the item should look like any other.
+    const bool checked = (flags & MF_CHECKED) != 0;
+    a->setCheckable(checked);
+    a->setChecked(checked);
     return previous;
 }
 

@@ -160,4 +160,48 @@ TEST(DialogKeys, ArrowKeysCheckTheNextRadioOfTheGroupRoundItsEnds) {
     }
 }
 
+// A radio group is one Tab stop, at its checked button, or at its first button while none is
+// checked; Shift+Tab comes back into it at the same button.
+TEST(DialogKeys, TabStopsOnceInARadioGroupAtItsCheckedButton) {
+    plat::EnsureApplication();
+    plat::SetResourceLanguage(plat::LANG_ID_JAPANESE);
+    res::RegisterResources();
+    plat::Dialog dialog(IDD_ACCIDENT, nullptr);
+    ASSERT_TRUE(dialog.Create(nullptr));
+    QWidget* top = plat::WidgetOf(&dialog);
+    auto control = [top](int id) { return top->findChild<QWidget*>(QString::number(id)); };
+    auto focusedId = [top]() {
+        for (QWidget* w = top->focusWidget(); w; w = w->parentWidget()) {
+            bool ok = false;
+            const int id = w->objectName().toInt(&ok);
+            if (ok) return id;
+        }
+        return 0;
+    };
+    auto press = [top](int key, Qt::KeyboardModifiers mods) {
+        QWidget* f = top->focusWidget();
+        ASSERT_NE(f, nullptr);
+        QKeyEvent e(QEvent::KeyPress, key, mods);
+        QCoreApplication::sendEvent(f, &e);
+    };
+    ASSERT_NE(control(2), nullptr);
+    dialog.CheckRadioButton(IDC_ACC_KIND_BETWEEN, IDC_ACC_KIND_STATION, IDC_ACC_KIND_RAIL);
+    control(2)->setFocus(Qt::OtherFocusReason);  // キャンセル, the last stop
+    ASSERT_EQ(focusedId(), 2);
+    press(Qt::Key_Tab, Qt::NoModifier);
+    EXPECT_EQ(focusedId(), IDC_ACC_KIND_RAIL);
+    press(Qt::Key_Tab, Qt::NoModifier);
+    EXPECT_EQ(focusedId(), IDC_ACC_FROM);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focusedId(), IDC_ACC_KIND_RAIL);
+    // The time group has no checked button: its first one is the stop, and Tab goes on past the
+    // other two to the field after them.
+    control(IDC_ACC_FACTOR)->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Tab, Qt::NoModifier);
+    EXPECT_EQ(focusedId(), IDC_ACC_TIME_RANDOM);
+    press(Qt::Key_Tab, Qt::NoModifier);
+    EXPECT_EQ(focusedId(), IDC_ACC_PERCENT);
+    dialog.DestroyWindow();
+}
+
 }  // namespace

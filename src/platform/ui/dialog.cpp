@@ -158,6 +158,29 @@ void Notify(WindowImpl* impl, int id, int code) {
     else if (code == BN_CLICKED && id == kIdCancel) dialog->OnCancel();
 }
 
+// An automatic radio button: the arrow keys go to the previous or next button of its group (round
+// the group's end) and check it, as on the original platform. Qt's own arrow keys would only move
+// the focus, to whatever button of the dialog lies that way.
+class GroupRadioButton : public QRadioButton {
+public:
+    GroupRadioButton(const QString& text, QWidget* parent) : QRadioButton(text, parent) {}
+    std::function<QRadioButton*(int step)> neighbour;
+    // Whether Tab stops here: a group is one stop, at its checked button (at its first usable one
+    // while none is checked); the arrow keys move within it.
+    std::function<bool()> groupTabStop;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        const int key = e->key();
+        const int step = key == Qt::Key_Up || key == Qt::Key_Left ? -1 : key == Qt::Key_Down || key == Qt::Key_Right ? 1 : 0;
+        if (step == 0 || !neighbour) return QRadioButton::keyPressEvent(e);
+        if (QRadioButton* next = neighbour(step)) {
+            next->setFocus(Qt::TabFocusReason);
+            next->click();
+        }
+    }
+};
+
 class DialogTop : public QDialog, public ImplHolder {
 public:
     DialogTop(WindowImpl* i, QWidget* parent) : QDialog(parent) { impl = i; }
@@ -172,6 +195,16 @@ public:
     }
 
 protected:
+    bool focusNextPrevChild(bool next) override {
+        QWidget* start = focusWidget();
+        for (int guard = 0; guard < 1000; ++guard) {
+            if (!QDialog::focusNextPrevChild(next)) return false;
+            QWidget* now = focusWidget();
+            auto* radio = dynamic_cast<GroupRadioButton*>(now);
+            if (now == start || !radio || !radio->groupTabStop || radio->groupTabStop()) return true;
+        }
+        return true;
+    }
     bool event(QEvent* e) override {
         if (impl && e->type() != QEvent::Close && e->type() != QEvent::Show && HandleTopLevelEvent(impl, this, e))
             return true;
@@ -213,26 +246,6 @@ protected:
         if (!d) return;
         PainterDC dc(&p, width(), height(), 96, 96);
         static_cast<Dialog*>(d.impl()->owner)->OnDrawItem(id_, dc, Rect{0, 0, width(), height()});
-    }
-};
-
-// An automatic radio button: the arrow keys go to the previous or next button of its group (round
-// the group's end) and check it, as on the original platform. Qt's own arrow keys would only move
-// the focus, to whatever button of the dialog lies that way.
-class GroupRadioButton : public QRadioButton {
-public:
-    GroupRadioButton(const QString& text, QWidget* parent) : QRadioButton(text, parent) {}
-    std::function<QRadioButton*(int step)> neighbour;
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override {
-        const int key = e->key();
-        const int step = key == Qt::Key_Up || key == Qt::Key_Left ? -1 : key == Qt::Key_Down || key == Qt::Key_Right ? 1 : 0;
-        if (step == 0 || !neighbour) return QRadioButton::keyPressEvent(e);
-        if (QRadioButton* next = neighbour(step)) {
-            next->setFocus(Qt::TabFocusReason);
-            next->click();
-        }
     }
 };
 
@@ -406,6 +419,24 @@ bool BuildDialog(Dialog* self, WindowImpl* w, const DialogResource* t, Window* o
                         if (w->isEnabled() && w->isVisibleTo(w->window())) return static_cast<QRadioButton*>(w);
                     }
                     return nullptr;
+                };
+                b->groupTabStop = [weak, b, group]() {
+                    auto s = weak.lock();
+                    if (!s || !s->dialog) return true;
+                    std::vector<const Control*> members;
+                    for (auto& other : s->dialog->controls)
+                        if (other.second.kind == CR_RADIO && other.second.group == group && other.second.widget)
+                            members.push_back(&other.second);
+                    std::sort(members.begin(), members.end(), [](const Control* x, const Control* y) { return x->order < y->order; });
+                    auto usable = [](const QWidget* w) { return w->isEnabled() && w->isVisibleTo(w->window()); };
+                    QWidget* first = nullptr;
+                    for (const Control* m : members) {
+                        auto* r = static_cast<QRadioButton*>(m->widget);
+                        if (!usable(r)) continue;
+                        if (r->isChecked()) return r == b;
+                        if (!first) first = r;
+                    }
+                    return first == b;
                 };
                 QObject::connect(b, &QRadioButton::clicked, b, [weak, id, b]() {
                     auto s = weak.lock();

@@ -611,6 +611,37 @@ TEST_F(WindowTest, TopMostAndToolFlagsChangeTheShownWindowInPlace) {
     top->removeEventFilter(&hidden);
 }
 
+// An owned frame is of a kind the window system keeps in front of its owner, with the compact
+// title bar and without it: as a plain window it was not tied to its owner, and clicking the
+// owner (the main window's menu bar) brought the owner up over every window it owns.
+TEST_F(WindowTest, AnOwnedFrameStaysTiedToItsOwnerWithAndWithoutTheToolStyle) {
+    const struct {
+        unsigned exStyle;
+        bool toolAfter;
+    } kCases[] = {{0, true}, {WS_EX_TOOLWINDOW, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.exStyle);
+        RecordingFrame owner, owned;
+        ASSERT_TRUE(owner.Create("owner", WS_OVERLAPPEDWINDOW, Rect{0, 0, 300, 300}));
+        ASSERT_TRUE(owned.Create("owned", WS_OVERLAPPEDWINDOW, Rect{10, 10, 200, 200}, &owner, 0, c.exStyle));
+        owner.ShowWindow(SW_SHOWNORMAL);
+        owned.ShowWindow(SW_SHOW);
+        Application::ProcessEvents();
+        QWidget* top = TopOf(owned);
+        ASSERT_NE(nullptr, top->windowHandle());
+        auto tied = [top](bool tool) {
+            const Qt::WindowType kind = top->windowHandle()->type();
+            return tool ? kind == Qt::Tool : kind == Qt::Dialog;
+        };
+        EXPECT_TRUE(tied(c.exStyle != 0));
+        EXPECT_EQ(TopOf(owner)->windowHandle(), top->windowHandle()->transientParent());
+        owned.SetToolWindow(c.toolAfter);
+        Application::ProcessEvents();
+        EXPECT_TRUE(tied(c.toolAfter));
+        EXPECT_EQ(Qt::Window, TopOf(owner)->windowHandle()->type());
+    }
+}
+
 TEST_F(WindowTest, EventLoopEndsWhenTheMainWindowIsDestroyed) {
     auto* main = new RecordingFrame;
     ASSERT_TRUE(main->Create("main", WS_OVERLAPPEDWINDOW, Rect{0, 0, 100, 100}));

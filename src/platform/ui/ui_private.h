@@ -216,6 +216,8 @@ QWidget* TopWidgetOf(const Window* window);  // its top-level window
 std::vector<QWidget*> RaiseOrder(QWidget* top);
 // Raises a top-level window and then the windows it owns.
 void RaiseWithOwned(QWidget* top);
+// The window type of a frame: owned frames are kept in front of their owner.
+Qt::WindowType FrameType(bool owned, bool toolWindow);
 
 // The message box handler the layer installs (owner: a plat::Window* or null).
 int ShowMessageBoxQt(void* owner, const char* text, const char* caption, unsigned type);

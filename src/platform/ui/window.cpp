@@ -295,6 +295,13 @@ QWidget* TopWidgetOf(const Window* window) {
     return w ? w->window() : nullptr;
 }
 
+Qt::WindowType FrameType(bool owned, bool toolWindow) {
+    // An owned frame is of a type the window system keeps in front of its owner (a plain window
+    // is not tied to it, and the owner came up over every window it owns whenever it was clicked).
+    if (toolWindow) return Qt::Tool;
+    return owned ? Qt::Dialog : Qt::Window;
+}
+
 std::vector<QWidget*> RaiseOrder(QWidget* top) {
     std::vector<QWidget*> order;
     if (!top) return order;
@@ -455,7 +462,7 @@ void WindowImpl::ApplyFlags() {
     if (!top || kind == kChild) return;
     Qt::WindowFlags f = top->windowFlags();
     f &= ~(Qt::WindowType_Mask);
-    f |= kind == kDialog ? Qt::Dialog : toolWindow ? Qt::Tool : Qt::Window;
+    f |= kind == kDialog ? Qt::Dialog : FrameType(top->parentWidget() != nullptr, toolWindow);
     if (topMost)
         f |= Qt::WindowStaysOnTopHint;
     else
@@ -1025,13 +1032,13 @@ bool FrameWindow::Create(const std::string& caption, unsigned style, const Rect&
     w->parentWindow = owner;
     w->toolWindow = exStyle & WS_EX_TOOLWINDOW;
     w->topMost = exStyle & WS_EX_TOPMOST;
-    Qt::WindowFlags f = w->toolWindow ? Qt::Tool : Qt::Window;
+    QWidget* ownerTop = TopWidgetOf(owner);
+    Qt::WindowFlags f = FrameType(ownerTop != nullptr, w->toolWindow);
     f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (style & WS_SYSMENU) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (style & WS_MINIMIZEBOX) f |= Qt::WindowMinimizeButtonHint;
     if (style & WS_MAXIMIZEBOX) f |= Qt::WindowMaximizeButtonHint;
     if (w->topMost) f |= Qt::WindowStaysOnTopHint;
-    QWidget* ownerTop = TopWidgetOf(owner);
     auto* top = new FrameTop(w, ownerTop, f);
     w->top = top;
     auto* layout = new QVBoxLayout(top);

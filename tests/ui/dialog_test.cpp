@@ -339,6 +339,51 @@ TEST_F(DialogTest, EveryControlKindDrivenThroughItsId) {
 
 // A long text set into a narrow edit (or the edit of a combo) shows from its start, as names in
 // the program's fields must: the caret Qt leaves at the end would scroll the start out of view.
+// A handler that refuses a row chosen with the arrow key sets the old row back from inside its
+// notification: the list stays on it and tells the handler once, also when the handler ran a
+// modal loop (a message box) first or chose another row on the way.
+TEST_F(DialogTest, ARowSetBackByTheSelectionHandlerStandsAndIsNotifiedOnce) {
+    struct Refusing : TestDialog {
+        bool loop = false;
+        std::vector<int> rows;
+        int calls = 0;
+        bool OnCommand(unsigned id, int code) override {
+            if (id != 1266 || code != LBN_SELCHANGE) return false;
+            ++calls;
+            if (loop) Application::ProcessEvents();
+            for (int r : rows) GetListBox(1266).SetCurSel(r);
+            if (loop) Application::ProcessEvents();
+            return true;
+        }
+    };
+    const struct {
+        bool loop;
+        std::vector<int> rows;
+    } kCases[] = {{false, {0}}, {true, {0}}, {false, {1, 0}}, {true, {1, 0}}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.loop * 10 + static_cast<int>(c.rows.size()));
+        Refusing d;
+        ASSERT_TRUE(d.Create(nullptr));
+        d.loop = c.loop;
+        d.rows = c.rows;
+        auto* list = Ctl<QListWidget>(d, 1266);
+        ASSERT_NE(nullptr, list);
+        list->setFocus();
+        ASSERT_EQ(0, d.GetListBox(1266).GetCurSel());
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(list, &down);
+        Application::ProcessEvents();
+        EXPECT_EQ(1, d.calls);
+        EXPECT_EQ(0, d.GetListBox(1266).GetCurSel());
+        EXPECT_EQ(0, list->currentRow());
+        // A row the program sets afterwards is not overridden.
+        d.GetListBox(1266).SetCurSel(1);
+        Application::ProcessEvents();
+        EXPECT_EQ(1, d.GetListBox(1266).GetCurSel());
+        d.DestroyWindow();
+    }
+}
+
 TEST_F(DialogTest, ATextSetIntoAnEditShowsFromItsStart) {
     TestDialog dlg;
     const std::string name = "Ikebukuro==Midorigaoka Up Main, a name far wider than the field";

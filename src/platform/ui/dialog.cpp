@@ -147,6 +147,17 @@ int SelectRow(QListWidget* l, int index) {
     return index;
 }
 
+// Once the key or click under way is over, the pinned row is set once more and given up.
+void ReleasePinnedRowLater(QListWidget* l) {
+    QPointer<QListWidget> later(l);
+    QTimer::singleShot(0, l, [later]() {
+        if (!later) return;
+        const QVariant pinned = later->property(kPinnedRow);
+        later->setProperty(kPinnedRow, QVariant());
+        if (pinned.isValid()) SelectRow(later, pinned.toInt());
+    });
+}
+
 // Sends a control notification; OK and Cancel fall back to OnOK / OnCancel.
 void Notify(WindowImpl* impl, int id, int code) {
     Dispatch d(impl);
@@ -538,7 +549,9 @@ bool BuildDialog(Dialog* self, WindowImpl* w, const DialogResource* t, Window* o
                     QPointer<QListWidget> alive(l);
                     l->setProperty(kInSelChange, true);
                     Notify(s.get(), id, LBN_SELCHANGE);
-                    if (alive) l->setProperty(kInSelChange, false);
+                    if (!alive) return;
+                    l->setProperty(kInSelChange, false);
+                    if (l->property(kPinnedRow).isValid()) ReleasePinnedRowLater(l);
                 });
                 QObject::connect(l, &QListWidget::itemDoubleClicked, l, [weak, id]() {
                     if (auto s = weak.lock()) Notify(s.get(), id, LBN_DBLCLK);
@@ -956,17 +969,12 @@ int ListBox::SetCurSel(int index) {
     auto* l = ListOf(dialog_, id_);
     if (!l) return LB_ERR;
     const int result = SelectRow(l, index);
-    if (l->property(kInSelChange).toBool() && !l->property(kPinnedRow).isValid()) {
-        // Chosen from inside the list's own notification: the change under way is not over yet.
-        l->setProperty(kPinnedRow, index);
-        QPointer<QListWidget> later(l);
-        QTimer::singleShot(0, l, [later]() {
-            if (!later) return;
-            const QVariant pinned = later->property(kPinnedRow);
-            later->setProperty(kPinnedRow, QVariant());
-            if (pinned.isValid()) SelectRow(later, pinned.toInt());
-        });
+    if (!l->property(kInSelChange).toBool()) {
+        l->setProperty(kPinnedRow, QVariant());  // the latest choice stands
+        return result;
     }
+    // Chosen from inside the list's own notification: the change under way is not over yet.
+    l->setProperty(kPinnedRow, index);
     return result;
 }
 

@@ -581,6 +581,8 @@ void MainShell::ToggleInterlocking() {
         // The rails now name the derived levers and buttons, which an undo copy taken before
         // would replace by the old tables: the dia editing's undo starts from here.
         if (diaEditController_) diaEditController_->TakeUndoSnapshot();
+    } else {
+        ReleasePanelRoutes();
     }
     // The mode and the levers are part of the data.
     MarkDataModified(1);

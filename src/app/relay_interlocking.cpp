@@ -5,6 +5,7 @@
 #include "model/map_setting.h"
 #include "model/rail.h"
 #include "model/route_lever.h"
+#include "sim/route_requests.h"
 
 namespace {
 
@@ -127,4 +128,16 @@ void DeriveInterlockingLevers(bool (*askRequest)(void* context), void* context) 
     if (request)
         for (int l = 1; IsRouteLeverIndex(l); ++l)
             if (g_routeLevers[l].controlMode == 1) g_routeLevers[l].controlMode = 2;
+}
+
+void ReleasePanelRoutes() {
+    for (int l = 1; IsRouteLeverIndex(l); ++l) {
+        RouteLever& lever = g_routeLevers[l];
+        if (lever.setButton == 0 || lever.setButton == lever.targetButton) continue;
+        ReleaseRoute(l);
+        lever.retryTime = 0;
+    }
+    // The routes a lever keeps set for good (the plain-line pairs, normal routes) lose their locks
+    // as at a start; the panel sets them anew when it is switched on again.
+    for (int p = 1; IsPRailIndex(p); ++p) g_pRails[p].routeLock = 0;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "app/data_folder_change.h"
 #include "model/map_setting.h"
@@ -1133,6 +1134,47 @@ TEST_F(MainShellTest, InterlockingDerivesLeversAndButtonsOnTheSampleLine) {
         }
     }
     EXPECT_NE(g_dataModified, 0);
+}
+
+// A route set from the panel before the start holds its points; once the panel is switched off
+// no lever can cancel it, so the switch gives the points back to the dispatcher's hand. So too
+// for a route the lever keeps as its normal route.
+TEST_F(MainShellTest, SwitchingTheInterlockingOffFreesThePointsOfTheRoutesSetFromThePanel) {
+    RecordingShell& s = Make();
+    s.OnSimTimer(kSimTimerId);  // the sample line
+    for (const bool normalRoute : {false, true}) {
+        SCOPED_TRACE(normalRoute);
+        if (!g_mapSetting.UseInterlocking) {
+            boxes_.Answer(plat::IDNO);
+            ASSERT_TRUE(s.OnMainCommand(ID_SIMULATION_USE_INTERLOCKING));
+        }
+        ASSERT_EQ(g_mapSetting.UseInterlocking, 1);
+        // A lever and a button whose route runs over a point.
+        std::vector<int> path(static_cast<std::size_t>(g_railCount) + 1);
+        int lever = 0, button = 0, point = 0;
+        for (int l = 1; !point && IsRouteLeverIndex(l); ++l)
+            for (int b = 1; !point && IsRouteButtonIndex(b); ++b) {
+                if (!FindRoutePath(path.data(), FindRailOfRouteLever(l), FindRailOfRouteButton(b), 0)) continue;
+                for (std::size_t k = 0; path[k] != 0 && !point; ++k)
+                    if (IsPRailIndex(g_rails[path[k]].pRail)) point = g_pRails[g_rails[path[k]].pRail].point;
+                lever = l, button = b;
+            }
+        ASSERT_NE(point, 0);
+        ASSERT_EQ(RequestRoute(FindRailOfRouteLever(lever), FindRailOfRouteButton(button), nullptr, 0, 0), 1);
+        ASSERT_EQ(g_routeLevers[lever].setButton, button);
+        if (normalRoute) g_routeLevers[lever].targetButton = button;
+        ASSERT_EQ(OperatePoint(point, 1, 1, 0), 0);  // locked by the route
+
+        boxes_.Answer(plat::IDNO);
+        ASSERT_TRUE(s.OnMainCommand(ID_SIMULATION_USE_INTERLOCKING));
+        ASSERT_EQ(g_mapSetting.UseInterlocking, 0);
+        if (!normalRoute) {
+            EXPECT_EQ(g_routeLevers[lever].setButton, 0);
+            EXPECT_EQ(g_routeButtons[button].lever, 0);
+        }
+        for (int c = 1; IsPRailIndex(c); ++c) EXPECT_NE(g_pRails[c].routeLock, lever) << c;
+        EXPECT_EQ(OperatePoint(point, 1, 1, 0), 1);
+    }
 }
 
 // The switch changes the data while the clock stands, when no tick rewrites the caption: the

@@ -209,6 +209,24 @@ TEST_F(TrackPanelTest, ALoadDropsTheChosenStartLever) {
     EXPECT_EQ(g_routeLevers[lever].setButton, 0);
 }
 
+// The panel switched off while a start lever is chosen (the main window only redraws the panels):
+// a click where a button stood, now drawn nowhere, sets no route whose locks would hold the
+// points against the hand.
+TEST_F(TrackPanelTest, ALeverChosenBeforeTheInterlockingIsSwitchedOffSetsNoRoute) {
+    g_mapSetting.UseInterlocking = 1;
+    int lever = 0, leverRail = 0, buttonRail = 0;
+    ASSERT_TRUE(FindLever(&lever, &leverRail, &buttonRail));
+    view_->Refresh();
+    const PanelLayout& lay = view_->layout();
+    view_->OnLButtonDown(0, At(lay.LeverMark(lever)));
+    ASSERT_EQ(view_->selectedLever(), leverRail);
+    g_mapSetting.UseInterlocking = 0;
+    view_->OnLButtonDown(0, At(lay.ButtonMark(g_rails[buttonRail].routeButton)));
+    EXPECT_EQ(g_routeLevers[lever].setButton, 0);
+    for (int c = 1; IsPRailIndex(c); ++c) EXPECT_EQ(g_pRails[c].routeLock, 0) << c;
+    EXPECT_EQ(view_->selectedLever(), 0);
+}
+
 TEST_F(TrackPanelTest, PointsAreThrownByClickWithoutInterlockingAndCtrlCyclesEveryMode) {
     g_mapSetting.UseInterlocking = 0;
     view_->Refresh();

@@ -71,9 +71,17 @@ bool DisplayView::Refused() {
     return false;
 }
 
+// The interlocking may have been switched off (on the main window) while a lever was chosen: no
+// lever is worked then, and a button clicked where it is no longer drawn would set a route whose
+// locks hold the points.
+void DisplayView::DropLeverWithoutInterlocking() {
+    if (selectedLever_ && !g_mapSetting.UseInterlocking) selectedLever_ = 0;
+}
+
 void DisplayView::OnLButtonDown(unsigned flags, plat::Point p) {
     if (Refused()) return;
     ClearTypedCommand();
+    DropLeverWithoutInterlocking();
     const int x = p.x, y = p.y;
     // 4. A selected lever waits for its button.
     if (selectedLever_) {
@@ -197,6 +205,7 @@ void DisplayView::OnRButtonDown(unsigned, plat::Point p) {
     ClearTypedCommand();
     lastRightClick_ = p;
     contextTrain_ = contextPoint_ = contextLeverRail_ = contextLeverButtonRail_ = contextButtonRail_ = 0;
+    DropLeverWithoutInterlocking();
     if (selectedLever_) {
         selectedLever_ = 0;
         RequestRedrawAll();

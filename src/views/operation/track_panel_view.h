@@ -148,6 +148,7 @@ private:
     void ApplyFollowRule();
     void FinishRowStep();
     bool Refused();
+    void DropLeverWithoutInterlocking();
     void DrawPointLabels(plat::DC& dc);
     void DrawJumps(plat::DC& dc);
     void DrawStations(plat::DC& dc, bool marks);

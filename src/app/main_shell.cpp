@@ -578,12 +578,13 @@ void MainShell::ToggleInterlocking() {
                            "進路制御方式確認") == plat::IDYES;
             },
             this);
-        // The rails now name the derived levers and buttons, which an undo copy taken before
-        // would replace by the old tables: the dia editing's undo starts from here.
-        if (diaEditController_) diaEditController_->TakeUndoSnapshot();
     } else {
         ReleasePanelRoutes();
     }
+    // The rails now name the derived levers and buttons (or the routes are given up), which an
+    // undo copy taken before would replace by the old tables and locks: the dia editing's undo
+    // starts from here.
+    if (diaEditController_) diaEditController_->TakeUndoSnapshot();
     // The mode and the levers are part of the data.
     MarkDataModified(1);
     viewManager_->RedrawAllViews();

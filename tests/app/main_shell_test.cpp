@@ -1164,16 +1164,25 @@ TEST_F(MainShellTest, SwitchingTheInterlockingOffFreesThePointsOfTheRoutesSetFro
         ASSERT_EQ(g_routeLevers[lever].setButton, button);
         if (normalRoute) g_routeLevers[lever].targetButton = button;
         ASSERT_EQ(OperatePoint(point, 1, 1, 0), 0);  // locked by the route
+        // A dia opened for editing before the switch keeps an undo copy of the running state.
+        const int useUndo = g_useUndo;
+        g_useUndo = 1;
+        s.diaEditController()->TakeUndoSnapshot();
 
         boxes_.Answer(plat::IDNO);
         ASSERT_TRUE(s.OnMainCommand(ID_SIMULATION_USE_INTERLOCKING));
         ASSERT_EQ(g_mapSetting.UseInterlocking, 0);
-        if (!normalRoute) {
-            EXPECT_EQ(g_routeLevers[lever].setButton, 0);
-            EXPECT_EQ(g_routeButtons[button].lever, 0);
+        for (const bool undone : {false, true}) {
+            SCOPED_TRACE(undone);
+            if (undone) s.diaEditController()->Undo();
+            if (!normalRoute) {
+                EXPECT_EQ(g_routeLevers[lever].setButton, 0);
+                EXPECT_EQ(g_routeButtons[button].lever, 0);
+            }
+            for (int c = 1; IsPRailIndex(c); ++c) EXPECT_NE(g_pRails[c].routeLock, lever) << c;
+            EXPECT_EQ(OperatePoint(point, 1, 1, 0), 1);
         }
-        for (int c = 1; IsPRailIndex(c); ++c) EXPECT_NE(g_pRails[c].routeLock, lever) << c;
-        EXPECT_EQ(OperatePoint(point, 1, 1, 0), 1);
+        g_useUndo = useUndo;
     }
 }
 

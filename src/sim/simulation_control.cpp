@@ -8,6 +8,7 @@
 #include "services/window_title.h"
 #include "model/dia_check.h"
 #include "model/dia_type.h"
+#include "model/map_setting.h"
 #include "model/event_routing.h"
 #include "model/operation.h"
 #include "model/passenger.h"
@@ -307,7 +308,17 @@ void ResetTrainsAndPoints() {
         if (!g_autoMeasuring) SetPointPosition(p, pt.normalPosition);
     }
     if (!g_autoMeasuring)
-        for (int l = 1; IsRouteLeverIndex(l); ++l) RequestLeverRoute(l);
+        for (int l = 1; IsRouteLeverIndex(l); ++l) {
+            // A route the lever keeps (its normal route, a plain-line pair) has just lost its locks
+            // and perhaps its points: it is set again, or waits for its retry as any wanted route.
+            // Not without the panel, where no lever could free the points again.
+            const int kept = g_routeLevers[l].setButton;
+            if (g_mapSetting.UseInterlocking && kept != 0 && kept == g_routeLevers[l].targetButton) {
+                ReleaseRoute(l);
+                if (RequestRoute(FindRailOfRouteLever(l), FindRailOfRouteButton(kept), nullptr, 0, 0)) continue;
+            }
+            RequestLeverRoute(l);
+        }
 }
 
 void ResetRunData() {

@@ -27,6 +27,7 @@
 #include "sim/disruption_generation.h"
 #include "sim/point_control.h"
 #include "sim/route_requests.h"
+#include "sim/simulation_control.h"
 #include "sim/simulation_tick.h"
 #include "sim/train_state.h"
 #include "sim/sound_output.h"
@@ -1184,6 +1185,52 @@ TEST_F(MainShellTest, SwitchingTheInterlockingOffFreesThePointsOfTheRoutesSetFro
         }
         g_useUndo = useUndo;
     }
+}
+
+// A lever's normal route, set before the start, stays set through the data re-initialisation of
+// the start: with its points and its locks, not as a route the points no longer keep. Not with the
+// panel switched off.
+TEST_F(MainShellTest, ANormalRouteKeepsItsPointsAndLocksThroughTheDataInitialisation) {
+    RecordingShell& s = Make();
+    s.OnSimTimer(kSimTimerId);  // the sample line
+    if (!g_mapSetting.UseInterlocking) {
+        boxes_.Answer(plat::IDNO);
+        ASSERT_TRUE(s.OnMainCommand(ID_SIMULATION_USE_INTERLOCKING));
+    }
+    ASSERT_EQ(g_mapSetting.UseInterlocking, 1);
+    // A lever and a button whose route throws a point off its normal position.
+    std::vector<int> path(static_cast<std::size_t>(g_railCount) + 1);
+    int lever = 0, button = 0, point = 0;
+    for (int l = 1; !point && IsRouteLeverIndex(l); ++l)
+        for (int b = 1; !point && IsRouteButtonIndex(b); ++b) {
+            if (!FindRoutePath(path.data(), FindRailOfRouteLever(l), FindRailOfRouteButton(b), 0)) continue;
+            for (std::size_t k = 0; path[k] != 0 && !point; ++k) {
+                const int p = IsPRailIndex(g_rails[path[k]].pRail) ? g_pRails[g_rails[path[k]].pRail].point : 0;
+                if (p && !PointPositionEntrySet(p, path[k])) point = p;
+            }
+            lever = l, button = b;
+        }
+    ASSERT_NE(point, 0);
+    ASSERT_EQ(RequestRoute(FindRailOfRouteLever(lever), FindRailOfRouteButton(button), nullptr, 0, 0), 1);
+    ASSERT_NE(g_points[point].position, g_points[point].normalPosition);
+    g_routeLevers[lever].targetButton = button;  // made the lever's normal route
+
+    ResetTrainsAndPoints();
+    EXPECT_EQ(g_routeLevers[lever].setButton, button);
+    EXPECT_EQ(g_routeButtons[button].lever, lever);
+    EXPECT_NE(g_points[point].position, g_points[point].normalPosition);
+    int locked = 0;
+    for (int c = 1; IsPRailIndex(c); ++c) locked += g_pRails[c].routeLock == lever;
+    EXPECT_GT(locked, 0);
+    EXPECT_EQ(OperatePoint(point, 1, 1, 0), 0);  // held by the route
+
+    // Without the panel no lever is worked: the start locks nothing the hand could not free.
+    boxes_.Answer(plat::IDNO);
+    ASSERT_TRUE(s.OnMainCommand(ID_SIMULATION_USE_INTERLOCKING));
+    ASSERT_EQ(g_mapSetting.UseInterlocking, 0);
+    ResetTrainsAndPoints();
+    for (int c = 1; IsPRailIndex(c); ++c) EXPECT_EQ(g_pRails[c].routeLock, 0) << c;
+    EXPECT_EQ(OperatePoint(point, 1, 1, 0), 1);
 }
 
 // The switch changes the data while the clock stands, when no tick rewrites the caption: the

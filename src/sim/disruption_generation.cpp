@@ -339,11 +339,15 @@ void PickStationPair(int* targetA, int* targetB, int mode) {
 
 // ---- the Add operations ----
 
-int AddAccidentBetween(int targetA, int targetB, int reserved, int speedLimit, int groupLink, int origin,
-                       const AccidentSchedule* schedule, AccidentTexts* texts) {
+std::string BetweenPlaceText(int targetA, int targetB) {
     const char* nameA = IsTargetIndex(targetA) ? g_targets[targetA].name : "";
     const char* nameB = IsTargetIndex(targetB) ? g_targets[targetB].name : "";
-    FillAccidentTexts(texts, "<駅間>", plat::Format("%s－%s", nameA, nameB).c_str());
+    return plat::Format("%s－%s", nameA, nameB);
+}
+
+int AddAccidentBetween(int targetA, int targetB, int reserved, int speedLimit, int groupLink, int origin,
+                       const AccidentSchedule* schedule, AccidentTexts* texts) {
+    FillAccidentTexts(texts, "<駅間>", BetweenPlaceText(targetA, targetB).c_str());
     FillNumber(texts, "<制限速度>", speedLimit);
     if (schedule) FillTime(texts, "<見込時刻>", schedule->expected);
     const int i = Append(g_accidentBetweens, g_accidentBetweenCount, g_accidentBetweenCapacity,

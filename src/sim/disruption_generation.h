@@ -5,6 +5,7 @@
 // one record or a linked group. No candidate: nothing happens.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "model/accident.h"
@@ -36,6 +37,8 @@ void PickStationPair(int* targetA, int* targetB, int mode);
 // Append a record (texts: the block to fill and copy; null gives a record without texts) and
 // return its index. A between-stations record adds one rail record per rail between: the first
 // with the texts and the between link, the rest linked to it.
+// "<駅間>" of a between disruption: the names of its two places.
+std::string BetweenPlaceText(int targetA, int targetB);
 int AddAccidentBetween(int targetA, int targetB, int reserved, int speedLimit, int groupLink, int origin,
                        const AccidentSchedule* schedule, AccidentTexts* texts);
 int AddAccidentRail(int rail, int stopFlag, int speedLimit, int groupLink, int betweenLink, int origin,

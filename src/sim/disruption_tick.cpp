@@ -1,5 +1,7 @@
 #include "sim/disruption_tick.h"
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "model/utility.h"
@@ -146,9 +148,27 @@ void EndSoon(K* list, int count, int now) {
     }
 }
 
+// The text that ends a weather whose phase in force has this title: the end text of the last-phase
+// template of the same kind (rain or wind, suspension or restriction), as that phase's own would
+// read. "" when the title is of no between template.
+std::string WeatherEndText(const AccidentBetween& phase, const char* title) {
+    constexpr int kLastPhaseTemplates = 18;
+    if (!g_accidentTemplates) return "";
+    const std::string places = BetweenPlaceText(phase.targetA, phase.targetB);
+    const std::string limit = std::to_string(phase.speedLimit);
+    for (int k = 0; k < 6; ++k) {
+        AccidentTexts t = g_accidentTemplates[kLastPhaseTemplates + k];
+        FillAccidentTexts(&t, "<駅間>", places.c_str());
+        FillAccidentTexts(&t, "<制限速度>", limit.c_str());
+        if (std::strcmp(t.text[kAccidentTitle], title) == 0) return t.text[kAccidentEndText];
+    }
+    return "";
+}
+
 // A weather runs as a chain of between records of one station pair, each phase starting where the
 // one before ends; only the last phase says that the weather is over. Cut short by a restore, the
-// phase in force is the last one heard: it takes the chain's closing text.
+// phase in force is the last one heard: it says that the weather is over, with the words of its own
+// kind (a restriction lifted is not a suspension lifted), else with the chain's closing text.
 void CloseWeatherChains(int now) {
     for (int i = 1; IsAccidentRailIndex(i); ++i) {
         AccidentRail& head = g_accidentRails[i];
@@ -166,9 +186,11 @@ void CloseWeatherChains(int now) {
         }
         const AccidentTexts* closing = g_accidentBetweens[last].texts;
         if (last == head.betweenLink || !closing || !closing->text[kAccidentEndText][0]) continue;
-        plat::CopyText(head.texts->text[kAccidentEndText], closing->text[kAccidentEndText]);
+        std::string end = WeatherEndText(g_accidentBetweens[head.betweenLink], head.texts->text[kAccidentTitle]);
+        if (end.empty()) end = closing->text[kAccidentEndText];
+        plat::CopyText(head.texts->text[kAccidentEndText], end.c_str());
         AccidentTexts* phase = g_accidentBetweens[head.betweenLink].texts;
-        if (phase) plat::CopyText(phase->text[kAccidentEndText], closing->text[kAccidentEndText]);
+        if (phase) plat::CopyText(phase->text[kAccidentEndText], end.c_str());
     }
 }
 

@@ -6,6 +6,7 @@
 #include <climits>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "model/utility.h"
 #include "sim/disruption_fixture.h"
@@ -482,9 +483,13 @@ TEST_F(GenerationTest, WeatherUnderASetOfOneAspectIsOnePhase) {
 }
 
 TEST_F(GenerationTest, AWeatherRestoredInAnyPhaseAnnouncesThatItIsOver) {
-    const char* const over = "第2駅－第3駅間で大雨による運転見合わせが解除されました。";
-    // Restored in the first, a middle and the last of its six phases.
-    for (int phase : {1, 3, 6}) {
+    // Restored in the first, a middle and the last of its six phases (restrictions and suspensions
+    // by turns): the end is told in the words of the phase in force.
+    const char* const restrictionOver = "第2駅－第3駅間で大雨による速度規制が解除されました。";
+    const char* const suspensionOver = "第2駅－第3駅間で大雨による運転見合わせが解除されました。";
+    const std::pair<int, const char*> cases[] = {
+        {1, restrictionOver}, {4, suspensionOver}, {5, restrictionOver}, {6, suspensionOver}};
+    for (auto [phase, over] : cases) {
         SCOPED_TRACE(phase);
         ClearLists();
         messages_.Clear();

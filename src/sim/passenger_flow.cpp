@@ -126,20 +126,25 @@ int Arrivals(passenger::DemandIndex& demand, OriginCurve& origin, int a, int b, 
 void AddWaiting(int i, int j, int g, int64_t n) {
     if (n == 0) return;
     Station& st = g_stations[i];
-    const int k = ClampInt(n);
+    // A surge of a large factor brings passengers faster than any day drains them: the counts
+    // stay at the end of the int range instead of wrapping round to negative ones.
+    const int64_t k = ClampInt(n);
+    auto add = [k](int& count) { count = ClampInt(count + k); };
     if (g >= 0) {
         if (!st.groupWaiting[g]) return;
-        st.groupWaiting[g][j] += k;
+        add(st.groupWaiting[g][j]);
     } else {
         if (!st.waiting) return;
-        st.waiting[j] += k;
+        add(st.waiting[j]);
     }
-    st.waitingTotal += k;
-    st.generatedTotal += k;
+    add(st.waitingTotal);
+    add(st.generatedTotal);
 }
 
+// A factor below 0 (typed into the disruption dialog, or from a file) brings nobody: a surge
+// never takes waiting passengers away.
 int SurgeFactor(const Station& st) {
-    return IsAccidentStationIndex(st.surgeMark) ? g_accidentStations[st.surgeMark].surgeFactor : 1;
+    return IsAccidentStationIndex(st.surgeMark) ? std::max(g_accidentStations[st.surgeMark].surgeFactor, 0) : 1;
 }
 
 // The trains of the first start that left station i in the last ten minutes, each making

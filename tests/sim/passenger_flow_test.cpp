@@ -4,7 +4,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <utility>
 
+#include "model/accident.h"
 #include "model/passenger.h"
 #include "model/passenger_setting.h"
 #include "passenger_plain.h"
@@ -184,6 +186,35 @@ TEST_F(PassengerFlow, TheTickAddsToWaitingAndTotalsAndNothingWhenOff) {
     g_passengerOff = 1;
     PassengerTick();
     EXPECT_EQ(2, g_stations[1].waitingTotal);
+}
+
+// A surge factor typed into the disruption dialog or read from a file may be any int: a negative
+// one brings nobody instead of taking passengers away, a huge one fills the station up to the end
+// of the int range without wrapping round.
+TEST_F(PassengerFlow, SurgeFactorsOfAnyIntKeepTheWaitingCountsInRange) {
+    g_useRandom = 0;
+    Point(1, 2, 0, 7200);
+    Point(1, 2, 100800, 7200);
+    RebuildPassengerShares();
+    AllocAccidentList(g_accidentStations, g_accidentStationCount, g_accidentStationCapacity, 1);
+    g_accidentStations[1].station = 1;
+    Station& st = g_stations[1];
+    st.surgeMark = 1;
+    const std::pair<int, int> cases[] = {{-5, 0}, {INT_MAX, INT_MAX}, {3, 6}};
+    for (auto [factor, waiting] : cases) {
+        SCOPED_TRACE(factor);
+        g_accidentStations[1].surgeFactor = factor;
+        st.waiting[2] = st.waitingTotal = st.generatedTotal = 0;
+        g_simTime = 20000;
+        PassengerTick();
+        if (factor == INT_MAX) PassengerTick();  // the second second would wrap
+        EXPECT_EQ(waiting, st.waiting[2]);
+        EXPECT_EQ(waiting, st.waitingTotal);
+        EXPECT_EQ(waiting, st.generatedTotal);
+    }
+    st.surgeMark = 0;
+    FreeAccidentTargetList(g_accidentStations, g_accidentStationCapacity);
+    g_accidentStationCount = 0;
 }
 
 // The random sources with wide station figures: 65536 x 65536 is 2^32, which a 32-bit product

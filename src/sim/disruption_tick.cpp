@@ -207,8 +207,10 @@ void ReportAccident(WarningManager* warnings, const AccidentSchedule& s, const A
 }
 
 void AccidentTick(WarningManager* warnings) {
+    // Only a positive mean interval draws: a negative one of a settings file made disruptions
+    // all the same (of -1: one every second up to the limit).
     const int frequency = AccidentFrequencySeconds();
-    if (frequency != 0 && CheckAccidentLimit(nullptr) && RandomBelow(frequency) == 0) GenerateRandomAccident();
+    if (frequency > 0 && CheckAccidentLimit(nullptr) && RandomBelow(frequency) == 0) GenerateRandomAccident();
 
     const int now = g_simTime;
     ClearMarks();

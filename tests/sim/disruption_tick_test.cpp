@@ -271,9 +271,14 @@ TEST_F(TickTest, RandomDisruptionsComeByTheFrequencyAndStopAtTheLimit) {
         int level;
         int max;
         bool some;
+        int highInterval = 900;  // a settings file may hold a negative one: no draws at all
     };
-    for (const Case& c : {Case{3, 10, true}, Case{0, 10, false}, Case{3, 0, false}, Case{9, 10, false}}) {
+    const int keptInterval = g_accidentFrequency[3];
+    for (const Case& c : {Case{3, 10, true}, Case{0, 10, false}, Case{3, 0, false}, Case{9, 10, false},
+                          Case{3, 10, false, -1}, Case{3, 10, false, -900}}) {
         SCOPED_TRACE(c.level);
+        SCOPED_TRACE(c.highInterval);
+        g_accidentFrequency[3] = c.highInterval;
         FreeAllAccidentLists();
         g_accidentBetweenCount = g_accidentRailCount = g_accidentPointCount = g_accidentUnitCount =
             g_accidentStationCount = 0;
@@ -289,6 +294,7 @@ TEST_F(TickTest, RandomDisruptionsComeByTheFrequencyAndStopAtTheLimit) {
         EXPECT_EQ(c.some, made > 0);
         EXPECT_LE(CountActiveAccidents(), c.max);
     }
+    g_accidentFrequency[3] = keptInterval;
 }
 
 // The tick clears only the marks it set itself while nothing else can have set one. Against the

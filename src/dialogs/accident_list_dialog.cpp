@@ -9,6 +9,7 @@
 #include "services/child_windows.h"
 #include "services/run_state.h"
 #include "services/view_manager.h"
+#include "sim/disruption_tick.h"
 
 namespace {
 
@@ -169,6 +170,9 @@ void AccidentListDialog::Recover() {
     const Row* row = Selected();
     if (!row) return;
     const Row r = *row;
+    // A weather of several phases ends whole, saying so, as with a restore of all; before the
+    // phase's end moves, which tells its chain.
+    if (r.list == 0) EndWeatherWithPhase(r.index);
     auto end = [](AccidentSchedule* s) {
         if (s) s->end = g_simTime + 1;
     };

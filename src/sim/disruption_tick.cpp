@@ -169,29 +169,38 @@ std::string WeatherEndText(const AccidentBetween& phase, const char* title) {
 // one before ends; only the last phase says that the weather is over. Cut short by a restore, the
 // phase in force is the last one heard: it says that the weather is over, with the words of its own
 // kind (a restriction lifted is not a suspension lifted), else with the chain's closing text.
-void CloseWeatherChains(int now) {
-    for (int i = 1; IsAccidentRailIndex(i); ++i) {
-        AccidentRail& head = g_accidentRails[i];
-        if (head.groupLink != 0 || !head.texts || head.texts->text[kAccidentEndText][0] || !Active(head.schedule, now) ||
-            !IsAccidentBetweenIndex(head.betweenLink))
-            continue;
-        int last = head.betweenLink;
-        for (int next = last + 1; IsAccidentBetweenIndex(next); ++next) {
-            const AccidentBetween& a = g_accidentBetweens[last];
-            const AccidentBetween& b = g_accidentBetweens[next];
-            if (!a.schedule || !b.schedule || b.targetA != a.targetA || b.targetB != a.targetB ||
-                b.schedule->start != a.schedule->end)
-                break;
-            last = next;
-        }
-        const AccidentTexts* closing = g_accidentBetweens[last].texts;
-        if (last == head.betweenLink || !closing || !closing->text[kAccidentEndText][0]) continue;
-        std::string end = WeatherEndText(g_accidentBetweens[head.betweenLink], head.texts->text[kAccidentTitle]);
-        if (end.empty()) end = closing->text[kAccidentEndText];
-        plat::CopyText(head.texts->text[kAccidentEndText], end.c_str());
-        AccidentTexts* phase = g_accidentBetweens[head.betweenLink].texts;
-        if (phase) plat::CopyText(phase->text[kAccidentEndText], end.c_str());
+// Returns the chain's last phase, 0 when rail record i heads no phase in force of a chain of several
+// that has yet to say so.
+int CloseWeatherChain(int i, int now) {
+    AccidentRail& head = g_accidentRails[i];
+    if (head.groupLink != 0 || !head.texts || head.texts->text[kAccidentEndText][0] || !Active(head.schedule, now) ||
+        !IsAccidentBetweenIndex(head.betweenLink))
+        return 0;
+    int last = head.betweenLink;
+    for (int next = last + 1; IsAccidentBetweenIndex(next); ++next) {
+        const AccidentBetween& a = g_accidentBetweens[last];
+        const AccidentBetween& b = g_accidentBetweens[next];
+        if (!a.schedule || !b.schedule || b.targetA != a.targetA || b.targetB != a.targetB ||
+            b.schedule->start != a.schedule->end)
+            break;
+        last = next;
     }
+    const AccidentTexts* closing = g_accidentBetweens[last].texts;
+    if (last == head.betweenLink || !closing || !closing->text[kAccidentEndText][0]) return 0;
+    std::string end = WeatherEndText(g_accidentBetweens[head.betweenLink], head.texts->text[kAccidentTitle]);
+    if (end.empty()) end = closing->text[kAccidentEndText];
+    plat::CopyText(head.texts->text[kAccidentEndText], end.c_str());
+    AccidentTexts* phase = g_accidentBetweens[head.betweenLink].texts;
+    if (phase) plat::CopyText(phase->text[kAccidentEndText], end.c_str());
+    return last;
+}
+
+void CloseWeatherChains(int now) {
+    for (int i = 1; IsAccidentRailIndex(i); ++i) CloseWeatherChain(i, now);
+}
+
+void EndNextSecond(AccidentSchedule* s, int now) {
+    if (s) s->end = now + 1;
 }
 
 }  // namespace
@@ -294,6 +303,26 @@ int CheckAccidentLimit(void* window) {
     if (CountActiveAccidents() < g_accidentMax) return 1;
     if (window) plat::MessageBox(window, "同時発生数を超えました。", "同時発生数オーバー", plat::MB_OK);
     return 0;
+}
+
+void EndWeatherWithPhase(int i) {
+    const int now = g_simTime;
+    if (!IsAccidentRailIndex(i)) return;
+    const int first = g_accidentRails[i].betweenLink;
+    const int last = CloseWeatherChain(i, now);
+    // The later phases are called off, as a restore of all does: their between records, the rail
+    // records heading their rails and the records linked to those.
+    if (last == 0) return;
+    for (int b = first + 1; b <= last; ++b) EndNextSecond(g_accidentBetweens[b].schedule, now);
+    std::vector<char> calledOff(static_cast<std::size_t>(g_accidentRailCount) + 1, 0);
+    for (int r = 1; IsAccidentRailIndex(r); ++r) {
+        const AccidentRail& a = g_accidentRails[r];
+        const bool heads = a.betweenLink > first && a.betweenLink <= last;
+        const bool linked = a.groupLink >= 1 && a.groupLink < r && calledOff[static_cast<std::size_t>(a.groupLink)];
+        if (!heads && !linked) continue;
+        calledOff[static_cast<std::size_t>(r)] = 1;
+        EndNextSecond(g_accidentRails[r].schedule, now);
+    }
 }
 
 int RestoreAllAccidents() {

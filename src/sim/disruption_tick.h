@@ -21,6 +21,10 @@ int CountActiveAccidents();
 int CheckAccidentLimit(void* window);
 // Every pending or active disruption ends with the next second. Returns now.
 int RestoreAllAccidents();
+// When rail record i heads the phase in force of a weather of several phases: the phase says with
+// its end that the weather is over, and the later phases end with the next second too, never
+// starting. Called before the phase's own end is moved.
+void EndWeatherWithPhase(int i);
 // Each list cut to the planned records before the first one of another origin.
 void TruncateAccidentLists();
 

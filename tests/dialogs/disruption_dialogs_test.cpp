@@ -18,6 +18,8 @@
 #include "resources/resources.h"
 #include "scripted_shell.h"
 #include "sim/disruption_fixture.h"
+#include "sim/disruption_generation.h"
+#include "sim/disruption_tick.h"
 #include "run_modal.h"
 
 namespace {
@@ -189,6 +191,30 @@ TEST_F(DisruptionDialogTest, ABetweenStationsDisruptionIsOneRowAndRecoversWhole)
     EXPECT_EQ(after, (std::vector<std::string>{"手動設定　復帰扱  7:59:00 見合わせ"}));
     for (int r = 1; r <= g_accidentRailCount; ++r) EXPECT_EQ(g_accidentRails[r].schedule->end, kNow + 1) << r;
     EXPECT_EQ(g_accidentBetweens[1].schedule->end, kNow + 1);
+}
+
+// A weather of several phases is listed by its phase in force; 復帰 there ends the weather: the end
+// is told in the words of that phase, and no later phase starts.
+TEST_F(DisruptionDialogTest, RecoveringThePhaseOfAWeatherEndsTheWeatherAndSaysSo) {
+    g_simStarted = 1;
+    GenerateWeatherAccident(1);  // without randomness six phases, the first a restriction
+    ASSERT_EQ(6, g_accidentBetweenCount);
+    const int weatherEnd = g_accidentBetweens[6].schedule->end;
+    while (g_simTime < g_accidentBetweens[1].schedule->start + 5) Tick();
+    std::vector<std::string> rows;
+    AccidentListDialog d(nullptr);
+    RunModal(d, [&](plat::Dialog& dlg) {
+        rows = Rows(dlg);
+        dlg.ClickDlgButton(IDC_ACCLIST_RECOVER);
+    });
+    ASSERT_EQ(1u, rows.size());
+    const std::vector<std::string> before = Messages();
+    while (g_simTime < weatherEnd + 5) Tick();
+    std::vector<std::string> expected = before;
+    expected.push_back("第2駅－第3駅間で大雨による速度規制が解除されました。");
+    EXPECT_EQ(expected, Messages());
+    EXPECT_EQ(0, CountActiveAccidents());
+    g_simStarted = 0;
 }
 
 TEST_F(DisruptionDialogTest, ButtonsFollowTheScheduleAndRecoverOnlyWhatIsInForce) {

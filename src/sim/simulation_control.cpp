@@ -1,5 +1,6 @@
 #include "sim/simulation_control.h"
 
+#include <algorithm>
 #include <string>
 
 #include "services/busy_lock.h"
@@ -475,6 +476,20 @@ void InstallInitialDataHooks() {
         t->unitCount = g_initialUnitCount;
         t->diagrams = g_initialDiagrams;
         t->diagramCount = g_initialDiagramCount;
+        const Snapshot& s = *g_initialData;
+        auto live = [](const void* list, int count, int capacity) {
+            return list && capacity > 0 ? std::max(0, std::min(count, capacity - 1)) : 0;
+        };
+        t->accidentBetweens = s.accidentBetweens;
+        t->accidentBetweenCount = live(s.accidentBetweens, s.accidentBetweenCount, s.accidentBetweenCapacity);
+        t->accidentRails = s.accidentRails;
+        t->accidentRailCount = live(s.accidentRails, s.accidentRailCount, s.accidentRailCapacity);
+        t->accidentPoints = s.accidentPoints;
+        t->accidentPointCount = live(s.accidentPoints, s.accidentPointCount, s.accidentPointCapacity);
+        t->accidentUnits = s.accidentUnits;
+        t->accidentUnitCount = live(s.accidentUnits, s.accidentUnitCount, s.accidentUnitCapacity);
+        t->accidentStations = s.accidentStations;
+        t->accidentStationCount = live(s.accidentStations, s.accidentStationCount, s.accidentStationCapacity);
         return true;
     };
     storage::g_diaTableHooks.destroyInitialData = DestroyInitialData;

@@ -261,10 +261,30 @@ int Room() {
     return c < 0 ? 0 : c;
 }
 
+// The list a file holds: the timetable source's (after a start the one from before it).
+void SourceList(const TimetableSource& t, const AccidentBetween** list, int* count) {
+    *list = t.accidentBetweens, *count = t.accidentBetweenCount;
+}
+void SourceList(const TimetableSource& t, const AccidentRail** list, int* count) {
+    *list = t.accidentRails, *count = t.accidentRailCount;
+}
+void SourceList(const TimetableSource& t, const AccidentPoint** list, int* count) {
+    *list = t.accidentPoints, *count = t.accidentPointCount;
+}
+void SourceList(const TimetableSource& t, const AccidentUnit** list, int* count) {
+    *list = t.accidentUnits, *count = t.accidentUnitCount;
+}
+void SourceList(const TimetableSource& t, const AccidentStation** list, int* count) {
+    *list = t.accidentStations, *count = t.accidentStationCount;
+}
+
 template <class R>
 bool WriteSection(WriteContext& ctx) {
     ctx.Marker(ListOf<R>::kSection);
-    WriteList(ctx.file, static_cast<const R*>(ListOf<R>::List()), Room<R>());
+    const R* list = nullptr;
+    int count = 0;
+    SourceList(ctx.timetable, &list, &count);
+    WriteList(ctx.file, list, list ? count : 0);
     return true;
 }
 

@@ -68,6 +68,11 @@ struct Snapshot;
 struct Train;
 struct Unit;
 struct Diagram;
+struct AccidentBetween;
+struct AccidentRail;
+struct AccidentPoint;
+struct AccidentUnit;
+struct AccidentStation;
 
 namespace storage {
 
@@ -281,6 +286,18 @@ struct TimetableSource {
     const Diagram* diagrams = nullptr;
     int diagramCount = 0;
     int patternCount = 0;  // d_pattern rows 1..patternCount
+    // The disruption lists, records 1..count: after a start the planned ones as they were before
+    // it, which a restore of all or a recovery during the run has not cut short.
+    const AccidentBetween* accidentBetweens = nullptr;
+    int accidentBetweenCount = 0;
+    const AccidentRail* accidentRails = nullptr;
+    int accidentRailCount = 0;
+    const AccidentPoint* accidentPoints = nullptr;
+    int accidentPointCount = 0;
+    const AccidentUnit* accidentUnits = nullptr;
+    int accidentUnitCount = 0;
+    const AccidentStation* accidentStations = nullptr;
+    int accidentStationCount = 0;
 };
 
 class WriteContext {

@@ -98,6 +98,16 @@ TimetableSource ChooseTimetable(bool log) {
     s.trains = g_trains;
     s.units = g_units;
     s.patternCount = g_dPatternCount;
+    s.accidentBetweens = g_accidentBetweens;
+    s.accidentBetweenCount = Live(g_accidentBetweens, g_accidentBetweenCount, g_accidentBetweenCapacity);
+    s.accidentRails = g_accidentRails;
+    s.accidentRailCount = Live(g_accidentRails, g_accidentRailCount, g_accidentRailCapacity);
+    s.accidentPoints = g_accidentPoints;
+    s.accidentPointCount = Live(g_accidentPoints, g_accidentPointCount, g_accidentPointCapacity);
+    s.accidentUnits = g_accidentUnits;
+    s.accidentUnitCount = Live(g_accidentUnits, g_accidentUnitCount, g_accidentUnitCapacity);
+    s.accidentStations = g_accidentStations;
+    s.accidentStationCount = Live(g_accidentStations, g_accidentStationCount, g_accidentStationCapacity);
     if (log) {
         // Row 0 only of the trains and units, and the recorded runs as the diagrams.
         s.diagrams = g_recordedDiagrams;
@@ -131,11 +141,11 @@ StructSizes CountsForHeader(const TimetableSource& t) {
     c.Detail = g_detailTable ? Live(g_detailTable->records, g_detailTable->count, g_detailTable->capacity) : 0;
     c.RouteLever = Live(g_routeLevers, g_routeLeverCount, g_routeLeverCapacity);
     c.RouteButton = Live(g_routeButtons, g_routeButtonCount, g_routeButtonCapacity);
-    c.AccidentBetween = Live(g_accidentBetweens, g_accidentBetweenCount, g_accidentBetweenCapacity);
-    c.AccidentRail = Live(g_accidentRails, g_accidentRailCount, g_accidentRailCapacity);
-    c.AccidentPoint = Live(g_accidentPoints, g_accidentPointCount, g_accidentPointCapacity);
-    c.AccidentUnit = Live(g_accidentUnits, g_accidentUnitCount, g_accidentUnitCapacity);
-    c.AccidentStation = Live(g_accidentStations, g_accidentStationCount, g_accidentStationCapacity);
+    c.AccidentBetween = t.accidentBetweenCount;
+    c.AccidentRail = t.accidentRailCount;
+    c.AccidentPoint = t.accidentPointCount;
+    c.AccidentUnit = t.accidentUnitCount;
+    c.AccidentStation = t.accidentStationCount;
     c.Diagram = t.diagramCount;
     c.Train = t.trainCount;
     c.Unit = t.unitCount;

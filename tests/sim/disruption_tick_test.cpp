@@ -10,6 +10,7 @@
 #include "model/utility.h"
 #include "sim/disruption_fixture.h"
 #include "sim/simulation_control.h"
+#include "storage/sections.h"
 #include "storage/snapshot.h"
 #include "sim/train_state.h"
 
@@ -295,6 +296,31 @@ TEST_F(TickTest, RandomDisruptionsComeByTheFrequencyAndStopAtTheLimit) {
         EXPECT_LE(CountActiveAccidents(), c.max);
     }
     g_accidentFrequency[3] = keptInterval;
+}
+
+// The planned disruptions are the dia's: after a start a save takes them as they were before it,
+// not cut short by a restore of all, and without the run's own.
+TEST_F(TickTest, ASaveDuringARunTakesThePlannedDisruptionsAsBeforeTheStart) {
+    InstallHeadlessSimulationHooks(vm_);
+    AccidentSchedule planned = Schedule(kNow + 600, kNow + 1200);
+    AccidentTexts texts{};
+    AddAccidentStation(1, 3, 0, kAccidentPlanned, &planned, &texts);
+    SaveInitialData();
+    g_simStarted = 1;
+    AccidentSchedule run = Schedule(kNow, kNow + 60);
+    AddAccidentStation(2, 5, 0, kAccidentGenerated, &run, &texts);
+    RestoreAllAccidents();
+    ASSERT_EQ(kNow + 1, g_accidentStations[1].schedule->end);
+
+    storage::TimetableSource t;
+    ASSERT_TRUE(storage::g_diaTableHooks.initialTimetable);
+    ASSERT_TRUE(storage::g_diaTableHooks.initialTimetable(&t));
+    ASSERT_EQ(1, t.accidentStationCount);
+    EXPECT_EQ(1, t.accidentStations[1].station);
+    EXPECT_EQ(kNow + 1200, t.accidentStations[1].schedule->end);
+    EXPECT_EQ(0, t.accidentRailCount);
+    g_simStarted = 0;
+    RemoveHeadlessSimulationHooks();
 }
 
 // The tick clears only the marks it set itself while nothing else can have set one. Against the

@@ -185,7 +185,23 @@ TEST_F(RoundTrip, HeaderCountsFollowTheTimetableSource) {
         return true;
     };
     EXPECT_EQ(counts(Save("started.kqp")), "Diagram=5\nTrain=2\nUnit=3\n\n");
+
+    // The disruption lists as well: a restore of all during the run has not cut the planned ones
+    // short in the file.
+    AllocAccidentList(g_accidentUnits, g_accidentUnitCount, g_accidentUnitCapacity, 2);
+    for (int i : {1, 2}) *g_accidentUnits[i].schedule = AccidentSchedule{100, 100, 101, 101};
+    static AccidentUnit initialUnits[2] = {};
+    static AccidentSchedule initialSchedule{100, 200, 300, 400};
+    initialUnits[1].unit = 1, initialUnits[1].origin = 3, initialUnits[1].schedule = &initialSchedule;
+    storage::g_diaTableHooks.initialTimetable = [](storage::TimetableSource* s) {
+        s->accidentUnits = initialUnits, s->accidentUnitCount = 1;
+        return true;
+    };
+    const std::string started = SectionedText(Lf(Save("started2.kqp"))).content["accident_unit.csv"];
+    EXPECT_EQ(started, "1,0,0,3,100,200,300,400,,,,,,\n");
     g_simStarted = oldStarted;
+    EXPECT_EQ(SectionedText(Lf(Save("now2.kqp"))).content["accident_unit.csv"],
+              "0,0,0,0,100,100,101,101,,,,,,\n0,0,0,0,100,100,101,101,,,,,,\n");
 
     // A dia-format log: no trains or units, the recorded runs as diagrams.
     Diagram* oldRecorded = g_recordedDiagrams;

@@ -517,6 +517,38 @@ TEST_F(DiaOperations, EditDiaSettingsMovesTheStartAndRecomputesTheTimes) {
     EXPECT_EQ(g_dataModified, 1);
 }
 
+// OK on the settings with the start where it was keeps the times, also where the (new) velocity
+// type holds no running time for them.
+TEST_F(DiaOperations, EditDiaSettingsWithTheSameStartKeepsTheTimes) {
+    InitVelocity(&g_velocities[2]);  // no running times
+    g_velocityCount = 2;
+    struct Case {
+        const char* name;
+        int velocityBefore, velocityChosen;
+    };
+    for (const Case& c : {Case{"velocity type changed", 1, 2}, Case{"hand times, only the nickname", 2, 2}}) {
+        SCOPED_TRACE(c.name);
+        AddLineDia(1, 3600);
+        controller_.RecomputeDiaTimes(1, 0);
+        g_diagrams[1].velocity = c.velocityBefore;
+        const std::vector<DEvent> before = EventsOf(1);
+        ASSERT_EQ(before[3].time, 3720);
+        DiaEditDialogs dialogs;
+        dialogs.diaSettings = [&c](PtrIntPair, DiaEditDialogs::Settings& r) {
+            g_diagrams[1].velocity = c.velocityChosen;
+            plat::CopyText(g_diagrams[1].nickname, sizeof g_diagrams[1].nickname, "N");
+            r.chosenTime = r.startTime;
+            return plat::IDOK;
+        };
+        controller_.SetDialogs(dialogs);
+        EXPECT_EQ(controller_.EditDiaSettings(1, Owner()), plat::IDOK);
+        const std::vector<DEvent> after = EventsOf(1);
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t k = 0; k < after.size(); ++k) EXPECT_EQ(after[k].time, before[k].time) << k;
+        EXPECT_EQ(g_diagrams[1].velocity, c.velocityChosen);
+    }
+}
+
 TEST_F(DiaOperations, NewNextOperationStartsWhereTheDiaEnds) {
     AddLineDia(1, 3600);
     controller_.RecomputeDiaTimes(1, 0);

@@ -735,10 +735,14 @@ int DiaEditController::EditDiaSettings(int d, PtrIntPair owner) {
     DiaEditDialogs::Settings request;
     request.dia = d;
     request.startRail = FirstDEvent(g_diagrams[d].events)->rail;
-    request.startTime = FirstDEvent(g_diagrams[d].events)->time;
+    const int oldStart = FirstDEvent(g_diagrams[d].events)->time;
+    request.startTime = oldStart;
     const int result = RunSettingsDialog(owner, request);
     if (result == plat::IDOK) {
-        SetDiaStartTime(d, request.chosenTime, owner);
+        // A start left where it was moves nothing: timing the dia again from it would clear every
+        // time whose running time the velocity type does not hold (one just chosen, times typed
+        // in by hand) when only a name or a type was changed.
+        if (request.chosenTime != oldStart || g_diagrams[d].appliedPattern) SetDiaStartTime(d, request.chosenTime, owner);
         if (g_diagrams[d].appliedPattern == 0) {
             const bool keyChanged = g_diaSetting.stop_time_velocity ? g_diagrams[d].velocity != oldVelocity
                                                                     : g_diagrams[d].dType != oldType;

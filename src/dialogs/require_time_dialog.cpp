@@ -14,7 +14,11 @@ RequireTimeDialog::RequireTimeDialog(plat::Window* parent, int dia, DEvent* even
 bool RequireTimeDialog::OnInitDialog() {
     DEvent* list = IsDiagramIndex(dia_) ? g_diagrams[dia_].events : nullptr;
     const long k = list && event_ ? event_ - list : -1;
-    if (k < 1 || k >= DEventListLength(&g_diagrams[dia_]) || list[k - 1].kind == DEV_ARRIVAL) {
+    // Only the kinds a running time leads to have one: an adjustment's time follows the entry
+    // after it, and a time stored under its kind would be read by nothing.
+    const int kind = event_ ? event_->kind : DEV_END;
+    const bool timed = (kind >= DEV_DEPARTURE && kind <= DEV_POINT_PASSAGE) || kind == DEV_OPERATIONAL_STOP;
+    if (k < 1 || k >= DEventListLength(&g_diagrams[dia_]) || !timed || list[k - 1].kind == DEV_ARRIVAL) {
         EndDialog(plat::IDCANCEL);
         return true;
     }

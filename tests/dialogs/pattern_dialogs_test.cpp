@@ -115,6 +115,22 @@ TEST_F(PatternDialogs, RequireTimeOpensOnlyForARowWithAnEarlierDeparture) {
     bool driven = false;
     EXPECT_EQ(RunModal(none, [&](plat::Dialog&) { driven = true; }, false), plat::IDCANCEL);
     EXPECT_FALSE(driven);
+    // An adjustment entry (a departure time moved by hand at L): its time is not a running time.
+    SetEvents(3, 1, {DEvent{A1, 0, DEV_HEADER}, DEvent{A1, 21600, DEV_DEPARTURE}, DEvent{L, 21700, DEV_ADJUSTMENT},
+                     DEvent{L, 21760, DEV_DEPARTURE}, DEvent{B1, 21900, DEV_ARRIVAL}});
+    g_diagrams[3].velocity = 1;
+    RequireTimeDialog adjustment(nullptr, 3, &g_diagrams[3].events[2]);
+    driven = false;
+    EXPECT_EQ(RunModal(adjustment,
+                       [&](plat::Dialog& d) {
+                           driven = true;
+                           Time(d, 0, 2, 0);
+                           d.ClickDlgButton(plat::IDOK);
+                       },
+                       false),
+              plat::IDCANCEL);
+    EXPECT_FALSE(driven);
+    EXPECT_EQ(g_velocities[1].requireTimes[0].kind, 0);  // nothing stored
 }
 
 TEST_F(PatternDialogs, AutoMeasureIsAResultOfItsOwnAndOkOnAnUntimedRowIsNot) {

@@ -872,6 +872,44 @@ TEST_F(DiaEditWindowTest, TheRunningTimeColumnMeasuresOnlyWhenAutoMeasureWasChos
     EXPECT_GT(timeAsked, 0);  // the reopened dialog saw the measured time
 }
 
+// A new running time to a departure moved by hand: the adjustment takes the new time and the
+// departure keeps its move on top of it.
+TEST_F(DiaEditWindowTest, ANewRunningTimeKeepsTheHandMoveOfTheDeparture) {
+    int middle = 0;
+    const int d = ThroughDia(&middle);
+    ASSERT_NE(d, 0);
+    window_->OpenDia(d);
+    window_->Redraw();
+    Click(middle, views::kColTime);  // 15 s later: an adjustment goes before the departure
+    int adjustment = -1;
+    for (int k = 0; KindAt(d, k) != DEV_END; ++k)
+        if (KindAt(d, k) == DEV_ADJUSTMENT) adjustment = k;
+    ASSERT_EQ(adjustment, middle);
+    const int departure = middle + 1;
+    const DEvent* ev = g_diagrams[d].events;
+    const int move = ev[departure].time - ev[adjustment].time;
+    ASSERT_GT(move, 0);
+    const int adjustedBefore = ev[adjustment].time;
+    int previous = adjustment - 1;
+    while (previous > 0 && KindAt(d, previous) != DEV_DEPARTURE && KindAt(d, previous) != DEV_OPERATIONAL_STOP)
+        --previous;
+    const int from = ev[previous].rail, to = ev[departure].rail, velocity = g_diagrams[d].velocity;
+    const int run = LookupRequireTime(from, to, DEV_ARRIVAL, velocity);
+    ASSERT_GT(run, 0);
+    DiaEditDialogs dialogs = controller_.dialogs();
+    dialogs.requireTime = [&](PtrIntPair, DiaEditDialogs::RequireTime& r) {
+        EXPECT_EQ(r.event, &g_diagrams[d].events[departure]);
+        StoreRequireTime(from, to, DEV_ARRIVAL, velocity, run + 60);  // what the dialog's OK stores
+        return static_cast<int>(plat::IDOK);
+    };
+    controller_.SetDialogs(dialogs);
+    window_->Redraw();
+    Click(departure, views::kColRequire);
+    ev = g_diagrams[d].events;
+    EXPECT_EQ(ev[adjustment].time, adjustedBefore + 60);
+    EXPECT_EQ(ev[departure].time - ev[adjustment].time, move);
+}
+
 TEST_F(DiaEditWindowTest, AReplacedOperationIsACopyFromTheTrainsRailThatCancelTakesBack) {
     int train = 0;
     for (int t = 1; t <= g_trainCount && !train; ++t)

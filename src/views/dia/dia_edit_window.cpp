@@ -503,7 +503,13 @@ void DiaEditWindow::EditRequireTime(int dia, int index) {
         if (UnderLock([&] { return dialog(owner_, request); }) != plat::IDOK) return;
         MarkDataModified(0);
         if (!request.measure) {
-            controller_->ConfirmAutoFixTimes(dia, &Dg(dia).events[index], owner_);
+            // A departure moved by hand keeps its move: the correction starts at the place's
+            // adjustment, which holds the time the running time gives.
+            int from = index;
+            while (from > 0 && Dg(dia).events[from - 1].kind == DEV_ADJUSTMENT &&
+                   Dg(dia).events[from - 1].rail == Dg(dia).events[index].rail)
+                --from;
+            controller_->ConfirmAutoFixTimes(dia, &Dg(dia).events[from], owner_);
             controller_->MarkPatternChanged(dia);
             SyncCoupledDiagrams(dia);
             Redraw();

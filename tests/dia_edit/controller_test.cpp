@@ -155,6 +155,25 @@ TEST_F(ControllerTest, RecomputeTimesFollowsTheRunningTimes) {
     EXPECT_EQ(ev[3].time, 3720);
 }
 
+// A departure moved by hand (an adjustment before it) keeps its move when the times are
+// recomputed: the adjustment takes the time the running time gives.
+TEST_F(ControllerTest, RecomputeTimesKeepsADepartureMovedByHand) {
+    StoreLineTimes();
+    const DEvent plain[] = {DEvent{A1, 3600, DEV_DEPARTURE}, DEvent{MA1, 0, DEV_POINT_PASSAGE},
+                            DEvent{DB1, 0, DEV_POINT_BRANCH}, DEvent{B1, 0, DEV_DEPARTURE}};
+    SetEvents(2, 1, {plain[0], plain[1], plain[2], plain[3]});
+    g_diagrams[2].velocity = 1;
+    controller_.RecomputeDiaTimes(2, 0);
+    const int given = g_diagrams[2].events[3].time;
+    ASSERT_GT(given, 3600);
+    // The same run with B1's departure moved 20 s later, its adjustment on a time that is stale now.
+    SetEvents(1, 1, {plain[0], plain[1], plain[2], DEvent{B1, 3700, DEV_ADJUSTMENT}, DEvent{B1, 3720, DEV_DEPARTURE}});
+    g_diagrams[1].velocity = 1;
+    controller_.RecomputeDiaTimes(1, 0);
+    EXPECT_EQ(g_diagrams[1].events[3].time, given);
+    EXPECT_EQ(g_diagrams[1].events[4].time, given + 20);
+}
+
 TEST_F(ControllerTest, MissingRunningTimeKeepsAHandEnteredTimeAndSaysSo) {
     StoreRequireTime(A1, MA1, DEV_POINT_PASSAGE, 1, 30);
     StoreRequireTime(A1, DB1, DEV_POINT_BRANCH, 1, 90);

@@ -908,6 +908,27 @@ TEST_F(DiaEditWindowTest, ANewRunningTimeKeepsTheHandMoveOfTheDeparture) {
     ev = g_diagrams[d].events;
     EXPECT_EQ(ev[adjustment].time, adjustedBefore + 60);
     EXPECT_EQ(ev[departure].time - ev[adjustment].time, move);
+
+    // 自動計測 (the dialog clears the time and the stored running time), then Cancel on the
+    // reopened dialog: the measured time moves the adjustment, the move stays.
+    int asked = 0;
+    dialogs.requireTime = [&](PtrIntPair, DiaEditDialogs::RequireTime& r) {
+        if (asked++ > 0) return static_cast<int>(plat::IDCANCEL);
+        StoreRequireTime(from, to, DEV_ARRIVAL, velocity, 0);
+        r.event->time = 0;
+        r.measure = 1;
+        return static_cast<int>(plat::IDOK);
+    };
+    controller_.SetDialogs(dialogs);
+    boxes_->SetDefaultAnswer(plat::IDYES);
+    window_->Redraw();
+    Click(departure, views::kColRequire);
+    EXPECT_EQ(asked, 2);
+    const int measured = LookupRequireTime(from, to, DEV_ARRIVAL, velocity);
+    EXPECT_GT(measured, 0);
+    ev = g_diagrams[d].events;
+    EXPECT_EQ(ev[departure].time - ev[adjustment].time, move);
+    EXPECT_EQ(ev[adjustment].time, adjustedBefore + measured - run);
 }
 
 TEST_F(DiaEditWindowTest, AReplacedOperationIsACopyFromTheTrainsRailThatCancelTakesBack) {

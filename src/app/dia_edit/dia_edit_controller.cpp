@@ -272,6 +272,18 @@ int DiaEditController::RecomputeDiaTimes(int dia, int applyStandardStops, std::v
             if (g_messageList) g_messageList->AddMessage(CutToField(text, 255).c_str());
         }
     };
+    // The time a running time gives entry k. A departure or pass moved by hand keeps its move: the
+    // adjustment before it at its place takes the given time and the entry stays as far after it.
+    auto setRunTime = [&](int k, int t) {
+        if (k > 0 && ev(k - 1).kind == DEV_ADJUSTMENT && ev(k - 1).rail == ev(k).rail) {
+            DEvent& adjustment = ev(k - 1);
+            const int move = adjustment.time != 0 && ev(k).time != 0 ? ev(k).time - adjustment.time : 0;
+            adjustment.time = t;
+            ev(k).time = t + move;
+        } else {
+            ev(k).time = t;
+        }
+    };
     for (int k = 0; k < g_diagrams[dia].eventCapacity && ev(k).kind != DEV_END; ++k) {
         if (applyStandardStops) {
             if (IsStopKind(ev(k).kind)) {
@@ -301,7 +313,7 @@ int DiaEditController::RecomputeDiaTimes(int dia, int applyStandardStops, std::v
                 } else if (IsStopKind(ev(p).kind)) {
                     const int r = LookupRequireTime(ev(p).rail, e.rail, e.kind, velocity);
                     if (r == 0) noRunningTime(k);
-                    else e.time = ev(p).time + r + st;
+                    else setRunTime(k, ev(p).time + r + st);
                 }
             }
             if (e.time != 0) p = k;
@@ -317,7 +329,7 @@ int DiaEditController::RecomputeDiaTimes(int dia, int applyStandardStops, std::v
             if (IsStopKind(ev(p).kind)) {
                 const int r = LookupRequireTime(ev(p).rail, e.rail, e.kind, velocity);
                 if (r == 0) noRunningTime(k);
-                else e.time = ev(p).time + r;
+                else setRunTime(k, ev(p).time + r);
             }
         }
     }

@@ -500,15 +500,16 @@ void DiaEditWindow::EditRequireTime(int dia, int index) {
         DiaEditDialogs::RequireTime request;
         request.dia = dia;
         request.event = &Dg(dia).events[index];
+        const int timeBefore = request.event->time;
         if (UnderLock([&] { return dialog(owner_, request); }) != plat::IDOK) return;
         MarkDataModified(0);
+        // A departure moved by hand keeps its move: its place's adjustment holds the time the
+        // running time gives, and the departure stays as far after it.
+        int from = index;
+        while (from > 0 && Dg(dia).events[from - 1].kind == DEV_ADJUSTMENT &&
+               Dg(dia).events[from - 1].rail == Dg(dia).events[index].rail)
+            --from;
         if (!request.measure) {
-            // A departure moved by hand keeps its move: the correction starts at the place's
-            // adjustment, which holds the time the running time gives.
-            int from = index;
-            while (from > 0 && Dg(dia).events[from - 1].kind == DEV_ADJUSTMENT &&
-                   Dg(dia).events[from - 1].rail == Dg(dia).events[index].rail)
-                --from;
             controller_->ConfirmAutoFixTimes(dia, &Dg(dia).events[from], owner_);
             controller_->MarkPatternChanged(dia);
             SyncCoupledDiagrams(dia);
@@ -516,6 +517,8 @@ void DiaEditWindow::EditRequireTime(int dia, int index) {
             return;
         }
         controller_->AutoMeasure(dia, nullptr, &Dg(dia).events[index], owner_);
+        // Cleared only to be measured: with its time back the recompute moves it with its adjustment.
+        if (from < index && Dg(dia).events[index].time == 0) Dg(dia).events[index].time = timeBefore;
         RecomputeTimes(dia, 0);
         Redraw();
     }

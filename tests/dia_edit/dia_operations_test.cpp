@@ -517,16 +517,19 @@ TEST_F(DiaOperations, EditDiaSettingsMovesTheStartAndRecomputesTheTimes) {
     EXPECT_EQ(g_dataModified, 1);
 }
 
-// OK on the settings with the start where it was keeps the times, also where the (new) velocity
-// type holds no running time for them.
+// OK on the settings with the start and the velocity type where they were keeps the times, also
+// where the velocity type holds no running time for them; a velocity type changed times the dia
+// again by its running times.
 TEST_F(DiaOperations, EditDiaSettingsWithTheSameStartKeepsTheTimes) {
     InitVelocity(&g_velocities[2]);  // no running times
     g_velocityCount = 2;
     struct Case {
         const char* name;
         int velocityBefore, velocityChosen;
+        bool retimed;
     };
-    for (const Case& c : {Case{"velocity type changed", 1, 2}, Case{"hand times, only the nickname", 2, 2}}) {
+    for (const Case& c : {Case{"velocity type changed", 1, 2, true}, Case{"hand times, only the nickname", 2, 2, false},
+                          Case{"only the nickname", 1, 1, false}}) {
         SCOPED_TRACE(c.name);
         AddLineDia(1, 3600);
         controller_.RecomputeDiaTimes(1, 0);
@@ -544,7 +547,11 @@ TEST_F(DiaOperations, EditDiaSettingsWithTheSameStartKeepsTheTimes) {
         EXPECT_EQ(controller_.EditDiaSettings(1, Owner()), plat::IDOK);
         const std::vector<DEvent> after = EventsOf(1);
         ASSERT_EQ(after.size(), before.size());
-        for (size_t k = 0; k < after.size(); ++k) EXPECT_EQ(after[k].time, before[k].time) << k;
+        EXPECT_EQ(after[0].time, 3600);
+        if (c.retimed)
+            EXPECT_EQ(after[3].time, 0);  // the new type holds no running time: unset, to be measured
+        else
+            for (size_t k = 0; k < after.size(); ++k) EXPECT_EQ(after[k].time, before[k].time) << k;
         EXPECT_EQ(g_diagrams[1].velocity, c.velocityChosen);
     }
 }

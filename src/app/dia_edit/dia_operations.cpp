@@ -739,10 +739,11 @@ int DiaEditController::EditDiaSettings(int d, PtrIntPair owner) {
     request.startTime = oldStart;
     const int result = RunSettingsDialog(owner, request);
     if (result == plat::IDOK) {
-        // A start left where it was moves nothing: timing the dia again from it would clear every
-        // time whose running time the velocity type does not hold (one just chosen, times typed
-        // in by hand) when only a name or a type was changed.
-        if (request.chosenTime != oldStart || g_diagrams[d].appliedPattern) SetDiaStartTime(d, request.chosenTime, owner);
+        // The times are worked out again when the start moved or the velocity type changed. With
+        // both as they were nothing moves: timing the dia again would clear every time typed in by
+        // hand where the velocity type holds no running time, when only a name was changed.
+        if (request.chosenTime != oldStart || g_diagrams[d].velocity != oldVelocity || g_diagrams[d].appliedPattern)
+            SetDiaStartTime(d, request.chosenTime, owner);
         if (g_diagrams[d].appliedPattern == 0) {
             const bool keyChanged = g_diaSetting.stop_time_velocity ? g_diagrams[d].velocity != oldVelocity
                                                                     : g_diagrams[d].dType != oldType;

@@ -533,6 +533,32 @@ TEST_F(Board, TheWindowDrawsTheMeterAndTheAnnouncementBand) {
     EXPECT_EQ(0, CountNotWhite(w.BackBuffer(), 0, 0, w.ClientWidth(), H));
 }
 
+// 停止 takes the followed train off its timetable: the announcement it was scrolling leaves the
+// band instead of standing still in it.
+TEST_F(Board, TheAnnouncementLeavesWhenTheTrainIsTakenOffItsTimetable) {
+    res::RegisterResources();
+    g_simStarted = 1;
+    Train& t = g_trains[1];
+    t.state = kStateReady;
+    g_simTime = t.event->time - 100;  // 余裕
+    views::BoardWindow w(nullptr, nullptr);
+    Place(w, 320, 480);
+    w.SetTrain(1);
+    const int H = w.ClientHeight();
+    const int m = (w.ClientWidth() - 150) / 2;  // where the black band starts
+    auto textInBand = [&] { return CountColour(w.BackBuffer(), kWhite, m, H - 10, w.ClientWidth(), H - 3); };
+    ASSERT_EQ(0, textInBand());
+    for (int tick = 0; tick < 40 && !(w.ticker().shown == "S44" && w.ticker().x < 200); ++tick)
+        w.OnTimer(views::BoardWindow::kTimerId);
+    ASSERT_EQ("S44", w.ticker().shown);
+    ASSERT_GT(textInBand(), 0);
+    w.OnCommand(ID_BOARD_MANUAL_STOP, 0);
+    ASSERT_LT(t.diagram, 0);
+    for (int tick = 0; tick < 3; ++tick) w.OnTimer(views::BoardWindow::kTimerId);
+    EXPECT_EQ("", w.ticker().shown);
+    EXPECT_EQ(0, textInBand());
+}
+
 // The board writes the state text in the plain colours: accelerating, running and braking add
 // no colour of their own (state 13 writes no text, which gives the picture without one).
 TEST_F(Board, TheStateTextOfAMovingTrainIsPlain) {

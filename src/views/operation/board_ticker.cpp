@@ -79,7 +79,10 @@ void ComposeAnnouncement(TickerState& state, int train, int now) {
     if (!IsTrainIndex(train)) return;
     const Train& t = g_trains[train];
     if (!IsOnTimetable(train) || !IsDiagramIndex(t.diagram)) {
+        // The ticker stands still for such a train: the announcement it was scrolling goes at
+        // once, or it would stay stuck in the band.
         state.composed.clear();
+        state.replaceNow = true;
         return;
     }
     const Diagram& d = g_diagrams[t.diagram];

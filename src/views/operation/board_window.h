@@ -37,7 +37,7 @@ struct TickerState {
 int CrewSlot(int base, int scale, int delay, int crew);
 // One tick's composition for the train at time now: the text (placeholders filled) in
 // state.composed and the replace flag; the ticker moves 20 pixels left. A train off its
-// timetable gets an empty text and the ticker stays.
+// timetable gets an empty text that replaces the shown one at once, and the ticker stays.
 void ComposeAnnouncement(TickerState& state, int train, int now);
 // The drawing's rule: a composed text that must interrupt replaces the shown one at once, any
 // other one when the shown text has scrolled past the left edge (shownWidth: its width).

@@ -2,6 +2,7 @@
 // what it draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -509,6 +510,38 @@ TEST_F(Board, ADepartureInterruptsAndAnApproachWaits) {
     views::ComposeAnnouncement(s, 1, g_simTime);
     EXPECT_EQ("", s.composed);
     EXPECT_EQ(x, s.x);
+}
+
+// A waiting text that counts the delay changes with the clock; it still scrolls through, with
+// the count it has when it comes round again, and a new situation still interrupts it.
+TEST_F(Board, ACountingTextScrollsThroughAndANewSituationInterruptsIt) {
+    Train& t = g_trains[1];
+    t.state = kStateSignalWait;
+    plat::CopyText(g_crewMessages[48], "W<遅延秒>");
+    g_simTime = t.event->time + 1;
+    t.delay = 1;
+    views::TickerState s;
+    s.x = 300;
+    int lowest = s.x;
+    std::vector<std::string> shown;
+    for (int tick = 1; tick <= 100; ++tick) {  // 20 s of 200 ms ticks, the clock at 1x
+        if (tick % 5 == 0) {
+            ++g_simTime;
+            ++t.delay;
+        }
+        views::ComposeAnnouncement(s, 1, g_simTime);
+        views::AdvanceTicker(s, 300, 50);
+        lowest = std::min(lowest, s.x);
+        if (shown.empty() || shown.back() != s.shown) shown.push_back(s.shown);
+    }
+    EXPECT_LT(lowest, 0);  // it went past the left edge
+    // A round takes 18 ticks (300 to below -50); each shows the count of its start.
+    EXPECT_EQ((std::vector<std::string>{"W1", "W4", "W8", "W12", "W15", "W19"}), shown);
+    t.state = kStateSuspended;
+    views::ComposeAnnouncement(s, 1, g_simTime);
+    views::AdvanceTicker(s, 300, 50);
+    EXPECT_EQ("S50", s.shown);
+    EXPECT_EQ(300, s.x);
 }
 
 TEST_F(Board, TheWindowDrawsTheMeterAndTheAnnouncementBand) {

@@ -82,6 +82,7 @@ void ComposeAnnouncement(TickerState& state, int train, int now) {
         // The ticker stands still for such a train: the announcement it was scrolling goes at
         // once, or it would stay stuck in the band.
         state.composed.clear();
+        state.composedSituation = TickerSituation{};
         state.replaceNow = true;
         return;
     }
@@ -190,15 +191,18 @@ void ComposeAnnouncement(TickerState& state, int train, int now) {
             break;
         }
     state.composed = text;
+    state.composedSituation = TickerSituation{slot, t.diagram, next ? static_cast<int>(next - d.events) : -1};
 }
 
 void AdvanceTicker(TickerState& state, int clientWidth, int shownWidth) {
-    if (state.composed != state.shown && state.replaceNow) {
+    if (state.composed != state.shown && state.replaceNow && state.composedSituation != state.shownSituation) {
         state.shown = state.composed;
+        state.shownSituation = state.composedSituation;
         state.x = clientWidth;
         state.replaceNow = false;
     } else if (state.x < -shownWidth) {
         state.shown = state.composed;
+        state.shownSituation = state.composedSituation;
         state.x = clientWidth;
     }
 }

@@ -242,6 +242,7 @@ void BoardWindow::SetTrain(int train) {
     ticker_.x = ClientWidth();
     ticker_.wasStanding = true;
     ticker_.shown.clear();
+    ticker_.shownSituation = TickerSituation{};
     if (vm_) vm_->RedrawAllViews();
     else Redraw();
 }

@@ -24,12 +24,23 @@ constexpr int kTickerTextSize = 4096;
 // a character boundary.
 void ReplaceAll(char* text, std::size_t size, const char* pattern, const char* replacement);
 
+// What a text announces: its template and the stop of the train it was composed at (-1: none).
+// The same situation composed again with other counts (a delay) does not interrupt itself.
+struct TickerSituation {
+    int slot = -1, diagram = 0, event = -1;
+    bool operator==(const TickerSituation& o) const {
+        return slot == o.slot && diagram == o.diagram && event == o.event;
+    }
+    bool operator!=(const TickerSituation& o) const { return !(*this == o); }
+};
+
 struct TickerState {
     std::string shown;     // scrolling now
     std::string composed;  // composed at the last tick
     bool replaceNow = false;
     int x = 0;  // pixel offset of the shown text
     bool wasStanding = true;
+    TickerSituation shownSituation, composedSituation;
 };
 
 // The crew slot of a group of twelve (base 0, 12 or 29) by station scale (3 major, 2 manned,
@@ -39,8 +50,9 @@ int CrewSlot(int base, int scale, int delay, int crew);
 // state.composed and the replace flag; the ticker moves 20 pixels left. A train off its
 // timetable gets an empty text that replaces the shown one at once, and the ticker stays.
 void ComposeAnnouncement(TickerState& state, int train, int now);
-// The drawing's rule: a composed text that must interrupt replaces the shown one at once, any
-// other one when the shown text has scrolled past the left edge (shownWidth: its width).
+// The drawing's rule: a composed text that must interrupt replaces the shown one at once when it
+// tells of another situation, any other one when the shown text has scrolled past the left edge
+// (shownWidth: its width).
 void AdvanceTicker(TickerState& state, int clientWidth, int shownWidth);
 
 // ---- orders and manual running ----

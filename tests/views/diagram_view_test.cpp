@@ -408,4 +408,40 @@ TEST_F(DiagramLine, TheLabelKeepsTheTrainTypesColourUnderAColouredStyle) {
     EXPECT_NE(std::string::npos, svg.find("stroke=\"#0000ff\""));
 }
 
+// A dia is drawn as w x w one-pixel lines. A width far beyond those offered (a damaged dia file's
+// train type, a hand-edited settings file's style) is held to an inch (96 pixels here), so that a
+// paint cannot run for hours; 100 pt would be 133 pixels.
+TEST_F(DiagramLine, AWidthBeyondAnyOfferedDrawsADiaAnInchWide) {
+    plat::EnsureApplication();
+    const int d = Dia(1, Hm(6, 0), Hm(6, 10), Hm(6, 12), Hm(6, 30));
+    g_diagrams[d].dType = 1;
+    const plat::COLORREF red = plat::RGB(200, 0, 0);
+    g_dTypes[1].lineStyle.colour = red;
+    const struct {
+        const char* what;
+        bool typesPen;  // no other layer shown: the train type's pen, else the plan style's
+    } cases[] = {{"train type", true}, {"plan style", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DType& type = g_dTypes[1];
+        LineStyle& style = view.lineStyles[views::StyleSlot(8)];
+        type.lineStyle.nPointWidth = c.typesPen ? 100000 : 250;
+        style.nPointWidth = c.typesPen ? 250 : 100000;
+        view.flags.ViewChange = c.typesPen ? 0 : 1;
+        view.flags.ViewResult = 0;
+        view.layoutDirty = 1;
+        plat::Bitmap b(1000, 600, plat::RGB(255, 255, 255));
+        views::DiagramPicture pic;
+        {
+            plat::DC dc(b);
+            views::DrawDiagram(view, dc, 0, 0, pic);
+        }
+        // Below the stop at B: the copies reach down by the pen's width.
+        const int x = view.TimeToX(Hm(6, 11), 0), y = view.RowY(2);
+        EXPECT_EQ(red, b.GetPixel(x, y + 90));
+        EXPECT_NE(red, b.GetPixel(x, y + 110));
+    }
+    g_dTypes[1] = DType{};
+}
+
 }  // namespace

@@ -123,7 +123,10 @@ void DrawOneDia(DiagramView& v, plat::DC& dc, Diagram* table, int count, int d, 
         width = s.nPointWidth;
         if ((s.colour & 0xFFFFFF) != kWhite) colour = s.colour;
     }
-    const int w = std::max(1, plat::MulDiv(width, dc.GetDeviceCaps(plat::LOGPIXELSY), 72000));
+    // The line is drawn as w x w one-pixel lines: a width from a damaged dia file or settings file
+    // (the widths offered go up to 5 pt) is held to an inch, so that a paint cannot run for hours.
+    constexpr int kWidestPen = 72000;  // 1/1000 pt: one inch
+    const int w = std::max(1, plat::MulDiv(std::min(width, kWidestPen), dc.GetDeviceCaps(plat::LOGPIXELSY), 72000));
     const plat::Pen old = dc.SelectPen(plat::PenFromLineStyle(dc, penStyle, 0, colour));
     LabelAnchor a;
     {

@@ -276,6 +276,24 @@ TEST_F(DiagramLine, TheSelectedDiaWinsAgainstOneUpToTwentyPixelsNearer) {
     EXPECT_EQ(2, view.HitTestDia(view.TimeToX(Hm(6, 8), 1), y));
 }
 
+// A dia the extraction display leaves out is not drawn, so a click cannot pick it (and then
+// drag it unseen), not even while it is the selection.
+TEST_F(DiagramLine, AClickPassesOverADiaTheExtractionHides) {
+    Dia(1, Hm(6, 0), Hm(6, 10), Hm(6, 10), Hm(6, 20));
+    diatest::SetEvents(2, 1, {{1, Hm(6, 3), DEV_DEPARTURE}, {3, Hm(6, 13), DEV_ARRIVAL}});
+    const int x = view.TimeToX(Hm(6, 5), 1), y = 159;  // on dia 1, halfway between A and B
+    DiaEditController controller(nullptr, nullptr);
+    view.controller = &controller;
+    EXPECT_EQ(1, view.HitTestDia(x, y));
+    controller.SetExtraction(3, 2);  // dias that do not run through C: dia 1 is left out
+    EXPECT_EQ(2, view.HitTestDia(x, y));
+    view.selectedDia = 1;
+    EXPECT_EQ(2, view.HitTestDia(x, y));
+    controller.SetExtraction(3, 1);  // only those through C: dia 2 is left out
+    EXPECT_EQ(1, view.HitTestDia(view.TimeToX(Hm(6, 10), 1), y));
+    view.controller = nullptr;
+}
+
 TEST_F(DiagramLine, FiltersHideDirectionsUnitsPatternModelsAndCoupledDias) {
     Dia(1, Hm(6, 0), Hm(6, 10), Hm(6, 10), Hm(6, 20));
     EXPECT_TRUE(view.IsShownPlanDia(g_diagrams[1]));

@@ -635,6 +635,8 @@ int DiagramView::HitTestDia(int x, int y) const {
     for (int d = 1; d <= g_diagramCount; ++d) {
         const Diagram& dg = g_diagrams[d];
         if (!IsShownPlanDia(dg) || !DirectionShown(dg.direction) || dg.editLink < 0 || !dg.events) continue;
+        // What the extraction display leaves out is not drawn: a click must not pick it unseen.
+        if (controller && !controller->ExtractionShowsEvents(dg.events)) continue;
         bool hasA = false, hasB = false;
         int yA = 0, xA = 0, yB = 0, xB = 0, lastX = 0;
         for (const DEvent* e = dg.events; e->kind != DEV_END; ++e) {

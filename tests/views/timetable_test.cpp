@@ -277,6 +277,25 @@ TEST_F(TimetableView, ScrollClampsToTheRange) {
     EXPECT_EQ(0, fits.pos);
 }
 
+// The font's height in pixels is its point size at the device's resolution, rounded as the
+// diagram window rounds it (96 dpi here): 8 and 11 points are 10.7 and 14.7 pixels.
+TEST_F(TimetableView, TheFontHeightIsThePointSizeRounded) {
+    Run(1, 1, "101", 6 * 3600);
+    Order();
+    const struct {
+        int points, height;
+    } cases[] = {{8, -11}, {9, -12}, {10, -13}, {11, -15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.points);
+        FontSpec font;
+        font.PointSize = c.points;
+        plat::Bitmap b(300, 300);
+        TimetableLayout l;
+        DrawOn(l, b, font, styles_);
+        EXPECT_EQ(c.height, font.Height);
+    }
+}
+
 // Band mode without any shown station, or in a window narrower than one column: nothing to
 // divide by, so no dia is found and no position is proposed.
 TEST_F(TimetableView, EmptyBandsFindNothing) {

@@ -366,7 +366,7 @@ void DefaultTimetableStyles(LineStyle* styles) {
 
 void LayoutTimetable(TimetableLayout& layout, plat::DC& dc, FontSpec& font) {
     const int dpi = dc.GetDeviceCaps(plat::LOGPIXELSY);
-    font.Height = -static_cast<int>(static_cast<long long>(font.PointSize) * dpi / 72);
+    font.Height = -plat::MulDiv(font.PointSize, dpi, 72);
     plat::Font f;
     CreateFontFromSpec(&f, font, false, 0, 0, 0);
     const plat::Font old = dc.SelectFont(f);

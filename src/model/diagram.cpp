@@ -151,8 +151,14 @@ void ClearDiagram(int d) {
     if (!g_diagrams || d < 0 || d >= g_diagramCapacity) return;
     FreeDEventList(&g_diagrams[d]);
     if (d == 0) return;
-    for (int i = 0; i <= g_diagramCount; ++i)
-        if (g_diagrams[i].nextDiagram == d) g_diagrams[i].nextDiagram = 0;
+    // Nothing keeps a link to the freed slot: a dia coupled with it would hand its edits on to
+    // whatever dia takes the slot next.
+    for (int i = 0; i <= g_diagramCount; ++i) {
+        Diagram& r = g_diagrams[i];
+        for (int Diagram::*link : {&Diagram::nextDiagram, &Diagram::frontCoupled, &Diagram::rearCoupled,
+                                   &Diagram::splitFrom, &Diagram::splitRear, &Diagram::coupleOnto, &Diagram::coupleRear})
+            if (r.*link == d) r.*link = 0;
+    }
 }
 
 void ClearDiagramChain(int d) {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "dialogs/dia_select_dialog.h"
+#include "model/operation.h"
 #include "model/routing_fixture.h"
 #include "platform/sys/message_box.h"
 #include "resources/dia_edit_dialog_ids.h"
@@ -120,6 +121,32 @@ TEST_F(DiaSelect, AfterADeletionTheTemporaryDiasAreListedInTableOrder) {
     EXPECT_EQ(g_diagrams[1].events, nullptr);
     EXPECT_EQ(g_diagrams[2].events, nullptr);
     EXPECT_NE(g_diagrams[3].events, nullptr);
+}
+
+TEST_F(DiaSelect, DeletingACoupledTemporaryDiaLeavesItsPartnersNoLinkToTheSlot) {
+    // 1, 2 and 3 run coupled in that order, and no trainset runs them.
+    g_diagrams[1].rearCoupled = 2;
+    g_diagrams[2].frontCoupled = 1;
+    g_diagrams[2].rearCoupled = 3;
+    g_diagrams[3].frontCoupled = 2;
+    DiaSelectDialog dialog(nullptr, g_diagrams, g_diagramCount, 2, 0, 0, 0, nullptr);
+    plat::Dialog::SetModalHook([](plat::Dialog& d) {
+        plat::ComboBox dias = d.GetComboBox(IDC_SEL_DIAS);
+        dias.SetCurSel(1);
+        d.OnCommand(IDC_SEL_DIAS, plat::CBN_SELCHANGE);
+        d.ClickDlgButton(1);
+        d.ClickDlgButton(2);
+    });
+    EXPECT_EQ(dialog.DoModal(), plat::IDCANCEL);
+    ASSERT_EQ(g_diagrams[2].events, nullptr);
+    EXPECT_EQ(g_diagrams[1].rearCoupled, 0);
+    EXPECT_EQ(g_diagrams[3].frontCoupled, 0);
+    // A new dia in the freed slot is not taken for their partner: handing their edits on leaves it.
+    ASSERT_EQ(AllocDiagramSlot(), 2);
+    SetEvents(2, 1, {DEvent{B1, 5000, DEV_DEPARTURE}, DEvent{A1, 5300, DEV_ARRIVAL}});
+    SyncCoupledDiagrams(1);
+    SyncCoupledDiagrams(3);
+    EXPECT_EQ(FirstDEvent(g_diagrams[2].events)->time, 5000);
 }
 
 TEST_F(DiaSelect, NextOperationWithoutAFirstTrainThereClearsTheFirstTrainsBox) {

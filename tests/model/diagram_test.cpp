@@ -72,11 +72,17 @@ TEST_F(DiagramTable, ClearDiagramDropsLinksToIt) {
     for (int d = 1; d <= 4; ++d) SetEvents(d, 1, {Ev(1, 60 * d, DEV_DEPARTURE)});
     Chain({1, 2, 3});
     g_diagrams[4].nextDiagram = 2;
+    g_diagrams[4].rearCoupled = 2;  // and the coupling with it, marks included
+    g_diagrams[3].frontCoupled = 2;
+    g_diagrams[3].splitFrom = 2;
     ClearDiagram(2);
     EXPECT_EQ(0, g_diagrams[2].direction);
     EXPECT_EQ(nullptr, g_diagrams[2].events);
     EXPECT_EQ(0, g_diagrams[1].nextDiagram);
     EXPECT_EQ(0, g_diagrams[4].nextDiagram);
+    EXPECT_EQ(0, g_diagrams[4].rearCoupled);
+    EXPECT_EQ(0, g_diagrams[3].frontCoupled);
+    EXPECT_EQ(0, g_diagrams[3].splitFrom);
     EXPECT_EQ(3, g_diagrams[2].nextDiagram);  // its own link stays
 }
 

@@ -182,12 +182,13 @@ void DeleteVelocityAt(int v) {
             else ++p;
         }
     }
+    // Kept copies hear of the last type going too: a dia of theirs on it would name one past the table.
+    if (g_renumberKeptVelocityHook) g_renumberKeptVelocityHook(v, g_velocityCount);
     if (v >= g_velocityCount) {
         FreeVelocityEntries(&g_velocities[v]);
         --g_velocityCount;
         return;
     }
-    if (g_renumberKeptVelocityHook) g_renumberKeptVelocityHook(v, g_velocityCount);
     for (int q = v; q < g_velocityCount; ++q) {
         FreeVelocityEntries(&g_velocities[q]);
         InitVelocity(&g_velocities[q]);

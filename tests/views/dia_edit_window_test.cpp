@@ -1190,6 +1190,48 @@ TEST_F(DiaEditWindowTest, AnUndoPointWithAUnitOfADeletedSeriesIsGivenUp) {
     }
 }
 
+// The undo point has the dia on a velocity type that the live dias left (the dia settings put it
+// on another one), and the type was then deleted. Undone, the dia would come back on the type that
+// took the deleted one's place, or on one past the table: the point is given up instead, and the
+// undo leaves every dia on its type.
+TEST_F(DiaEditWindowTest, AnUndoPointWithADiaOnADeletedVelocityTypeIsGivenUp) {
+    int middle = 0;
+    const int d = ThroughDia(&middle);
+    ASSERT_NE(d, 0);
+    for (const bool goneIsLast : {false, true}) {
+        const int own = g_diagrams[d].velocity;
+        const int n = g_velocityCount;
+        ASSERT_LT(n + 2, kVelocitySlots);
+        for (int k = n + 1; k <= n + 2; ++k) {
+            InitVelocity(&g_velocities[k]);
+            CopyVelocity(&g_velocities[k], &g_velocities[own]);
+            plat::CopyText(g_velocities[k].name, sizeof g_velocities[k].name, ("写し" + std::to_string(k)).c_str());
+        }
+        g_velocityCount = n + 2;
+        const int gone = goneIsLast ? n + 2 : n + 1;
+        g_diagrams[d].velocity = gone;
+        g_useUndo = 1;
+        window_->OpenDia(d);  // the point Undo returns to, with the dia on `gone`
+        Click(middle, views::kColPass);
+        ASSERT_EQ(g_diagrams[d].events[middle].kind, DEV_PASS);
+        g_diagrams[d].velocity = own;
+        DeleteVelocityAt(gone);  // no live dia uses it any more
+        ASSERT_EQ(g_velocityCount, n + 1);
+        std::vector<std::string> names(static_cast<size_t>(g_diagramCount) + 1);
+        for (int k = 1; k <= g_diagramCount; ++k)
+            if (g_diagrams[k].direction) names[k] = g_velocities[g_diagrams[k].velocity].name;
+        window_->OnCommand(ID_DIAEDIT_UNDO, 0);
+        for (int k = 1; k <= g_diagramCount; ++k) {
+            if (!g_diagrams[k].direction) continue;
+            ASSERT_TRUE(g_diagrams[k].velocity >= 1 && g_diagrams[k].velocity <= g_velocityCount) << goneIsLast << " " << k;
+            EXPECT_EQ(g_velocities[g_diagrams[k].velocity].name, names[k]) << goneIsLast << " " << k;
+        }
+        EXPECT_EQ(g_diagrams[d].events[middle].kind, DEV_PASS) << goneIsLast;
+        g_useUndo = 0;
+        ASSERT_EQ(1, vm_.OpenDataFile(file_.c_str(), nullptr, nullptr, nullptr));  // for the next round
+    }
+}
+
 // A dia opened again after the data were loaded anew is another dia, even at the same index: its
 // route states are its own, not those the edited dia of the old data left behind, from which a
 // route rebuilt after the load would take its stops and passes.

@@ -148,6 +148,14 @@ void DiaEditController::RenumberUndoSeries(int deleted, int last) {
 }
 
 void DiaEditController::RenumberUndoVelocities(int deleted, int last) {
+    // The velocity type dialog deletes only a type no live dia uses; a dia of the undo point still
+    // on it (the dia settings had moved it off) has no type to come back to. Such a point is given up.
+    for (int d = 1; undo_ && undo_->diagrams && d <= undo_->diagramCount; ++d)
+        if (undo_->diagrams[d].direction != 0 && undo_->diagrams[d].velocity == deleted) {
+            DestroySnapshot(undo_);
+            undo_ = nullptr;
+            return;
+        }
     RenumberSnapshotVelocities(undo_, deleted, last);
 }
 

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <string>
 
 #include "model/map_setting.h"
 #include "model/series.h"
@@ -29,22 +30,39 @@ int ParseHundredths(std::string_view text) {
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long whole = 0;
-    bool digits = false;
-    for (; i < text.size() && IsDigit(text[i]); ++i, digits = true)
-        if (whole < LLONG_MAX / 1000) whole = whole * 10 + (text[i] - '0');
-    long long fraction = 0;  // two places
-    if (i < text.size() && text[i] == '.') {
-        int places = 0;
-        for (++i; i < text.size() && IsDigit(text[i]); ++i, digits = true)
-            if (places < 2) {
-                fraction = fraction * 10 + (text[i] - '0');
-                ++places;
-            }
-        for (; places < 2; ++places) fraction *= 10;
+    // The significant digits and the power of ten they stand at, so that an exponent ("25e-1")
+    // moves the point as strtod would, still without rounding through a double.
+    std::string digits;
+    long long power = 0;
+    bool any = false;
+    for (; i < text.size() && IsDigit(text[i]); ++i, any = true)
+        if (!digits.empty() || text[i] != '0') digits += text[i];
+    if (i < text.size() && text[i] == '.')
+        for (++i; i < text.size() && IsDigit(text[i]); ++i, any = true) {
+            if (!digits.empty() || text[i] != '0') digits += text[i];
+            --power;
+        }
+    if (!any) return 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        bool down = false;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) down = text[j++] == '-';
+        long long exponent = 0;
+        for (; j < text.size() && IsDigit(text[j]); ++j)
+            if (exponent < 100000) exponent = exponent * 10 + (text[j] - '0');
+        if (j > i + 1 && IsDigit(text[j - 1])) power += down ? -exponent : exponent;
     }
-    if (!digits) return 0;
-    long long value = whole * 100 + fraction;
+    power += 2;  // hundredths
+    if (power < 0) {
+        const std::size_t drop = static_cast<std::size_t>(-power);
+        digits.resize(drop >= digits.size() ? 0 : digits.size() - drop);  // truncated toward zero
+    } else if (!digits.empty()) {
+        if (digits.size() + static_cast<std::size_t>(power) > 18) return negative ? INT_MIN : INT_MAX;
+        digits.append(static_cast<std::size_t>(power), '0');
+    }
+    if (digits.size() > 18) return negative ? INT_MIN : INT_MAX;
+    long long value = 0;
+    for (char c : digits) value = value * 10 + (c - '0');
     if (negative) value = -value;
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;

@@ -9,9 +9,9 @@
 struct MapSetting;
 
 // A decimal text in hundredths, truncated toward zero, read from the digits themselves so that
-// "2.30" is 230 (through a double it would be 229.999... and truncate to 229). Leading blanks and
-// a sign are taken as strtod takes them; text that is not a number is 0; a value that does not
-// fit an int is held at the int's limits.
+// "2.30" is 230 (through a double it would be 229.999... and truncate to 229). Leading blanks, a
+// sign and an exponent ("25e-1" is 250) are taken as strtod takes them; text that is not a number
+// is 0; a value that does not fit an int is held at the int's limits.
 int ParseHundredths(std::string_view text);
 
 class SafetyDeviceDialog : public plat::Dialog {

@@ -153,6 +153,9 @@ TEST(ParseHundredths, ReadsTheDecimalDigitsExactly) {
     } const cases[] = {
         {"2.30", 230}, {"3.60", 360}, {"0.004", 0}, {"1.239", 123}, {"  4", 400}, {"-0.5", -50},
         {"abc", 0},    {".5", 50},    {"7.", 700},  {"2.3x", 230},  {"", 0},   {"99999999999", 2147483647},
+        // An exponent moves the point as the C library's reading does; one without digits is not read.
+        {"25e-1", 250}, {"1E2", 10000}, {"0.0235e2", 235}, {"2.5e", 250}, {"2.5e+", 250}, {"-4e-3", 0},
+        {"1e999999", 2147483647}, {"-1e30", -2147483647 - 1}, {"9e-99999", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseHundredths(c.text), c.expected) << c.text;
 }
@@ -169,6 +172,7 @@ TEST_F(DiaDialogTest, SafetyDeviceStoresTheDecelerationExactlyAndRefusesBadValue
         {"4", "2.30", "信号余裕距離は5[m]以上確保しなければなりません。\n再設定して下さい。\n", 280},
         {"5", "0.004", "信号現示計算減速度は正の値でなければなりません。\n再設定して下さい。\n", 280},
         {"5", "3.90", nullptr, 390},  // 399.36 truncates to 399 <= 3998
+        {"5", "25e-1", nullptr, 250},
         {"5", "3.91", "信号現示計算減速度が列車性能を上回っています。\n余裕を持たせて再設定して下さい。\n", 280},
     };
     for (const Case& c : cases) {

@@ -196,10 +196,22 @@ void ReportMissingSeriesPictures(const ViewManager& vm, void* parent) {
     }
 }
 
+// The load closes the dia edit and the passenger graph window. A file dropped on one of them
+// came with that window as the parent: from there on the load's boxes, and the open dialog of a
+// Retry, go to the main window, since the closed window's handle is gone.
+void* ParentOutlivingTheLoad(ViewManager& vm, void* parent) {
+    ViewWindow* closing[] = {vm.diaEditWindow(), vm.passengerGraphWindow()};
+    for (ViewWindow* w : closing)
+        if (w && parent && w->WindowHandle() == parent) return vm.owner();
+    return parent;
+}
+
 // One load of one file, without the Retry of the header reader: that only sets *retry, and the
-// caller runs the open command again once this load has ended.
+// caller runs the open command again once this load has ended (with *parentSlot, which the load may
+// have moved to the main window).
 int LoadDataFile(ViewManager& vm, const char* path, const char* defaultExtension, const char* filter,
-                 void* parent, bool* retry) {
+                 void** parentSlot, bool* retry) {
+    void* parent = *parentSlot;
     if (g_busyLock && !g_busyLock->CheckNotBusy(parent)) return 0;
 
     std::string file = path ? path : "";
@@ -220,6 +232,7 @@ int LoadDataFile(ViewManager& vm, const char* path, const char* defaultExtension
         return 0;
     }
 
+    parent = *parentSlot = ParentOutlivingTheLoad(vm, parent);
     if (vm.diaEditWindow()) SendWindowMessage(vm.owner(), kMsgCloseDiaEditWindow);
     if (vm.passengerGraphWindow()) SendWindowMessage(vm.owner(), kMsgClosePassengerGraphWindow);
     if (MainWindowBase* shell = vm.mainWindow()) shell->CloseWarningPopup();
@@ -333,8 +346,8 @@ int LoadDataFile(ViewManager& vm, const char* path, const char* defaultExtension
 }
 
 // The Open command once, without the Retry (see LoadDataFile).
-int OpenCommand(ViewManager& vm, int executed, void* parent, bool* retry) {
-    if (!storage::ConfirmSaveIfModified(vm, TextOpenDia(), TextOpenTitle(), parent)) return 0;
+int OpenCommand(ViewManager& vm, int executed, void** parent, bool* retry) {
+    if (!storage::ConfirmSaveIfModified(vm, TextOpenDia(), TextOpenTitle(), *parent)) return 0;
     const int active = g_simActive;
     g_simActive = 0;
     const int result = LoadDataFile(vm, g_folderTable[kFolderDataKqb], executed ? "kqe" : "kqb",
@@ -348,7 +361,7 @@ int OpenCommand(ViewManager& vm, int executed, void* parent, bool* retry) {
 int RetryOpen(ViewManager& vm, int result, bool retry, void* parent) {
     while (retry) {
         retry = false;
-        result = OpenCommand(vm, 0, parent, &retry);
+        result = OpenCommand(vm, 0, &parent, &retry);
     }
     return result;
 }
@@ -357,13 +370,13 @@ int RetryOpen(ViewManager& vm, int result, bool retry, void* parent) {
 
 int ViewManager::OpenDiaData(int executed, void* parent) {
     bool retry = false;
-    const int result = OpenCommand(*this, executed, parent, &retry);
+    const int result = OpenCommand(*this, executed, &parent, &retry);
     return RetryOpen(*this, result, retry, parent);
 }
 
 int ViewManager::OpenDataFile(const char* path, const char* defaultExtension, const char* filter, void* parent) {
     bool retry = false;
-    const int result = LoadDataFile(*this, path, defaultExtension, filter, parent, &retry);
+    const int result = LoadDataFile(*this, path, defaultExtension, filter, &parent, &retry);
     return RetryOpen(*this, result, retry, parent);
 }
 

@@ -3,6 +3,7 @@
 // of executed data, and the failures that must leave files and paths alone.
 #include <gmock/gmock.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "app/app_fakes.h"
@@ -407,6 +408,37 @@ TEST_F(DiaIoRetryTest, AbortAtTheNewerVersionKeepsTheDataAndItsRollbackPoints) {
     EXPECT_EQ(1, Open("newer.kqp"));
     EXPECT_EQ(0, stack_.count);
     EXPECT_STREQ("newer", g_diaName);
+}
+
+// A file dropped on the dia edit or the passenger graph window is opened with that window as the
+// parent, and the load closes it: the boxes of the load and the dialog of a Retry must not be
+// given the closed window.
+TEST_F(DiaIoRetryTest, ALoadFromAWindowItClosesAsksOnTheMainWindow) {
+    apptest::CallLog log;
+    apptest::FakeDiaEdit diaEdit(&log);
+    apptest::FakePassengerGraph passengerGraph(&log);
+    for (ViewWindow* w : std::initializer_list<ViewWindow*>{&diaEdit, &passengerGraph}) {
+        SCOPED_TRACE(w == &diaEdit ? "dia edit" : "passenger graph");
+        vm_.SetDiaEditWindow(&diaEdit);
+        vm_.SetPassengerGraphWindow(&passengerGraph);
+        boxes_.Clear();
+        requests_.clear();
+        boxes_.Answer(plat::IDRETRY);
+        Choose(Path("good.kqb"));
+        EXPECT_EQ(1, vm_.OpenDataFile(Path("newer.kqp").c_str(), nullptr, nullptr, w->WindowHandle()));
+        ASSERT_EQ(1u, Boxes().size());
+        EXPECT_EQ(&main_, Boxes()[0].owner);
+        ASSERT_EQ(1u, requests_.size());
+        EXPECT_EQ(&main_, requests_[0].request.owner);
+    }
+    // A window the load leaves open keeps them.
+    vm_.SetDiaEditWindow(nullptr);
+    vm_.SetPassengerGraphWindow(nullptr);
+    boxes_.Clear();
+    boxes_.Answer(plat::IDABORT);
+    EXPECT_EQ(0, vm_.OpenDataFile(Path("newer.kqp").c_str(), nullptr, nullptr, diaEdit.WindowHandle()));
+    ASSERT_EQ(1u, Boxes().size());
+    EXPECT_EQ(diaEdit.WindowHandle(), Boxes()[0].owner);
 }
 
 // An open refused before the new tables are read leaves the old data in the tables: a run

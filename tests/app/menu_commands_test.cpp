@@ -500,6 +500,43 @@ TEST_F(MenuCommandTest, SelectMapOpensTheChosenMapAndForgetsTheCurrentPaths) {
     EXPECT_STREQ(g_executedDataPath, "");
 }
 
+// The WinDIA import replaces every table: modified data are offered for saving first. Cancel
+// keeps them and asks for no file; No lets the import replace them; unmodified data are not asked.
+TEST_F(MenuCommandTest, TheWinDiaImportOffersToSaveModifiedDataFirst) {
+    const fs::path file = root_ / "line.dia";
+    {
+        std::ofstream out(file);
+        out << "[WinDIA]\nテスト線\n\n[駅]\np,東京\np,品川\n\n[下り]\n0,101M,,5,1000,1045\n\n";
+    }
+    shell_->fileAnswer = Internal(file);
+    const int rails = g_railCount;
+    ASSERT_GT(rails, 4);
+    g_dataModified = 1;
+    boxes_.Answer(plat::IDCANCEL);
+    shell_->OnMainCommand(ID_FILE_IMPORT_WINDIA);
+    EXPECT_TRUE(shell_->fileRequests.empty());
+    EXPECT_EQ(g_railCount, rails);
+    EXPECT_EQ(g_wdiaMode, 0);
+    EXPECT_EQ(g_dataModified, 1);
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].caption, "読み込み確認");
+    EXPECT_NE(boxes_.shown()[0].text.find("現在のダイヤは変更されています。"), std::string::npos);
+
+    boxes_.Clear();
+    boxes_.Answer(plat::IDNO);
+    shell_->OnMainCommand(ID_FILE_IMPORT_WINDIA);
+    EXPECT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(shell_->fileRequests.size(), 1u);
+    EXPECT_EQ(g_railCount, 4);
+    EXPECT_EQ(g_wdiaMode, 1);
+
+    boxes_.Clear();
+    g_dataModified = 0;
+    shell_->OnMainCommand(ID_FILE_IMPORT_WINDIA);
+    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_EQ(shell_->fileRequests.size(), 2u);
+}
+
 // The new train numbers show at once in every window that names the trains: with the clock
 // stopped nothing else redraws the timetable and the status window. No in the question changes
 // nothing and redraws nothing.

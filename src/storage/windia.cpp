@@ -987,6 +987,9 @@ void ResetViewsAfterImport() {
         w->ApplyDisplayTarget();
         w->Redraw();
     }
+    // The track panels lay themselves out on the new data, as after a load: a redraw alone leaves
+    // their captions naming the stretch of the line before.
+    g_viewManager->RefreshDisplayWindows();
     g_viewManager->RedrawAllViews();
 }
 

@@ -484,6 +484,25 @@ TEST_F(WinDiaTest, HooksRunAroundTheImportInOrder) {
     g_timerEnabled = 1;
 }
 
+// The track panels are laid out again on the imported data, not only redrawn: their captions
+// name the stretch they show.
+TEST_F(WinDiaTest, ImportRefreshesTheTrackPanels) {
+    apptest::CallLog log;
+    ViewManager vm(nullptr, nullptr, nullptr);
+    ViewManager::Factories f;
+    f.displayWindow = [&log](void*, ViewManager*, int n, LineStyle*) -> DisplayWindowBase* {
+        return new apptest::FakeDisplay(&log, n);
+    };
+    vm.SetFactories(f);
+    ASSERT_NE(nullptr, vm.OpenDisplayWindow(0));
+    g_viewManager = &vm;
+    log.Clear();
+    ASSERT_EQ(1, Import(kSmallLine));
+    g_viewManager = nullptr;
+    EXPECT_EQ(1u, log.With("panel0.Refresh").size());
+    vm.CloseAllDisplayWindows();
+}
+
 TEST_F(WinDiaTest, RunningTimesAreMeasuredAndStationsSpacedByThem) {
     const std::string text =
         "[駅]\n,甲\n,乙\n,丙\n\n[下り]\n"

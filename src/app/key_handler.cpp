@@ -228,7 +228,12 @@ const TypedCommand kCommands[] = {
          g_mapSetting.UseCharacteristic = 1;
          MarkDataModified(1);  // saved in the dia header
      }},
-    {"/jtoe", true, [](ViewManager&, void* w) { storage::TranslateMapNames(w, g_dataFolder); }},
+    {"/jtoe", true,
+     [](ViewManager& vm, void* w) {
+         // The names are saved with the data, and every window shows them.
+         if (storage::TranslateMapNames(w, g_dataFolder) > 0) MarkDataModified(1);
+         vm.RedrawAllViews();
+     }},
     {"/dijkstra", true,
      [](ViewManager& vm, void*) {
          if (g_passengerSetting.model == 0)

@@ -44,9 +44,20 @@ bool StartsWith(const char* name, const char* prefix) {
     return std::strncmp(name, prefix, std::strlen(prefix)) == 0;
 }
 
+// Names changed by the current translation.
+int g_namesChanged = 0;
+
+// Sets a name, counting it when it changes.
+void Set(char* dst, std::size_t size, const std::string& value) {
+    char before[kCsvTableCellSize];
+    plat::CopyText(before, sizeof before, dst);
+    plat::CopyText(dst, size, value);
+    if (std::strcmp(before, dst) != 0) ++g_namesChanged;
+}
+
 template <std::size_t N>
 void Put(char (&dst)[N], const char* src) {
-    plat::CopyText(dst, src);
+    Set(dst, N, src);
 }
 
 template <std::size_t A, std::size_t B, std::size_t C>
@@ -71,16 +82,16 @@ void TranslateRail(Rail& r, const Table& suffixes, const std::vector<std::pair<i
         for (const auto& [t, x] : named) {
             const char* tName = g_targets[t].name;
             if (IsConcat(r.name, {tName, key})) {
-                plat::FormatText(r.name, sizeof r.name, "%s%s", Cell(*x, 2), Cell(s, 2));
-                plat::FormatText(r.shortName, sizeof r.shortName, "%s%s", Cell(*x, 2), Cell(s, 1));
+                Set(r.name, sizeof r.name, plat::Format("%s%s", Cell(*x, 2), Cell(s, 2)));
+                Set(r.shortName, sizeof r.shortName, plat::Format("%s%s", Cell(*x, 2), Cell(s, 1)));
             }
             for (const auto& [u, y] : named) {
                 if (!StartsWith(r.name, tName)) break;
                 for (const Arrow& a : kArrows) {
                     if (!IsConcat(r.name, {tName, a.from, g_targets[u].name, key})) continue;
-                    plat::FormatText(r.name, sizeof r.name, "%s%s%s%s", Cell(*x, 2), a.to, Cell(*y, 2), Cell(s, 2));
-                    plat::FormatText(r.shortName, sizeof r.shortName, "%s%s%s%s", Cell(*x, 1), a.to, Cell(*y, 1),
-                                     Cell(s, 1));
+                    Set(r.name, sizeof r.name, plat::Format("%s%s%s%s", Cell(*x, 2), a.to, Cell(*y, 2), Cell(s, 2)));
+                    Set(r.shortName, sizeof r.shortName,
+                        plat::Format("%s%s%s%s", Cell(*x, 1), a.to, Cell(*y, 1), Cell(s, 1)));
                 }
             }
         }
@@ -116,7 +127,8 @@ std::vector<CsvTableRow> ReadCsvTable(int* rowCount, const char* path, int colum
     return rows;
 }
 
-void TranslateMapNames(void* window, const char* dataFolder) {
+int TranslateMapNames(void* window, const char* dataFolder) {
+    g_namesChanged = 0;
     const char* folder = dataFolder ? dataFolder : "";
     auto read = [&](const char* name, int columns) {
         std::string path = plat::Format("%s\\%s", folder, name);
@@ -175,6 +187,7 @@ void TranslateMapNames(void* window, const char* dataFolder) {
     }
     // The rails' display names are built from their names.
     BuildRailDirectionNames();
+    return g_namesChanged;
 }
 
 }  // namespace storage

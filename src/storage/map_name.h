@@ -27,7 +27,7 @@ std::vector<CsvTableRow> ReadCsvTable(int* rowCount, const char* path, int colum
 // against the untranslated station names); destination texts taken from a target follow it.
 // A missing table shows its error box and counts as empty.
 // dataFolder holds the five tables ("target.csv", "rail_suffix.csv", "d_type.csv",
-// "signal_set.csv", "signal_bmp.csv").
-void TranslateMapNames(void* window, const char* dataFolder);
+// "signal_set.csv", "signal_bmp.csv"). Returns the number of names it changed.
+int TranslateMapNames(void* window, const char* dataFolder);
 
 }  // namespace storage

@@ -279,6 +279,29 @@ TEST_F(KeyHandlerTest, RandTestKeepsItsTextAndReportsTheDraws) {
     EXPECT_EQ("999:3600(100)", m[m.size() - 2]);
 }
 
+// The translated names are saved with the data: /jtoe marks the data modified when it changed a
+// name (so a quit asks to save them), and shows them in every window at once.
+TEST_F(KeyHandlerTest, JtoeMarksTheDataModifiedWhenItChangesAName) {
+    const std::string savedFolder = g_dataFolder;
+    const std::string folder = temp_.Path().substr(0, temp_.Path().size() - 1);
+    plat::CopyText(g_dataFolder, kFolderPathSize, folder);
+    temp_.Write("target.csv", std::string(g_targets[1].name) + ",X,Xs,Translated\r\n");
+    for (const char* name : {"rail_suffix.csv", "d_type.csv", "signal_set.csv", "signal_bmp.csv"}) temp_.Write(name, "");
+    ASSERT_NE(nullptr, vm_.OpenDisplayWindow(0));
+    g_dataModified = 0;
+    log_.Clear();
+    Type("/jtoe");
+    EXPECT_STREQ("Translated", g_targets[1].name);
+    EXPECT_EQ(1, g_dataModified);
+    EXPECT_FALSE(log_.With("panel0.Redraw").empty());
+    EXPECT_TRUE(boxes_.shown().empty());
+    // A second run finds nothing left to translate.
+    g_dataModified = 0;
+    Type("/jtoe");
+    EXPECT_EQ(0, g_dataModified);
+    plat::CopyText(g_dataFolder, kFolderPathSize, savedFolder);
+}
+
 TEST_F(KeyHandlerTest, KeikyuSetsTheStopsOfTheLeversThereAre) {
     // Fewer levers than 110: the missing ones are skipped.
     AllocRouteLeverTable(108);

@@ -203,6 +203,15 @@ TEST_F(TranslateTest, RunningTwiceChangesNothingTheSecondTime) {
     EXPECT_TRUE(Boxes().empty());
 }
 
+// The count of names changed tells the command whether the data were edited.
+TEST_F(TranslateTest, ItCountsTheNamesItChanged) {
+    folder_ = dir_.substr(0, dir_.size() - 1);
+    // Rails 2..5 (name and short name each), targets and stations 1..2 (three names each), type 1
+    // (three), set 1 (two), image 1 and the destination of dia 1.
+    EXPECT_EQ(8 + 12 + 3 + 2 + 1 + 1, storage::TranslateMapNames(this, folder_.c_str()));
+    EXPECT_EQ(0, storage::TranslateMapNames(this, folder_.c_str()));
+}
+
 TEST_F(TranslateTest, AMissingTableShowsItsBoxAndTheOthersStillApply) {
     std::remove(OsPath("signal_bmp.csv").c_str());
     std::remove(OsPath("d_type.csv").c_str());

@@ -977,6 +977,9 @@ void ResetViewsAfterImport() {
     SpaceTargets();
 
     if (!g_viewManager) return;
+    // Undo in the dia editing goes back to the imported data, as after a load: the copy it held
+    // is of the data before, which no restore takes any more.
+    if (DiaEditControllerBase* c = g_viewManager->diaEditController()) c->TakeUndoSnapshot();
     if (DiagramWindowBase* w = g_viewManager->diagramWindow()) {
         w->SelectDia(0);
         w->FollowCurrentTime(1);

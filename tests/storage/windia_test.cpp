@@ -503,6 +503,22 @@ TEST_F(WinDiaTest, ImportRefreshesTheTrackPanels) {
     vm.CloseAllDisplayWindows();
 }
 
+// The dia editing's undo copy is taken of the imported data, as after a load; the one it held
+// is of the data before and can no longer be restored.
+TEST_F(WinDiaTest, ImportTakesTheUndoCopyOfTheImportedData) {
+    struct UndoRecorder : DiaEditControllerBase {
+        std::vector<int> diagramsAtCopy;
+        void TakeUndoSnapshot() override { diagramsAtCopy.push_back(g_diagramCount); }
+        void AutoMeasureAllDias(PtrIntPair) override {}
+    } controller;
+    ViewManager vm(nullptr, nullptr, nullptr);
+    vm.SetDiaEditController(&controller);
+    g_viewManager = &vm;
+    ASSERT_EQ(1, Import(kSmallLine));
+    g_viewManager = nullptr;
+    EXPECT_EQ(std::vector<int>{2}, controller.diagramsAtCopy);
+}
+
 TEST_F(WinDiaTest, RunningTimesAreMeasuredAndStationsSpacedByThem) {
     const std::string text =
         "[駅]\n,甲\n,乙\n,丙\n\n[下り]\n"

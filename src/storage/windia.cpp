@@ -990,6 +990,14 @@ void ResetViewsAfterImport() {
         w->ApplyDisplayTarget();
         w->Redraw();
     }
+    // The passenger windows go on showing the stations and demand of the data before unless told,
+    // as a load tells them.
+    if (PassengerEditWindowBase* w = g_viewManager->passengerEditWindow()) w->Redraw();
+    if (PassengerGraphWindowBase* w = g_viewManager->passengerGraphWindow()) {
+        RebuildPassengerShares();
+        w->CheckStationLinks();
+        w->Redraw();
+    }
     // The track panels lay themselves out on the new data, as after a load: a redraw alone leaves
     // their captions naming the stretch of the line before.
     g_viewManager->RefreshDisplayWindows();

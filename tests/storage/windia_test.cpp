@@ -503,6 +503,22 @@ TEST_F(WinDiaTest, ImportRefreshesTheTrackPanels) {
     vm.CloseAllDisplayWindows();
 }
 
+// The passenger windows show the imported stations at once, as after a load.
+TEST_F(WinDiaTest, ImportRedrawsThePassengerWindows) {
+    apptest::CallLog log;
+    apptest::FakePassengerEdit passengerEdit(&log, "passengerEdit");
+    apptest::FakePassengerGraph passengerGraph(&log);
+    ViewManager vm(nullptr, nullptr, nullptr);
+    vm.SetPassengerEditWindow(&passengerEdit);
+    vm.SetPassengerGraphWindow(&passengerGraph);
+    g_viewManager = &vm;
+    ASSERT_EQ(1, Import(kSmallLine));
+    g_viewManager = nullptr;
+    EXPECT_EQ((std::vector<std::string>{"passengerEdit.Redraw"}), log.With("passengerEdit"));
+    EXPECT_EQ((std::vector<std::string>{"passengerGraph.CheckStationLinks", "passengerGraph.Redraw"}),
+              log.With("passengerGraph"));
+}
+
 // The dia editing's undo copy is taken of the imported data, as after a load; the one it held
 // is of the data before and can no longer be restored.
 TEST_F(WinDiaTest, ImportTakesTheUndoCopyOfTheImportedData) {

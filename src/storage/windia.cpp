@@ -862,6 +862,10 @@ int ImportWinDia(const char* path, void* window, const WinDiaHooks& hooks, WinDi
     g_timerEnabled = 0;
     g_wdiaMode = 1;
     CreateDefaultDataSet(hooks);
+    // A run of the data before ends with them, as at a load: the clock stands until the imported
+    // timetable is started (else it ran on with none of its trains ever put on the line).
+    g_simRunning = 0;
+    g_fastSimTarget = 0;
     g_mapCode = kImportMapCode;
     // The data no longer come from the file opened last: Write User Dia (and Write Running
     // Data) must ask for a name instead of writing the imported set over that file.
@@ -1002,6 +1006,7 @@ void ResetViewsAfterImport() {
     // their captions naming the stretch of the line before.
     g_viewManager->RefreshDisplayWindows();
     g_viewManager->RedrawAllViews();
+    g_viewManager->UpdateDisplayWindowStates();  // their clock buttons: no run any more
 }
 
 int WriteWinDiaFile(const char* path, void* window, const WinDiaExportOptions& options) {

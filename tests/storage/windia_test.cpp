@@ -500,7 +500,27 @@ TEST_F(WinDiaTest, ImportRefreshesTheTrackPanels) {
     ASSERT_EQ(1, Import(kSmallLine));
     g_viewManager = nullptr;
     EXPECT_EQ(1u, log.With("panel0.Refresh").size());
+    EXPECT_EQ(1u, log.With("panel0.UpdateToolbarChecks").size());  // the clock buttons follow the stop
     vm.CloseAllDisplayWindows();
+}
+
+// The run of the data before ends with them: the clock does not run on over the imported
+// timetable, whose trains only a start puts on the line.
+TEST_F(WinDiaTest, ImportStopsTheClock) {
+    const int time = g_simTime;
+    for (bool succeeds : {true, false}) {
+        SCOPED_TRACE(succeeds ? "imported" : "missing file");
+        g_simRunning = 1;
+        g_fastSimTarget = 20 * 3600;
+        g_simTime = 10 * 3600;
+        if (succeeds)
+            ASSERT_EQ(1, Import(kSmallLine));
+        else
+            ASSERT_EQ(0, storage::ImportWinDia(Path("none.dia").c_str(), this));
+        EXPECT_EQ(0, g_simRunning);
+        EXPECT_EQ(0, g_fastSimTarget);
+    }
+    g_simTime = time;
 }
 
 // The passenger windows show the imported stations at once, as after a load.

@@ -196,9 +196,10 @@ void ReportMissingSeriesPictures(const ViewManager& vm, void* parent) {
     }
 }
 
-// The load closes the dia edit and the passenger graph window. A file dropped on one of them
-// came with that window as the parent: from there on the load's boxes, and the open dialog of a
-// Retry, go to the main window, since the closed window's handle is gone.
+// The load closes the dia edit and the passenger graph window (and the track panels the file
+// lists as closed, below). A file dropped on one of them came with that window as the parent:
+// from there on the load's boxes, and the open dialog of a Retry, go to the main window, since
+// the closed window's handle is gone.
 void* ParentOutlivingTheLoad(ViewManager& vm, void* parent) {
     ViewWindow* closing[] = {vm.diaEditWindow(), vm.passengerGraphWindow()};
     for (ViewWindow* w : closing)
@@ -280,8 +281,13 @@ int LoadDataFile(ViewManager& vm, const char* path, const char* defaultExtension
     EnsureStackSection();
     storage::DiaHeaderHooks hooks;
     hooks.parent = parent;
-    hooks.displayWindow = [&vm](int i, bool open, const char* section, const char* headerPath) {
+    hooks.displayWindow = [&vm, &parent, &hooks, parentSlot](int i, bool open, const char* section,
+                                                             const char* headerPath) {
         if (!open) {
+            // The file may list as closed the track panel it was dropped on: the rest of the
+            // load asks on the main window.
+            DisplayWindowBase* w = vm.displayWindow(i);
+            if (w && parent && w->WindowHandle() == parent) parent = hooks.parent = *parentSlot = vm.owner();
             vm.CloseDisplayWindow(i);
             return;
         }
@@ -291,7 +297,7 @@ int LoadDataFile(ViewManager& vm, const char* path, const char* defaultExtension
         *retry = true;
         return 0;
     };
-    hooks.readTables = [&vm, parent, &diaPath, &executedPath] {
+    hooks.readTables = [&vm, &parent, &diaPath, &executedPath] {
         // The old data go from here. A load refused before keeps them, and a run started on
         // them stays started: else a save would write the running state as the timetable.
         g_simStarted = 0;
@@ -317,7 +323,7 @@ int LoadDataFile(ViewManager& vm, const char* path, const char* defaultExtension
     };
     hooks.requestFreeAll = [&vm] { vm.RequestFreeAll(); };
     hooks.loadWarningSettings = g_diaFileHooks.loadWarningSettings;
-    hooks.checkRailData = [&vm, parent] { return storage::CheckRailData(vm, parent); };
+    hooks.checkRailData = [&vm, &parent] { return storage::CheckRailData(vm, parent); };
     hooks.setTimerEnabled = [](bool on) { g_timerEnabled = on ? 1 : 0; };
     if (!storage::ReadDiaHeader(hooks)) {
         DropPendingSnapshot(vm);

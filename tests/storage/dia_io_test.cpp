@@ -537,6 +537,30 @@ TEST_F(DiaIoTest, ALoadClosesTheEditingWindowsAndResetsEveryOther) {
     vm_.CloseAllDisplayWindows();
 }
 
+// A file dropped on a track panel that the file lists as closed: the load closes that panel, and
+// the boxes it shows after that go to the main window, not to the closed panel.
+TEST_F(DiaIoTest, ALoadThatClosesTheTrackPanelItCameFromAsksOnTheMainWindow) {
+    apptest::CallLog log;
+    ViewManager::Factories f;
+    f.displayWindow = [&log](void*, ViewManager*, int n, LineStyle*) -> DisplayWindowBase* {
+        return new apptest::FakeDisplay(&log, n);
+    };
+    vm_.SetFactories(f);
+    FillLine();
+    plat::CopyText(g_series[1].image, "none.bmp");  // named, not there: a box late in the load
+    ASSERT_EQ(1, SaveAs("line.kqb"));             // no panel open: every one listed as closed
+    DisplayWindowBase* panel = vm_.OpenDisplayWindow(3);
+    ASSERT_NE(nullptr, panel);
+    void* handle = panel->WindowHandle();
+    boxes_.Clear();
+    ASSERT_EQ(1, vm_.OpenDataFile(Path("line.kqb").c_str(), nullptr, nullptr, handle));
+    EXPECT_EQ(nullptr, vm_.displayWindow(3));
+    ASSERT_EQ(1u, Boxes().size());
+    EXPECT_EQ("形式写真エラー", Boxes()[0].caption);
+    EXPECT_EQ(&main_, Boxes()[0].owner);
+    vm_.CloseAllDisplayWindows();
+}
+
 TEST_F(DiaIoTest, ASaveWritesTheViewStateOfEveryOpenTrackPanel) {
     apptest::CallLog log;
     ViewManager::Factories f;

@@ -1014,6 +1014,66 @@ TEST_F(DiagramWindowTest, ADragRetimesTheRunToTheNextArrivalOnly) {
     for (long i = arrival + 1; before[i].kind != DEV_END; ++i) EXPECT_EQ(before[i].time, after[i].time) << i;
 }
 
+// A drag that ends where it began changes nothing: a click on the selected dia, or a drag out
+// and back, leaves the times after the stop as they stand, a time typed in by hand too.
+TEST_F(DiagramWindowTest, ADragEndingWhereItBeganKeepsTheTimesAfterIt) {
+    for (const int out : {0, 180}) {  // seconds dragged out before coming back
+        DiaGramWindow& w = OpenOnTheMorning();
+        views::DiagramView& v = w.view();
+        // A departure on the screen that the drag may take, with an arrival later in its dia.
+        int d = 0;
+        long index = -1, arrival = -1;
+        for (int i = 1; i <= g_diagramCount && !d; ++i) {
+            const Diagram& dg = g_diagrams[i];
+            if (!v.IsShownPlanDia(dg) || !dg.events || dg.appliedPattern) continue;
+            for (long k = 0; dg.events[k].kind != DEV_END && !d; ++k) {
+                const DEvent& e = dg.events[k];
+                const int x = v.TimeToX(e.time, 1);
+                if (e.kind != DEV_DEPARTURE || !v.RowYOfRail(e.rail) || x <= v.graphLeft + v.nameColumn + 5 ||
+                    x >= v.graphRight - 50)
+                    continue;
+                if (!(IsAtFirstPlaceOfDiagram(&e, &dg) ||
+                      (k > 0 && dg.events[k - 1].kind == DEV_ARRIVAL && dg.events[k - 1].rail == e.rail)))
+                    continue;
+                long a = k + 1;
+                while (dg.events[a].kind != DEV_END && dg.events[a].kind != DEV_ARRIVAL) ++a;
+                if (dg.events[a].kind == DEV_ARRIVAL) d = i, index = k, arrival = a;
+            }
+        }
+        ASSERT_NE(0, d);
+        w.SelectDia(d);
+        int rowMin = INT_MAX, rowMax = 0;
+        for (int t = 1; t <= g_targetCount; ++t)
+            if (const int r = views::DiagramView::RowY(t)) rowMin = std::min(rowMin, r), rowMax = std::max(rowMax, r);
+        const DEvent& e = g_diagrams[d].events[index];
+        const int row = views::DiagramView::RowY(g_rails[e.rail].target);
+        const plat::Point at{v.TimeToX(e.time, 1), row <= rowMin ? row + 2 : row >= rowMax ? row - 2 : row};
+        // The arrival's time typed in by hand: half a minute later than its running time gives.
+        g_diagrams[d].events[arrival].time += 30;
+        g_dataModified = 0;
+        const std::vector<DEvent> before(g_diagrams[d].events, g_diagrams[d].events + DEventListLength(&g_diagrams[d]));
+        w.OnLButtonDown(plat::MK_LBUTTON, at);
+        ASSERT_EQ(1, w.dragActive()) << out;
+        ASSERT_EQ(index, w.draggedEvent() - g_diagrams[d].events) << out;
+        if (out) {
+            const int dx = v.TimeToX(before[index].time + out, 1) - v.TimeToX(before[index].time, 1);
+            w.OnMouseMove(plat::MK_LBUTTON, plat::Point{at.x + dx, at.y});
+            ASSERT_GT(g_diagrams[d].events[index].time, before[index].time) << out;
+            w.OnMouseMove(plat::MK_LBUTTON, at);
+        }
+        w.OnLButtonUp(0, at);
+        EXPECT_EQ(0, w.dragActive()) << out;
+        ASSERT_EQ(static_cast<int>(before.size()), DEventListLength(&g_diagrams[d])) << out;
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(before[i].kind, g_diagrams[d].events[i].kind) << out << " " << i;
+            EXPECT_EQ(before[i].time, g_diagrams[d].events[i].time) << out << " " << i;
+        }
+        if (!out) {
+            EXPECT_EQ(0, g_dataModified);
+        }
+    }
+}
+
 // Selecting a dia shows it in the dia edit window, and that sets the point to which 元に戻す
 // returns: two drags of its stop one after the other are both taken back.
 TEST_F(DiagramWindowTest, UndoAfterDragsReturnsToWhereTheDiaWasSelected) {

@@ -699,6 +699,8 @@ void DiaGramWindow::BeginDrag(int x, int y) {
     if (best) {
         view_.posSelectedTarget = bestTarget;
         dragged_ = best;
+        draggedIndex_ = best - dg.events;
+        dragMoved_ = false;
         dragStartTime_ = best->time;
         dragStartX_ = x, dragStartY_ = y;
         if (snapshot_) DestroySnapshot(snapshot_);
@@ -725,6 +727,16 @@ bool DiaGramWindow::DragTo(int x, int y) {
     const int d = view_.selectedDia;
     DiaEditController* c = Controller();
     const int shift = RoundToDiaUnit(view_.XToTime(x) - view_.XToTime(dragStartX_), 0);
+    // Back where it began the drag changes nothing: the tables are as they were at its start, the
+    // times after the stop that the running times would not give included.
+    if (shift == 0 && snapshot_ && IsDiagramIndex(d)) {
+        if (dragMoved_ && RestoreSnapshot(snapshot_, WindowHandle())) {
+            dragMoved_ = false;
+            if (dragged_) dragged_ = g_diagrams[d].events + draggedIndex_;
+        }
+        if (!dragMoved_) return true;
+    }
+    dragMoved_ = true;
     if (IsDiagramIndex(d) && g_diagrams[d].appliedPattern) {
         if (!SelectDiaChecked(d)) {
             CancelDrag();

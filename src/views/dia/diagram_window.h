@@ -105,6 +105,8 @@ private:
     plat::PrinterSetup printer_;
     int dragActive_ = 0;
     DEvent* dragged_ = nullptr;
+    long draggedIndex_ = 0;  // dragged_'s place in its list, found again after a restore
+    bool dragMoved_ = false;  // the drag has changed the tables since its snapshot
     DEvent* contextEvent_ = nullptr;
     int dragStartTime_ = 0, dragStartX_ = 0, dragStartY_ = 0;
     int dragRowMin_ = 0, dragRowMax_ = 0;

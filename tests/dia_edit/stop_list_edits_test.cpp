@@ -6,6 +6,7 @@
 #include "app/dia_edit/dia_patterns.h"
 #include "app/dia_edit/stop_list_edits.h"
 #include "controller_fixture.h"
+#include "model/event_routing.h"
 #include "platform/text/cp932.h"
 
 namespace ctltest {
@@ -61,6 +62,42 @@ TEST_F(StopListEdits, AStepAtAPlaceInNoYardAdjustsThatPlaceAlone) {
     EXPECT_EQ(At(1)->time, 3630);
     EXPECT_EQ(At(2)->time, 3690);
     EXPECT_EQ(At(3)->time, 3705);
+}
+
+// A stop or pass moved by hand keeps its move when it becomes a pass or a stop: the adjustment in
+// front of it takes the time the new kind gives, and the entry stays its seconds after it.
+TEST_F(StopListEdits, AMovedPlaceKeepsItsMoveWhenItBecomesAPassOrAStop) {
+    struct Case {
+        int kind, becomes;
+        int (*edit)(DiaEditController&, int, DEvent*, PtrIntPair);
+        int adjustment, entry;  // their times after the edit
+    };
+    // A1 3600 on; L is reached in 50 s passing, in 60 s stopping, and 45 s is the stop there.
+    const Case cases[] = {
+        {DEV_DEPARTURE, DEV_PASS, diaedit::MakePassAt, 3650, 3665},         // moved 15 s
+        {DEV_PASS, DEV_DEPARTURE, diaedit::MakeStandardStopAt, 3705, 3715},  // moved 10 s (rounded)
+    };
+    controller_.SetAutoFixTimes(1);
+    StoreRequireTime(A1, MA1, DEV_POINT_PASSAGE, 1, 30);
+    StoreRequireTime(A1, L, DEV_ARRIVAL, 1, 60);
+    StoreRequireTime(A1, L, DEV_PASS, 1, 50);
+    StoreRequireTime(A1, DB1, DEV_POINT_BRANCH, 1, 90);
+    StoreRequireTime(L, DB1, DEV_POINT_BRANCH, 1, 20);
+    for (const Case& c : cases) {
+        SetEvents(1, 1, {DEvent{A1, 3600, DEV_DEPARTURE}, DEvent{MA1, 0, DEV_POINT_PASSAGE}, DEvent{L, 0, c.kind},
+                         DEvent{DB1, 0, DEV_POINT_BRANCH}, DEvent{B1, 0, DEV_ARRIVAL}});
+        AutoMeasureEventTimes(At(1), 1, 1);
+        ASSERT_EQ(diaedit::StepDeparture(controller_, 1, At(2), Owner(), 0, +1), 1) << c.kind;
+        ASSERT_EQ(KindsOf(1), (std::vector<int>{DEV_DEPARTURE, DEV_POINT_PASSAGE, DEV_ADJUSTMENT, c.kind,
+                                                DEV_POINT_BRANCH, DEV_ARRIVAL, DEV_END}));
+        const int move = At(3)->time - At(2)->time;
+        ASSERT_GT(move, 0);
+        ASSERT_EQ(c.edit(controller_, 1, At(3), Owner()), 1) << c.kind;
+        EXPECT_EQ(At(3)->kind, c.becomes);
+        EXPECT_EQ(At(2)->time, c.adjustment) << c.kind;
+        EXPECT_EQ(At(3)->time, c.entry) << c.kind;
+        EXPECT_EQ(At(3)->time - At(2)->time, move) << c.kind;
+    }
 }
 
 TEST_F(StopListEdits, DuringARunNoAdjustmentIsMade) {

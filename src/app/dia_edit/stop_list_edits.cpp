@@ -42,10 +42,19 @@ void FinishEdit(DiaEditController& c, int dia) {
     c.RedrawAllViews();
 }
 
+// Where the times are worked out again once entry index has a new kind: at the adjustment in
+// front of it when it was moved by hand, which then takes the time the new kind gives while the
+// entry keeps its move after it (from the entry itself the adjustment would keep the old kind's
+// time and the move shown would change by the difference).
+int RetimeStart(int dia, int index) {
+    const bool moved = index > 0 && Ev(dia, index - 1).kind == DEV_ADJUSTMENT && Ev(dia, index - 1).rail == Ev(dia, index).rail;
+    return moved ? index - 1 : index;
+}
+
 // The whole common tail: route state of the place, times after it, then FinishEdit.
 void CommonTail(DiaEditController& c, int dia, int index, int code, int time, PtrIntPair owner) {
     c.SetTargetRouteState(Ev(dia, index).rail, code, time);
-    c.ConfirmAutoFixTimes(dia, &Ev(dia, index), owner);
+    c.ConfirmAutoFixTimes(dia, &Ev(dia, RetimeStart(dia, index)), owner);
     FinishEdit(c, dia);
 }
 
@@ -330,7 +339,7 @@ int MakeStandardStopAt(DiaEditController& c, int dia, DEvent* event, PtrIntPair 
     if (i < 0) return 0;
     Ev(dia, i).kind = DEV_DEPARTURE;
     c.SetTargetRouteState(Ev(dia, i).rail, 1, Ev(dia, i).time);
-    c.ConfirmAutoFixTimes(dia, &Ev(dia, i), owner);
+    c.ConfirmAutoFixTimes(dia, &Ev(dia, RetimeStart(dia, i)), owner);
     c.MarkPatternChanged(dia);
     SyncCoupledDiagrams(dia);
     c.CheckUnitLengthAt(dia, &Ev(dia, i), owner);

@@ -100,6 +100,59 @@ TEST_F(StopListEdits, AMovedPlaceKeepsItsMoveWhenItBecomesAPassOrAStop) {
     }
 }
 
+// A stop whose departure was moved by hand keeps that departure when 着 or 運 gives it an arrival:
+// the adjustment moves in front of the arrival with the same move; and 運 on a stop with an arrival
+// keeps a departure time set there by hand. The times after the departure stay as they were.
+TEST_F(StopListEdits, ADepartureMovedOrSetByHandStaysWhenTheStopGetsAnArrival) {
+    struct Case {
+        bool withArrival;  // the stop had its arrival already and its departure was set later
+        int (*edit)(DiaEditController&, int, DEvent*, PtrIntPair);
+        int becomes;
+    };
+    const Case cases[] = {
+        {false, diaedit::MakeArrivalStop, DEV_DEPARTURE},
+        {false, diaedit::MakeOperationalStop, DEV_OPERATIONAL_STOP},
+        {true, diaedit::MakeOperationalStop, DEV_OPERATIONAL_STOP},
+    };
+    controller_.SetAutoFixTimes(1);
+    // A1 3600 on: L is reached in 60 s and left 45 s later (3705) unless moved; its departure
+    // goes 15 s later (3720), so the points after it and B1 are 15 s later too.
+    StoreRequireTime(A1, MA1, DEV_POINT_PASSAGE, 1, 30);
+    StoreRequireTime(A1, L, DEV_ARRIVAL, 1, 60);
+    StoreRequireTime(L, DB1, DEV_POINT_BRANCH, 1, 20);
+    StoreRequireTime(L, B1, DEV_ARRIVAL, 1, 50);
+    for (const Case& c : cases) {
+        if (c.withArrival)
+            SetEvents(1, 1, {DEvent{A1, 3600, DEV_DEPARTURE}, DEvent{MA1, 0, DEV_POINT_PASSAGE}, DEvent{L, 0, DEV_ARRIVAL},
+                             DEvent{L, 0, DEV_DEPARTURE}, DEvent{DB1, 0, DEV_POINT_BRANCH}, DEvent{B1, 0, DEV_ARRIVAL}});
+        else
+            SetEvents(1, 1, {DEvent{A1, 3600, DEV_DEPARTURE}, DEvent{MA1, 0, DEV_POINT_PASSAGE}, DEvent{L, 0, DEV_DEPARTURE},
+                             DEvent{DB1, 0, DEV_POINT_BRANCH}, DEvent{B1, 0, DEV_ARRIVAL}});
+        AutoMeasureEventTimes(At(1), 1, 0);
+        ASSERT_EQ(At(c.withArrival ? 3 : 2)->time, 3705) << c.withArrival;
+        ASSERT_EQ(diaedit::StepDeparture(controller_, 1, At(c.withArrival ? 3 : 2), Owner(), 0, +1), 1);
+        // The departure, behind its arrival or the adjustment the step made.
+        ASSERT_EQ(At(2)->kind, c.withArrival ? DEV_ARRIVAL : DEV_ADJUSTMENT);
+        ASSERT_EQ(At(3)->time, 3720) << c.withArrival;
+        ASSERT_EQ(c.edit(controller_, 1, At(3), Owner()), 1) << c.withArrival;
+        if (c.withArrival)
+            ASSERT_EQ(KindsOf(1), (std::vector<int>{DEV_DEPARTURE, DEV_POINT_PASSAGE, DEV_ARRIVAL, c.becomes,
+                                                    DEV_POINT_BRANCH, DEV_ARRIVAL, DEV_END}));
+        else
+            ASSERT_EQ(KindsOf(1), (std::vector<int>{DEV_DEPARTURE, DEV_POINT_PASSAGE, DEV_ADJUSTMENT, DEV_ARRIVAL,
+                                                    c.becomes, DEV_POINT_BRANCH, DEV_ARRIVAL, DEV_END}));
+        const int last = c.withArrival ? 5 : 6;
+        EXPECT_EQ(At(last - 2)->time, 3720) << c.withArrival;  // the departure
+        EXPECT_EQ(At(last - 1)->time, 3740) << c.withArrival;
+        EXPECT_EQ(At(last)->time, 3770) << c.withArrival;
+        if (!c.withArrival) {
+            // The adjustment holds the arrival's computed time; the arrival shows the 15 s.
+            EXPECT_EQ(At(2)->time, 3660);
+            EXPECT_EQ(At(3)->time, 3675);
+        }
+    }
+}
+
 TEST_F(StopListEdits, DuringARunNoAdjustmentIsMade) {
     g_simStarted = 1;
     const TableCopy before = CopyTables();

@@ -377,8 +377,18 @@ int MakeArrivalStop(DiaEditController& c, int dia, DEvent* event, PtrIntPair own
     const DEvent& depCopy = Ev(dia, d + 1);
     arr.kind = DEV_ARRIVAL;
     if (depCopy.time != 0) arr.time = depCopy.time - LookupStopTime(g_stopTimes, 0, arr.rail, 0);
+    // A departure moved by hand keeps its time: its adjustment, now in front of the arrival, takes
+    // the arrival's computed time with the arrival as far after it as the departure was moved, and
+    // the times are worked out from there, which leaves the departure as it stands.
+    int from = d + 1;
+    if (d > 0 && Ev(dia, d - 1).kind == DEV_ADJUSTMENT && Ev(dia, d - 1).rail == arr.rail && Ev(dia, d - 1).time != 0 &&
+        depCopy.time != 0) {
+        DEvent& adjustment = Ev(dia, d - 1);
+        adjustment.time = arr.time - (depCopy.time - adjustment.time);
+        from = d - 1;
+    }
     c.SetTargetRouteState(depCopy.rail, 10, depCopy.time + g_diaSetting.standard);
-    c.ConfirmAutoFixTimes(dia, &Ev(dia, d + 1), owner);
+    c.ConfirmAutoFixTimes(dia, &Ev(dia, from), owner);
     FinishEdit(c, dia);
     return 1;
 }
@@ -394,7 +404,11 @@ int MakeOperationalStop(DiaEditController& c, int dia, DEvent* event, PtrIntPair
     const int d = DepartureAtPlace(dia, i, hadArrival);
     if (d < 0) return 0;
     Ev(dia, d).kind = DEV_OPERATIONAL_STOP;
-    CommonTail(c, dia, d, 11, Ev(dia, d).time + g_diaSetting.standard, owner);
+    // It stops and runs as the stop did: a departure time it has (set by hand after its arrival,
+    // or kept with its move) stays, and only the times after it are worked out again.
+    c.SetTargetRouteState(Ev(dia, d).rail, 11, Ev(dia, d).time + g_diaSetting.standard);
+    c.ConfirmAutoFixTimes(dia, &Ev(dia, Ev(dia, d).time != 0 ? d + 1 : d), owner);
+    FinishEdit(c, dia);
     return 1;
 }
 

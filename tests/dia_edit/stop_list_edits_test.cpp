@@ -153,6 +153,41 @@ TEST_F(StopListEdits, ADepartureMovedOrSetByHandStaysWhenTheStopGetsAnArrival) {
     }
 }
 
+// The arrival 着 gave a stop moved by hand goes again with 発 or 通: the move stays with the
+// departure or the pass, as before the arrival came.
+TEST_F(StopListEdits, AMovedStopKeepsItsMoveWhenItsArrivalGoesAgain) {
+    struct Case {
+        int (*edit)(DiaEditController&, int, DEvent*, PtrIntPair);
+        int becomes, adjustment, entry;
+    };
+    // A1 3600 on: L is reached in 50 s passing, 60 s stopping, and 45 s is the stop there.
+    const Case cases[] = {
+        {diaedit::MakeStandardStopAt, DEV_DEPARTURE, 3705, 3720},
+        {diaedit::MakePassAt, DEV_PASS, 3650, 3665},
+    };
+    controller_.SetAutoFixTimes(1);
+    StoreRequireTime(A1, MA1, DEV_POINT_PASSAGE, 1, 30);
+    StoreRequireTime(A1, L, DEV_ARRIVAL, 1, 60);
+    StoreRequireTime(A1, L, DEV_PASS, 1, 50);
+    StoreRequireTime(A1, DB1, DEV_POINT_BRANCH, 1, 90);
+    StoreRequireTime(L, DB1, DEV_POINT_BRANCH, 1, 20);
+    StoreRequireTime(L, B1, DEV_ARRIVAL, 1, 50);
+    for (const Case& c : cases) {
+        SetEvents(1, 1, {DEvent{A1, 3600, DEV_DEPARTURE}, DEvent{MA1, 0, DEV_POINT_PASSAGE}, DEvent{L, 0, DEV_DEPARTURE},
+                         DEvent{DB1, 0, DEV_POINT_BRANCH}, DEvent{B1, 0, DEV_ARRIVAL}});
+        AutoMeasureEventTimes(At(1), 1, 0);
+        ASSERT_EQ(diaedit::StepDeparture(controller_, 1, At(2), Owner(), 0, +1), 1);
+        ASSERT_EQ(At(3)->time, 3720);
+        ASSERT_EQ(diaedit::MakeArrivalStop(controller_, 1, At(3), Owner()), 1);
+        ASSERT_EQ(At(3)->kind, DEV_ARRIVAL);
+        ASSERT_EQ(c.edit(controller_, 1, At(4), Owner()), 1) << c.becomes;
+        ASSERT_EQ(KindsOf(1), (std::vector<int>{DEV_DEPARTURE, DEV_POINT_PASSAGE, DEV_ADJUSTMENT, c.becomes,
+                                                DEV_POINT_BRANCH, DEV_ARRIVAL, DEV_END}));
+        EXPECT_EQ(At(2)->time, c.adjustment) << c.becomes;
+        EXPECT_EQ(At(3)->time, c.entry) << c.becomes;
+    }
+}
+
 TEST_F(StopListEdits, DuringARunNoAdjustmentIsMade) {
     g_simStarted = 1;
     const TableCopy before = CopyTables();

@@ -93,6 +93,11 @@ int RemoveArrivalAtPlace(int dia, int i) {
     const int dep = DepartureAtPlace(dia, i, true);
     const int a = IndexOf(dia, FindArrivalEvent(&Ev(dia, dep < 0 ? i : dep), &Dg(dia)));
     if (a < 0) return -1;
+    // A stop moved by hand has its adjustment in front of the arrival, as far before it as the
+    // stop was moved; with the arrival gone it stands that far before the departure.
+    if (a > 0 && dep > a && Ev(dia, a - 1).kind == DEV_ADJUSTMENT && Ev(dia, a - 1).rail == Ev(dia, a).rail &&
+        Ev(dia, a - 1).time != 0 && Ev(dia, a).time != 0 && Ev(dia, dep).time != 0)
+        Ev(dia, a - 1).time = Ev(dia, dep).time - (Ev(dia, a).time - Ev(dia, a - 1).time);
     RemoveAt(dia, a);
     return dep > a ? dep - 1 : a;
 }

@@ -904,6 +904,37 @@ TEST_F(DiagramWindowTest, ARefusedEndOfTheDiaLeavesTheDepartureAsItWas) {
     vm_.SetDiaEditController(nullptr);
 }
 
+// A lone departure moved by hand (an adjustment in front of it) keeps its stop items in the
+// popup, and 通過 makes it a pass.
+TEST_F(DiagramWindowTest, ThePopupOffersTheStopItemsOfADepartureMovedByHand) {
+    DiaEditController controller(nullptr, &vm_);
+    vm_.SetDiaEditController(&controller);
+    DiaGramWindow& w = OpenOnTheMorning();
+    views::DiagramView& v = w.view();
+    int at = -1;
+    const int d = FindLoneMiddleDeparture(true, &at);
+    ASSERT_NE(0, d);
+    // Moved 15 s later by hand: the adjustment keeps the computed time.
+    ASSERT_NE(nullptr, InsertDEventAt(&g_diagrams[d], &g_diagrams[d].events[at]));
+    g_diagrams[d].events[at].kind = DEV_ADJUSTMENT;
+    g_diagrams[d].events[at + 1].time += 15;
+    const int rail = g_diagrams[d].events[at + 1].rail;
+    w.SelectDia(d);
+    std::vector<int> ids;
+    plat::Menu::SetPopupResponder([&](plat::Menu& m, plat::Point) {
+        for (int i = 0; i < m.GetMenuItemCount(); ++i) ids.push_back(m.GetMenuItemID(i));
+        return static_cast<int>(ID_DIAGRAM_PASS);
+    });
+    w.OnRButtonDown(0, plat::Point{v.graphLeft + v.nameColumn + 10, v.RowYOfRail(rail)});
+    plat::Application::ProcessEvents();
+    plat::Menu::SetPopupResponder(nullptr);
+    for (int id : {ID_DIAGRAM_STOP_STANDARD, ID_DIAGRAM_STOP_TIME, ID_DIAGRAM_PASS, ID_DIAGRAM_TERMINAL})
+        EXPECT_NE(ids.end(), std::find(ids.begin(), ids.end(), id)) << id;
+    EXPECT_EQ(DEV_ADJUSTMENT, g_diagrams[d].events[at].kind);
+    EXPECT_EQ(DEV_PASS, g_diagrams[d].events[at + 1].kind);
+    vm_.SetDiaEditController(nullptr);
+}
+
 // 停車－発車時刻 on a lone departure gives the place an arrival and asks for the departure time,
 // also when the new arrival makes the list move (a list filled to its room).
 TEST_F(DiagramWindowTest, TheDepartureTimeItemAsksForTheTimeAfterTheListMoved) {

@@ -898,7 +898,9 @@ void DiaGramWindow::ShowContextMenu(int x, int y) {
                 int bestD = INT_MAX;
                 for (DEvent* e = dg.events; e && e->kind != DEV_END; ++e) {
                     const int r = view_.RowYOfRail(e->rail);
-                    if (r == 0 || e->kind == DEV_HEADER) continue;
+                    // An adjustment belongs to the entry after it, which a hand move shifted: the
+                    // stop items are that entry's.
+                    if (r == 0 || e->kind == DEV_HEADER || e->kind == DEV_ADJUSTMENT) continue;
                     if (std::abs(r - y) < bestD) bestD = std::abs(r - y), contextEvent_ = e;
                 }
                 if (contextEvent_) {

@@ -935,6 +935,35 @@ TEST_F(DiagramWindowTest, ThePopupOffersTheStopItemsOfADepartureMovedByHand) {
     vm_.SetDiaEditController(nullptr);
 }
 
+// 終着 from the popup on a lone departure moved by hand ends the dia at an arrival that keeps
+// the move: the adjustment goes as much earlier as the arrival.
+TEST_F(DiagramWindowTest, ThePopupsEndOfTheDiaKeepsTheMoveOfADepartureMovedByHand) {
+    DiaEditController controller(nullptr, &vm_);
+    vm_.SetDiaEditController(&controller);
+    DiaGramWindow& w = OpenOnTheMorning();
+    views::DiagramView& v = w.view();
+    int at = -1;
+    const int d = FindLoneMiddleDeparture(true, &at);
+    ASSERT_NE(0, d);
+    ASSERT_NE(nullptr, InsertDEventAt(&g_diagrams[d], &g_diagrams[d].events[at]));
+    g_diagrams[d].events[at].kind = DEV_ADJUSTMENT;
+    g_diagrams[d].events[at + 1].time += 15;
+    const DEvent departure = g_diagrams[d].events[at + 1];
+    ASSERT_GT(LookupStopTime(g_stopTimes, 0, departure.rail, 0), 0);
+    w.SelectDia(d);
+    plat::Menu::SetPopupResponder([](plat::Menu&, plat::Point) { return static_cast<int>(ID_DIAGRAM_TERMINAL); });
+    w.OnRButtonDown(0, plat::Point{v.graphLeft + v.nameColumn + 10, v.RowYOfRail(departure.rail)});
+    plat::Application::ProcessEvents();
+    plat::Menu::SetPopupResponder(nullptr);
+    const DEvent* ev = g_diagrams[d].events;
+    ASSERT_EQ(DEV_ARRIVAL, ev[at + 1].kind);
+    EXPECT_EQ(DEV_END, ev[at + 2].kind);
+    EXPECT_LT(ev[at + 1].time, departure.time);
+    EXPECT_EQ(DEV_ADJUSTMENT, ev[at].kind);
+    EXPECT_EQ(15, ev[at + 1].time - ev[at].time);
+    vm_.SetDiaEditController(nullptr);
+}
+
 // 停車－発車時刻 on a lone departure gives the place an arrival and asks for the departure time,
 // also when the new arrival makes the list move (a list filled to its room).
 TEST_F(DiagramWindowTest, TheDepartureTimeItemAsksForTheTimeAfterTheListMoved) {

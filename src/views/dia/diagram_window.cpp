@@ -540,12 +540,27 @@ bool DiaGramWindow::OnCommand(unsigned id, int) {
                 // The dia ends here: a departure becomes the arrival, a standard stop earlier.
                 const DEvent kept = *contextEvent_;
                 const bool turned = contextEvent_->kind == DEV_DEPARTURE;
+                DEvent* adjustment = nullptr;
+                int adjustmentTime = 0;
                 if (turned) {
+                    const int stop = LookupStopTime(g_stopTimes, 0, contextEvent_->rail, 0);
                     contextEvent_->kind = DEV_ARRIVAL;
-                    if (contextEvent_->time) contextEvent_->time -= LookupStopTime(g_stopTimes, 0, contextEvent_->rail, 0);
+                    if (contextEvent_->time) contextEvent_->time -= stop;
+                    // A departure moved by hand keeps its move: its adjustment, now the arrival's,
+                    // goes as much earlier.
+                    const Diagram& dg = g_diagrams[view_.selectedDia];
+                    DEvent* before = contextEvent_ > dg.events ? contextEvent_ - 1 : nullptr;
+                    if (before && before->kind == DEV_ADJUSTMENT && before->rail == kept.rail && before->time != 0 && kept.time != 0) {
+                        adjustment = before;
+                        adjustmentTime = before->time;
+                        before->time -= stop;
+                    }
                 }
                 // A refused end (coupling, consist length) leaves the departure as it was.
-                if (!diaedit::MakeTerminal(*c, view_.selectedDia, contextEvent_, Ref()) && turned) *contextEvent_ = kept;
+                if (!diaedit::MakeTerminal(*c, view_.selectedDia, contextEvent_, Ref()) && turned) {
+                    *contextEvent_ = kept;
+                    if (adjustment) adjustment->time = adjustmentTime;
+                }
             }
             if (DiaEdit()) DiaEdit()->Redraw();
             break;

@@ -1074,4 +1074,54 @@ TEST_F(TimetableView, EnterRetimesAndTheTrackRowSwitchesTrackThroughTheControlle
     g_useUndo = undo;
 }
 
+// Another window may have put the route display on a dia of its own (the dia edit window opened
+// on a dia clicked in the diagram): the track cell still moves the selected column's dia.
+TEST_F(TimetableView, TheTrackRowMovesTheSelectedDiaWhateverTheRouteDisplayShows) {
+    Run(1, 1, "101", 6 * 3600);
+    Run(2, 1, "103", 7 * 3600);
+    g_targets[2].trackSeparator = 1;
+    g_rails[4].direction = 1;
+    const int undo = g_useUndo;
+    g_useUndo = 0;
+    plat::ScriptedMessageBoxes boxes;
+    ViewManager vm(nullptr, nullptr, nullptr);
+    g_viewManager = &vm;
+    DiaEditController controller(nullptr, &vm);
+    vm.SetDiaEditController(&controller);
+    auto railsAtBB = [](int d) {
+        std::vector<int> r;
+        for (DEvent* e = FirstDEvent(g_diagrams[d].events); e->kind != DEV_END; ++e)
+            if (g_rails[e->rail].target == 2) r.push_back(e->rail);
+        return r;
+    };
+    {
+        views::TimeTableWindow w(nullptr, &vm);
+        vm.SetTimetableWindow(&w);
+        w.ShowWindow(plat::SW_SHOW);
+        w.MoveWindow(plat::Rect{0, 0, 500, 700});
+        plat::Application::ProcessEvents();
+        TimetableLayout& l = w.layout();
+        int track = -1;
+        for (int y = 0; y < l.clientHeight && track < 0; ++y)
+            if (l.RowTargetAt(views::kSectionDown, y) == 2 && l.RowKindAt(views::kSectionDown, y) == views::kRowTrack) track = y;
+        ASSERT_GE(track, 0);
+        int column = -1;
+        for (int k = 0; k < l.downDias; ++k)
+            if (l.DiaAtColumn(views::kSectionDown, k) == 1) column = k;
+        ASSERT_GE(column, 0);
+        const int x = l.areaLeft + l.stationColumnWidth + column * l.columnWidth + l.columnWidth / 2;
+        w.OnLButtonDown(0, plat::Point{x, track});  // selects dia 1
+        w.OnLButtonDown(0, plat::Point{x, track});  // and its track cell
+        ASSERT_EQ(1, w.selectedDia());
+        ASSERT_EQ(views::kRowTrack, w.selectedRowKind());
+        controller.SetRouteDisplayDia(2);
+        w.OnLButtonDown(0, plat::Point{x, track});
+        EXPECT_EQ((std::vector<int>{4, 4}), railsAtBB(1));
+        EXPECT_EQ((std::vector<int>{3, 3}), railsAtBB(2));
+        EXPECT_EQ(1, controller.routeDisplayDia());
+    }
+    g_viewManager = nullptr;
+    g_useUndo = undo;
+}
+
 }  // namespace

@@ -369,6 +369,10 @@ void TimeTableWindow::OnLButtonDown(unsigned, plat::Point p) {
     if (selectedDia_ && selectedDia_ == dia) {
         // A second click on the selected track cell moves the stop to the sibling track.
         if (target && target == selectedTarget_ && kind == kRowTrack && kind == selectedRowKind_) {
+            // The move works on the route-display dia, which another window may have put on a
+            // dia of its own since this column was selected.
+            if (controller_ && FindSelectedEvent(false) && controller_->routeDisplayDia() != selectedDia_)
+                controller_->SetRouteDisplayDia(selectedDia_);
             DEvent* e = FindSelectedEvent(false);
             if (e && controller_) {
                 diaedit::SwitchToSiblingTrack(*controller_, e);

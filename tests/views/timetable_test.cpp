@@ -1124,4 +1124,60 @@ TEST_F(TimetableView, TheTrackRowMovesTheSelectedDiaWhateverTheRouteDisplayShows
     g_useUndo = undo;
 }
 
+// Space and Enter edit the selected column's dia with its own undo point, also after another
+// window put the route display on another dia and edited that one: undoing the timetable's edit
+// keeps the other edit.
+TEST_F(TimetableView, UndoAfterAKeyEditTakesBackOnlyThatEdit) {
+    Run(1, 1, "101", 6 * 3600);
+    Run(2, 1, "103", 7 * 3600);
+    const int undo = g_useUndo;
+    g_useUndo = 1;
+    plat::ScriptedMessageBoxes boxes;
+    boxes.SetDefaultAnswer(plat::IDNO);  // the times after the place stay as they are
+    ScriptedShell shell;
+    shell.eventTimeDialog = [](void*, DEvent* e) {
+        e->time += 120;
+        return 1;
+    };
+    ViewManager vm(nullptr, nullptr, nullptr);
+    vm.SetMainWindow(&shell);
+    g_viewManager = &vm;
+    DiaEditController controller(nullptr, &vm);
+    vm.SetDiaEditController(&controller);
+    auto atBB = [](int d, int kind) -> DEvent* {
+        for (DEvent* e = FirstDEvent(g_diagrams[d].events); e->kind != DEV_END; ++e)
+            if (g_rails[e->rail].target == 2 && e->kind == kind) return e;
+        return nullptr;
+    };
+    struct Case {
+        unsigned key;
+        int kindAfter;  // of dia 1's entry at BB after the key
+        int timeAfter;
+    };
+    const Case cases[] = {{plat::VK_SPACE, DEV_PASS, 6 * 3600 + 330}, {plat::VK_RETURN, DEV_DEPARTURE, 6 * 3600 + 450}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        Run(1, 1, "101", 6 * 3600);
+        Run(2, 1, "103", 7 * 3600);
+        views::TimeTableWindow w(nullptr, &vm);
+        vm.SetTimetableWindow(&w);
+        w.SelectDia(1, true);
+        w.SelectCell(2, views::kRowDeparture);
+        controller.SetRouteDisplayDia(2);  // the dia edit window opened on dia 2
+        ASSERT_NE(nullptr, atBB(2, DEV_DEPARTURE));
+        atBB(2, DEV_DEPARTURE)->time += 60;  // and retimed it there
+        w.OnKeyDown(c.key, 1, 0);
+        ASSERT_NE(nullptr, atBB(1, c.kindAfter));
+        EXPECT_EQ(c.timeAfter, atBB(1, c.kindAfter)->time);
+        controller.Undo();
+        ASSERT_NE(nullptr, atBB(1, DEV_DEPARTURE));
+        EXPECT_EQ(6 * 3600 + 330, atBB(1, DEV_DEPARTURE)->time);
+        ASSERT_NE(nullptr, atBB(2, DEV_DEPARTURE));
+        EXPECT_EQ(7 * 3600 + 390, atBB(2, DEV_DEPARTURE)->time);
+        vm.SetTimetableWindow(nullptr);
+    }
+    g_viewManager = nullptr;
+    g_useUndo = undo;
+}
+
 }  // namespace

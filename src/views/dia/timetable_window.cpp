@@ -245,6 +245,13 @@ void TimeTableWindow::SelectDia(int dia, bool clearCell) {
     if (!controller_ || !vm_ || vm_->timetableWindow() != this) Render();
 }
 
+// The controller's edits work on its route-display dia (its route states, its undo point),
+// which another window may have put on a dia of its own since this column was selected.
+void TimeTableWindow::FollowSelection() {
+    if (controller_ && selectedDia_ && controller_->routeDisplayDia() != selectedDia_)
+        controller_->SetRouteDisplayDia(selectedDia_);
+}
+
 void TimeTableWindow::SelectCell(int target, int rowKind) {
     selectedTarget_ = target;
     selectedRowKind_ = rowKind;
@@ -319,12 +326,14 @@ void TimeTableWindow::OnKeyDown(unsigned vk, unsigned, unsigned) {
     switch (key) {
         case plat::VK_TAB: ApplyAndRender(); return;
         case plat::VK_RETURN: {
+            if (FindSelectedEvent(true)) FollowSelection();
             DEvent* e = FindSelectedEvent(true);
             if (e && controller_ && ref_) diaedit::SetDepartureTimeAt(*controller_, selectedDia_, e, *ref_);
             return;
         }
         case plat::VK_ESCAPE: SelectDia(0, true); return;
         case plat::VK_SPACE: {
+            if (FindSelectedEvent(true)) FollowSelection();
             DEvent* e = FindSelectedEvent(true);
             if (!e || !controller_ || !ref_) break;
             // The stop edits of the dia edit window, with their refusals and what follows an edit.
@@ -369,10 +378,7 @@ void TimeTableWindow::OnLButtonDown(unsigned, plat::Point p) {
     if (selectedDia_ && selectedDia_ == dia) {
         // A second click on the selected track cell moves the stop to the sibling track.
         if (target && target == selectedTarget_ && kind == kRowTrack && kind == selectedRowKind_) {
-            // The move works on the route-display dia, which another window may have put on a
-            // dia of its own since this column was selected.
-            if (controller_ && FindSelectedEvent(false) && controller_->routeDisplayDia() != selectedDia_)
-                controller_->SetRouteDisplayDia(selectedDia_);
+            if (FindSelectedEvent(false)) FollowSelection();
             DEvent* e = FindSelectedEvent(false);
             if (e && controller_) {
                 diaedit::SwitchToSiblingTrack(*controller_, e);

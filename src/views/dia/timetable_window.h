@@ -85,6 +85,7 @@ private:
     // The display page settings as they are now (shared with the diagram window), then the area.
     void ReadDisplayArea();
     void OpenStationDialogAt(int y);
+    void FollowSelection();
     void Render() { Redraw(); }
     void ToggleSection(int* flag, int* other);
     void UpdateToolbarButtons();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <functional>
 #include <memory>
 
 #include "model/dia_type.h"
@@ -100,6 +101,21 @@ protected:
             }
         }
         return 0;
+    }
+    // A right click in the graph on the row of rail r, answered by responder.
+    void PopupOnRow(DiaGramWindow& w, int rail, std::function<int(plat::Menu&, plat::Point)> responder) {
+        views::DiagramView& v = w.view();
+        plat::Menu::SetPopupResponder(std::move(responder));
+        w.OnRButtonDown(0, plat::Point{v.graphLeft + v.nameColumn + 10, v.RowYOfRail(rail)});
+        plat::Application::ProcessEvents();
+        plat::Menu::SetPopupResponder(nullptr);
+    }
+    // Entry at of dia d moved `seconds` later by hand: an adjustment in front of it keeps the
+    // computed time, and the entry is at + 1 now.
+    static void MoveByHand(int d, int at, int seconds) {
+        ASSERT_NE(nullptr, InsertDEventAt(&g_diagrams[d], &g_diagrams[d].events[at]));
+        g_diagrams[d].events[at].kind = DEV_ADJUSTMENT;
+        g_diagrams[d].events[at + 1].time += seconds;
     }
     // Selects the dia FindDrawnDia finds (into *d) and gives the line drawn for it.
     Recorder SelectDrawnDia(DiaGramWindow& w, int* d) {
@@ -882,7 +898,6 @@ TEST_F(DiagramWindowTest, ARefusedEndOfTheDiaLeavesTheDepartureAsItWas) {
     DiaEditController controller(nullptr, &vm_);
     vm_.SetDiaEditController(&controller);
     DiaGramWindow& w = OpenOnTheMorning();
-    views::DiagramView& v = w.view();
     int at = -1;
     const int d = FindLoneMiddleDeparture(false, &at);
     ASSERT_NE(0, d);
@@ -890,10 +905,7 @@ TEST_F(DiagramWindowTest, ARefusedEndOfTheDiaLeavesTheDepartureAsItWas) {
     const DEvent before = g_diagrams[d].events[at];
     const int entries = DEventListLength(&g_diagrams[d]);
     w.SelectDia(d);
-    plat::Menu::SetPopupResponder([](plat::Menu&, plat::Point) { return static_cast<int>(ID_DIAGRAM_TERMINAL); });
-    w.OnRButtonDown(0, plat::Point{v.graphLeft + v.nameColumn + 10, v.RowYOfRail(before.rail)});
-    plat::Application::ProcessEvents();
-    plat::Menu::SetPopupResponder(nullptr);
+    PopupOnRow(w, before.rail, [](plat::Menu&, plat::Point) { return static_cast<int>(ID_DIAGRAM_TERMINAL); });
     ASSERT_FALSE(boxes_->shown().empty());
     EXPECT_EQ("終着にした場合に、併結できません。", boxes_->shown().back().text);
     const DEvent& after = g_diagrams[d].events[at];
@@ -910,24 +922,17 @@ TEST_F(DiagramWindowTest, ThePopupOffersTheStopItemsOfADepartureMovedByHand) {
     DiaEditController controller(nullptr, &vm_);
     vm_.SetDiaEditController(&controller);
     DiaGramWindow& w = OpenOnTheMorning();
-    views::DiagramView& v = w.view();
     int at = -1;
     const int d = FindLoneMiddleDeparture(true, &at);
     ASSERT_NE(0, d);
-    // Moved 15 s later by hand: the adjustment keeps the computed time.
-    ASSERT_NE(nullptr, InsertDEventAt(&g_diagrams[d], &g_diagrams[d].events[at]));
-    g_diagrams[d].events[at].kind = DEV_ADJUSTMENT;
-    g_diagrams[d].events[at + 1].time += 15;
+    ASSERT_NO_FATAL_FAILURE(MoveByHand(d, at, 15));
     const int rail = g_diagrams[d].events[at + 1].rail;
     w.SelectDia(d);
     std::vector<int> ids;
-    plat::Menu::SetPopupResponder([&](plat::Menu& m, plat::Point) {
+    PopupOnRow(w, rail, [&](plat::Menu& m, plat::Point) {
         for (int i = 0; i < m.GetMenuItemCount(); ++i) ids.push_back(m.GetMenuItemID(i));
         return static_cast<int>(ID_DIAGRAM_PASS);
     });
-    w.OnRButtonDown(0, plat::Point{v.graphLeft + v.nameColumn + 10, v.RowYOfRail(rail)});
-    plat::Application::ProcessEvents();
-    plat::Menu::SetPopupResponder(nullptr);
     for (int id : {ID_DIAGRAM_STOP_STANDARD, ID_DIAGRAM_STOP_TIME, ID_DIAGRAM_PASS, ID_DIAGRAM_TERMINAL})
         EXPECT_NE(ids.end(), std::find(ids.begin(), ids.end(), id)) << id;
     EXPECT_EQ(DEV_ADJUSTMENT, g_diagrams[d].events[at].kind);
@@ -941,20 +946,14 @@ TEST_F(DiagramWindowTest, ThePopupsEndOfTheDiaKeepsTheMoveOfADepartureMovedByHan
     DiaEditController controller(nullptr, &vm_);
     vm_.SetDiaEditController(&controller);
     DiaGramWindow& w = OpenOnTheMorning();
-    views::DiagramView& v = w.view();
     int at = -1;
     const int d = FindLoneMiddleDeparture(true, &at);
     ASSERT_NE(0, d);
-    ASSERT_NE(nullptr, InsertDEventAt(&g_diagrams[d], &g_diagrams[d].events[at]));
-    g_diagrams[d].events[at].kind = DEV_ADJUSTMENT;
-    g_diagrams[d].events[at + 1].time += 15;
+    ASSERT_NO_FATAL_FAILURE(MoveByHand(d, at, 15));
     const DEvent departure = g_diagrams[d].events[at + 1];
     ASSERT_GT(LookupStopTime(g_stopTimes, 0, departure.rail, 0), 0);
     w.SelectDia(d);
-    plat::Menu::SetPopupResponder([](plat::Menu&, plat::Point) { return static_cast<int>(ID_DIAGRAM_TERMINAL); });
-    w.OnRButtonDown(0, plat::Point{v.graphLeft + v.nameColumn + 10, v.RowYOfRail(departure.rail)});
-    plat::Application::ProcessEvents();
-    plat::Menu::SetPopupResponder(nullptr);
+    PopupOnRow(w, departure.rail, [](plat::Menu&, plat::Point) { return static_cast<int>(ID_DIAGRAM_TERMINAL); });
     const DEvent* ev = g_diagrams[d].events;
     ASSERT_EQ(DEV_ARRIVAL, ev[at + 1].kind);
     EXPECT_EQ(DEV_END, ev[at + 2].kind);
@@ -972,7 +971,6 @@ TEST_F(DiagramWindowTest, TheDepartureTimeItemAsksForTheTimeAfterTheListMoved) {
     ScriptedShell shell;
     vm_.SetMainWindow(&shell);
     DiaGramWindow& w = OpenOnTheMorning();
-    views::DiagramView& v = w.view();
     int at = -1;
     const int d = FindLoneMiddleDeparture(true, &at);
     ASSERT_NE(0, d);
@@ -984,10 +982,7 @@ TEST_F(DiagramWindowTest, TheDepartureTimeItemAsksForTheTimeAfterTheListMoved) {
         return 0;
     };
     w.SelectDia(d);
-    plat::Menu::SetPopupResponder([](plat::Menu&, plat::Point) { return static_cast<int>(ID_DIAGRAM_STOP_TIME); });
-    w.OnRButtonDown(0, plat::Point{v.graphLeft + v.nameColumn + 10, v.RowYOfRail(rail)});
-    plat::Application::ProcessEvents();
-    plat::Menu::SetPopupResponder(nullptr);
+    PopupOnRow(w, rail, [](plat::Menu&, plat::Point) { return static_cast<int>(ID_DIAGRAM_STOP_TIME); });
     EXPECT_EQ(DEV_ARRIVAL, g_diagrams[d].events[at].kind);
     EXPECT_EQ(at + 1, asked);  // the place's departure
     vm_.SetMainWindow(nullptr);

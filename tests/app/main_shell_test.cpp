@@ -1137,6 +1137,24 @@ TEST_F(MainShellTest, InterlockingDerivesLeversAndButtonsOnTheSampleLine) {
     EXPECT_NE(g_dataModified, 0);
 }
 
+// The first lever and button whose route runs over a point (with offNormal, one it throws off
+// its normal position): the point, 0 when there is none.
+static int FindLeverRouteOverAPoint(bool offNormal, int* lever, int* button) {
+    std::vector<int> path(static_cast<std::size_t>(g_railCount) + 1);
+    for (int l = 1; IsRouteLeverIndex(l); ++l)
+        for (int b = 1; IsRouteButtonIndex(b); ++b) {
+            if (!FindRoutePath(path.data(), FindRailOfRouteLever(l), FindRailOfRouteButton(b), 0)) continue;
+            for (std::size_t k = 0; path[k] != 0; ++k) {
+                const int p = IsPRailIndex(g_rails[path[k]].pRail) ? g_pRails[g_rails[path[k]].pRail].point : 0;
+                if (p && (!offNormal || !PointPositionEntrySet(p, path[k]))) {
+                    *lever = l, *button = b;
+                    return p;
+                }
+            }
+        }
+    return 0;
+}
+
 // A route set from the panel before the start holds its points; once the panel is switched off
 // no lever can cancel it, so the switch gives the points back to the dispatcher's hand. So too
 // for a route the lever keeps as its normal route.
@@ -1151,15 +1169,8 @@ TEST_F(MainShellTest, SwitchingTheInterlockingOffFreesThePointsOfTheRoutesSetFro
         }
         ASSERT_EQ(g_mapSetting.UseInterlocking, 1);
         // A lever and a button whose route runs over a point.
-        std::vector<int> path(static_cast<std::size_t>(g_railCount) + 1);
-        int lever = 0, button = 0, point = 0;
-        for (int l = 1; !point && IsRouteLeverIndex(l); ++l)
-            for (int b = 1; !point && IsRouteButtonIndex(b); ++b) {
-                if (!FindRoutePath(path.data(), FindRailOfRouteLever(l), FindRailOfRouteButton(b), 0)) continue;
-                for (std::size_t k = 0; path[k] != 0 && !point; ++k)
-                    if (IsPRailIndex(g_rails[path[k]].pRail)) point = g_pRails[g_rails[path[k]].pRail].point;
-                lever = l, button = b;
-            }
+        int lever = 0, button = 0;
+        const int point = FindLeverRouteOverAPoint(false, &lever, &button);
         ASSERT_NE(point, 0);
         ASSERT_EQ(RequestRoute(FindRailOfRouteLever(lever), FindRailOfRouteButton(button), nullptr, 0, 0), 1);
         ASSERT_EQ(g_routeLevers[lever].setButton, button);
@@ -1199,17 +1210,8 @@ TEST_F(MainShellTest, ANormalRouteKeepsItsPointsAndLocksThroughTheDataInitialisa
     }
     ASSERT_EQ(g_mapSetting.UseInterlocking, 1);
     // A lever and a button whose route throws a point off its normal position.
-    std::vector<int> path(static_cast<std::size_t>(g_railCount) + 1);
-    int lever = 0, button = 0, point = 0;
-    for (int l = 1; !point && IsRouteLeverIndex(l); ++l)
-        for (int b = 1; !point && IsRouteButtonIndex(b); ++b) {
-            if (!FindRoutePath(path.data(), FindRailOfRouteLever(l), FindRailOfRouteButton(b), 0)) continue;
-            for (std::size_t k = 0; path[k] != 0 && !point; ++k) {
-                const int p = IsPRailIndex(g_rails[path[k]].pRail) ? g_pRails[g_rails[path[k]].pRail].point : 0;
-                if (p && !PointPositionEntrySet(p, path[k])) point = p;
-            }
-            lever = l, button = b;
-        }
+    int lever = 0, button = 0;
+    const int point = FindLeverRouteOverAPoint(true, &lever, &button);
     ASSERT_NE(point, 0);
     ASSERT_EQ(RequestRoute(FindRailOfRouteLever(lever), FindRailOfRouteButton(button), nullptr, 0, 0), 1);
     ASSERT_NE(g_points[point].position, g_points[point].normalPosition);

@@ -27,6 +27,14 @@ protected:
         controller_.SetAutoFixTimes(0);
     }
     DEvent* At(int i) { return &g_diagrams[1].events[i]; }
+    // From A1 L is reached in 50 s passing and in 60 s stopping; DB1 in 90 s through, 20 s from L.
+    static void StoreRunningTimesOverL() {
+        StoreRequireTime(A1, MA1, DEV_POINT_PASSAGE, 1, 30);
+        StoreRequireTime(A1, L, DEV_ARRIVAL, 1, 60);
+        StoreRequireTime(A1, L, DEV_PASS, 1, 50);
+        StoreRequireTime(A1, DB1, DEV_POINT_BRANCH, 1, 90);
+        StoreRequireTime(L, DB1, DEV_POINT_BRANCH, 1, 20);
+    }
 };
 
 TEST_F(StopListEdits, TimeStepsRoundTowardsZeroToTheDiaUnit) {
@@ -78,11 +86,7 @@ TEST_F(StopListEdits, AMovedPlaceKeepsItsMoveWhenItBecomesAPassOrAStop) {
         {DEV_PASS, DEV_DEPARTURE, diaedit::MakeStandardStopAt, 3705, 3715},  // moved 10 s (rounded)
     };
     controller_.SetAutoFixTimes(1);
-    StoreRequireTime(A1, MA1, DEV_POINT_PASSAGE, 1, 30);
-    StoreRequireTime(A1, L, DEV_ARRIVAL, 1, 60);
-    StoreRequireTime(A1, L, DEV_PASS, 1, 50);
-    StoreRequireTime(A1, DB1, DEV_POINT_BRANCH, 1, 90);
-    StoreRequireTime(L, DB1, DEV_POINT_BRANCH, 1, 20);
+    StoreRunningTimesOverL();
     for (const Case& c : cases) {
         SetEvents(1, 1, {DEvent{A1, 3600, DEV_DEPARTURE}, DEvent{MA1, 0, DEV_POINT_PASSAGE}, DEvent{L, 0, c.kind},
                          DEvent{DB1, 0, DEV_POINT_BRANCH}, DEvent{B1, 0, DEV_ARRIVAL}});
@@ -166,11 +170,7 @@ TEST_F(StopListEdits, AMovedStopKeepsItsMoveWhenItsArrivalGoesAgain) {
         {diaedit::MakePassAt, DEV_PASS, 3650, 3665},
     };
     controller_.SetAutoFixTimes(1);
-    StoreRequireTime(A1, MA1, DEV_POINT_PASSAGE, 1, 30);
-    StoreRequireTime(A1, L, DEV_ARRIVAL, 1, 60);
-    StoreRequireTime(A1, L, DEV_PASS, 1, 50);
-    StoreRequireTime(A1, DB1, DEV_POINT_BRANCH, 1, 90);
-    StoreRequireTime(L, DB1, DEV_POINT_BRANCH, 1, 20);
+    StoreRunningTimesOverL();
     StoreRequireTime(L, B1, DEV_ARRIVAL, 1, 50);
     for (const Case& c : cases) {
         SetEvents(1, 1, {DEvent{A1, 3600, DEV_DEPARTURE}, DEvent{MA1, 0, DEV_POINT_PASSAGE}, DEvent{L, 0, DEV_DEPARTURE},

@@ -625,5 +625,31 @@ TEST_F(DiaOperations, TrainUnitEditShowsTheChangeInTheMainCaption) {
     EXPECT_NE(caption.find("（更新）"), std::string::npos) << caption;
 }
 
+// A duty added or deleted changes the trains before any tick: the status window rows (and the
+// trains its clicks pick) are drawn again from the new table, not only the track panels.
+TEST_F(DiaOperations, TrainUnitEditRedrawsTheStatusWindow) {
+    struct Ranking : RankingWindowBase {
+        void* WindowHandle() override { return this; }
+        void Redraw() override { drawnWith.push_back(g_trainCount); }
+        void Refresh() override {}
+        std::vector<int> drawnWith;
+    } ranking;
+    ViewManager vm(nullptr, nullptr, nullptr);
+    vm.SetRankingWindow(&ranking);
+    DiaEditController controller(nullptr, &vm);
+    DiaEditDialogs dialogs;
+    int before = 0;
+    dialogs.trainProperty = [&](PtrIntPair, int, DiaEditController*) {
+        before = g_trainCount;
+        ++g_trainCount;  // the count only: the stand-in reads no record
+        return 1;
+    };
+    controller.SetDialogs(dialogs);
+    controller.EditTrainUnit(0, Owner());
+    ASSERT_FALSE(ranking.drawnWith.empty());
+    EXPECT_EQ(ranking.drawnWith.back(), before + 1);
+    g_trainCount = before;
+}
+
 }  // namespace
 }  // namespace ctltest

@@ -766,5 +766,8 @@ void DiaEditController::EditTrainUnit(int train, PtrIntPair owner) {
     }
     if (result) MarkDataModified(0);
     ShowCommandBuffer();  // the caption shows the edited mark at once, not at the next tick
-    if (viewManager_) viewManager_->RedrawDisplayWindows();
+    // Duties added or deleted renumber the trains: the board, the train information and status
+    // windows show them (and map their rows to them) anew, as the track panels do; before a
+    // start no tick would.
+    if (viewManager_) viewManager_->RedrawAllViews();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "services/ptr_int_pair.h"
@@ -81,6 +82,9 @@ public:
     // itself is dropped.
     virtual void RenumberUndoSeries(int /*deleted*/, int /*last*/) {}
     virtual void RenumberUndoVelocities(int /*deleted*/, int /*last*/) {}
+    // Train `deleted` went and the trains behind it moved down one number: an undo brings them
+    // back to the numbers of the undo snapshot, and the windows that follow a train follow it there.
+    virtual void NoteTrainDeleted(int /*deleted*/) {}
     // Velocity types from the series, then running times of all diagrams measured.
     virtual void AutoMeasureAllDias(PtrIntPair owner) = 0;
     // The train commands of the track panels' and the board window's menus, and the display target
@@ -187,6 +191,8 @@ public:
     // Train `deleted` is gone (its units went into `keeper`, 0 for none): the listed trains keep
     // naming the same trains, numbered as the table now is.
     virtual void RenumberTrains(int /*deleted*/, int /*keeper*/) {}
+    // Every listed train t is listed as now(t) (0: it leaves the list).
+    virtual void MapTrains(const std::function<int(int)>& /*now*/) {}
     virtual void SetBoardWindow(BoardWindowBase* board) = 0;  // null: none
     virtual void SaveSettings() = 0;
     virtual void FreeRowMap() = 0;

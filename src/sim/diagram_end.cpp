@@ -264,4 +264,17 @@ void FollowedTrains::Restore(int deleted, int keeper) const {
     for (int i = 0; vm_ && i < kDisplayWindowSlots; ++i)
         if (DisplayWindowBase* w = vm_->displayWindow(i))
             if (panels_[i] && w->FollowedTrain() != after(panels_[i])) w->SetFollowedTrain(after(panels_[i]));
+    if (DiaEditControllerBase* c = vm_ && deleted > 0 ? vm_->diaEditController() : nullptr) c->NoteTrainDeleted(deleted);
+}
+
+void FollowedTrains::RestoreMapped(const std::function<int(int)>& now) const {
+    auto after = [&](int f) { return f > 0 ? Checked(now(f)) : 0; };
+    if (BoardWindowBase* board = vm_ ? vm_->boardWindow() : nullptr)
+        if (board->GetTrain() != after(board_)) board->SetTrain(after(board_));
+    if (TrainInfoWindowBase* info = vm_ ? vm_->trainInfoWindow() : nullptr) info->MapTrains(after);
+    if (g_soundManager && g_soundManager->FollowedTrain() != after(sound_))
+        g_soundManager->LoadTrainSounds(after(sound_));
+    for (int i = 0; vm_ && i < kDisplayWindowSlots; ++i)
+        if (DisplayWindowBase* w = vm_->displayWindow(i))
+            if (panels_[i] && w->FollowedTrain() != after(panels_[i])) w->SetFollowedTrain(after(panels_[i]));
 }

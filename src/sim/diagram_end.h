@@ -64,7 +64,10 @@ class FollowedTrains {
 public:
     explicit FollowedTrains(ViewManager* vm);
     // deleted: the train that went into keeper (numbers from before the change), 0 for none.
+    // A deletion is also noted with the dia-edit controller, for its undo.
     void Restore(int deleted = 0, int keeper = 0) const;
+    // The tables were replaced: a train followed as t is followed as now(t) (0: none).
+    void RestoreMapped(const std::function<int(int)>& now) const;
 
 private:
     ViewManager* vm_;

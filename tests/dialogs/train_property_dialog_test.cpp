@@ -212,6 +212,69 @@ TEST_F(TrainProperty, DeletingADutyKeepsTheBoardOnItsDutyOrOnNone) {
     }
 }
 
+// An undo of the dia editing brings a deleted duty back and the duties behind it move up again:
+// the board and the train information window stay on the trains they showed, never on the
+// ones that take their numbers back.
+TEST_F(TrainProperty, AnUndoAfterDeletingADutyKeepsTheBoardAndTheTrainInformationOnTheirTrains) {
+    using testing_windows::StandInBoard;
+    struct Info : TrainInfoWindowBase {
+        void* WindowHandle() override { return this; }
+        void Redraw() override {}
+        void AddTrain(int t) override { trains.push_back(t); }
+        void ClearTrains() override { trains.clear(); }
+        void RenumberTrains(int deleted, int keeper) override {
+            MapTrains([&](int t) { return TrainAfterDeletion(t, deleted, keeper); });
+        }
+        void MapTrains(const std::function<int(int)>& now) override {
+            std::vector<int> kept;
+            for (int t : trains)
+                if (now(t) > 0) kept.push_back(now(t));
+            trains.swap(kept);
+        }
+        void SetBoardWindow(BoardWindowBase*) override {}
+        void SaveSettings() override {}
+        void FreeRowMap() override {}
+        std::vector<int> trains;
+    };
+    AddTrain(0, PlatformRail(3));
+    const int third = g_trains[3].firstUnit;
+    ASSERT_NE(third, 0);
+    StandInBoard* board = nullptr;
+    Info* info = nullptr;
+    ViewManager vm(nullptr, nullptr, nullptr);
+    ViewManager::Factories f;
+    f.boardWindow = [&board](void*, ViewManager*) -> BoardWindowBase* { return board = new StandInBoard; };
+    f.trainInfoWindow = [&info](void*, ViewManager*) -> TrainInfoWindowBase* { return info = new Info; };
+    vm.SetFactories(f);
+    vm.OpenBoardWindow();
+    vm.OpenTrainInfoWindow();
+    ASSERT_TRUE(board && info);
+    DiaEditController controller(nullptr, &vm);
+    vm.SetDiaEditController(&controller);
+    g_viewManager = &vm;
+    const int useUndo = g_useUndo;
+    g_useUndo = 1;
+    controller.TakeUndoSnapshot();
+    board->train = 3;
+    info->trains = {3, 1, 2};
+    TrainPropertyDialog dialog(nullptr, &controller, 1);
+    Run(dialog, [](TrainPropertyDialog& d) {
+        d.ClickDlgButton(IDC_TP_DELETE_DUTY);
+        d.ClickDlgButton(2);
+    });
+    ASSERT_EQ(2, g_trainCount);
+    EXPECT_EQ(2, board->GetTrain());
+    EXPECT_EQ((std::vector<int>{2, 1}), info->trains);
+    controller.Undo();
+    ASSERT_EQ(3, g_trainCount);
+    EXPECT_EQ(third, g_trains[board->GetTrain()].firstUnit);
+    EXPECT_EQ((std::vector<int>{3, 2}), info->trains);
+    g_viewManager = nullptr;
+    g_useUndo = useUndo;
+    vm.CloseBoardWindow();
+    vm.CloseTrainInfoWindow();
+}
+
 // The duty name only shows. Enter typed into it (or into the consist field) adds no duty, as
 // the first button would: it closes the dialog as 終了 does, except while a position is edited.
 TEST_F(TrainProperty, EnterInTheNameFieldAddsNoDuty) {

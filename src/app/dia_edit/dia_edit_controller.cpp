@@ -25,6 +25,7 @@
 #include "services/run_state.h"
 #include "services/view_manager.h"
 #include "services/window_ops.h"
+#include "sim/diagram_end.h"
 #include "storage/snapshot.h"
 
 
@@ -128,6 +129,7 @@ void DiaEditController::SetWindows(DiagramWindowBase* diagram, DiaEditWindowBase
 // ---- undo ----
 
 void DiaEditController::TakeUndoSnapshot() {
+    trainsDeletedSinceUndo_.clear();
     if (!g_useUndo) return;
     DestroySnapshot(undo_);
     undo_ = NewSnapshot(1);
@@ -159,9 +161,24 @@ void DiaEditController::RenumberUndoVelocities(int deleted, int last) {
     RenumberSnapshotVelocities(undo_, deleted, last);
 }
 
+void DiaEditController::NoteTrainDeleted(int deleted) {
+    if (undo_ && deleted > 0) trainsDeletedSinceUndo_.push_back(deleted);
+}
+
 void DiaEditController::Undo() {
     if (!g_useUndo || !undo_) return;
+    const FollowedTrains followed(viewManager_);
     if (RestoreSnapshot(undo_, MainHandle())) {
+        // The trains deleted since come back and the ones behind them move up again: the board,
+        // the train information window, the sound and the track panels keep their trains
+        // (a train added since is gone, and so followed by none).
+        const std::vector<int> deleted = std::move(trainsDeletedSinceUndo_);
+        trainsDeletedSinceUndo_.clear();
+        followed.RestoreMapped([&deleted](int t) {
+            for (auto it = deleted.rbegin(); it != deleted.rend(); ++it)
+                if (t >= *it) ++t;
+            return t;
+        });
         ResetRouteDisplay();
         if (routeDisplayDia_) ComputeRouteDisplayStates(routeDisplayDia_);
         MarkDataModified(0);

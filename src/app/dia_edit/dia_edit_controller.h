@@ -106,6 +106,7 @@ public:
     void TakeUndoSnapshot() override;
     void RenumberUndoSeries(int deleted, int last) override;
     void RenumberUndoVelocities(int deleted, int last) override;
+    void NoteTrainDeleted(int deleted) override;
     void Undo();
     const Snapshot* undoSnapshot() const { return undo_; }
 
@@ -238,6 +239,7 @@ private:
     int extractionTarget_ = 1;
     int extractionMode_ = 0;
     Snapshot* undo_ = nullptr;
+    std::vector<int> trainsDeletedSinceUndo_;  // in the order they went
     int routeNextDia_ = 0;
     std::vector<int> targetStates_;
     std::vector<int> targetTimes_;

@@ -28,9 +28,13 @@ void PickedTrains::Add(int train) {
 
 void PickedTrains::Renumber(int deleted, int keeper) {
     if (deleted <= 0) return;
+    Map([deleted, keeper](int f) { return TrainAfterDeletion(f, deleted, keeper); });
+}
+
+void PickedTrains::Map(const std::function<int(int)>& now) {
     std::vector<int> kept;
     for (int f : trains_) {
-        f = TrainAfterDeletion(f, deleted, keeper);
+        f = now(f);
         if (f > 0 && std::find(kept.begin(), kept.end(), f) == kept.end()) kept.push_back(f);
     }
     trains_.swap(kept);

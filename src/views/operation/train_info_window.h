@@ -1,6 +1,7 @@
 // The train information window: a column of live facts for each picked train, the latest first.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "views/operation/message_window.h"
@@ -17,6 +18,8 @@ public:
     // Train `deleted` went into `keeper` (0: into none, it leaves the list); the trains behind it
     // move down one place. A train listed twice afterwards stays at its first place.
     void Renumber(int deleted, int keeper);
+    // Each train t becomes now(t) (0: it leaves the list), the same way.
+    void Map(const std::function<int(int)>& now);
     const std::vector<int>& trains() const { return trains_; }
 
 private:
@@ -42,6 +45,7 @@ public:
     void AddTrain(int train) override;
     void ClearTrains() override;
     void RenumberTrains(int deleted, int keeper) override { picked_.Renumber(deleted, keeper); }
+    void MapTrains(const std::function<int(int)>& now) override { picked_.Map(now); }
     void SetBoardWindow(BoardWindowBase* board) override { board_ = board; }
     void SaveSettings() override;
     void FreeRowMap() override { columnMap_.clear(); }

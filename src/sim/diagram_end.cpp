@@ -267,6 +267,15 @@ void FollowedTrains::Restore(int deleted, int keeper) const {
     if (DiaEditControllerBase* c = vm_ && deleted > 0 ? vm_->diaEditController() : nullptr) c->NoteTrainDeleted(deleted);
 }
 
+TrainsByLeadingUnit::TrainsByLeadingUnit() {
+    for (int t = 0; t <= g_trainCount && g_trains; ++t) units_.push_back(t > 0 ? g_trains[t].firstUnit : 0);
+}
+
+int TrainsByLeadingUnit::operator()(int t) const {
+    const int u = t > 0 && t < static_cast<int>(units_.size()) ? units_[static_cast<std::size_t>(t)] : 0;
+    return IsUnitIndex(u) ? g_units[u].train : 0;
+}
+
 void FollowedTrains::RestoreMapped(const std::function<int(int)>& now) const {
     auto after = [&](int f) { return f > 0 ? Checked(now(f)) : 0; };
     if (BoardWindowBase* board = vm_ ? vm_->boardWindow() : nullptr)

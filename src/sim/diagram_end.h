@@ -8,6 +8,9 @@
 // is not in its table does nothing.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "services/child_windows.h"
 
 class ViewManager;
@@ -60,6 +63,18 @@ int CoupledGroupMark(int d, int Diagram::*mark);
 // trains behind a deleted one move down, and an index that was beyond the trains stays none
 // even when new trains fill the table up to it. The trains the train information window lists
 // are renumbered the same way.
+// Train t of the tables now as the train that will hold its leading unit, for a followed train
+// through a change of the whole tables to another state of the same data (units keep their
+// numbers within it): taken before the change, asked after it. 0 for none.
+class TrainsByLeadingUnit {
+public:
+    TrainsByLeadingUnit();
+    int operator()(int t) const;
+
+private:
+    std::vector<int> units_;  // by train
+};
+
 class FollowedTrains {
 public:
     explicit FollowedTrains(ViewManager* vm);

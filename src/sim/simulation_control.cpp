@@ -440,8 +440,13 @@ void ViewManager::ResetToInitialState(void*) {
     if (warningManager_) warningManager_->Close();
     if (g_messageList) g_messageList->Clear();
     if (g_soundManager) g_soundManager->StopAll();
+    // Couplings and splits of the run renumbered the trains: the windows that follow one follow
+    // its leading unit back into the train it starts in.
+    const FollowedTrains followed(this);
+    const TrainsByLeadingUnit byUnit;
     RestoreInitialData();
     InitialiseRunData();
+    followed.RestoreMapped(byUnit);
     if (DiagramWindowBase* w = diagramWindow()) w->OnEditMode();
     if (const char* ini = g_backupSettingsFileHook ? g_backupSettingsFileHook() : nullptr)
         plat::WritePrivateProfileString("BackupFile", "stack", "", ini);

@@ -9,6 +9,7 @@
 #include "sim/diagram_end.h"
 #include "sim/diagram_end_fixture.h"
 #include "sim/sim_error.h"
+#include "sim/simulation_control.h"
 #include "sim/sound_output.h"
 #include "sim/train_state.h"
 #include "sim/train_step.h"
@@ -415,6 +416,34 @@ TEST_F(FollowedTrain, FollowsItsUnitsThroughACoupling) {
         ASSERT_EQ(2, g_trainCount);
         EXPECT_EQ(c.after, board_->train);
         EXPECT_EQ(c.after, sound_.FollowedTrain());
+    }
+}
+
+// Trains 1 (joining) and 2 (keeping) couple in the run, which moves train 3 down to 2.
+// Initialize State brings all three back: the board and the sound follow the units they rode
+// into the train those start in, not the train that takes the number back.
+TEST_F(FollowedTrain, InitializeStateFollowsTheUnitsBackIntoTheirStartingTrain) {
+    struct Case {
+        int before, coupled, reset;
+    };
+    for (const Case c : {Case{3, 2, 3}, Case{2, 1, 2}}) {
+        SCOPED_TRACE(c.before);
+        Coupling::TearDown();
+        Coupling::SetUp();
+        const Pair p = MakePair(3, false);
+        NewTrain({NewUnit(3, Dia(1, 1))}, 1, 300);
+        Settle();
+        SaveInitialData();
+        board_->train = c.before;
+        sound_.LoadTrainSounds(c.before);
+        EndBoth(p);
+        CoupleWaitingTrains();
+        ASSERT_EQ(2, g_trainCount);
+        ASSERT_EQ(c.coupled, board_->train);
+        vm_.ResetToInitialState(nullptr);
+        ASSERT_EQ(3, g_trainCount);
+        EXPECT_EQ(c.reset, board_->train);
+        EXPECT_EQ(c.reset, sound_.FollowedTrain());
     }
 }
 

@@ -130,6 +130,7 @@ void RunRollbackDialog(ViewManager& vm, void* window) {
         return;
     }
     int result = 0;
+    const FollowedBeforeRollback before(vm);
     {
         SteppingHold stepping;
         if (g_busyLock) g_busyLock->Begin(vm.LockKind(window));
@@ -137,12 +138,13 @@ void RunRollbackDialog(ViewManager& vm, void* window) {
         if (g_busyLock) g_busyLock->End();
     }
     // As after the menu's rollback: with the clock stopped nothing else would show the restore.
-    if (result == plat::IDOK) ShowRestoredRollback(vm);
+    if (result == plat::IDOK) ShowRestoredRollback(vm, before);
 }
 
 }  // namespace
 
-void ShowRestoredRollback(ViewManager& vm) {
+void ShowRestoredRollback(ViewManager& vm, const FollowedBeforeRollback& before) {
+    before.followed.RestoreMapped(before.byUnit);
     UpdateSignals();
     if (g_messageList) {
         g_messageList->Clear();

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+#include "sim/diagram_end.h"
+
 class ViewManager;
 
 // Virtual-key codes the handler knows (those of the window layer, platform/ui/ui_types.h).
@@ -59,6 +61,15 @@ struct KeyCommandHooks {
 };
 extern KeyCommandHooks g_keyCommandHooks;
 
-// After a rollback point was restored, from the menu or typed: the signals of the restored state,
-// the message list begun anew with the restore, and every window showing the restored tables.
-void ShowRestoredRollback(ViewManager& vm);
+// The trains the windows follow, taken before a rollback dialog runs: the point restored may
+// number the trains otherwise (couplings and splits of the run).
+struct FollowedBeforeRollback {
+    explicit FollowedBeforeRollback(ViewManager& vm) : followed(&vm) {}
+    FollowedTrains followed;
+    TrainsByLeadingUnit byUnit;
+};
+
+// After a rollback point was restored, from the menu or typed: the windows that follow a train
+// follow its leading unit into the train it is in now, the signals of the restored state, the
+// message list begun anew with the restore, and every window showing the restored tables.
+void ShowRestoredRollback(ViewManager& vm, const FollowedBeforeRollback& before);

@@ -264,12 +264,13 @@ void MainShell::Rollback() {
     if (g_busyLock && !g_busyLock->CheckNotBusy(FrameHandle())) return;
     g_fastSimTarget = 0;
     int answer = 0;
+    const FollowedBeforeRollback before(*viewManager_);
     {
         SteppingHold stepping;
         answer = RunDialogUnderLock(ID_SIMULATION_ROLLBACK, nullptr, nullptr);
     }
     if (answer != plat::IDOK) return;
-    ShowRestoredRollback(*viewManager_);
+    ShowRestoredRollback(*viewManager_, before);
 }
 
 void MainShell::AfterRenumbering() {

@@ -16,6 +16,7 @@
 #include "model/utility.h"
 #include "sim/sim_control_fixture.h"
 #include "sim/simulation_control.h"
+#include "stand_in_board.h"
 
 namespace {
 
@@ -364,6 +365,50 @@ TEST_F(KeyHandlerTest, StackShowsARestoredPointInEveryWindow) {
     }
     vm_.SetDiagramWindow(nullptr);
     vm_.SetTimetableWindow(nullptr);
+}
+
+// The restored point numbers the two trains the other way round (as a coupling and a split in
+// between would): the board and the train information window stay with the units they showed.
+TEST_F(KeyHandlerTest, StackKeepsTheBoardAndTheTrainInformationOnTheirUnits) {
+    struct Info : TrainInfoWindowBase {
+        void* WindowHandle() override { return this; }
+        void Redraw() override {}
+        void AddTrain(int t) override { trains.push_back(t); }
+        void ClearTrains() override { trains.clear(); }
+        void MapTrains(const std::function<int(int)>& now) override {
+            for (int& t : trains) t = now(t);
+        }
+        void SetBoardWindow(BoardWindowBase*) override {}
+        void SaveSettings() override {}
+        void FreeRowMap() override {}
+        std::vector<int> trains;
+    };
+    const int other = simtest::AddTrain(0, simtest::PlatformRail(2));
+    simtest::Settle();
+    ASSERT_EQ(2, other);
+    using testing_windows::StandInBoard;
+    StandInBoard* board = nullptr;
+    Info* info = nullptr;
+    ViewManager::Factories f = vm_.factories();
+    f.boardWindow = [&board](void*, ViewManager*) -> BoardWindowBase* { return board = new StandInBoard; };
+    f.trainInfoWindow = [&info](void*, ViewManager*) -> TrainInfoWindowBase* { return info = new Info; };
+    vm_.SetFactories(f);
+    vm_.OpenBoardWindow();
+    vm_.OpenTrainInfoWindow();
+    ASSERT_TRUE(board && info);
+    const int firstUnit = g_trains[1].firstUnit;
+    board->train = 1;
+    info->trains = {2, 1};
+    g_keyCommandHooks.rollbackDialog = [](void*) {
+        std::swap(g_trains[1], g_trains[2]);
+        for (int t = 1; t <= 2; ++t) g_units[g_trains[t].firstUnit].train = t;
+        return plat::IDOK;
+    };
+    Type("/stack");
+    EXPECT_EQ(firstUnit, g_trains[board->GetTrain()].firstUnit);
+    EXPECT_EQ((std::vector<int>{1, 2}), info->trains);
+    vm_.CloseBoardWindow();
+    vm_.CloseTrainInfoWindow();
 }
 
 TEST_F(KeyHandlerTest, AdjustPutsAnAdjustmentBeforeEveryArrivalOfTheEditedDia) {

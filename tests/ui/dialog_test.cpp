@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -777,6 +779,49 @@ TEST_F(DialogTest, ACommonDialogGoesWithItsOwnerClosedWhileItIsUp) {
         Application::ProcessEvents();
         EXPECT_TRUE(top.isNull());
     }
+}
+
+// A command may close the window it was started from and go on asking with its pointer (a load
+// typed in the timetable window starts the run, which closes that window): its boxes and dialogs
+// then go with the main window, and nothing reads the window that is gone.
+TEST_F(DialogTest, ABoxOrDialogAskedForByAWindowGoneGoesWithTheMainWindow) {
+    const std::vector<std::pair<const char*, std::function<void(Window*)>>> cases = {
+        {"box", [](Window* w) { ShowMessageBoxQt(w, "x", "y", MB_OK); }},
+        {"dialog", [](Window* w) { TestDialog(w).DoModal(); }},
+        {"colour", [](Window* w) { COLORREF c = RGB(1, 2, 3); ChooseColor(w, &c); }},
+        {"file", [](Window* w) { FileDialog(true, "kqb", "", OFN_HIDEREADONLY, "*.kqb|*.kqb||", w).DoModal(); }},
+    };
+    FrameWindow main;
+    ASSERT_TRUE(main.Create("main", WS_OVERLAPPEDWINDOW, Rect{0, 0, 200, 200}));
+    main.ShowWindow(SW_SHOW);
+    Application::SetMainWindow(&main);
+    // The closed window's storage stays the test's, cleared as freed memory reused would be.
+    alignas(FrameWindow) unsigned char place[sizeof(FrameWindow)];
+    auto* gone = new (place) FrameWindow;
+    ASSERT_TRUE(gone->Create("gone", WS_OVERLAPPEDWINDOW, Rect{300, 0, 200, 200}, &main));
+    gone->~FrameWindow();
+    std::fill(std::begin(place), std::end(place), 0);
+    Application::ProcessEvents();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        QWidget* parent = nullptr;
+        bool seen = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && !seen) {
+                    seen = true;
+                    parent = d->parentWidget();
+                    d->reject();
+                }
+        });
+        answer.start(1);
+        c.second(gone);
+        answer.stop();
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(WidgetOf(&main), parent);
+    }
+    Application::SetMainWindow(nullptr);
 }
 
 namespace {

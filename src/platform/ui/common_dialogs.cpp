@@ -43,7 +43,7 @@ std::function<bool(FontChoice*)>& FontResponder() {
     return r;
 }
 
-QWidget* OwnerWidget(Window* owner) { return TopWidgetOf(owner ? owner : Application::GetMainWindow()); }
+QWidget* OwnerWidget(Window* owner) { return TopWidgetOf(OwnerOrMain(owner)); }
 
 // "desc|*.a;*.b|desc2|*.c||" -> Qt name filters "desc (*.a *.b)".
 QStringList NameFilters(const std::string& filter) {

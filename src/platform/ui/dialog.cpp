@@ -626,7 +626,7 @@ bool BuildDialog(Dialog* self, WindowImpl* w, const DialogResource* t, Window* o
 int Dialog::DoModal() {
     const DialogResource* t = template_ ? template_ : FindDialogResource(templateId_);
     if (!t || impl_->top) return -1;
-    Window* owner = parent_ ? parent_ : Application::GetMainWindow();
+    Window* owner = OwnerOrMain(parent_);
     if (!BuildDialog(this, impl_.get(), t, owner)) return -1;
     auto keep = impl_;
     auto data = keep->dialog;
@@ -663,7 +663,7 @@ bool Dialog::Create(Window* parent) {
     const DialogResource* t = template_ ? template_ : FindDialogResource(templateId_);
     if (!t || impl_->top) return false;
     if (parent) parent_ = parent;
-    Window* owner = parent_ ? parent_ : Application::GetMainWindow();
+    Window* owner = OwnerOrMain(parent_);
     if (!BuildDialog(this, impl_.get(), t, owner)) return false;
     auto keep = impl_;
     {

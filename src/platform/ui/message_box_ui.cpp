@@ -34,8 +34,7 @@ const char* ButtonText(int id, bool english) {
 
 int ShowMessageBoxQt(void* owner, const char* text, const char* caption, unsigned type) {
     EnsureApplication();
-    auto* window = static_cast<Window*>(owner);
-    QWidget* parent = TopWidgetOf(window ? window : Application::GetMainWindow());
+    QWidget* parent = TopWidgetOf(OwnerOrMain(static_cast<Window*>(owner)));
     // A box asked for by a window not shown yet (a dialog still setting itself up) goes with the
     // nearest shown window that owns it: a hidden owner gives it no place on the screen, and the
     // windows raised with their owner would pass over it.

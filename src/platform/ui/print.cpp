@@ -145,7 +145,7 @@ void PrintDialog::SetTestResponder(std::function<int(PrintDialog&)> responder) {
 int PrintDialog::DoModal() {
     EnsureApplication();
     if (Responder()) return Responder()(*this);
-    QWidget* parent = TopWidgetOf(owner_ ? owner_ : Application::GetMainWindow());
+    QWidget* parent = TopWidgetOf(OwnerOrMain(owner_));
     QPrinter& p = setup_.Data()->printer;
     if (setupOnly_) {
         OwnedModal<QPageSetupDialog> dlg(&p, parent);

@@ -210,6 +210,10 @@ void DeletePendingWidgets();
 
 QWidget* WidgetOf(const Window* window);  // the top widget, null when none
 QWidget* TopWidgetOf(const Window* window);  // its top-level window
+// The window a box or dialog goes with: the one asked for while it still exists, else the main
+// window. A command may close the window it was started from (a load or a start closes the
+// editing windows) and go on asking with that window's pointer, which is then no window at all.
+Window* OwnerOrMain(Window* owner);
 
 // A top-level window and the shown windows it owns, owners before the windows they own (each
 // level in creation order): the order in which raising them keeps every owned window in front.

@@ -295,6 +295,14 @@ QWidget* TopWidgetOf(const Window* window) {
     return w ? w->window() : nullptr;
 }
 
+Window* OwnerOrMain(Window* owner) {
+    // Every window object is listed by its impl until its destructor clears the link.
+    if (owner)
+        for (WindowImpl* i : AllImpls())
+            if (i->owner == owner) return owner;
+    return Application::GetMainWindow();
+}
+
 Qt::WindowType FrameType(bool owned, bool toolWindow) {
     // An owned frame is of a type the window system keeps in front of its owner (a plain window
     // is not tied to it, and the owner came up over every window it owns whenever it was clicked).

@@ -19,6 +19,7 @@
 #include "model/rail.h"
 #include "model/series.h"
 #include "model/settings.h"
+#include "model/target.h"
 #include "model/temp_folder.h"
 #include "model/train.h"
 #include "platform/fs/path.h"
@@ -1249,6 +1250,106 @@ TEST_F(DiaEditWindowTest, TheSameDiaIndexOpenedAfterALoadGetsItsOwnRouteStates) 
     ASSERT_EQ(g_diagrams[d].events[middle].kind, DEV_DEPARTURE);  // as the file has it
     window_->OpenDia(d);
     EXPECT_EQ(controller_.targetRouteState(target), 1);  // a departure without an arrival
+}
+
+// Selecting another dia's column in the timetable window puts the route display on that dia while
+// this window stays on its own. An edit made here afterwards (a click, a typed point key) is this
+// dia's, with an undo point of its own: undo takes back that edit and keeps what was done to the
+// other dia meanwhile.
+TEST_F(DiaEditWindowTest, AnEditAfterTheTimetableSelectedAnotherDiaHasItsOwnUndoPoint) {
+    boxes_->SetDefaultAnswer(plat::IDOK);
+    // A dia and an entry of a point its point key switches to another branch.
+    int pointDia = 0, pointEntry = -1;
+    for (int d = 1; d <= g_diagramCount && !pointDia; ++d) {
+        const Diagram& dg = g_diagrams[d];
+        if (!dg.events || !dg.direction || dg.patternTemplate || dg.appliedPattern) continue;
+        window_->OpenDia(d);
+        for (int k = 1; k + 1 < DEventListLength(&dg) && !pointDia; ++k) {
+            const int rail = dg.events[k].rail;
+            if (KindAt(d, k) != DEV_POINT_BRANCH || !IsPRailIndex(g_rails[rail].pRail)) continue;
+            window_->SwitchPoint(g_pRails[g_rails[rail].pRail].point);
+            if (g_diagrams[d].events[k].rail != rail) {
+                pointDia = d;
+                pointEntry = k;
+            }
+        }
+    }
+    ASSERT_NE(0, pointDia) << "no point of the sample line has a second branch";
+    const int undo = g_useUndo;
+    g_useUndo = 1;
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "point key" : "pass click");
+        ASSERT_EQ(1, vm_.OpenDataFile(file_.c_str(), nullptr, nullptr, nullptr));
+        int middle = 0;
+        const int d = typed ? pointDia : ThroughDia(&middle);
+        const int entry = typed ? pointEntry : middle;
+        ASSERT_NE(d, 0);
+        const int other = d == 1 ? 2 : 1;
+        ASSERT_NE(0, g_diagrams[other].direction);
+        const DEvent before = g_diagrams[d].events[entry];
+        window_->OpenDia(d);
+        window_->Redraw();
+        views::TimeTableWindow tt(nullptr, &vm_);
+        tt.SelectDia(other, true);
+        ASSERT_EQ(other, controller_.routeDisplayDia());
+        const int retimed = FirstDEvent(g_diagrams[other].events)->time + 60;
+        FirstDEvent(g_diagrams[other].events)->time = retimed;  // an edit of the other dia there
+        if (typed) window_->SwitchPoint(g_pRails[g_rails[before.rail].pRail].point);
+        else Click(entry, views::kColPass);
+        const DEvent after = g_diagrams[d].events[entry];
+        ASSERT_TRUE(after.rail != before.rail || after.kind != before.kind);
+        controller_.Undo();
+        EXPECT_EQ(before.rail, g_diagrams[d].events[entry].rail);
+        EXPECT_EQ(before.kind, g_diagrams[d].events[entry].kind);
+        EXPECT_EQ(retimed, FirstDEvent(g_diagrams[other].events)->time);
+    }
+    g_useUndo = undo;
+}
+
+// The click left of the time (WinDIA mode) moves this dia's stop to the sibling track, also when
+// the timetable window has put the route display on another dia that stops on the same track.
+TEST_F(DiaEditWindowTest, TheSiblingTrackClickMovesTheEditedDiaWhateverTheTimetableSelected) {
+    auto onRail = [](int dia, int rail) {
+        int n = 0;
+        for (const DEvent* e = g_diagrams[dia].events; e->kind != DEV_END; ++e) n += e->rail == rail;
+        return n;
+    };
+    int d = 0, other = 0, index = -1, rail = 0;
+    for (int a = 1; a <= g_diagramCount && !d; ++a) {
+        const Diagram& dg = g_diagrams[a];
+        if (!dg.direction || !dg.events || dg.patternTemplate || dg.appliedPattern) continue;
+        for (int k = 0; dg.events[k].kind != DEV_END && !d; ++k) {
+            if (dg.events[k].kind == DEV_HEADER) continue;
+            const int r = dg.events[k].rail;
+            const int t = IsRailIndex(r) ? g_rails[r].target : 0;
+            if (!IsTargetIndex(t) || g_targets[t].platformCount == 0 || !IsRailIndex(FindSiblingRail(r))) continue;
+            for (int b = 1; b <= g_diagramCount && !d; ++b)
+                if (b != a && g_diagrams[b].direction && g_diagrams[b].events && onRail(b, r)) {
+                    d = a;
+                    other = b;
+                    index = k;
+                    rail = r;
+                }
+        }
+    }
+    ASSERT_NE(0, d) << "no two dias of the sample line stop on a track with a sibling";
+    const int sibling = FindSiblingRail(rail);
+    const int ownCount = onRail(d, rail);
+    const int siblingCount = onRail(d, sibling);
+    const int otherCount = onRail(other, rail);
+    g_targets[g_rails[rail].target].trackSeparator = 1;
+    const int wdia = g_wdiaMode;
+    g_wdiaMode = 1;
+    window_->OpenDia(d);
+    window_->Redraw();
+    views::TimeTableWindow tt(nullptr, &vm_);
+    tt.SelectDia(other, true);
+    Click(index, views::kColName);
+    EXPECT_EQ(0, onRail(d, rail));
+    EXPECT_EQ(sibling, g_diagrams[d].events[index].rail);
+    EXPECT_EQ(siblingCount + ownCount, onRail(d, sibling));
+    EXPECT_EQ(otherCount, onRail(other, rail));
+    g_wdiaMode = wdia;
 }
 }  // namespace
 

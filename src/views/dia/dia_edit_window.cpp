@@ -185,6 +185,13 @@ void DiaEditWindow::SetDia(int n) {
     if (dia_) nextDia_ = Dg(dia_).nextDiagram;
 }
 
+// The controller's edits work on its route-display dia (its route states, its undo point), which
+// another window (the timetable window with the column selected there) may have put on a dia of
+// its own while this window stayed on its dia.
+void DiaEditWindow::FollowEditedDia() {
+    if (controller_ && Live(dia_) && controller_->routeDisplayDia() != dia_) controller_->SetRouteDisplayDia(dia_);
+}
+
 // ---- run-mode edits ----
 
 int DiaEditWindow::BeginEdit(int train) {
@@ -387,6 +394,7 @@ void DiaEditWindow::SwitchPoint(int point) {
                     plat::MB_OK | plat::MB_ICONEXCLAMATION);
                 continue;
             }
+            FollowEditedDia();
             if (diaedit::SwitchPointRoute(*controller_, dia_, &Dg(dia_).events[k], owner_)) AfterPointChange();
             Redraw();
             SendToMain(kMsgShowEdited);
@@ -718,6 +726,7 @@ void DiaEditWindow::RowClick(const DiaEditClick& c, bool right) {
     if (!right && g_wdiaMode && 0 <= c.index && 0 < col[kColTime].left && ClickLeftOfTime(c)) {
         const int target = IsRailIndex(e->rail) ? g_rails[e->rail].target : 0;
         if (IsTargetIndex(target) && g_targets[target].platformCount != 0 && g_targets[target].trackSeparator) {
+            FollowEditedDia();
             diaedit::SwitchToSiblingTrack(*controller_, e);
             return;
         }
@@ -727,18 +736,24 @@ void DiaEditWindow::RowClick(const DiaEditClick& c, bool right) {
                           kind == DEV_OPERATIONAL_STOP || kind == DEV_ADJUSTMENT;
     if (c.column == kColTime) {
         if (kind == DEV_POINT_BRANCH && !detailTimes_) {
+            FollowEditedDia();
             if (diaedit::SwitchPointRoute(*controller_, dia_, e, owner_)) AfterPointChange();
         } else if (stepKind) {
+            FollowEditedDia();
             diaedit::StepDeparture(*controller_, dia_, e, owner_, train_, right ? -1 : 1);
         }
         return;
     }
     if (right) return;
     if (c.column == kColInput) {
+        FollowEditedDia();
         diaedit::SetDepartureTimeAt(*controller_, dia_, e, owner_);
         return;
     }
     if (pattern) return;
+    if (c.column == kColPass || c.column == kColDepart || c.column == kColArrive || c.column == kColOperational ||
+        c.column == kColTerminal)
+        FollowEditedDia();
     switch (c.column) {
         case kColPass:
             if (!IsTrainStandingAt(c.index)) diaedit::MakePassAt(*controller_, dia_, e, owner_);

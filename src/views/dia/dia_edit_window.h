@@ -98,6 +98,7 @@ private:
     void CloseThroughMain();
     void OpenForEdit(int dia);
     void AfterPointChange();
+    void FollowEditedDia();
     void RowClick(const DiaEditClick& click, bool right);
 
     void OnCommit();

@@ -35,7 +35,13 @@ bool LeverHasRoute(int r) {
 }
 bool OccupiedByRunningTrain(int r) {
     const int t = IsRailIndex(r) ? g_rails[r].occupant : 0;
-    return t != 0 && !(IsTrainIndex(t) && g_trains[t].state == kStateCoupleWait);
+    if (t != 0 && !(IsTrainIndex(t) && g_trains[t].state == kStateCoupleWait)) return true;
+    // The occupancy marks are those of the last signal pass: a train whose head has run onto
+    // the rail since, earlier in this second's train step, is on it all the same.
+    if (!IsRailIndex(r)) return false;
+    for (int i = 1; IsTrainIndex(i); ++i)
+        if (g_trains[i].headRail == r && g_trains[i].state != kStateCoupleWait) return true;
+    return false;
 }
 
 // ---- path search ----

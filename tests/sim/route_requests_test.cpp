@@ -205,6 +205,40 @@ TEST_F(Routes, ATrainWaitingToCoupleDoesNotBlockTheSection) {
     EXPECT_EQ(1, RequestRoute(kApproach, kPlatformB, nullptr, 0, 1));
 }
 
+TEST_F(Routes, ATrainRunOntoTheSectionSinceTheLastSignalPassBlocksIt) {
+    // Earlier in the same train step a train's head ran onto the section or its twin: the
+    // occupancy marks do not show it yet.
+    struct Case {
+        const char* what;
+        int rail;
+        int state;
+        const char* text;  // nullptr: the route is set
+    };
+    const Case cases[] = {
+        {"onto the section", kPlatformB, kStateReady, "指定された区間に先行列車が在線します。"},
+        {"onto the twin of the section", kUpPlatformB, kStateReady, "指定された区間に対向列車が在線します。"},
+        {"waiting to couple", kPlatformB, kStateCoupleWait, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rebuild();
+        const int t = StandingTrain(kOuter, 100);
+        UpdateSignals();
+        MoveTrain(t, c.rail, 30);
+        g_trains[t].state = c.state;
+        ASSERT_EQ(0, g_rails[c.rail].occupant);
+        boxes_.Clear();
+        if (c.text) {
+            EXPECT_EQ(0, RequestRoute(kApproach, kPlatformB, nullptr, 0, 1));
+            EXPECT_STREQ(c.text, LastMessage());
+            EXPECT_EQ(0, g_routeLevers[L1].setButton);
+        } else {
+            EXPECT_EQ(1, RequestRoute(kApproach, kPlatformB, nullptr, 0, 1));
+            EXPECT_EQ(B2, g_routeLevers[L1].setButton);
+        }
+    }
+}
+
 TEST_F(Routes, TrainInRouteNamesTheTrainOnALockedRail) {
     ASSERT_EQ(1, RequestRoute(kApproach, kPlatformB, nullptr, 0, 0));
     EXPECT_EQ(0, TrainInRoute(L1));

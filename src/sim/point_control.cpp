@@ -10,6 +10,7 @@
 #include "sim/signal_aspects.h"
 #include "sim/sim_records.h"
 #include "sim/timetable_walk.h"
+#include "sim/train_body.h"
 #include "sim/train_state.h"
 
 
@@ -303,13 +304,23 @@ int OperatePoint(int p, int step, int silent, int targetRail) {
             return 0;
         }
     }
+    // A train whose head has run onto a rail of the point since the last signal pass stands on
+    // it though the rail's mark does not show it yet.
+    int underTrain[kPointRails] = {};
+    for (int i = 1; IsTrainIndex(i); ++i)
+        sim::VisitRailsUnderTrain(i, [&](int r) {
+            if (simrail::PointOf(r) == p)
+                if (const int j = SlotOfRail(pt, r); j >= 0 && underTrain[j] == 0) underTrain[j] = i;
+            return true;
+        });
     for (int j = 0; j < RailSlots(pt); ++j) {
         const int r = pt.rails[j];
         if (!IsRailIndex(r)) continue;
         const Rail& rail = g_rails[r];
         const PRail* connection = simrail::ConnectionOf(r);
         const bool locked = rail.claim > 0 || rail.occupant != 0 || (connection && connection->routeLock != 0);
-        if (!locked || (pt.holder != 0 && rail.claim == pt.holder)) continue;
+        const bool ranOnto = underTrain[j] != 0 && rail.occupant == 0 && underTrain[j] != pt.holder;
+        if (!ranOnto && (!locked || (pt.holder != 0 && rail.claim == pt.holder))) continue;
         if (!silent) ReportRefusal(plat::Format("ポイント%sは鎖錠中です。", pt.key).c_str());
         if (rail.claim > 0 && IsTrainIndex(rail.claim) && g_trains[rail.claim].state <= kStateDoorsClosing)
             WarnConsistLength(p, rail.claim, r, silent);

@@ -193,6 +193,31 @@ TEST_F(AutoRoute, TheChecksOfATrainAreSpacedByItsOwnCheckTime) {
     EXPECT_EQ(0, T(t).routeCheckTime);
 }
 
+// The dispatcher gives the route up (the lever in manual control, so that it is not set again)
+// while the train is too near its signal to stop: the train runs past it onto the point. Between
+// two seconds the rails' occupancy marks are those of the signal pass before the train moved on,
+// so the point rail the train has just run onto reads free: a route for the other platform must
+// be refused all the same, not throw the point under the train.
+TEST_F(AutoRoute, ARouteIsNotSetByThrowingThePointUnderATrainThatHasJustRunOntoIt) {
+    const int t = Arrival(kPlatformB);
+    ASSERT_TRUE(RunUntil([&] { return T(t).headRail == kApproach && T(t).headPosition > 250; }, 400));
+    ASSERT_EQ(B2, g_routeLevers[L1].setButton);
+    g_routeLevers[L1].controlMode = 0;
+    ASSERT_EQ(0, FindTrainInLeverRoute(L1));
+    ReleaseRoute(L1);
+    ASSERT_TRUE(RunUntil([&] { return T(t).headRail == kBranchB; }, 30));
+    ASSERT_EQ(0, g_rails[kBranchB].occupant);
+    boxes_.Clear();
+    EXPECT_EQ(0, RequestRoute(kApproach, kPlatformA, nullptr, 0, 1));
+    EXPECT_STREQ("ポイントP1が鎖錠中です。", LastMessage());
+    EXPECT_EQ(1u, Beeps());
+    EXPECT_EQ(1, g_points[P1].position);
+    EXPECT_EQ(0, g_routeLevers[L1].setButton);
+    // The train stops short on the point or runs on into its platform, without the simulation error.
+    RunSeconds(120);
+    EXPECT_EQ(0, g_simError);
+}
+
 class PointClaims : public AutoRoute {
 protected:
     void SetUp() override {

@@ -224,7 +224,8 @@ TEST_F(Routes, ATrainRunOntoTheSectionSinceTheLastSignalPassBlocksIt) {
         Rebuild();
         const int t = StandingTrain(kOuter, 100);
         UpdateSignals();
-        MoveTrain(t, c.rail, 30);
+        // The whole body on the rail: behind it the point lies for the other platform.
+        MoveTrain(t, c.rail, 170);
         g_trains[t].state = c.state;
         ASSERT_EQ(0, g_rails[c.rail].occupant);
         boxes_.Clear();

@@ -11,6 +11,7 @@
 #include "sim/point_control.h"
 #include "sim/scratch.h"
 #include "sim/sim_records.h"
+#include "sim/train_body.h"
 #include "sim/train_state.h"
 
 
@@ -305,9 +306,21 @@ void RetryPendingRoutes() {
 
 int TrainInRoute(int lever) {
     if (lever == 0) return 0;
-    for (int r = 1; IsRailIndex(r); ++r) {
+    auto locked = [lever](int r) {
         const PRail* c = simrail::ConnectionOf(r);
-        if (c && c->routeLock == lever && g_rails[r].occupant != 0) return g_rails[r].occupant;
+        return c && c->routeLock == lever;
+    };
+    for (int r = 1; IsRailIndex(r); ++r)
+        if (locked(r) && g_rails[r].occupant != 0) return g_rails[r].occupant;
+    // A train whose head has run past the lever's signal since the last signal pass is inside
+    // the route though no mark shows it there yet.
+    for (int i = 1; IsTrainIndex(i); ++i) {
+        bool inside = false;
+        sim::VisitRailsUnderTrain(i, [&](int r) {
+            inside = locked(r);
+            return !inside;
+        });
+        if (inside) return i;
     }
     return 0;
 }

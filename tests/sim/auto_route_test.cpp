@@ -218,6 +218,17 @@ TEST_F(AutoRoute, ARouteIsNotSetByThrowingThePointUnderATrainThatHasJustRunOntoI
     EXPECT_EQ(0, g_simError);
 }
 
+// The same moment seen from the lever: a train whose head has just run past the lever's signal
+// into the route is inside it, and the route cannot be given up (nor rebuilt) under it.
+TEST_F(AutoRoute, ATrainThatHasJustRunIntoARouteIsFoundInsideIt) {
+    const int t = Arrival(kPlatformB);
+    ASSERT_TRUE(RunUntil([&] { return T(t).headRail == kBranchB; }, 400));
+    ASSERT_EQ(B2, g_routeLevers[L1].setButton);
+    ASSERT_EQ(0, g_rails[kBranchB].occupant);
+    EXPECT_EQ(t, TrainInRoute(L1));
+    EXPECT_EQ(t, FindTrainInLeverRoute(L1));
+}
+
 class PointClaims : public AutoRoute {
 protected:
     void SetUp() override {

@@ -324,6 +324,48 @@ TEST_F(StopListEdits, TheWalkAfterACommitEndsOnAWayThatRunsInACircle) {
     EXPECT_EQ(diaedit::RequestRoutesAhead(1), 4);
 }
 
+// After a commit the routes ahead are asked for again, and a lever whose set route is not its
+// wanted one gives it up. A route another train already runs in is not given up under it.
+TEST_F(StopListEdits, TheWalkAfterACommitLeavesTheRouteOfATrainInsideIt) {
+    AllocTrainTable(4);
+    g_trainCount = 2;
+    Train& t = g_trains[1];
+    t.diagram = 1;
+    t.event = &g_diagrams[1].events[0];
+    t.headRail = A1;
+    AllocRouteLeverTable(1);
+    g_routeLeverCount = 1;
+    AllocRouteButtonTable(2);
+    g_routeButtonCount = 2;
+    g_rails[A1].routeLever = 1;
+    g_rails[B1].routeButton = 1;
+    g_rails[B2].routeButton = 2;
+    // Set from A1 to B1 for the train ahead; the lever's wanted route ends at B2.
+    g_routeLevers[1].targetButton = 2;
+    g_routeLevers[1].setButton = 1;
+    g_routeButtons[1].lever = 1;
+    for (int r : {MA1, L, DB1, B1}) g_pRails[g_rails[r].pRail].routeLock = 1;
+    struct Case {
+        const char* what;
+        int ahead;  // the rail of the train ahead, 0: none
+        int setButton;
+    };
+    for (const Case& c : {Case{"a train inside", L, 1}, Case{"no train inside", 0, 0}}) {
+        SCOPED_TRACE(c.what);
+        g_trains[2].headRail = c.ahead;
+        g_rails[L].occupant = c.ahead ? 2 : 0;
+        diaedit::RequestRoutesAhead(1);
+        EXPECT_EQ(g_routeLevers[1].setButton, c.setButton);
+        EXPECT_EQ(g_routeButtons[1].lever, c.setButton);
+        EXPECT_EQ(g_pRails[g_rails[L].pRail].routeLock, c.setButton);
+    }
+    g_rails[L].occupant = 0;
+    FreeRouteLeverTable();
+    g_routeLeverCount = 0;
+    FreeRouteButtonTable();
+    g_routeButtonCount = 0;
+}
+
 // During a run the rows up to where the train can still stop are fixed: a moving train that is
 // already past a station's stop position cannot stop there, so the next station is its reach.
 TEST_F(StopListEdits, TheFirstEditableEntryIsWhereTheTrainCanStillStop) {

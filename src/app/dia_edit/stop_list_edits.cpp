@@ -234,7 +234,9 @@ int RequestRoutesAhead(int train) {
         const int lever = g_rails[rail].routeLever;
         if (IsRouteLeverIndex(lever)) {
             if (g_routeLevers[lever].targetButton == 0) break;
-            if (g_routeLevers[lever].setButton != 0) RequestLeverRoute(lever);
+            // A route another train already runs in stays: giving it up would free its rails
+            // and points under and ahead of that train.
+            if (g_routeLevers[lever].setButton != 0 && FindTrainInLeverRoute(lever) == 0) RequestLeverRoute(lever);
         }
         const int next = FindDEventAtPoint(rail, events);
         if (!IsRailIndex(next) || (g_rails[next].occupant != 0 && g_rails[next].occupant != train)) break;

@@ -79,6 +79,10 @@ void FreeRecordedDiagrams();
 // Day fold: a time below 3:00 counts as the next day (+86400); 0 stays unset unless WinDIA time
 // mode is on.
 int NormalizeDayTime(int t);
+// A time of day typed for a moment still to come (a fast simulation's target, the start of a
+// disruption): one before 3:00 that the clock now has passed is the next day's (+86400), as the
+// operating day runs on to 27:00; any other time stands as typed.
+int UpcomingDayTime(int t, int now);
 // Every edit of map or dia data: sets g_dataModified (with always clear, only while no simulation
 // has been started) and, before a start, clears the rollback stack's two run totals.
 void MarkDataModified(int always);

@@ -400,6 +400,8 @@ void ViewManager::StartFastSimulation(void* owner) {
     }
     g_simActive = active;
     if (!chosen) return;
+    // 0:30 typed at 23:50 is the target half an hour on, not one the clock passed this morning.
+    target = UpcomingDayTime(target, g_simTime);
     if (g_simStarted) {
         AddFastSimulationRollbackPoint(g_rollbackStack);
         if (!g_simRunning) StartSimulation(owner);

@@ -308,6 +308,39 @@ TEST_F(SimulationControl, ATargetTheClockHasReachedStartsNoFastSimulation) {
     }
 }
 
+// The operating day runs on to 27:00: a target typed before 3:00 that the clock has passed (0:30
+// at 23:50) is the next day's, and the fast simulation runs to it across midnight; one still to
+// come on a clock set before 3:00 stands as typed.
+TEST_F(SimulationControl, AFastSimulationTargetBefore3IsTheNextDaysOnceTheClockHasPassedIt) {
+    struct Case {
+        int clock, typed, reached;
+        const char* caption;  // after the first firing
+    } const cases[] = {
+        {23 * 3600 + 50 * 60, 30 * 60, 24 * 3600 + 30 * 60, "高速シミュレート　23:51:00／24:30:00"},
+        {23 * 3600 + 50 * 60, 0, 24 * 3600, "高速シミュレート　23:51:00／24:00:00"},
+        {2 * 3600, 2 * 3600 + 30 * 60, 2 * 3600 + 30 * 60, "高速シミュレート　02:01:00／02:30:00"},
+        {2 * 3600, 3600, 25 * 3600, "高速シミュレート　02:01:00／25:00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        g_simTime = c.clock;
+        shell_.timeDialog = [&](void*, const char*, int, int* chosen) {
+            *chosen = c.typed;
+            return 1;
+        };
+        vm_.StartFastSimulation(&owner_);
+        ASSERT_TRUE(IsFastSimulating());
+        EXPECT_EQ(c.reached, g_fastSimTarget);
+        EXPECT_THAT(Messages(), ElementsAre("高速シミュレートを開始しました。何かキー入力すると停止します。"));
+        Fire(1);
+        EXPECT_EQ(c.caption, title_.caption());
+        while (IsFastSimulating()) Fire(1);
+        EXPECT_EQ(c.reached, g_simTime);
+        EXPECT_THAT(Messages(), ElementsAre("高速シミュレートを終了しました。"));
+        vm_.StopSimulation(&owner_);
+    }
+}
+
 TEST_F(SimulationControl, WithDebugDijkstraTheEndOfAFastSimulationReportsItsTimeAndStops) {
     unsigned clock = 1000;
     g_simControlHooks.clockMs = [&] { return clock; };

@@ -358,6 +358,52 @@ TEST_F(DiaEditWindowTest, TheTimeInputAtAFirstPlaceWithAnArrivalSetsItsDeparture
     EXPECT_EQ(dg.events[1].time, departure);
 }
 
+// The operating day runs past midnight: a departure typed as 0:05 for a dia of the late evening is
+// its 24:05, as typed as 24:05, and the times after it run on from there. Taken as 0:05 the dia
+// ran backwards, and the simulation let the train leave at the start of the day.
+TEST_F(DiaEditWindowTest, ADepartureTypedBefore3IsTheNextDays) {
+    int d = 0;
+    for (int k = 1; k <= g_diagramCount && !d; ++k) {
+        const Diagram& dg = g_diagrams[k];
+        const DEvent* first = dg.events ? FirstDEvent(dg.events) : nullptr;
+        if (dg.direction != 0 && !dg.patternTemplate && !dg.appliedPattern && first && first->kind == DEV_DEPARTURE &&
+            first->time >= 23 * 3600 && first->time < 24 * 3600 && DEventListLength(&dg) > 4)
+            d = k;
+    }
+    ASSERT_NE(d, 0) << "the sample line has no dia leaving between 23:00 and 24:00";
+    const Diagram& dg = g_diagrams[d];
+    const int first = static_cast<int>(FirstDEvent(dg.events) - dg.events);
+    const std::vector<DEvent> before(dg.events, dg.events + DEventListLength(&dg) + 1);
+    struct Case {
+        int typed, kept;
+    } const cases[] = {{23 * 3600 + 58 * 60, 23 * 3600 + 58 * 60}, {5 * 60, 24 * 3600 + 5 * 60},
+                       {24 * 3600 + 5 * 60, 24 * 3600 + 5 * 60}, {2 * 3600 + 59 * 60, 26 * 3600 + 59 * 60}};
+    ScriptedShell shell;
+    vm_.SetMainWindow(&shell);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::copy(before.begin(), before.end(), g_diagrams[d].events);
+        controller_.SetAutoFixAsked(1);
+        controller_.SetAutoFixTimes(1);  // the times after it follow
+        shell.eventTimeDialog = [&](void*, DEvent* e) {
+            e->time = c.typed;
+            return 1;
+        };
+        window_->OpenDia(d);
+        window_->Redraw();
+        Click(first, views::kColInput);
+        EXPECT_EQ(dg.events[first].time, c.kept);
+        int last = c.kept;
+        for (int i = first + 1; dg.events[i].kind != DEV_END; ++i) {
+            if (dg.events[i].time == 0) continue;
+            EXPECT_GE(dg.events[i].time, last) << "entry " << i;
+            last = dg.events[i].time;
+        }
+        EXPECT_GT(last, c.kept);
+    }
+    vm_.SetMainWindow(nullptr);
+}
+
 // A stop whose departure waits after its arrival has an adjustment between the two (the sample
 // line has such stops). 発 and 通 take the arrival away and change that departure; the adjustment
 // stays in front of it and is not made a second departure or a pass of its own.

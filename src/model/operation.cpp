@@ -697,6 +697,8 @@ int NormalizeDayTime(int t) {
 
 int UpcomingDayTime(int t, int now) { return t >= 0 && t < 10800 && t < now ? t + 86400 : t; }
 
+int TypedDiaTime(int t) { return t > 0 && t < 10800 ? t + 86400 : t; }
+
 void MarkDataModified(int always) {
     bool started = g_simStarted != 0;
     const bool marked = g_dataModified == 0 && (always || !started);

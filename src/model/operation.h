@@ -83,6 +83,9 @@ int NormalizeDayTime(int t);
 // disruption): one before 3:00 that the clock now has passed is the next day's (+86400), as the
 // operating day runs on to 27:00; any other time stands as typed.
 int UpcomingDayTime(int t, int now);
+// A time typed for a dia: one before 3:00 is the next day's (+86400), as the timetable and the
+// diagram show it and as the simulation must run the train by it; 0 (not set) stays.
+int TypedDiaTime(int t);
 // Every edit of map or dia data: sets g_dataModified (with always clear, only while no simulation
 // has been started) and, before a start, clears the rollback stack's two run totals.
 void MarkDataModified(int always);

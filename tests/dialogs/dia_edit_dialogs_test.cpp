@@ -52,6 +52,30 @@ TEST_F(InstalledDialogs, NewOperationCreatesTheDiaAtThePositionChosenInTheSettin
     EXPECT_TRUE(boxes_.shown().empty());
 }
 
+// The operating day runs past midnight: a new dia's start typed as 0:10 is the night's 24:10, as
+// 24:10 typed is, and its train runs then; taken as 0:10 it left at the start of the day.
+TEST_F(InstalledDialogs, ANewDiaStartTypedBefore3IsTheNextDays) {
+    struct Case {
+        const char *hours, *minutes;
+        int start;
+    } const cases[] = {{"23", "50", 23 * 3600 + 50 * 60}, {"0", "10", 24 * 3600 + 600}, {"24", "10", 24 * 3600 + 600},
+                       {"2", "59", 26 * 3600 + 59 * 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hours);
+        const int before = g_diagramCount;
+        plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+            d.SetDlgItemText(IDC_TIME_HOURS, c.hours);
+            d.SetDlgItemText(IDC_TIME_MINUTES, c.minutes);
+            d.SetDlgItemText(IDC_TIME_SECONDS, "00");
+            d.GetComboBox(IDC_DS_START_RAIL).SetCurSel(0);
+            d.ClickDlgButton(1);
+        });
+        controller_.NewOperation(PtrIntPair(nullptr, 4));
+        ASSERT_EQ(g_diagramCount, before + 1);
+        EXPECT_EQ(EventsOf(before + 1)[0].time, c.start);
+    }
+}
+
 TEST_F(InstalledDialogs, CancelledSettingsCreateNothing) {
     plat::Dialog::SetModalHook([](plat::Dialog& d) { d.ClickDlgButton(2); });
     controller_.NewOperation(PtrIntPair(nullptr, 4));

@@ -313,10 +313,8 @@ int SetDepartureTimeAt(DiaEditController& c, int dia, DEvent* event, PtrIntPair 
         if (shell) ok = shell->EventTimeDialog(owner.first, &Ev(dia, i));
     }
     if (ok != 1) return 0;
-    // The operating day runs on to 27:00: a time typed before 3:00 is the next day's, as the
-    // timetable and the diagram show it, and as the simulation must run the train by it.
-    DEvent& typed = Ev(dia, i);
-    if (typed.time > 0 && typed.time < 10800) typed.time += 86400;
+    // The operating day runs on to 27:00: a time typed before 3:00 is the next day's.
+    Ev(dia, i).time = TypedDiaTime(Ev(dia, i).time);
     AfterTimeEdit(c, dia, i, owner);
     return 1;
 }

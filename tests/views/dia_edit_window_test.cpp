@@ -1498,3 +1498,130 @@ TEST_F(DiaEditWindowTest, TheOperationATrainRunsIsNotDeletedBehindItsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A train waiting at the end of its dia for a coupling partner (併合待) leaves that state only by
+// the coupling. When 運用変更 takes the coupling away, committed, the train given the new operation
+// leaves at its dia's departure, and the train that waited for it goes on to its own next dia,
+// instead of either standing as 併合待 for good.
+class CoupleWaitEdit : public DiaEditWindowTest {
+protected:
+    // Runs the day until a train has come to the end of a dia that has a next dia, and at whose
+    // rail dias of its direction depart and run on; 0 when none did.
+    int RunToAnEnd() {
+        for (int s = 0; s < 8 * 3600; ++s) {
+            RunSimulatedSecond(&vm_);
+            for (int t = 1; t <= g_trainCount; ++t) {
+                const Train& x = g_trains[t];
+                if (x.diagram > 0 && x.event && x.event->kind == DEV_END && x.state == kStateBoarding &&
+                    IsDiagramIndex(g_diagrams[x.diagram].nextDiagram) && RunsOnFrom(x, g_diagrams, g_diagramCount))
+                    return t;
+            }
+        }
+        return 0;
+    }
+    // The dia of the table in the train's direction that departs soonest from its rail and runs on.
+    static int RunsOnFrom(const Train& t, const Diagram* table, int count) {
+        int found = 0, soonest = INT_MAX;
+        for (int p = 1; p <= count; ++p) {
+            const Diagram& d = table[p];
+            if (!d.direction || d.direction != t.direction || !d.events) continue;
+            for (const DEvent* e = d.events; e->kind != DEV_END; ++e)
+                if (e->kind == DEV_DEPARTURE && e->rail == t.headRail && e[1].kind != DEV_END && e->time >= g_simTime &&
+                    e->time < soonest) {
+                    found = p;
+                    soonest = e->time;
+                }
+        }
+        return found;
+    }
+    void Seconds(int n) {
+        for (int s = 0; s < n; ++s) RunSimulatedSecond(&vm_);
+    }
+    // Replaces the operation of train t by a copy of plan dia p and commits it; the new dia.
+    int ReplaceAndCommit(int t, int p, std::vector<Diagram>& plan) {
+        const int n = window_->BeginReplace(plan.data(), static_cast<int>(plan.size()) - 1, p, t);
+        if (n <= 0) return 0;
+        window_->CommitEdit();
+        window_.reset();
+        vm_.SetDiaEditWindow(nullptr);
+        controller_.SetWindows(nullptr, nullptr, nullptr);
+        return n;
+    }
+};
+
+TEST_F(CoupleWaitEdit, TheWaitingTrainGivenAnotherOperationRunsIt) {
+    vm_.StartSimulation(nullptr);
+    const int train = RunToAnEnd();
+    ASSERT_NE(train, 0);
+    Train& t = g_trains[train];
+    const int dia = t.diagram;
+    // Its dia is to couple with another that has not come.
+    int partner = 0;
+    for (int p = 1; p <= g_diagramCount && !partner; ++p)
+        if (p != dia && g_diagrams[p].direction && g_diagrams[p].unit != g_diagrams[dia].unit) partner = p;
+    ASSERT_NE(partner, 0);
+    g_diagrams[dia].coupleRear = partner;
+    Seconds(300);
+    ASSERT_EQ(t.state, kStateCoupleWait);
+
+    std::vector<Diagram> plan(g_diagrams, g_diagrams + g_diagramCount + 1);
+    const int chosen = RunsOnFrom(t, plan.data(), g_diagramCount);
+    ASSERT_NE(chosen, 0);
+    const int n = ReplaceAndCommit(train, chosen, plan);
+    ASSERT_NE(n, 0);
+    ASSERT_EQ(t.diagram, n);
+    const DEvent* first = t.event;
+    ASSERT_EQ(first->kind, DEV_DEPARTURE);
+    int left = 0;
+    const int until = first->time + 3600;
+    while (!left && g_simTime < until) {
+        RunSimulatedSecond(&vm_);
+        if (t.event != first && IsMovingState(t.state)) left = g_simTime;
+    }
+    EXPECT_NE(left, 0) << "state " << t.state;
+    EXPECT_GE(left, first->time);
+    EXPECT_EQ(t.diagram, n);
+    g_simStarted = g_simRunning = 0;
+}
+
+TEST_F(CoupleWaitEdit, TheTrainThatWaitedForTheReplacedOperationGoesOn) {
+    vm_.StartSimulation(nullptr);
+    const int waiting = RunToAnEnd();
+    ASSERT_NE(waiting, 0);
+    Train& w = g_trains[waiting];
+    const int dia = w.diagram, next = g_diagrams[dia].nextDiagram;
+    // It is to couple with the dia of a train standing elsewhere on its timetable.
+    int other = 0;
+    for (int t = 1; t <= g_trainCount && !other; ++t) {
+        const Train& x = g_trains[t];
+        if (t != waiting && x.diagram > 0 && x.state == kStateReady && x.event && x.event->kind == DEV_DEPARTURE &&
+            x.event->time > g_simTime + 900 && IsDiagramIndex(g_diagrams[x.diagram].nextDiagram) &&
+            g_diagrams[x.diagram].nextDiagram != next && RunsOnFrom(x, g_diagrams, g_diagramCount))
+            other = t;
+    }
+    ASSERT_NE(other, 0);
+    const int otherDia = g_trains[other].diagram, otherNext = g_diagrams[otherDia].nextDiagram;
+    // Their next dias run coupled, the other's behind.
+    g_diagrams[next].rearCoupled = otherNext;
+    g_diagrams[otherNext].frontCoupled = next;
+    DeriveCouplingMarks();
+    ASSERT_EQ(g_diagrams[dia].coupleRear, otherDia);
+    Seconds(60);
+    ASSERT_EQ(w.state, kStateCoupleWait);
+    ASSERT_EQ(g_trains[other].diagram, otherDia);
+
+    // The other train gets another operation: nothing is to couple with the waiting one now.
+    std::vector<Diagram> plan(g_diagrams, g_diagrams + g_diagramCount + 1);
+    const int chosen = RunsOnFrom(g_trains[other], plan.data(), g_diagramCount);
+    ASSERT_NE(chosen, 0);
+    ASSERT_NE(ReplaceAndCommit(other, chosen, plan), 0);
+    ASSERT_EQ(g_diagrams[dia].coupleRear, 0);
+    Seconds(600);
+    EXPECT_NE(w.state, kStateCoupleWait);
+    EXPECT_EQ(w.diagram, next);
+    g_simStarted = g_simRunning = 0;
+}
+
+}  // namespace

@@ -319,10 +319,31 @@ int DiaEditWindow::BeginReplace(Diagram* table, int count, int index, int train)
     return n;
 }
 
+namespace {
+
+// 併合待 ends only in the coupling. A train given an operation whose next stop lies ahead of it,
+// and one whose dia no longer names a partner (the partner's operation was replaced), would wait
+// for good: they stand ready again, the first for its new dia's departure, the other to end its
+// dia anew and go on to its next.
+void ReleaseCouplingWaits() {
+    for (int i = 1; IsTrainIndex(i); ++i) {
+        const Train& t = g_trains[i];
+        if (t.state != kStateCoupleWait) continue;
+        const bool atEnd = t.event && t.event->kind == DEV_END;
+        const bool partner = t.diagram > 0 && IsDiagramIndex(t.diagram) &&
+                             (CoupledGroupMark(t.diagram, &Diagram::coupleOnto) != 0 ||
+                              CoupledGroupMark(t.diagram, &Diagram::coupleRear) != 0);
+        if (!atEnd || !partner) SetTrainState(i, kStateReady);
+    }
+}
+
+}  // namespace
+
 void DiaEditWindow::CommitEdit() {
     if (!IsTrainIndex(train_)) return;
     Train& t = g_trains[train_];
     const int d = t.diagram;
+    ReleaseCouplingWaits();
     if (Live(d) && t.direction != Dg(d).direction) TurnTrainAround(train_, Dg(d).direction);
     if (t.state >= 5 && t.state <= 12) SetTrainState(train_, IsPassengerStop(train_) ? 0 : 5);
     t.delay = 0;

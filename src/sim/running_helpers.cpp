@@ -36,6 +36,10 @@ bool ClaimedByOther(int r, int t) {
 void PathOffTimetable(int train) {
     Train& t = g_trains[train];
     t.noticeClear = 0;
+    // A running train whose stop distance is used up has been told to stop where it is (停止), or
+    // is at its stop point: it keeps stopping. Every train's path is searched anew when a point is
+    // thrown anywhere, and the search would send a stopped one on to the next stop position.
+    if (IsMovingState(t.state) && t.stopRail != 0 && t.stopDistanceFine <= 0) return;
     int r = t.headRail;
     bool found;
     // 64 bits: rail lengths and stop positions come from files as any int.

@@ -185,3 +185,54 @@ TEST_F(TrainRun, TheTerminalArrivalIsReported) {
 }
 
 }  // namespace
+
+#include "sim/junction_fixture.h"
+#include "sim/braking.h"
+#include "sim/point_control.h"
+
+namespace {
+
+using simtest::PlatformRail;
+
+// The board's 停止 on a train running between stations: it stops where it is, also when a point
+// somewhere on the line is thrown while it brakes (every train's path is searched anew then),
+// instead of the search sending it on to the next platform.
+TEST_F(TrainRun, AManualStopHoldsWhenAPointIsThrownWhileTheTrainBrakes) {
+    // A point of its own beside the line: a lead rail and two ways.
+    const int lead = g_railCount + 1;
+    GrowRailTable(lead + 2);
+    GrowPRailTable(g_pRailCount + 3);
+    for (int k = 0; k < 3; ++k) {
+        Rail& r = g_rails[lead + k];
+        InitRail(&r);
+        r.direction = 1;
+        r.length = 100;
+        r.nextRail = k == 0 ? lead + 1 : 0;
+        r.prevRail = k == 0 ? 0 : (k == 1 ? lead : -lead);
+        r.pRail = g_pRailCount + 1 + k;
+        g_pRails[r.pRail].railA = lead + k;
+        g_pRails[r.pRail].open = 1;
+    }
+    g_railCount += 3;
+    g_pRailCount += 3;
+    AllocPointTable(1);
+    g_pointCount = 1;
+    junction::SetPoint(1, "P9", 2, kPointManual,
+                       {{lead + 1, {1, 0}, {0, 0}, {lead, -lead}}, {lead + 2, {0, 1}, {0, 0}, {-lead, lead}}});
+
+    ASSERT_TRUE(RunUntil([&] { return T().headRail == PlatformRail(1) + 1 && T().speed >= 60; }, 600));
+    // What 停止 does.
+    T().stopDistance = 0;
+    T().stopDistanceFine = 0;
+    ManualStopTrain(train_);
+    const int from = T().odometer + T().headPosition, reach = BrakingDistance(train_);
+    RunSeconds(2);
+    ASSERT_TRUE(IsMovingState(T().state));
+    ASSERT_EQ(OperatePoint(1, 1, 0, 0), 1);
+    ASSERT_TRUE(RunUntil([&] { return T().speedFine == 0 && !IsMovingState(T().state); }, 600));
+    EXPECT_LE(T().odometer + T().headPosition - from, reach + 10);
+    EXPECT_NE(T().headRail, PlatformRail(2));
+    EXPECT_LT(T().diagram, 0);
+}
+
+}  // namespace

@@ -19,6 +19,7 @@
 #include "services/child_windows.h"
 #include "services/view_manager.h"
 #include "sim/running_helpers.h"
+#include "sim/simulation_tick.h"
 #include "sim/sound_output.h"
 #include "sim/train_state.h"
 #include "sim/train_texts.h"
@@ -240,6 +241,33 @@ TEST_F(Board, ATrainTurnedByHandStaysOffItsTimetable) {
     t.state = kStateReady;  // the turn is over
     EXPECT_TRUE(views::ManualRun(1, back));
     EXPECT_TRUE(t.state == kStateBell || t.state == kStateAccelerating) << t.state;
+}
+
+// 停止 on a train running between stations brakes it to a stop where it is; the run command in
+// its direction given while it still brakes takes the stop back and it runs on to its next stop.
+TEST_F(Board, TheRunCommandTakesBackAStopWhileTheTrainStillBrakes) {
+    g_simStarted = 1;
+    // The other two stand off their timetables at the last platform.
+    for (int other : {2, 3}) {
+        PlaceTrainOnRail(&g_trains[other], PlatformRail(3));
+        g_trains[other].diagram = -g_trains[other].diagram;
+    }
+    simtest::Settle();
+    Train& t = g_trains[1];
+    ASSERT_TRUE(views::ManualStop(1));
+    t.state = kStateReady;
+    ASSERT_TRUE(views::ManualRun(1, t.direction));
+    for (int s = 0; s < 600 && !(t.headRail == PlatformRail(1) + 1 && t.speed >= 40); ++s) RunSimulatedSecond(nullptr);
+    ASSERT_EQ(t.headRail, PlatformRail(1) + 1);
+    ASSERT_TRUE(views::ManualStop(1));
+    RunSimulatedSecond(nullptr);
+    ASSERT_TRUE(IsMovingState(t.state));
+    ASSERT_LE(t.stopDistanceFine, 0);
+    ASSERT_TRUE(views::ManualRun(1, t.direction));
+    EXPECT_EQ(t.stopRail, PlatformRail(2));
+    EXPECT_GT(t.stopDistance, 100);
+    for (int s = 0; s < 600 && IsMovingState(t.state); ++s) RunSimulatedSecond(nullptr);
+    EXPECT_EQ(t.headRail, PlatformRail(2));  // on at its next stop, not where it was stopped
 }
 
 TEST_F(Board, MenusGreyWhatTheFollowedTrainCannotTake) {

@@ -122,6 +122,9 @@ bool ManualRun(int train, int direction) {
     if (!IsTrainIndex(train) || IsOnTimetable(train)) return false;
     Train& t = g_trains[train];
     if (t.direction != OppositeDirection(direction)) {
+        // Given while a 停止 still brakes the train, the run command takes the stop back: the path
+        // search keeps a running train's used-up stop distance, so it is lifted first.
+        if (IsMovingState(t.state) && t.stopDistanceFine <= 0) t.stopDistanceFine = 1;
         UpdateTrainPath(train);
         if (t.state == kStateReady)
             SetTrainState(train, sim::RailStation(t.headRail) ? kStateBell : kStateAccelerating);

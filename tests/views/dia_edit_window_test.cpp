@@ -37,6 +37,7 @@
 #include "services/shell_settings.h"
 #include "services/view_manager.h"
 #include "sim/consist.h"
+#include "sim/running_helpers.h"
 #include "sim/simulation_tick.h"
 #include "sim/train_state.h"
 #include "storage/load_checks.h"
@@ -1622,6 +1623,34 @@ TEST_F(CoupleWaitEdit, TheTrainThatWaitedForTheReplacedOperationGoesOn) {
     EXPECT_NE(w.state, kStateCoupleWait);
     EXPECT_EQ(w.diagram, next);
     g_simStarted = g_simRunning = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// Orders given while a run-mode edit is open (the clock stands meanwhile) stay when the edit is
+// cancelled: the cancel takes back the edit, not what the dispatcher told the trains.
+TEST_F(DiaEditWindowTest, OrdersGivenDuringAnEditOutliveItsCancel) {
+    g_simStarted = 1;
+    int edited = 0, other = 0;
+    for (int t = 1; t <= g_trainCount; ++t) {
+        if (g_trains[t].diagram <= 0) continue;
+        if (!edited) edited = t;
+        else if (!other) other = t;
+    }
+    ASSERT_NE(other, 0);
+    ASSERT_EQ(window_->BeginEdit(edited), g_trains[edited].diagram);
+    ToggleSuspendAt(other, 0);
+    Train& e = g_trains[edited];
+    e.order = kOrderNotice;
+    e.departureOrder = kDepartWithOffset;
+    e.departureOffset = 300;
+    window_->CancelEdit();
+    EXPECT_EQ(g_trains[other].order, kOrderSuspend);
+    EXPECT_EQ(e.order, kOrderNotice);
+    EXPECT_EQ(e.departureOrder, kDepartWithOffset);
+    EXPECT_EQ(e.departureOffset, 300);
 }
 
 }  // namespace

@@ -359,7 +359,27 @@ void DiaEditWindow::CommitEdit() {
 void DiaEditWindow::RenumberEditSeries(int deleted, int last) { RenumberSnapshotSeries(snapshot_, deleted, last); }
 
 void DiaEditWindow::CancelEdit() {
+    // The clock stands while the window is open, but the dispatcher may still give the trains
+    // orders from the other windows: the cancel takes back the edit, not those. The trains are
+    // those of the edit's start (nothing couples or splits meanwhile), known by their leading unit.
+    struct Orders {
+        int firstUnit, order, suspendTarget, departureOrder, departureOffset;
+    };
+    std::vector<Orders> orders;
+    for (int i = 1; IsTrainIndex(i); ++i) {
+        const Train& t = g_trains[i];
+        orders.push_back({t.firstUnit, t.order, t.suspendTarget, t.departureOrder, t.departureOffset});
+    }
     if (snapshot_) RestoreSnapshot(snapshot_, WindowHandle());
+    for (int i = 1; IsTrainIndex(i) && i <= static_cast<int>(orders.size()); ++i) {
+        Train& t = g_trains[i];
+        const Orders& o = orders[static_cast<size_t>(i - 1)];
+        if (t.firstUnit != o.firstUnit) continue;
+        t.order = o.order;
+        t.suspendTarget = o.suspendTarget;
+        t.departureOrder = o.departureOrder;
+        t.departureOffset = o.departureOffset;
+    }
     if (IsTrainIndex(train_)) UpdateTrainPath(train_);
 }
 

@@ -116,6 +116,18 @@ void CoupleTrains(int u, int j, int k) {
     AdvanceUnitsToNextDiagram(g_trains[k].firstUnit);
 
     const FollowedTrains followed(g_viewManager);
+    // The dispatcher's orders to the train taken in hold for the joined train, unless the keeping
+    // one has orders of its own: dropped with j's record, a hold given to it would be lost.
+    {
+        Train& keep = g_trains[k];
+        const Train& taken = g_trains[j];
+        if (keep.order == kOrderNormal && keep.departureOrder == kDepartByTimetable) {
+            keep.order = taken.order;
+            keep.suspendTarget = taken.suspendTarget;
+            keep.departureOrder = taken.departureOrder;
+            keep.departureOffset = taken.departureOffset;
+        }
+    }
     // Its point requests and holds go with it, before the numbers move.
     HandMarksOver(j, k);
     HandPassengersOver(g_trains[j], g_trains[k]);

@@ -523,3 +523,54 @@ TEST_F(PartnerReach, NoneWithoutADiagramOrAPartner) {
 }
 
 }  // namespace
+
+namespace {
+
+using diaendtest::DiagramEndLine;
+
+// The dispatcher's orders to either train of a coupling pair hold for the joined train: the
+// suspension, notice running or departure order of the train taken in is not dropped with its
+// record when the keeping train has none; a keeping train's own orders stay as they are.
+TEST_F(Coupling, OrdersOfEitherTrainHoldForTheJoinedTrain) {
+    struct Orders {
+        int order, target, departure, offset;
+    };
+    const Orders normal{kOrderNormal, 0, kDepartByTimetable, 0};
+    const struct {
+        Orders keep, join, joined;
+    } cases[] = {
+        {normal, {kOrderSuspend, 0, kDepartByTimetable, 0}, {kOrderSuspend, 0, kDepartByTimetable, 0}},
+        {normal, {kOrderNotice, 0, kDepartByTimetable, 0}, {kOrderNotice, 0, kDepartByTimetable, 0}},
+        {normal, {kOrderNormal, 0, kDepartWithOffset, 300}, {kOrderNormal, 0, kDepartWithOffset, 300}},
+        {normal, {kOrderSuspend, 2, kDepartByTimetable, 0}, {kOrderSuspend, 2, kDepartByTimetable, 0}},
+        {{kOrderSuspend, 0, kDepartByTimetable, 0}, {kOrderNotice, 0, kDepartNow, 0},
+         {kOrderSuspend, 0, kDepartByTimetable, 0}},
+        {{kOrderNotice, 0, kDepartWithOffset, -60}, {kOrderSuspend, 0, kDepartNow, 0},
+         {kOrderNotice, 0, kDepartWithOffset, -60}},
+        {normal, normal, normal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "keep " << c.keep.order << "/" << c.keep.departure << ", join "
+                                          << c.join.order << "/" << c.join.departure);
+        TearDown();
+        SetUp();
+        const Pair p = MakePair(3, true);
+        Settle();
+        for (const auto& [t, o] : {std::pair{p.keep, c.keep}, std::pair{p.join, c.join}}) {
+            g_trains[t].order = o.order;
+            g_trains[t].suspendTarget = o.target;
+            g_trains[t].departureOrder = o.departure;
+            g_trains[t].departureOffset = o.offset;
+        }
+        EndBoth(p);
+        CoupleWaitingTrains();
+        ASSERT_EQ(1, g_trainCount);
+        const Train& x = g_trains[1];
+        EXPECT_EQ(c.joined.order, x.order);
+        EXPECT_EQ(c.joined.target, x.suspendTarget);
+        EXPECT_EQ(c.joined.departure, x.departureOrder);
+        EXPECT_EQ(c.joined.offset, x.departureOffset);
+    }
+}
+
+}  // namespace

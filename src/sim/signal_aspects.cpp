@@ -1969,11 +1969,15 @@ int NoticeTargetRail(const Train& t, int point) {
 
 int TrainBodyLength(int train) {
     if (!IsTrainIndex(train)) return 0;
-    const int u = g_trains[train].firstUnit;
-    if (!IsUnitIndex(u)) return 0;
-    const int s = g_units[u].series;
-    if (s < 0 || s >= kSeriesMax) return 0;
-    return g_series[s].length;
+    // Every unit of the chain: a coupled train's rear units hold rails and points as its first
+    // does. Series lengths come from files as any int; the sum stops at the ends of the range.
+    std::int64_t length = 0;
+    int u = g_trains[train].firstUnit;
+    for (int steps = 0; IsUnitIndex(u) && steps < g_unitCount; ++steps, u = g_units[u].nextUnit) {
+        const int s = g_units[u].series;
+        if (s >= 0 && s < kSeriesMax) length = std::clamp<std::int64_t>(length + g_series[s].length, INT_MIN, INT_MAX);
+    }
+    return static_cast<int>(length);
 }
 
 void SetSignalIndexCheck(bool on) {

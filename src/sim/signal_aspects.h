@@ -68,5 +68,5 @@ int NoticeControlStop(int rail, int point);
 // the point in state 2 or 3 is for that rail (aspect 0 written).
 int OrderControlStop(int rail, int point);
 
-// The consist length used for a train's body: that of its first unit's series (metres).
+// The consist length used for a train's body: the series lengths of all its units (metres).
 int TrainBodyLength(int train);

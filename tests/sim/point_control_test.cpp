@@ -90,6 +90,25 @@ TEST_F(Points, RefusalsOfAFailedOrLockedPointAreReportedOnlyForAHandThrow) {
     }
 }
 
+// The rear unit of a coupled train stands on the point while the front unit stands clear of it
+// in the platform: the point stays locked under it.
+TEST_F(Points, APointUnderTheRearUnitOfACoupledTrainIsLocked) {
+    Rebuild();
+    ASSERT_EQ(1, OperatePoint(P1, 1, 1, kBranchB));
+    const int t = StandingTrain(kPlatformB, 190);  // one unit: 30 m to 190 m of the platform
+    const int rear = ++g_unitCount;
+    InitUnit(&g_units[rear]);
+    g_units[rear].series = 1;
+    g_units[rear].train = t;
+    g_units[rear].prevUnit = g_trains[t].firstUnit;
+    g_units[g_trains[t].firstUnit].nextUnit = rear;
+    RecalcTrainPerformance();
+    UpdateSignals();
+    EXPECT_EQ(t, g_rails[kBranchB].occupant);
+    EXPECT_EQ(0, OperatePoint(P1, 1, 1, 0));
+    EXPECT_EQ(1, Pt(P1).position);
+}
+
 TEST_F(Points, TheHoldersOwnClaimDoesNotLockThePoint) {
     g_rails[kBranchB].claim = 1;
     Pt(P1).holder = 2;

@@ -261,6 +261,29 @@ TEST_F(Pass, BodyOffTheFirstRailRaisesTheSimulationError) {
     }
 }
 
+// A coupled train is as long as all its units: the rear unit holds its rails, the signal behind
+// it stops, and the train's tail (the place a following train must stop short of) is its end.
+TEST_F(Pass, TheRearUnitOfACoupledTrainHoldsItsRailsAndTheSignalsBehind) {
+    MakeSeries(1, 300);
+    for (int interlocking : {0, 1}) {
+        g_mapSetting.UseInterlocking = interlocking;
+        MakeTrains(2);
+        g_units[1].nextUnit = 2;
+        g_units[2].prevUnit = 1;
+        g_units[2].train = 1;
+        g_trainCount = 1;
+        // 600 m from the head 50 m into rail 6: the rear unit covers rail 5 up to 150 m and the
+        // last 150 m of rail 4.
+        Place(1, 6, 50).state = 5;
+        UpdateSignals();
+        EXPECT_EQ(g_rails[4].occupant, 1) << "interlocking " << interlocking;
+        EXPECT_EQ(g_rails[3].aspect, 0) << "interlocking " << interlocking;
+        UpdateTrainTails();
+        EXPECT_EQ(g_trains[1].tailRail, 4) << "interlocking " << interlocking;
+        EXPECT_EQ(g_trains[1].tailPosition, 250) << "interlocking " << interlocking;
+    }
+}
+
 TEST_F(Pass, MovingTrainClaimsItsBrakingDistanceAndTheOppositeTrack) {
     g_trainCount = 1;
     Train& t = Place(1, 6, 200, 100);

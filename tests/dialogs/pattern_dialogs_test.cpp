@@ -424,6 +424,48 @@ TEST_F(PatternDialogs, ApplyModeZeroListsTheDirectionAndStepsTheTimeBySeries) {
     EXPECT_EQ(dialog.chosenTime(), 7 * 3600 + 600);
 }
 
+// The operating day runs on to 27:00: a first-station time typed before 3:00 is the night's, as
+// typed past 24:00, also as the start of 時刻自動 and 次; the time the dialog showed, left as it
+// was, stays. Taken as this morning's, the dia applied from 0:10 ran at the start of the day.
+TEST_F(PatternDialogs, ApplyTimesTypedBefore3AreTheNights) {
+    AddPattern(1, 3, 1, A1, B1, "普東", "普通");
+    g_dPatterns[1].interval = 600;
+    g_dPatterns[1].baseTime = 21600;
+    g_diagrams[1].appliedPattern = 1;
+    struct Case {
+        int start;        // the dia's first-station time, shown when the dialog opens
+        int typed;        // -1: the fields are left as shown
+        int button;       // 0: OK at once
+        const char* shown;  // the fields before OK (as typed when no button wrote them)
+        int chosen;
+    } const cases[] = {
+        {85800, 600, 0, "0:10:0", 87000},
+        {85800, 87000, 0, "24:10:0", 87000},
+        {85800, 10799, 0, "2:59:59", 97199},
+        {85800, 86100, 0, "23:55:0", 86100},
+        {85800, 300, IDC_AP_AUTO_TIME, "24:10:00", 87000},
+        {85800, 2 * 3600 + 55 * 60, IDC_AP_NEXT, "27:05:00", 97500},
+        {85800, 3 * 3600 + 5 * 60, IDC_AP_PREVIOUS, "02:55:00", 96900},
+        {1800, -1, 0, "00:30:00", 1800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        g_diagrams[1].events[1].time = c.start;
+        ApplyDiaPatternDialog dialog(1, 0, nullptr);
+        EXPECT_EQ(RunModal(dialog,
+                      [&](plat::Dialog& d) {
+                          if (c.typed >= 0) Time(d, c.typed / 3600, c.typed / 60 % 60, c.typed % 60);
+                          if (c.button) d.ClickDlgButton(c.button);
+                          if (c.button || c.typed < 0) {
+                              EXPECT_EQ(Shown(d), c.shown);
+                          }
+                          d.ClickDlgButton(plat::IDOK);
+                      }),
+                  plat::IDOK);
+        EXPECT_EQ(dialog.chosenTime(), c.chosen);
+    }
+}
+
 TEST_F(PatternDialogs, ANegativeIntervalFromAFileGivesNoSeries) {
     AddPattern(1, 3, 1, A1, B1, "普東", "普通");
     g_dPatterns[1].interval = -600;

@@ -12,6 +12,7 @@
 #include "app/dia_edit/dia_edit_controller.h"
 #include "app/dia_edit/dia_selection.h"
 #include "app/dia_edit/stop_list_edits.h"
+#include "dialogs/dia_edit_dialogs.h"
 #include "model/dia_type.h"
 #include "model/diagram.h"
 #include "app/main_settings.h"
@@ -26,9 +27,11 @@
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/application.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/resource.h"
 #include "resources/command_ids.h"
+#include "resources/pattern_dialog_ids.h"
 #include "resources/resource_ids.h"
 #include "resources/resources.h"
 #include "services/busy_lock.h"
@@ -403,6 +406,66 @@ TEST_F(DiaEditWindowTest, ADepartureTypedBefore3IsTheNextDays) {
         EXPECT_GT(last, c.kept);
     }
     vm_.SetMainWindow(nullptr);
+}
+
+// A dia pattern applied (ダイヤパターン適用) from a first-station time typed as 0:10 runs from the
+// night's 24:10, as the timetable and the diagram show it: taken as this morning's 0:10, the train
+// that came to the dia's start late in the evening left again at once, nearly a day late.
+TEST_F(DiaEditWindowTest, APatternAppliedFromATimeTypedBefore3RunsTheNextDay) {
+    // A late evening dia that a train runs after an earlier one of its operation.
+    int d = 0, train = 0;
+    for (int t = 1; t <= g_trainCount && !d; ++t) {
+        int k = g_trains[t].diagram;
+        for (int guard = 0; IsDiagramIndex(k) && guard < 100 && !d; ++guard, k = g_diagrams[k].nextDiagram) {
+            const Diagram& dg = g_diagrams[k];
+            const DEvent* first = dg.events ? FirstDEvent(dg.events) : nullptr;
+            if (k != g_trains[t].diagram && !dg.frontCoupled && !dg.rearCoupled && first &&
+                first->kind == DEV_DEPARTURE && first->time > 23 * 3600 + 30 * 60 && first->time < 24 * 3600)
+                d = k, train = t;
+        }
+    }
+    ASSERT_NE(d, 0) << "the sample line has no dia leaving between 23:30 and 24:00 after another";
+    const int start = FirstDEvent(g_diagrams[d].events)->time;
+    const int night = start + 30 * 60;  // typed as 0:xx
+    // The pattern's own dia is a copy of the dia.
+    const int own = controller_.CopyDiaFrom(g_diagrams, d);
+    ASSERT_NE(own, 0);
+    const int p = g_dPatternCount + 1;
+    g_dPatterns[p] = DPattern{};
+    g_dPatterns[p].templateDiagram = own;
+    g_dPatternCount = p;
+    g_diagrams[own].patternTemplate = p;
+    g_diagrams[own].nextDiagram = 0;
+    InstallDiaEditDialogs(controller_, "");
+    plat::Dialog::SetModalHook([&](plat::Dialog& dialog) {
+        plat::ComboBox patterns = dialog.GetComboBox(IDC_AP_PATTERNS);
+        EXPECT_EQ(patterns.GetCount(), 2);  // パターンなし and p
+        patterns.SetCurSel(1);
+        dialog.SetDlgItemText(IDC_PT_HOURS, "0");
+        dialog.SetDlgItemText(IDC_PT_MINUTES, std::to_string(night / 60 % 60));
+        dialog.SetDlgItemText(IDC_PT_SECONDS, std::to_string(night % 60));
+        dialog.ClickDlgButton(plat::IDOK);
+    });
+    window_->OpenDia(d);
+    window_->OnCommand(ID_DIAEDIT_PATTERN_APPLY, 0);
+    plat::Dialog::SetModalHook(nullptr);
+    ASSERT_EQ(g_diagrams[d].appliedPattern, p);
+    const DEvent* first = FirstDEvent(g_diagrams[d].events);
+    EXPECT_EQ(first->time, night);
+
+    vm_.StartSimulation(nullptr);
+    Train& t = g_trains[train];
+    int left = 0;
+    while (!left && g_simTime < night + 1800) {
+        RunSimulatedSecond(&vm_);
+        first = FirstDEvent(g_diagrams[d].events);
+        if (t.diagram == d && t.event != first && IsMovingState(t.state)) left = g_simTime;
+    }
+    EXPECT_GE(left, night) << "the train left at " << FormatClock(left, 1);
+    EXPECT_LT(left, night + 600);
+    g_simStarted = g_simRunning = 0;
+    g_dPatterns[p] = DPattern{};
+    g_dPatternCount = p - 1;
 }
 
 // A stop whose departure waits after its arrival has an adjustment between the two (the sample

@@ -260,6 +260,32 @@ TEST_F(PatternDialogs, PatternDialogShowsAndWritesItsFieldsAndProposesOnlyFollow
     EXPECT_EQ(g_dataModified, 1);  // the patterns are saved with the dia
 }
 
+// A base time typed before 3:00 is the night's, as the pattern's own dia of the night has it: 0:10
+// and 24:10 give one series, so with a 7-minute interval 時刻自動 from 24:05 gives 24:10 either way
+// (taken as this morning's 0:10 it gave 24:05). A base time left as the dialog showed it stays.
+TEST_F(PatternDialogs, ABaseTimeTypedBefore3IsTheNights) {
+    AddPattern(1, 3, 1, A1, B1, "普東", "普通");
+    struct Case {
+        int before, typed, stored;  // typed -1: left as shown
+        int autoFrom2405;           // 時刻自動 from 24:05 on the stored series
+    } const cases[] = {
+        {87000, 600, 87000, 87000}, {21600, 87000, 87000, 87000}, {87000, 21600, 21600, 86700}, {1800, -1, 1800, 87060}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        g_dPatterns[1].interval = 420;
+        g_dPatterns[1].baseTime = c.before;
+        DiaPatternDialog dialog(1, nullptr);
+        EXPECT_EQ(RunModal(dialog,
+                      [&](plat::Dialog& d) {
+                          if (c.typed >= 0) Time(d, c.typed / 3600, c.typed / 60 % 60, c.typed % 60);
+                          d.ClickDlgButton(plat::IDOK);
+                      }),
+                  plat::IDOK);
+        EXPECT_EQ(g_dPatterns[1].baseTime, c.stored);
+        EXPECT_EQ(NextPatternTime(g_dPatterns[1].baseTime, 420, 86700), c.autoFrom2405);
+    }
+}
+
 // Minutes whose seconds pass the range of a number are refused, not taken for the few seconds
 // they would wrap to.
 TEST_F(PatternDialogs, AnIntervalTooLongToCountIsRefused) {

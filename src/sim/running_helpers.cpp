@@ -1,5 +1,6 @@
 #include "sim/running_helpers.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -100,6 +101,7 @@ void PathOnTimetable(int train) {
     std::int64_t d = 0;
     bool timed = false;
     bool stopFound = false;
+    bool wayClosed = false;  // the walk ended at a closed link or before a point set against it
     sim::RailWalkBound bound;
     while (IsRailIndex(r)) {
         const bool head = r == t.headRail;
@@ -140,10 +142,14 @@ void PathOnTimetable(int train) {
             d = 0;
             break;
         }
-        if (next < 0 || !IsRailIndex(next)) break;
+        if (next < 0 || !IsRailIndex(next)) {
+            wayClosed = true;
+            break;
+        }
         if (!simrail::IsOpen(next) && g_rails[next].nextRail != 0) {
             t.clearRun = 1;
             if (device == 0 || device == 1) mark = -1;
+            wayClosed = true;
             break;
         }
         if (!bound.Next()) break;
@@ -159,6 +165,14 @@ void PathOnTimetable(int train) {
     } else {
         t.stopRail = 0;
         SetStopDistance(t, simrail::ClampToInt(d));
+        // The metres count from the whole metres of the head: at the end of the way the stop
+        // would lie up to a metre beyond the rail, on the point or off the track. There it
+        // counts from the head itself.
+        if (wayClosed) {
+            const std::int64_t part = std::int64_t{t.headPositionFine} - std::int64_t{t.headPosition} * 1024;
+            const std::int64_t exact = d * 1024 - std::min<std::int64_t>(std::max<std::int64_t>(part, 0), 1023);
+            t.stopDistanceFine = simrail::ClampToInt(std::min<std::int64_t>(t.stopDistanceFine, std::max<std::int64_t>(exact, 0)));
+        }
     }
 }
 

@@ -340,6 +340,82 @@ void StepEvent(int i, ViewManager* vm) {
     if (IsTrainIndex(i)) UpdateTrainDelay(i);
 }
 
+// ---- the end of the way ----
+// The braking curve to a stop point places the stop only to within about half a metre: a train
+// that accelerates onto the curve runs farther in that second than the curve allows for, and in
+// its last second of braking it still runs half a second at the speed it began with. Before a
+// station stop that is of no account; at the end of the way as the points lie (the end of the
+// track, or a point set against the train) the train would run onto the point or off the
+// track. So the speed a train takes is held to one from which it can still stand before that
+// end, braking by its service brake second by second as the movement counts the metres.
+
+// Fine metres run in a second from speed v to speed w, as the movement counts them.
+i64 SecondRun(i64 v, i64 w) { return ((v + w) * 1000 / 2) / 3600; }
+
+// The speed one second of full service braking leaves (a crawl counts as standing).
+i64 BrakedOnce(i64 w, i64 a) { return w - a < 64 ? 0 : w - a; }
+
+// Fine metres from speed w to a stand under full service braking; -1 when the brake is too
+// weak for the count (damaged data).
+i64 StoppingRun(i64 w, i64 a) {
+    i64 d = 0;
+    for (int seconds = 0; w > 0; ++seconds) {
+        if (seconds > 4097) return -1;
+        const i64 n = BrakedOnce(w, a);
+        d += SecondRun(w, n);
+        w = n;
+    }
+    return d;
+}
+
+// Fine metres the head may still run before the end of the way, when that end lies within
+// `reach`; -1 when it lies beyond. The way ends where a rail has no next rail, where the link
+// onward is closed, and before a rail whose connection the points do not lead over. A head at
+// the very end of a rail is on the next one, so the last fine metre before the end is the most.
+i64 WayEndWithin(const Train& t, i64 reach) {
+    int r = t.headRail;
+    i64 d = static_cast<i64>(simrail::LengthOf(r)) * 1024 - t.headPositionFine - 1;
+    sim::RailWalkBound bound;
+    while (d <= reach && bound.Next()) {
+        const int n = simrail::NextOf(r);
+        if (n < 1 || !IsRailIndex(n) || !simrail::IsOpen(n)) return std::max<i64>(d, 0);
+        r = n;
+        d += static_cast<i64>(g_rails[r].length) * 1024;
+    }
+    return -1;
+}
+
+// The new speed w of a train that runs at v, held down so that the train can still stand before
+// the end of the way. Only a train that can still stand there with full service braking is held
+// (it then always can again in the next second); one that came too near is left to its brakes.
+i64 HoldShortOfWayEnd(const Train& t, i64 v, i64 w) {
+    const i64 a = t.serviceBrake[2];
+    if (w <= 0 || a <= 0 || w / a > 4096) return w;
+    auto need = [&](i64 x) {
+        const i64 run = StoppingRun(x, a);
+        return run < 0 ? run : SecondRun(v, x) + run;
+    };
+    // Braking from w runs at most w^2 / 7.2a + a / 28.8 fine metres (the part beyond the curve
+    // is that of the last second, at most a quarter of a over 7.2): the end matters only nearer.
+    const double reach = static_cast<double>(SecondRun(v, w)) + (static_cast<double>(w) * w / a + a / 4.0) / 7.2 + 16;
+    const i64 end = WayEndWithin(t, static_cast<i64>(reach));
+    if (end < 0) return w;
+    const i64 needed = need(w);
+    if (needed < 0 || needed <= end) return w;
+    i64 lo = BrakedOnce(v, a);
+    if (lo >= w) return w;
+    const i64 least = need(lo);
+    if (least < 0 || least > end) return w;
+    // The fastest speed between lo and w from which the train still stands in time.
+    i64 hi = w;
+    while (hi - lo > 1) {
+        const i64 mid = lo + (hi - lo) / 2;
+        if (need(mid) <= end) lo = mid;
+        else hi = mid;
+    }
+    return lo;
+}
+
 // 7. Acceleration or braking against the most restrictive speed ahead (fine units).
 void SpeedControl(int i) {
     Train& t = g_trains[i];
@@ -467,6 +543,10 @@ void SpeedControl(int i) {
     if (characteristic) delta -= InertiaScale(i, RunningResistance(i));
     // 9. - 11. The new speed; a crawl counts as standing.
     t.speedFine = Clamp(std::min(std::max(v + delta, lo), hi));
+    if (const i64 held = HoldShortOfWayEnd(t, v, t.speedFine); held < t.speedFine) {
+        t.speedFine = Clamp(held);
+        t.state = held < v ? kStateBraking : kStateRunning;
+    }
     if (t.speedFine < 64) {
         t.speedFine = 0;
         if (CouplingPartnerReachable(i)) t.guidance = 1;

@@ -155,4 +155,34 @@ TEST_F(ClosedPointStop, TheStopBeforeThePointLiesAtTheRailEnd) {
     }
 }
 
+// Given the point 230 m ahead, at the depot's 25 km/h or slower, whatever part of a metre the
+// head stood at when the path was found: the train stands before the point.
+TEST_F(ClosedPointStop, ARunningTrainStandsBeforeThePoint) {
+    struct Case {
+        int kmh, part;
+    };
+    for (const Case c : {Case{25, 0}, Case{25, 300}, Case{25, 600}, Case{25, 1000}, Case{25, 1023}, Case{15, 700},
+                         Case{10, 900}, Case{5, 1023}}) {
+        SCOPED_TRACE(testing::Message() << c.kmh << " km/h, part " << c.part);
+        Rebuild();
+        RunTowardsThrownPoint(kLead, 200 * 1024 + c.part, c.kmh);
+        RunAndRecompute(150);
+        ExpectStandingBeforeThePoint();
+    }
+}
+
+// A train that starts from a stand on the ladder rail, near the point, runs up to it and
+// stands short of it: accelerating onto the braking curve it runs farther in that second than
+// the curve allows for, and in its last second it runs half a second at the speed it began
+// with.
+TEST_F(ClosedPointStop, ATrainStartingNearThePointStandsBeforeIt) {
+    for (int fine = 0; fine < 26 * 1024; fine += 173) {
+        SCOPED_TRACE(fine);
+        Rebuild();
+        RunTowardsThrownPoint(kLadder, fine, 0);
+        RunAndRecompute(60);
+        ExpectStandingBeforeThePoint();
+    }
+}
+
 }  // namespace

@@ -52,6 +52,14 @@ const char* DiaSaveFilter() {
 }
 const char* DiaLogFilter() { return Bi("ダイヤデータ(*.kqw)|*.kqw||", "Dia Data(*.kqw)|*.kqw||"); }
 
+bool RefusedDuringRunEdit(const ViewManager& vm, void* parent) {
+    if (!g_simStarted || !vm.diaEditWindow()) return false;
+    BusyHold hold(g_busyLock, vm.LockKind(parent));
+    plat::MessageBox(parent, "現在のダイヤ修正・運用変更の操作を終了してから、次の列車の操作をして下さい。\n", "操作順序エラー",
+                     plat::MB_OK);
+    return true;
+}
+
 }  // namespace storage
 
 namespace {
@@ -375,12 +383,14 @@ int RetryOpen(ViewManager& vm, int result, bool retry, void* parent) {
 }  // namespace
 
 int ViewManager::OpenDiaData(int executed, void* parent) {
+    if (storage::RefusedDuringRunEdit(*this, parent)) return 0;
     bool retry = false;
     const int result = OpenCommand(*this, executed, &parent, &retry);
     return RetryOpen(*this, result, retry, parent);
 }
 
 int ViewManager::OpenDataFile(const char* path, const char* defaultExtension, const char* filter, void* parent) {
+    if (storage::RefusedDuringRunEdit(*this, parent)) return 0;
     bool retry = false;
     const int result = LoadDataFile(*this, path, defaultExtension, filter, &parent, &retry);
     return RetryOpen(*this, result, retry, parent);

@@ -14,6 +14,8 @@
 
 #include "services/child_windows.h"
 
+class ViewManager;
+
 // Current-file state (CP932 paths, 255 bytes and the terminator).
 constexpr int kDiaPathSize = 256;
 // The packed dia file (.kqb) last opened or saved: the target of Write User Dia. Empty when the
@@ -53,5 +55,13 @@ const char* DiaOpenFilter();       // .kqb, .kqp, .kqd
 const char* ExecutedDataFilter();  // .kqe
 const char* DiaSaveFilter();       // .kqb, .kqp
 const char* DiaLogFilter();        // .kqw
+
+// While a started run's dia edit window is open, its ダイヤ修正 or 運用変更 edit holds the edit's
+// start and keeps the edited train off the points' passing orders until it is committed or
+// cancelled there. A load (and a rollback) would close the window or change the tables beneath
+// that edit, and a load that fails after the close would keep the data with the edit never
+// ended: they wait for the edit, as the greyed File and Simulation items do. True (after the
+// 操作順序エラー box on parent) when refused.
+bool RefusedDuringRunEdit(const ViewManager& vm, void* parent);
 
 }  // namespace storage

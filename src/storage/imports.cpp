@@ -13,6 +13,7 @@
 #include "platform/sys/profile.h"
 #include "platform/text/cp932.h"
 #include "services/run_state.h"
+#include "storage/dia_io.h"
 #include "storage/load_checks.h"
 
 namespace storage {
@@ -81,6 +82,7 @@ void CopyDropped(const std::string& path, const char* folder, const std::string&
 // Opens a dropped dia data file after the question; modified data are offered for saving first,
 // as the Open command does.
 void OpenDropped(ViewManager& vm, const std::string& path, void* parent) {
+    if (RefusedDuringRunEdit(vm, parent)) return;
     if (Box(vm, parent, "ダイヤデータを読み込みます。よろしいですか？", kDropCaption,
             plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
         return;

@@ -16,6 +16,7 @@
 #include "dialogs/rollback_dialog.h"
 #include "model/diagram.h"
 #include "model/map_setting.h"
+#include "model/point.h"
 #include "model/operation.h"
 #include "model/rail.h"
 #include "model/settings.h"
@@ -37,6 +38,7 @@
 #include "sim/simulation_control.h"
 #include "sim/simulation_tick.h"
 #include "storage/dia_io.h"
+#include "views/dia/dia_edit_window.h"
 
 namespace {
 
@@ -621,6 +623,92 @@ TEST_F(MainWindowMenuTest, APanelActivatedUnderTheMainWindowsDialogIsHiddenUntil
     EXPECT_FALSE(g_busyLock->IsHiddenWindow(panel));
     EXPECT_TRUE(panel->IsWindowVisible());
     EXPECT_FALSE(panel->IsIconic());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+// Entries of dia d in the points' passing orders.
+int PointOrdersOf(int d) {
+    int n = 0;
+    for (int p = 1; IsPointIndex(p); ++p)
+        for (const PointOrder* o = g_points[p].orderList; o && o->diagram != 0; ++o) n += o->diagram == d;
+    return n;
+}
+
+// A ダイヤ修正 edit holds its train off the points' passing orders and the line's state at its
+// start until it is committed or cancelled in the dia edit window.
+class RunModeEditTest : public MainWindowMenuTest {
+protected:
+    // Starts the run and begins the edit of a train whose dia has passing orders.
+    void BeginEdit() {
+        if (!g_simStarted) {
+            ASSERT_TRUE(window_->OnCommand(ID_SIMULATION_START, 0));
+        }
+        ASSERT_EQ(1, g_simStarted);
+        for (int t = 1; t <= g_trainCount && !train_; ++t)
+            if (g_trains[t].diagram > 0 && PointOrdersOf(g_trains[t].diagram) > 0) train_ = t;
+        ASSERT_NE(0, train_);
+        dia_ = g_trains[train_].diagram;
+        orders_ = PointOrdersOf(dia_);
+        ASSERT_NE(nullptr, g_viewManager->diaEditController());
+        g_viewManager->diaEditController()->FixCurrentDiagram(train_, PtrIntPair());
+        edit_ = dynamic_cast<views::DiaEditWindow*>(g_viewManager->diaEditWindow());
+        ASSERT_NE(nullptr, edit_);
+        ASSERT_EQ(0, PointOrdersOf(dia_));
+        boxes_->Clear();
+    }
+    void Type(const char* command) {
+        g_commandBuffer[0] = '\0';
+        for (const char* c = command; *c; ++c) window_->OnKeyDown(*c == '/' ? 0xBFu : unsigned(*c), 1, 0);
+        g_commandBuffer[0] = '\0';
+    }
+    // The command was refused with the box that asks for the edit to be ended first; the
+    // window is still open on its edit.
+    void ExpectRefused() {
+        plat::Application::ProcessEvents();
+        ASSERT_EQ(edit_, g_viewManager->diaEditWindow());
+        ASSERT_EQ(1u, boxes_->shown().size());
+        EXPECT_EQ("操作順序エラー", boxes_->shown()[0].caption);
+        EXPECT_EQ(1, g_simStarted);
+        EXPECT_EQ(0, PointOrdersOf(dia_));
+        boxes_->Clear();
+    }
+    // Cancelled, the edit gives its train back to the passing orders and closes the window.
+    void CancelEdit() {
+        edit_->OnCommand(ID_DIAEDIT_CANCEL, 0);
+        plat::Application::ProcessEvents();
+        EXPECT_EQ(nullptr, g_viewManager->diaEditWindow());
+        EXPECT_EQ(orders_, PointOrdersOf(dia_));
+    }
+
+    int train_ = 0, dia_ = 0, orders_ = 0;
+    views::DiaEditWindow* edit_ = nullptr;
+};
+
+// A load asked for during the edit, typed, by a dia file dropped on a window or as running data
+// from the File menu, is refused as the greyed File items are: it would close the window beneath
+// the edit, and a load that then fails (here on a file that is no dia data) kept the data with
+// the train off the passing orders for the rest of the run.
+TEST_F(RunModeEditTest, ALoadWaitsForTheEdit) {
+    const std::string broken = Internal(documents_ / "broken.kqb"), running = Internal(documents_ / "broken.kqe");
+    WriteFile(Os(broken), "no dia data");
+    WriteFile(Os(running), "no running data");
+    BeginEdit();
+    g_dataModified = 0;
+    boxes_->SetDefaultAnswer(plat::IDYES);
+    NextFile(broken);
+    edit_->OnDropFiles({broken});
+    ExpectRefused();
+    Type("/LOAD");
+    ExpectRefused();
+    NextFile(running);
+    window_->OnCommand(ID_FILE_OPEN_RUNNING_DATA, 0);
+    ExpectRefused();
+    CancelEdit();
 }
 
 }  // namespace

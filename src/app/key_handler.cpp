@@ -125,6 +125,8 @@ void NotAvailable(void* window) {
 void RunRollbackDialog(ViewManager& vm, void* window) {
     // A rollback replaces the running tables: not beneath another window's dialog.
     if (g_busyLock && !g_busyLock->CheckNotBusy(window)) return;
+    // Nor beneath a run's dia edit, whose cancel would take the line back to the edit's start.
+    if (storage::RefusedDuringRunEdit(vm, window)) return;
     if (!g_keyCommandHooks.rollbackDialog) {
         NotAvailable(window);
         return;

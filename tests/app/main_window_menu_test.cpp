@@ -38,6 +38,7 @@
 #include "sim/simulation_control.h"
 #include "sim/simulation_tick.h"
 #include "storage/dia_io.h"
+#include "storage/rollback.h"
 #include "views/dia/dia_edit_window.h"
 
 namespace {
@@ -709,6 +710,30 @@ TEST_F(RunModeEditTest, ALoadWaitsForTheEdit) {
     window_->OnCommand(ID_FILE_OPEN_RUNNING_DATA, 0);
     ExpectRefused();
     CancelEdit();
+}
+
+// So does a rollback typed during the edit: the cancel of the edit took the line back to the
+// edit's start afterwards, the rollback silently undone.
+TEST_F(RunModeEditTest, ARollbackWaitsForTheEdit) {
+    ASSERT_TRUE(window_->OnCommand(ID_SIMULATION_START, 0));
+    AddManualRollbackPoint(g_rollbackStack);
+    const int stored = g_simTime;
+    for (int s = 0; s < 120; ++s) RunSimulatedSecond(g_viewManager);
+    const int later = g_simTime;
+    ASSERT_GT(later, stored);
+    BeginEdit();
+    int shown = 0;
+    plat::Dialog::SetModalHook([&](plat::Dialog& d) {
+        if (dynamic_cast<RollbackDialog*>(&d)) ++shown;
+        d.ClickDlgButton(plat::IDOK);
+    });
+    Type("/STACK");
+    plat::Dialog::SetModalHook(nullptr);
+    EXPECT_EQ(0, shown);
+    ExpectRefused();
+    EXPECT_EQ(later, g_simTime);
+    CancelEdit();
+    EXPECT_EQ(later, g_simTime);
 }
 
 }  // namespace

@@ -194,6 +194,8 @@ bool MainShell::OnFileDiaMapCommand(int command) {
 void MainShell::ImportWinDiaCommand() {
     // The import replaces every table, as a load does: not under another window's dialog.
     if (g_busyLock && !g_busyLock->CheckNotBusy(FrameHandle())) return;
+    // Nor beneath a run's open dia edit, as the greyed load items are.
+    if (storage::RefusedDuringRunEdit(*viewManager_, FrameHandle())) return;
     // It leaves nothing of the data before: modified data are offered for saving first, as the
     // Open commands and a dropped dia file do.
     if (!storage::ConfirmSaveIfModified(*viewManager_, TextOpenDia(), TextOpenTitle(), FrameHandle())) return;

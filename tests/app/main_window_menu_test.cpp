@@ -712,6 +712,28 @@ TEST_F(RunModeEditTest, ALoadWaitsForTheEdit) {
     CancelEdit();
 }
 
+// So does the WinDIA import, which replaces every table as a load does: it replaced them
+// beneath the open edit, whose train then had no passing orders even after the cancel.
+TEST_F(RunModeEditTest, TheWinDiaImportWaitsForTheEdit) {
+    const std::string file = Internal(documents_ / "line.dia");
+    WriteFile(Os(file), "[WinDIA]\nテスト線\n\n[駅]\np,東京\np,品川\n\n[下り]\n0,101M,,5,1000,1045\n\n");
+    BeginEdit();
+    const int rails = g_railCount;
+    g_dataModified = 0;
+    int asked = 0;
+    plat::FileDialog::SetTestResponder([&](plat::FileDialog& d) {
+        ++asked;
+        d.SetResult(file);
+        return plat::IDOK;
+    });
+    window_->OnCommand(ID_FILE_IMPORT_WINDIA, 0);
+    EXPECT_EQ(0, asked);
+    EXPECT_EQ(rails, g_railCount);
+    EXPECT_EQ(0, g_wdiaMode);
+    ExpectRefused();
+    CancelEdit();
+}
+
 // So does a rollback typed during the edit: the cancel of the edit took the line back to the
 // edit's start afterwards, the rollback silently undone.
 TEST_F(RunModeEditTest, ARollbackWaitsForTheEdit) {

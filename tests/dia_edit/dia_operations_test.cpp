@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 
+#include "app/dia_edit/stop_list_edits.h"
 #include "controller_fixture.h"
+#include "model/operation.h"
 #include "services/window_title.h"
 #include "sim/simulation_control.h"
 
@@ -457,6 +459,40 @@ TEST_F(DiaOperations, DeletedFollowingDiasLeaveNoLinkToThemBehind) {
     ASSERT_NE(g_diagrams[4].events, nullptr);
     EXPECT_EQ(g_diagrams[4].frontCoupled, 0);
     EXPECT_EQ(g_diagrams[5].nextDiagram, 0);
+}
+
+// Dia 1's unit runs on into dia 2, coupled behind dia 4 of the unit that ran dia 3: dia 1 ends by
+// coupling onto dia 3. Once dia 1 has no next operation (the old one kept as a temporary chain or
+// deleted), neither end couples any more: dia 1 can be ended at its first place, and dia 3 no
+// longer waits for it.
+TEST_F(DiaOperations, EndingAnOperationThatJoinedAnotherTakesItsCouplingOffBothEnds) {
+    // Dias 1 to 4 for No (the old next operation stays as a temporary chain), 5 to 8 for Yes.
+    for (const int answer : {plat::IDNO, plat::IDYES}) {
+        const int b = answer == plat::IDNO ? 0 : 4;
+        AddLineDia(b + 1, 3600);
+        AddLineDia(b + 2, 7200);
+        AddLineDia(b + 3, 3500);
+        AddLineDia(b + 4, 7100);
+        g_diagrams[b + 1].nextDiagram = b + 2;
+        g_diagrams[b + 3].nextDiagram = b + 4;
+        AddTrain(A1, b + 1);
+        AddTrain(A2, b + 3);
+        RecomputeDiagramUnits();
+        LinkCoupledDiagrams(b + 4, b + 2);
+        DeriveCouplingMarks();
+        ASSERT_EQ(g_diagrams[b + 1].coupleOnto, b + 3) << answer;
+        ASSERT_EQ(g_diagrams[b + 3].coupleRear, b + 1) << answer;
+        boxes_.Answer(answer);
+        controller_.EndOperation(b + 1, Owner());
+        ASSERT_EQ(g_diagrams[b + 1].nextDiagram, 0) << answer;
+        EXPECT_EQ(g_diagrams[b + 2].events != nullptr, answer == plat::IDNO);
+        EXPECT_EQ(g_diagrams[b + 1].coupleOnto, 0) << answer;
+        EXPECT_EQ(g_diagrams[b + 3].coupleRear, 0) << answer;
+        controller_.SetRouteDisplayDia(b + 1);
+        boxes_.Clear();
+        EXPECT_EQ(diaedit::MakeTerminal(controller_, b + 1, FirstDEvent(g_diagrams[b + 1].events), Owner()), 1) << answer;
+        for (const auto& box : boxes_.shown()) EXPECT_NE(box.caption, "併結エラー") << answer;
+    }
 }
 
 // The dia shown for editing was deleted; a new dia takes its slot. Showing the new one sets the

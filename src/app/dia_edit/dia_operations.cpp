@@ -685,6 +685,9 @@ void DiaEditController::EndOperation(int d, PtrIntPair owner) {
     ClearNextLinks(d);
     RecomputeDiagramUnits();
     if (deleteOld > 0 && o) DeleteOldOperation(o, d);
+    // A next operation that joined or left another train's took its coupling with it: neither
+    // end may go on waiting for the other.
+    DeriveCouplingMarks();
     MarkDataModified(0);
     RedrawAllViews();
 }

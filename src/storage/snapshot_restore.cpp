@@ -54,6 +54,23 @@ void SetTrainSeriesTables() {
     }
 }
 
+// A station's names, scale, melody and door-close times belong to the map, as its track group's
+// copies of them do (the station dialog sets both; neither is running state): a snapshot taken
+// before the dialog's change brings back the station's passengers, not its old names.
+void RestoreStationState(Station& live, const Station& kept, int count, int slots) {
+    Station map = live;
+    CopyStationState(live, kept, count, slots);
+    std::memcpy(live.letterName, map.letterName, sizeof live.letterName);
+    std::memcpy(live.shortName, map.shortName, sizeof live.shortName);
+    std::memcpy(live.name, map.name, sizeof live.name);
+    std::memcpy(live.melodyFile, map.melodyFile, sizeof live.melodyFile);
+    live.scale = map.scale;
+    live.melodyTime = map.melodyTime;
+    live.doorCloseMin = map.doorCloseMin;
+    live.doorCloseMid = map.doorCloseMid;
+    live.doorCloseMax = map.doorCloseMax;
+}
+
 // The counts of the restored state; the diagram and train tables grow to them, the disruption
 // lists are made for them.
 void TakeSnapshotSizes(Snapshot* s) {
@@ -117,7 +134,7 @@ void CopyRecords(const Snapshot* s) {
     for (int j = 0; g_routeButtons && j <= s->routeButtonCount; ++j) CopyRouteButton(&g_routeButtons[j], &s->routeButtons[j]);
 
     for (int j = 0; g_stations && j <= s->stationCount; ++j)
-        CopyStationState(g_stations[j], s->stations[j], s->stationCount, std::min(s->stationSlots, g_stationCapacity));
+        RestoreStationState(g_stations[j], s->stations[j], s->stationCount, std::min(s->stationSlots, g_stationCapacity));
 
     for (int j = 0; g_rails && j <= s->railCount; ++j) {
         const SnapshotRailWords& w = s->rails[j];

@@ -16,6 +16,7 @@
 #include "model/dia_type.h"
 #include "model/diagram.h"
 #include "app/main_settings.h"
+#include "dialogs/station_dialog.h"
 #include "model/operation.h"
 #include "model/rail.h"
 #include "model/series.h"
@@ -1196,6 +1197,45 @@ TEST_F(DiaEditWindowTest, AnUndoAfterAVelocityTypeWasDeletedKeepsTheDiasOnTheirT
     window_->OnCommand(ID_DIAEDIT_UNDO, 0);
     EXPECT_EQ(g_diagrams[d].events[middle].kind, DEV_DEPARTURE);
     EXPECT_EQ(g_diagrams[d].velocity, n + 1);
+    g_useUndo = 0;
+}
+
+// The station dialog renames a station and its track group together and changes the station's
+// scale, melody and door times: an undo of the dia's edits afterwards takes back the dia's edits
+// and leaves the station as the dialog left it, agreeing with its track group.
+TEST_F(DiaEditWindowTest, AnUndoAfterTheStationDialogKeepsTheStationWithItsTrackGroup) {
+    int middle = 0;
+    const int d = ThroughDia(&middle);
+    ASSERT_NE(d, 0);
+    const int t = g_rails[g_diagrams[d].events[middle].rail].target;
+    const int s = g_targets[t].key;
+    ASSERT_TRUE(IsStationIndex(s));
+    g_useUndo = 1;
+    window_->OpenDia(d);  // the point Undo returns to
+    Click(middle, views::kColPass);
+    const int scale = g_stations[s].scale == 1 ? 2 : 1;
+    StationDialog dialog(nullptr, s, t, &vm_);
+    plat::Dialog::SetModalHook([scale](plat::Dialog& w) {
+        w.SetDlgItemText(IDC_STATION_NAME, "新駅");
+        w.SetDlgItemText(IDC_STATION_SHORT_NAME, "新");
+        w.GetComboBox(IDC_STATION_SCALE).SetCurSel(scale - 1);
+        w.SetDlgItemText(IDC_STATION_MELODY_TIME, "17");
+        w.SetDlgItemText(IDC_STATION_DOOR_MAX, "99");
+        w.ClickDlgButton(plat::IDOK);
+    });
+    const int result = dialog.DoModal();
+    plat::Dialog::SetModalHook(nullptr);
+    ASSERT_EQ(result, plat::IDOK);
+    ASSERT_STREQ(g_stations[s].name, "新駅");
+    window_->OnCommand(ID_DIAEDIT_UNDO, 0);
+    EXPECT_EQ(g_diagrams[d].events[middle].kind, DEV_DEPARTURE);
+    EXPECT_STREQ(g_stations[s].name, "新駅");
+    EXPECT_STREQ(g_stations[s].name, g_targets[t].name);
+    EXPECT_STREQ(g_stations[s].shortName, g_targets[t].shortName);
+    EXPECT_EQ(g_stations[s].scale, scale);
+    EXPECT_EQ(g_targets[t].scale, scale);
+    EXPECT_EQ(g_stations[s].melodyTime, 17);
+    EXPECT_EQ(g_stations[s].doorCloseMax, 99);
     g_useUndo = 0;
 }
 

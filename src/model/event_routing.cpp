@@ -430,6 +430,8 @@ int UpdateOperationLinks(int d, int n) {
         }
     }
     RecomputeDiagramUnits();
+    // A link the check dropped (or the pairing set) changes who joins whom where a dia ends.
+    DeriveCouplingMarks();
     return result;
 }
 

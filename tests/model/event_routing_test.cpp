@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "model/operation.h"
+#include "model/train.h"
 #include "routing_fixture.h"
 
 namespace routetest {
@@ -357,6 +359,35 @@ TEST_F(PointMapTest, UpdateOperationLinksEndsOnACoupledRing) {
     EXPECT_GT(g_diagramLinkFaultCount, 0);
     EXPECT_EQ(g_diagrams[1].nextDiagram, 3);
     EXPECT_EQ(g_diagrams[2].nextDiagram, 0);
+}
+
+// Dia 1's unit runs on into dia 2, coupled behind dia 4 of the unit that ran dia 3: dia 1 ends by
+// coupling onto dia 3. Edited to end at A, dia 1 can no longer run on into dia 2: with the link
+// gone neither end couples any more.
+TEST_F(PointMapTest, ALinkDroppedByTheCheckTakesTheCouplingOffBothEnds) {
+    const std::vector<DEvent> onward = {Ev(B1, 1200, DEP), Ev(B2, 1300, ARR)};
+    Load(1, 1, kEndsAtB1);
+    Load(2, 1, onward);
+    Load(3, 1, {Ev(A2, 900, DEP), Ev(MA2, 0, P), Ev(DB1, 0, B), Ev(B1, 1050, ARR)});
+    Load(4, 1, onward);
+    g_diagrams[1].nextDiagram = 2;
+    g_diagrams[3].nextDiagram = 4;
+    AllocUnitTable(3);
+    g_unitCount = 2;
+    for (int u = 1; u <= 2; ++u) {
+        InitUnit(&g_units[u]);
+        g_units[u].diagram = 2 * u - 1;
+    }
+    RecomputeDiagramUnits();
+    LinkCoupledDiagrams(4, 2);
+    DeriveCouplingMarks();
+    ASSERT_EQ(g_diagrams[1].coupleOnto, 3);
+    ASSERT_EQ(g_diagrams[3].coupleRear, 1);
+    Load(1, 2, kBackFromB2);
+    EXPECT_EQ(UpdateOperationLinks(1, 0), 0);
+    ASSERT_EQ(g_diagrams[1].nextDiagram, 0);
+    EXPECT_EQ(g_diagrams[1].coupleOnto, 0);
+    EXPECT_EQ(g_diagrams[3].coupleRear, 0);
 }
 
 TEST_F(PointMapTest, PreStartLinkCheck) {

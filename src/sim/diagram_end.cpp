@@ -128,7 +128,23 @@ void SplitTrain(int train, ViewManager* vm) {
     followed.Restore();
 }
 
+// Arrivals of this second waiting for their rollback points: a point taken in the middle of the
+// train step would hold the trains behind the arriving one not yet moved in this second, and the
+// arriving train still at its dia's end, so a run from it would lose that second for them.
+struct PendingArrival {
+    int train;
+    char label[kRollbackTextSize];
+};
+std::vector<PendingArrival> g_pendingArrivals;
+
 }  // namespace
+
+void TakeArrivalRollbackPoints() {
+    for (const PendingArrival& p : g_pendingArrivals) AddArrivalRollbackPoint(g_rollbackStack, p.train, p.label);
+    g_pendingArrivals.clear();
+}
+
+void DropArrivalRollbackPoints() { g_pendingArrivals.clear(); }
 
 void HandleDiagramEnd(int train, ViewManager* vm) {
     if (!IsTrainIndex(train)) return;
@@ -139,7 +155,11 @@ void HandleDiagramEnd(int train, ViewManager* vm) {
         t.stopRail = 0;
         return;
     }
-    AddArrivalRollbackPoint(g_rollbackStack, train);
+    if (g_rollbackStack && g_rollbackStack->RollBackTrain) {
+        PendingArrival p{train, {}};
+        ArrivalRollbackLabel(train, p.label, sizeof p.label);
+        g_pendingArrivals.push_back(p);
+    }
     if (CoupledGroupMark(t.diagram, &Diagram::coupleOnto) || CoupledGroupMark(t.diagram, &Diagram::coupleRear)) {
         SetTrainState(train, kStateCoupleWait);
         return;

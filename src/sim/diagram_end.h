@@ -19,7 +19,13 @@ struct Diagram;
 // The train has finished its diagram: it stays for good (no next diagram), waits for its
 // coupling partner (state 1), starts its next diagram, or splits into one train per split-off
 // group, each starting its units' next diagram (state 3).
+// The rollback point of the arrival is taken at the end of the second
+// (TakeArrivalRollbackPoints), when every train has moved in it.
 void HandleDiagramEnd(int train, ViewManager* vm);
+// The arrival points of the trains that ended their diagrams this second, each labelled as the
+// train arrived; called by the train step once every train has moved. Drop forgets them.
+void TakeArrivalRollbackPoints();
+void DropArrivalRollbackPoints();
 // Restarts the train on diagram d (0: its first unit's current diagram), turning it when d runs
 // the other way.
 void StartNextDiagram(int train, int d);

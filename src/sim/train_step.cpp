@@ -707,5 +707,9 @@ void StepTrains(ViewManager* vm) {
     UpdateTrainTails();
     g_headIndex.Rebuild();
     for (int i = 1; IsTrainIndex(i); ++i)
-        if (!StepTrain(i, vm)) return;
+        if (!StepTrain(i, vm)) {
+            DropArrivalRollbackPoints();  // the run goes back to its initial state
+            return;
+        }
+    TakeArrivalRollbackPoints();
 }

@@ -90,7 +90,7 @@ void ForgetSpares() {
 }
 
 // Steps 3 to 5 of taking a point, on an entry already chosen.
-void TakePoint(RollbackStack* stack, int i, int kind, int subject) {
+void TakePoint(RollbackStack* stack, int i, int kind, int subject, const char* label = nullptr) {
     RollbackEntry& e = stack->entries[i];
     DestroySnapshot(e.snapshot);
     e.snapshot = TakeSpareSnapshot();
@@ -105,6 +105,8 @@ void TakePoint(RollbackStack* stack, int i, int kind, int subject) {
         plat::CopyText(e.label, "手動ロールバック");
     else if (kind == kRollbackFastSimulation)
         plat::CopyText(e.label, "高速シミュレート開始時");
+    else if (label)
+        plat::CopyText(e.label, label);
     else
         ArrivalLabel(subject, e.label, sizeof e.label);
     if (stack->RollBackFile) SaveRollbackFile(stack, i, nullptr);
@@ -267,13 +269,15 @@ int AddFastSimulationRollbackPoint(RollbackStack* stack) {
     return i;
 }
 
-int AddArrivalRollbackPoint(RollbackStack* stack, int train) {
+int AddArrivalRollbackPoint(RollbackStack* stack, int train, const char* label) {
     if (!stack || !stack->RollBackTrain) return -1;
     const int i = ReuseArrivalEntry(stack, train);
     if (i < 0) return -1;
-    TakePoint(stack, i, kRollbackArrival, train);
+    TakePoint(stack, i, kRollbackArrival, train, label);
     return i;
 }
+
+void ArrivalRollbackLabel(int train, char* out, std::size_t size) { ArrivalLabel(train, out, size); }
 
 // ---- files ----
 

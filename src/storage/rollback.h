@@ -4,6 +4,7 @@
 // simulation, which snapshots keep.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/fs/file.h"
@@ -80,7 +81,10 @@ int ReuseArrivalEntry(RollbackStack* stack, int train);
 // short).
 int AddManualRollbackPoint(RollbackStack* stack);
 int AddFastSimulationRollbackPoint(RollbackStack* stack);
-int AddArrivalRollbackPoint(RollbackStack* stack, int train);
+// An arrival point with its label as the train stood when it arrived (null: as it stands now).
+int AddArrivalRollbackPoint(RollbackStack* stack, int train, const char* label = nullptr);
+// "%s編成 %s到着時": the label of an arrival point of the train as it stands now.
+void ArrivalRollbackLabel(int train, char* out, std::size_t size);
 
 // Writes entry i's snapshot to "roll_back_<i>.csv" of the temp folder and drops it from memory.
 // 1 when written (or nothing to write); 0 on failure, after a message box when owner is given;

@@ -9,6 +9,7 @@
 #include "sim/day_run.h"
 #include "sim/passenger_routes.h"
 #include "sim/sim_control_fixture.h"
+#include "sim/train_state.h"
 #include "velmora_source_paths.h"
 
 namespace {
@@ -39,6 +40,31 @@ protected:
         EXPECT_FALSE(r.stopped);
         EXPECT_EQ(2, r.finishedDias);
         return RecordBytes();
+    }
+
+    // The running state as the snapshot text gives it (with run records), the station rows down
+    // to their passenger totals: their routes are searched again from a restored time.
+    static std::string RunningState() {
+        Snapshot* s = NewSnapshot(1);
+        CaptureSnapshot(s);
+        std::string text = Fingerprint(s);
+        DestroySnapshot(s);
+        const std::size_t stations = text.find("\r\nstation,"), rails = text.find("\r\nrail,");
+        EXPECT_NE(std::string::npos, stations);
+        EXPECT_NE(std::string::npos, rails);
+        if (stations != std::string::npos && rails != std::string::npos && stations < rails) text.erase(stations, rails - stations);
+        for (int st = 1; st <= g_stationCount; ++st)
+            text += plat::Format("%d %lld %lld %lld\n", st, static_cast<long long>(g_stations[st].waitingTotal),
+                                 static_cast<long long>(g_stations[st].generatedTotal),
+                                 static_cast<long long>(g_stations[st].alightedTotal));
+        return text;
+    }
+
+    void OpenSampleLine() {
+        std::string path;
+        ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb", &path));
+        g_useRandom = 0;
+        ASSERT_EQ(1, vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_));
     }
 };
 
@@ -85,10 +111,7 @@ TEST_F(Determinism, TwoRunsOfOneFileWithoutRandomnessGiveTheSameRunRecords) {
 // stations, whose passengers' routes are searched again from the restored time on both ways
 // back, the passenger totals.
 TEST_F(Determinism, ARunGoesOnFromItsRestoredStatesAsWithoutThem) {
-    std::string path;
-    ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb", &path));
-    g_useRandom = 0;
-    ASSERT_EQ(1, vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_));
+    OpenSampleLine();
     vm_.StartSimulation(&owner_);
     ASSERT_EQ(1, g_simRunning);
     const int at = 7 * 3600, until = at + 1800;
@@ -103,23 +126,10 @@ TEST_F(Determinism, ARunGoesOnFromItsRestoredStatesAsWithoutThem) {
     ASSERT_EQ(1, vm_.SaveDiaData(temp_.In("rush.kqp").c_str(), executed.c_str(), 0, now, &owner_));
     DestroySnapshot(now);
 
-    // The state at `until` as the snapshot text gives it (with run records), the station rows
-    // down to their passenger totals.
+    // The state at `until`.
     auto runOn = [&] {
         while (g_simTime < until && !g_simError) RunSimulatedSecond(&vm_);
-        Snapshot* s = NewSnapshot(1);
-        CaptureSnapshot(s);
-        std::string text = Fingerprint(s);
-        DestroySnapshot(s);
-        const std::size_t stations = text.find("\r\nstation,"), rails = text.find("\r\nrail,");
-        EXPECT_NE(std::string::npos, stations);
-        EXPECT_NE(std::string::npos, rails);
-        if (stations != std::string::npos && rails != std::string::npos && stations < rails) text.erase(stations, rails - stations);
-        for (int st = 1; st <= g_stationCount; ++st)
-            text += plat::Format("%d %lld %lld %lld\n", st, static_cast<long long>(g_stations[st].waitingTotal),
-                                 static_cast<long long>(g_stations[st].generatedTotal),
-                                 static_cast<long long>(g_stations[st].alightedTotal));
-        return text;
+        return RunningState();
     };
     const std::string straight = runOn();
     ASSERT_EQ(until, g_simTime);
@@ -134,6 +144,42 @@ TEST_F(Determinism, ARunGoesOnFromItsRestoredStatesAsWithoutThem) {
     ASSERT_EQ(at, g_simTime);
     vm_.StartSimulation(&owner_);
     EXPECT_EQ(straight, runOn());
+}
+
+// The points taken as trains arrive at the end of their dias in the sample line's morning: the
+// run goes on from each of them (read back from its file) to 7:30 as it went on without the
+// rollback. The point holds the state of the whole second the train arrived in, every train
+// moved in it, and the arriving train on its way to its next dia.
+TEST_F(Determinism, ARunGoesOnFromItsArrivalRollbackPointsAsWithoutThem) {
+    OpenSampleLine();
+    stack_.RollBackFile = 1;
+    stack_.RollBackTrain = 1;
+    vm_.StartSimulation(&owner_);
+    ASSERT_EQ(1, g_simRunning);
+    const int until = 7 * 3600 + 1800;
+    while (g_simTime < until) RunSimulatedSecond(&vm_);
+    const std::string straight = RunningState();
+    // The runs from the points take no points of their own: each goes from its point as taken.
+    stack_.RollBackTrain = 0;
+    int tried = 0;
+    for (int i = 0; i < stack_.count; ++i) {
+        const RollbackEntry& e = stack_.entries[i];
+        if (e.kind != kRollbackArrival) continue;
+        SCOPED_TRACE(e.label);
+        ASSERT_NE('\0', e.fileName[0]);
+        const int subject = e.subject, at = e.time;
+        ASSERT_EQ(1, RollBackToEntry(&stack_, i, &owner_));
+        ASSERT_EQ(at, g_simTime);
+        // The arriving train is already on its next dia (or waits for its coupling partner).
+        const Train& arrived = g_trains[subject];
+        EXPECT_TRUE(arrived.event->kind != DEV_END || arrived.state == kStateCoupleWait);
+        SearchCurrentPassengerRoutes(&vm_);
+        UpdateSignals();
+        while (g_simTime < until && !g_simError) RunSimulatedSecond(&vm_);
+        EXPECT_EQ(straight, RunningState());
+        ++tried;
+    }
+    EXPECT_GE(tried, 8);
 }
 
 }  // namespace

@@ -236,6 +236,54 @@ bool FirstTrainLeft(const PassengerRouteEntry& e, int now) {
     return e.cost != kUnreached && e.boardingTime != 0 && e.boardingTime < now;
 }
 
+// The passengers the other model keeps go over to the one in use: the model can be switched
+// during a run (the typed /dijkstra), and a rollback brings back the counts as they stood under
+// the model of its time, but each model reads only its own arrays. Left there, they would wait
+// and ride for the rest of the day without ever boarding or alighting, even at their
+// destination. Into the groups they go by the groups' shares, what the shares leave to the
+// first group; out of the groups they go together.
+void HandToModel(int* single, int* const* groups, int slots, bool routed) {
+    if (!single) return;
+    for (int g = 0; g < kPassengerGroups; ++g)
+        if (!groups[g]) return;
+    if (!routed) {
+        for (int j = 0; j < slots; ++j)
+            for (int g = 0; g < kPassengerGroups; ++g) {
+                if (groups[g][j] == 0) continue;
+                single[j] = ClampInt(static_cast<int64_t>(single[j]) + groups[g][j]);
+                groups[g][j] = 0;
+            }
+        return;
+    }
+    int64_t rates = 0;
+    for (int g = 0; g < kPassengerGroups; ++g) rates += std::max(g_passengerSetting.behaviorRate[g], 0);
+    for (int j = 0; j < slots; ++j) {
+        const int64_t n = single[j];
+        if (n == 0) continue;
+        int64_t given = 0;
+        for (int g = 1; g < kPassengerGroups && rates > 0; ++g) {
+            const int64_t part = n * std::max(g_passengerSetting.behaviorRate[g], 0) / rates;
+            groups[g][j] = ClampInt(groups[g][j] + part);
+            given += part;
+        }
+        groups[0][j] = ClampInt(groups[0][j] + n - given);
+        single[j] = 0;
+    }
+}
+
+// Every second, before the new passengers: the destinations in use only.
+void HandPassengersToModel(bool routed) {
+    const int stations = Stations();
+    for (int i = 1; i <= stations; ++i) {
+        Station& st = g_stations[i];
+        HandToModel(st.waiting, st.groupWaiting, stations + 1, routed);
+    }
+    for (int t = 1; IsTrainIndex(t); ++t) {
+        Train& tr = g_trains[t];
+        HandToModel(tr.stationPassengers, tr.groupPassengers, std::min(tr.stationSlots, stations + 1), routed);
+    }
+}
+
 bool CarriesPassengers(int d) {
     return IsDiagramIndex(d) && g_diagrams[d].dType >= 0 && g_diagrams[d].dType < kDTypeSlots &&
            g_dTypes[g_diagrams[d].dType].passengerService != 0;
@@ -279,6 +327,7 @@ void PassengerTick() {
     passenger::DemandIndex& demand = passenger::Demand();
     demand.Sync();
     const bool routed = RouteSearchModel();
+    HandPassengersToModel(routed);
     const int stations = Stations();
     const int now = g_simTime;
     const passenger::TimetableIndex* initial = g_spTrain ? &passenger::InitialTimetable() : nullptr;

@@ -42,6 +42,17 @@ protected:
         simtest::SimTest::TearDown();
     }
     static void Point(int from, int to, int time, int count) { AppendPassengerEntry(Passenger{from, to, time, count}); }
+    // Nobody waiting anywhere: a switch of the model hands the waiting over to the new one.
+    static void EmptyStations() {
+        for (int i = 1; i <= g_stationCount; ++i) {
+            Station& st = g_stations[i];
+            for (int j = 0; j < g_stationCapacity; ++j) {
+                st.waiting[j] = 0;
+                for (int g = 0; g < kPassengerGroups; ++g) st.groupWaiting[g][j] = 0;
+            }
+            st.waitingTotal = 0;
+        }
+    }
 };
 
 TEST_F(PassengerFlow, DayDemandIsTheTruncatedTrapezoidSum) {
@@ -145,6 +156,7 @@ TEST_F(PassengerFlow, TheTickGivesWhatThePairsGiveOneByOne) {
     }
     RebuildPassengerShares();
     for (int model = 0; model < 2; ++model) {
+        EmptyStations();
         g_passengerSetting.model = model;
         const int groups = model ? kPassengerGroups : 1;
         int added = 0;
@@ -274,6 +286,7 @@ TEST_F(PassengerFlow, HourAndTrainFiguresUseWideProducts) {
     PassengerTick();
     EXPECT_EQ(1, g_stations[1].waiting[2]);
     // The route-search model: x = share x h x h x f / 100, per group.
+    EmptyStations();
     g_passengerSetting.model = 1;
     g_stations[1].passengerParam1 = g_stations[2].passengerParam1 = 65536;
     g_hourFigureTotal = 2 * 65536;
@@ -281,6 +294,7 @@ TEST_F(PassengerFlow, HourAndTrainFiguresUseWideProducts) {
     for (int g = 0; g < kPassengerGroups; ++g) EXPECT_EQ(1, g_stations[1].groupWaiting[g][2]) << g;
 
     // Per train: a train of the first start that left station 1 within ten minutes.
+    EmptyStations();
     g_passengerSetting.model = 0;
     g_spHour = 0;
     g_spTrain = 1;
@@ -382,6 +396,71 @@ TEST_F(Exchange, ChangingTrainsAlightsToTheStationWhenAnotherTrainRunsTheRoute) 
     EXPECT_EQ(0, T().stationPassengers[3]);
     EXPECT_EQ(4, g_stations[2].waiting[3]);
     EXPECT_EQ(4, g_stations[2].waitingTotal);
+}
+
+// The model switched during a run (or a rollback to the other model's counts): the passengers
+// of the other model's arrays go over to the model in use at the next second, and the riders
+// for this station alight there.
+TEST_F(Exchange, PassengersOfTheOtherModelGoOverToTheModelInUse) {
+    const int rates[kPassengerGroups] = {50, 20, 20, 10};
+    for (int g = 0; g < kPassengerGroups; ++g) g_passengerSetting.behaviorRate[g] = rates[g];
+    struct {
+        int routed;  // the model switched to
+    } cases[] = {{1}, {0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.routed);
+        Station& st = g_stations[2];
+        // Under the other model: 2 riding for this station, 3 for station 3, 21 waiting here for 3.
+        if (c.routed) {
+            T().stationPassengers[2] = 2;
+            T().stationPassengers[3] = 3;
+            st.waiting[3] = 21;
+        } else {
+            T().groupPassengers[1][2] = 2;
+            T().groupPassengers[0][3] = 1;
+            T().groupPassengers[3][3] = 2;
+            st.groupWaiting[0][3] = 11;
+            st.groupWaiting[2][3] = 10;
+        }
+        T().onBoard = 5;
+        st.waitingTotal = 21;
+        st.alightedTotal = 0;
+        T().state = kStateBoarding;
+        g_passengerSetting.model = c.routed;
+        PassengerTick();
+        ExchangePassengers(t_);
+        EXPECT_EQ(2, st.alightedTotal);
+        EXPECT_EQ(3, T().onBoard);
+        EXPECT_EQ(21, st.waitingTotal);
+        int riding = 0, waiting = 0;
+        if (c.routed) {
+            for (int g = 0; g < kPassengerGroups; ++g) {
+                riding += T().groupPassengers[g][3];
+                waiting += st.groupWaiting[g][3];
+                EXPECT_EQ(0, T().groupPassengers[g][2]) << g;
+            }
+            // 21 by the shares 50/20/20/10: 4, 4 and 2, and the rest to the first group.
+            EXPECT_EQ(11, st.groupWaiting[0][3]);
+            EXPECT_EQ(4, st.groupWaiting[1][3]);
+            EXPECT_EQ(2, st.groupWaiting[3][3]);
+            EXPECT_EQ(0, st.waiting[3]);
+            EXPECT_EQ(0, T().stationPassengers[3]);
+        } else {
+            riding = T().stationPassengers[3];
+            waiting = st.waiting[3];
+            EXPECT_EQ(0, T().stationPassengers[2]);
+            for (int g = 0; g < kPassengerGroups; ++g) {
+                EXPECT_EQ(0, st.groupWaiting[g][3]) << g;
+                EXPECT_EQ(0, T().groupPassengers[g][3]) << g;
+            }
+        }
+        EXPECT_EQ(3, riding);
+        EXPECT_EQ(21, waiting);
+        // Empty again for the other case.
+        T().stationPassengers[3] = 0;
+        st.waiting[3] = 0;
+        for (int g = 0; g < kPassengerGroups; ++g) T().groupPassengers[g][3] = st.groupWaiting[g][3] = 0;
+    }
 }
 
 TEST_F(Exchange, NothingHappensWhilePassengersAreOff) {

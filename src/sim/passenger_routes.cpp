@@ -122,7 +122,11 @@ bool Continues(Diagram* diagrams, int n, int e, int d) {
     return next == d;
 }
 
-void RelaxAlong(PassengerRouteEntry* T, int g, int s, int chain, int d, Diagram* diagrams, int n) {
+// aboard: the passengers ride the train of d already, standing at s: its departure there is
+// theirs whatever the delay counted so far says (the train's stop search runs in the train's
+// step before its delay is brought up to the second, so a late train would seem to have left
+// without them, and they would be sent off it to wait for another).
+void RelaxAlong(PassengerRouteEntry* T, int g, int s, int chain, int d, Diagram* diagrams, int n, bool aboard = false) {
     if (!InTable(d, n) || !diagrams[d].events) return;
     const Diagram& dg = diagrams[d];
     const int ts = T[s].arrivalTime;
@@ -143,7 +147,7 @@ void RelaxAlong(PassengerRouteEntry* T, int g, int s, int chain, int d, Diagram*
             if (static_cast<std::int64_t>(e.time) - ts + D > ps.searchHorizon) break;
             if (station == s) {
                 const std::int64_t bt = static_cast<std::int64_t>(e.time) + D;
-                if (bt <= ts) break;
+                if (bt <= ts && !aboard) break;
                 boardingTime = ClampCost(bt);
                 boarded = true;
             }
@@ -709,7 +713,7 @@ void SearchPassengerRoutes(PassengerRouteEntry* table, int g, int o, int train, 
     SearchContext* outer = g_search;
     g_search = context.index ? &context : nullptr;
 
-    if (tr) RelaxAlong(table, g, o, chain, tr->diagram, diagrams, n);
+    if (tr) RelaxAlong(table, g, o, chain, tr->diagram, diagrams, n, true);
     const int stations = Stations();
     int c = 0;
     for (;;) {

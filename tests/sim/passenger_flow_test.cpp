@@ -11,6 +11,7 @@
 #include "model/passenger_setting.h"
 #include "passenger_plain.h"
 #include "sim/passenger_flow.h"
+#include "sim/passenger_index.h"
 #include "sim/passenger_routes.h"
 #include "sim/simulation_control.h"
 #include "sim/sim_line_fixture.h"
@@ -461,6 +462,29 @@ TEST_F(Exchange, PassengersOfTheOtherModelGoOverToTheModelInUse) {
         st.waiting[3] = 0;
         for (int g = 0; g < kPassengerGroups; ++g) T().groupPassengers[g][3] = st.groupWaiting[g][3] = 0;
     }
+}
+
+// A late train standing at its stop, its route table searched in its step before its delay was
+// brought up to the second (the departure bell): its riders for station 3 stay aboard instead of
+// being sent to wait for a later train, and so stay off the platform's count.
+TEST_F(Exchange, RidersOfALateTrainStayAboardForItsLaterStops) {
+    const int other = simtest::AddDiagram("2", {{PlatformRail(2), 22100, DEV_DEPARTURE},
+                                                {PlatformRail(3), 22400, DEV_ARRIVAL}});
+    simtest::AddTrain(other, PlatformRail(1), 10);
+    passenger::LiveTimetable(true);
+    g_passengerSetting.model = 1;
+    g_simTime = 22000;
+    T().delay = 22000 - 21900 - 1;  // as the last second left it
+    for (int g = 0; g < kPassengerGroups; ++g)
+        SearchPassengerRoutes(T().groupRoutes[g], g, 2, t_, g_simTime, 1, g_diagrams, g_diagramCount);
+    EXPECT_EQ(d_, T().groupRoutes[0][3].diagram);
+    T().groupPassengers[0][3] = 4;
+    T().onBoard = 4;
+    T().state = kStateSignalWait;
+    ExchangePassengers(t_);
+    EXPECT_EQ(4, T().groupPassengers[0][3]);
+    EXPECT_EQ(0, g_stations[2].groupWaiting[0][3]);
+    EXPECT_EQ(0, g_stations[2].waitingTotal);
 }
 
 TEST_F(Exchange, NothingHappensWhilePassengersAreOff) {

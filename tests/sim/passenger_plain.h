@@ -159,7 +159,8 @@ struct Search {
         return x == d;
     }
 
-    void Relax(int s, int d) {
+    // aboard: the riders of the given train, at its own departure from where it stands.
+    void Relax(int s, int d, bool aboard = false) {
         const Diagram& dg = ds[d];
         const int ts = T[s].arrivalTime;
         std::int64_t D = 0, P = 0;
@@ -180,7 +181,7 @@ struct Search {
                 if (e.time - ts + D > horizon) break;
                 if (b == s) {
                     bt = e.time + D;
-                    if (bt <= ts) break;
+                    if (bt <= ts && !aboard) break;
                     boarded = true;
                 }
                 continue;
@@ -226,7 +227,7 @@ struct Search {
         if (train) {
             T[o].diagram = g_trains[train].diagram;
             T[o].boardingTime = 0;
-            Relax(o, g_trains[train].diagram);
+            Relax(o, g_trains[train].diagram, true);
         }
         int c = 0;
         for (;;) {

@@ -327,7 +327,14 @@ void PassengerTick() {
     passenger::DemandIndex& demand = passenger::Demand();
     demand.Sync();
     const bool routed = RouteSearchModel();
-    HandPassengersToModel(routed);
+    // Counts reach the other model's arrays only through a switch of the model or a restore of
+    // the tables (a rollback, Initialize State, opened data), which sets the clock elsewhere than
+    // the next second: the hand-over, a pass over every station and train, waits for one of them.
+    static int lastModel = -1;
+    static long long lastSecond = LLONG_MIN;
+    if (static_cast<int>(routed) != lastModel || g_simTime != lastSecond + 1) HandPassengersToModel(routed);
+    lastModel = routed;
+    lastSecond = g_simTime;
     const int stations = Stations();
     const int now = g_simTime;
     const passenger::TimetableIndex* initial = g_spTrain ? &passenger::InitialTimetable() : nullptr;

@@ -464,6 +464,24 @@ TEST_F(Exchange, PassengersOfTheOtherModelGoOverToTheModelInUse) {
     }
 }
 
+// The hand-over waits for a switch of the model or a clock set elsewhere than the next second:
+// a rollback to counts taken under the other model, with the model as it was, hands them over.
+TEST_F(Exchange, ARollbackToTheOtherModelsCountsHandsThemOver) {
+    Station& st = g_stations[2];
+    g_passengerSetting.model = 0;
+    g_simTime = 22000;
+    PassengerTick();
+    ++g_simTime;
+    PassengerTick();
+    // Restored under the route-search model, at an earlier second.
+    st.groupWaiting[0][3] = 7;
+    st.waitingTotal = 7;
+    g_simTime = 21500;
+    PassengerTick();
+    EXPECT_EQ(0, st.groupWaiting[0][3]);
+    EXPECT_EQ(7, st.waiting[3]);
+}
+
 // A late train standing at its stop, its route table searched in its step before its delay was
 // brought up to the second (the departure bell): its riders for station 3 stay aboard instead of
 // being sent to wait for a later train, and so stay off the platform's count.

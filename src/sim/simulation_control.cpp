@@ -62,7 +62,6 @@ constexpr unsigned kMsgCloseDiaEditWindow = 0x513;
 constexpr unsigned kMsgCloseTimetableWindow = 0x528;
 constexpr unsigned kMsgClosePassengerEditWindow = 0x504;
 
-const char kOrderError[] = "操作順序エラー";
 const char kStartQuestion[] = "開始確認";
 
 void Caption(const char* text) {
@@ -71,14 +70,6 @@ void Caption(const char* text) {
 
 void AddMessage(const char* text) {
     if (g_messageList) g_messageList->AddMessage(text);
-}
-
-// A started simulation is not run while the dia edit window is open: its edit comes first.
-bool RefusedForDiaEdit(const ViewManager& vm, void* owner) {
-    if (!g_simStarted || !vm.diaEditWindow()) return false;
-    plat::MessageBox(owner, "現在のダイヤ修正・運用変更の操作を終了してから、次の列車の操作をして下さい。\n",
-                     kOrderError, plat::MB_OK);
-    return true;
 }
 
 // The crash backup of the first start: the data as text and packed in the temp folder, and the
@@ -342,7 +333,7 @@ void ViewManager::SetRunFlags(int active, int running) {
 
 void ViewManager::StartSimulation(void* owner) {
     if (g_busyLock && !g_busyLock->CheckNotBusy(owner)) return;
-    if (RefusedForDiaEdit(*this, owner)) return;
+    if (storage::RefusedDuringRunEdit(*this, owner)) return;  // its edit comes first
     if (IsFastSimulating()) {
         FinishFastSimulation(owner);
         return;
@@ -376,7 +367,7 @@ void ViewManager::StartSimulation(void* owner) {
 }
 
 void ViewManager::StopSimulation(void* owner) {
-    if (RefusedForDiaEdit(*this, owner)) return;
+    if (storage::RefusedDuringRunEdit(*this, owner)) return;  // its edit comes first
     SetRunFlags(1, 0);
     if (DiagramWindowBase* w = diagramWindow()) w->Redraw();
     ClearTypedCommand();
@@ -384,7 +375,7 @@ void ViewManager::StopSimulation(void* owner) {
 }
 
 void ViewManager::StartFastSimulation(void* owner) {
-    if (RefusedForDiaEdit(*this, owner)) return;
+    if (storage::RefusedDuringRunEdit(*this, owner)) return;  // its edit comes first
     if (IsFastSimulating()) {
         FinishFastSimulation(owner);
         return;

@@ -55,8 +55,7 @@ const char* DiaLogFilter() { return Bi("ダイヤデータ(*.kqw)|*.kqw||", "Dia
 bool RefusedDuringRunEdit(const ViewManager& vm, void* parent) {
     if (!g_simStarted || !vm.diaEditWindow()) return false;
     BusyHold hold(g_busyLock, vm.LockKind(parent));
-    plat::MessageBox(parent, "現在のダイヤ修正・運用変更の操作を終了してから、次の列車の操作をして下さい。\n", "操作順序エラー",
-                     plat::MB_OK);
+    plat::MessageBox(parent, kRunEditFirstText, "操作順序エラー", plat::MB_OK);
     return true;
 }
 

@@ -63,5 +63,7 @@ const char* DiaLogFilter();        // .kqw
 // ended: they wait for the edit, as the greyed File and Simulation items do. True (after the
 // 操作順序エラー box on parent) when refused.
 bool RefusedDuringRunEdit(const ViewManager& vm, void* parent);
+// Its text, also of the dia edit controller's refusal of a second edit meanwhile.
+constexpr const char kRunEditFirstText[] = "現在のダイヤ修正・運用変更の操作を終了してから、次の列車の操作をして下さい。\n";
 
 }  // namespace storage

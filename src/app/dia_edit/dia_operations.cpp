@@ -27,13 +27,13 @@
 #include "sim/diagram_end.h"
 #include "sim/running_helpers.h"
 #include "sim/simulation_control.h"
+#include "storage/dia_io.h"
 #include "storage/snapshot.h"
 
 using namespace diaedit;
 
 namespace {
 
-constexpr const char* kOrderError = "現在のダイヤ修正・運用変更の操作を終了してから、次の列車の操作をして下さい。\n";
 constexpr const char* kNoRoute = "このダイヤを設定した場合、経路が見つかりません。";
 
 void Box(const char* text, const char* caption, PtrIntPair owner) {
@@ -335,7 +335,7 @@ int DiaEditController::ConfirmDeleteFollowingDias(int n, PtrIntPair owner) {
 
 void DiaEditController::FixCurrentDiagram(int n, PtrIntPair owner) {
     if (diaEditWindow_) {
-        Box(kOrderError, "操作順序エラー", owner);
+        Box(storage::kRunEditFirstText, "操作順序エラー", owner);
         return;
     }
     OpenDiaEditWindow();
@@ -355,7 +355,7 @@ void DiaEditController::ReplaceCurrentDiagram(int n, PtrIntPair owner) {
         return;
     }
     if (diaEditWindow_) {
-        Box(kOrderError, "操作順序エラー", owner);
+        Box(storage::kRunEditFirstText, "操作順序エラー", owner);
         return;
     }
     const int active = g_simActive;

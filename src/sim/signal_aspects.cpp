@@ -1971,8 +1971,13 @@ int TrainBodyLength(int train) {
     if (!IsTrainIndex(train)) return 0;
     // Every unit of the chain: a coupled train's rear units hold rails and points as its first
     // does. Series lengths come from files as any int; the sum stops at the ends of the range.
-    std::int64_t length = 0;
     int u = g_trains[train].firstUnit;
+    if (!IsUnitIndex(u)) return 0;
+    if (!IsUnitIndex(g_units[u].nextUnit)) {  // one unit, as most trains run: no sum to take
+        const int s = g_units[u].series;
+        return s >= 0 && s < kSeriesMax ? g_series[s].length : 0;
+    }
+    std::int64_t length = 0;
     for (int steps = 0; IsUnitIndex(u) && steps < g_unitCount; ++steps, u = g_units[u].nextUnit) {
         const int s = g_units[u].series;
         if (s >= 0 && s < kSeriesMax) length = std::clamp<std::int64_t>(length + g_series[s].length, INT_MIN, INT_MAX);

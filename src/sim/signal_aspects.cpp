@@ -145,8 +145,9 @@ struct RailIndex {
     std::vector<int> speed;         // RailSpeed
     std::vector<int> twin;          // TwinOf
     std::vector<std::uint8_t> flags;
-    std::vector<RailState> state;   // what the pass works on
-    std::vector<RailState> stored;  // what the rail records held when it began
+    // What the pass works on. It stays from pass to pass: after a pass it holds what the pass
+    // wrote back, so the next pass sets back to their start only the rails that left it.
+    std::vector<RailState> state;
 
     std::vector<int> ahead;           // first signal rail from r on over |next| links, r included; 0 none
     std::vector<std::int64_t> block;  // r's length plus the signal-less rails after it (signed next links)
@@ -175,7 +176,18 @@ struct RailIndex {
     bool Lever(int r) const { return links[static_cast<std::size_t>(r)].lever != 0; }
     bool Is(int r, RailFlag f) const { return (flags[static_cast<std::size_t>(r)] & f) != 0; }
     const LinkFields& At(int r) const { return links[static_cast<std::size_t>(r)]; }
-    RailState& St(int r) { return state[static_cast<std::size_t>(r)]; }
+    const RailState& St(int r) const { return state[static_cast<std::size_t>(r)]; }
+    // Rail r's state, to be written: the pass's end compares it with the record.
+    RailState& W(int r) {
+        Written(r);
+        return state[static_cast<std::size_t>(r)];
+    }
+    void Written(int r) {
+        std::uint8_t& m = writtenMark_[static_cast<std::size_t>(r)];
+        if (m) return;
+        m = 1;
+        written_.push_back(r);
+    }
     // A set outside the table reads its empty row 0, as SignalEntry does.
     int ClearOf(int set) const { return clear[set >= 0 && set < kSignalSetMax ? set : 0]; }
     // PrevOf of rail_access.h for any index: 0 outside the table.
@@ -190,14 +202,16 @@ struct RailIndex {
     // Reads the rails and their state.
     void Build(Start start);
     // Writes back the state of every rail that changed; with keepClaims this pass's claims
-    // become the previous claims (the pass ran to its end).
+    // become the previous claims (the pass ran to its end). Only the rails written in the pass
+    // (or set back to their start, or found changed in their record) can differ from their
+    // records: those are looked at.
     void Store();
     bool keepClaims = false;
     // No claim has been written since a new pass began with every claim 0: the claims are all 0.
     bool noClaims = false;
     // Every claim of a pass is written here, so that noClaims knows of it.
     void Claim(int r, int c) {
-        St(r).claim = c;
+        W(r).claim = c;
         noClaims = false;
     }
 
@@ -217,28 +231,132 @@ struct RailIndex {
         movedAll = false;
     }
 
+    // The aspects and sources the stops behind the track left in the last pass that worked them
+    // out (kept), and the rails whose state may hold other ones now (offKept: written after the
+    // stops, found changed in their record, or with a new starting aspect). While kept holds,
+    // a pass of block signalling leaves the aspects and sources of its rails as the last pass
+    // wrote them (lazy) instead of setting them back to their start: the stops then put back
+    // the kept ones on the offKept rails when they come out the same, or set the kept and
+    // offKept rails back to their start when they are worked out again.
+    struct Shown {
+        int aspect;
+        int source;
+    };
+    std::vector<Shown> kept;
+    // The rails whose kept aspect or source is not their start, and maybe some more.
+    std::vector<int> keptRails;
+    bool keptValid = false;
+    // Kept takes the state of every rail, after the stops worked them out.
+    void KeepAll() {
+        for (int r : keptRails) keptMark_[static_cast<std::size_t>(r)] = 0;
+        keptRails.clear();
+        for (int r = 1; r <= rails; ++r) {
+            const std::size_t i = static_cast<std::size_t>(r);
+            const RailState& st = state[i];
+            kept[i] = Shown{st.aspect, st.source};
+            if (st.aspect != start_[i] || st.source != 0) {
+                keptRails.push_back(r);
+                keptMark_[i] = 1;
+            }
+        }
+        keptAfterAll_ = keptRails.size();
+        ClearOffKept();
+        keptValid = true;
+    }
+    // The same when the stops were worked out again only on the rails of `again`, the other
+    // rails holding their kept state: those take theirs.
+    void KeepAgain(const std::vector<int>& again) {
+        for (int r : again) {
+            const std::size_t i = static_cast<std::size_t>(r);
+            const RailState& st = state[i];
+            kept[i] = Shown{st.aspect, st.source};
+            if ((st.aspect != start_[i] || st.source != 0) && !keptMark_[i]) {
+                keptRails.push_back(r);
+                keptMark_[i] = 1;
+            }
+        }
+        ClearOffKept();
+        keptValid = true;
+        // The rails back at their start stay listed: once they are many, the list is made anew.
+        if (keptRails.size() > keptAfterAll_ + keptAfterAll_ / 4 + 64) KeepAll();
+    }
+    bool lazy = false;  // this pass left the aspects and sources as they were
+    std::vector<int> offKept;
+    void OffKept(int r) {
+        std::uint8_t& m = offKeptMark_[static_cast<std::size_t>(r)];
+        if (m) return;
+        m = 1;
+        offKept.push_back(r);
+    }
+    void ClearOffKept() {
+        for (int r : offKept) offKeptMark_[static_cast<std::size_t>(r)] = 0;
+        offKept.clear();
+    }
+    bool KeptHere(int r) const {
+        const Shown& k = kept[static_cast<std::size_t>(r)];
+        const RailState& v = St(r);
+        return v.aspect == k.aspect && v.source == k.source;
+    }
+    // The kept aspects and sources back on the offKept rails.
+    void PutBackKept() {
+        for (int r : offKept) {
+            offKeptMark_[static_cast<std::size_t>(r)] = 0;
+            if (KeptHere(r)) continue;
+            const Shown& k = kept[static_cast<std::size_t>(r)];
+            RailState& v = W(r);
+            v.aspect = k.aspect;
+            v.source = k.source;
+        }
+        offKept.clear();
+    }
+    // Every rail at its starting aspect without a source, as an eager pass starts; kept no
+    // longer describes the state.
+    void KeptToStart() {
+        auto toStart = [&](int r) {
+            const std::size_t i = static_cast<std::size_t>(r);
+            const RailState& v = state[i];
+            if (v.aspect == start_[i] && v.source == 0) return;
+            RailState& w = W(r);
+            w.aspect = start_[i];
+            w.source = 0;
+        };
+        for (int r : keptRails) toStart(r);
+        for (int r : offKept) toStart(r);
+        ClearOffKept();
+        keptValid = false;
+    }
+
     // The link indexes compared field by field with a full rederivation after every update for
     // the changed rails only (a debug switch, for tests).
     bool check = false;
     long patched = 0, mismatches = 0;
 
 private:
-    // The words target..accident of a rail record, as the last pass read them.
-    struct RecordWords {
-        int word[11];
+    // The first line of a rail record as the pass last read or wrote it: the words
+    // target..accident the links and flags come from, then the state the pass writes.
+    struct alignas(16) RecordLine {
+        int word[16];
     };
     static constexpr int kPRailWord = 9;
+    static constexpr int kStateWord = 11;
+    static constexpr std::size_t kLinkBytes = kStateWord * sizeof(int);
     static_assert(offsetof(Rail, pRail) - offsetof(Rail, target) == kPRailWord * sizeof(int) &&
                       offsetof(Rail, accident) - offsetof(Rail, target) == 10 * sizeof(int),
                   "the record fields the pass reads lie together from target to accident");
-    static_assert(offsetof(Rail, occupant) - offsetof(Rail, target) < 64 && offsetof(Rail, target) == 0 &&
-                      alignof(Rail) == 64,
+    static_assert(offsetof(Rail, aspect) == kStateWord * sizeof(int) &&
+                      offsetof(Rail, aspectSource) == offsetof(Rail, aspect) + offsetof(RailState, source) &&
+                      offsetof(Rail, claim) == offsetof(Rail, aspect) + offsetof(RailState, claim) &&
+                      offsetof(Rail, previousClaim) == offsetof(Rail, aspect) + offsetof(RailState, previousClaim) &&
+                      offsetof(Rail, occupant) == offsetof(Rail, aspect) + offsetof(RailState, occupant) &&
+                      sizeof(RailState) == 5 * sizeof(int) && sizeof(RecordLine) == 64,
+                  "the state the pass writes follows the link words, laid out as RailState");
+    static_assert(offsetof(Rail, target) == 0 && alignof(Rail) == 64,
                   "what the pass reads of a record lies in its first line");
     static const unsigned char* WordsOf(const Rail& x) {
         return reinterpret_cast<const unsigned char*>(&x) + offsetof(Rail, target);
     }
-    static bool SameWords(const Rail& x, const RecordWords& seen) {
-        static_assert(sizeof(RecordWords) == 44, "two blocks of sixteen bytes and one overlapping the second");
+    // Whether the words target..accident hold what the line holds.
+    static bool SameWords(const Rail& x, const RecordLine& seen) {
         const unsigned char* a = WordsOf(x);
         const unsigned char* b = reinterpret_cast<const unsigned char*>(seen.word);
 #if defined(__SSE2__)
@@ -248,8 +366,27 @@ private:
         };
         return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(block(0), block(16)), block(28))) == 0xFFFF;
 #else
-        return std::memcmp(a, b, sizeof(RecordWords)) == 0;
+        return std::memcmp(a, b, kLinkBytes) == 0;
 #endif
+    }
+    // Whether the record's whole first line holds what the line holds.
+    static bool SameLine(const Rail& x, const RecordLine& seen) {
+#if defined(__SSE2__)
+        const __m128i* a = reinterpret_cast<const __m128i*>(WordsOf(x));
+        const __m128i* b = reinterpret_cast<const __m128i*>(seen.word);
+        const __m128i e01 = _mm_and_si128(_mm_cmpeq_epi32(_mm_load_si128(a), _mm_load_si128(b)),
+                                          _mm_cmpeq_epi32(_mm_load_si128(a + 1), _mm_load_si128(b + 1)));
+        const __m128i e23 = _mm_and_si128(_mm_cmpeq_epi32(_mm_load_si128(a + 2), _mm_load_si128(b + 2)),
+                                          _mm_cmpeq_epi32(_mm_load_si128(a + 3), _mm_load_si128(b + 3)));
+        return _mm_movemask_epi8(_mm_and_si128(e01, e23)) == 0xFFFF;
+#else
+        return std::memcmp(WordsOf(x), seen.word, sizeof(RecordLine)) == 0;
+#endif
+    }
+    static RailState StateOf(const RecordLine& l) {
+        RailState v;
+        std::memcpy(&v, &l.word[kStateWord], sizeof v);
+        return v;
     }
     // What a connection gives its rails: its section kind, and its words open and point (which
     // lie together in the record, read as one).
@@ -280,8 +417,15 @@ private:
     template <bool kReadAll, bool kFresh>
     void ReadRecords(const Reading& g);
     bool SameConnectionsAndDisruptions(const Reading& g, bool* someConnectionChanged);
-    std::vector<RecordWords> seen_;
+    std::vector<RecordLine> line_;
     std::vector<ConnectionWords> seenConnections_ = std::vector<ConnectionWords>(1);
+    std::vector<PRail> connectionCopy_;  // the connection records as the last pass read them
+    // The rails of each connection as their records' words read: those of connection p are
+    // railsByConnection_[connectionFirst_[p] .. connectionFirst_[p + 1]).
+    std::vector<int> connectionFirst_, railsByConnection_;
+    bool railsByConnectionValid_ = false;
+    void IndexRailsByConnection(unsigned connections);
+    std::vector<int> reread_;
     std::vector<std::uint8_t> connectionChanged_;  // per connection: differs from the last pass's
     std::vector<int> changedConnections_;
     std::vector<std::uint8_t> seenStops_;  // per disruption: its stop flag
@@ -289,8 +433,29 @@ private:
     bool linksDiffer_ = false, othersDiffer_ = false;
     std::vector<int> start_;  // every rail's starting aspect
     std::vector<std::uint8_t> movedMark_;  // per rail: in moved
+    // The rails whose state was written since the last Store: only they can differ from their
+    // records' (and lines') state.
+    std::vector<int> written_;
+    std::vector<std::uint8_t> writtenMark_;
+    // The rails whose state may differ from a pass's start (their starting aspect, no source,
+    // claim, previous claim or occupant); every other rail holds that start already.
+    std::vector<int> unstarted_;
+    std::vector<std::uint8_t> unstartedMark_;
+    std::vector<std::uint8_t> offKeptMark_;
+    std::vector<std::uint8_t> keptMark_;  // per rail: in keptRails
+    std::size_t keptAfterAll_ = 0;        // keptRails as KeepAll made it
+    void Unstarted(int r) {
+        std::uint8_t& m = unstartedMark_[static_cast<std::size_t>(r)];
+        if (m) return;
+        m = 1;
+        unstarted_.push_back(r);
+    }
     bool startValid_ = false, startAts_ = false;
 
+    // How the indexes were brought up to date in this pass.
+    enum Redone { kNotRedone, kPatched, kDerived };
+    Redone redone_ = kNotRedone;
+    std::vector<int> speedChanged_;  // rails whose speed differs from the last pass's
     void Derive();
     void Resolve(const std::vector<int>& byNext, const std::vector<int>& byLever, const std::vector<int>& byPrev,
                  bool whole);
@@ -384,12 +549,16 @@ void RailIndex::ReadRail(int r, const Rail& x, const Reading& g) {
         othersDiffer_ = true;
         Moved(r);
         // The rail's speed is read by the stops of the rail after it too.
-        if (speed[i] != v) movedAll = true;
+        if (speed[i] != v) {
+            movedAll = true;
+            speedChanged_.push_back(r);
+        }
     }
     speed[i] = v;
     twin[i] = w;
     flags[i] = static_cast<std::uint8_t>(fl);
-    std::memcpy(seen_[i].word, WordsOf(x), sizeof(RecordWords));
+    if (line_[i].word[kPRailWord] != x.pRail) railsByConnectionValid_ = false;
+    std::memcpy(line_[i].word, WordsOf(x), kLinkBytes);
 }
 
 // Whether the connection records and the disruption table hold what the last pass read of them;
@@ -401,16 +570,27 @@ bool RailIndex::SameConnectionsAndDisruptions(const Reading& g, bool* someConnec
         seenConnections_.assign(static_cast<std::size_t>(g.connectionCount) + 1, ConnectionWords{});
         connectionChanged_.assign(static_cast<std::size_t>(g.connectionCount) + 1, 0);
         changedConnections_.clear();
+        // Zeros, as the words kept of each connection: a block that equals them holds them.
+        connectionCopy_.assign(static_cast<std::size_t>(g.connectionCount) + 1, PRail{});
     }
     for (int p : changedConnections_) connectionChanged_[static_cast<std::size_t>(p)] = 0;
     changedConnections_.clear();
-    for (unsigned p = 1; p <= g.connectionCount; ++p) {
-        const ConnectionWords now = ConnectionWords::Of(g.connections[p]);
-        ConnectionWords& was = seenConnections_[p];
-        if (now == was) continue;
-        connectionChanged_[p] = 1;
-        changedConnections_.push_back(static_cast<int>(p));
-        was = now;
+    // Most seconds no connection record changed at all: the table is compared with a copy block
+    // by block, and only the connections of a block that differs are looked at one by one.
+    constexpr unsigned kBlock = 64;
+    for (unsigned from = 1; from <= g.connectionCount; from += kBlock) {
+        const unsigned count = std::min(kBlock, g.connectionCount + 1 - from);
+        PRail* const copy = &connectionCopy_[from];
+        if (std::memcmp(copy, &g.connections[from], count * sizeof(PRail)) == 0) continue;
+        std::memcpy(copy, &g.connections[from], count * sizeof(PRail));
+        for (unsigned p = from; p < from + count; ++p) {
+            const ConnectionWords now = ConnectionWords::Of(g.connections[p]);
+            ConnectionWords& was = seenConnections_[p];
+            if (now == was) continue;
+            connectionChanged_[p] = 1;
+            changedConnections_.push_back(static_cast<int>(p));
+            was = now;
+        }
     }
     *someConnectionChanged = !changedConnections_.empty();
     const int count = g_accidentRails && g_accidentRailCount > 0 ? g_accidentRailCount : 0;
@@ -426,30 +606,31 @@ bool RailIndex::SameConnectionsAndDisruptions(const Reading& g, bool* someConnec
     return same;
 }
 
-// Most seconds no rail's fields differ from the last pass's: a rail is read again only when the
-// words of its record the fields come from, or its disruption, differ (its connection is looked
-// at apart). Made once for each way a pass reads, so that the loop tests nothing else per rail.
+// Most seconds no rail's record differs from what the last pass read or wrote of it: a rail is
+// read again only when the first line of its record, or its disruption, differs (its connection
+// is looked at apart). Made once for each way a pass reads, so that the loop tests nothing else
+// per rail.
 template <bool kReadAll, bool kFresh>
 void RailIndex::ReadRecords(const Reading& g) {
     RailState* const T = state.data();
-    RailState* const B = stored.data();
     const int* const A = start_.data();
-    const RecordWords* const seen = seen_.data();
+    RecordLine* const line = line_.data();
     const Rail* const records = g_rails;
     const int n = rails;
-    constexpr int kAheadOfUse = 16;  // rails read ahead of their turn: the records are far apart
     for (int r = 1; r <= n; ++r) {
-        if (r + kAheadOfUse <= n) __builtin_prefetch(&records[r + kAheadOfUse]);
         const Rail& x = records[r];
         const std::size_t i = static_cast<std::size_t>(r);
-        if (kReadAll || !SameWords(x, seen[i])) ReadRail(r, x, g);
-        // What the record holds is kept beside it, so that the pass's end compares with the
-        // compact copy instead of the records again.
-        const RailState held{x.aspect, x.aspectSource, x.claim, x.previousClaim, x.occupant};
-        B[i] = held;
+        RecordLine& l = line[i];
+        if (!kReadAll && SameLine(x, l)) continue;
+        if (kReadAll || !SameWords(x, l)) ReadRail(r, x, g);
+        // Something else wrote the record's state: the pass starts from what it holds.
+        std::memcpy(&l.word[kStateWord], WordsOf(x) + kLinkBytes, sizeof(RailState));
+        const RailState held = StateOf(l);
         // A new pass starts with every rail at its speed (ATS: the clear aspect of its own set,
         // or of the first set ahead), no source, no claim and no occupant.
         T[i] = kFresh ? RailState{A[i], 0, 0, held.previousClaim, 0} : held;
+        Written(r);
+        if (keptValid) OffKept(r);
     }
 }
 
@@ -465,10 +646,21 @@ void RailIndex::Build(Start start) {
         twin.assign(size, 0);
         flags.assign(size, 0);
         state.assign(size, RailState{});
-        stored.assign(size, RailState{});
         start_.assign(size, 0);
-        seen_.assign(size, RecordWords{});
+        line_.assign(size, RecordLine{});
+        railsByConnectionValid_ = false;
         movedMark_.assign(size, 0);
+        written_.clear();
+        writtenMark_.assign(size, 0);
+        unstarted_.clear();
+        unstartedMark_.assign(size, 0);
+        kept.assign(size, Shown{});
+        keptRails.clear();
+        keptMark_.assign(size, 0);
+        keptAfterAll_ = 0;
+        keptValid = false;
+        offKept.clear();
+        offKeptMark_.assign(size, 0);
         moved.clear();
         movedAll = true;
         startValid_ = false;
@@ -494,7 +686,33 @@ void RailIndex::Build(Start start) {
     const bool patchable = same;  // the indexes stand for these rails: only changed links need redoing
     changed_.clear();
     previous_.clear();
+    speedChanged_.clear();
+    redone_ = kNotRedone;
     linksDiffer_ = othersDiffer_ = false;
+    if (readAll) {
+        // Every rail starts from its record.
+        keptValid = false;
+        ClearOffKept();
+    }
+    lazy = fresh && start == kBlockSignals && keptValid;
+    if (fresh) {
+        if (!lazy && keptValid) KeptToStart();
+        // The rails the last passes moved from their start go back to it; the others hold it.
+        // A lazy pass leaves their aspects and sources to the stops.
+        RailState* const T = state.data();
+        for (int r : unstarted_) {
+            const std::size_t i = static_cast<std::size_t>(r);
+            unstartedMark_[i] = 0;
+            RailState& v = T[i];
+            if (!lazy) {
+                v.aspect = start_[i];
+                v.source = 0;
+            }
+            v.claim = v.occupant = 0;
+            Written(r);
+        }
+        unstarted_.clear();
+    }
     if (readAll) {
         if (fresh)
             ReadRecords<true, true>(g);
@@ -505,13 +723,16 @@ void RailIndex::Build(Start start) {
     } else {
         ReadRecords<false, false>(g);
     }
-    const RecordWords* const seen = seen_.data();
     if (someConnectionChanged && !readAll) {
-        // A thrown point opens and closes connections: their rails are read again.
-        for (int r = 1; r <= n; ++r) {
-            const unsigned p = static_cast<unsigned>(seen[static_cast<std::size_t>(r)].word[kPRailWord]);
-            if (p - 1u < g.connectionCount && connectionChanged_[p]) ReadRail(r, g_rails[r], g);
-        }
+        // A thrown point opens and closes connections: their rails are read again, in rail order.
+        if (!railsByConnectionValid_ || connectionFirst_.size() != static_cast<std::size_t>(g.connectionCount) + 2)
+            IndexRailsByConnection(g.connectionCount);
+        reread_.clear();
+        for (int p : changedConnections_)
+            for (int k = connectionFirst_[static_cast<std::size_t>(p)]; k < connectionFirst_[static_cast<std::size_t>(p) + 1]; ++k)
+                reread_.push_back(railsByConnection_[static_cast<std::size_t>(k)]);
+        std::sort(reread_.begin(), reread_.end());
+        for (int r : reread_) ReadRail(r, g_rails[r], g);
     }
     if (linksDiffer_) same = false;
     const bool changed = othersDiffer_;  // anything else the pass reads of the rails
@@ -541,18 +762,39 @@ void RailIndex::Build(Start start) {
     if (clearChanged) movedAll = true;
     if (settingsChanged || tableChanged) ++aspectRules;
     // The starting aspects come from the speeds, or under ATS from the first signals ahead and
-    // the clear aspects; they are worked out again when any of those moved.
+    // the clear aspects; they are worked out again when any of those moved: for the rails whose
+    // speed changed and those whose first signal ahead was looked for again, when only those
+    // moved (the first signal ahead is looked for again for every rail whose walk to it passes a
+    // rail whose set changed).
     if (!startValid_ || startAts_ != atsStart || !same || changed || clearChanged) {
-        for (int r = 1; r <= n; ++r) {
+        auto startOf = [&](int r) {
             const std::size_t i = static_cast<std::size_t>(r);
             int aspect = speed[i];
             if (atsStart) {
                 const int found = ahead[i];
                 aspect = ClearOf(found ? At(found).set : 0);
             }
-            if (start_[i] != aspect) Moved(r);
+            if (start_[i] != aspect) {
+                Moved(r);
+                // The rail's state no longer is a pass's start: the next pass sets it back (or
+                // the stops do, which work the kept ones out again for inputs that moved).
+                if (keptValid)
+                    OffKept(r);
+                else if (!fresh)
+                    Unstarted(r);
+            }
             start_[i] = aspect;
-            if (fresh) state[i].aspect = aspect;
+            if (fresh && !lazy && state[i].aspect != aspect) {
+                state[i].aspect = aspect;
+                Written(r);
+            }
+        };
+        if (startValid_ && startAts_ == atsStart && !clearChanged && redone_ != kDerived) {
+            for (int r : speedChanged_) startOf(r);
+            if (redone_ == kPatched)
+                for (int r : byNext_) startOf(r);
+        } else {
+            for (int r = 1; r <= n; ++r) startOf(r);
         }
         startValid_ = true;
         startAts_ = atsStart;
@@ -561,43 +803,50 @@ void RailIndex::Build(Start start) {
     noClaims = fresh;
 }
 
-void RailIndex::Store() {
-    const RailState* const T = state.data();
-    const RailState* const B = stored.data();
-    Rail* const records = g_rails;
-    // The pass's state is read once per rail, with this pass's claims as the previous claims
-    // when it ran to its end; nothing reads it again before the next pass starts afresh.
-    auto write = [&](int r, const RailState& v) {
-        Rail& x = records[r];
-        x.aspect = v.aspect;
-        x.aspectSource = v.source;
-        x.claim = v.claim;
-        x.previousClaim = v.previousClaim;
-        x.occupant = v.occupant;
+void RailIndex::IndexRailsByConnection(unsigned connections) {
+    connectionFirst_.assign(static_cast<std::size_t>(connections) + 2, 0);
+    auto connectionOf = [&](int r) {
+        const unsigned p = static_cast<unsigned>(line_[static_cast<std::size_t>(r)].word[kPRailWord]);
+        return p - 1u < connections ? p : 0u;
     };
-#if defined(__SSE2__)
-    static_assert(sizeof(RailState) == 5 * sizeof(int) && offsetof(RailState, previousClaim) == 3 * sizeof(int) &&
-                      offsetof(RailState, occupant) == 4 * sizeof(int),
-                  "aspect, source, claim, previous claim in one block, the occupant after it");
-    auto block = [](const RailState& v) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&v)); };
-    for (int r = 1; r <= rails; ++r) {
+    for (int r = 1; r <= rails; ++r)
+        if (const unsigned p = connectionOf(r)) ++connectionFirst_[p + 1];
+    for (std::size_t p = 1; p < connectionFirst_.size(); ++p) connectionFirst_[p] += connectionFirst_[p - 1];
+    railsByConnection_.assign(static_cast<std::size_t>(connectionFirst_.back()), 0);
+    std::vector<int> at(connectionFirst_.begin(), connectionFirst_.end() - 1);
+    for (int r = 1; r <= rails; ++r)
+        if (const unsigned p = connectionOf(r)) railsByConnection_[static_cast<std::size_t>(at[p]++)] = r;
+    railsByConnectionValid_ = true;
+}
+
+void RailIndex::Store() {
+    RailState* const T = state.data();
+    RecordLine* const line = line_.data();
+    const int* const A = start_.data();
+    Rail* const records = g_rails;
+    // With this pass's claims as the previous claims when it ran to its end; the state then
+    // holds what the records hold, for the next pass to start from.
+    for (int r : written_) {
         const std::size_t i = static_cast<std::size_t>(r);
-        __m128i v = block(T[i]);
-        if (keepClaims) v = _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 0));
-        const bool same = _mm_movemask_epi8(_mm_cmpeq_epi32(v, block(B[i]))) == 0xFFFF && T[i].occupant == B[i].occupant;
-        if (same) continue;
-        RailState w;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&w), v);
-        w.occupant = T[i].occupant;
-        write(r, w);
-    }
-#else
-    for (int r = 1; r <= rails; ++r) {
-        RailState v = T[static_cast<std::size_t>(r)];
+        writtenMark_[i] = 0;
+        RailState v = T[i];
         if (keepClaims) v.previousClaim = v.claim;
-        if (!(v == B[static_cast<std::size_t>(r)])) write(r, v);
+        T[i] = v;
+        RecordLine& l = line[i];
+        if (!(v == StateOf(l))) {
+            Rail& x = records[r];
+            x.aspect = v.aspect;
+            x.aspectSource = v.source;
+            x.claim = v.claim;
+            x.previousClaim = v.previousClaim;
+            x.occupant = v.occupant;
+            std::memcpy(&l.word[kStateWord], &v, sizeof v);
+        }
+        if ((v.claim | v.previousClaim | v.occupant) != 0 || (!keptValid && (v.aspect != A[i] || v.source != 0)))
+            Unstarted(r);
+        if (keptValid && !KeptHere(r)) OffKept(r);
     }
-#endif
+    written_.clear();
 }
 
 void RailIndex::Derive() {
@@ -617,6 +866,7 @@ void RailIndex::Derive() {
     ringWeights_.clear();
     ringStart_.assign(1, 0);
     for (std::uint8_t& f : flags) f = static_cast<std::uint8_t>(f & ~kDerivedFlags);
+    redone_ = kDerived;
     Resolve(all_, all_, all_, true);
     for (int r = 1; r <= n; ++r) DeriveRail(r);
     revNext_.assign(size, {});
@@ -851,6 +1101,7 @@ void RailIndex::Patch() {
         }
     }
     ++patched;
+    redone_ = kPatched;
     if (!check) return;
     RailIndex full = *this;
     full.Derive();
@@ -1186,17 +1437,17 @@ int SourceAt(int r) { return g_index.St(r).source; }
 // of the changes.
 void SetAspect(int r, int aspect, int source) {
     g_footprints.Touch(r);
-    RailState& x = g_index.St(r);
-    if (x.aspect == aspect && x.source == source) return;
+    const RailState& was = g_index.St(r);
+    if (was.aspect == aspect && was.source == source) return;
+    RailState& x = g_index.W(r);
     x.aspect = aspect;
     x.source = source;
     g_walks.Changed(r);
 }
 void SetSource(int r, int source) {
     g_footprints.Touch(r);
-    RailState& x = g_index.St(r);
-    if (x.source == source) return;
-    x.source = source;
+    if (g_index.St(r).source == source) return;
+    g_index.W(r).source = source;
     g_walks.Changed(r);
 }
 void Stop(int r, int source) { SetAspect(r, 0, source); }
@@ -1463,7 +1714,7 @@ int CoverBody(int i, bool claims, bool* onHeadOnly) {
     RailIndex& x = g_index;
     const Train& t = g_trains[i];
     int r = t.headRail;
-    x.St(r).occupant = i;
+    x.W(r).occupant = i;
     std::int64_t rem = static_cast<std::int64_t>(TrainBodyLength(i)) - t.headPosition;
     *onHeadOnly = rem <= 0;
     for (int steps = 0; rem > 0; ++steps) {
@@ -1473,8 +1724,7 @@ int CoverBody(int i, bool claims, bool* onHeadOnly) {
             return 0;
         }
         r = p;
-        RailState& st = x.St(r);
-        st.occupant = i;
+        x.W(r).occupant = i;
         if (claims) {
             x.Claim(r, i);
             ClaimTwin(r, -i);
@@ -1614,24 +1864,34 @@ class StopsMemo {
 public:
     void Run() {
         const bool same = Gather();
+        RailIndex& x = g_index;
         if (keptForPrevious_ && same && g_walks.Rollback()) {
-            RailIndex& x = g_index;
-            for (const Shown& v : shown_) {
-                RailState& st = x.St(v.rail);
-                st.aspect = v.aspect;
-                st.source = v.source;
+            if (x.lazy) {
+                x.PutBackKept();
+            } else {
+                PutKept([](int) { return true; });
             }
             g_index.ClearMoved();
             return;
         }
         g_walks.BeginPass(g_index.rails);
         if (RunAgainWhereChanged()) {
-            if (check) CheckAgainstAll();
+            if (check) {
+                CheckAgainstAll();
+                x.KeepAll();
+            } else if (x.keptValid) {
+                x.KeepAgain(g_footprints.AgainSorted());
+            } else {
+                x.KeepAll();
+            }
         } else {
+            // Worked out again from the rails' start.
+            if (x.keptValid) x.KeptToStart();
             RunAll();
+            x.KeepAll();
         }
         g_index.ClearMoved();
-        Keep();
+        g_walks.Checkpoint();
         keptForPrevious_ = true;
         Remember();
     }
@@ -1702,12 +1962,11 @@ private:
         g_footprints.ClearAgain();
         g_footprints.AddAgain(changed_);
         if (TooMany(g_footprints.AgainCount(), n)) return false;
-        for (const Shown& v : shown_) {
-            if (g_footprints.Again(v.rail)) continue;
-            RailState& st = x.St(v.rail);
-            st.aspect = v.aspect;
-            st.source = v.source;
-        }
+        // The rails hold their kept state, or the rails run again their start just below.
+        if (x.keptValid)
+            x.PutBackKept();
+        else
+            PutKept([](int r) { return !g_footprints.Again(r); });
         for (int tries = 0;; ++tries) {
             if (tries > 0) {
                 const std::vector<int> more = g_footprints.TakeEscaped();
@@ -1722,7 +1981,7 @@ private:
             }
             const std::vector<int>& again = g_footprints.AgainSorted();
             for (int r : again) {
-                RailState& st = x.St(r);
+                RailState& st = x.W(r);
                 st.aspect = x.StartAspect(r);
                 st.source = 0;
             }
@@ -1745,7 +2004,7 @@ private:
     void BackToStart() {
         RailIndex& x = g_index;
         for (int r = 1; r <= x.rails; ++r) {
-            RailState& st = x.St(r);
+            RailState& st = x.W(r);
             st.aspect = x.StartAspect(r);
             st.source = 0;
         }
@@ -1774,12 +2033,6 @@ private:
     std::uint32_t recordedRules_ = 0;
     int recordedRails_ = -1;
 
-    // A rail the stops left otherwise than the pass starts it (its starting aspect, no source).
-    struct Shown {
-        int rail;
-        int aspect;
-        int source;
-    };
     struct Inputs {
         std::uint32_t rails = 0;          // RailIndex::inputs
         std::vector<int> claims;          // every rail's claim after the occupancy
@@ -1824,20 +2077,22 @@ private:
         std::swap(previous_.unset, unsetNow_);
     }
 
-    void Keep() {
+    // The kept state on the rails of the list that `where` takes, every rail at its start.
+    template <class Where>
+    void PutKept(Where where) {
         RailIndex& x = g_index;
-        shown_.clear();
-        for (int r = 1; r <= x.rails; ++r) {
-            const RailState& st = x.St(r);
-            if (st.aspect != x.StartAspect(r) || st.source != 0) shown_.push_back(Shown{r, st.aspect, st.source});
+        for (int r : x.keptRails) {
+            if (!where(r) || x.KeptHere(r)) continue;
+            const RailIndex::Shown& k = x.kept[static_cast<std::size_t>(r)];
+            RailState& st = x.W(r);
+            st.aspect = k.aspect;
+            st.source = k.source;
         }
-        g_walks.Checkpoint();
     }
 
     Inputs previous_;
     std::vector<std::uint8_t> unsetNow_;  // this pass's levers, as Inputs::unset
-    bool keptForPrevious_ = false;  // shown_ and the walk log's checkpoint belong to previous_
-    std::vector<Shown> shown_;
+    bool keptForPrevious_ = false;  // the kept state and the walk log's checkpoint belong to previous_
 };
 
 StopsMemo g_stops;
@@ -1870,13 +2125,22 @@ bool StopBehindTrains() {
     return true;
 }
 
+// The last step of a pass under interlocking: no walk of the pass comes after it, and the next
+// pass's walk log either goes back to the checkpoint the stops behind the track took before it
+// or starts afresh, so its stops need not be told to the log (nor to the footprints, which
+// record only the stops behind the track).
 void StopOpposingUpToLever() {
-    const RailIndex& x = g_index;
+    RailIndex& x = g_index;
     for (int i = 1; IsTrainIndex(i); ++i) {
         const int twin = TwinOf(g_trains[i].headRail);
         int y = twin;
         for (int steps = 0; x.Valid(y) && !x.Lever(y) && steps <= x.rails; ++steps) {
-            Stop(y, twin);
+            const RailState& was = x.St(y);
+            if (was.aspect != 0 || was.source != twin) {
+                RailState& st = x.W(y);
+                st.aspect = 0;
+                st.source = twin;
+            }
             y = x.At(y).prev;
         }
     }

@@ -557,6 +557,31 @@ TEST_F(RandomLine, PassesAfterRecordEditsMatchTheFirstWritten) {
     }
 }
 
+// What the pass writes of a rail, written over between the seconds, as a rollback, a load or a
+// dialog does: the next pass starts from what the records hold, whether the stops behind the
+// track come out as in the second before (nothing else changed, or only the trains moved) or are
+// worked out again.
+TEST_F(RandomLine, PassesAfterStateWritesMatchTheFirstWritten) {
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        Generate(seed, seed % 2 == 0);
+        for (int s = 0; s < 40; ++s) {
+            ASSERT_EQ(ComparePasses(), "") << "seed " << seed << ", second " << s;
+            if (Chance(50)) Mutate();
+            for (int k = Pick(0, 3); k > 0; --k) {
+                Rail& x = g_rails[AnyRail()];
+                switch (Pick(0, 5)) {
+                case 0: x.aspect = Pick(0, 120); break;
+                case 1: x.aspectSource = Pick(0, g_railCount); break;
+                case 2: x.claim = Pick(-3, 3); break;
+                case 3: x.previousClaim = Pick(-3, 3); break;
+                case 4: x.occupant = Pick(0, 3); break;
+                default: x.aspect = x.aspectSource = x.claim = x.previousClaim = x.occupant = 0; break;
+                }
+            }
+        }
+    }
+}
+
 // The signal sets filled again between seconds, as opening another file over the same map does.
 // Set 1 gains or loses a clear aspect above every speed the signals are computed at, so only the
 // sets' clear aspects tell the tables apart; set 2 changes where signals read it.

@@ -383,6 +383,25 @@ private:
         return std::memcmp(WordsOf(x), seen.word, sizeof(RecordLine)) == 0;
 #endif
     }
+    // Whether the first lines of four records from x on hold what the lines from l on hold.
+    static bool SameFourLines(const Rail* x, const RecordLine* l) {
+#if defined(__SSE2__)
+        auto equal = [](const Rail& record, const RecordLine& seen) {
+            const __m128i* a = reinterpret_cast<const __m128i*>(WordsOf(record));
+            const __m128i* b = reinterpret_cast<const __m128i*>(seen.word);
+            const __m128i e01 = _mm_and_si128(_mm_cmpeq_epi32(_mm_load_si128(a), _mm_load_si128(b)),
+                                              _mm_cmpeq_epi32(_mm_load_si128(a + 1), _mm_load_si128(b + 1)));
+            const __m128i e23 = _mm_and_si128(_mm_cmpeq_epi32(_mm_load_si128(a + 2), _mm_load_si128(b + 2)),
+                                              _mm_cmpeq_epi32(_mm_load_si128(a + 3), _mm_load_si128(b + 3)));
+            return _mm_and_si128(e01, e23);
+        };
+        const __m128i all = _mm_and_si128(_mm_and_si128(equal(x[0], l[0]), equal(x[1], l[1])),
+                                          _mm_and_si128(equal(x[2], l[2]), equal(x[3], l[3])));
+        return _mm_movemask_epi8(all) == 0xFFFF;
+#else
+        return SameLine(x[0], l[0]) && SameLine(x[1], l[1]) && SameLine(x[2], l[2]) && SameLine(x[3], l[3]);
+#endif
+    }
     static RailState StateOf(const RecordLine& l) {
         RailState v;
         std::memcpy(&v, &l.word[kStateWord], sizeof v);
@@ -416,6 +435,8 @@ private:
     void ReadRail(int r, const Rail& x, const Reading& g);
     template <bool kReadAll, bool kFresh>
     void ReadRecords(const Reading& g);
+    template <bool kKeepClaims, bool kKept>
+    void StoreWritten();
     bool SameConnectionsAndDisruptions(const Reading& g, bool* someConnectionChanged);
     std::vector<RecordLine> line_;
     std::vector<ConnectionWords> seenConnections_ = std::vector<ConnectionWords>(1);
@@ -617,11 +638,11 @@ void RailIndex::ReadRecords(const Reading& g) {
     RecordLine* const line = line_.data();
     const Rail* const records = g_rails;
     const int n = rails;
-    for (int r = 1; r <= n; ++r) {
+    auto read = [&](int r) {
         const Rail& x = records[r];
         const std::size_t i = static_cast<std::size_t>(r);
         RecordLine& l = line[i];
-        if (!kReadAll && SameLine(x, l)) continue;
+        if (!kReadAll && SameLine(x, l)) return;
         if (kReadAll || !SameWords(x, l)) ReadRail(r, x, g);
         // Something else wrote the record's state: the pass starts from what it holds.
         std::memcpy(&l.word[kStateWord], WordsOf(x) + kLinkBytes, sizeof(RailState));
@@ -631,7 +652,17 @@ void RailIndex::ReadRecords(const Reading& g) {
         T[i] = kFresh ? RailState{A[i], 0, 0, held.previousClaim, 0} : held;
         Written(r);
         if (keptValid) OffKept(r);
+    };
+    int r = 1;
+    if (!kReadAll) {
+        // Four records at a time: one test for all four when none of them changed.
+        constexpr int kGroup = 4;
+        for (; r + kGroup - 1 <= n; r += kGroup) {
+            if (SameFourLines(&records[r], &line[r])) continue;
+            for (int k = r; k < r + kGroup; ++k) read(k);
+        }
     }
+    for (; r <= n; ++r) read(r);
 }
 
 void RailIndex::Build(Start start) {
@@ -820,33 +851,51 @@ void RailIndex::IndexRailsByConnection(unsigned connections) {
 }
 
 void RailIndex::Store() {
+    if (keepClaims) {
+        if (keptValid)
+            StoreWritten<true, true>();
+        else
+            StoreWritten<true, false>();
+    } else if (keptValid) {
+        StoreWritten<false, true>();
+    } else {
+        StoreWritten<false, false>();
+    }
+    written_.clear();
+}
+
+// With this pass's claims as the previous claims when it ran to its end; the state then holds
+// what the records hold, for the next pass to start from.
+template <bool kKeepClaims, bool kKept>
+void RailIndex::StoreWritten() {
     RailState* const T = state.data();
     RecordLine* const line = line_.data();
     const int* const A = start_.data();
+    const Shown* const K = kept.data();
     Rail* const records = g_rails;
-    // With this pass's claims as the previous claims when it ran to its end; the state then
-    // holds what the records hold, for the next pass to start from.
     for (int r : written_) {
         const std::size_t i = static_cast<std::size_t>(r);
         writtenMark_[i] = 0;
-        RailState v = T[i];
-        if (keepClaims) v.previousClaim = v.claim;
-        T[i] = v;
-        RecordLine& l = line[i];
-        if (!(v == StateOf(l))) {
+        RailState& v = T[i];
+        if (kKeepClaims) v.previousClaim = v.claim;
+        int* const held = &line[i].word[kStateWord];
+        if (std::memcmp(&v, held, sizeof v) != 0) {
             Rail& x = records[r];
             x.aspect = v.aspect;
             x.aspectSource = v.source;
             x.claim = v.claim;
             x.previousClaim = v.previousClaim;
             x.occupant = v.occupant;
-            std::memcpy(&l.word[kStateWord], &v, sizeof v);
+            std::memcpy(held, &v, sizeof v);
         }
-        if ((v.claim | v.previousClaim | v.occupant) != 0 || (!keptValid && (v.aspect != A[i] || v.source != 0)))
+        const bool claimed = (v.claim | v.previousClaim | v.occupant) != 0;
+        if (kKept) {
+            if (claimed) Unstarted(r);
+            if (v.aspect != K[i].aspect || v.source != K[i].source) OffKept(r);
+        } else if (claimed || v.aspect != A[i] || v.source != 0) {
             Unstarted(r);
-        if (keptValid && !KeptHere(r)) OffKept(r);
+        }
     }
-    written_.clear();
 }
 
 void RailIndex::Derive() {

@@ -560,13 +560,14 @@ TEST_F(RandomLine, PassesAfterRecordEditsMatchTheFirstWritten) {
 // What the pass writes of a rail, written over between the seconds, as a rollback, a load or a
 // dialog does: the next pass starts from what the records hold, whether the stops behind the
 // track come out as in the second before (nothing else changed, or only the trains moved) or are
-// worked out again.
+// worked out again, and after a second under another safety device.
 TEST_F(RandomLine, PassesAfterStateWritesMatchTheFirstWritten) {
     for (unsigned seed = 1; seed <= 400; ++seed) {
         Generate(seed, seed % 2 == 0);
         for (int s = 0; s < 40; ++s) {
             ASSERT_EQ(ComparePasses(), "") << "seed " << seed << ", second " << s;
             if (Chance(50)) Mutate();
+            if (Chance(5)) g_mapSetting.SafetyDevice = Pick(0, 2);
             for (int k = Pick(0, 3); k > 0; --k) {
                 Rail& x = g_rails[AnyRail()];
                 switch (Pick(0, 5)) {

@@ -68,38 +68,11 @@ struct OriginCurve {
     Passenger before{}, after{};
 };
 
-int Arrivals(passenger::DemandIndex& demand, OriginCurve& origin, int a, int b, int t, int g) {
-    if (a == b || !IsStationIndex(a) || !IsStationIndex(b) || b > Stations()) return 0;
-    Station& st = g_stations[a];
+// Steps 3 to 5 of one pair's arrivals, from the points around t. Out of line: most pairs of a
+// tick end before, without a curve with a later point, and ask only the few tests before it.
+__attribute__((noinline)) int PairCount(const Station& st, int a, int b, int t, int g, bool general,
+                                        const Passenger& before, const Passenger& after) {
     const bool routed = g >= 0;
-    // 1. The planned first train has left: plan again from now.
-    if (routed) {
-        PassengerRouteEntry* table = st.plannedRoutes[g];
-        if (!table) return 0;
-        const PassengerRouteEntry& e = table[b];
-        if (e.cost != kUnreached && e.boardingTime != 0 && e.boardingTime < t)
-            SearchPassengerRoutes(table, g, a, 0, t, 0, g_initialDiagrams, g_initialDiagrams ? g_initialDiagramCount : 0);
-    } else if (st.firstLegBoarding && st.firstLegDiagram) {
-        // Both halves read, then one test: the first alone follows no pattern the branch
-        // predictor can learn over every pair, the two together hardly ever hold.
-        if ((st.firstLegBoarding[b] < t) & (st.firstLegDiagram[b] != 0)) ConventionalRoutesFromInitial(a);
-    }
-    // 2. The pair's own curve, else the origin's curve to everywhere.
-    passenger::DemandIndex::Pair* own = demand.Find(a, b);
-    const bool general = !(own && own->nonZero);
-    Passenger before{}, after{};
-    if (general) {
-        if (!origin.known) {
-            origin.known = true;
-            passenger::DemandIndex::Pair* curve = demand.Find(a, 0);
-            origin.found = curve && passenger::DemandIndex::Bracket(*curve, t, &origin.before, &origin.after);
-        }
-        if (!origin.found) return 0;
-        before = origin.before;
-        after = origin.after;
-    } else if (!passenger::DemandIndex::Bracket(*own, t, &before, &after)) {
-        return 0;
-    }
     // 3. The rate between the two points, times the length of the step.
     int64_t r = (static_cast<int64_t>(t) - before.time) * after.count + (static_cast<int64_t>(after.time) - t) * before.count;
     const int64_t L = (static_cast<int64_t>(after.time) - before.time) * 3600;
@@ -119,6 +92,42 @@ int Arrivals(passenger::DemandIndex& demand, OriginCurve& origin, int a, int b, 
     const int64_t n = r <= L ? 0 : (r - 1) / L;
     const int64_t rest = r - n * L;
     return ClampInt(n + (RandomBelow(ClampInt(L / rest)) == 0 ? 1 : 0));
+}
+
+// The arrivals of one pair a -> b, a != b, both stations within Stations(), st = g_stations[a]:
+// the tick asks this for every pair every second, with the checks of the pair made once.
+__attribute__((always_inline)) inline int PairArrivals(passenger::DemandIndex& demand, OriginCurve& origin,
+                                                     Station& st, int a, int b, int t, int g) {
+    // 1. The planned first train has left: plan again from now.
+    if (g >= 0) {
+        PassengerRouteEntry* table = st.plannedRoutes[g];
+        if (!table) return 0;
+        const PassengerRouteEntry& e = table[b];
+        if (e.cost != kUnreached && e.boardingTime != 0 && e.boardingTime < t)
+            SearchPassengerRoutes(table, g, a, 0, t, 0, g_initialDiagrams, g_initialDiagrams ? g_initialDiagramCount : 0);
+    } else if (st.firstLegBoarding && st.firstLegDiagram) {
+        // Both halves read, then one test: the first alone follows no pattern the branch
+        // predictor can learn over every pair, the two together hardly ever hold.
+        if ((st.firstLegBoarding[b] < t) & (st.firstLegDiagram[b] != 0)) ConventionalRoutesFromInitial(a);
+    }
+    // 2. The pair's own curve, else the origin's curve to everywhere.
+    passenger::DemandIndex::Pair* own = demand.Find(a, b);
+    if (!(own && own->nonZero)) {
+        if (!origin.known) {
+            origin.known = true;
+            passenger::DemandIndex::Pair* curve = demand.Find(a, 0);
+            origin.found = curve && passenger::DemandIndex::Bracket(*curve, t, &origin.before, &origin.after);
+        }
+        return origin.found ? PairCount(st, a, b, t, g, true, origin.before, origin.after) : 0;
+    }
+    Passenger before{}, after{};
+    if (!passenger::DemandIndex::Bracket(*own, t, &before, &after)) return 0;
+    return PairCount(st, a, b, t, g, false, before, after);
+}
+
+int Arrivals(passenger::DemandIndex& demand, OriginCurve& origin, int a, int b, int t, int g) {
+    if (a == b || !IsStationIndex(a) || !IsStationIndex(b) || b > Stations()) return 0;
+    return PairArrivals(demand, origin, g_stations[a], a, b, t, g);
 }
 
 // ---- new passengers ----
@@ -338,23 +347,28 @@ void PassengerTick() {
     const int stations = Stations();
     const int now = g_simTime;
     const passenger::TimetableIndex* initial = g_spTrain ? &passenger::InitialTimetable() : nullptr;
+    // The sources are header keys: nothing a second runs changes them.
+    const bool graph = g_spGraph != 0;
+    const bool hour = g_spHour != 0;
     for (int i = 1; i <= stations; ++i) {
-        const Station& si = g_stations[i];
+        Station& si = g_stations[i];
         const int f = SurgeFactor(si);
         const int hi = si.passengerParam1;
+        const bool hourly = hour && hi != 0;
         OriginCurve origin;
-        for (int j = 1; j <= stations; ++j) {
+        for (int j = 1; j <= stations && (graph || hourly); ++j) {
             if (j == i) continue;
-            if (g_spGraph) {
+            if (graph) {
                 if (routed) {
                     for (int g = 0; g < kPassengerGroups; ++g)
-                        AddWaiting(i, j, g, static_cast<int64_t>(Arrivals(demand, origin, i, j, now, g)) * f);
+                        AddWaiting(i, j, g, static_cast<int64_t>(PairArrivals(demand, origin, si, i, j, now, g)) * f);
                 } else {
-                    AddWaiting(i, j, -1, static_cast<int64_t>(Arrivals(demand, origin, i, j, now, -1)) * f);
+                    AddWaiting(i, j, -1, static_cast<int64_t>(PairArrivals(demand, origin, si, i, j, now, -1)) * f);
                 }
             }
+            if (!hourly) continue;
             const int hj = g_stations[j].passengerParam1;
-            if (g_spHour && hi != 0 && hj != 0) {
+            if (hj != 0) {
                 const int64_t numerator = (g_hourFigureTotal - hi) * 3600;
                 const __int128 product = static_cast<__int128>(hi) * hj * f;
                 if (routed) {

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "model/accident.h"
 #include "model/dia_type.h"
 #include "model/diagram.h"
@@ -202,6 +206,23 @@ void TrainDemand(const passenger::TimetableIndex& index, int i, bool routed) {
 }
 
 // ---- the exchange at a stop ----
+
+// The first j in from..last with counts[j] > 0, else last + 1. A stop looks at every destination
+// every second and most counts are 0: four are tested at once.
+int NextPositive(const int* counts, int from, int last) {
+    int j = from;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; j + 3 <= last; j += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + j));
+        const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(v, zero)));
+        if (mask != 0) return j + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    for (; j <= last; ++j)
+        if (counts[j] > 0) return j;
+    return last + 1;
+}
 
 const Train* TrainRunning(int d) {
     if (!IsDiagramIndex(d)) return nullptr;
@@ -449,10 +470,15 @@ int ExchangePassengers(int train) {
         if (t.loadPercent > 150) B = B / ((t.loadPercent - 150) / 10 + 1);
         if (t.loadPercent >= t.maxLoadPercent) B = 0;
         const bool closing = state == kStateBell || state == kStateDoorsClosing;
-        for (int j = 1; j <= stations; ++j) {
-            if (j == s || j >= t.stationSlots) continue;
-            if (!routed) {
-                if (!st.waiting || st.waiting[j] <= 0 || !st.nextDiagram) continue;
+        // The destinations the train keeps counts for. In the conventional model only those with
+        // passengers waiting are visited; the route-search groups visit every one, as each may
+        // plan its routes again.
+        const int last = std::min(stations, t.stationSlots - 1);
+        if (!routed) {
+            int* const waiting = st.nextDiagram ? st.waiting : nullptr;
+            for (int j = waiting ? NextPositive(waiting, 1, last) : last + 1; j <= last;
+                 j = NextPositive(waiting, j + 1, last)) {
+                if (j == s) continue;
                 const int nd = st.nextDiagram[j];
                 bool take = TrainIndexRunning(nd) == train;
                 if (!take && closing) {
@@ -462,15 +488,18 @@ int ExchangePassengers(int train) {
                     take = planned && (held || planned->delay > 60) && laterStopAt(t, j);
                 }
                 if (!take || !passengerTrain) continue;
-                const int b = std::max(0, std::min(B, st.waiting[j]));
+                const int b = std::max(0, std::min(B, waiting[j]));
                 B -= b;
-                st.waiting[j] -= b;
+                waiting[j] -= b;
                 st.waitingTotal -= b;
                 t.stationPassengers[j] += b;
                 t.onBoard += b;
                 g_passengerCounts.boarded += b;
-                if (st.waiting[j] > 10 && closing) complete = false;
-            } else {
+                if (waiting[j] > 10 && closing) complete = false;
+            }
+        } else {
+            for (int j = 1; j <= last; ++j) {
+                if (j == s) continue;
                 int left = 0;
                 bool taken = false;
                 for (int g = 0; g < kPassengerGroups; ++g) {
@@ -504,10 +533,13 @@ int ExchangePassengers(int train) {
         static std::vector<int> leaving;  // other trains at s about to leave; kept for its room
         leaving.clear();
         bool leavingKnown = false;
-        for (int j = 1; j <= stations; ++j) {
-            if (j == s || j >= t.stationSlots) continue;
-            if (!routed) {
-                if (t.stationPassengers[j] <= 0 || !st.nextDiagram || !st.waiting) continue;
+        // As in boarding: the conventional model visits only the destinations with riders.
+        const int last = std::min(stations, t.stationSlots - 1);
+        if (!routed) {
+            int* const riding = st.nextDiagram && st.waiting ? t.stationPassengers : nullptr;
+            for (int j = riding ? NextPositive(riding, 1, last) : last + 1; j <= last;
+                 j = NextPositive(riding, j + 1, last)) {
+                if (j == s) continue;
                 const int runner = TrainIndexRunning(st.nextDiagram[j]);
                 bool change = runner != 0 && runner != train;
                 if (!change) {
@@ -526,14 +558,17 @@ int ExchangePassengers(int train) {
                         }
                 }
                 if (!change) continue;
-                const int x = std::min(room, t.stationPassengers[j]);
+                const int x = std::min(room, riding[j]);
                 room -= x;
-                t.stationPassengers[j] -= x;
+                riding[j] -= x;
                 t.onBoard -= x;
                 st.waiting[j] += x;
                 st.waitingTotal += x;
-                if (t.stationPassengers[j] > 0) complete = false;
-            } else {
+                if (riding[j] > 0) complete = false;
+            }
+        } else {
+            for (int j = 1; j <= last; ++j) {
+                if (j == s) continue;
                 for (int g = 0; g < kPassengerGroups; ++g) {
                     PassengerRouteEntry* table = t.groupRoutes[g];
                     if (!table || !st.groupWaiting[g]) continue;

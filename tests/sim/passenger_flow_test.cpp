@@ -523,4 +523,107 @@ TEST_F(Exchange, ATrainWithoutCapacityReadsAsEmpty) {
     EXPECT_EQ(0, T().loadPercent);
 }
 
+// A train standing at station 6 of 12, in the middle of its run, for the passes over every
+// destination: boarding and changing visit the destinations in order, the train's own station
+// passed over, wherever the counts lie among the twelve.
+class LongLineExchange : public PassengerFlow {
+protected:
+    void SetUp() override {
+        simtest::SimTest::SetUp();
+        simtest::LinePlan plan;
+        plan.stations = 12;
+        simtest::BuildLine(plan);
+        ResetPassengerDemands();
+        g_spGraph = 1;
+        g_spHour = g_spTrain = 0;
+        g_passengerOff = 0;
+        g_passengerSetting.model = 0;
+        d_ = simtest::AddDiagram("1", {{PlatformRail(1), 21600, DEV_DEPARTURE},  {PlatformRail(2), 21700, DEV_DEPARTURE},
+                                       {PlatformRail(3), 21800, DEV_DEPARTURE},  {PlatformRail(4), 21900, DEV_DEPARTURE},
+                                       {PlatformRail(5), 22000, DEV_DEPARTURE},  {PlatformRail(6), 22100, DEV_DEPARTURE},
+                                       {PlatformRail(7), 22200, DEV_DEPARTURE},  {PlatformRail(8), 22300, DEV_DEPARTURE},
+                                       {PlatformRail(9), 22400, DEV_DEPARTURE},  {PlatformRail(10), 22500, DEV_DEPARTURE},
+                                       {PlatformRail(11), 22600, DEV_DEPARTURE}, {PlatformRail(12), 22700, DEV_ARRIVAL}});
+        t_ = simtest::AddTrain(d_, PlatformRail(6));
+        other_ = simtest::AddDiagram("2", {{PlatformRail(6), 22150, DEV_DEPARTURE}, {PlatformRail(12), 22800, DEV_ARRIVAL}});
+        simtest::AddTrain(other_, PlatformRail(1), 10);
+        simtest::Settle();
+        Train& t = g_trains[t_];
+        t.event = &g_diagrams[d_].events[5];
+        t.state = kStateReady;
+        g_simTime = 22050;
+        g_useRandom = 0;
+        EmptyStations();
+        ASSERT_GE(t.stationSlots, 13);
+    }
+    Train& T() { return g_trains[t_]; }
+    int d_ = 0, t_ = 0, other_ = 0;
+};
+
+TEST_F(LongLineExchange, BoardingAndChangingVisitTheDestinationsInOrder) {
+    const int n = T().doorCount * T().doorWidth / 500 * 3 / 2;  // boarded a second, and the room to change
+    ASSERT_GE(n, 10);
+    enum { kNone, kThis, kOther };  // the first train of the destination's route
+    struct Case {
+        const char* name;
+        int first[13];     // per destination
+        int waiting[13];   // before, at station 6
+        int riding[13];    // before, aboard
+        int waitingAfter[13];
+        int ridingAfter[13];
+    };
+    const int m = n - 1;
+    const Case cases[] = {
+        {"boarding in every block, not for station 6 nor without the route",
+         {0, kNone, kThis, kNone, kThis, kThis, kThis, kThis, kThis, kNone, kThis, kNone, kThis},
+         {0, 0, 3, 1, 0, 1, 4, 1, 2, 0, 2, 0, 1},
+         {0},
+         {0, 0, 0, 1, 0, 0, 4, 0, 0, 0, 0, 0, 0},
+         {0, 0, 3, 0, 0, 1, 0, 1, 2, 0, 2, 0, 1}},
+        {"the doors fill up: the earlier destinations first",
+         {0, kNone, kNone, kNone, kNone, kNone, kNone, kThis, kNone, kNone, kNone, kThis, kThis},
+         {0, 0, 0, 0, 0, 0, 0, m, 0, 0, 0, 5, 3},
+         {0},
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 3},
+         {0, 0, 0, 0, 0, 0, 0, m, 0, 0, 0, 1, 0}},
+        {"only the last destination",
+         {0, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kThis},
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2},
+         {0},
+         {0},
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}},
+        {"changing to the other train where it runs the route, in every block",
+         {0, kOther, kNone, kOther, kThis, kNone, kOther, kOther, kThis, kNone, kNone, kOther, kOther},
+         {0},
+         {0, 1, 2, 1, 1, 0, 3, 2, 1, 0, 0, 1, 3},
+         {0, 1, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 3},
+         {0, 0, 2, 0, 1, 0, 3, 0, 1, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Station& st = g_stations[6];
+        int aboard = 0, waitingTotal = 0;
+        for (int j = 1; j <= 12; ++j) {
+            st.nextDiagram[j] = c.first[j] == kThis ? d_ : c.first[j] == kOther ? other_ : 0;
+            st.waiting[j] = c.waiting[j];
+            T().stationPassengers[j] = c.riding[j];
+            aboard += c.riding[j];
+            waitingTotal += c.waiting[j];
+        }
+        T().onBoard = aboard;
+        T().loadPercent = 0;
+        st.waitingTotal = waitingTotal;
+        ExchangePassengers(t_);
+        int aboardAfter = 0, waitingAfter = 0;
+        for (int j = 1; j <= 12; ++j) {
+            EXPECT_EQ(c.waitingAfter[j], st.waiting[j]) << j;
+            EXPECT_EQ(c.ridingAfter[j], T().stationPassengers[j]) << j;
+            aboardAfter += c.ridingAfter[j];
+            waitingAfter += c.waitingAfter[j];
+        }
+        EXPECT_EQ(aboardAfter, T().onBoard);
+        EXPECT_EQ(waitingAfter, st.waitingTotal);
+    }
+}
+
 }  // namespace

@@ -98,14 +98,13 @@ __attribute__((noinline)) int PairCount(const Station& st, int a, int b, int t, 
     return ClampInt(n + (RandomBelow(ClampInt(L / rest)) == 0 ? 1 : 0));
 }
 
-// The arrivals of one pair a -> b, a != b, both stations within Stations(), st = g_stations[a]:
-// the tick asks this for every pair every second, with the checks of the pair made once.
-__attribute__((always_inline)) inline int PairArrivals(passenger::DemandIndex& demand, OriginCurve& origin,
-                                                     Station& st, int a, int b, int t, int g) {
-    // 1. The planned first train has left: plan again from now.
+// Step 1 of one pair's arrivals, a != b, both stations within Stations(), st = g_stations[a]:
+// the planned first train has left, so plan again from now. False when the pair has no planned
+// routes of the group (it brings nobody).
+__attribute__((always_inline)) inline bool PlanAgainIfLeft(Station& st, int a, int b, int t, int g) {
     if (g >= 0) {
         PassengerRouteEntry* table = st.plannedRoutes[g];
-        if (!table) return 0;
+        if (!table) return false;
         const PassengerRouteEntry& e = table[b];
         if (e.cost != kUnreached && e.boardingTime != 0 && e.boardingTime < t)
             SearchPassengerRoutes(table, g, a, 0, t, 0, g_initialDiagrams, g_initialDiagrams ? g_initialDiagramCount : 0);
@@ -114,14 +113,49 @@ __attribute__((always_inline)) inline int PairArrivals(passenger::DemandIndex& d
         // predictor can learn over every pair, the two together hardly ever hold.
         if ((st.firstLegBoarding[b] < t) & (st.firstLegDiagram[b] != 0)) ConventionalRoutesFromInitial(a);
     }
+    return true;
+}
+
+// The first b in from..last whose planned first train has left by t in the conventional model
+// (the test of PlanAgainIfLeft), else last + 1: a quiet origin asks only this of its pairs, four
+// at a time.
+int NextLeft(const Station& st, int from, int last, int t) {
+    const int* boarding = st.firstLegBoarding;
+    const int* diagram = st.firstLegDiagram;
+    if (!boarding || !diagram) return last + 1;
+    int b = from;
+#if defined(__SSE2__)
+    const __m128i now = _mm_set1_epi32(t);
+    const __m128i zero = _mm_setzero_si128();
+    for (; b + 3 <= last; b += 4) {
+        const __m128i before = _mm_cmplt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(boarding + b)), now);
+        const __m128i none = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(diagram + b)), zero);
+        const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(none, before)));
+        if (mask != 0) return b + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    for (; b <= last; ++b)
+        if ((boarding[b] < t) & (diagram[b] != 0)) return b;
+    return last + 1;
+}
+
+// The origin's curve to everywhere around t, once per origin and second.
+void FindOriginCurve(passenger::DemandIndex& demand, OriginCurve& origin, int a, int t) {
+    if (origin.known) return;
+    origin.known = true;
+    passenger::DemandIndex::Pair* curve = demand.Find(a, 0);
+    origin.found = curve && passenger::DemandIndex::Bracket(*curve, t, &origin.before, &origin.after);
+}
+
+// The arrivals of one pair a -> b, a != b, both stations within Stations(), st = g_stations[a]:
+// the tick asks this for every pair every second, with the checks of the pair made once.
+__attribute__((always_inline)) inline int PairArrivals(passenger::DemandIndex& demand, OriginCurve& origin,
+                                                     Station& st, int a, int b, int t, int g) {
+    if (!PlanAgainIfLeft(st, a, b, t, g)) return 0;
     // 2. The pair's own curve, else the origin's curve to everywhere.
     passenger::DemandIndex::Pair* own = demand.Find(a, b);
     if (!(own && own->nonZero)) {
-        if (!origin.known) {
-            origin.known = true;
-            passenger::DemandIndex::Pair* curve = demand.Find(a, 0);
-            origin.found = curve && passenger::DemandIndex::Bracket(*curve, t, &origin.before, &origin.after);
-        }
+        FindOriginCurve(demand, origin, a, t);
         return origin.found ? PairCount(st, a, b, t, g, true, origin.before, origin.after) : 0;
     }
     Passenger before{}, after{};
@@ -377,26 +411,43 @@ void PassengerTick() {
         const int hi = si.passengerParam1;
         const bool hourly = hour && hi != 0;
         OriginCurve origin;
-        for (int j = 1; j <= stations && (graph || hourly); ++j) {
-            if (j == i) continue;
-            if (graph) {
-                if (routed) {
-                    for (int g = 0; g < kPassengerGroups; ++g)
-                        AddWaiting(i, j, g, static_cast<int64_t>(PairArrivals(demand, origin, si, i, j, now, g)) * f);
-                } else {
-                    AddWaiting(i, j, -1, static_cast<int64_t>(PairArrivals(demand, origin, si, i, j, now, -1)) * f);
+        // An origin without a curve of its own to any destination and without a curve to
+        // everywhere around now brings nobody by the curves this second: its pairs only plan
+        // again where their first train has left, each at its turn.
+        bool quiet = false;
+        if (graph && !demand.OwnCurvesFrom(i)) {
+            FindOriginCurve(demand, origin, i, now);
+            quiet = !origin.found;
+        }
+        if (quiet && !hourly && !routed) {
+            // Each plan from now is looked at again from the next pair on, as pair by pair.
+            for (int j = NextLeft(si, 1, stations, now); j <= stations; j = NextLeft(si, j + 1, stations, now))
+                if (j != i) ConventionalRoutesFromInitial(i);
+        } else if (graph || hourly) {
+            for (int j = 1; j <= stations; ++j) {
+                if (j == i) continue;
+                if (quiet) {
+                    for (int g = routed ? 0 : -1; g < (routed ? kPassengerGroups : 0); ++g)
+                        PlanAgainIfLeft(si, i, j, now, g);
+                } else if (graph) {
+                    if (routed) {
+                        for (int g = 0; g < kPassengerGroups; ++g)
+                            AddWaiting(i, j, g, static_cast<int64_t>(PairArrivals(demand, origin, si, i, j, now, g)) * f);
+                    } else {
+                        AddWaiting(i, j, -1, static_cast<int64_t>(PairArrivals(demand, origin, si, i, j, now, -1)) * f);
+                    }
                 }
-            }
-            if (!hourly) continue;
-            const int hj = g_stations[j].passengerParam1;
-            if (hj != 0) {
-                const int64_t numerator = (g_hourFigureTotal - hi) * 3600;
-                const __int128 product = static_cast<__int128>(hi) * hj * f;
-                if (routed) {
-                    for (int g = 0; g < kPassengerGroups; ++g)
-                        if (Draw(numerator, g_passengerSetting.behaviorRate[g] * product / 100)) AddWaiting(i, j, g, 1);
-                } else if (Draw(numerator, product)) {
-                    AddWaiting(i, j, -1, 1);
+                if (!hourly) continue;
+                const int hj = g_stations[j].passengerParam1;
+                if (hj != 0) {
+                    const int64_t numerator = (g_hourFigureTotal - hi) * 3600;
+                    const __int128 product = static_cast<__int128>(hi) * hj * f;
+                    if (routed) {
+                        for (int g = 0; g < kPassengerGroups; ++g)
+                            if (Draw(numerator, g_passengerSetting.behaviorRate[g] * product / 100)) AddWaiting(i, j, g, 1);
+                    } else if (Draw(numerator, product)) {
+                        AddWaiting(i, j, -1, 1);
+                    }
                 }
             }
         }

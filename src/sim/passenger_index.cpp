@@ -277,6 +277,7 @@ void DemandIndex::Sync() {
     copy_.assign(g_passengerDemands, g_passengerDemands + n);
     width_ = g_stationCount + 1;
     slot_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(width_), 0);
+    ownFrom_.assign(static_cast<std::size_t>(width_), 0);
     pairs_.clear();
     for (const Passenger& p : copy_) {
         if (p.fromStation < 1 || p.fromStation >= width_ || p.toStation < 0 || p.toStation >= width_) continue;
@@ -288,7 +289,10 @@ void DemandIndex::Sync() {
         }
         Pair& pair = pairs_[static_cast<std::size_t>(slot - 1)];
         if (!pair.points.empty() && pair.points.back().time >= p.time) pair.ascending = false;
-        if (p.count != 0) pair.nonZero = true;
+        if (p.count != 0) {
+            pair.nonZero = true;
+            if (p.toStation != 0) ownFrom_[static_cast<std::size_t>(p.fromStation)] = 1;
+        }
         pair.points.push_back(p);
     }
 }

@@ -180,9 +180,15 @@ public:
     // The first point later than t and the one before it (0, 0 when none); false when no
     // later point exists.
     static bool Bracket(Pair& p, int t, Passenger* before, Passenger* after);
+    // Whether some pair from the station to a station (not 0) has a non-zero count: without
+    // one, every destination follows the curve to everywhere.
+    bool OwnCurvesFrom(int from) const {
+        return from >= 1 && from < static_cast<int>(ownFrom_.size()) && ownFrom_[static_cast<std::size_t>(from)] != 0;
+    }
 
 private:
     std::vector<Passenger> copy_;
+    std::vector<char> ownFrom_;  // per station: OwnCurvesFrom
     int width_ = 0;
     std::vector<int> slot_;  // (from * width + to) -> pair index + 1
     std::vector<Pair> pairs_;

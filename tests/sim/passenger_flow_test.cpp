@@ -186,6 +186,60 @@ TEST_F(PassengerFlow, TheTickGivesWhatThePairsGiveOneByOne) {
     }
 }
 
+// An origin without curves of its own and past the end of its curve to everywhere is passed
+// over by the tick: after each edit of the demand list the tick still gives what the pairs give
+// one by one, whichever origins the edit wakes or leaves quiet.
+TEST_F(PassengerFlow, TheTickFollowsEditsOfTheDemandList) {
+    g_useRandom = 1;
+    struct Edit {
+        const char* name;
+        Passenger points[2];
+        bool some;  // passengers expected somewhere
+    };
+    const Edit edits[] = {
+        {"only 1 to everywhere, ended before the ticks", {{1, 0, 1000, 30000}, {1, 0, 2000, 30000}}, false},
+        {"2 to 3 of its own", {{2, 3, 0, 40000}, {2, 3, 20000, 40000}}, true},
+        {"3 to 1 of zeros only", {{3, 1, 0, 0}, {3, 1, 20000, 0}}, true},
+        {"3 to everywhere", {{3, 0, 0, 30000}, {3, 0, 20000, 30000}}, true},
+        {"1 to everywhere again, later", {{1, 0, 15000, 30000}, {1, 0, 19000, 30000}}, true},
+    };
+    for (int model = 0; model < 2; ++model) {
+        ResetPassengerDemands();
+        g_passengerSetting.model = model;
+        const int groups = model ? kPassengerGroups : 1;
+        int t = 5000;
+        for (const Edit& e : edits) {
+            SCOPED_TRACE(e.name);
+            for (const Passenger& p : e.points) Point(p.fromStation, p.toStation, p.time, p.count);
+            RebuildPassengerShares();
+            EmptyStations();
+            int added = 0;
+            for (int k = 0; k < 200; ++k, t += 3) {
+                auto waiting = [&](int i, int j, int g) { return model ? g_stations[i].groupWaiting[g][j] : g_stations[i].waiting[j]; };
+                int before[4][4][kPassengerGroups] = {};
+                for (int i = 1; i <= 3; ++i)
+                    for (int j = 1; j <= 3; ++j)
+                        for (int g = 0; g < groups; ++g) before[i][j][g] = waiting(i, j, g);
+                const unsigned seed = static_cast<unsigned>(t * 17 + model);
+                model::SeedRandom(seed);
+                g_simTime = t;
+                PassengerTick();
+                model::SeedRandom(seed);
+                for (int i = 1; i <= 3; ++i)
+                    for (int j = 1; j <= 3; ++j) {
+                        if (i == j) continue;
+                        for (int g = 0; g < groups; ++g) {
+                            const int n = model ? PassengerArrivalsRouted(i, j, t, g) : PassengerArrivalsConventional(i, j, t);
+                            ASSERT_EQ(n, waiting(i, j, g) - before[i][j][g]) << model << " " << t << " " << i << "->" << j;
+                            added += n;
+                        }
+                    }
+            }
+            EXPECT_EQ(e.some, added > 0) << model;
+        }
+    }
+}
+
 TEST_F(PassengerFlow, TheTickAddsToWaitingAndTotalsAndNothingWhenOff) {
     g_useRandom = 0;
     Point(1, 2, 0, 7200);
@@ -524,9 +578,9 @@ TEST_F(Exchange, ATrainWithoutCapacityReadsAsEmpty) {
 }
 
 // A train standing at station 6 of 12, in the middle of its run, for the passes over every
-// destination: boarding and changing visit the destinations in order, the train's own station
-// passed over, wherever the counts lie among the twelve.
-class LongLineExchange : public PassengerFlow {
+// destination: they visit the destinations in order, the station itself passed over, wherever
+// the counts lie among the twelve.
+class LongLine : public PassengerFlow {
 protected:
     void SetUp() override {
         simtest::SimTest::SetUp();
@@ -560,7 +614,7 @@ protected:
     int d_ = 0, t_ = 0, other_ = 0;
 };
 
-TEST_F(LongLineExchange, BoardingAndChangingVisitTheDestinationsInOrder) {
+TEST_F(LongLine, BoardingAndChangingVisitTheDestinationsInOrder) {
     const int n = T().doorCount * T().doorWidth / 500 * 3 / 2;  // boarded a second, and the room to change
     ASSERT_GE(n, 10);
     enum { kNone, kThis, kOther };  // the first train of the destination's route
@@ -623,6 +677,35 @@ TEST_F(LongLineExchange, BoardingAndChangingVisitTheDestinationsInOrder) {
         }
         EXPECT_EQ(aboardAfter, T().onBoard);
         EXPECT_EQ(waitingAfter, st.waitingTotal);
+    }
+}
+
+// An origin that brings nobody this second (no demand at all) still plans its routes again when
+// the planned first train to a destination has left, whichever destination it is; its own
+// station's entry does not count.
+TEST_F(LongLine, AQuietOriginPlansAgainWhereTheFirstTrainHasLeft) {
+    struct {
+        int left[2];  // destinations whose planned first train has left, 0 none
+        bool again;
+    } cases[] = {{{0, 0}, false}, {{6, 0}, false}, {{1, 0}, true},  {{4, 0}, true},  {{5, 0}, true},
+                 {{7, 0}, true},  {{11, 0}, true}, {{12, 0}, true}, {{6, 11}, true}, {{6, 12}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left[0] << " " << c.left[1]);
+        Station& st = g_stations[6];
+        for (int b = 1; b <= 12; ++b) {
+            st.firstLegDiagram[b] = d_;
+            st.firstLegBoarding[b] = g_simTime + 100;
+            st.plannedArrival[b] = 30000 + b;
+        }
+        for (int b : c.left)
+            if (b) st.firstLegBoarding[b] = g_simTime - 1;
+        PassengerTick();
+        // Planned again from now: every entry found afresh, none from the old table.
+        EXPECT_EQ(c.again, st.plannedArrival[2] != 30002);
+        if (c.again) {
+            for (int b = 1; b <= 12; ++b) EXPECT_GE(st.firstLegBoarding[b], g_simTime) << b;
+        }
+        ++g_simTime;
     }
 }
 

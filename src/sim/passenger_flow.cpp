@@ -117,8 +117,8 @@ __attribute__((always_inline)) inline bool PlanAgainIfLeft(Station& st, int a, i
 }
 
 // The first b in from..last whose planned first train has left by t in the conventional model
-// (the test of PlanAgainIfLeft), else last + 1: a quiet origin asks only this of its pairs, four
-// at a time.
+// (the test of PlanAgainIfLeft), else last + 1: a quiet origin asks only this of its pairs,
+// several at a time.
 int NextLeft(const Station& st, int from, int last, int t) {
     const int* boarding = st.firstLegBoarding;
     const int* diagram = st.firstLegDiagram;
@@ -127,10 +127,18 @@ int NextLeft(const Station& st, int from, int last, int t) {
 #if defined(__SSE2__)
     const __m128i now = _mm_set1_epi32(t);
     const __m128i zero = _mm_setzero_si128();
+    auto left = [&](int k) {
+        const __m128i before = _mm_cmplt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(boarding + k)), now);
+        const __m128i none = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(diagram + k)), zero);
+        return _mm_andnot_si128(none, before);
+    };
+    // Eight at a time, as in NextPositive.
+    for (; b + 7 <= last; b += 8) {
+        const int mask = _mm_movemask_epi8(_mm_packs_epi32(left(b), left(b + 4)));
+        if (mask != 0) return b + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+    }
     for (; b + 3 <= last; b += 4) {
-        const __m128i before = _mm_cmplt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(boarding + b)), now);
-        const __m128i none = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(diagram + b)), zero);
-        const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(none, before)));
+        const int mask = _mm_movemask_ps(_mm_castsi128_ps(left(b)));
         if (mask != 0) return b + __builtin_ctz(static_cast<unsigned>(mask));
     }
 #endif
@@ -242,14 +250,21 @@ void TrainDemand(const passenger::TimetableIndex& index, int i, bool routed) {
 // ---- the exchange at a stop ----
 
 // The first j in from..last with counts[j] > 0, else last + 1. A stop looks at every destination
-// every second and most counts are 0: four are tested at once.
+// every second and most counts are 0: several are tested at once.
 int NextPositive(const int* counts, int from, int last) {
     int j = from;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
+    auto positive = [&](int k) {
+        return _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + k)), zero);
+    };
+    // Eight at a time, the two halves packed into one mask of two bits a count.
+    for (; j + 7 <= last; j += 8) {
+        const int mask = _mm_movemask_epi8(_mm_packs_epi32(positive(j), positive(j + 4)));
+        if (mask != 0) return j + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+    }
     for (; j + 3 <= last; j += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + j));
-        const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(v, zero)));
+        const int mask = _mm_movemask_ps(_mm_castsi128_ps(positive(j)));
         if (mask != 0) return j + __builtin_ctz(static_cast<unsigned>(mask));
     }
 #endif

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "model/detail.h"
@@ -41,15 +42,28 @@ struct DetailIndex {
     bool OnTable(int r) const { return r >= 1 && r <= rails; }
 
     // Fresh, and no record moved to another rail since the build: every indexed record is still
-    // on its rail and no other record came onto one.
-    bool Current() const {
+    // on its rail and no other record came onto one. Asked every second: records byte for byte
+    // as last seen are that at once, in one block compare; only after an edit are the rails
+    // compared one by one (and the records, when their rails stayed, seen as they are now).
+    bool Current() {
         if (!Fresh()) return false;
         const int last = Last();
+        if (last < 1) return true;
+        const std::size_t bytes = static_cast<std::size_t>(last) * sizeof(Detail);
+        if (seen_.size() == static_cast<std::size_t>(last) && std::memcmp(seen_.data(), records + 1, bytes) == 0)
+            return true;
         for (int i = 1; i <= last; ++i) {
             const int r = records[i].rail;
             if ((OnTable(r) ? r : 0) != recordRail[static_cast<std::size_t>(i)]) return false;
         }
+        Remember();
         return true;
+    }
+
+    void Remember() {
+        const int last = Last();
+        if (last < 1) seen_.clear();
+        else seen_.assign(records + 1, records + 1 + last);
     }
 
     void Build() {
@@ -79,9 +93,11 @@ struct DetailIndex {
             recordRail[static_cast<std::size_t>(i)] = r;
         }
         built = true;
+        Remember();
     }
 
     std::vector<int> fill_;
+    std::vector<Detail> seen_;  // records 1..Last as at the build or the last full compare
 };
 
 DetailIndex g_detailIndex;
@@ -201,6 +217,11 @@ int BrakeRate() {
 }
 
 int BrakingReach(int speedKmh, int decel) {
+    // Any speed a train runs at: its square times 1000 stays well inside 64 bits.
+    if (speedKmh > -2000000 && speedKmh < 2000000) {
+        const std::int64_t w = speedKmh;
+        return ClampToInt(w * w * 1000 / BrakeDivisor(decel));
+    }
     // 128 bits: a speed limit from a file may be any int, and its square times 1000 leaves 64.
     const __int128 v = speedKmh;
     return ClampWideToInt(v * v * 1000 / BrakeDivisor(decel));

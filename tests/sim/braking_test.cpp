@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 
 #include "sim/line_fixture.h"
 #include "sim/signal_aspects.h"
@@ -62,6 +63,13 @@ TEST_F(Braking, ZeroOrNegativeDecelerationDoesNotDivideByZero) {
     // Speeds at the ends of the int range (a damaged limit): the square leaves 64 bits.
     EXPECT_EQ(BrakingReach(INT_MIN, 0), INT_MAX);
     EXPECT_EQ(BrakingReach(INT_MAX, INT_MAX), INT_MAX);
+    // Either side of where the square is taken in 64 bits instead of 128.
+    for (int v : {1999999, 2000000, -1999999, -2000000}) {
+        for (int a : {INT_MAX, 3072}) {
+            const __int128 wide = static_cast<__int128>(v) * v * 1000 / ((static_cast<std::int64_t>(a) * 7200) >> 10);
+            EXPECT_EQ(BrakingReach(v, a), wide > INT_MAX ? INT_MAX : static_cast<int>(wide)) << v << " " << a;
+        }
+    }
 
     g_trains[1].atcBrake = 0;
     g_rails[3].aspect = 80;
@@ -171,6 +179,16 @@ TEST_F(Braking, LimitsGradientAndCurveOverTheCoveringDetails) {
     EXPECT_EQ(SpeedLimitAt(1), 70);
     Place(1, 5, 150);
     EXPECT_EQ(SpeedLimitAt(1), 100);
+    // A limit edited in place is read at once; a move after such an edit is still seen.
+    g_detailTable->records[1].speedLimit = 40;
+    UpdateTrainTails();
+    Place(1, 4, 150);
+    EXPECT_EQ(SpeedLimitAt(1), 40);
+    g_detailTable->records[1].rail = 6;
+    UpdateTrainTails();
+    EXPECT_EQ(SpeedLimitAt(1), 100);
+    Place(1, 6, 150);
+    EXPECT_EQ(SpeedLimitAt(1), 40);
 }
 
 TEST_F(Braking, TailsReachBackOverShortRails) {

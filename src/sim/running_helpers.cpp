@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <vector>
 
 #include "model/dia_type.h"
 #include "model/settings.h"
@@ -83,6 +84,9 @@ bool IsTimedStopKind(int kind) {
     return kind == DEV_DEPARTURE || kind == DEV_OPERATIONAL_STOP || kind == DEV_ARRIVAL;
 }
 
+// The prevRail links of the events before the next stop, for the walk of PathOnTimetable.
+std::vector<int> g_reversalLinks;
+
 void PathOnTimetable(int train) {
     Train& t = g_trains[train];
     const int oldNotice = t.noticeClear;
@@ -102,36 +106,51 @@ void PathOnTimetable(int train) {
     bool timed = false;
     bool stopFound = false;
     bool wayClosed = false;  // the walk ended at a closed link or before a point set against it
+    // The events the search reads are the same at every rail of the walk: those up to the next
+    // timed stop (the search looks no further), and of those before it only the ones whose rail
+    // is entered backwards (a reversal: its prevRail is minus the rail reached). Gathered once.
+    const DEvent* nextStop = nullptr;
+    std::vector<int>& reversals = g_reversalLinks;
+    reversals.clear();
+    for (const DEvent* e = p; e->kind != DEV_END; ++e) {
+        if (IsTimedStopKind(e->kind)) {
+            nextStop = e;
+            break;
+        }
+        if (IsRailIndex(e->rail) && g_rails[e->rail].prevRail < 0) reversals.push_back(g_rails[e->rail].prevRail);
+    }
+    const int nextStopTarget = nextStop ? sim::RailTarget(nextStop->rail) : 0;
     sim::RailWalkBound bound;
     while (IsRailIndex(r)) {
         const bool head = r == t.headRail;
         const int length = g_rails[r].length;
         // 1. The timetable's next stop on r, or a reversal onto r's twin side.
-        for (const DEvent* e = p; e->kind != DEV_END; ++e) {
-            if (IsTimedStopKind(e->kind)) {
-                if (EventAtRail(*e, r)) {
-                    const int s = RailStartPosition(r);
-                    if (s != 0) {
-                        d = head ? std::int64_t{s} - t.headPosition : d + s;
-                        timed = stopFound = true;
-                        if (mark == 0) mark = 1;
-                    }
-                }
-                break;  // the search looks no further than the next stop
-            }
-            if (IsRailIndex(e->rail) && g_rails[e->rail].prevRail == -r) {
-                d = head ? std::int64_t{length} - t.headPosition - 10 : d + length - 10;
-                stopFound = true;
+        bool reversal = false;
+        for (int link : reversals)
+            if (link == -r) {
+                reversal = true;
                 break;
+            }
+        if (reversal) {
+            d = head ? std::int64_t{length} - t.headPosition - 10 : d + length - 10;
+            stopFound = true;
+        } else if (nextStop && (nextStop->rail == r || (nextStopTarget != 0 && g_rails[r].target == nextStopTarget))) {
+            const int s = RailStartPosition(r);
+            if (s != 0) {
+                d = head ? std::int64_t{s} - t.headPosition : d + s;
+                timed = stopFound = true;
+                if (mark == 0) mark = 1;
             }
         }
         if (NoYardTarget(r)) t.clearRun = 1;
-        // 2. What keeps the notice from being clear.
-        if (device == 0) {
-            if (ClaimedByOther(r, train) || g_rails[r].aspect == 0 || !simrail::IsOpen(r)) mark = -1;
-        } else if (device == 1) {
-            if (ClaimedByOther(r, train) || !simrail::IsOpen(r)) mark = -1;
-            if (!stopFound && g_rails[r].aspect == 0) mark = -1;
+        // 2. What keeps the notice from being clear (once kept, it stays so: the rest is not asked).
+        if (mark != -1) {
+            if (device == 0) {
+                if (ClaimedByOther(r, train) || g_rails[r].aspect == 0 || !simrail::IsOpen(r)) mark = -1;
+            } else if (device == 1) {
+                if (ClaimedByOther(r, train) || !simrail::IsOpen(r)) mark = -1;
+                if (!stopFound && g_rails[r].aspect == 0) mark = -1;
+            }
         }
         if (stopFound) break;
         // 3. The whole rail lies before the stop.

@@ -416,6 +416,12 @@ i64 HoldShortOfWayEnd(const Train& t, i64 v, i64 w) {
     return lo;
 }
 
+// A braking curve down to target, at a deceleration of at least 0, lies nowhere below target
+// (the distance after the margin is never negative); below 2^26 the square and its root are
+// exact in double, so the truncated curve speed is target or more: one at or above V leaves V
+// as it is, and the square root need not be drawn.
+bool CurveCannotLower(int decel, int target, i64 V) { return decel >= 0 && target >= 0 && target < (1 << 26) && target >= V; }
+
 // 7. Acceleration or braking against the most restrictive speed ahead (fine units).
 void SpeedControl(int i) {
     Train& t = g_trains[i];
@@ -465,7 +471,9 @@ void SpeedControl(int i) {
         if (t.headPosition >= dt.end) return;
         const i64 dist = t.headPosition >= dt.start ? 0 : static_cast<i64>(dt.start) * 1024 - t.headPositionFine - u;
         const int limit = DetailSpeedLimit(i, dt);
-        if (limit != 0) V = std::min<i64>(V, BrakingSpeed(a, Clamp(dist), Clamp(static_cast<i64>(limit) * 1024), 0));
+        if (limit == 0) return;
+        const int target = Clamp(static_cast<i64>(limit) * 1024);
+        if (!CurveCannotLower(a, target, V)) V = std::min<i64>(V, BrakingSpeed(a, Clamp(dist), target, 0));
     });
     int r = head;
     sim::RailWalkBound bound;
@@ -476,14 +484,16 @@ void SpeedControl(int i) {
             break;
         }
         int S = RailSpeed(r);
-        if (const AccidentRail* ar = RailDisruption(r))
-            if (ar->stopFlag == 0) S = std::min(S, DisruptedRailSpeed(*ar, i));
-        V = std::min<i64>(V, BrakingSpeed(a, Clamp(rem * 1024), Clamp(static_cast<i64>(S) * 1024), 0));
+        if (g_rails[r].accident != 0)
+            if (const AccidentRail* ar = RailDisruption(r))
+                if (ar->stopFlag == 0) S = std::min(S, DisruptedRailSpeed(*ar, i));
+        const int railTarget = Clamp(static_cast<i64>(S) * 1024);
+        if (!CurveCannotLower(a, railTarget, V)) V = std::min<i64>(V, BrakingSpeed(a, Clamp(rem * 1024), railTarget, 0));
         ForEachDetailOnRail(r, [&](const Detail& dt) {
             const int limit = DetailSpeedLimit(i, dt);
             if (limit == 0) return;
             const int target = Clamp(static_cast<i64>(limit) * 1024);
-            V = std::min<i64>(V, BrakingSpeed(a, Clamp((dt.start + rem) * 1024), target, 0));
+            if (!CurveCannotLower(a, target, V)) V = std::min<i64>(V, BrakingSpeed(a, Clamp((dt.start + rem) * 1024), target, 0));
         });
         rem += g_rails[r].length;
     }

@@ -29,12 +29,6 @@ void SetStopDistance(Train& t, int d) {
 
 bool NoYardTarget(int r) { return IsRailIndex(r) && g_rails[r].yardTarget == 0; }
 
-// Claimed by a train other than t (either sign: reserved ahead of it, or against its direction).
-bool ClaimedByOther(int r, int t) {
-    const int c = IsRailIndex(r) ? g_rails[r].claim : 0;
-    return c != 0 && simrail::AbsLink(c) != t;
-}
-
 void PathOffTimetable(int train) {
     Train& t = g_trains[train];
     t.noticeClear = 0;
@@ -120,10 +114,19 @@ void PathOnTimetable(int train) {
         if (IsRailIndex(e->rail) && g_rails[e->rail].prevRail < 0) reversals.push_back(g_rails[e->rail].prevRail);
     }
     const int nextStopTarget = nextStop ? sim::RailTarget(nextStop->rail) : 0;
+    // The walk writes nothing until it ends: the rails and the train are read as they stand.
+    const int headRail = t.headRail;
+    const std::int64_t headPosition = t.headPosition;
+    bool clearRun = false;  // a rail of the walk that makes the run clear
+    auto open = [](const Rail& x) { return IsPRailIndex(x.pRail) ? g_pRails[x.pRail].open != 0 : true; };
+    // Claimed by a train other than this one (either sign: reserved ahead of it, or against its
+    // direction).
+    auto claimedByOther = [train](const Rail& x) { return x.claim != 0 && simrail::AbsLink(x.claim) != train; };
     sim::RailWalkBound bound;
     while (IsRailIndex(r)) {
-        const bool head = r == t.headRail;
-        const int length = g_rails[r].length;
+        const Rail& rail = g_rails[r];
+        const bool head = r == headRail;
+        const int length = rail.length;
         // 1. The timetable's next stop on r, or a reversal onto r's twin side.
         bool reversal = false;
         for (int link : reversals)
@@ -132,31 +135,31 @@ void PathOnTimetable(int train) {
                 break;
             }
         if (reversal) {
-            d = head ? std::int64_t{length} - t.headPosition - 10 : d + length - 10;
+            d = head ? std::int64_t{length} - headPosition - 10 : d + length - 10;
             stopFound = true;
-        } else if (nextStop && (nextStop->rail == r || (nextStopTarget != 0 && g_rails[r].target == nextStopTarget))) {
+        } else if (nextStop && (nextStop->rail == r || (nextStopTarget != 0 && rail.target == nextStopTarget))) {
             const int s = RailStartPosition(r);
             if (s != 0) {
-                d = head ? std::int64_t{s} - t.headPosition : d + s;
+                d = head ? std::int64_t{s} - headPosition : d + s;
                 timed = stopFound = true;
                 if (mark == 0) mark = 1;
             }
         }
-        if (NoYardTarget(r)) t.clearRun = 1;
+        if (rail.yardTarget == 0) clearRun = true;
         // 2. What keeps the notice from being clear (once kept, it stays so: the rest is not asked).
         if (mark != -1) {
             if (device == 0) {
-                if (ClaimedByOther(r, train) || g_rails[r].aspect == 0 || !simrail::IsOpen(r)) mark = -1;
+                if (claimedByOther(rail) || rail.aspect == 0 || !open(rail)) mark = -1;
             } else if (device == 1) {
-                if (ClaimedByOther(r, train) || !simrail::IsOpen(r)) mark = -1;
-                if (!stopFound && g_rails[r].aspect == 0) mark = -1;
+                if (claimedByOther(rail) || !open(rail)) mark = -1;
+                if (!stopFound && rail.aspect == 0) mark = -1;
             }
         }
         if (stopFound) break;
         // 3. The whole rail lies before the stop.
-        d = head ? std::int64_t{length} - t.headPosition : d + length;
+        d = head ? std::int64_t{length} - headPosition : d + length;
         // 4. On to the next rail as the points lie.
-        const int next = g_rails[r].nextRail;
+        const int next = rail.nextRail;
         if (next == 0) {
             d = 0;
             break;
@@ -165,8 +168,8 @@ void PathOnTimetable(int train) {
             wayClosed = true;
             break;
         }
-        if (!simrail::IsOpen(next) && g_rails[next].nextRail != 0) {
-            t.clearRun = 1;
+        if (!open(g_rails[next]) && g_rails[next].nextRail != 0) {
+            clearRun = true;
             if (device == 0 || device == 1) mark = -1;
             wayClosed = true;
             break;
@@ -174,6 +177,7 @@ void PathOnTimetable(int train) {
         if (!bound.Next()) break;
         r = next;
     }
+    if (clearRun) t.clearRun = 1;
     if (timed) {
         t.stopRail = r;
         SetStopDistance(t, simrail::ClampToInt(d));

@@ -114,6 +114,16 @@ IndexedDetails IndexedDetailsOf(int rail) {
             items + g_detailIndex.start[static_cast<std::size_t>(rail) + 1]};
 }
 
+DetailRuns::DetailRuns() {
+    const DetailTable* t = g_detailTable;
+    if (!t || !t->records) return;
+    if (!g_detailIndex.Fresh()) g_detailIndex.Build();
+    if (!g_detailIndex.built) return;
+    records_ = t->records;
+    items_ = g_detailIndex.items.data();
+    start_ = g_detailIndex.start.data();
+}
+
 namespace {
 
 // Details of the head rail that cover the head position.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "model/detail.h"
+#include "model/rail.h"
 
 // Largest int: a speed without a limit.
 constexpr int kNoSpeedLimit = 2147483647;
@@ -62,6 +63,25 @@ void ForEachDetailOnRail(int rail, Visit visit) {
     for (const int* k = run.begin; k != run.end; ++k)
         if (run.records[*k].rail == rail) visit(run.records[*k]);
 }
+
+// The by-rail index brought up to date once, for a look along many rails in a row in which the
+// Detail table does not change: ForEach(rail, visit) visits what ForEachDetailOnRail would.
+class DetailRuns {
+public:
+    DetailRuns();
+    template <class Visit>
+    void ForEach(int rail, Visit visit) const {
+        if (!records_ || !IsRailIndex(rail)) return;
+        const int* end = items_ + start_[rail + 1];
+        for (const int* k = items_ + start_[rail]; k != end; ++k)
+            if (records_[*k].rail == rail) visit(records_[*k]);
+    }
+
+private:
+    const Detail* records_ = nullptr;
+    const int* items_ = nullptr;
+    const int* start_ = nullptr;
+};
 
 // Over the Details of the head rail that cover the head position: the lowest limit (km/h), the
 // gradient of largest absolute value (per mille, + uphill), the sharpest non-zero curve radius.

@@ -467,7 +467,8 @@ void SpeedControl(int i) {
     // 4. Look-ahead over the braking distance from V.
     const i64 reach = BrakingReach(Clamp(V >> 10), a);
     i64 rem = simrail::LengthOf(head) - (t.headPositionFine >> 10) - (u >> 10);
-    ForEachDetailOnRail(head, [&](const Detail& dt) {
+    const DetailRuns details;
+    details.ForEach(head, [&](const Detail& dt) {
         if (t.headPosition >= dt.end) return;
         const i64 dist = t.headPosition >= dt.start ? 0 : static_cast<i64>(dt.start) * 1024 - t.headPositionFine - u;
         const int limit = DetailSpeedLimit(i, dt);
@@ -483,13 +484,13 @@ void SpeedControl(int i) {
             V = std::min<i64>(V, BrakingCurveSpeed(a, Clamp(std::max<i64>(0, rem * 1024)), 0));
             break;
         }
-        int S = RailSpeed(r);
+        int S = g_rails[r].speedLimit == 0 ? m.MaxSpeed : g_rails[r].speedLimit;  // RailSpeed(r)
         if (g_rails[r].accident != 0)
             if (const AccidentRail* ar = RailDisruption(r))
                 if (ar->stopFlag == 0) S = std::min(S, DisruptedRailSpeed(*ar, i));
         const int railTarget = Clamp(static_cast<i64>(S) * 1024);
         if (!CurveCannotLower(a, railTarget, V)) V = std::min<i64>(V, BrakingSpeed(a, Clamp(rem * 1024), railTarget, 0));
-        ForEachDetailOnRail(r, [&](const Detail& dt) {
+        details.ForEach(r, [&](const Detail& dt) {
             const int limit = DetailSpeedLimit(i, dt);
             if (limit == 0) return;
             const int target = Clamp(static_cast<i64>(limit) * 1024);

@@ -114,17 +114,25 @@ void PathOnTimetable(int train) {
         if (IsRailIndex(e->rail) && g_rails[e->rail].prevRail < 0) reversals.push_back(g_rails[e->rail].prevRail);
     }
     const int nextStopTarget = nextStop ? sim::RailTarget(nextStop->rail) : 0;
-    // The walk writes nothing until it ends: the rails and the train are read as they stand.
+    // The walk writes nothing until it ends: the rails and the train are read as they stand, the
+    // tables through copies of their bounds (no call of the walk changes a table).
     const int headRail = t.headRail;
     const std::int64_t headPosition = t.headPosition;
     bool clearRun = false;  // a rail of the walk that makes the run clear
-    auto open = [](const Rail& x) { return IsPRailIndex(x.pRail) ? g_pRails[x.pRail].open != 0 : true; };
+    const Rail* const rails = g_rails;
+    const int railCount = g_railCount;
+    const PRail* const pRails = g_pRails;
+    const int pRailCount = g_pRailCount;
+    auto isRail = [rails, railCount](int x) { return model::IsLiveIndex(rails, railCount, x); };
+    auto open = [pRails, pRailCount](const Rail& x) {
+        return model::IsLiveIndex(pRails, pRailCount, x.pRail) ? pRails[x.pRail].open != 0 : true;
+    };
     // Claimed by a train other than this one (either sign: reserved ahead of it, or against its
     // direction).
     auto claimedByOther = [train](const Rail& x) { return x.claim != 0 && simrail::AbsLink(x.claim) != train; };
     sim::RailWalkBound bound;
-    while (IsRailIndex(r)) {
-        const Rail& rail = g_rails[r];
+    while (isRail(r)) {
+        const Rail& rail = rails[r];
         const bool head = r == headRail;
         const int length = rail.length;
         // 1. The timetable's next stop on r, or a reversal onto r's twin side.
@@ -164,11 +172,11 @@ void PathOnTimetable(int train) {
             d = 0;
             break;
         }
-        if (next < 0 || !IsRailIndex(next)) {
+        if (next < 0 || !isRail(next)) {
             wayClosed = true;
             break;
         }
-        if (!open(g_rails[next]) && g_rails[next].nextRail != 0) {
+        if (!open(rails[next]) && rails[next].nextRail != 0) {
             clearRun = true;
             if (device == 0 || device == 1) mark = -1;
             wayClosed = true;

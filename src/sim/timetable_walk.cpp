@@ -26,9 +26,7 @@ TimetableCursor::TimetableCursor(const Train& t) : e_(StartEvent(t)), ended_(fal
     if (!e_ || e_->kind == DEV_END) ended_ = true;
 }
 
-int TimetableCursor::Branch(int r) {
-    const int point = simrail::PointOf(r);
-    if (ended_ || point == 0) return r;
+int TimetableCursor::BranchAtPoint(int r, int point) {
     for (const DEvent* f = e_; f->kind != DEV_END; ++f) {
         if (simrail::PointOf(f->rail) != point) continue;
         e_ = f + 1;
@@ -38,7 +36,7 @@ int TimetableCursor::Branch(int r) {
     return r;
 }
 
-int TimetableCursor::Pass(int r) {
+int TimetableCursor::PassEvents(int r) {
     int kinds = 0;
     while (!ended_ && e_->rail == r) {
         kinds |= EventKindBit(e_->kind);

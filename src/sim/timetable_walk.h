@@ -3,7 +3,9 @@
 // each rail reached are passed in turn. The route setting and the point control walk with it.
 #pragma once
 
-struct DEvent;
+#include "model/diagram.h"
+#include "sim/rail_access.h"
+
 struct Train;
 
 // Bits of the event kinds a rail's events had (TimetableCursor::Pass). A kind from a file that no
@@ -18,16 +20,25 @@ public:
 
     // The rail the walk takes at r: when r carries a point and an event from the cursor on lies
     // on a rail of the same point, that event's rail, and the cursor moves past the event.
-    int Branch(int r);
+    int Branch(int r) {
+        if (ended_) return r;
+        const int point = simrail::PointOf(r);
+        return point == 0 ? r : BranchAtPoint(r, point);
+    }
     // The walk has reached r: the events of the cursor at r are passed. An arrival at the last
     // place, or one whose stop lasts longer than twice the rail's stop time, ends the timetable.
     // Returns the kinds of the events passed (EventKindBit).
-    int Pass(int r);
+    int Pass(int r) { return ended_ || e_->rail != r ? 0 : PassEvents(r); }
     // The timetable gives no more way.
     bool Ended() const { return ended_; }
     const DEvent* Event() const { return e_; }
 
 private:
+    // The walks ask at every rail; most rails carry no point and no event of the cursor, which
+    // the inline parts above answer without a call.
+    int BranchAtPoint(int r, int point);
+    int PassEvents(int r);
+
     const DEvent* e_;
     bool ended_;
 };

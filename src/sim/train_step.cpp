@@ -45,7 +45,26 @@ public:
         at_.assign(trains, 0);
         trains_ = g_trains;
         count_ = g_trainCount;
+        railCapacity_ = g_railCapacity;
+        railCount_ = g_railCount;
         for (int i = 1; IsTrainIndex(i); ++i) Insert(i, g_trains[i].headRail);
+    }
+
+    // At the start of a step: whole again when the train or rail table changed, else only the
+    // entries of trains whose head rail is not the one indexed (moved by work between the
+    // steps). The order within a rail's list then differs from a rebuild's; its one reader
+    // does not depend on it.
+    void Sync() {
+        if (g_trains != trains_ || g_trainCount != count_ || g_railCapacity != railCapacity_ ||
+            g_railCount != railCount_) {
+            Rebuild();
+            return;
+        }
+        for (int i = 1; IsTrainIndex(i); ++i) {
+            const int rail = g_trains[i].headRail;
+            const int indexed = IsRailIndex(rail) && rail < static_cast<int>(first_.size()) ? rail : 0;
+            if (at_[i] != indexed) Move(i, rail);
+        }
     }
 
     // After work that may have added, removed or turned trains: whole again when the table
@@ -97,6 +116,8 @@ private:
     std::vector<int> next_, prev_, at_;  // per train
     const Train* trains_ = nullptr;
     int count_ = -1;
+    int railCapacity_ = -1;
+    int railCount_ = -1;
 };
 
 HeadRailIndex g_headIndex;
@@ -716,7 +737,7 @@ bool BellEnds(int bellTime, int now, int done, int loadPercent, int maxLoadPerce
 void StepTrains(ViewManager* vm) {
     CoupleWaitingTrains();
     UpdateTrainTails();
-    g_headIndex.Rebuild();
+    g_headIndex.Sync();
     for (int i = 1; IsTrainIndex(i); ++i)
         if (!StepTrain(i, vm)) {
             DropArrivalRollbackPoints();  // the run goes back to its initial state

@@ -114,6 +114,35 @@ TEST_F(TrainStep, TheRearOfTwoTrainsOnOneRailAlwaysSeesStop) {
     EXPECT_GE(g_trains[rear].state, kStateBraking);
 }
 
+// Heads moved between two steps by other work (a load, a coupling, a dialog) count at the next
+// step: the trains by head rail follow them, onto a rail and off it.
+TEST_F(TrainStep, TheRearOfTwoTrainsFollowsHeadsMovedBetweenSteps) {
+    const int rear = Running(2, 200, 60);
+    const int other = Running(4, 200, 60);
+    StepTrains(nullptr);
+    EXPECT_EQ(120, g_trains[rear].cabSpeed);
+    auto place = [](int train, int rail, int metres) {
+        Train& t = g_trains[train];
+        t.headRail = rail;
+        t.headPosition = metres;
+        t.headPositionFine = metres * 1024;
+        t.state = kStateRunning;
+        t.speedFine = t.prevSpeedFine = 60 * 1024;
+        t.speed = 60;
+    };
+    struct Case {
+        int rail, metres, rearCab, otherCab;
+    } cases[] = {{2, 600, 0, 120}, {5, 100, 120, 120}, {2, 900, 0, 120}, {3, 50, 120, 120}, {2, 100, 120, 0}, {4, 300, 120, 120}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rail * 10000 + c.metres);
+        place(rear, 2, 200);
+        place(other, c.rail, c.metres);
+        StepTrains(nullptr);
+        EXPECT_EQ(c.rearCab, g_trains[rear].cabSpeed);
+        EXPECT_EQ(c.otherCab, g_trains[other].cabSpeed);
+    }
+}
+
 TEST_F(TrainStep, RunningPastTheEndOfTheTrackRaisesTheErrorAndStopsTheSecond) {
     const int last = simtest::LastRail();
     const int t = Running(last, 190, 100);

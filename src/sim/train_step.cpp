@@ -128,14 +128,14 @@ bool AtPlace(const Train& t, const DEvent& e) {
     return t.headRail == e.rail;
 }
 
-const AccidentUnit* UnitFailure(const Train& t) {
+inline const AccidentUnit* UnitFailure(const Train& t) {
     return IsAccidentUnitIndex(t.unitAccident) ? &g_accidentUnits[t.unitAccident] : nullptr;
 }
-const AccidentRail* RailDisruption(int rail) {
+inline const AccidentRail* RailDisruption(int rail) {
     const int a = IsRailIndex(rail) ? g_rails[rail].accident : 0;
     return IsAccidentRailIndex(a) ? &g_accidentRails[a] : nullptr;
 }
-bool RunningForbidden(const Train& t) {
+inline bool RunningForbidden(const Train& t) {
     const AccidentUnit* f = UnitFailure(t);
     return f && f->speedLimit == 0;
 }
@@ -247,7 +247,7 @@ void Depart(int i, DEvent* e) {
 // before the departure, the bell, and the departure itself.
 void DepartureRule(int i, DEvent* e) {
     Train& t = g_trains[i];
-    HandleStopTarget(i);
+    if (t.suspendTarget != 0) HandleStopTarget(i);  // without a target it has nothing to do
     // 64 bits: a station's melody and door times are any int a file or the station dialog gave.
     const i64 now = g_simTime;
     i64 soonMargin = 20, bellMargin = 0;

@@ -135,8 +135,8 @@ void ForEachCoveringDetail(const Train& t, Visit visit) {
 }
 
 // ---- trains by tail rail ----
-// Built with the tails at the start of the train step; valid while the train table is the one
-// it was built from. Every entry is checked again when read, so a tail moved off a rail is not
+// Built with the tails of the start of the train step (at the first read after it); valid while
+// the train table is the one it was built from. Every entry is checked again when read, so a tail moved off a rail is not
 // counted there; a tail moved onto one needs InvalidateBrakingIndexes.
 struct TailIndex {
     const Train* base = nullptr;
@@ -326,7 +326,9 @@ void UpdateTrainTails() {
         }
         t.tailPosition = ClampToInt(pos);
     }
-    g_tailIndex.Build();
+    // Indexed at its first read, from these tails: only this function writes a tail, and only
+    // the digital ATC reads the index (the other safety devices would never use this step's).
+    g_tailIndex.built = false;
     if (!g_detailIndex.Current()) g_detailIndex.Build();
 }
 

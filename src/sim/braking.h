@@ -91,8 +91,9 @@ int CurveAt(int train);
 
 // Start of the train step: every train's tail rail and tail position from its head and the
 // consist length of its first unit's series. Also brings the by-rail indexes the per-train
-// look-ahead of this second reads up to date (trains by tail rail; Details by rail, indexed
-// again when one was added, removed or moved to another rail).
+// look-ahead of this second reads up to date (trains by tail rail, indexed from these tails at
+// its first read; Details by rail, indexed again when one was added, removed or moved to
+// another rail).
 void UpdateTrainTails();
 
 // Lowest BrakingSpeed(decel, tail x 1024 + offsetFine, 0, 1) over the other trains whose tail

@@ -246,12 +246,6 @@ int BrakingDistance(int train) {
     return ClampToInt(d);
 }
 
-int BrakingCurveSpeed(int decel, int distFine, int targetFine) {
-    double r = static_cast<double>(targetFine) * targetFine + static_cast<double>(distFine) * decel * 7.2;
-    if (!(r > 0)) r = 0;
-    return TruncToInt(std::sqrt(r));
-}
-
 int BrakingSpeed(int decel, int distFine, int targetFine, int marginKind) {
     return BrakingSpeedAt(decel, distFine, targetFine, marginKind);
 }

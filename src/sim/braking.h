@@ -8,8 +8,11 @@
 // evaluated in double and truncated toward zero.
 #pragma once
 
+#include <cmath>
+
 #include "model/detail.h"
 #include "model/rail.h"
+#include "sim/rail_access.h"
 
 // Largest int: a speed without a limit.
 constexpr int kNoSpeedLimit = 2147483647;
@@ -30,7 +33,12 @@ int BrakingReach(int speedKmh, int decel);
 
 // trunc(sqrt(target^2 + dist x decel x 7.2)) in fine units, in double; a negative term under the
 // root counts as 0 and the result saturates at the int range.
-int BrakingCurveSpeed(int decel, int distFine, int targetFine);
+// (Inline: the speed control draws three of these for every running train each second.)
+inline int BrakingCurveSpeed(int decel, int distFine, int targetFine) {
+    double r = static_cast<double>(targetFine) * targetFine + static_cast<double>(distFine) * decel * 7.2;
+    if (!(r > 0)) r = 0;
+    return simrail::TruncToInt(std::sqrt(r));
+}
 
 // The highest fine speed that comes down to targetFine within distFine at decel, after the
 // margin: kind 1 BreakSpareDist (target > 0) or StopSpareDist (target <= 0); kind 0

@@ -443,6 +443,19 @@ i64 HoldShortOfWayEnd(const Train& t, i64 v, i64 w) {
 // as it is, and the square root need not be drawn.
 bool CurveCannotLower(int decel, int target, i64 V) { return decel >= 0 && target >= 0 && target < (1 << 26) && target >= V; }
 
+// SpeedLimitAt(i), read through the runs the look-ahead reads.
+int HeadSpeedLimit(int i, const Train& t, const DetailRuns& details) {
+    const int head = t.headRail;
+    int v = IsRailIndex(head) && g_rails[head].speedLimit != 0 ? g_rails[head].speedLimit : g_mapSetting.MaxSpeed;
+    details.ForEach(head, [&](const Detail& d) {
+        if (d.start <= t.headPosition && t.headPosition < d.end) {
+            const int l = DetailSpeedLimit(i, d);
+            if (l != 0 && l < v) v = l;
+        }
+    });
+    return v;
+}
+
 // 7. Acceleration or braking against the most restrictive speed ahead (fine units).
 void SpeedControl(int i) {
     Train& t = g_trains[i];
@@ -475,7 +488,8 @@ void SpeedControl(int i) {
         P = V = cab;
     }
     // 2. Track limit, guidance.
-    V = std::min<i64>(V, static_cast<i64>(SpeedLimitAt(i)) * 1024);
+    const DetailRuns details;
+    V = std::min<i64>(V, static_cast<i64>(HeadSpeedLimit(i, t, details)) * 1024);
     if (t.guidance) {
         const i64 g = static_cast<i64>(m.GuidanceSpeed) * 1024;
         P = std::max(P, g);
@@ -488,7 +502,6 @@ void SpeedControl(int i) {
     // 4. Look-ahead over the braking distance from V.
     const i64 reach = BrakingReach(Clamp(V >> 10), a);
     i64 rem = simrail::LengthOf(head) - (t.headPositionFine >> 10) - (u >> 10);
-    const DetailRuns details;
     details.ForEach(head, [&](const Detail& dt) {
         if (t.headPosition >= dt.end) return;
         const i64 dist = t.headPosition >= dt.start ? 0 : static_cast<i64>(dt.start) * 1024 - t.headPositionFine - u;

@@ -50,16 +50,22 @@ public:
     void Second() {
         if (seen_.size() != static_cast<std::size_t>(g_trainCount) + 1) seen_.resize(static_cast<std::size_t>(g_trainCount) + 1, Seen{0, 0, 0, g_simTime});
         if (finished_.size() < static_cast<std::size_t>(g_diagramCapacity)) finished_.resize(static_cast<std::size_t>(g_diagramCapacity), 0);
-        for (int i = 1; IsTrainIndex(i); ++i) {
-            const Train& t = g_trains[i];
+        // The tables' bounds and the clock are read once: the pass writes only its own records.
+        const Train* const trains = g_trains;
+        const int count = g_trainCount;
+        const int now = g_simTime;
+        int maxDelay = result_->maxDelay;
+        for (int i = 1; model::IsLiveIndex(trains, count, i); ++i) {
+            const Train& t = trains[i];
             Seen& s = seen_[static_cast<std::size_t>(i)];
             if (s.rail != t.headRail || s.position != t.headPositionFine || s.odometer != t.odometer) {
-                s = Seen{t.headRail, t.headPositionFine, t.odometer, g_simTime};
+                s = Seen{t.headRail, t.headPositionFine, t.odometer, now};
             }
             if (t.diagram > 0 && IsDiagramIndex(t.diagram) && t.event && t.event->kind == DEV_END)
                 finished_[static_cast<std::size_t>(t.diagram)] = 1;
-            result_->maxDelay = std::max(result_->maxDelay, t.delay);
+            maxDelay = std::max(maxDelay, t.delay);
         }
+        result_->maxDelay = maxDelay;
     }
 
     void Finish() {

@@ -37,14 +37,16 @@ int EventArrival(const Diagram& d, int pos) {
 
 bool TimetableIndex::SameTables(const Diagram* table, int count) const {
     return table == table_ && count == count_ && g_stationCount == stations_ && g_rails == rails_ &&
-           g_railCount == railCount_ && arrays_.size() == static_cast<std::size_t>(count) + 1;
+           g_railCount == railCount_ && kept_.size() == static_cast<std::size_t>(count) + 1;
 }
 
-bool TimetableIndex::SameShape(const Diagram* table, int count) const {
+bool TimetableIndex::SameShape(const Diagram* table, int count) {
     if (!SameTables(table, count)) return false;
     for (int d = 1; d <= count; ++d) {
-        const auto& kept = arrays_[static_cast<std::size_t>(d)];
-        if (kept.first != table[d].events || kept.second != table[d].eventCapacity) return false;
+        KeptDiagram& kept = kept_[static_cast<std::size_t>(d)];
+        const Diagram& dg = table[d];
+        if (kept.events != dg.events || kept.capacity != dg.eventCapacity) return false;
+        NoteLinks(dg, kept);
     }
     return true;
 }
@@ -61,29 +63,30 @@ int EventLength(const Diagram& d) {
 
 }  // namespace
 
-bool TimetableIndex::SameContents(const Diagram* table, int count) const {
+bool TimetableIndex::SameContents(const Diagram* table, int count) {
     if (!SameTables(table, count)) return false;
     // Only the rails the kept events name can matter: while the events are the same, so are they.
     for (const KeptRail& k : railStops_) {
         const Rail* r = RailAt(k.rail);
         if (!r || r->station != k.station || r->standardStopTime != k.stopTime) return false;
     }
+    const DEvent* events = events_.data();
     for (int d = 1; table && d <= count; ++d) {
-        const std::size_t from = eventStart_[static_cast<std::size_t>(d)];
-        const std::size_t n = eventStart_[static_cast<std::size_t>(d) + 1] - from;
-        // The kept events hold no End: equal ones followed by End (or the array's end) have the
-        // same length.
+        KeptDiagram& kept = kept_[static_cast<std::size_t>(d)];
         const Diagram& dg = table[d];
         // SameShape's test on the way: one sweep over the diagrams serves both.
-        const auto& kept = arrays_[static_cast<std::size_t>(d)];
-        if (kept.first != dg.events || kept.second != dg.eventCapacity) return false;
+        if (kept.events != dg.events || kept.capacity != dg.eventCapacity) return false;
+        NoteLinks(dg, kept);
+        // The kept events hold no End: equal ones followed by End (or the array's end) have the
+        // same length.
+        const std::size_t n = kept.n;
         if (!dg.events) {
             if (n) return false;
             continue;
         }
         const std::size_t capacity = static_cast<std::size_t>(std::max(dg.eventCapacity, 0));
         if (n > capacity || (n < capacity && dg.events[n].kind != DEV_END)) return false;
-        if (n && std::memcmp(dg.events, &events_[from], sizeof(DEvent) * n) != 0) return false;
+        if (n && std::memcmp(dg.events, events + kept.from, sizeof(DEvent) * n) != 0) return false;
     }
     return true;
 }
@@ -94,16 +97,16 @@ void TimetableIndex::KeepSource(const Diagram* table, int count) {
     stations_ = g_stationCount;
     rails_ = g_rails;
     railCount_ = g_railCount;
-    arrays_.assign(static_cast<std::size_t>(count) + 1, {nullptr, 0});
+    kept_.assign(static_cast<std::size_t>(count) + 1, KeptDiagram{nullptr, 0, 0, 0, 0, 0, 0});
     events_.clear();
-    eventStart_.assign(static_cast<std::size_t>(count) + 2, 0);
     for (int d = 1; d <= count; ++d) {
-        arrays_[static_cast<std::size_t>(d)] = {table[d].events, table[d].eventCapacity};
-        eventStart_[static_cast<std::size_t>(d)] = events_.size();
-        const int n = EventLength(table[d]);
-        events_.insert(events_.end(), table[d].events, table[d].events + n);
+        const Diagram& dg = table[d];
+        const int n = EventLength(dg);
+        kept_[static_cast<std::size_t>(d)] = KeptDiagram{dg.events, dg.eventCapacity, dg.nextDiagram, dg.frontCoupled,
+                                                         dg.dType, events_.size(), static_cast<std::size_t>(n)};
+        events_.insert(events_.end(), dg.events, dg.events + n);
     }
-    eventStart_[static_cast<std::size_t>(count) + 1] = events_.size();
+    ++linkSerial_;
     // The rails the events name, in table order.
     std::vector<char> named(static_cast<std::size_t>(std::max(g_railCount, 0)) + 1, 0);
     for (const DEvent& e : events_)
@@ -169,7 +172,7 @@ void TimetableIndex::Build(const Diagram* table, int count) {
         }
         std::fill(departed.begin(), departed.end(), 0);
         for (const EventView& ev : v.events)
-            if (ev.station && ev.stop) ++stopStart_[slot(d, ev.station) + 1];
+            if (ev.station && ev.stop && ++stopStart_[slot(d, ev.station) + 1] == 1) v.stopStations.push_back(ev.station);
         for (int p = 0; p < n; ++p) {
             const EventView& ev = v.events[static_cast<std::size_t>(p)];
             if (!ev.station) continue;
@@ -235,6 +238,7 @@ const std::vector<DepartureRef>& TimetableIndex::DeparturesAt(int s) const {
 namespace {
 
 struct Checked {
+    Checked() { index.WatchLinks(); }
     TimetableIndex index;
     int checkedAt = INT_MIN;
     bool due = true;  // a simulated second began since the last full check

@@ -50,6 +50,8 @@ struct DiagramView {
     // the first of them after p: the rides walk these instead of every event.
     std::vector<ArrivalAt> arrivals;
     std::vector<int> arrivalAfter;
+    // The stations it stops at (each once, in the order of their first stops).
+    std::vector<int> stopStations;
 };
 
 // A stop event of one diagram at one station.
@@ -79,6 +81,11 @@ public:
     // Brings the index up to the table (diagrams 1..count); cheap when nothing changed. A forced
     // check also compares every event.
     void Sync(const Diagram* table, int count, bool force);
+    // On an index told to watch them, counts up whenever a check (or a build) finds some
+    // diagram's next diagram, front coupling or type other than the check before it saw: the
+    // rides along the units' chains, which are made of these, need a look at the table only then.
+    void WatchLinks() { watchLinks_ = true; }
+    unsigned LinkSerial() const { return linkSerial_; }
 
     TimetableIndex() = default;
     TimetableIndex(const TimetableIndex&) = delete;
@@ -101,7 +108,7 @@ public:
     int Count() const { return count_; }
     // Diagram d's event array as the last Sync saw it: after a Sync, the table's own pointer.
     const DEvent* EventsOf(int d) const {
-        return d >= 1 && d < static_cast<int>(arrays_.size()) ? arrays_[static_cast<std::size_t>(d)].first : nullptr;
+        return d >= 1 && d < static_cast<int>(kept_.size()) ? kept_[static_cast<std::size_t>(d)].events : nullptr;
     }
     // Stops at the station, in time order, with the least suffixMin from each entry on.
     const std::vector<StopRef>& StopsAt(int s) const;
@@ -116,8 +123,9 @@ private:
     // Whether the tables still are the ones the index was built from: the arrays (cheap, every
     // call), or also every event and the stations and stop times of the rails they name (forced checks).
     bool SameTables(const Diagram* table, int count) const;
-    bool SameShape(const Diagram* table, int count) const;
-    bool SameContents(const Diagram* table, int count) const;
+    // Both also take the links of the diagrams they pass (see LinkSerial).
+    bool SameShape(const Diagram* table, int count);
+    bool SameContents(const Diagram* table, int count);
     void KeepSource(const Diagram* table, int count);
 
     const Diagram* table_ = nullptr;
@@ -125,7 +133,29 @@ private:
     int stations_ = -1;
     const Rail* rails_ = nullptr;
     int railCount_ = -1;
-    std::vector<std::pair<const DEvent*, int>> arrays_;  // per diagram: events and capacity
+    // Per diagram: its array and capacity, its links as last seen, and its kept events
+    // (events_[from, from + n)).
+    struct KeptDiagram {
+        const DEvent* events;
+        int capacity;
+        int next;
+        int frontCoupled;
+        int dType;
+        std::size_t from;
+        std::size_t n;
+    };
+    // The links of dg against those kept: counted when they differ, and taken.
+    void NoteLinks(const Diagram& dg, KeptDiagram& kept) {
+        if (!watchLinks_) return;
+        if (kept.next == dg.nextDiagram && kept.frontCoupled == dg.frontCoupled && kept.dType == dg.dType) return;
+        kept.next = dg.nextDiagram;
+        kept.frontCoupled = dg.frontCoupled;
+        kept.dType = dg.dType;
+        ++linkSerial_;
+    }
+    std::vector<KeptDiagram> kept_;
+    unsigned linkSerial_ = 0;
+    bool watchLinks_ = false;
     struct KeptRail {
         int rail;
         int station;
@@ -133,7 +163,6 @@ private:
     };
     std::vector<KeptRail> railStops_;                     // every rail the kept events name
     std::vector<DEvent> events_;                          // every diagram's events up to End
-    std::vector<std::size_t> eventStart_;                 // diagram d's events: [start[d], start[d + 1])
     int builds_ = 0;
     std::vector<DiagramView> diagrams_;
     // Diagram d's stops at station s: stopList_[stopStart_[s * stopRow_ + d], the next start).

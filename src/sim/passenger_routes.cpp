@@ -324,6 +324,37 @@ struct Rides {
             bySegment[static_cast<std::size_t>(fill[static_cast<std::size_t>(segments[k].diagram)]++)] = static_cast<int>(k);
         handled.assign(segments.size(), 0);
         stamp = 0;
+        segmentsAtIndex = nullptr;
+    }
+
+    // A segment whose diagram stops at a station, and the diagram's first stop there: where a
+    // segment ridden from its diagram's start boards at any time.
+    struct StopsThere {
+        int segment;
+        const passenger::StopPos* first;
+    };
+    // The segments whose diagram stops at station x, in segment order (so in unit order): a
+    // pass that boards at x can board only these. Taken for every station at once, again after
+    // the segments or the index were taken afresh.
+    const std::vector<StopsThere>& SegmentsAt(int x) {
+        if (segmentsAtIndex != index || segmentsAtBuilds != index->builds()) {
+            segmentsAtIndex = index;
+            segmentsAtBuilds = index->builds();
+            for (auto& list : segmentsAt) list.clear();
+            const int count = index->Count();
+            for (std::size_t j = 0; j < segments.size(); ++j) {
+                const int d = segments[j].diagram;
+                if (d < 1 || d > count) continue;
+                for (int station : index->View(d).stopStations) {
+                    if (static_cast<std::size_t>(station) >= segmentsAt.size()) segmentsAt.resize(static_cast<std::size_t>(station) + 1);
+                    int n = 0;
+                    const passenger::StopPos* stops = index->StopsOf(d, station, &n);
+                    segmentsAt[static_cast<std::size_t>(station)].push_back(StopsThere{static_cast<int>(j), n ? stops : nullptr});
+                }
+            }
+        }
+        static const std::vector<StopsThere> none;
+        return x >= 0 && static_cast<std::size_t>(x) < segmentsAt.size() ? segmentsAt[static_cast<std::size_t>(x)] : none;
     }
 
     // One diagram of the ride from `start` (none where the train's place lies outside its list);
@@ -405,12 +436,26 @@ private:
     // instead of following nextDiagram through the large diagram records one miss at a time.
     // Whether a diagram has events is read from the index just synced, which holds every
     // diagram's array pointer side by side; the records' own field lies on another cache line.
-    // True when every link is the one kept.
+    // The sweep is left out where nothing the links are made of can have changed since the last
+    // one: the index just synced compared every diagram's next diagram, front coupling, type and
+    // array with those it had seen (its link serial counts each difference), and the passenger
+    // service of the types is kept here per slot. True when every link is the one kept.
     bool TakeLinks() {
         const int n = std::max(0, g_diagramCount);
-        bool same = g_diagrams && links.size() == static_cast<std::size_t>(n) + 1;
-        links.resize(static_cast<std::size_t>(n) + 1);
+        const bool sized = links.size() == static_cast<std::size_t>(n) + 1;
+        bool typesSame = sized && typesTaken;
+        for (int k = 0; k < kDTypeSlots; ++k) {
+            const unsigned char c = g_dTypes[k].passengerService != 0;
+            if (c != carries[static_cast<std::size_t>(k)]) typesSame = false;
+            carries[static_cast<std::size_t>(k)] = c;
+        }
+        typesTaken = true;
         const bool synced = index && index->Count() == n;
+        if (g_diagrams && synced && typesSame && linksTaken && linkSerial == index->LinkSerial()) return true;
+        linksTaken = synced;
+        linkSerial = synced ? index->LinkSerial() : 0;
+        bool same = g_diagrams && sized;
+        links.resize(static_cast<std::size_t>(n) + 1);
         for (int d = 1; d <= n && IsDiagramIndex(d); ++d) {
             const Diagram& dg = g_diagrams[d];
             const bool events = synced ? index->EventsOf(d) != nullptr : dg.events != nullptr;
@@ -424,7 +469,14 @@ private:
         }
         return same;
     }
+    std::array<unsigned char, kDTypeSlots> carries{};
+    bool typesTaken = false;
+    bool linksTaken = false;  // the links were swept after a sync of the index, at linkSerial
+    unsigned linkSerial = 0;
 
+    std::vector<std::vector<StopsThere>> segmentsAt;
+    const TimetableIndex* segmentsAtIndex = nullptr;  // none: to be taken
+    int segmentsAtBuilds = 0;
     std::vector<int> fill;
     std::vector<Link> links;
     bool built = false;
@@ -532,19 +584,26 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
     if (v == 0 || rides.anyReset) {
         // In unit order, as the plain pass: the first of equal arrivals names the diagram, and
         // the held trains' resets fall where they fall.
+        // Only the segments whose diagram stops at boardAt can board: the others are passed over.
+        // From the origin (any time) a segment ridden from its diagram's start boards at the first
+        // stop there, and a ride that can improve nothing ends no unit's work.
         tg.Bounds();
+        const auto& at = rides.SegmentsAt(boardAt);
+        std::size_t k = 0;
         for (std::size_t u = 1; u < rides.units.size(); ++u) {
             const UnitRide& r = rides.units[u];
             if (r.reset) {
                 ResetHeld(r, tg);
                 continue;
             }
-            for (int j = r.first; j < r.last; ++j) {
-                const Segment& s = rides.segments[static_cast<std::size_t>(j)];
-                const passenger::StopPos* b = boarding(s);
+            for (; k < at.size() && at[k].segment < r.last; ++k) {
+                const Segment& s = rides.segments[static_cast<std::size_t>(at[k].segment)];
+                const passenger::StopPos* b = v == 0 && s.start == 0 ? at[k].first : boarding(s);
                 if (!b) continue;
+                if (v == 0 && !tg.CanImprove(b->suffixMin, b->suffixMask)) continue;
                 if (Ride(index, s.diagram, *b, a, v, d1, tg)) break;
             }
+            while (k < at.size() && at[k].segment < r.last) ++k;
         }
         return;
     }

@@ -297,6 +297,64 @@ TEST_F(PassengerRoutes, LiveRoutesFollowEveryChangeBetweenSearches) {
     EXPECT_GT(reached, 2000);
 }
 
+// The rides kept from one search to the next follow each kind of change to what the units'
+// chains are made of, with no new simulated second in between: the index counts the changes of
+// the diagrams' links it sees (a moved list builds it afresh), the passenger service of the types
+// is kept beside the rides. Each search equals the plain walk.
+TEST_F(PassengerRoutes, KeptRidesFollowEachChangeOfTheChainLinks) {
+    struct Edit {
+        const char* name;
+        void (*apply)();
+        bool counted;  // the index's link serial counts it
+    };
+    const Edit edits[] = {
+        {"nothing", [] {}, false},
+        {"a train moves on", [] {
+             Train& t = g_trains[1 + Draw(g_trainCount)];
+             const int d = std::abs(t.diagram);
+             if (d) t.event = g_diagrams[d].events + Draw(DEventListLength(&g_diagrams[d]) - 1);
+         }, false},
+        {"next diagram", [] {
+             const int d = 1 + Draw(g_diagramCount - 1);
+             int& next = g_diagrams[d].nextDiagram;
+             next = next == 0 ? d + 1 : 0;
+         }, true},
+        {"front coupling", [] { g_diagrams[1 + Draw(g_diagramCount)].frontCoupled ^= 1; }, true},
+        {"type", [] { g_diagrams[1 + Draw(g_diagramCount)].dType ^= 3; }, true},
+        {"a type stops carrying passengers", [] { g_dTypes[1].passengerService = 0; }, false},
+        {"and carries them again", [] { g_dTypes[1].passengerService = 1; }, false},
+        {"a list moves", [] {
+             Diagram& dg = g_diagrams[1 + Draw(g_diagramCount)];
+             ASSERT_TRUE(ReserveDEventList(&dg, dg.eventCapacity + 4));
+         }, true},
+    };
+    model::SeedRandom(5150);
+    int reached = 0;
+    for (int round = 0; round < 12; ++round) {
+        const int stations = 3 + Draw(6);
+        RandomLine(stations, 10 + Draw(25));
+        g_simTime = 5 * 3600 + 60 * Draw(200);
+        for (int pass = 0; pass < 3; ++pass)
+            for (const Edit& e : edits) {
+                ConventionalRoutesFrom(1 + Draw(stations));
+                const unsigned before = passenger::LiveTimetable().LinkSerial();
+                e.apply();
+                const unsigned after = passenger::LiveTimetable().LinkSerial();
+                EXPECT_EQ(e.counted, after != before) << e.name;
+                const int a = 1 + Draw(stations);
+                ConventionalRoutesFrom(a);
+                const plain::Live live = plain::RoutesFrom(a, g_simTime);
+                for (int b = 1; b <= stations; ++b) {
+                    ASSERT_EQ(live.next[b], g_stations[a].nextDiagram[b]) << round << " " << e.name << " " << a << "->" << b;
+                    ASSERT_EQ(live.best[b], g_stations[a].bestArrival[b]) << round << " " << e.name << " " << a << "->" << b;
+                    if (live.best[b] != INT_MAX) ++reached;
+                }
+            }
+        simtest::FreeLine();
+    }
+    EXPECT_GT(reached, 500);
+}
+
 // Everything the searches read of an index, compared field by field.
 void ExpectSameIndex(const passenger::TimetableIndex& x, const passenger::TimetableIndex& y, int stations) {
     ASSERT_EQ(x.Count(), y.Count());

@@ -42,6 +42,14 @@ bool TimetableIndex::SameTables(const Diagram* table, int count) const {
 
 bool TimetableIndex::SameShape(const Diagram* table, int count) {
     if (!SameTables(table, count)) return false;
+    // The links looked at only where watched: one loop each way, asked once.
+    if (!watchLinks_) {
+        for (int d = 1; d <= count; ++d) {
+            const KeptDiagram& kept = kept_[static_cast<std::size_t>(d)];
+            if (kept.events != table[d].events || kept.capacity != table[d].eventCapacity) return false;
+        }
+        return true;
+    }
     for (int d = 1; d <= count; ++d) {
         KeptDiagram& kept = kept_[static_cast<std::size_t>(d)];
         const Diagram& dg = table[d];

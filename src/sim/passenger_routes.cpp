@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "model/accident.h"
@@ -269,6 +270,14 @@ struct Rides {
     std::vector<int> handled;  // segment -> pass stamp
     bool anyReset = false;
     int stamp = 0;
+    // Counts the times the segments were taken afresh (not only their starts brought up), and
+    // the segments as then taken (starts as then) with each unit's range of them.
+    unsigned structure = 0;
+    struct Shape {
+        std::vector<Segment> segments;
+        std::vector<std::pair<int, int>> ranges;
+    };
+    std::shared_ptr<const Shape> shape;
     // Taken once: nothing edits the timetable while the passes of one origin run.
     const TimetableIndex* index = nullptr;
 
@@ -283,6 +292,7 @@ struct Rides {
             Retake(units))
             return;
         built = true;
+        ++structure;
         this->units.assign(static_cast<std::size_t>(units) + 1, UnitRide{});
         sources.assign(static_cast<std::size_t>(units) + 1, UnitSource{});
         segments.clear();
@@ -325,6 +335,11 @@ struct Rides {
         handled.assign(segments.size(), 0);
         stamp = 0;
         segmentsAtIndex = nullptr;
+        auto taken = std::make_shared<Shape>();
+        taken->segments = segments;
+        taken->ranges.resize(this->units.size());
+        for (std::size_t u = 0; u < this->units.size(); ++u) taken->ranges[u] = {this->units[u].first, this->units[u].last};
+        shape = std::move(taken);
     }
 
     // A segment whose diagram stops at a station, and the diagram's first stop there: where a
@@ -836,6 +851,116 @@ void ConventionalConnections(int a, int v, int d1, int tv) {
     });
 }
 
+// An origin's last routes and what they were worked out from. The passes read the rides only
+// through one question: a segment's first stop at a station from its start on, later than a
+// time (any time from the origin, the given arrival at a change station). Between two searches
+// mostly only trains moved on: each unit's first segment starts later, or the unit's first
+// segments are left behind (its train took up a following diagram of its chain). That drops
+// the stops passed from the answers, and nothing else: a segment whose every stop is dropped
+// answered nothing, boarded nothing and cut nothing, and the segments after it keep their order.
+// Where none of the dropped stops was at the origin or at a station later than the least arrival
+// a change pass there was given, every question asked had the answer it had before, so the
+// passes would run as they ran and give the same routes. Without held trains only: a reset
+// reads the diagrams' units, which nothing here watches.
+struct RouteMemo {
+    bool valid = false;
+    unsigned structure = 0;
+    std::shared_ptr<const Rides::Shape> shape;  // the segments as of `structure`
+    const TimetableIndex* index = nullptr;
+    int builds = 0;
+    int stations = 0;
+    std::vector<int> starts;  // per unit: its first segment's start (-1 none)
+    std::vector<int> given;   // per station: the least arrival a change pass there was given
+    std::vector<int> next, best;
+
+    static int FirstStart(const Rides& rides, std::size_t u) {
+        const UnitRide& r = rides.units[u];
+        return r.first < r.last ? rides.segments[static_cast<std::size_t>(r.first)].start : -1;
+    }
+
+    // Whether some stop of diagram d in [from, to) could have been an answer.
+    bool Asked(int d, int from, int to, int a, int stations) const {
+        if (d < 1 || d > index->Count()) return false;  // no stop of it is ever asked for
+        const auto& events = index->View(d).events;
+        const std::size_t end = std::min(events.size(), static_cast<std::size_t>(std::max(to, 0)));
+        for (std::size_t p = static_cast<std::size_t>(std::max(from, 0)); p < end; ++p) {
+            const passenger::EventView& e = events[p];
+            if (!e.station || !e.stop || e.station > stations) continue;
+            if (e.station == a || e.time > given[static_cast<std::size_t>(e.station)]) return true;
+        }
+        return false;
+    }
+
+    // Unit u's segments now against those the routes were worked out from: the same but for
+    // leading ones dropped and a later start of the first, with no dropped stop asked for.
+    bool UnitHolds(const Rides& rides, std::size_t u, int a, int stations) const {
+        const UnitRide& r = rides.units[u];
+        const int was = starts[u];
+        if (structure == rides.structure) {
+            const int now = FirstStart(rides, u);
+            if (now == was) return true;
+            if (now < was || was < 0) return false;
+            return !Asked(rides.segments[static_cast<std::size_t>(r.first)].diagram, was, now, a, stations);
+        }
+        const int from = shape->ranges[u].first;
+        const int oldCount = shape->ranges[u].second - from;
+        const int newCount = r.last - r.first;
+        if (newCount > oldCount) return false;
+        const int drop = oldCount - newCount;
+        auto oldStart = [&](int k) { return k == 0 ? was : shape->segments[static_cast<std::size_t>(from + k)].start; };
+        for (int i = 0; i < newCount; ++i) {
+            const Segment& o = shape->segments[static_cast<std::size_t>(from + drop + i)];
+            const Segment& n = rides.segments[static_cast<std::size_t>(r.first + i)];
+            if (o.diagram != n.diagram) return false;
+            if (i == 0 ? n.start < oldStart(drop) : n.start != oldStart(drop + i)) return false;
+        }
+        for (int k = 0; k < drop; ++k)
+            if (Asked(shape->segments[static_cast<std::size_t>(from + k)].diagram, oldStart(k), INT_MAX, a, stations))
+                return false;
+        if (newCount > 0) {
+            const Segment& n = rides.segments[static_cast<std::size_t>(r.first)];
+            if (Asked(n.diagram, oldStart(drop), n.start, a, stations)) return false;
+        }
+        return true;
+    }
+
+    // Whether the kept routes are those the passes would give now; what they were worked out
+    // from is brought up when they are.
+    bool Holds(const Rides& rides, int a, int stations) {
+        if (!valid || !shape || index != rides.index || builds != rides.index->builds() || this->stations != stations ||
+            starts.size() != rides.units.size() || shape->ranges.size() != rides.units.size())
+            return false;
+        for (std::size_t u = 1; u < rides.units.size(); ++u)
+            if (!UnitHolds(rides, u, a, stations)) return false;
+        Taken(rides);
+        return true;
+    }
+
+    void Taken(const Rides& rides) {
+        structure = rides.structure;
+        shape = rides.shape;
+        starts.resize(rides.units.size());
+        for (std::size_t u = 1; u < rides.units.size(); ++u) starts[u] = FirstStart(rides, u);
+    }
+    void Begin(int stations) {
+        valid = false;
+        given.assign(static_cast<std::size_t>(stations) + 1, INT_MAX);
+    }
+    void NoteGiven(int v, int tv) {
+        if (v >= 1 && static_cast<std::size_t>(v) < given.size())
+            given[static_cast<std::size_t>(v)] = std::min(given[static_cast<std::size_t>(v)], tv);
+    }
+    void Keep(const Rides& rides, const Station& st, int stations) {
+        valid = true;
+        index = rides.index;
+        builds = rides.index->builds();
+        this->stations = stations;
+        Taken(rides);
+        next.assign(st.nextDiagram + 1, st.nextDiagram + stations + 1);
+        best.assign(st.bestArrival + 1, st.bestArrival + stations + 1);
+    }
+};
+
 void ConventionalRoutesFrom(int a) {
     if (g_passengerOff || !IsStationIndex(a)) return;
     Station& st = g_stations[a];
@@ -845,17 +970,36 @@ void ConventionalRoutesFrom(int a) {
         st.nextDiagram[b] = 0;
         st.bestArrival[b] = kUnreached;
     }
+    static std::vector<RouteMemo> memos;
     WithRides([&](Rides& rides) {
         rides.Build();
         Rides* outer = g_rides;
+        // The kept rides only (a search started inside another takes a set of its own).
+        RouteMemo* memo = nullptr;
+        if (!outer && !rides.anyReset) {
+            if (memos.size() <= static_cast<std::size_t>(a)) memos.resize(static_cast<std::size_t>(a) + 1);
+            memo = &memos[static_cast<std::size_t>(a)];
+            if (memo->Holds(rides, a, stations)) {
+                std::copy(memo->next.begin(), memo->next.end(), st.nextDiagram + 1);
+                std::copy(memo->best.begin(), memo->best.end(), st.bestArrival + 1);
+                return;
+            }
+            memo->Begin(stations);
+        } else if (!outer && static_cast<std::size_t>(a) < memos.size()) {
+            memos[static_cast<std::size_t>(a)].valid = false;
+        }
         g_rides = &rides;
         ConventionalConnections(a, 0, 0, g_simTime);
         // No ride offers the origin here (every arrival is a stop, and a ride ends before its
         // next stop there); a held train's reset raises values, so with one every pass runs.
         ChangeRounds(
             stations, rides.anyReset, [&](int v) { return Given{st.nextDiagram[v], st.bestArrival[v], 0}; },
-            [&](int v, const Given& g) { ConventionalConnections(a, v, g[0], g[1]); });
+            [&](int v, const Given& g) {
+                if (memo) memo->NoteGiven(v, g[1]);
+                ConventionalConnections(a, v, g[0], g[1]);
+            });
         g_rides = outer;
+        if (memo) memo->Keep(rides, st, stations);
     });
 }
 

@@ -355,6 +355,52 @@ TEST_F(PassengerRoutes, KeptRidesFollowEachChangeOfTheChainLinks) {
     EXPECT_GT(reached, 500);
 }
 
+// An origin's routes are kept from one search to the next while only the trains move on in
+// their diagrams or to their units' next ones, and worked out again where a stop a train passed
+// could have been asked for. Searched again and again from the same few origins while the trains
+// step along their lists (now and then back) and take up the next diagrams of their chains, with
+// and without held trains, each search equals the plain walk.
+TEST_F(PassengerRoutes, AnOriginsKeptRoutesFollowTheTrainsMovingOn) {
+    model::SeedRandom(2468);
+    int reached = 0;
+    for (int round = 0; round < 30; ++round) {
+        const int stations = 3 + Draw(6);
+        RandomLine(stations, 6 + Draw(30));
+        if (round % 3 != 0)
+            for (int t = 1; t <= g_trainCount; ++t) {
+                g_trains[t].order = 1;
+                g_trains[t].diagram = std::abs(g_trains[t].diagram);
+            }
+        g_simTime = 5 * 3600 + 60 * Draw(200);
+        for (int step = 0; step < 80; ++step) {
+            for (int m = Draw(3); m > 0; --m) {
+                Train& t = g_trains[1 + Draw(g_trainCount)];
+                const int d = std::abs(t.diagram);
+                if (d == 0 || !t.event) continue;
+                const int next = g_diagrams[d].nextDiagram;
+                if (Draw(6) == 0 && next > 0 && t.diagram > 0 && g_units[t.firstUnit].diagram == d) {
+                    t.diagram = g_units[t.firstUnit].diagram = next;
+                    t.event = g_diagrams[next].events + Draw(DEventListLength(&g_diagrams[next]) - 1);
+                    continue;
+                }
+                const int last = DEventListLength(&g_diagrams[d]) - 2;  // the entry before End
+                const int p = static_cast<int>(t.event - g_diagrams[d].events);
+                t.event = g_diagrams[d].events + (Draw(10) == 0 ? Draw(last + 1) : std::min(last, p + 1 + Draw(2)));
+            }
+            const int a = 1 + Draw(2);
+            ConventionalRoutesFrom(a);
+            const plain::Live live = plain::RoutesFrom(a, g_simTime);
+            for (int b = 1; b <= stations; ++b) {
+                ASSERT_EQ(live.next[b], g_stations[a].nextDiagram[b]) << round << " " << step << " " << a << "->" << b;
+                ASSERT_EQ(live.best[b], g_stations[a].bestArrival[b]) << round << " " << step << " " << a << "->" << b;
+                if (live.best[b] != INT_MAX) ++reached;
+            }
+        }
+        simtest::FreeLine();
+    }
+    EXPECT_GT(reached, 2000);
+}
+
 // Everything the searches read of an index, compared field by field.
 void ExpectSameIndex(const passenger::TimetableIndex& x, const passenger::TimetableIndex& y, int stations) {
     ASSERT_EQ(x.Count(), y.Count());

@@ -697,13 +697,21 @@ void InitialPass(const TimetableIndex& index, int a, int v, int d1, int tv, int 
     if (v == 0) {
         // Only a diagram with a stop at a after tv can be boarded; they are taken in table order,
         // which names the diagram of equal arrivals.
+        // The diagrams met are marked in a word per 64 and taken word by word, lowest first.
         tg.Bounds();
         const auto& stops = index.StopsAt(a);
-        for (auto k = StopsAfter(stops, tv); k < stops.size(); ++k) marks.Mark(stops[k].diagram);
-        for (int d = 1; d <= n; ++d) {
-            if (!marks.Marked(d) || !usable(d)) continue;
-            if (const passenger::StopPos* b = FirstStopAt(index, d, boardAt, 0, tv)) ride(d, *b);
+        static std::vector<std::uint64_t> met;
+        met.assign(static_cast<std::size_t>(n) / 64 + 1, 0);
+        for (auto k = StopsAfter(stops, tv); k < stops.size(); ++k) {
+            const int d = stops[k].diagram;
+            if (d >= 1 && d <= n) met[static_cast<std::size_t>(d) / 64] |= std::uint64_t{1} << (static_cast<unsigned>(d) % 64);
         }
+        for (std::size_t w = 0; w < met.size(); ++w)
+            for (std::uint64_t bits = met[w]; bits; bits &= bits - 1) {
+                const int d = static_cast<int>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+                if (!usable(d)) continue;
+                if (const passenger::StopPos* b = FirstStopAt(index, d, boardAt, 0, tv)) ride(d, *b);
+            }
         return;
     }
     if (!IsStationIndex(v)) return;

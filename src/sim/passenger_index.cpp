@@ -86,14 +86,10 @@ bool TimetableIndex::SameContents(const Diagram* table, int count) {
         if (kept.events != dg.events || kept.capacity != dg.eventCapacity) return false;
         NoteLinks(dg, kept);
         // The kept events hold no End: equal ones followed by End (or the array's end) have the
-        // same length.
+        // same length. With the array and capacity the kept ones, the kept length fits in the
+        // array and is 0 without one; whether an End followed it was kept too.
         const std::size_t n = kept.n;
-        if (!dg.events) {
-            if (n) return false;
-            continue;
-        }
-        const std::size_t capacity = static_cast<std::size_t>(std::max(dg.eventCapacity, 0));
-        if (n > capacity || (n < capacity && dg.events[n].kind != DEV_END)) return false;
+        if (kept.ended && dg.events[n].kind != DEV_END) return false;
         if (n && std::memcmp(dg.events, events + kept.from, sizeof(DEvent) * n) != 0) return false;
     }
     return true;
@@ -105,13 +101,14 @@ void TimetableIndex::KeepSource(const Diagram* table, int count) {
     stations_ = g_stationCount;
     rails_ = g_rails;
     railCount_ = g_railCount;
-    kept_.assign(static_cast<std::size_t>(count) + 1, KeptDiagram{nullptr, 0, 0, 0, 0, 0, 0});
+    kept_.assign(static_cast<std::size_t>(count) + 1, KeptDiagram{nullptr, 0, 0, 0, 0, 0, 0, false});
     events_.clear();
     for (int d = 1; d <= count; ++d) {
         const Diagram& dg = table[d];
         const int n = EventLength(dg);
-        kept_[static_cast<std::size_t>(d)] = KeptDiagram{dg.events, dg.eventCapacity, dg.nextDiagram, dg.frontCoupled,
-                                                         dg.dType, events_.size(), static_cast<std::size_t>(n)};
+        kept_[static_cast<std::size_t>(d)] =
+            KeptDiagram{dg.events,     dg.eventCapacity, dg.nextDiagram,           dg.frontCoupled,
+                        dg.dType,      events_.size(),   static_cast<std::size_t>(n), dg.events && n < dg.eventCapacity};
         events_.insert(events_.end(), dg.events, dg.events + n);
     }
     ++linkSerial_;

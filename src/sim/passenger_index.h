@@ -143,6 +143,7 @@ private:
         int dType;
         std::size_t from;
         std::size_t n;
+        bool ended;  // an End follows them in the array
     };
     // The links of dg against those kept: counted when they differ, and taken.
     void NoteLinks(const Diagram& dg, KeptDiagram& kept) {

@@ -893,8 +893,9 @@ struct RouteMemo {
         const std::size_t end = std::min(events.size(), static_cast<std::size_t>(std::max(to, 0)));
         for (std::size_t p = static_cast<std::size_t>(std::max(from, 0)); p < end; ++p) {
             const passenger::EventView& e = events[p];
-            if (!e.station || !e.stop || e.station > stations) continue;
-            if (e.station == a || e.time > given[static_cast<std::size_t>(e.station)]) return true;
+            if (!e.station || !e.stop) continue;
+            if (e.station == a) return true;
+            if (e.station <= stations && e.time > given[static_cast<std::size_t>(e.station)]) return true;
         }
         return false;
     }

@@ -401,6 +401,44 @@ TEST_F(PassengerRoutes, AnOriginsKeptRoutesFollowTheTrainsMovingOn) {
     EXPECT_GT(reached, 2000);
 }
 
+// Edits in place between seconds (a stop made a pass or the other way round, an event moved to
+// another station's platform) rebuild the index while the trains, units and links stay: the
+// rides are only brought up, and what they keep of the index (the segments stopping at each
+// station with their first stops there) is taken again. Each search equals the plain walk.
+TEST_F(PassengerRoutes, TheRidesFollowTheTimetableEditedInPlace) {
+    model::SeedRandom(31337);
+    int reached = 0, builds = 0;
+    for (int round = 0; round < 20; ++round) {
+        const int stations = 3 + Draw(6);
+        RandomLine(stations, 6 + Draw(30));
+        g_simTime = 5 * 3600 + 60 * Draw(200);
+        for (int step = 0; step < 30; ++step) {
+            Diagram& dg = g_diagrams[1 + Draw(g_diagramCount)];
+            DEvent& e = dg.events[1 + Draw(DEventListLength(&dg) - 2)];
+            if (Draw(2)) {
+                e.rail = PlatformRail(1 + Draw(stations));
+            } else if (e.kind == DEV_DEPARTURE || e.kind == DEV_PASS) {
+                e.kind = e.kind == DEV_DEPARTURE ? DEV_PASS : DEV_DEPARTURE;
+            }
+            const int before = passenger::LiveTimetable().builds();
+            ++g_simTime;
+            passenger::BeginSimulatedSecond();
+            const int a = 1 + Draw(2);
+            ConventionalRoutesFrom(a);
+            builds += passenger::LiveTimetable().builds() - before;
+            const plain::Live live = plain::RoutesFrom(a, g_simTime);
+            for (int b = 1; b <= stations; ++b) {
+                ASSERT_EQ(live.next[b], g_stations[a].nextDiagram[b]) << round << " " << step << " " << a << "->" << b;
+                ASSERT_EQ(live.best[b], g_stations[a].bestArrival[b]) << round << " " << step << " " << a << "->" << b;
+                if (live.best[b] != INT_MAX) ++reached;
+            }
+        }
+        simtest::FreeLine();
+    }
+    EXPECT_GT(reached, 500);
+    EXPECT_GT(builds, 300);
+}
+
 // Everything the searches read of an index, compared field by field.
 void ExpectSameIndex(const passenger::TimetableIndex& x, const passenger::TimetableIndex& y, int stations) {
     ASSERT_EQ(x.Count(), y.Count());

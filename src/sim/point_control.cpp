@@ -357,17 +357,31 @@ void PointControlTick() {
         for (int& seen : pt.slotSeen) seen = 0;
     }
     MarkTrainsOnPoints();
-    // Claims are few: the rail's point is looked up only under one. The records are far apart,
-    // so each is asked for well before its turn.
+    // Claims are few: the rail's point is looked up only under one, and four rails without a
+    // claim cost one test. The records are far apart, so each is asked for well before its turn.
+    // The rails are taken in rail order, so the last claimed rail of a point names its claimant.
     const Rail* const rails = g_rails;
     const int railCount = rails ? g_railCount : 0;
     constexpr int kAheadOfUse = 48;
-    for (int r = 1; r <= railCount; ++r) {
-        if (r + kAheadOfUse <= railCount) __builtin_prefetch(&rails[r + kAheadOfUse].claim);
+    auto take = [rails](int r) {
         const int claim = rails[r].claim;
-        if (claim == 0) continue;
+        if (claim == 0) return;
         const int p = simrail::PointOf(r);
         if (IsPointIndex(p)) g_points[p].claimant = simrail::AbsLink(claim);
+    };
+    int r = 1;
+    for (; r + 3 + kAheadOfUse <= railCount; r += 4) {
+        const Rail* const at = rails + r;
+        __builtin_prefetch(&at[kAheadOfUse].claim);
+        __builtin_prefetch(&at[kAheadOfUse + 1].claim);
+        __builtin_prefetch(&at[kAheadOfUse + 2].claim);
+        __builtin_prefetch(&at[kAheadOfUse + 3].claim);
+        if ((at[0].claim | at[1].claim | at[2].claim | at[3].claim) == 0) continue;
+        for (int k = 0; k < 4; ++k) take(r + k);
+    }
+    for (; r <= railCount; ++r) {
+        if (r + kAheadOfUse <= railCount) __builtin_prefetch(&rails[r + kAheadOfUse].claim);
+        take(r);
     }
     for (int p = 1; IsPointIndex(p); ++p) {
         Point& pt = g_points[p];

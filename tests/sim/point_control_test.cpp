@@ -206,6 +206,45 @@ TEST_F(Points, ThrowsInsideABatchAreFollowedByOneRecomputationAtItsEnd) {
     EXPECT_EQ(kPlatformA, g_trains[t].stopRail);
 }
 
+// The control names each point's claimant from the claims on the rails of its connections: the
+// last claimed rail in rail order counts, a negative claim by its train. The junction is
+// lengthened by plain rails and by rails on P1's and P2's connections, so that the claims lie at
+// the start, in the middle and in the last rails of a long table.
+TEST_F(Points, TheClaimantOfAPointIsTheTrainOfItsLastClaimedRail) {
+    constexpr int kLong = kRails + 103;
+    const int branchA = g_rails[kBranchA].pRail, way1 = g_rails[kWay1].pRail;
+    struct Claim {
+        int rail, claim;
+    };
+    const struct {
+        std::vector<Claim> claims;
+        int p1, p2;
+    } cases[] = {
+        {{}, 0, 0},
+        {{{kBranchA, 3}}, 3, 0},
+        {{{kBranchA, 3}, {60, 5}}, 5, 0},             // the later rail of the same point
+        {{{60, 5}, {kLong, -7}}, 5, 7},               // the last rail of the table, a negative claim
+        {{{kWay1, 2}, {kLong - 1, 4}, {40, 9}}, 9, 4},
+        {{{41, 6}, {42, 8}, {43, 1}}, 0, 0},          // plain rails only
+        {{{kLong - 2, 6}, {kLong - 3, 2}}, 2, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.p1) + "/" + testing::PrintToString(c.p2));
+        Rebuild();
+        GrowRailTable(kLong);
+        for (int r = kRails + 1; r <= kLong; ++r) InitRail(&g_rails[r]);
+        g_railCount = kLong;
+        g_rails[40].pRail = g_rails[60].pRail = branchA;
+        g_rails[kLong].pRail = g_rails[kLong - 1].pRail = g_rails[kLong - 2].pRail = way1;
+        g_rails[kLong - 3].pRail = branchA;
+        ClearClaims();
+        for (const Claim& k : c.claims) g_rails[k.rail].claim = k.claim;
+        PointControlTick();
+        EXPECT_EQ(c.p1, Pt(P1).claimant);
+        EXPECT_EQ(c.p2, Pt(P2).claimant);
+    }
+}
+
 // A train stands on the reversed point, then leaves it; the control runs each second.
 TEST_F(Points, AfterATrainHasClearedThePointEveryModeButManualReturnsItToNormal) {
     const struct {

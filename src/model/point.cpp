@@ -327,10 +327,26 @@ void InsertPointOrderEntry(int p, int diagram, int rail, int time) {
     if (!IsPointIndex(p) || diagram == 0) return;
     Point& pt = g_points[p];
     EnsureList(pt);
-    const int last = Length(pt) - 1;
-    int pos = CursorIndex(pt);
-    while (pos < last && pt.orderList[pos].time < time) ++pos;
-    OpenPointOrderSlot(p, pos);
+    // One walk of the list finds both its terminator (the length) and the place of the entry:
+    // the first entry from the cursor on, before the terminator, that is not earlier. The slot
+    // there is opened as OpenPointOrderSlot opens it.
+    const PointOrder* const list = pt.orderList;
+    const int capacity = pt.orderCapacity;
+    const int cursor = CursorIndex(pt);
+    int n = capacity, place = -1;
+    for (int i = 0; i < capacity; ++i) {
+        if (list[i].diagram == 0) {
+            n = i + 1;
+            break;
+        }
+        if (place < 0 && i >= cursor && list[i].time >= time) place = i;
+    }
+    const int last = n - 1;
+    const int pos = place >= 0 ? place : (cursor < last ? last : cursor);
+    if (pos < n) {
+        Reserve(pt, n + 1);
+        std::memmove(pt.orderList + pos + 1, pt.orderList + pos, sizeof(PointOrder) * static_cast<std::size_t>(n - pos));
+    }
     pt.orderList[pos] = PointOrder{diagram, rail, time};
 }
 
@@ -457,8 +473,21 @@ int BuildPointOrders(int p, int d) {
     if (!IsPointIndex(p) || !DiagramInUse(d)) return 1;
     const Diagram& dg = g_diagrams[d];
     int ok = 1;
-    ForEachEvent(d, 0, [&](const DEvent& e) {
-        if (!IsPointPassage(e.kind) || PointOfRail(e.rail) != p) return;
+    // One walk up to the End (never past the allocation), as ForEachEvent visits them: the
+    // start runs this for every point and diagram.
+    // PointOfRail(rail) == p with the table bounds read once: p is a point.
+    const Rail* const rails = g_rails;
+    const PRail* const pRails = g_pRails;
+    const int railCount = g_railCount, pRailCount = g_pRailCount;
+    auto atPoint = [&](int rail) {
+        if (!rails || rail < 1 || rail > railCount) return false;
+        const int pr = rails[rail].pRail;
+        return pRails && pr >= 1 && pr <= pRailCount && pRails[pr].point == p;
+    };
+    const DEvent* const events = dg.events;
+    for (int i = 0; i < dg.eventCapacity && events[i].kind != DEV_END; ++i) {
+        const DEvent& e = events[i];
+        if (!IsPointPassage(e.kind) || !atPoint(e.rail)) continue;
         const int t = PointPassTime(d, &e);
         if (t == 0) {
             char text[kMessageTextSize];
@@ -467,10 +496,10 @@ int BuildPointOrders(int p, int d) {
                              type, dg.destText, RailName(e.rail));
             if (g_messageList) g_messageList->AddMessage(text);
             ok = 0;
-            return;
+            continue;
         }
         InsertPointOrderEntry(p, d, e.rail, t);
-    });
+    }
     return ok;
 }
 

@@ -33,7 +33,6 @@ bool LeverHasRoute(int r) {
     const int l = LeverOf(r);
     return l && g_routeLevers[l].setButton != 0;
 }
-bool HasButton(int r) { return IsRailIndex(r) && IsRouteButtonIndex(g_rails[r].routeButton); }
 bool IsPlain(int r) { return simrail::SectionKindOf(r) == 0; }
 
 bool ClaimedByOther(int r, int train) {
@@ -162,16 +161,19 @@ void AutoRouteForTrain(int train) {
                 path = sinceLever;
             }
         }
-        if (firstSignal == 0 && r != t.headRail && (g_rails[r].signalSet != 0 || LeverOf(r))) firstSignal = r;
+        // What the walk reads of the rail record itself (no step below changes it).
+        const Rail& rail = g_rails[r];
+        const int leverHere = IsRouteLeverIndex(rail.routeLever) ? rail.routeLever : 0;
+        const bool plain = !IsPRailIndex(rail.pRail) || g_pRails[rail.pRail].sectionKind == 0;
+        if (firstSignal == 0 && r != t.headRail && (rail.signalSet != 0 || leverHere)) firstSignal = r;
         if (passed) path.push_back(r);
         else sinceLever.push_back(r);
         if (r != t.headRail && TakenByOtherTrain(train, r)) return;
-        const bool plain = IsPlain(r);
         if (!plain)
             protectedSeen = true;
         else if (plainAfterStop && protectedSeen)
             return;
-        if (HasButton(r) && afterLever) {
+        if (afterLever && IsRouteButtonIndex(rail.routeButton)) {
             if (const int lever = LeverOf(startRail)) {
                 if (g_routeLevers[lever].controlMode != kLeverRequestControl) {
                     t.neededLever = lever;
@@ -188,10 +190,10 @@ void AutoRouteForTrain(int train) {
         const int stops = EventKindBit(DEV_DEPARTURE) | EventKindBit(DEV_OPERATIONAL_STOP);
         if (kinds & (stops | EventKindBit(DEV_ARRIVAL))) stopSeen = true;
         if ((kinds & stops) && plain) plainAfterStop = true;
-        if (s == 0) s = g_rails[r].aspectSource;
+        if (s == 0) s = rail.aspectSource;
         if (r == s) {
             passed = true;
-            if (const int lever = LeverOf(r)) {
+            if (const int lever = leverHere) {
                 afterLever = true;
                 const RouteLever& l = g_routeLevers[lever];
                 if (l.stationStop && stopSeen) return;
@@ -205,8 +207,8 @@ void AutoRouteForTrain(int train) {
                 }
             }
         }
-        if (LeverOf(r)) {
-            lastLever = LeverOf(r);
+        if (leverHere) {
+            lastLever = leverHere;
             lastLeverRail = r;
             sinceLever.clear();
         }

@@ -351,13 +351,17 @@ void ReturnPointToNormal(int p) {
 }
 
 void PointControlTick() {
-    for (int p = 1; IsPointIndex(p); ++p) {
-        Point& pt = g_points[p];
+    // The first and the last loop only write fields of the records: the table's bounds are read
+    // once for each.
+    Point* const points = g_points;
+    const int pointCount = points ? g_pointCount : 0;
+    for (int p = 1; p <= pointCount; ++p) {
+        Point& pt = points[p];
         pt.claimant = pt.occupant = 0;
         for (int& seen : pt.slotSeen) seen = 0;
     }
     MarkTrainsOnPoints();
-    // Claims are few: the rail's point is looked up only under one, and four rails without a
+    // Claims are few: the rail's point is looked up only under one, and eight rails without a
     // claim cost one test. The records are far apart, so each is asked for well before its turn.
     // The rails are taken in rail order, so the last claimed rail of a point names its claimant.
     const Rail* const rails = g_rails;
@@ -370,14 +374,21 @@ void PointControlTick() {
         if (IsPointIndex(p)) g_points[p].claimant = simrail::AbsLink(claim);
     };
     int r = 1;
-    for (; r + 3 + kAheadOfUse <= railCount; r += 4) {
+    for (; r + 7 + kAheadOfUse <= railCount; r += 8) {
         const Rail* const at = rails + r;
-        __builtin_prefetch(&at[kAheadOfUse].claim);
-        __builtin_prefetch(&at[kAheadOfUse + 1].claim);
-        __builtin_prefetch(&at[kAheadOfUse + 2].claim);
-        __builtin_prefetch(&at[kAheadOfUse + 3].claim);
-        if ((at[0].claim | at[1].claim | at[2].claim | at[3].claim) == 0) continue;
-        for (int k = 0; k < 4; ++k) take(r + k);
+        const Rail* const ahead = at + kAheadOfUse;
+        __builtin_prefetch(&ahead[0].claim);
+        __builtin_prefetch(&ahead[1].claim);
+        __builtin_prefetch(&ahead[2].claim);
+        __builtin_prefetch(&ahead[3].claim);
+        __builtin_prefetch(&ahead[4].claim);
+        __builtin_prefetch(&ahead[5].claim);
+        __builtin_prefetch(&ahead[6].claim);
+        __builtin_prefetch(&ahead[7].claim);
+        const int any = at[0].claim | at[1].claim | at[2].claim | at[3].claim | at[4].claim | at[5].claim |
+                        at[6].claim | at[7].claim;
+        if (any == 0) continue;
+        for (int k = 0; k < 8; ++k) take(r + k);
     }
     for (; r <= railCount; ++r) {
         if (r + kAheadOfUse <= railCount) __builtin_prefetch(&rails[r + kAheadOfUse].claim);
@@ -390,7 +401,13 @@ void PointControlTick() {
             pt.controlMode = pt.savedMode;
             if (pt.controlMode == kPointRestore || ServesRequestOrNotice(pt.controlMode)) ReturnPointToNormal(p);
         }
-        for (int k = 0; k < kPointRequestSlots;) {
+        // Most points have no train passing: their slots are not looked at one by one.
+        static_assert(kPointRequestSlots == 5, "the test below names every slot");
+        const int* const state = pt.requestState;
+        const bool passing = (static_cast<int>(state[0] == kRequestPassing) | (state[1] == kRequestPassing) |
+                              (state[2] == kRequestPassing) | (state[3] == kRequestPassing) |
+                              (state[4] == kRequestPassing)) != 0;
+        for (int k = 0; passing && k < kPointRequestSlots;) {
             if (pt.requestState[k] != kRequestPassing || pt.slotSeen[k] || pt.requestTrain[k] == pt.claimant) {
                 ++k;
                 continue;
@@ -402,8 +419,10 @@ void PointControlTick() {
         ServeHolder(p);
         ServeOrder(p);
     }
-    for (int p = 1; IsPointIndex(p); ++p) {
-        Point& pt = g_points[p];
+    Point* const served = g_points;
+    const int servedCount = served ? g_pointCount : 0;
+    for (int p = 1; p <= servedCount; ++p) {
+        Point& pt = served[p];
         pt.occupant2 = pt.occupant1;
         pt.occupant1 = pt.occupant;
         pt.holder = 0;

@@ -111,10 +111,17 @@ void EnsureList(Point& pt) {
 }
 
 // Keeps the cursor on or before the terminator.
+// The terminator is the first entry of diagram 0 (the last entry when there is none), so the
+// cursor lies past it only when such an entry comes before the cursor: the entries from the
+// cursor on are not looked at.
 void ClampCursor(Point& pt) {
     if (!pt.orderList) return;
-    const int last = Length(pt) - 1;
-    if (CursorIndex(pt) > last) pt.orderCursor = pt.orderList + last;
+    const int cursor = CursorIndex(pt);
+    for (int i = 0; i < cursor; ++i)
+        if (pt.orderList[i].diagram == 0) {
+            pt.orderCursor = pt.orderList + i;
+            return;
+        }
 }
 
 // ---- keys ----

@@ -42,14 +42,15 @@ bool ClaimedByOther(int r, int train) {
 
 // Another train stands on the rail or its twin, unless it waits to couple with this one.
 bool TakenByOtherTrain(int train, int r) {
-    for (int x : {r, simrail::TwinOf(r)}) {
-        if (!IsRailIndex(x)) continue;
+    auto taken = [train](int x) {
         const int o = g_rails[x].occupant;
-        if (o == 0 || o == train) continue;
-        if (IsTrainIndex(o) && g_trains[o].state == kStateCoupleWait && AreCouplingPartners(train, o)) continue;
-        return true;
-    }
-    return false;
+        if (o == 0 || o == train) return false;
+        return !(IsTrainIndex(o) && g_trains[o].state == kStateCoupleWait && AreCouplingPartners(train, o));
+    };
+    if (!IsRailIndex(r)) return false;
+    if (taken(r)) return true;
+    const int twin = g_rails[r].twinRail;
+    return IsRailIndex(twin) && taken(twin);
 }
 
 // How far the point claims of a train look ahead.

@@ -74,9 +74,17 @@ using PointTable = model::TableOps<Point, PointOps>;
 
 int Length(const Point& pt) {
     if (!pt.orderList) return 0;
-    for (int i = 0; i < pt.orderCapacity; ++i)
-        if (pt.orderList[i].diagram == 0) return i + 1;
-    return pt.orderCapacity;
+    // Four entries a step up to the group holding the terminator (a rollback point measures
+    // every list), then one by one.
+    const PointOrder* const list = pt.orderList;
+    const int capacity = pt.orderCapacity;
+    int i = 0;
+    while (i + 4 <= capacity && list[i].diagram != 0 && list[i + 1].diagram != 0 && list[i + 2].diagram != 0 &&
+           list[i + 3].diagram != 0)
+        i += 4;
+    for (; i < capacity; ++i)
+        if (list[i].diagram == 0) return i + 1;
+    return capacity;
 }
 
 int CursorIndex(const Point& pt) {

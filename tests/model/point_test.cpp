@@ -218,6 +218,35 @@ TEST_F(PointTest, MoveOpenAndRemoveKeepTheTerminator) {
     EXPECT_EQ(3, PointOrderCursorIndex(&g_points[1]));  // kept on the terminator
 }
 
+// The first entry of diagram 0 ends a list wherever it lies (a full list has none); a cursor
+// copied from another point stays where it is up to that terminator and goes back to it beyond.
+TEST_F(PointTest, TheFirstTerminatorGivesTheLengthAndBoundsACopiedCursor) {
+    constexpr int kCapacity = 11;
+    const struct {
+        int terminator;  // -1: none, the list is full
+        int cursor;      // of the source point
+        int length, copiedCursor;
+    } cases[] = {
+        {0, 0, 1, 0},   {0, 5, 1, 0},  {3, 2, 4, 2},   {3, 3, 4, 3},   {3, 4, 4, 3},
+        {4, 9, 5, 4},   {7, 7, 8, 7},  {8, 10, 9, 8},  {10, 10, 11, 10}, {10, 4, 11, 4},
+        {-1, 10, 11, 10}, {-1, 0, 11, 0},
+    };
+    AllocPointOrderList(2, kCapacity - 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.terminator) + " " + testing::PrintToString(c.cursor));
+        AllocPointOrderList(1, kCapacity - 1);
+        Point& dst = g_points[1];
+        ASSERT_EQ(kCapacity, dst.orderCapacity);
+        for (int i = 0; i < kCapacity; ++i) dst.orderList[i] = PointOrder{i == c.terminator ? 0 : 100 + i, 0, i};
+        if (c.terminator >= 0 && c.terminator + 1 < kCapacity) dst.orderList[kCapacity - 1].diagram = 0;  // a second one
+        EXPECT_EQ(c.length, PointOrderLength(&dst));
+        g_points[2].orderCursor = g_points[2].orderList + c.cursor;
+        CopyPointWords(&dst, &g_points[2]);
+        EXPECT_EQ(c.copiedCursor, PointOrderCursorIndex(&dst));
+        EXPECT_EQ(c.length, PointOrderLength(&dst));
+    }
+}
+
 TEST_F(PointTest, CopiesHaveTheirOwnListsAndCursor) {
     AllocPointOrderList(1, 2);
     for (int d = 1; d <= 3; ++d) InsertPointOrderEntry(1, d, 0, d);

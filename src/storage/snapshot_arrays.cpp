@@ -36,7 +36,8 @@ void CopyStationState(Station& dst, const Station& src, int count, int slots) {
         const int* from = StationArray(src, a);
         int* to = StationArray(dst, a);
         if (!from || !to) continue;
-        for (int k = 1; k <= count && k < slots; ++k) to[k] = from[k];
+        const int n = count < slots - 1 ? count : slots - 1;  // entries 1..n
+        if (n > 0) std::memmove(to + 1, from + 1, sizeof(int) * static_cast<std::size_t>(n));
     }
 }
 

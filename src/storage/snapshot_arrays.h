@@ -35,6 +35,10 @@ struct SnapshotTextMarks {
     std::vector<unsigned char> sameDiagram;
     std::vector<unsigned char> samePointWays;
     std::vector<unsigned char> samePointOrders;
+    // By point, from every capture: the entries of the snapshot point's passing order up to its
+    // closing entry as the capture left it (0: not known), so that the next capture need not walk
+    // the list to compare it.
+    std::vector<int> pointOrderLength;
     bool sameDiagramTable = false;  // every diagram the same, and as many
 
     // A capture begins: the marks it makes are against the write the snapshot stands for.

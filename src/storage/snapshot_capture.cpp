@@ -53,11 +53,18 @@ bool SameDiagram(const Diagram& dst, const Diagram& src) {
 
 // 1 when dst's passing order already holds what copying src's would give it: its entries up to
 // its closing entry are src's, which then closes there too (what lies after stays either way).
-bool SameOrders(const Point& dst, const Point& src) {
+// known: dst's entries up to its closing entry as the last capture left it (0: not known, the list
+// is walked); set when the lists are the same. It is taken only where it ends in a closing entry:
+// lists the same over that many entries are the same up to any closing entry before it, and lists
+// that differ only past such an earlier one are copied and written anew, which gives the same.
+bool SameOrders(const Point& dst, const Point& src, int* known) {
     if (!dst.orderList || !src.orderList) return false;
-    const int n = PointOrderLength(&dst);
+    const bool taken = *known > 0 && *known <= dst.orderCapacity && dst.orderList[*known - 1].diagram == 0;
+    const int n = taken ? *known : PointOrderLength(&dst);
     if (n <= 0 || dst.orderList[n - 1].diagram != 0 || src.orderCapacity < n) return false;
-    return std::memcmp(dst.orderList, src.orderList, sizeof(PointOrder) * static_cast<std::size_t>(n)) == 0;
+    if (std::memcmp(dst.orderList, src.orderList, sizeof(PointOrder) * static_cast<std::size_t>(n)) != 0) return false;
+    *known = n;
+    return true;
 }
 
 // Marks of what a capture leaves as it was, for the text cache that wrote the snapshot last:
@@ -157,20 +164,29 @@ void CaptureSnapshot(Snapshot* s) {
     const int pn = LiveCount(g_points, g_pointCount, g_pointCapacity);
     SameMarks sameWays(s->textMarks, &SnapshotTextMarks::samePointWays, s->pointCount, pn);
     SameMarks sameOrders(s->textMarks, &SnapshotTextMarks::samePointOrders, s->pointCount, pn);
-    if (s->pointCapacity < pn + 1) {
+    const bool madeAnew = s->pointCapacity < pn + 1;
+    if (madeAnew) {
         AllocPoints(s, pn);
         sameWays.TableMadeAnew();
         sameOrders.TableMadeAnew();
     }
     s->pointCount = pn;
+    // The lengths the last capture left stand for the records of this table only.
+    std::vector<int>* lengths = s->textMarks ? &s->textMarks->pointOrderLength : nullptr;
+    if (lengths && (madeAnew || lengths->size() != static_cast<std::size_t>(s->pointCapacity)))
+        lengths->assign(static_cast<std::size_t>(s->pointCapacity), 0);
     for (int j = 0; g_points && j <= pn; ++j) {
         const Point& src = g_points[j];
         Point& dst = s->points[j];
+        int unknown = 0;
+        int* length = lengths ? &(*lengths)[static_cast<std::size_t>(j)] : &unknown;
         // The cursor is the record's, copied below.
-        if (sameOrders.Wanted(j) && SameOrders(dst, src))
+        if (sameOrders.Wanted(j) && SameOrders(dst, src, length)) {
             sameOrders.Same(j);
-        else
+        } else {
             CopyPointOrderList(&dst, &src);
+            if (lengths) *length = PointOrderLength(&dst);
+        }
         // The ways, which close the record and hardly ever change, are compared in place and
         // copied over only when they differ.
         if (sameWays.Wanted(j) && std::memcmp(dst.rails, src.rails, kPointWaysBytes) == 0)

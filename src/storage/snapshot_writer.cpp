@@ -75,6 +75,67 @@ namespace {
 
 unsigned long long g_cachedWrites = 0;  // serials of the writes with a cache
 
+// "0000" to "9999", four digits for each number below 10000.
+struct DigitGroups {
+    char text[4 * 10000];
+};
+constexpr DigitGroups MakeDigitGroups() {
+    DigitGroups g{};
+    for (int i = 0; i < 10000; ++i) {
+        g.text[4 * i] = static_cast<char>('0' + i / 1000);
+        g.text[4 * i + 1] = static_cast<char>('0' + i / 100 % 10);
+        g.text[4 * i + 2] = static_cast<char>('0' + i / 10 % 10);
+        g.text[4 * i + 3] = static_cast<char>('0' + i % 10);
+    }
+    return g;
+}
+constexpr DigitGroups kDigitGroups = MakeDigitGroups();
+
+// The most an int and its comma take, and a little more: a group of digits is stored as four
+// bytes from where its digits start in the table, and what lies past them is written over by
+// the comma and the next field.
+constexpr std::size_t kIntCommaRoom = 16;
+
+// "%d" and its comma at out (room for kIntCommaRoom bytes); returns the end.
+inline char* PutIntComma(char* out, int v) {
+    unsigned m = v < 0 ? 0U - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+    if (v < 0) *out++ = '-';
+    const char* digits = kDigitGroups.text;
+    if (m < 10) {
+        out[0] = static_cast<char>('0' + m);
+        out[1] = ',';
+        return out + 2;
+    }
+    if (m < 100) {
+        std::memcpy(out, digits + 4 * m + 2, 2);
+        out[2] = ',';
+        return out + 3;
+    }
+    if (m < 10000) {
+        const int n = m < 1000 ? 3 : 4;
+        std::memcpy(out, digits + 4 * m + 4 - n, 4);
+        out[n] = ',';
+        return out + n + 1;
+    }
+    if (m < 100000000) {
+        const unsigned high = m / 10000;
+        const int n = high < 10 ? 1 : high < 100 ? 2 : high < 1000 ? 3 : 4;
+        std::memcpy(out, digits + 4 * high + 4 - n, 4);
+        std::memcpy(out + n, digits + 4 * (m - high * 10000), 4);
+        out[n + 4] = ',';
+        return out + n + 5;
+    }
+    const unsigned high = m / 100000000;  // 1 to 42
+    const unsigned rest = m - high * 100000000;
+    const unsigned middle = rest / 10000;
+    const int n = high < 10 ? 1 : 2;
+    std::memcpy(out, digits + 4 * high + 4 - n, 4);
+    std::memcpy(out + n, digits + 4 * middle, 4);
+    std::memcpy(out + n + 4, digits + 4 * (rest - middle * 10000), 4);
+    out[n + 8] = ',';
+    return out + n + 9;
+}
+
 template <class T>
 T& Slot(std::vector<T>& v, int slot) {
     if (static_cast<std::size_t>(slot) >= v.size()) v.resize(static_cast<std::size_t>(slot) + 1);
@@ -335,13 +396,22 @@ private:
 
     void Fields(const SnapshotRow& kind, void* record) {
         if (kind.plainInts && kind.Whole(kCurrentDataVersion)) {
-            for (int i = 0; i < kind.columns.size; ++i) {
+            // Room for every column as an int; a column of another type makes its own.
+            const int n = kind.columns.size;
+            Room(kIntCommaRoom * static_cast<std::size_t>(n));
+            char* out = buffer_.data() + used_;
+            for (int i = 0; i < n; ++i) {
                 const Column& c = kind.columns.data[i];
-                if (c.type == ColumnType::Int)
-                    IntComma(c.getInt ? c.getInt(record) : c.intDefault);
-                else
-                    Field(c, record);
+                if (c.type == ColumnType::Int) {
+                    out = PutIntComma(out, c.getInt ? c.getInt(record) : c.intDefault);
+                    continue;
+                }
+                used_ = static_cast<std::size_t>(out - buffer_.data());
+                Field(c, record);
+                Room(kIntCommaRoom * static_cast<std::size_t>(n - i));
+                out = buffer_.data() + used_;
             }
+            used_ = static_cast<std::size_t>(out - buffer_.data());
             return;
         }
         for (int i = 0; i < kind.columns.size; ++i) {
@@ -374,33 +444,10 @@ private:
         Room(1);
         buffer_[used_++] = ',';
     }
-    // "%d" and its comma straight into the buffer, two digits at a time from the last.
+    // "%d" and its comma straight into the buffer.
     void IntComma(int v) {
-        static constexpr char kPairs[] =
-            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-            "8081828384858687888990919293949596979899";
-        Room(16);
-        char* out = buffer_.data() + used_;
-        unsigned m = v < 0 ? 0U - static_cast<unsigned>(v) : static_cast<unsigned>(v);
-        if (v < 0) *out++ = '-';
-        const int digits = m < 10 ? 1 : m < 100 ? 2 : m < 1000 ? 3 : m < 10000 ? 4 : m < 100000 ? 5
-                         : m < 1000000 ? 6 : m < 10000000 ? 7 : m < 100000000 ? 8 : m < 1000000000 ? 9 : 10;
-        char* p = out + digits;
-        *p = ',';
-        while (m >= 100) {
-            const unsigned pair = (m % 100) * 2;
-            m /= 100;
-            *--p = kPairs[pair + 1];
-            *--p = kPairs[pair];
-        }
-        if (m >= 10) {
-            *--p = kPairs[m * 2 + 1];
-            *--p = kPairs[m * 2];
-        } else {
-            *--p = static_cast<char>('0' + m);
-        }
-        used_ = static_cast<std::size_t>(out + digits + 1 - buffer_.data());
+        Room(kIntCommaRoom);
+        used_ = static_cast<std::size_t>(PutIntComma(buffer_.data() + used_, v) - buffer_.data());
     }
     // An int in another conversion, through printf.
     void Int(int v, const char* format) {

@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -262,6 +264,42 @@ TEST_F(SnapshotColumns, NumbersReadAsAtoiReadsThemWithinTheIntRange) {
         EXPECT_EQ(c.value, s->rails[1].standardStopTime);
         EXPECT_EQ(3, s->rails[2].nextRail);  // and the next line is read as before
         DestroySnapshot(s);
+    }
+}
+
+// Integers are written as printf writes "%d," at every width and sign: a lone number on its line
+// (the clock) and the numbers of a row (a rail's words), with or without a cache.
+TEST_F(SnapshotColumns, IntegersAreWrittenAsPrintfWritesThemAtEveryWidth) {
+    const int values[] = {0,        1,         9,          10,         99,        100,        999,
+                          1000,     9999,      10000,      10001,      99999,     100000,     999999,
+                          1000000,  9999999,   10000000,   99999999,   100000000, 100000001,  999999999,
+                          1000000000, 1234567890, INT_MAX,  -1,        -9,        -10,        -99,
+                          -100,     -9999,     -10000,     -99999999,  -100000000, -1000000000, INT_MIN + 1,
+                          INT_MIN};
+    SnapshotTextCache cache;
+    for (const int v : values) {
+        SCOPED_TRACE(v);
+        g_simTime = v;
+        g_rails[1].aspect = v;
+        g_rails[1].standardStopTime = -v / 3;
+        Snapshot* s = NewSnapshot(1);
+        CaptureSnapshot(s);
+        const std::string plain = snaptest::SnapshotText(s);
+        char* data = nullptr;
+        std::size_t size = 0;
+        std::FILE* f = open_memstream(&data, &size);
+        EXPECT_EQ(1, WriteSnapshotFile(f, s, false, &cache));
+        std::fclose(f);
+        const std::string kept(data, size);
+        std::free(data);
+        DestroySnapshot(s);
+        EXPECT_EQ(plain, kept);
+        char clock[32];
+        std::snprintf(clock, sizeof clock, "%d,\n", v);
+        EXPECT_EQ(0u, plain.find(clock));
+        char row[128];
+        std::snprintf(row, sizeof row, "\n2,0,%d,0,101,10,0,%d,\n", v, -v / 3);
+        EXPECT_NE(std::string::npos, plain.find(row));
     }
 }
 

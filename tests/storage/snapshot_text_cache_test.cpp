@@ -308,6 +308,37 @@ TEST_F(SnapshotTextCacheTest, ASnapshotReadFromAFileIsWrittenAnew) {
     EXPECT_EQ(Fresh(true), w.Again());
 }
 
+// The capture keeps the length of every passing order it left: an order that changes at its end
+// (an entry more or less, the entry before the close, a close moved forward, a list made anew
+// shorter, the list gone and back) is still found changed and written anew, point after point.
+TEST_F(SnapshotTextCacheTest, PassingOrdersChangedAtTheirEndAreWrittenAnew) {
+    WrittenOnce w;
+    struct Case {
+        const char* what;
+        void (*edit)();
+    };
+    const Case cases[] = {
+        {"an entry more", [] { InsertPointOrderEntry(1, 2, 3, 30100); }},
+        {"an entry more again", [] { InsertPointOrderEntry(1, 3, 4, 30200); }},
+        {"the entry before the close", [] {
+             Point& p = g_points[1];
+             p.orderList[PointOrderLength(&p) - 2].time += 5;
+         }},
+        {"the last entry removed", [] { RemovePointOrderAt(1, PointOrderLength(&g_points[1]) - 2); }},
+        {"the close moved forward", [] { g_points[1].orderList[1].diagram = 0; }},
+        {"the close moved back", [] { g_points[1].orderList[1].diagram = 2; }},
+        {"the list gone", [] { FreePointOrderList(1); }},
+        {"a list of one entry", [] { InsertPointOrderEntry(1, 1, 2, 30300); }},
+        {"the same list", [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.edit();
+        CaptureSnapshot(w.s);
+        EXPECT_EQ(Fresh(true), w.Again());
+    }
+}
+
 class RollbackFileTextTest : public snaptest::RunStateTest {
 protected:
     void SetUp() override {

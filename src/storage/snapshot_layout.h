@@ -58,8 +58,9 @@ enum class TextBlock {
     kRouteButtons,
     kRails,
     kPRails,
+    kTrainRow,  // a train's row
 };
-constexpr int kTextBlocks = 12;
+constexpr int kTextBlocks = 13;
 
 // Every byte the text of a block is made from: a few words, then pieces of memory. Two keys are
 // the same when their words, their pieces' sizes and their bytes are.
@@ -147,6 +148,14 @@ inline BlockKey PointWordsKey(const Point& p) {
     return key;
 }
 
+// A train's row: the record (its columns are its own fields; most trains stand as they stood at
+// the last point).
+inline BlockKey TrainRowKey(const Train& t) {
+    BlockKey key;
+    key.Bytes(&t, sizeof t);
+    return key;
+}
+
 // A train's passengers at stations 1..stations: its five arrays (a missing array, or a station at
 // or past its slots, is written as 0).
 inline BlockKey TrainPassengersKey(const Train& t, int stations) {
@@ -207,7 +216,9 @@ bool LayTrains(Io& io, Snapshot& s) {
     }
     for (int j = 0; j <= s.trainCount; ++j) {
         Train& t = s.trains[j];
-        if (!io.Row(kTrainRow, t, j)) return false;
+        if (!LayBlock(io, TextBlock::kTrainRow, j, [&t] { return TrainRowKey(t); },
+                      [&io, &t, j] { return io.Row(kTrainRow, t, j); }))
+            return false;
         int stations = t.stationPassengers && s.stationCount > 0 ? s.stationCount : 0;
         if (!io.Count(stations, t.stationPassengers ? t.stationSlots - 1 : 0)) return false;
         if (stations > 0) {

@@ -339,6 +339,30 @@ TEST_F(SnapshotTextCacheTest, PassingOrdersChangedAtTheirEndAreWrittenAnew) {
     }
 }
 
+// A train's row is kept while its record stays as it was: a change of any kind of its columns
+// (a word, a figure, a text, its current event) writes it anew, and the trains beside it stay.
+TEST_F(SnapshotTextCacheTest, ATrainsRowIsWrittenAnewWhenAnyOfItsColumnsChanges) {
+    WrittenOnce w;
+    struct Case {
+        const char* what;
+        void (*edit)();
+    };
+    const Case cases[] = {
+        {"a word", [] { g_trains[1].speed += 3; }},
+        {"a figure", [] { g_trains[1].inertia += 0.25; }},
+        {"a text", [] { plat::CopyText(g_trains[1].displayName, "回送"); }},
+        {"its current event", [] { g_trains[1].event = g_diagrams[1].events + 2; }},
+        {"another train", [] { g_trains[g_trainCount].delay += 60; }},
+        {"nothing", [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.edit();
+        CaptureSnapshot(w.s);
+        EXPECT_EQ(Fresh(true), w.Again());
+    }
+}
+
 class RollbackFileTextTest : public snaptest::RunStateTest {
 protected:
     void SetUp() override {

@@ -97,7 +97,7 @@ constexpr DigitGroups kDigitGroups = MakeDigitGroups();
 constexpr std::size_t kIntCommaRoom = 16;
 
 // "%d" and its comma at out (room for kIntCommaRoom bytes); returns the end.
-inline char* PutIntComma(char* out, int v) {
+__attribute__((always_inline)) inline char* PutIntComma(char* out, int v) {
     unsigned m = v < 0 ? 0U - static_cast<unsigned>(v) : static_cast<unsigned>(v);
     if (v < 0) *out++ = '-';
     const char* digits = kDigitGroups.text;

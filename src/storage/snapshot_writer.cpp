@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "storage/snapshot_arrays.h"
@@ -232,6 +233,26 @@ public:
         End();
         return true;
     }
+    // A row of a station's passenger arrays: entry k of the twelve arrays, taken from the arrays
+    // themselves (found once per station) while the entry row's columns are those arrays in order.
+    bool Row(const SnapshotRow& kind, snapshot_text::StationEntry& e, int) {
+        if (&kind != &snapshot_text::kStationEntryRow || !EntryColumnsAreTheArrays()) {
+            Fields(kind, &e);
+            End();
+            return true;
+        }
+        if (e.station != arraysOf_) {
+            for (int a = 0; a < snapshot_parts::kStationArrays; ++a) arrays_[a] = snapshot_parts::StationArray(*e.station, a);
+            arraysOf_ = e.station;
+        }
+        Room(kIntCommaRoom * snapshot_parts::kStationArrays);
+        char* out = buffer_.data() + used_;
+        const bool inside = e.k >= 0 && e.k < e.slots;
+        for (const int* values : arrays_) out = PutIntComma(out, inside && values ? values[e.k] : 0);
+        used_ = static_cast<std::size_t>(out - buffer_.data());
+        End();
+        return true;
+    }
     template <class Entry>
     bool Entries(const SnapshotRow& kind, int n, Entry entry) {
         for (int k = 1; k <= n; ++k) {
@@ -419,6 +440,34 @@ private:
             if (c.InRows(kCurrentDataVersion)) Field(c, record);
         }
     }
+    // Whether the entry row's columns are the twelve station arrays in order, each "%d,", giving
+    // entry k of its array, or 0 for an entry outside the slots or a missing array: tried once on
+    // a station of its own.
+    static bool EntryColumnsAreTheArrays() {
+        static const bool same = [] {
+            const SnapshotRow& kind = snapshot_text::kStationEntryRow;
+            if (!kind.plainInts || !kind.Whole(kCurrentDataVersion) || kind.columns.size != snapshot_parts::kStationArrays)
+                return false;
+            static_assert(std::is_trivially_destructible<Station>::value, "the probe's arrays are its own");
+            Station probe{};
+            int values[snapshot_parts::kStationArrays][2];
+            for (int a = 0; a < snapshot_parts::kStationArrays; ++a) {
+                values[a][0] = -1 - a;
+                values[a][1] = 1000 + a;
+                snapshot_parts::StationArray(probe, a) = values[a];
+            }
+            for (int a = 0; a < snapshot_parts::kStationArrays; ++a) {
+                const Column& c = kind.columns.data[a];
+                if (c.type != ColumnType::Int || !c.getInt) return false;
+                snapshot_text::StationEntry inside{&probe, 1, 2}, past{&probe, 2, 2}, before{&probe, -1, 2};
+                if (c.getInt(&inside) != 1000 + a || c.getInt(&past) != 0 || c.getInt(&before) != 0) return false;
+            }
+            snapshot_parts::StationArray(probe, 0) = nullptr;
+            snapshot_text::StationEntry missing{&probe, 1, 2};
+            return kind.columns.data[0].getInt(&missing) == 0;
+        }();
+        return same;
+    }
     static bool PlainInt(const char* format) { return format[0] == '%' && format[1] == 'd' && format[2] == '\0'; }
     // One field in its column's conversion, and its comma.
     void Field(const Column& c, void* record) {
@@ -534,6 +583,8 @@ private:
     std::vector<char>& buffer_;  // [0, used_) is the text not handed on yet; its size only grows
     std::size_t used_ = 0;
     int open_ = 0;  // blocks being made, whose text must stay in the buffer
+    const Station* arraysOf_ = nullptr;  // the station whose passenger arrays arrays_ holds
+    const int* arrays_[snapshot_parts::kStationArrays] = {};
     bool ok_ = true;
 };
 

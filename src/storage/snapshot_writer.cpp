@@ -32,7 +32,7 @@ struct KeptBlock {
 // as last time gives its text again (so a table with a few changed rows, or run records with
 // new ones at the end, is written anew only where it changed).
 struct KeptRecords {
-    static constexpr int kChunk = 2;
+    static constexpr int kChunk = 1;
     std::string records;                // the records' bytes
     std::vector<std::uint32_t> ends;    // chunk c's text ends at ends[c]
     std::string text;

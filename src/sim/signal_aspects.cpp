@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -484,6 +485,42 @@ private:
     // them. Takes the full way when rings of signal-less rails are involved.
     void Patch();
     void DeriveRail(int r);
+    // The derived data of a rail, as a patch found it before rederiving the rail.
+    struct Derived {
+        int ahead;
+        int leverBehind;
+        int aspectFrom;
+        std::uint8_t flags;  // kDerivedFlags
+        std::int64_t block;
+        bool operator==(const Derived& o) const {
+            return ahead == o.ahead && leverBehind == o.leverBehind && aspectFrom == o.aspectFrom &&
+                   flags == o.flags && block == o.block;
+        }
+    };
+    Derived DerivedOf(int r) const {
+        const std::size_t i = static_cast<std::size_t>(r);
+        return Derived{ahead[i], leverBehind[i], aspectFrom[i], static_cast<std::uint8_t>(flags[i] & kDerivedFlags),
+                       block[i]};
+    }
+    // Notes rail r's derived data before the patch first changes it.
+    void NoteDerived(int r) {
+        std::uint8_t& m = derivedMark_[static_cast<std::size_t>(r)];
+        if (m) return;
+        m = 1;
+        derivedBefore_.push_back(std::make_pair(r, DerivedOf(r)));
+    }
+    void DropDerivedNotes() {
+        for (const auto& d : derivedBefore_) derivedMark_[static_cast<std::size_t>(d.first)] = 0;
+        derivedBefore_.clear();
+    }
+    // The noted rails whose derived data came out otherwise are moved; the notes are dropped.
+    void MoveRederived() {
+        for (const auto& d : derivedBefore_)
+            if (!(DerivedOf(d.first) == d.second)) Moved(d.first);
+        DropDerivedNotes();
+    }
+    std::vector<std::pair<int, Derived>> derivedBefore_;
+    std::vector<std::uint8_t> derivedMark_;
     void LinkBack(int r, const LinkFields& f, bool add);
     // The rails whose walks over reverse links `rev` reach a changed rail, a walk going on past
     // a rail only where through(rail) holds; into out.
@@ -1106,6 +1143,7 @@ void RailIndex::Restrict(const std::vector<int>& set) {
 }
 
 void RailIndex::Patch() {
+    derivedMark_.resize(static_cast<std::size_t>(rails) + 1, 0);
     for (std::size_t k = 0; k < changed_.size(); ++k) {
         LinkBack(changed_[k], previous_[k], false);
         LinkBack(changed_[k], At(changed_[k]), true);
@@ -1125,6 +1163,10 @@ void RailIndex::Patch() {
         Derive();
         return;
     }
+    // What the stops read of the rails rederived is noted as it stood: only the rails where it
+    // comes out otherwise are moved for them.
+    for (const std::vector<int>* set : {&byNext_, &byLever_, &byPrev_})
+        for (int r : *set) NoteDerived(r);
     for (int r : byNext_) {
         const std::size_t i = static_cast<std::size_t>(r);
         ahead[i] = 0;
@@ -1135,9 +1177,8 @@ void RailIndex::Patch() {
     for (int r : byLever_) leverBehind[static_cast<std::size_t>(r)] = 0;
     for (int r : byPrev_) flags[static_cast<std::size_t>(r)] = static_cast<std::uint8_t>(flags[static_cast<std::size_t>(r)] & ~kRingBehind);
     Resolve(byNext_, byLever_, byPrev_, false);
-    for (const std::vector<int>* set : {&byNext_, &byLever_, &byPrev_})
-        for (int r : *set) Moved(r);
     if (ringsNear()) {
+        DropDerivedNotes();
         Derive();
         return;
     }
@@ -1145,10 +1186,11 @@ void RailIndex::Patch() {
     for (int r : byNext_) {
         DeriveRail(r);
         for (int y : revPrev_[static_cast<std::size_t>(r)]) {
+            NoteDerived(y);
             DeriveRail(y);
-            Moved(y);
         }
     }
+    MoveRederived();
     ++patched;
     redone_ = kPatched;
     if (!check) return;

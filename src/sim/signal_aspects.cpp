@@ -1676,10 +1676,12 @@ bool StartsRestrictedRun(int r) {
     return false;
 }
 
-// PropagateAspectsBack within the pass.
-void WalkBack(int rail, int aspect, int source, int mode) {
+// PropagateAspectsBack within the pass. A walk that does not `mark` its rails leaves no marks
+// for later walks to end on (nor read notes), but still ends on the marks of earlier walks.
+void WalkBack(int rail, int aspect, int source, int mode, bool mark = true) {
     const RailIndex& x = g_index;
-    const bool tracked = x.Valid(rail) && !x.Is(rail, kRingBehind);
+    const bool repeats = x.Valid(rail) && !x.Is(rail, kRingBehind);
+    const bool tracked = repeats && mark;
     g_walks.BeginWalk(tracked);
     int r = rail;
     int a = aspect;
@@ -1687,12 +1689,12 @@ void WalkBack(int rail, int aspect, int source, int mode) {
     int step = 0;
     for (int steps = 0; x.Valid(r) && steps <= x.rails; ++steps) {
         g_footprints.Touch(r);
-        if (tracked) {
+        if (repeats) {
             if (g_walks.Repeats(r, a, s, mode)) {
                 g_walks.Abandon();
                 break;
             }
-            g_walks.Own(r, step, a, s, mode);
+            if (tracked) g_walks.Own(r, step, a, s, mode);
         }
         if (mode == 1 && StartsRestrictedRun(r)) {
             a = 0;
@@ -2211,7 +2213,8 @@ bool StopBehindTrains() {
             }
             y = x.At(y).prev;
         }
-        if (signal) WalkBack(signal, 0, t.headRail, 0);
+        // The walks behind the trains seldom meet one another: they are not marked.
+        if (signal) WalkBack(signal, 0, t.headRail, 0, false);
     }
     return true;
 }

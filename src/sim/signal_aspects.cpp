@@ -2223,19 +2223,56 @@ bool StopBehindTrains() {
 // pass's walk log either goes back to the checkpoint the stops behind the track took before it
 // or starts afresh, so its stops need not be told to the log (nor to the footprints, which
 // record only the stops behind the track).
+// The rails from a twin rail back to the lever behind it, kept per twin rail while the links
+// (RailIndex::inputs) stay: most trains head on the same rail for many seconds.
+class OpposingChains {
+public:
+    const std::vector<int>& From(int twin) {
+        const RailIndex& x = g_index;
+        if (inputs_ != x.inputs || chains_.size() != static_cast<std::size_t>(x.rails) + 1) {
+            for (int r : made_) chains_[static_cast<std::size_t>(r)].made = false;
+            made_.clear();
+            chains_.resize(static_cast<std::size_t>(x.rails) + 1);
+            inputs_ = x.inputs;
+        }
+        if (!x.Valid(twin)) return none_;
+        Chain& c = chains_[static_cast<std::size_t>(twin)];
+        if (c.made) return c.rails;
+        c.rails.clear();
+        int y = twin;
+        for (int steps = 0; x.Valid(y) && !x.Lever(y) && steps <= x.rails; ++steps) {
+            c.rails.push_back(y);
+            y = x.At(y).prev;
+        }
+        c.made = true;
+        made_.push_back(twin);
+        return c.rails;
+    }
+
+private:
+    struct Chain {
+        bool made = false;
+        std::vector<int> rails;
+    };
+    std::vector<Chain> chains_;
+    std::vector<int> made_;
+    std::uint32_t inputs_ = 0;
+    const std::vector<int> none_;
+};
+
+OpposingChains g_opposing;
+
 void StopOpposingUpToLever() {
     RailIndex& x = g_index;
     for (int i = 1; IsTrainIndex(i); ++i) {
         const int twin = TwinOf(g_trains[i].headRail);
-        int y = twin;
-        for (int steps = 0; x.Valid(y) && !x.Lever(y) && steps <= x.rails; ++steps) {
+        for (int y : g_opposing.From(twin)) {
             const RailState& was = x.St(y);
             if (was.aspect != 0 || was.source != twin) {
                 RailState& st = x.W(y);
                 st.aspect = 0;
                 st.source = twin;
             }
-            y = x.At(y).prev;
         }
     }
 }

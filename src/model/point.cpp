@@ -1,6 +1,8 @@
 #include "model/point.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -463,11 +465,10 @@ void ForEachFollowingDiagram(int d, F f) {
 
 }  // namespace
 
-int PointPassTime(int d, const DEvent* e) {
-    if (!e) return 0;
-    if (!DiagramInUse(d)) return e->time;
-    const Diagram& dg = g_diagrams[d];
-    const int at = EventIndex(dg, e);
+namespace {
+
+// PointPassTime of dg's event at index `at` (-1: not one of its entries before the End).
+int PassTimeAt(const Diagram& dg, const DEvent* e, int at) {
     const int yard = IsRailIndex(e->rail) ? g_rails[e->rail].yardTarget : 0;
     if (at < 0 || !(g_mapSetting.UseArea && g_mapSetting.AreaOrder) || yard == 0) return e->time;
     auto atYardPlatform = [yard](const DEvent& ev) { return IsRailIndex(ev.rail) && g_rails[ev.rail].target == yard; };
@@ -484,12 +485,33 @@ int PointPassTime(int d, const DEvent* e) {
     return e->time;
 }
 
+}  // namespace
+
+int PointPassTime(int d, const DEvent* e) {
+    if (!e) return 0;
+    if (!DiagramInUse(d)) return e->time;
+    const Diagram& dg = g_diagrams[d];
+    return PassTimeAt(dg, e, EventIndex(dg, e));
+}
+
+namespace {
+
+// The message for a passage of d over `rail` that has no time.
+void ReportMissingPassTime(const Diagram& dg, int rail) {
+    char text[kMessageTextSize];
+    const char* type = (dg.dType >= 0 && dg.dType < kDTypeSlots) ? g_dTypes[dg.dType].name : "";
+    plat::FormatText(text, sizeof text, "%s（%s %s）のダイヤは%sの通過時間が設定されていません。", dg.trainNumber, type,
+                     dg.destText, RailName(rail));
+    if (g_messageList) g_messageList->AddMessage(text);
+}
+
+}  // namespace
+
 int BuildPointOrders(int p, int d) {
     if (!IsPointIndex(p) || !DiagramInUse(d)) return 1;
     const Diagram& dg = g_diagrams[d];
     int ok = 1;
-    // One walk up to the End (never past the allocation), as ForEachEvent visits them: the
-    // start runs this for every point and diagram.
+    // One walk up to the End (never past the allocation), as ForEachEvent visits them.
     // PointOfRail(rail) == p with the table bounds read once: p is a point.
     const Rail* const rails = g_rails;
     const PRail* const pRails = g_pRails;
@@ -505,17 +527,94 @@ int BuildPointOrders(int p, int d) {
         if (!IsPointPassage(e.kind) || !atPoint(e.rail)) continue;
         const int t = PointPassTime(d, &e);
         if (t == 0) {
-            char text[kMessageTextSize];
-            const char* type = (dg.dType >= 0 && dg.dType < kDTypeSlots) ? g_dTypes[dg.dType].name : "";
-            plat::FormatText(text, sizeof text, "%s（%s %s）のダイヤは%sの通過時間が設定されていません。", dg.trainNumber,
-                             type, dg.destText, RailName(e.rail));
-            if (g_messageList) g_messageList->AddMessage(text);
+            ReportMissingPassTime(dg, e.rail);
             ok = 0;
             continue;
         }
         InsertPointOrderEntry(p, d, e.rail, t);
     }
     return ok;
+}
+
+int BuildAllPointOrders(const std::vector<int>& diagrams, const std::function<void(int)>& beginPoint) {
+    // Every passage of the diagrams, in diagram and event order, then grouped by point (a
+    // counting sort keeps that order within each point): one reading of the events instead of
+    // one per point.
+    struct Passage {
+        int diagram, event;
+    };
+    const int points = IsPointIndex(1) ? g_pointCount : 0;
+    std::vector<int> pointOf;
+    std::vector<Passage> found;
+    for (int d : diagrams) {
+        if (!DiagramInUse(d)) continue;
+        const Diagram& dg = g_diagrams[d];
+        for (int i = 0; i < dg.eventCapacity && dg.events[i].kind != DEV_END; ++i) {
+            const DEvent& e = dg.events[i];
+            if (!IsPointPassage(e.kind)) continue;
+            const int p = PointOfRail(e.rail);
+            if (p < 1 || p > points) continue;
+            pointOf.push_back(p);
+            found.push_back({d, i});
+        }
+    }
+    std::vector<int> first(static_cast<std::size_t>(points) + 2, 0);
+    for (int p : pointOf) ++first[static_cast<std::size_t>(p) + 1];
+    for (int p = 1; p <= points + 1; ++p) first[static_cast<std::size_t>(p)] += first[static_cast<std::size_t>(p) - 1];
+    std::vector<Passage> byPoint(found.size());
+    {
+        std::vector<int> next(first.begin(), first.end() - 1);
+        for (std::size_t k = 0; k < found.size(); ++k) byPoint[static_cast<std::size_t>(next[static_cast<std::size_t>(pointOf[k])]++)] = found[k];
+    }
+
+    // A point's list starts empty with its cursor at the start, where each insertion goes before
+    // the first entry that is not earlier: the list ends up ordered by time, an entry of equal
+    // time before those inserted ahead of it. The entries are laid so at once, with the list
+    // grown as the insertions one by one would grow it.
+    struct Entry {
+        int time, seq;
+        PointOrder order;
+    };
+    std::vector<Entry> entries;
+    bool built = true;
+    for (int p = 1; IsPointIndex(p); ++p) {
+        if (beginPoint) beginPoint(p);
+        if (!built || p > points) continue;
+        entries.clear();
+        int current = 0;
+        bool currentOk = true;
+        for (int k = first[static_cast<std::size_t>(p)]; k < first[static_cast<std::size_t>(p) + 1]; ++k) {
+            const Passage& at = byPoint[static_cast<std::size_t>(k)];
+            if (at.diagram != current) {
+                if (!currentOk) break;  // the diagrams after the first that failed are not read
+                current = at.diagram;
+            }
+            const Diagram& dg = g_diagrams[at.diagram];
+            const DEvent& e = dg.events[at.event];
+            const int t = PassTimeAt(dg, &e, at.event);  // at.event lies before the End
+            if (t == 0) {
+                ReportMissingPassTime(dg, e.rail);
+                currentOk = false;
+                continue;
+            }
+            entries.push_back({t, static_cast<int>(entries.size()), PointOrder{at.diagram, e.rail, t}});
+        }
+        if (!currentOk) built = false;
+        if (entries.empty()) continue;
+        Point& pt = g_points[p];
+        EnsureList(pt);
+        if (CursorIndex(pt) != 0 || Length(pt) != 1) {
+            // Not a fresh list: insert one by one.
+            for (const Entry& en : entries) InsertPointOrderEntry(p, en.order.diagram, en.order.rail, en.order.time);
+            continue;
+        }
+        for (std::size_t m = 0; m < entries.size(); ++m) Reserve(pt, static_cast<int>(m) + 2);
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.time != b.time ? a.time < b.time : a.seq > b.seq; });
+        for (std::size_t m = 0; m < entries.size(); ++m) pt.orderList[m] = entries[m].order;
+        pt.orderList[entries.size()] = PointOrder{};
+    }
+    return built ? 1 : 0;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "services/busy_lock.h"
 #include "services/view_manager.h"
@@ -161,16 +162,16 @@ int BuildPassingOrders(void* owner) {
     FillPointPassTimes();
     FreeAllPointOrderLists();
     if (!IsPointIndex(1)) return 1;
-    bool built = true;
-    for (int p = 1; IsPointIndex(p); ++p) {
+    std::vector<int> diagrams;
+    for (int d = 1; IsDiagramIndex(d); ++d) {
+        const Diagram& dg = g_diagrams[d];
+        if (dg.direction == 0 || dg.unit == 0 || dg.frontCoupled != 0 || dg.patternTemplate != 0) continue;
+        diagrams.push_back(d);
+    }
+    const bool built = BuildAllPointOrders(diagrams, [](int p) {
         Caption(plat::Format("順序データ生成中　ポイント：%s", g_points[p].key).c_str());
         AllocPointOrderList(p, g_diagramCount);
-        for (int d = 1; IsDiagramIndex(d) && built; ++d) {
-            const Diagram& dg = g_diagrams[d];
-            if (dg.direction == 0 || dg.unit == 0 || dg.frontCoupled != 0 || dg.patternTemplate != 0) continue;
-            if (!BuildPointOrders(p, d)) built = false;
-        }
-    }
+    });
     if (built) return 1;
     const int answer = plat::MessageBox(owner,
                                         "順序データの生成に失敗しました。開始しますか？\n"

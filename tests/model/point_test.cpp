@@ -500,6 +500,97 @@ TEST_F(PointOrderTest, MissingPassTimesComeFromTheLastStop) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(expected[i], g_diagrams[1].events[i].time) << i;
 }
 
+// The orders of all points built in one go equal those built point by point and diagram by
+// diagram (stopping after the first diagram that fails), with the same messages, list sizes and
+// result. Rail 5 belongs to point 2 and rail 6 to point 3 here.
+TEST_F(PointOrderTest, AllPointsAtOnceMatchPointByPoint) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<DEvent>> events;  // diagrams 1..3
+        std::vector<int> diagrams;
+        int built;
+        bool areaOrder = false;  // rails 1..3 take the time at the yard's platform (rail 4 or 5)
+    };
+    const DEvent dep{4, 100, DEV_DEPARTURE};
+    const std::vector<Case> cases = {
+        {"all timed, equal times across diagrams and points",
+         {{dep, {1, 500, DEV_POINT_PASSAGE}, {5, 600, DEV_POINT_BRANCH}, {6, 700, DEV_POINT_PASSAGE}},
+          {dep, {1, 500, DEV_POINT_PASSAGE}, {6, 700, DEV_POINT_PASSAGE}, {5, 400, DEV_POINT_PASSAGE}},
+          {dep, {2, 500, DEV_POINT_BRANCH}, {1, 300, DEV_POINT_PASSAGE}, {6, 50, DEV_PASS}}},
+         {1, 2, 3}, 1},
+        {"a missing time in the second diagram stops the rest",
+         {{dep, {1, 500, DEV_POINT_PASSAGE}, {5, 600, DEV_POINT_PASSAGE}},
+          {dep, {1, 450, DEV_POINT_PASSAGE}, {2, 0, DEV_POINT_BRANCH}, {3, 480, DEV_POINT_BRANCH}, {6, 90, DEV_POINT_PASSAGE}},
+          {dep, {1, 200, DEV_POINT_PASSAGE}, {5, 210, DEV_POINT_PASSAGE}}},
+         {1, 2, 3}, 0},
+        {"two missing times at a later point, earlier points complete",
+         {{dep, {5, 0, DEV_POINT_PASSAGE}, {1, 500, DEV_POINT_PASSAGE}, {5, 0, DEV_POINT_BRANCH}},
+          {dep, {1, 450, DEV_POINT_PASSAGE}, {5, 300, DEV_POINT_PASSAGE}, {6, 90, DEV_POINT_PASSAGE}},
+          {dep, {1, 200, DEV_POINT_PASSAGE}, {6, 210, DEV_POINT_PASSAGE}}},
+         {1, 2, 3}, 0},
+        {"more passages than the list has room for, a diagram left out",
+         {{dep, {1, 900, DEV_POINT_PASSAGE}, {2, 800, DEV_POINT_BRANCH}, {3, 900, DEV_POINT_BRANCH},
+           {1, 100, DEV_POINT_PASSAGE}, {2, 900, DEV_POINT_BRANCH}, {3, 100, DEV_POINT_BRANCH}},
+          {dep, {1, 0, DEV_POINT_PASSAGE}},
+          {dep, {1, 900, DEV_POINT_PASSAGE}, {2, 100, DEV_POINT_PASSAGE}, {3, 500, DEV_POINT_BRANCH}, {6, 5, DEV_POINT_PASSAGE}}},
+         {1, 3}, 1},
+        {"area order, times from the platforms",
+         {{{6, 50, DEV_DEPARTURE}, {1, 0, DEV_POINT_PASSAGE}, {5, 300, DEV_DEPARTURE}},
+          {dep, {1, 150, DEV_POINT_PASSAGE}, {3, 160, DEV_POINT_BRANCH}, {6, 170, DEV_POINT_PASSAGE}},
+          {{6, 50, DEV_DEPARTURE}, {2, 10, DEV_POINT_BRANCH}, {5, 400, DEV_ARRIVAL}}},
+         {1, 2, 3}, 1, true},
+    };
+    g_pRails[5].point = 2;
+    g_pRails[6].point = 3;
+    struct Result {
+        int built;
+        std::vector<std::vector<int>> lists;  // per point: capacity, cursor, then diagram, rail, time per entry
+        std::vector<std::string> messages;
+    };
+    auto take = [](int built) {
+        Result r{built, {}, {}};
+        for (int p = 1; p <= 3; ++p) {
+            const Point& pt = g_points[p];
+            std::vector<int> list{pt.orderCapacity, PointOrderCursorIndex(&pt)};
+            for (int i = 0; i < pt.orderCapacity; ++i)
+                list.insert(list.end(), {pt.orderList[i].diagram, pt.orderList[i].rail, pt.orderList[i].time});
+            r.lists.push_back(list);
+        }
+        for (int i = 0; i < 8 && g_messageList->GetMessage(i)[0]; ++i) r.messages.push_back(g_messageList->GetMessage(i));
+        return r;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int d = 1; d <= 3; ++d) SetEvents(d, c.events[static_cast<std::size_t>(d) - 1]);
+        g_mapSetting.UseArea = g_mapSetting.AreaOrder = c.areaOrder ? 1 : 0;
+        delete g_messageList;
+        g_messageList = new MessageList;
+        FreeAllPointOrderLists();
+        bool built = true;
+        for (int p = 1; p <= 3; ++p) {
+            AllocPointOrderList(p, g_diagramCount);
+            for (std::size_t k = 0; k < c.diagrams.size() && built; ++k)
+                if (!BuildPointOrders(p, c.diagrams[k])) built = false;
+        }
+        const Result one = take(built ? 1 : 0);
+
+        delete g_messageList;
+        g_messageList = new MessageList;
+        FreeAllPointOrderLists();
+        std::vector<int> begun;
+        const int all = BuildAllPointOrders(c.diagrams, [&](int p) {
+            begun.push_back(p);
+            AllocPointOrderList(p, g_diagramCount);
+        });
+        EXPECT_EQ((std::vector<int>{1, 2, 3}), begun);
+        const Result many = take(all);
+        EXPECT_EQ(c.built, one.built);
+        EXPECT_EQ(one.built, many.built);
+        EXPECT_EQ(one.lists, many.lists);
+        EXPECT_EQ(one.messages, many.messages);
+    }
+}
+
 TEST_F(PointOrderTest, RebuildKeepsOnlyPendingEntries) {
     for (int d = 1; d <= 3; ++d) InsertPointOrderEntry(1, d, 1, d * 10);
     SetCursor(1, 1);

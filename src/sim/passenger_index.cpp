@@ -1,7 +1,12 @@
 #include "sim/passenger_index.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unordered_map>
 
 #include "model/diagram.h"
@@ -40,22 +45,91 @@ bool TimetableIndex::SameTables(const Diagram* table, int count) const {
            g_railCount == railCount_ && kept_.size() == static_cast<std::size_t>(count) + 1;
 }
 
-bool TimetableIndex::SameShape(const Diagram* table, int count) {
-    if (!SameTables(table, count)) return false;
-    // The links looked at only where watched: one loop each way, asked once.
-    if (!watchLinks_) {
-        for (int d = 1; d <= count; ++d) {
-            const KeptDiagram& kept = kept_[static_cast<std::size_t>(d)];
-            if (kept.events != table[d].events || kept.capacity != table[d].eventCapacity) return false;
-        }
-        return true;
+namespace {
+
+// Where the sweeps' windows lie in a diagram record: the array window ends with the capacity,
+// the others begin with the next diagram and the front coupling.
+constexpr std::size_t kArrayAt = offsetof(Diagram, eventCapacity) + sizeof(int) - 16;
+constexpr std::size_t kLinksAt = offsetof(Diagram, nextDiagram);
+constexpr std::size_t kCouplingAt = offsetof(Diagram, frontCoupled);
+static_assert(offsetof(Diagram, eventCapacity) + sizeof(int) >= 16 && offsetof(Diagram, events) >= kArrayAt,
+              "the array window holds the array and its capacity");
+static_assert(offsetof(Diagram, dType) > kLinksAt && offsetof(Diagram, dType) + sizeof(int) <= kLinksAt + 16,
+              "the links window holds the next diagram and the type");
+static_assert(kCouplingAt + 16 <= sizeof(Diagram), "the coupling window lies in the record");
+
+// The bytes of the window at `at` that belong to the fields [a, a + an) and [b, b + bn).
+std::array<unsigned char, 16> WindowMask(std::size_t at, std::size_t a, std::size_t an, std::size_t b = 0, std::size_t bn = 0) {
+    std::array<unsigned char, 16> m{};
+    for (std::size_t i = 0; i < 16; ++i) {
+        const std::size_t o = at + i;
+        m[i] = (o >= a && o < a + an) || (o >= b && o < b + bn) ? 0xFF : 0;
     }
+    return m;
+}
+
+}  // namespace
+
+TimetableIndex::KeptWindows TimetableIndex::WindowsOf(const Diagram& dg) {
+    KeptWindows w;
+    const unsigned char* r = reinterpret_cast<const unsigned char*>(&dg);
+    std::memcpy(w.array.bytes, r + kArrayAt, 16);
+    std::memcpy(w.links.bytes, r + kLinksAt, 16);
+    std::memcpy(w.coupling.bytes, r + kCouplingAt, 16);
+    return w;
+}
+
+bool TimetableIndex::ArraysSame(const Diagram* table, int count, bool* linksSame) const {
+#if defined(__SSE2__)
+    static const std::array<unsigned char, 16> arrayMask =
+        WindowMask(kArrayAt, offsetof(Diagram, events), sizeof(DEvent*), offsetof(Diagram, eventCapacity), sizeof(int));
+    static const std::array<unsigned char, 16> linksMask =
+        WindowMask(kLinksAt, offsetof(Diagram, nextDiagram), sizeof(int), offsetof(Diagram, dType), sizeof(int));
+    static const std::array<unsigned char, 16> couplingMask = WindowMask(kCouplingAt, kCouplingAt, sizeof(int));
+    auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+    auto kept = [](const Window& w) { return _mm_load_si128(reinterpret_cast<const __m128i*>(w.bytes)); };
+    auto none = [&](__m128i diff, const std::array<unsigned char, 16>& mask) {
+        const __m128i x = _mm_and_si128(diff, load(mask.data()));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())) == 0xFFFF;
+    };
+    const KeptWindows* k = windows_.data() + 1;
+    const char* r = reinterpret_cast<const char*>(table + 1);
+    __m128i arrays = _mm_setzero_si128(), links = arrays, coupling = arrays;
+    if (linksSame) {
+        for (int d = 1; d <= count; ++d, ++k, r += sizeof(Diagram)) {
+            const __m128i a = _mm_xor_si128(kept(k->array), load(r + kArrayAt));
+            const __m128i l = _mm_xor_si128(kept(k->links), load(r + kLinksAt));
+            const __m128i c = _mm_xor_si128(kept(k->coupling), load(r + kCouplingAt));
+            arrays = _mm_or_si128(arrays, a);
+            links = _mm_or_si128(links, l);
+            coupling = _mm_or_si128(coupling, c);
+        }
+        *linksSame = none(links, linksMask) && none(coupling, couplingMask);
+    } else {
+        for (int d = 1; d <= count; ++d, ++k, r += sizeof(Diagram))
+            arrays = _mm_or_si128(arrays, _mm_xor_si128(kept(k->array), load(r + kArrayAt)));
+    }
+    return none(arrays, arrayMask);
+#else
+    bool same = true;
     for (int d = 1; d <= count; ++d) {
-        KeptDiagram& kept = kept_[static_cast<std::size_t>(d)];
+        const KeptDiagram& kept = kept_[static_cast<std::size_t>(d)];
         const Diagram& dg = table[d];
         if (kept.events != dg.events || kept.capacity != dg.eventCapacity) return false;
-        NoteLinks(dg, kept);
+        if (kept.next != dg.nextDiagram || kept.frontCoupled != dg.frontCoupled || kept.dType != dg.dType) same = false;
     }
+    if (linksSame) *linksSame = same;
+    return true;
+#endif
+}
+
+bool TimetableIndex::SameShape(const Diagram* table, int count) {
+    if (!SameTables(table, count)) return false;
+    // The links looked at only where watched, and taken one by one only when some differs.
+    bool linksSame = true;
+    if (!ArraysSame(table, count, watchLinks_ ? &linksSame : nullptr)) return false;
+    if (!linksSame)
+        for (int d = 1; d <= count; ++d) NoteLinks(table[d], kept_[static_cast<std::size_t>(d)]);
     return true;
 }
 
@@ -78,19 +152,18 @@ bool TimetableIndex::SameContents(const Diagram* table, int count) {
         const Rail* r = RailAt(k.rail);
         if (!r || r->station != k.station || r->standardStopTime != k.stopTime) return false;
     }
+    // SameShape's test first: with every array and capacity the kept ones, the kept array is the
+    // table's, so the events are read through it without a second look at the records.
+    if (!SameShape(table, count)) return false;
     const DEvent* events = events_.data();
-    for (int d = 1; table && d <= count; ++d) {
-        KeptDiagram& kept = kept_[static_cast<std::size_t>(d)];
-        const Diagram& dg = table[d];
-        // SameShape's test on the way: one sweep over the diagrams serves both.
-        if (kept.events != dg.events || kept.capacity != dg.eventCapacity) return false;
-        NoteLinks(dg, kept);
+    for (int d = 1; d <= count; ++d) {
+        const KeptDiagram& kept = kept_[static_cast<std::size_t>(d)];
         // The kept events hold no End: equal ones followed by End (or the array's end) have the
         // same length. With the array and capacity the kept ones, the kept length fits in the
         // array and is 0 without one; whether an End followed it was kept too.
         const std::size_t n = kept.n;
-        if (kept.ended && dg.events[n].kind != DEV_END) return false;
-        if (n && std::memcmp(dg.events, events + kept.from, sizeof(DEvent) * n) != 0) return false;
+        if (kept.ended && kept.events[n].kind != DEV_END) return false;
+        if (n && std::memcmp(kept.events, events + kept.from, sizeof(DEvent) * n) != 0) return false;
     }
     return true;
 }
@@ -103,6 +176,7 @@ void TimetableIndex::KeepSource(const Diagram* table, int count) {
     railCount_ = g_railCount;
     kept_.assign(static_cast<std::size_t>(count) + 1, KeptDiagram{nullptr, 0, 0, 0, 0, 0, 0, false});
     events_.clear();
+    windows_.assign(static_cast<std::size_t>(count) + 1, KeptWindows{});
     for (int d = 1; d <= count; ++d) {
         const Diagram& dg = table[d];
         const int n = EventLength(dg);
@@ -110,6 +184,7 @@ void TimetableIndex::KeepSource(const Diagram* table, int count) {
             KeptDiagram{dg.events,     dg.eventCapacity, dg.nextDiagram,           dg.frontCoupled,
                         dg.dType,      events_.size(),   static_cast<std::size_t>(n), dg.events && n < dg.eventCapacity};
         events_.insert(events_.end(), dg.events, dg.events + n);
+        windows_[static_cast<std::size_t>(d)] = WindowsOf(dg);
     }
     ++linkSerial_;
     // The rails the events name, in table order.

@@ -153,8 +153,25 @@ private:
         kept.frontCoupled = dg.frontCoupled;
         kept.dType = dg.dType;
         ++linkSerial_;
+        windows_[static_cast<std::size_t>(&kept - kept_.data())] = WindowsOf(dg);
     }
     std::vector<KeptDiagram> kept_;
+    // The bytes of each diagram record the sweeps compare, as they were when kept: three
+    // 16-byte windows of the record (its array and capacity; its next diagram and type; its
+    // front coupling), with neighbouring fields that the masks of the sweeps leave out. One
+    // sweep over the table XORs each record's windows with the kept ones and ORs the
+    // differences together; only a difference there sends it to the field-by-field pass.
+    struct alignas(16) Window {
+        unsigned char bytes[16];
+    };
+    struct KeptWindows {
+        Window array, links, coupling;
+    };
+    static KeptWindows WindowsOf(const Diagram& dg);
+    // Whether every array and capacity is the kept one; with links, whether also every link is
+    // (the links are taken field by field when some differs and the arrays do not).
+    bool ArraysSame(const Diagram* table, int count, bool* linksSame) const;
+    std::vector<KeptWindows> windows_;
     unsigned linkSerial_ = 0;
     bool watchLinks_ = false;
     struct KeptRail {

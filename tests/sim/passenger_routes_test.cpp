@@ -703,6 +703,54 @@ TEST_F(SmallLine, TheTimetableIndexFollowsTheTimetable) {
     EXPECT_EQ(2u, index.View(first_).events.size());
 }
 
+// The check without the events compares each record's array and capacity, and its next diagram,
+// front coupling and type where the links are watched, and no other field: each field of a record
+// (those compared and their neighbours), edited alone in any diagram of the table, builds the
+// index again, counts as a change of the links, or is let be.
+TEST_F(SmallLine, TheQuickCheckSeesTheFieldsItComparesAndNoOthers) {
+    enum Effect { kNone, kLinks, kBuild };
+    struct Edit {
+        const char* name;
+        void (*apply)(Diagram&);
+        void (*revert)(Diagram&);
+        Effect effect;
+    };
+    const Edit edits[] = {
+        {"the list moves", [](Diagram& d) { ASSERT_TRUE(ReserveDEventList(&d, d.eventCapacity + 4)); }, [](Diagram&) {}, kBuild},
+        {"capacity", [](Diagram& d) { d.eventCapacity += 1; }, [](Diagram& d) { d.eventCapacity -= 1; }, kBuild},
+        {"next diagram", [](Diagram& d) { d.nextDiagram ^= 5; }, [](Diagram& d) { d.nextDiagram ^= 5; }, kLinks},
+        {"front coupling", [](Diagram& d) { d.frontCoupled ^= 1; }, [](Diagram& d) { d.frontCoupled ^= 1; }, kLinks},
+        {"type", [](Diagram& d) { d.dType ^= 3; }, [](Diagram& d) { d.dType ^= 3; }, kLinks},
+        {"crew", [](Diagram& d) { d.crew ^= 7; }, [](Diagram& d) { d.crew ^= 7; }, kNone},
+        {"pattern", [](Diagram& d) { d.patternTemplate ^= 1; }, [](Diagram& d) { d.patternTemplate ^= 1; }, kNone},
+        {"serial order", [](Diagram& d) { d.serialOrder ^= 1; }, [](Diagram& d) { d.serialOrder ^= 1; }, kNone},
+        {"apply to all", [](Diagram& d) { d.coupledApplyAll ^= 1; }, [](Diagram& d) { d.coupledApplyAll ^= 1; }, kNone},
+        {"rear coupling", [](Diagram& d) { d.rearCoupled ^= 1; }, [](Diagram& d) { d.rearCoupled ^= 1; }, kNone},
+        {"search words", [](Diagram& d) { d.searchWords[5] ^= 1; }, [](Diagram& d) { d.searchWords[5] ^= 1; }, kNone},
+        {"an event's time", [](Diagram& d) { d.events[1].time += 60; }, [](Diagram& d) { d.events[1].time -= 60; }, kNone},
+    };
+    for (const bool watched : {false, true})
+        for (const Edit& e : edits)
+            for (int d = 1; d <= g_diagramCount; ++d) {
+                passenger::TimetableIndex index;
+                if (watched) index.WatchLinks();
+                index.Sync(g_diagrams, g_diagramCount, false);
+                ASSERT_EQ(1, index.builds());
+                const unsigned serial = index.LinkSerial();
+                e.apply(g_diagrams[d]);
+                index.Sync(g_diagrams, g_diagramCount, false);
+                const std::string what = std::string(e.name) + (watched ? " watched, diagram " : ", diagram ") + std::to_string(d);
+                EXPECT_EQ(e.effect == kBuild ? 2 : 1, index.builds()) << what;
+                EXPECT_EQ(e.effect == kBuild || (watched && e.effect == kLinks), index.LinkSerial() != serial) << what;
+                // Taken: the same table again is let be.
+                const unsigned taken = index.LinkSerial();
+                index.Sync(g_diagrams, g_diagramCount, false);
+                EXPECT_EQ(e.effect == kBuild ? 2 : 1, index.builds()) << what;
+                EXPECT_EQ(taken, index.LinkSerial()) << what;
+                e.revert(g_diagrams[d]);
+            }
+}
+
 // A departure's arrival is its time less the rail's stop time; damaged values (a running-state
 // file holds any int) give an arrival at the end of the int range, never the no-arrival mark.
 TEST_F(SmallLine, ArrivalsOfDamagedTimesStayInTheIntRange) {

@@ -695,23 +695,41 @@ void InitialPass(const TimetableIndex& index, int a, int v, int d1, int tv, int 
     static DiagramMarks marks;
     marks.Next(n);
     if (v == 0) {
-        // Only a diagram with a stop at a after tv can be boarded; they are taken in table order,
-        // which names the diagram of equal arrivals.
-        // The diagrams met are marked in a word per 64 and taken word by word, lowest first.
+        // Only a diagram with a stop at a after tv can be boarded. Taken in table order, each
+        // station would go to the first diagram of its least arrival (a ride replaces only a
+        // later arrival): so the pass takes them in the time order of their stops at a, and a
+        // ride also takes an equal arrival from a later diagram of the table. A diagram is met
+        // first at its earliest stop after tv, so every stop it can be boarded at lies at or
+        // after that entry: once no stop from an entry on can lower or equal a finite arrival
+        // or reach a station not reached, no diagram met from there on changes anything.
         tg.Bounds();
         const auto& stops = index.StopsAt(a);
-        static std::vector<std::uint64_t> met;
-        met.assign(static_cast<std::size_t>(n) / 64 + 1, 0);
-        for (auto k = StopsAfter(stops, tv); k < stops.size(); ++k) {
+        const auto& minFrom = index.StopsMinFrom(a);
+        const auto& maskFrom = index.StopsMaskFrom(a);
+        auto reaches = [&](int suffixMin, std::uint64_t suffixMask) {
+            return suffixMin <= tg.maxFinite || (suffixMask & tg.unreached) != 0;
+        };
+        for (auto k = StopsAfter(stops, tv); k < stops.size() && reaches(minFrom[k], maskFrom[k]); ++k) {
             const int d = stops[k].diagram;
-            if (d >= 1 && d <= n) met[static_cast<std::size_t>(d) / 64] |= std::uint64_t{1} << (static_cast<unsigned>(d) % 64);
-        }
-        for (std::size_t w = 0; w < met.size(); ++w)
-            for (std::uint64_t bits = met[w]; bits; bits &= bits - 1) {
-                const int d = static_cast<int>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
-                if (!usable(d)) continue;
-                if (const passenger::StopPos* b = FirstStopAt(index, d, boardAt, 0, tv)) ride(d, *b);
+            if (d < 1 || d > n || !marks.Mark(d) || !usable(d)) continue;
+            const passenger::StopPos* b = FirstStopAt(index, d, boardAt, 0, tv);
+            if (!b || !reaches(b->suffixMin, b->suffixMask)) continue;
+            const DiagramView& view = index.View(d);
+            bool improved = false;
+            for (std::size_t j = static_cast<std::size_t>(view.arrivalAfter[static_cast<std::size_t>(b->pos)]);
+                 j < view.arrivals.size(); ++j) {
+                const passenger::ArrivalAt& e = view.arrivals[j];
+                if (e.station > tg.stations) continue;
+                const int best = tg.best[e.station];
+                if (e.arrival < best || (e.arrival == best && best != kUnreached && d < tg.next[e.station])) {
+                    tg.best[e.station] = e.arrival;
+                    tg.next[e.station] = d;
+                    st.firstLegBoarding[e.station] = b->time;
+                    improved = true;
+                }
             }
+            if (improved) tg.Bounds();
+        }
         return;
     }
     if (!IsStationIndex(v)) return;

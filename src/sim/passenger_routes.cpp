@@ -281,6 +281,45 @@ struct Rides {
     // Taken once: nothing edits the timetable while the passes of one origin run.
     const TimetableIndex* index = nullptr;
 
+    // Each unit's segments now against those of an older shape, but for where the first starts
+    // (brought up at every search, so judged by the asker): the number of leading old ones
+    // dropped, or -1 where they differ otherwise (more segments now, another diagram, or another
+    // start of a segment but the first).
+    // What every origin's kept routes ask of the same two shapes: worked out once per older
+    // shape and kept until the segments are taken afresh.
+    struct ShapeDrops {
+        std::shared_ptr<const Shape> shape;
+        std::vector<int> drops;
+    };
+    const ShapeDrops& DropsFrom(const std::shared_ptr<const Shape>& old) const {
+        if (dropsStructure != structure) {
+            dropsStructure = structure;
+            dropsKept.clear();
+        }
+        for (const ShapeDrops& k : dropsKept)
+            if (k.shape == old) return k;
+        ShapeDrops k{old, std::vector<int>(units.size(), -1)};
+        for (std::size_t u = 1; u < units.size() && u < old->ranges.size(); ++u) {
+            const UnitRide& r = units[u];
+            const int from = old->ranges[u].first;
+            const int oldCount = old->ranges[u].second - from;
+            const int newCount = r.last - r.first;
+            if (newCount > oldCount) continue;
+            const int drop = oldCount - newCount;
+            bool same = true;
+            for (int i = 0; same && i < newCount; ++i) {
+                const Segment& o = old->segments[static_cast<std::size_t>(from + drop + i)];
+                const Segment& n = segments[static_cast<std::size_t>(r.first + i)];
+                same = o.diagram == n.diagram && (i == 0 || n.start == o.start);
+            }
+            if (same) k.drops[u] = drop;
+        }
+        dropsKept.push_back(std::move(k));
+        return dropsKept.back();
+    }
+    mutable unsigned dropsStructure = 0;
+    mutable std::vector<ShapeDrops> dropsKept;
+
     void Build() {
         index = &passenger::LiveTimetable();
         const bool sameLinks = TakeLinks();
@@ -930,17 +969,13 @@ struct RouteMemo {
             return !Asked(rides.segments[static_cast<std::size_t>(r.first)].diagram, was, now, a, stations);
         }
         const int from = shape->ranges[u].first;
-        const int oldCount = shape->ranges[u].second - from;
         const int newCount = r.last - r.first;
-        if (newCount > oldCount) return false;
-        const int drop = oldCount - newCount;
+        const int drop = drops[u];
+        if (drop < 0) return false;
         auto oldStart = [&](int k) { return k == 0 ? was : shape->segments[static_cast<std::size_t>(from + k)].start; };
-        for (int i = 0; i < newCount; ++i) {
-            const Segment& o = shape->segments[static_cast<std::size_t>(from + drop + i)];
-            const Segment& n = rides.segments[static_cast<std::size_t>(r.first + i)];
-            if (o.diagram != n.diagram) return false;
-            if (i == 0 ? n.start < oldStart(drop) : n.start != oldStart(drop + i)) return false;
-        }
+        // The first segment may only start later than the old one it is (with none dropped, the
+        // start kept here: the shape's may be older).
+        if (newCount > 0 && rides.segments[static_cast<std::size_t>(r.first)].start < oldStart(drop)) return false;
         for (int k = 0; k < drop; ++k)
             if (Asked(shape->segments[static_cast<std::size_t>(from + k)].diagram, oldStart(k), INT_MAX, a, stations))
                 return false;
@@ -957,11 +992,13 @@ struct RouteMemo {
         if (!valid || !shape || index != rides.index || builds != rides.index->builds() || this->stations != stations ||
             starts.size() != rides.units.size() || shape->ranges.size() != rides.units.size())
             return false;
+        if (structure != rides.structure) drops = rides.DropsFrom(shape).drops.data();
         for (std::size_t u = 1; u < rides.units.size(); ++u)
             if (!UnitHolds(rides, u, a, stations)) return false;
         Taken(rides);
         return true;
     }
+    const int* drops = nullptr;  // while Holds runs on an older structure: Rides::DropsFrom(shape)
 
     void Taken(const Rides& rides) {
         structure = rides.structure;

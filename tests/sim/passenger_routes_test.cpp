@@ -401,6 +401,49 @@ TEST_F(PassengerRoutes, AnOriginsKeptRoutesFollowTheTrainsMovingOn) {
     EXPECT_GT(reached, 2000);
 }
 
+// What the kept routes of every origin ask of an older set of segments is worked out once per
+// older set: with each origin searched now and then, the origins' kept routes date from many
+// different sets while the trains take up their next diagrams often (and step back now and then).
+// Each search equals the plain walk.
+TEST_F(PassengerRoutes, KeptRoutesOfManyOriginsFollowTheSegmentsTakenAfresh) {
+    model::SeedRandom(97531);
+    int reached = 0;
+    for (int round = 0; round < 20; ++round) {
+        const int stations = 4 + Draw(5);
+        RandomLine(stations, 8 + Draw(24));
+        for (int t = 1; t <= g_trainCount; ++t) {
+            g_trains[t].order = 1;
+            g_trains[t].diagram = std::abs(g_trains[t].diagram);
+        }
+        g_simTime = 5 * 3600 + 60 * Draw(200);
+        for (int step = 0; step < 120; ++step) {
+            Train& t = g_trains[1 + Draw(g_trainCount)];
+            const int d = t.diagram;
+            if (d > 0 && t.event) {
+                const int next = g_diagrams[d].nextDiagram;
+                if (Draw(3) == 0 && next > 0 && g_units[t.firstUnit].diagram == d) {
+                    t.diagram = g_units[t.firstUnit].diagram = next;
+                    t.event = g_diagrams[next].events + Draw(DEventListLength(&g_diagrams[next]) - 1);
+                } else {
+                    const int last = DEventListLength(&g_diagrams[d]) - 2;
+                    const int p = static_cast<int>(t.event - g_diagrams[d].events);
+                    t.event = g_diagrams[d].events + (Draw(8) == 0 ? Draw(last + 1) : std::min(last, p + 1));
+                }
+            }
+            const int a = 1 + Draw(stations);
+            ConventionalRoutesFrom(a);
+            const plain::Live live = plain::RoutesFrom(a, g_simTime);
+            for (int b = 1; b <= stations; ++b) {
+                ASSERT_EQ(live.next[b], g_stations[a].nextDiagram[b]) << round << " " << step << " " << a << "->" << b;
+                ASSERT_EQ(live.best[b], g_stations[a].bestArrival[b]) << round << " " << step << " " << a << "->" << b;
+                if (live.best[b] != INT_MAX) ++reached;
+            }
+        }
+        simtest::FreeLine();
+    }
+    EXPECT_GT(reached, 2000);
+}
+
 // Edits in place between seconds (a stop made a pass or the other way round, an event moved to
 // another station's platform) rebuild the index while the trains, units and links stay: the
 // rides are only brought up, and what they keep of the index (the segments stopping at each

@@ -1,5 +1,6 @@
 // Writing the snapshot text: the layout with a writer that prints the columns of the current
 // data version in their conversions, and the text it keeps for the next write of the same run.
+#include <cerrno>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +8,10 @@
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include "storage/snapshot_arrays.h"
 #include "storage/snapshot_layout.h"
@@ -198,6 +203,14 @@ public:
     RowWriter(std::FILE* file, bool crlf, SnapshotTextCache::Kept* kept, std::vector<char>& buffer,
               const SnapshotTextMarks* marks)
         : file_(file), crlf_(crlf), kept_(kept), buffer_(buffer) {
+        if (kept_) {
+            // Kept text goes to a plain file from where it is kept, beside the buffer's rows, by
+            // the file's descriptor: what the stream holds goes first, and its place is set to
+            // the end of the text when it is done.
+            struct stat st;
+            const int fd = std::fflush(file_) == 0 ? fileno(file_) : -1;
+            if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) fd_ = fd;
+        }
         if (kept_ && marks && marks->written && marks->written == kept_->lastWrite)
             allSame_ = true;
         else if (kept_ && marks && marks->base && marks->base == kept_->lastWrite)
@@ -297,7 +310,7 @@ public:
     bool KeptBlock(TextBlock block, int slot, const BlockKey& key, Body body) {
         ::KeptBlock& b = Slot(kept_->blocks[static_cast<int>(block)], slot);
         if (b.kept && StillSame(block, slot, key, b.key)) {
-            Give(b.text);
+            Give(block, slot, b.text);
             return true;
         }
         if (!LayAndKeep(b, body)) return false;
@@ -309,7 +322,7 @@ public:
         ::KeptBlock& b = Slot(kept_->blocks[static_cast<int>(block)], 0);
         const bool same = allSame_ || (marks_ && block == TextBlock::kDiagramTable && marks_->sameDiagramTable);
         if (b.kept && same) {
-            Give(b.text);
+            Give(block, 0, b.text);
             return true;
         }
         return LayAndKeep(b, body);
@@ -399,6 +412,10 @@ public:
     // Hands the rest to the stream; false when it reported a write error.
     bool Finish() {
         Flush();
+        if (fd_ >= 0) {
+            const off_t end = lseek(fd_, 0, SEEK_CUR);
+            if (end < 0 || fseeko(file_, end, SEEK_SET) != 0) ok_ = false;
+        }
         return ok_ && !std::ferror(file_);
     }
 
@@ -543,8 +560,17 @@ private:
         buffer_[used_++] = '\n';
         Pass();
     }
-    // Kept text between blocks: a long one goes to the stream as it is.
-    void Give(const std::string& text) {
+    // Kept text between blocks: a long one goes to the stream as it is; with the file's
+    // descriptor, one of a few hundred bytes is named in the list of what goes to the file
+    // (block and slot: the kept block may move in its table before the list is written, its
+    // text stays as it is until the next write).
+    void Give(TextBlock block, int slot, const std::string& text) {
+        if (fd_ >= 0 && open_ == 0 && text.size() >= kNamedText) {
+            EndBufferPiece();
+            pieces_.push_back(Piece{static_cast<int>(block), slot, 0, text.size()});
+            if (pieces_.size() >= kMaxPieces) Flush();
+            return;
+        }
         if (open_ == 0 && text.size() >= kPiece) {
             Flush();
             if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) ok_ = false;
@@ -558,8 +584,52 @@ private:
         if (open_ == 0 && used_ >= kPiece) Flush();
     }
     void Flush() {
+        if (fd_ >= 0) {
+            EndBufferPiece();
+            WritePieces();
+            pieces_.clear();
+            used_ = 0;
+            pieceStart_ = 0;
+            return;
+        }
         if (used_ > 0 && std::fwrite(buffer_.data(), 1, used_, file_) != used_) ok_ = false;
         used_ = 0;
+    }
+    // The buffer's rows since the last piece make a piece of their own.
+    void EndBufferPiece() {
+        if (used_ > pieceStart_) pieces_.push_back(Piece{-1, 0, pieceStart_, used_ - pieceStart_});
+        pieceStart_ = used_;
+    }
+    // The pieces in their order, as few calls as the system takes.
+    void WritePieces() {
+        std::vector<iovec>& io = ioList_;
+        io.clear();
+        for (const Piece& p : pieces_) {
+            const char* data = p.block < 0 ? buffer_.data() + p.from
+                                           : kept_->blocks[p.block][static_cast<std::size_t>(p.slot)].text.data();
+            io.push_back(iovec{const_cast<char*>(data), p.size});
+        }
+        iovec* at = io.data();
+        std::size_t left = io.size();
+        while (left > 0 && ok_) {
+            const int n = left < kIoAtOnce ? static_cast<int>(left) : static_cast<int>(kIoAtOnce);
+            const ssize_t w = writev(fd_, at, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                ok_ = false;
+                break;
+            }
+            std::size_t done = static_cast<std::size_t>(w);
+            while (left > 0 && done >= at->iov_len) {
+                done -= at->iov_len;
+                ++at;
+                --left;
+            }
+            if (left > 0) {
+                at->iov_base = static_cast<char*>(at->iov_base) + done;
+                at->iov_len -= done;
+            }
+        }
     }
     void Room(std::size_t n) {
         if (used_ + n <= buffer_.size()) return;
@@ -574,6 +644,18 @@ private:
     }
 
     static constexpr std::size_t kPiece = 1 << 16;
+    static constexpr std::size_t kNamedText = 512;  // shorter kept text is copied into the buffer
+    static constexpr std::size_t kMaxPieces = 1024;
+    static constexpr std::size_t kIoAtOnce = 1024;  // the most a writev takes on Linux
+
+    // What goes to the file descriptor: the buffer's bytes [from, from + size) (block < 0), or
+    // the kept text of a block's slot.
+    struct Piece {
+        int block;
+        int slot;
+        std::size_t from;
+        std::size_t size;
+    };
 
     std::FILE* const file_;
     const bool crlf_;
@@ -586,6 +668,10 @@ private:
     const Station* arraysOf_ = nullptr;  // the station whose passenger arrays arrays_ holds
     const int* arrays_[snapshot_parts::kStationArrays] = {};
     bool ok_ = true;
+    int fd_ = -1;  // the plain file's descriptor, when kept text is written from where it is kept
+    std::vector<Piece> pieces_;
+    std::vector<iovec> ioList_;
+    std::size_t pieceStart_ = 0;  // the buffer's bytes before it are in pieces_
 };
 
 }  // namespace

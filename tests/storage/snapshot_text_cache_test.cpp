@@ -269,6 +269,36 @@ TEST_F(SnapshotTextCacheTest, LongKeptTextComesInItsPlace) {
     DestroySnapshot(s);
 }
 
+// Into a plain file the kept text goes from where it is kept, beside the rows made anew: it
+// comes after what the stream held before and in its place, over more pieces than one call to
+// the system hands on, and the stream is left at the end of the text.
+TEST_F(SnapshotTextCacheTest, KeptTextInAPlainFileComesInItsPlace) {
+    AllocPointTable(1200);  // every point's ways, kept, a piece of its own
+    g_pointCount = 1200;
+    RandomEdits edits(11);
+    SnapshotTextCache cache;
+    Snapshot* s = NewSnapshot(1);
+    for (int round = 0; round < 8; ++round) {
+        CaptureSnapshot(s);
+        const std::string expected = "head\n" + Fresh(true) + "tail\n";
+        std::FILE* f = std::tmpfile();
+        ASSERT_NE(nullptr, f);
+        std::fputs("head\n", f);
+        ASSERT_EQ(1, WriteSnapshotFile(f, s, true, &cache));
+        std::fputs("tail\n", f);
+        EXPECT_EQ(static_cast<long>(expected.size()), std::ftell(f)) << "round " << round;
+        std::rewind(f);
+        std::string read;
+        char chunk[1 << 16];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) read.append(chunk, n);
+        std::fclose(f);
+        EXPECT_EQ(expected, read) << "round " << round;
+        edits.Apply();
+        g_pointCount = 1200;  // the edits take the points away now and then
+    }
+    DestroySnapshot(s);
+}
+
 // A long unchanged start of a table is found in strides: a record changed on either side of a
 // stride's end, or in the last record, is still written anew.
 TEST_F(SnapshotTextCacheTest, ARecordChangedAtAStridesEndIsWrittenAnew) {

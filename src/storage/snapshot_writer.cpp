@@ -40,7 +40,8 @@ struct KeptRecords {
     static constexpr int kChunk = 1;
     std::string records;                // the records' bytes
     std::vector<std::uint32_t> ends;    // chunk c's text ends at ends[c]
-    std::string text;
+    std::vector<char> text;             // [0, textSize) is the text (it may be a writer's buffer)
+    std::size_t textSize = 0;
     std::size_t recordSize = 0;
     bool kept = false;
 };
@@ -142,6 +143,24 @@ __attribute__((always_inline)) inline char* PutIntComma(char* out, int v) {
     return out + n + 9;
 }
 
+// Record k of two runs of records R, byte for byte: a small record word by word in line.
+template <class R>
+bool SameRecord(const char* a, const char* b, int k) {
+    const std::size_t at = sizeof(R) * static_cast<std::size_t>(k);
+    if constexpr (sizeof(R) % 8 == 0 && sizeof(R) <= 64) {
+        std::uint64_t diff = 0;
+        for (std::size_t i = 0; i < sizeof(R); i += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a + at + i, 8);
+            std::memcpy(&y, b + at + i, 8);
+            diff |= x ^ y;
+        }
+        return diff == 0;
+    } else {
+        return std::memcmp(a + at, b + at, sizeof(R)) == 0;
+    }
+}
+
 template <class T>
 T& Slot(std::vector<T>& v, int slot) {
     if (static_cast<std::size_t>(slot) >= v.size()) v.resize(static_cast<std::size_t>(slot) + 1);
@@ -194,6 +213,8 @@ void StoreKey(const BlockKey& key, std::string* kept) {
 // crlf the stream is binary and the rows end in CR LF here, which spares the text-mode
 // conversion byte by byte.
 class RowWriter {
+    struct Piece;
+
 public:
     static constexpr bool kReads = false;
     static constexpr bool kKeepsText = true;
@@ -242,6 +263,23 @@ public:
     bool Count(int& n, int) { return Value(n); }
     template <class R>
     bool Row(const SnapshotRow& kind, R& record, int) {
+        if constexpr (std::is_same<R, SnapshotRailWords>::value) {
+            if (&kind == &snapshot_text::kRailRow && RailColumnsAreTheWords()) {
+                Room(kIntCommaRoom * 8);
+                char* out = buffer_.data() + used_;
+                out = PutIntComma(out, record.nextRail);
+                out = PutIntComma(out, record.prevRail);
+                out = PutIntComma(out, record.aspect);
+                out = PutIntComma(out, record.accident);
+                out = PutIntComma(out, record.pathMark);
+                out = PutIntComma(out, record.aspectSource);
+                out = PutIntComma(out, record.occupant);
+                out = PutIntComma(out, record.standardStopTime);
+                used_ = static_cast<std::size_t>(out - buffer_.data());
+                End();
+                return true;
+            }
+        }
         Fields(kind, &record);
         End();
         return true;
@@ -349,10 +387,18 @@ public:
         const int keptCount = r.kept ? static_cast<int>(r.records.size() / sizeof(R)) : 0;
         const std::size_t size = sizeof(R) * static_cast<std::size_t>(n);
         if (keptCount == n && (n == 0 || std::memcmp(r.records.data(), bytes, size) == 0)) {
-            Append(r.text.data(), r.text.size());
+            if (fd_ >= 0 && open_ == 0 && r.textSize >= kNamedText) {
+                Name(Piece{static_cast<int>(block), slot, 0, r.textSize, Piece::kRecords});
+                return true;
+            }
+            Append(r.text.data(), r.textSize);
             Pass();
             return true;
         }
+        // A long text laid between blocks is laid from the start of the buffer, which then
+        // becomes the kept text (and the kept text's room the buffer) instead of being copied.
+        const bool becomesKept = fd_ >= 0 && open_ == 0 && r.textSize >= kOwnText;
+        if (becomesKept) Flush();
         std::vector<std::uint32_t>& ends = kept_->ends;
         ends.clear();
         const std::size_t start = used_;
@@ -371,26 +417,35 @@ public:
             ends.assign(r.ends.begin(), r.ends.begin() + skipped);
             keptTo = r.ends[static_cast<std::size_t>(skipped) - 1];
         }
-        for (int first = skipped * kChunk, c = skipped; first < n; first += kChunk, ++c) {
-            const int m = n - first < kChunk ? n - first : kChunk;
-            const int keptM = keptCount - first < kChunk ? keptCount - first : kChunk;
-            const std::size_t at = sizeof(R) * static_cast<std::size_t>(first);
-            const std::size_t chunk = sizeof(R) * static_cast<std::size_t>(m);
-            if (keptM == m && std::memcmp(r.records.data() + at, bytes + at, chunk) == 0) {
+        // A chunk is one record: a run of records as they were is found first, and their ends
+        // are the kept ones moved by what comes before the run's kept text.
+        static_assert(kChunk == 1, "a chunk is a record");
+        const int common = n < keptCount ? n : keptCount;
+        const char* keptBytes = r.records.data();
+        for (int c = skipped; c < n;) {
+            if (c < common && SameRecord<R>(keptBytes, bytes, c)) {
+                int e = c + 1;
+                while (e < common && SameRecord<R>(keptBytes, bytes, e)) ++e;
                 const std::uint32_t from = c ? r.ends[static_cast<std::size_t>(c) - 1] : 0;
                 if (keptTo != from) {  // not after the last kept chunk: that text goes first
                     Append(r.text.data() + keptFrom, keptTo - keptFrom);
                     keptFrom = from;
                 }
-                keptTo = r.ends[static_cast<std::size_t>(c)];
-                ends.push_back(static_cast<std::uint32_t>(used_ - start) + (keptTo - keptFrom));
+                const std::uint32_t moved = static_cast<std::uint32_t>(used_ - start) - keptFrom;
+                const std::size_t at = ends.size();
+                ends.resize(at + static_cast<std::size_t>(e - c));
+                const std::uint32_t* keptEnds = r.ends.data();
+                for (int k = c; k < e; ++k) ends[at + static_cast<std::size_t>(k - c)] = keptEnds[k] + moved;
+                keptTo = keptEnds[e - 1];
+                c = e;
                 continue;
             }
             Append(r.text.data() + keptFrom, keptTo - keptFrom);
             keptFrom = keptTo = 0;
             if (changedChunk < 0) changedChunk = c;
-            for (int k = first; k < first + m; ++k) Row(kind, records[k], 0);
+            Row(kind, records[c], 0);
             ends.push_back(static_cast<std::uint32_t>(used_ - start));
+            ++c;
         }
         Append(r.text.data() + keptFrom, keptTo - keptFrom);
         --open_;
@@ -400,11 +455,20 @@ public:
         const std::size_t keepText = keep ? ends[keep - 1] : 0;
         r.records.resize(keepBytes < r.records.size() ? keepBytes : r.records.size());
         r.records.append(bytes + r.records.size(), sizeof(R) * static_cast<std::size_t>(n) - r.records.size());
-        r.text.resize(keepText);
-        r.text.append(buffer_.data() + start + keepText, used_ - start - keepText);
         r.ends.assign(ends.begin(), ends.end());
         r.recordSize = sizeof(R);
         r.kept = true;
+        if (becomesKept) {
+            r.text.swap(buffer_);
+            r.textSize = used_;
+            used_ = 0;
+            pieceStart_ = 0;
+            Name(Piece{static_cast<int>(block), slot, 0, r.textSize, Piece::kRecords});
+            return true;
+        }
+        r.text.resize(keepText);
+        r.text.insert(r.text.end(), buffer_.data() + start + keepText, buffer_.data() + used_);
+        r.textSize = r.text.size();
         Pass();
         return true;
     }
@@ -482,6 +546,22 @@ private:
             snapshot_parts::StationArray(probe, 0) = nullptr;
             snapshot_text::StationEntry missing{&probe, 1, 2};
             return kind.columns.data[0].getInt(&missing) == 0;
+        }();
+        return same;
+    }
+    // Whether the rail row's columns are the eight words of the record in order, each "%d,":
+    // tried once on a record of its own.
+    static bool RailColumnsAreTheWords() {
+        static const bool same = [] {
+            const SnapshotRow& kind = snapshot_text::kRailRow;
+            if (!kind.plainInts || !kind.Whole(kCurrentDataVersion) || kind.columns.size != 8) return false;
+            SnapshotRailWords probe{-11, 22, -33, 44, -55, 66, -77, 88};
+            const int words[8] = {-11, 22, -33, 44, -55, 66, -77, 88};
+            for (int i = 0; i < 8; ++i) {
+                const Column& c = kind.columns.data[i];
+                if (c.type != ColumnType::Int || !c.getInt || c.getInt(&probe) != words[i]) return false;
+            }
+            return true;
         }();
         return same;
     }
@@ -566,9 +646,7 @@ private:
     // text stays as it is until the next write).
     void Give(TextBlock block, int slot, const std::string& text) {
         if (fd_ >= 0 && open_ == 0 && text.size() >= kNamedText) {
-            EndBufferPiece();
-            pieces_.push_back(Piece{static_cast<int>(block), slot, 0, text.size()});
-            if (pieces_.size() >= kMaxPieces) Flush();
+            Name(Piece{static_cast<int>(block), slot, 0, text.size(), Piece::kBlock});
             return;
         }
         if (open_ == 0 && text.size() >= kPiece) {
@@ -597,16 +675,24 @@ private:
     }
     // The buffer's rows since the last piece make a piece of their own.
     void EndBufferPiece() {
-        if (used_ > pieceStart_) pieces_.push_back(Piece{-1, 0, pieceStart_, used_ - pieceStart_});
+        if (used_ > pieceStart_) pieces_.push_back(Piece{-1, 0, pieceStart_, used_ - pieceStart_, Piece::kBuffer});
         pieceStart_ = used_;
+    }
+    // Kept text named to go to the file in its place, after the buffer's rows before it.
+    void Name(const Piece& p) {
+        EndBufferPiece();
+        pieces_.push_back(p);
+        if (pieces_.size() >= kMaxPieces) Flush();
     }
     // The pieces in their order, as few calls as the system takes.
     void WritePieces() {
         std::vector<iovec>& io = ioList_;
         io.clear();
         for (const Piece& p : pieces_) {
-            const char* data = p.block < 0 ? buffer_.data() + p.from
-                                           : kept_->blocks[p.block][static_cast<std::size_t>(p.slot)].text.data();
+            const std::size_t slot = static_cast<std::size_t>(p.slot);
+            const char* data = p.source == Piece::kBuffer  ? buffer_.data() + p.from
+                               : p.source == Piece::kBlock ? kept_->blocks[p.block][slot].text.data()
+                                                           : kept_->records[p.block][slot].text.data();
             io.push_back(iovec{const_cast<char*>(data), p.size});
         }
         iovec* at = io.data();
@@ -645,16 +731,19 @@ private:
 
     static constexpr std::size_t kPiece = 1 << 16;
     static constexpr std::size_t kNamedText = 512;  // shorter kept text is copied into the buffer
+    static constexpr std::size_t kOwnText = 1 << 14;  // a shorter table's text is copied to be kept
     static constexpr std::size_t kMaxPieces = 1024;
     static constexpr std::size_t kIoAtOnce = 1024;  // the most a writev takes on Linux
 
-    // What goes to the file descriptor: the buffer's bytes [from, from + size) (block < 0), or
-    // the kept text of a block's slot.
+    // What goes to the file descriptor: the buffer's bytes [from, from + size), or the kept text
+    // of a block's slot or of a run of records.
     struct Piece {
+        enum Source : unsigned char { kBuffer, kBlock, kRecords };
         int block;
         int slot;
         std::size_t from;
         std::size_t size;
+        Source source;
     };
 
     std::FILE* const file_;

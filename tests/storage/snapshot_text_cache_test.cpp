@@ -275,6 +275,9 @@ TEST_F(SnapshotTextCacheTest, LongKeptTextComesInItsPlace) {
 TEST_F(SnapshotTextCacheTest, KeptTextInAPlainFileComesInItsPlace) {
     AllocPointTable(1200);  // every point's ways, kept, a piece of its own
     g_pointCount = 1200;
+    GrowRailTable(3000);  // a long table whose rows are kept, changed here and there
+    g_railCount = 3000;
+    for (int r = 1; r <= g_railCount; ++r) g_rails[r].aspectSource = r % 7;
     RandomEdits edits(11);
     SnapshotTextCache cache;
     Snapshot* s = NewSnapshot(1);
@@ -295,6 +298,7 @@ TEST_F(SnapshotTextCacheTest, KeptTextInAPlainFileComesInItsPlace) {
         EXPECT_EQ(expected, read) << "round " << round;
         edits.Apply();
         g_pointCount = 1200;  // the edits take the points away now and then
+        g_rails[1 + round * 300].aspectSource += 10;
     }
     DestroySnapshot(s);
 }

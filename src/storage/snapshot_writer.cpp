@@ -161,6 +161,26 @@ bool SameRecord(const char* a, const char* b, int k) {
     }
 }
 
+// The records made of ints alone whose rows are those ints (the columns are checked once before
+// a row is written from them so): the row kind they are written in.
+template <class R>
+struct IntRecord {
+    static constexpr const SnapshotRow* kRow = nullptr;
+};
+template <class R, const SnapshotRow* Row>
+struct IntRecordOf {
+    static_assert(std::is_trivially_copyable<R>::value && sizeof(R) % sizeof(int) == 0, "ints alone");
+    static constexpr const SnapshotRow* kRow = Row;
+};
+template <>
+struct IntRecord<SnapshotRailWords> : IntRecordOf<SnapshotRailWords, &snapshot_text::kRailRow> {};
+template <>
+struct IntRecord<SnapshotPRailWords> : IntRecordOf<SnapshotPRailWords, &snapshot_text::kPRailRow> {};
+template <>
+struct IntRecord<PointOrder> : IntRecordOf<PointOrder, &snapshot_text::kPointOrderRow> {};
+template <>
+struct IntRecord<RunRecord> : IntRecordOf<RunRecord, &snapshot_text::kRunRecordRow> {};
+
 template <class T>
 T& Slot(std::vector<T>& v, int slot) {
     if (static_cast<std::size_t>(slot) >= v.size()) v.resize(static_cast<std::size_t>(slot) + 1);
@@ -264,7 +284,7 @@ public:
     template <class R>
     bool Row(const SnapshotRow& kind, R& record, int) {
         if constexpr (std::is_same<R, SnapshotRailWords>::value) {
-            if (&kind == &snapshot_text::kRailRow && RailColumnsAreTheWords()) {
+            if (&kind == IntRecord<R>::kRow && ColumnsAreTheInts<R>()) {
                 Room(kIntCommaRoom * 8);
                 char* out = buffer_.data() + used_;
                 out = PutIntComma(out, record.nextRail);
@@ -275,6 +295,22 @@ public:
                 out = PutIntComma(out, record.aspectSource);
                 out = PutIntComma(out, record.occupant);
                 out = PutIntComma(out, record.standardStopTime);
+                used_ = static_cast<std::size_t>(out - buffer_.data());
+                End();
+                return true;
+            }
+        } else if constexpr (IntRecord<R>::kRow != nullptr) {
+            if (&kind == IntRecord<R>::kRow && ColumnsAreTheInts<R>()) {
+                constexpr int n = sizeof(R) / sizeof(int);
+                const char* words = reinterpret_cast<const char*>(&record);
+                Room(kIntCommaRoom * n);
+                char* out = buffer_.data() + used_;
+#pragma GCC unroll 8
+                for (int i = 0; i < n; ++i) {
+                    int v;
+                    std::memcpy(&v, words + sizeof(int) * static_cast<std::size_t>(i), sizeof v);
+                    out = PutIntComma(out, v);
+                }
                 used_ = static_cast<std::size_t>(out - buffer_.data());
                 End();
                 return true;
@@ -549,15 +585,19 @@ private:
         }();
         return same;
     }
-    // Whether the rail row's columns are the eight words of the record in order, each "%d,":
-    // tried once on a record of its own.
-    static bool RailColumnsAreTheWords() {
+    // Whether the row of a record of ints has those ints for its columns, in order, each "%d,":
+    // tried once on a record whose every int is its own.
+    template <class R>
+    static bool ColumnsAreTheInts() {
         static const bool same = [] {
-            const SnapshotRow& kind = snapshot_text::kRailRow;
-            if (!kind.plainInts || !kind.Whole(kCurrentDataVersion) || kind.columns.size != 8) return false;
-            SnapshotRailWords probe{-11, 22, -33, 44, -55, 66, -77, 88};
-            const int words[8] = {-11, 22, -33, 44, -55, 66, -77, 88};
-            for (int i = 0; i < 8; ++i) {
+            constexpr int n = sizeof(R) / sizeof(int);
+            const SnapshotRow& kind = *IntRecord<R>::kRow;
+            if (!kind.plainInts || !kind.Whole(kCurrentDataVersion) || kind.columns.size != n) return false;
+            int words[n];
+            for (int i = 0; i < n; ++i) words[i] = (i % 2 ? 1 : -1) * (1000 + 37 * i);
+            R probe;
+            std::memcpy(&probe, words, sizeof probe);
+            for (int i = 0; i < n; ++i) {
                 const Column& c = kind.columns.data[i];
                 if (c.type != ColumnType::Int || !c.getInt || c.getInt(&probe) != words[i]) return false;
             }

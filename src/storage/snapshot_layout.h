@@ -59,8 +59,9 @@ enum class TextBlock {
     kRails,
     kPRails,
     kTrainRow,  // a train's row
+    kUnitRow,   // a unit's row
 };
-constexpr int kTextBlocks = 13;
+constexpr int kTextBlocks = 14;
 
 // Every byte the text of a block is made from: a few words, then pieces of memory. Two keys are
 // the same when their words, their pieces' sizes and their bytes are.
@@ -156,6 +157,14 @@ inline BlockKey TrainRowKey(const Train& t) {
     return key;
 }
 
+// A unit's row: the record before its run-record pointers (its columns are its own fields; most
+// units' rows stand as they stood at the last point).
+inline BlockKey UnitRowKey(const Unit& u) {
+    BlockKey key;
+    key.Bytes(&u, offsetof(Unit, runBuffer));
+    return key;
+}
+
 // A train's passengers at stations 1..stations: its five arrays (a missing array, or a station at
 // or past its slots, is written as 0).
 inline BlockKey TrainPassengersKey(const Train& t, int stations) {
@@ -240,7 +249,9 @@ bool LayUnits(Io& io, Snapshot& s) {
     if constexpr (Io::kReads) s.unitCount = n;
     for (int j = 0; j <= s.unitCount; ++j) {
         Unit& u = s.units[j];
-        if (!io.Row(kUnitRow, u, j)) return false;
+        if (!LayBlock(io, TextBlock::kUnitRow, j, [&u] { return UnitRowKey(u); },
+                      [&io, &u, j] { return io.Row(kUnitRow, u, j); }))
+            return false;
         if (!s.withRunRecords) continue;
         int records = snapshot_parts::RunRecordCount(u);
         if (!io.Count(records, kRunBufferRecords)) return false;

@@ -397,6 +397,32 @@ TEST_F(SnapshotTextCacheTest, ATrainsRowIsWrittenAnewWhenAnyOfItsColumnsChanges)
     }
 }
 
+// A unit's row is kept text while the fields it is made of are as they were: a change of any of
+// them, in the first or the last unit, is written anew; a run record added is not in the row.
+TEST_F(SnapshotTextCacheTest, AUnitsRowIsWrittenAnewWhenAnyOfItsColumnsChanges) {
+    WrittenOnce w;
+    struct Case {
+        const char* what;
+        void (*edit)();
+    };
+    const Case cases[] = {
+        {"its diagram", [] { g_units[1].diagram += 1; }},
+        {"its train", [] { g_units[1].train = 0; }},
+        {"its links", [] { g_units[1].nextUnit = g_unitCount; }},
+        {"its series", [] { g_units[g_unitCount].series += 2; }},
+        {"its name", [] { plat::CopyText(g_units[g_unitCount].name, "増結"); }},
+        {"the last word", [] { g_units[g_unitCount].reserved = 7; }},
+        {"a run record", [] { snaptest::AddRunRecord(g_units[1], 1, DEV_ARRIVAL, 3, 30500, 12); }},
+        {"nothing", [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.edit();
+        CaptureSnapshot(w.s);
+        EXPECT_EQ(Fresh(true), w.Again());
+    }
+}
+
 class RollbackFileTextTest : public snaptest::RunStateTest {
 protected:
     void SetUp() override {

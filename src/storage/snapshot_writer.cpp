@@ -165,11 +165,13 @@ bool SameRecord(const char* a, const char* b, int k) {
 // a row is written from them so): the row kind they are written in.
 template <class R>
 struct IntRecord {
+    static constexpr bool kIntRow = false;
     static constexpr const SnapshotRow* kRow = nullptr;
 };
 template <class R, const SnapshotRow* Row>
 struct IntRecordOf {
     static_assert(std::is_trivially_copyable<R>::value && sizeof(R) % sizeof(int) == 0, "ints alone");
+    static constexpr bool kIntRow = true;
     static constexpr const SnapshotRow* kRow = Row;
 };
 template <>
@@ -299,7 +301,7 @@ public:
                 End();
                 return true;
             }
-        } else if constexpr (IntRecord<R>::kRow != nullptr) {
+        } else if constexpr (IntRecord<R>::kIntRow) {
             if (&kind == IntRecord<R>::kRow && ColumnsAreTheInts<R>()) {
                 constexpr int n = sizeof(R) / sizeof(int);
                 const char* words = reinterpret_cast<const char*>(&record);

@@ -766,6 +766,7 @@ private:
         buffer_.resize(size);
     }
     void Append(const char* s, std::size_t n) {
+        if (n == 0) return;  // an empty kept text has no storage to copy from
         Room(n);
         std::memcpy(buffer_.data() + used_, s, n);
         used_ += n;

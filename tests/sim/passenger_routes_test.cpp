@@ -122,6 +122,20 @@ protected:
     }
 };
 
+// The live routes last searched from origin a against the plain walk from it now; counts the
+// stations they reach.
+::testing::AssertionResult LiveRoutesAreThePlainWalks(int a, int stations, int* reached) {
+    const plain::Live live = plain::RoutesFrom(a, g_simTime);
+    for (int b = 1; b <= stations; ++b) {
+        if (live.next[b] != g_stations[a].nextDiagram[b] || live.best[b] != g_stations[a].bestArrival[b])
+            return ::testing::AssertionFailure()
+                   << a << "->" << b << ": walked " << live.next[b] << " at " << live.best[b] << ", searched "
+                   << g_stations[a].nextDiagram[b] << " at " << g_stations[a].bestArrival[b];
+        if (live.best[b] != INT_MAX) ++*reached;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST_F(PassengerRoutes, SameTablesAsThePlainWalksOnRandomTimetables) {
     model::SeedRandom(424242);
     int reached = 0, compared = 0;
@@ -285,12 +299,7 @@ TEST_F(PassengerRoutes, LiveRoutesFollowEveryChangeBetweenSearches) {
             }
             const int a = 1 + Draw(stations);
             ConventionalRoutesFrom(a);
-            const plain::Live live = plain::RoutesFrom(a, g_simTime);
-            for (int b = 1; b <= stations; ++b) {
-                ASSERT_EQ(live.next[b], g_stations[a].nextDiagram[b]) << round << " " << step << " " << a << "->" << b;
-                ASSERT_EQ(live.best[b], g_stations[a].bestArrival[b]) << round << " " << step << " " << a << "->" << b;
-                if (live.best[b] != INT_MAX) ++reached;
-            }
+            ASSERT_TRUE(LiveRoutesAreThePlainWalks(a, stations, &reached)) << round << " " << step;
         }
         simtest::FreeLine();
     }
@@ -343,12 +352,7 @@ TEST_F(PassengerRoutes, KeptRidesFollowEachChangeOfTheChainLinks) {
                 EXPECT_EQ(e.counted, after != before) << e.name;
                 const int a = 1 + Draw(stations);
                 ConventionalRoutesFrom(a);
-                const plain::Live live = plain::RoutesFrom(a, g_simTime);
-                for (int b = 1; b <= stations; ++b) {
-                    ASSERT_EQ(live.next[b], g_stations[a].nextDiagram[b]) << round << " " << e.name << " " << a << "->" << b;
-                    ASSERT_EQ(live.best[b], g_stations[a].bestArrival[b]) << round << " " << e.name << " " << a << "->" << b;
-                    if (live.best[b] != INT_MAX) ++reached;
-                }
+                ASSERT_TRUE(LiveRoutesAreThePlainWalks(a, stations, &reached)) << round << " " << e.name;
             }
         simtest::FreeLine();
     }
@@ -389,12 +393,7 @@ TEST_F(PassengerRoutes, AnOriginsKeptRoutesFollowTheTrainsMovingOn) {
             }
             const int a = 1 + Draw(2);
             ConventionalRoutesFrom(a);
-            const plain::Live live = plain::RoutesFrom(a, g_simTime);
-            for (int b = 1; b <= stations; ++b) {
-                ASSERT_EQ(live.next[b], g_stations[a].nextDiagram[b]) << round << " " << step << " " << a << "->" << b;
-                ASSERT_EQ(live.best[b], g_stations[a].bestArrival[b]) << round << " " << step << " " << a << "->" << b;
-                if (live.best[b] != INT_MAX) ++reached;
-            }
+            ASSERT_TRUE(LiveRoutesAreThePlainWalks(a, stations, &reached)) << round << " " << step;
         }
         simtest::FreeLine();
     }
@@ -432,12 +431,7 @@ TEST_F(PassengerRoutes, KeptRoutesOfManyOriginsFollowTheSegmentsTakenAfresh) {
             }
             const int a = 1 + Draw(stations);
             ConventionalRoutesFrom(a);
-            const plain::Live live = plain::RoutesFrom(a, g_simTime);
-            for (int b = 1; b <= stations; ++b) {
-                ASSERT_EQ(live.next[b], g_stations[a].nextDiagram[b]) << round << " " << step << " " << a << "->" << b;
-                ASSERT_EQ(live.best[b], g_stations[a].bestArrival[b]) << round << " " << step << " " << a << "->" << b;
-                if (live.best[b] != INT_MAX) ++reached;
-            }
+            ASSERT_TRUE(LiveRoutesAreThePlainWalks(a, stations, &reached)) << round << " " << step;
         }
         simtest::FreeLine();
     }
@@ -469,12 +463,7 @@ TEST_F(PassengerRoutes, TheRidesFollowTheTimetableEditedInPlace) {
             const int a = 1 + Draw(2);
             ConventionalRoutesFrom(a);
             builds += passenger::LiveTimetable().builds() - before;
-            const plain::Live live = plain::RoutesFrom(a, g_simTime);
-            for (int b = 1; b <= stations; ++b) {
-                ASSERT_EQ(live.next[b], g_stations[a].nextDiagram[b]) << round << " " << step << " " << a << "->" << b;
-                ASSERT_EQ(live.best[b], g_stations[a].bestArrival[b]) << round << " " << step << " " << a << "->" << b;
-                if (live.best[b] != INT_MAX) ++reached;
-            }
+            ASSERT_TRUE(LiveRoutesAreThePlainWalks(a, stations, &reached)) << round << " " << step;
         }
         simtest::FreeLine();
     }

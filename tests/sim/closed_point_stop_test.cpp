@@ -43,16 +43,7 @@ class ClosedPointStop : public SimTest {
 protected:
     void SetUp() override {
         SimTest::SetUp();
-        simtest::LinePlan plan;
-        plan.stations = 2;
-        plan.blocks = 1;
-        simtest::BuildLine(plan);
-        FreeRailTable();
-        FreePRailTable();
-        AllocRailTable(kRails);
-        g_railCount = kRails;
-        AllocPRailTable(kRails);
-        g_pRailCount = kRails;
+        simtest::BuildLineForOwnMap(kRails, kRails);
         Rail_(kLead, kLadder, 0, 400, 25, 0, 0, 0);
         Rail_(kLadder, kWay0, kLead, 30, 25, 0, 0, 0);
         Rail_(kWay0, kJoin, kLadder, 30, 25, 0, 0, 0);

@@ -104,16 +104,7 @@ inline void SetPoint(int p, const char* key, int positions, int mode, std::initi
 // The map; the rest of the small line's globals (series, types, signal set) stay as BuildLine
 // made them. Interlocking on, ATS.
 inline void BuildJunction() {
-    simtest::LinePlan plan;
-    plan.stations = 2;
-    plan.blocks = 1;
-    simtest::BuildLine(plan);
-    FreeRailTable();
-    FreePRailTable();
-    AllocRailTable(kRails);
-    g_railCount = kRails;
-    AllocPRailTable(12);
-    g_pRailCount = 12;
+    simtest::BuildLineForOwnMap(kRails, 12);
     SetRails({
         {kApproach, kBranchA, kOuter, kUpApproach, 1, 300, 0, 0, 0, 1},
         {kBranchA, kPlatformA, kApproach, kUpBranchA, 2, 100, 0, 0, 0, 0},

@@ -54,6 +54,32 @@ protected:
             st.waitingTotal = 0;
         }
     }
+    // One tick at time t against the pairs asked one by one in the same order with the same
+    // seed, on the three stations of the fixture; adds what the pairs gave to *added.
+    static ::testing::AssertionResult TickGivesThePairs(int model, int t, unsigned seed, int* added) {
+        const int groups = model ? kPassengerGroups : 1;
+        auto waiting = [&](int i, int j, int g) { return model ? g_stations[i].groupWaiting[g][j] : g_stations[i].waiting[j]; };
+        int before[4][4][kPassengerGroups] = {};
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j)
+                for (int g = 0; g < groups; ++g) before[i][j][g] = waiting(i, j, g);
+        model::SeedRandom(seed);
+        g_simTime = t;
+        PassengerTick();
+        model::SeedRandom(seed);
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) {
+                if (i == j) continue;
+                for (int g = 0; g < groups; ++g) {
+                    const int n = model ? PassengerArrivalsRouted(i, j, t, g) : PassengerArrivalsConventional(i, j, t);
+                    if (n != waiting(i, j, g) - before[i][j][g])
+                        return ::testing::AssertionFailure() << model << " " << t << " " << i << "->" << j << ": pairs "
+                                                             << n << ", tick " << waiting(i, j, g) - before[i][j][g];
+                    *added += n;
+                }
+            }
+        return ::testing::AssertionSuccess();
+    }
 };
 
 TEST_F(PassengerFlow, DayDemandIsTheTruncatedTrapezoidSum) {
@@ -159,28 +185,9 @@ TEST_F(PassengerFlow, TheTickGivesWhatThePairsGiveOneByOne) {
     for (int model = 0; model < 2; ++model) {
         EmptyStations();
         g_passengerSetting.model = model;
-        const int groups = model ? kPassengerGroups : 1;
         int added = 0;
         for (int t = 4000; t < 9000; t += 7) {
-            auto waiting = [&](int i, int j, int g) { return model ? g_stations[i].groupWaiting[g][j] : g_stations[i].waiting[j]; };
-            int before[4][4][kPassengerGroups] = {};
-            for (int i = 1; i <= 3; ++i)
-                for (int j = 1; j <= 3; ++j)
-                    for (int g = 0; g < groups; ++g) before[i][j][g] = waiting(i, j, g);
-            const unsigned seed = static_cast<unsigned>(t * 13 + model);
-            model::SeedRandom(seed);
-            g_simTime = t;
-            PassengerTick();
-            model::SeedRandom(seed);
-            for (int i = 1; i <= 3; ++i)
-                for (int j = 1; j <= 3; ++j) {
-                    if (i == j) continue;
-                    for (int g = 0; g < groups; ++g) {
-                        const int n = model ? PassengerArrivalsRouted(i, j, t, g) : PassengerArrivalsConventional(i, j, t);
-                        ASSERT_EQ(n, waiting(i, j, g) - before[i][j][g]) << model << " " << t << " " << i << "->" << j;
-                        added += n;
-                    }
-                }
+            ASSERT_TRUE(TickGivesThePairs(model, t, static_cast<unsigned>(t * 13 + model), &added));
         }
         EXPECT_GT(added, 100) << model;
     }
@@ -206,7 +213,6 @@ TEST_F(PassengerFlow, TheTickFollowsEditsOfTheDemandList) {
     for (int model = 0; model < 2; ++model) {
         ResetPassengerDemands();
         g_passengerSetting.model = model;
-        const int groups = model ? kPassengerGroups : 1;
         int t = 5000;
         for (const Edit& e : edits) {
             SCOPED_TRACE(e.name);
@@ -215,25 +221,7 @@ TEST_F(PassengerFlow, TheTickFollowsEditsOfTheDemandList) {
             EmptyStations();
             int added = 0;
             for (int k = 0; k < 200; ++k, t += 3) {
-                auto waiting = [&](int i, int j, int g) { return model ? g_stations[i].groupWaiting[g][j] : g_stations[i].waiting[j]; };
-                int before[4][4][kPassengerGroups] = {};
-                for (int i = 1; i <= 3; ++i)
-                    for (int j = 1; j <= 3; ++j)
-                        for (int g = 0; g < groups; ++g) before[i][j][g] = waiting(i, j, g);
-                const unsigned seed = static_cast<unsigned>(t * 17 + model);
-                model::SeedRandom(seed);
-                g_simTime = t;
-                PassengerTick();
-                model::SeedRandom(seed);
-                for (int i = 1; i <= 3; ++i)
-                    for (int j = 1; j <= 3; ++j) {
-                        if (i == j) continue;
-                        for (int g = 0; g < groups; ++g) {
-                            const int n = model ? PassengerArrivalsRouted(i, j, t, g) : PassengerArrivalsConventional(i, j, t);
-                            ASSERT_EQ(n, waiting(i, j, g) - before[i][j][g]) << model << " " << t << " " << i << "->" << j;
-                            added += n;
-                        }
-                    }
+                ASSERT_TRUE(TickGivesThePairs(model, t, static_cast<unsigned>(t * 17 + model), &added));
             }
             EXPECT_EQ(e.some, added > 0) << model;
         }

@@ -181,6 +181,21 @@ inline void BuildLine(const LinePlan& plan = LinePlan{}) {
     g_simTime = 5 * 3600;
 }
 
+// The two-station line of BuildLine with its rail and connection tables made anew and empty, for
+// a fixture that lays a map of its own over the line's other globals (series, types, signal set).
+inline void BuildLineForOwnMap(int rails, int connections) {
+    LinePlan plan;
+    plan.stations = 2;
+    plan.blocks = 1;
+    BuildLine(plan);
+    FreeRailTable();
+    FreePRailTable();
+    AllocRailTable(rails);
+    g_railCount = rails;
+    AllocPRailTable(connections);
+    g_pRailCount = connections;
+}
+
 // A diagram of train type 1 and velocity type 1 with these events, closed by End.
 inline int AddDiagram(const char* number, std::initializer_list<DEvent> events) {
     const int d = ++g_diagramCount;

@@ -188,6 +188,21 @@ struct WrittenOnce {
     WrittenOnce& operator=(const WrittenOnce&) = delete;
     // The snapshot's text written again with the cache.
     std::string Again() { return Written(s, true, &cache); }
+    // An edit of the live state, named for the trace.
+    struct Edit {
+        const char* what;
+        void (*edit)();
+    };
+    // Each edit in turn, captured and written again with the cache, gives the text written afresh.
+    template <std::size_t N>
+    void EachWrittenAsFresh(const Edit (&edits)[N]) {
+        for (const Edit& e : edits) {
+            SCOPED_TRACE(e.what);
+            e.edit();
+            CaptureSnapshot(s);
+            EXPECT_EQ(Fresh(true), Again());
+        }
+    }
 };
 
 TEST_F(SnapshotTextCacheTest, KeptTextGivesThePlainWritersBytesOverRandomEdits) {
@@ -347,11 +362,7 @@ TEST_F(SnapshotTextCacheTest, ASnapshotReadFromAFileIsWrittenAnew) {
 // shorter, the list gone and back) is still found changed and written anew, point after point.
 TEST_F(SnapshotTextCacheTest, PassingOrdersChangedAtTheirEndAreWrittenAnew) {
     WrittenOnce w;
-    struct Case {
-        const char* what;
-        void (*edit)();
-    };
-    const Case cases[] = {
+    const WrittenOnce::Edit cases[] = {
         {"an entry more", [] { InsertPointOrderEntry(1, 2, 3, 30100); }},
         {"an entry more again", [] { InsertPointOrderEntry(1, 3, 4, 30200); }},
         {"the entry before the close", [] {
@@ -365,23 +376,14 @@ TEST_F(SnapshotTextCacheTest, PassingOrdersChangedAtTheirEndAreWrittenAnew) {
         {"a list of one entry", [] { InsertPointOrderEntry(1, 1, 2, 30300); }},
         {"the same list", [] {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        c.edit();
-        CaptureSnapshot(w.s);
-        EXPECT_EQ(Fresh(true), w.Again());
-    }
+    w.EachWrittenAsFresh(cases);
 }
 
 // A train's row is kept while its record stays as it was: a change of any kind of its columns
 // (a word, a figure, a text, its current event) writes it anew, and the trains beside it stay.
 TEST_F(SnapshotTextCacheTest, ATrainsRowIsWrittenAnewWhenAnyOfItsColumnsChanges) {
     WrittenOnce w;
-    struct Case {
-        const char* what;
-        void (*edit)();
-    };
-    const Case cases[] = {
+    const WrittenOnce::Edit cases[] = {
         {"a word", [] { g_trains[1].speed += 3; }},
         {"a figure", [] { g_trains[1].inertia += 0.25; }},
         {"a text", [] { plat::CopyText(g_trains[1].displayName, "回送"); }},
@@ -389,23 +391,14 @@ TEST_F(SnapshotTextCacheTest, ATrainsRowIsWrittenAnewWhenAnyOfItsColumnsChanges)
         {"another train", [] { g_trains[g_trainCount].delay += 60; }},
         {"nothing", [] {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        c.edit();
-        CaptureSnapshot(w.s);
-        EXPECT_EQ(Fresh(true), w.Again());
-    }
+    w.EachWrittenAsFresh(cases);
 }
 
 // A unit's row is kept text while the fields it is made of are as they were: a change of any of
 // them, in the first or the last unit, is written anew; a run record added is not in the row.
 TEST_F(SnapshotTextCacheTest, AUnitsRowIsWrittenAnewWhenAnyOfItsColumnsChanges) {
     WrittenOnce w;
-    struct Case {
-        const char* what;
-        void (*edit)();
-    };
-    const Case cases[] = {
+    const WrittenOnce::Edit cases[] = {
         {"its diagram", [] { g_units[1].diagram += 1; }},
         {"its train", [] { g_units[1].train = 0; }},
         {"its links", [] { g_units[1].nextUnit = g_unitCount; }},
@@ -415,12 +408,7 @@ TEST_F(SnapshotTextCacheTest, AUnitsRowIsWrittenAnewWhenAnyOfItsColumnsChanges) 
         {"a run record", [] { snaptest::AddRunRecord(g_units[1], 1, DEV_ARRIVAL, 3, 30500, 12); }},
         {"nothing", [] {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        c.edit();
-        CaptureSnapshot(w.s);
-        EXPECT_EQ(Fresh(true), w.Again());
-    }
+    w.EachWrittenAsFresh(cases);
 }
 
 class RollbackFileTextTest : public snaptest::RunStateTest {

@@ -4,6 +4,7 @@
 
 #include "model/diagram.h"
 #include "model/utility.h"
+#include "services/quiet_stretch.h"
 #include "services/run_state.h"
 #include "services/view_manager.h"
 #include "sim/disruption_tick.h"
@@ -103,6 +104,8 @@ DayRunResult RunDay(ViewManager& vm, int target, void* owner, SimPhaseTimes* pha
         watch.Second();
         SimTimerSettings oneSecond;
         oneSecond.phaseTimes = phases;
+        // Headless, nothing else runs between the firings.
+        QuietStretch stretch;
         while (g_simTime < target) {
             SimulationTimerTick(vm, oneSecond);
             if (!g_simRunning) {

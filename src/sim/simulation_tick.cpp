@@ -4,6 +4,7 @@
 #include <string>
 
 #include "services/busy_lock.h"
+#include "services/quiet_stretch.h"
 #include "services/view_manager.h"
 #include "services/window_title.h"
 #include "platform/sys/message_box.h"
@@ -151,6 +152,9 @@ int SimulationTimerTick(ViewManager& vm, const SimTimerSettings& settings) {
         const int target = g_fastSimTarget;
         if (IsFastSimulating()) seconds = g_fastSimTarget - g_simTime;
         WarningManager* warnings = vm.warningManager();
+        // Nothing but the simulation runs between the seconds of one firing, except where a box
+        // of theirs runs a message loop (which breaks the stretch).
+        QuietStretch stretch;
         for (int k = 0; k < seconds; ++k) {
             // While a box of this firing was up the other windows could stop the clock or end the
             // fast simulation these seconds were counted for: then no more of them are run.

@@ -42,7 +42,15 @@ MessageBeepHandler SetMessageBeepHandler(MessageBeepHandler handler) {
     return std::exchange(BeepHandler(), std::move(handler));
 }
 
+namespace {
+unsigned g_nestedLoops = 0;
+}  // namespace
+
+unsigned NestedLoopSerial() { return g_nestedLoops; }
+void NoteNestedLoop() { ++g_nestedLoops; }
+
 int MessageBox(void* owner, const char* text, const char* caption, unsigned type) {
+    NoteNestedLoop();
     // A copy, so a handler may replace itself while its box is up.
     MessageBoxHandler handler = BoxHandler();
     if (!handler) return 0;

@@ -58,6 +58,10 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 MessageBeepHandler SetMessageBeepHandler(MessageBeepHandler handler);
 
 int MessageBox(void* owner, const char* text, const char* caption, unsigned type);
+// Counts up whenever a box, a dialog or a popup menu runs (or scripts) a nested message loop, in
+// which anything may have happened to the program's tables.
+unsigned NestedLoopSerial();
+void NoteNestedLoop();
 // kind: 0 or an MB_ICON value. Nothing happens without a handler.
 void MessageBeep(unsigned kind);
 

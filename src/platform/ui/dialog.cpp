@@ -30,6 +30,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dc.h"
@@ -624,6 +625,7 @@ bool BuildDialog(Dialog* self, WindowImpl* w, const DialogResource* t, Window* o
 }  // namespace
 
 int Dialog::DoModal() {
+    plat::NoteNestedLoop();
     const DialogResource* t = template_ ? template_ : FindDialogResource(templateId_);
     if (!t || impl_->top) return -1;
     Window* owner = OwnerOrMain(parent_);

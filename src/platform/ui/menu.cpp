@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "platform/sys/message_box.h"
 #include "platform/ui/application.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/ui_private.h"
@@ -330,6 +331,7 @@ bool Menu::RemoveMenu(unsigned item, unsigned flags) {
 }
 
 int Menu::TrackPopupMenu(unsigned flags, int x, int y, Window* owner) {
+    NoteNestedLoop();
     EnsureApplication();
     std::weak_ptr<WindowImpl> ownerImpl;
     if (owner && owner->Impl()) ownerImpl = owner->Impl()->shared_from_this();

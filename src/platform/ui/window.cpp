@@ -149,6 +149,7 @@ bool OwnerDisable::IsBlocked(QWidget* window) {
 }
 
 int RunOwnerModal(QDialog* dialog, QWidget* owner) {
+    plat::NoteNestedLoop();
     QPointer<QDialog> guard(dialog);
     QPointer<QWidget> ownerTop(owner ? owner->window() : nullptr);
     {

@@ -1,0 +1,87 @@
+// Stretches of simulated seconds run back to back with nothing else between them, and the notes
+// the simulation's own writers leave of the records they change in such a stretch.
+//
+// The simulation keeps copies of what it read of the big tables (rail records, connections,
+// diagrams) and compares them with the tables to notice writers it does not know of: the
+// windows, the dialogs, the loaders. Inside a quiet stretch none of those run, so a reader may
+// trust the notes instead of comparing every record. A stretch is quiet from its start until a
+// box, a dialog or a popup menu runs a nested message loop; after that it counts as a new
+// stretch, whose readers compare everything once more.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Opened around seconds that run with nothing but the simulation between them. Stretches nest;
+// the outermost one counts.
+class QuietStretch {
+public:
+    QuietStretch();
+    ~QuietStretch();
+    QuietStretch(const QuietStretch&) = delete;
+    QuietStretch& operator=(const QuietStretch&) = delete;
+};
+
+// The current quiet stretch, 0 outside any. A reader that compared everything in stretch s may
+// trust the notes for as long as this stays s.
+unsigned QuietStretchId();
+// Whatever ran may have written any table: the stretch goes on as a new one.
+void BreakQuietStretch();
+
+class ChangeNoteReader;
+
+// What the writers of one table changed in the current stretch: the indexes of the records
+// written since the reader that is furthest behind last looked. Nothing is noted outside a
+// stretch: readers compare everything there.
+class ChangeNotes {
+public:
+    void Note(int i) {
+        const unsigned s = QuietStretchId();
+        if (s == 0) return;
+        if (s != id_) Restart(s);
+        items_.push_back(i);
+    }
+    // Writers of many records at once, or of the table's shape.
+    void NoteAll() {
+        if (QuietStretchId() != 0) ++all_;
+    }
+
+private:
+    friend class ChangeNoteReader;
+    void Restart(unsigned s);
+    std::vector<int> items_;
+    unsigned id_ = 0;
+    std::uint64_t base_ = 0;  // position of items_[0] in the stretch's whole list
+    unsigned all_ = 0;
+    std::vector<ChangeNoteReader*> readers_;
+};
+
+// One reader's place in a table's notes.
+class ChangeNoteReader {
+public:
+    explicit ChangeNoteReader(ChangeNotes& notes);
+    ~ChangeNoteReader();
+    ChangeNoteReader(const ChangeNoteReader&) = delete;
+    ChangeNoteReader& operator=(const ChangeNoteReader&) = delete;
+    // True when the records in [*first, *last) (each may be listed more than once) are all that
+    // may have changed since the last call; false when the reader must compare every record
+    // (after that it is up to date). The range holds until the next note.
+    bool Changed(const int** first, const int** last);
+    // From now on the reader is up to date, without looking at what changed.
+    void Skip();
+
+private:
+    friend class ChangeNotes;
+    ChangeNotes& notes_;
+    unsigned id_ = 0;
+    unsigned all_ = 0;
+    std::uint64_t at_ = 0;
+};
+
+// The tables the simulation reads every second. Rails: the words from target to occupant of a
+// record (its first line). Connections: a connection record. Diagrams: a diagram's record and its
+// event array.
+extern ChangeNotes g_railNotes;
+extern ChangeNotes g_connectionNotes;
+extern ChangeNotes g_diagramNotes;

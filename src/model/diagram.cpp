@@ -13,6 +13,7 @@
 #include "model/record_table.h"
 #include "model/target.h"
 #include "model/train.h"
+#include "services/quiet_stretch.h"
 
 Diagram* g_diagrams = nullptr;
 int g_diagramCount = 0;
@@ -117,11 +118,19 @@ void NoteDiagramLinkFault(int diagram) {
 
 // ---- table family ----
 
-void AllocDiagramTable(int n) { DiagramTable::Alloc(g_diagrams, g_diagramCapacity, n); }
+// A new, freed or moved table: whatever read the old one compares everything again.
+void AllocDiagramTable(int n) {
+    BreakQuietStretch();
+    DiagramTable::Alloc(g_diagrams, g_diagramCapacity, n);
+}
 
-void FreeDiagramTable() { DiagramTable::Free(g_diagrams, g_diagramCapacity); }
+void FreeDiagramTable() {
+    BreakQuietStretch();
+    DiagramTable::Free(g_diagrams, g_diagramCapacity);
+}
 
 void GrowDiagramTable(int n) {
+    BreakQuietStretch();
     // Record 0 is not carried over; a list a caller gave it must not leak.
     if (g_diagrams && g_diagramCapacity < n + 1) DiagramOps::Release(g_diagrams[0]);
     DiagramTable::Grow(g_diagrams, g_diagramCapacity, n);

@@ -4,6 +4,7 @@
 
 #include "model/map_setting.h"
 #include "model/record_table.h"
+#include "services/quiet_stretch.h"
 #include "services/shell_settings.h"
 
 Rail* g_rails = nullptr;
@@ -49,15 +50,21 @@ void CopyRail(Rail* dst, const Rail* src) {
     dst->displayName = keep;
 }
 
-void AllocRailTable(int n) { RailTable::Alloc(g_rails, g_railCapacity, n); }
+// A new, freed or moved table: whatever read the old one compares everything again.
+void AllocRailTable(int n) {
+    BreakQuietStretch();
+    RailTable::Alloc(g_rails, g_railCapacity, n);
+}
 
 void FreeRailTable() {
+    BreakQuietStretch();
     FreeRailDisplayNames();
     RailTable::Free(g_rails, g_railCapacity);
 }
 
 void GrowRailTable(int n) {
     if (g_rails && g_railCapacity >= n + 1) return;
+    BreakQuietStretch();
     // The new records start without names; the old names go with the old array.
     RailTable::Grow(g_rails, g_railCapacity, n);
     BuildRailDirectionNames();
@@ -92,11 +99,20 @@ void InitPRail(PRail* p) { *p = PRail{}; }
 
 void CopyPRail(PRail* dst, const PRail* src) { *dst = *src; }
 
-void AllocPRailTable(int n) { PRailTable::Alloc(g_pRails, g_pRailCapacity, n); }
+void AllocPRailTable(int n) {
+    BreakQuietStretch();
+    PRailTable::Alloc(g_pRails, g_pRailCapacity, n);
+}
 
-void FreePRailTable() { PRailTable::Free(g_pRails, g_pRailCapacity); }
+void FreePRailTable() {
+    BreakQuietStretch();
+    PRailTable::Free(g_pRails, g_pRailCapacity);
+}
 
-void GrowPRailTable(int n) { PRailTable::Grow(g_pRails, g_pRailCapacity, n); }
+void GrowPRailTable(int n) {
+    BreakQuietStretch();
+    PRailTable::Grow(g_pRails, g_pRailCapacity, n);
+}
 
 int OppositeDirection(int d) { return d == 1 ? 2 : 1; }
 

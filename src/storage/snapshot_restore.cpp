@@ -7,6 +7,7 @@
 
 #include "model/rail.h"
 #include "model/series.h"
+#include "services/quiet_stretch.h"
 #include "services/run_state.h"
 #include "storage/rollback.h"
 #include "storage/snapshot_arrays.h"
@@ -177,6 +178,8 @@ int SnapshotFitsLiveData(const Snapshot* s) {
 int RestoreSnapshot(Snapshot* s, void* owner) {
     if (!SnapshotFitsLiveData(s)) return 0;
     TimerHold hold;
+    // Every table the simulation reads is written anew.
+    BreakQuietStretch();
     g_simTime = s->time;
     if (g_rollbackStack) {
         g_rollbackStack->signalStopSeconds = s->signalStopSeconds;

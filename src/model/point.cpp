@@ -19,6 +19,7 @@
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "services/message_list.h"
+#include "services/quiet_stretch.h"
 
 Point* g_points = nullptr;
 int g_pointCount = 0;
@@ -770,11 +771,13 @@ void SetPointPosition(int p, int position) {
         if (!IsRailIndex(r)) continue;
         Rail& rail = g_rails[r];
         if (IsPRailIndex(rail.pRail)) g_pRails[rail.pRail].open = pt.passable[j][position];
+        if (IsPRailIndex(rail.pRail)) g_connectionNotes.Note(rail.pRail);
         rail.nextRail = pt.nextLinks[j][position];
         rail.prevRail = pt.prevLinks[j][position];
         // The rails met now point back, so the links agree in both directions.
         if (IsRailIndex(rail.nextRail)) g_rails[rail.nextRail].prevRail = r;
         if (IsRailIndex(rail.prevRail)) g_rails[rail.prevRail].nextRail = r;
+        for (const int w : {r, rail.nextRail, rail.prevRail}) if (IsRailIndex(w)) g_railNotes.Note(w);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "services/message_list.h"
+#include "services/quiet_stretch.h"
 #include "services/run_state.h"
 #include "sim/disruption_generation.h"
 #include "sim/sim_records.h"
@@ -69,9 +70,11 @@ public:
     void Clear() {
         if (Holds()) {
             for (int r : rails_) Unmark(g_rails[r].accident);
+            for (int r : rails_) g_railNotes.Note(r);
             for (int p : points_) Unmark(g_points[p].disruptionMark);
         } else {
             for (int r = 1; IsRailIndex(r); ++r) Unmark(g_rails[r].accident);
+            g_railNotes.NoteAll();
             for (int p = 1; IsPointIndex(p); ++p) Unmark(g_points[p].disruptionMark);
         }
         rails_.clear();
@@ -233,6 +236,7 @@ void AccidentTick(WarningManager* warnings) {
         int& mark = g_rails[r.rail].accident;
         if (mark == 0) g_marked.MarkedRail(r.rail);
         if (!IsAccidentRailIndex(mark) || g_accidentRails[mark].speedLimit >= r.speedLimit) mark = i;
+        g_railNotes.Note(r.rail);
     }
 
     for (int i = 1; IsAccidentPointIndex(i); ++i) {

@@ -6,6 +6,7 @@
 
 #include "model/map_setting.h"
 #include "platform/text/cp932.h"
+#include "services/quiet_stretch.h"
 #include "services/run_state.h"
 #include "sim/interlocking_messages.h"
 #include "sim/point_control.h"
@@ -253,6 +254,7 @@ int RequestRoute(int start, int end, const int* givenPath, int search, int repor
     // 6. The route locks.
     for (std::size_t k = 0; path[k] != 0; ++k) {
         if (PRail* c = simrail::ConnectionOf(path[k])) c->routeLock = lever;
+        if (const PRail* c = simrail::ConnectionOf(path[k])) g_connectionNotes.Note(static_cast<int>(c - g_pRails));
         if (path[k] == end) break;
     }
     return 1;
@@ -265,7 +267,10 @@ int ReleaseRoute(int lever) {
     l.setButton = 0;
     if (IsRouteButtonIndex(b)) g_routeButtons[b].lever = 0;
     for (int p = 1; IsPRailIndex(p); ++p)
-        if (g_pRails[p].routeLock == lever) g_pRails[p].routeLock = 0;
+        if (g_pRails[p].routeLock == lever) {
+            g_pRails[p].routeLock = 0;
+            g_connectionNotes.Note(p);
+        }
     // A lever whose wanted route was set and is given up waits for it again.
     g_retry.maybePending = true;
     return 1;

@@ -25,6 +25,7 @@
 #include "model/train.h"
 #include "sim/braking.h"
 #include "sim/rail_access.h"
+#include "services/quiet_stretch.h"
 #include "services/run_state.h"
 #include "sim/sim_error.h"
 
@@ -435,7 +436,12 @@ private:
     };
     void ReadRail(int r, const Rail& x, const Reading& g);
     template <bool kReadAll, bool kFresh>
-    void ReadRecords(const Reading& g);
+    void ReadRecords(const Reading& g, const std::vector<int>* only);
+    // With the change notes trusted, the rails (or connections) noted since the last pass, in
+    // order and each once, within 1..count; false when they are so many that comparing every
+    // record costs less.
+    static bool TakeNoted(const int* first, const int* last, int count, std::vector<int>& out);
+    std::vector<int> notedRails_, notedConnections_;
     template <bool kKeepClaims, bool kKept>
     void StoreWritten();
     bool SameConnectionsAndDisruptions(const Reading& g, bool* someConnectionChanged);
@@ -544,6 +550,25 @@ private:
 
 RailIndex g_index;
 
+// Inside a quiet stretch the pass reads again only the rail records and connections noted since
+// the last pass; its own write-back keeps the kept lines in step. Made on first use, after the
+// notes they read.
+ChangeNoteReader& RailNotes() {
+    static ChangeNoteReader reader(g_railNotes);
+    return reader;
+}
+ChangeNoteReader& ConnectionNotes() {
+    static ChangeNoteReader reader(g_connectionNotes);
+    return reader;
+}
+
+// The debug check of those notes: a pass that trusts them also compares every record.
+struct NotesCheck {
+    bool on = false;
+    SignalNotesCheck counts{};
+};
+NotesCheck g_notesCheck;
+
 // Visits every rail once, each after the rail link(r) names (0: r depends on no other rail).
 // Rails whose links run round in a ring are handed to ring(first, count) whole, in link order,
 // before the rails that lead into the ring are visited.
@@ -619,9 +644,22 @@ void RailIndex::ReadRail(int r, const Rail& x, const Reading& g) {
     std::memcpy(line_[i].word, WordsOf(x), kLinkBytes);
 }
 
+bool RailIndex::TakeNoted(const int* first, const int* last, int count, std::vector<int>& out) {
+    out.clear();
+    if (static_cast<long>(last - first) > count / 8) return false;
+    for (const int* i = first; i != last; ++i)
+        if (*i >= 1 && *i <= count) out.push_back(*i);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return true;
+}
+
 // Whether the connection records and the disruption table hold what the last pass read of them;
 // the connections that differ are marked in connectionChanged_.
 bool RailIndex::SameConnectionsAndDisruptions(const Reading& g, bool* someConnectionChanged) {
+    const int* notedFirst = nullptr;
+    const int* notedLast = nullptr;
+    const bool trusted = ConnectionNotes().Changed(&notedFirst, &notedLast);
     bool same = g.connectionCount == seenConnections_.size() - 1 && g.maxSpeed == seenMaxSpeed_;
     seenMaxSpeed_ = g.maxSpeed;
     if (!same) {
@@ -633,22 +671,46 @@ bool RailIndex::SameConnectionsAndDisruptions(const Reading& g, bool* someConnec
     }
     for (int p : changedConnections_) connectionChanged_[static_cast<std::size_t>(p)] = 0;
     changedConnections_.clear();
+    auto look = [&](unsigned p) {
+        const ConnectionWords now = ConnectionWords::Of(g.connections[p]);
+        ConnectionWords& was = seenConnections_[p];
+        if (now == was) return;
+        connectionChanged_[p] = 1;
+        changedConnections_.push_back(static_cast<int>(p));
+        was = now;
+    };
     // Most seconds no connection record changed at all: the table is compared with a copy block
     // by block, and only the connections of a block that differs are looked at one by one.
-    constexpr unsigned kBlock = 64;
-    for (unsigned from = 1; from <= g.connectionCount; from += kBlock) {
-        const unsigned count = std::min(kBlock, g.connectionCount + 1 - from);
-        PRail* const copy = &connectionCopy_[from];
-        if (std::memcmp(copy, &g.connections[from], count * sizeof(PRail)) == 0) continue;
-        std::memcpy(copy, &g.connections[from], count * sizeof(PRail));
-        for (unsigned p = from; p < from + count; ++p) {
-            const ConnectionWords now = ConnectionWords::Of(g.connections[p]);
-            ConnectionWords& was = seenConnections_[p];
-            if (now == was) continue;
-            connectionChanged_[p] = 1;
-            changedConnections_.push_back(static_cast<int>(p));
-            was = now;
+    auto compareAll = [&] {
+        constexpr unsigned kBlock = 64;
+        for (unsigned from = 1; from <= g.connectionCount; from += kBlock) {
+            const unsigned count = std::min(kBlock, g.connectionCount + 1 - from);
+            PRail* const copy = &connectionCopy_[from];
+            if (std::memcmp(copy, &g.connections[from], count * sizeof(PRail)) == 0) continue;
+            std::memcpy(copy, &g.connections[from], count * sizeof(PRail));
+            for (unsigned p = from; p < from + count; ++p) look(p);
         }
+    };
+    // In a quiet stretch only the noted connections can differ from their copies, in the order
+    // the blocks would find them.
+    if (same && trusted &&
+        TakeNoted(notedFirst, notedLast, static_cast<int>(g.connectionCount), notedConnections_)) {
+        for (int i : notedConnections_) {
+            const unsigned p = static_cast<unsigned>(i);
+            PRail& copy = connectionCopy_[p];
+            if (std::memcmp(&copy, &g.connections[p], sizeof(PRail)) == 0) continue;
+            copy = g.connections[p];
+            if (g_notesCheck.on) ++g_notesCheck.counts.connectionsFound;
+            look(p);
+        }
+        if (g_notesCheck.on) {
+            for (unsigned p = 1; p <= g.connectionCount; ++p)
+                if (std::memcmp(&connectionCopy_[p], &g.connections[p], sizeof(PRail)) != 0)
+                    ++g_notesCheck.counts.connectionMisses;
+            compareAll();
+        }
+    } else {
+        compareAll();
     }
     *someConnectionChanged = !changedConnections_.empty();
     const int count = g_accidentRails && g_accidentRailCount > 0 ? g_accidentRailCount : 0;
@@ -666,10 +728,11 @@ bool RailIndex::SameConnectionsAndDisruptions(const Reading& g, bool* someConnec
 
 // Most seconds no rail's record differs from what the last pass read or wrote of it: a rail is
 // read again only when the first line of its record, or its disruption, differs (its connection
-// is looked at apart). Made once for each way a pass reads, so that the loop tests nothing else
-// per rail.
+// is looked at apart). With `only`, just those rails are looked at: the rails noted since the
+// last pass, when nothing else can have written a record. Made once for each way a pass reads, so
+// that the loop tests nothing else per rail.
 template <bool kReadAll, bool kFresh>
-void RailIndex::ReadRecords(const Reading& g) {
+void RailIndex::ReadRecords(const Reading& g, const std::vector<int>* only) {
     RailState* const T = state.data();
     const int* const A = start_.data();
     RecordLine* const line = line_.data();
@@ -690,6 +753,10 @@ void RailIndex::ReadRecords(const Reading& g) {
         Written(r);
         if (keptValid) OffKept(r);
     };
+    if (!kReadAll && only) {
+        for (int r : *only) read(r);
+        return;
+    }
     int r = 1;
     if (!kReadAll) {
         // Four records at a time: one test for all four when none of them changed.
@@ -703,6 +770,9 @@ void RailIndex::ReadRecords(const Reading& g) {
 }
 
 void RailIndex::Build(Start start) {
+    const int* notedFirst = nullptr;
+    const int* notedLast = nullptr;
+    const bool railsTrusted = RailNotes().Changed(&notedFirst, &notedLast);
     const int n = g_rails && g_railCount > 0 ? g_railCount : 0;
     const std::size_t size = static_cast<std::size_t>(n) + 1;
     bool same = derived && n == rails;  // the links the indexes come from
@@ -781,15 +851,32 @@ void RailIndex::Build(Start start) {
         }
         unstarted_.clear();
     }
+    // In a quiet stretch only the noted records can differ from their lines.
+    const std::vector<int>* only = nullptr;
+    if (!readAll && railsTrusted && TakeNoted(notedFirst, notedLast, n, notedRails_)) {
+        only = &notedRails_;
+        ++g_notesCheck.counts.trusted;
+        if (g_notesCheck.on)
+            for (int r : notedRails_)
+                if (!SameLine(g_rails[r], line_[static_cast<std::size_t>(r)])) ++g_notesCheck.counts.railsFound;
+    }
     if (readAll) {
         if (fresh)
-            ReadRecords<true, true>(g);
+            ReadRecords<true, true>(g, nullptr);
         else
-            ReadRecords<true, false>(g);
+            ReadRecords<true, false>(g, nullptr);
     } else if (fresh) {
-        ReadRecords<false, true>(g);
+        ReadRecords<false, true>(g, only);
     } else {
-        ReadRecords<false, false>(g);
+        ReadRecords<false, false>(g, only);
+    }
+    if (only && g_notesCheck.on) {
+        for (int r = 1; r <= n; ++r)
+            if (!SameLine(g_rails[r], line_[static_cast<std::size_t>(r)])) ++g_notesCheck.counts.railMisses;
+        if (fresh)
+            ReadRecords<false, true>(g, nullptr);
+        else
+            ReadRecords<false, false>(g, nullptr);
     }
     if (someConnectionChanged && !readAll) {
         // A thrown point opens and closes connections: their rails are read again, in rail order.
@@ -2386,6 +2473,13 @@ void SetSignalIndexCheck(bool on) {
 }
 
 SignalIndexCheck SignalIndexCheckCounts() { return SignalIndexCheck{g_index.patched, g_index.mismatches}; }
+
+void SetSignalNotesCheck(bool on) {
+    g_notesCheck.on = on;
+    g_notesCheck.counts = SignalNotesCheck{};
+}
+
+SignalNotesCheck SignalNotesCheckCounts() { return g_notesCheck.counts; }
 
 void SetSignalStopsCheck(bool on) {
     g_stops.check = on;

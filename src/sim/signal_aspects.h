@@ -42,6 +42,20 @@ struct SignalStopsCheck {
 void SetSignalStopsCheck(bool on);
 SignalStopsCheck SignalStopsCheckCounts();
 
+// Debug check of the change notes a pass inside a quiet stretch trusts: such a pass reads again
+// only the rail records and connections noted since the last pass; with the check on it also
+// compares every record with what the pass last read of it and counts those found changed
+// without a note. The counts run from the switching.
+struct SignalNotesCheck {
+    long trusted;           // passes that read only the noted rails
+    long railsFound;        // noted rail records found changed
+    long connectionsFound;  // noted connection records found changed
+    long railMisses;        // rail records changed without a note
+    long connectionMisses;  // connection records changed without a note
+};
+void SetSignalNotesCheck(bool on);
+SignalNotesCheck SignalNotesCheckCounts();
+
 // DigitalAtcPass under SafetyDevice 2, else BlockSignalPass.
 void UpdateSignals();
 void BlockSignalPass();

@@ -30,6 +30,7 @@
 #include "sim/passenger_routes.h"
 #include "sim/route_requests.h"
 #include "model/run_record.h"
+#include "services/quiet_stretch.h"
 #include "services/run_state.h"
 #include "sim/running_helpers.h"
 #include "sim/signal_aspects.h"
@@ -248,6 +249,7 @@ void ResetRunStatistics() {
         g_trainFigureTotal += s.passengerParam2;
     }
     for (int r = 1; IsRailIndex(r); ++r) g_rails[r].previousClaim = 0;
+    g_railNotes.NoteAll();
     if (g_rollbackStack)
         ResetRollbackStack(g_rollbackStack, (g_rollbackStack->RollBackTrain ? g_trainCount : 0) +
                                                 (g_rollbackStack->RollBackFast ? 1 : 0));
@@ -287,6 +289,7 @@ void ResetTrainsAndPoints() {
         }
     }
     for (int p = 1; IsPRailIndex(p); ++p) g_pRails[p].routeLock = 0;
+    g_connectionNotes.NoteAll();
     g_maxPointNameLength = 0;
     for (int p = 1; IsPointIndex(p); ++p) {
         Point& pt = g_points[p];

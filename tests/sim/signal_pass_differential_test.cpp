@@ -13,8 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "model/utility.h"
 #include "platform/fs/path.h"
+#include "services/quiet_stretch.h"
 #include "sim/braking.h"
+#include "sim/day_run.h"
+#include "sim/disruption_generation.h"
 #include "sim/rail_access.h"
 #include "sim/line_fixture.h"
 #include "sim/sim_control_fixture.h"
@@ -856,6 +860,128 @@ TEST_F(BenchmarkLineRun, StopsRunAgainAfterThrowsAndRoutesEqualAFullRun) {
     EXPECT_EQ(c.mismatches, 0);
     EXPECT_GT(c.reruns, 100);
     EXPECT_LT(c.railsRerun, c.reruns * g_railCount / 4) << "the stops ran again for most rails";
+}
+
+// ---- the records read again from the change notes ----
+// Inside a quiet stretch a pass reads again only the rail records and connections noted since
+// the last pass; with the check on, it also compares every record and counts the ones changed
+// without a note.
+
+using NotesCheck = CheckOn<SetSignalNotesCheck>;
+
+// Whole days of the shipped lines, headless as the day runner runs them: points thrown by the
+// point control, routes set and released, disruptions marked on and cleared from the rails.
+struct NotedDay {
+    const char* name;
+    const char* file;
+    int seed;       // -1: without randomness
+    int accidents;  // disruption level with a seed
+    int until;      // 0: the end of the operating day; else seconds after the start
+};
+
+class NotedDays : public simtest::ControlTest, public ::testing::WithParamInterface<NotedDay> {};
+
+TEST_P(NotedDays, NoPassInAQuietStretchMissesAWrite) {
+    const NotedDay& day = GetParam();
+    std::string path;
+    ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/" + day.file, &path));
+    const int level = g_accidentFrequencyLevel;
+    g_useRandom = day.seed >= 0;
+    if (day.seed >= 0) {
+        model::SeedRandom(static_cast<unsigned>(day.seed));
+        g_accidentFrequencyLevel = day.accidents;
+    }
+    ASSERT_EQ(vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_), 1);
+    NotesCheck check;
+    const DayRunResult r = RunDay(vm_, day.until > 0 ? g_simTime + day.until : kEndOfOperatingDay, &owner_);
+    g_accidentFrequencyLevel = level;
+    ASSERT_TRUE(r.started);
+    const SignalNotesCheck c = SignalNotesCheckCounts();
+    EXPECT_EQ(c.railMisses, 0) << day.name;
+    EXPECT_EQ(c.connectionMisses, 0) << day.name;
+    // Nearly every pass trusts the notes, and they lead it to the records that changed.
+    EXPECT_GT(c.trusted, r.simulatedSeconds / 2) << day.name;
+    EXPECT_GT(c.railsFound, 0) << day.name;
+    EXPECT_GT(c.connectionsFound, 0) << day.name;
+    if (day.seed >= 0) {
+        EXPECT_GT(r.accidentsStarted, 0) << day.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, NotedDays,
+    ::testing::Values(NotedDay{"Sample", "data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb", -1, 0, 0},
+                      NotedDay{"SampleDisrupted", u8"data/system_map/ヴェルモラ鉄道池袋線／２系統ダイヤ.kqb", 8, 3, 0},
+                      NotedDay{"BenchmarkMorning", "data/dia_data/VelmoraBenchmarkLine.kqb", -1, 0, 2 * 3600}),
+    [](const ::testing::TestParamInfo<NotedDay>& info) { return std::string(info.param.name); });
+
+// Points thrown and routes set at random inside one stretch, every pass compared with the first
+// written one on the same records.
+TEST_P(ShippedLinePasses, PassesInAQuietStretchMatchTheFirstWritten) {
+    std::string path;
+    ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/" + GetParam().file, &path));
+    ASSERT_EQ(vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_), 1);
+    NotesCheck check;
+    vm_.StartSimulation(&owner_);
+    ASSERT_EQ(g_simRunning, 1);
+    QuietStretch stretch;
+    for (int s = 0; s < 600 && !g_simError; ++s) RunSimulatedSecond(&vm_);
+    for (int s = 0; s < 120 && g_pointCount > 0; ++s) {
+        for (int k = 0; k < 3; ++k) {
+            g_routeLevers[Pick(1, g_routeLeverCount)].setButton = Pick(0, 1);
+            const int p = Pick(1, g_pointCount);
+            SetPointPosition(p, Pick(0, g_points[p].positions > 0 ? g_points[p].positions - 1 : 0));
+        }
+        ASSERT_EQ(ComparePasses(), "") << GetParam().name << " second " << s;
+        if (!g_simError) RunSimulatedSecond(&vm_);
+    }
+    const SignalNotesCheck c = SignalNotesCheckCounts();
+    EXPECT_EQ(c.railMisses, 0);
+    EXPECT_EQ(c.connectionMisses, 0);
+    EXPECT_GT(c.railsFound, 120);
+}
+
+// A write without a note: outside a stretch the pass compares every record and finds it; inside
+// one it would trust the notes, and the check counts it as missed.
+TEST_F(RandomLine, WritesWithoutANoteAreFoundOutsideAStretchAndMissedInside) {
+    struct Write {
+        const char* what;
+        bool connection;
+        void (*apply)(int index);
+    };
+    const Write writes[] = {
+        {"next link", false, [](int r) { g_rails[r].nextRail = -g_rails[r].nextRail; }},
+        {"signal set", false, [](int r) { g_rails[r].signalSet = g_rails[r].signalSet ? 0 : 2; }},
+        {"speed limit", false, [](int r) { g_rails[r].speedLimit += 15; }},
+        {"disruption", false, [](int r) { g_rails[r].accident = g_rails[r].accident == 1 ? 2 : 1; }},
+        {"previous claim", false, [](int r) { g_rails[r].previousClaim = g_rails[r].previousClaim ? 0 : 1; }},
+        {"aspect", false, [](int r) { g_rails[r].aspect += 5; }},
+        {"open", true, [](int p) { g_pRails[p].open ^= 1; }},
+        {"section kind", true, [](int p) { g_pRails[p].sectionKind = g_pRails[p].sectionKind ? 0 : 1; }},
+        {"route lock", true, [](int p) { g_pRails[p].routeLock += 1; }},
+    };
+    NotesCheck check;
+    for (unsigned seed = 1; seed <= 40; ++seed)
+        for (const Write& w : writes) {
+            Generate(seed);
+            if (w.connection && g_pRailCount == 0) continue;
+            for (int s = 0; s < 3; ++s) {
+                UpdateSignals();
+                Mutate();
+            }
+            const int index = w.connection ? Pick(1, g_pRailCount) : AnyRail();
+            w.apply(index);
+            ASSERT_EQ(ComparePasses(), "") << w.what << ", seed " << seed;
+            const SignalNotesCheck before = SignalNotesCheckCounts();
+            QuietStretch stretch;
+            UpdateSignals();  // the first pass of a stretch compares everything
+            w.apply(index);
+            UpdateSignals();
+            const SignalNotesCheck after = SignalNotesCheckCounts();
+            ASSERT_EQ(after.trusted, before.trusted + 1) << w.what << ", seed " << seed;
+            EXPECT_EQ(after.railMisses - before.railMisses, w.connection ? 0 : 1) << w.what << ", seed " << seed;
+            EXPECT_EQ(after.connectionMisses - before.connectionMisses, w.connection ? 1 : 0) << w.what << ", seed " << seed;
+        }
 }
 
 }  // namespace

@@ -442,6 +442,7 @@ private:
     // record costs less.
     static bool TakeNoted(const int* first, const int* last, int count, std::vector<int>& out);
     std::vector<int> notedRails_, notedConnections_;
+    unsigned tableStretch_ = 0;  // the quiet stretch the signal-set entries read were compared in
     template <bool kKeepClaims, bool kKept>
     void StoreWritten();
     bool SameConnectionsAndDisruptions(const Reading& g, bool* someConnectionChanged);
@@ -909,7 +910,16 @@ void RailIndex::Build(Start start) {
         else
             Derive();
     }
-    const bool tableChanged = g_tableReads.Changed();
+    // Only loaders and editors write the signal-set table, never the simulation: once a pass of a
+    // quiet stretch compared the entries read, they stand for the rest of the stretch.
+    const unsigned stretch = QuietStretchId();
+    const bool tableTrusted = stretch != 0 && stretch == tableStretch_;
+    bool tableChanged = false;
+    if (!tableTrusted || g_notesCheck.on) {
+        tableChanged = g_tableReads.Changed();
+        if (tableTrusted && tableChanged) ++g_notesCheck.counts.tableMisses;
+    }
+    tableStretch_ = stretch;
     // The clear aspects are read above before the table's notes are checked, so after the notes
     // started afresh in the last pass a new clear aspect shows only in clearChanged: it moves the
     // starting aspects and the ends of the walks, and so the stops kept from the last pass.

@@ -43,8 +43,9 @@ void SetSignalStopsCheck(bool on);
 SignalStopsCheck SignalStopsCheckCounts();
 
 // Debug check of the change notes a pass inside a quiet stretch trusts: such a pass reads again
-// only the rail records and connections noted since the last pass; with the check on it also
-// compares every record with what the pass last read of it and counts those found changed
+// only the rail records and connections noted since the last pass, and the signal-set entries it
+// read not at all once a pass of the stretch compared them; with the check on it also compares
+// every record and entry with what the pass last read of it and counts those found changed
 // without a note. The counts run from the switching.
 struct SignalNotesCheck {
     long trusted;           // passes that read only the noted rails
@@ -52,6 +53,7 @@ struct SignalNotesCheck {
     long connectionsFound;  // noted connection records found changed
     long railMisses;        // rail records changed without a note
     long connectionMisses;  // connection records changed without a note
+    long tableMisses;       // passes that found a signal-set entry changed within the stretch
 };
 void SetSignalNotesCheck(bool on);
 SignalNotesCheck SignalNotesCheckCounts();

@@ -899,6 +899,7 @@ TEST_P(NotedDays, NoPassInAQuietStretchMissesAWrite) {
     const SignalNotesCheck c = SignalNotesCheckCounts();
     EXPECT_EQ(c.railMisses, 0) << day.name;
     EXPECT_EQ(c.connectionMisses, 0) << day.name;
+    EXPECT_EQ(c.tableMisses, 0) << day.name;
     // Nearly every pass trusts the notes, and they lead it to the records that changed.
     EXPECT_GT(c.trusted, r.simulatedSeconds / 2) << day.name;
     EXPECT_GT(c.railsFound, 0) << day.name;
@@ -938,38 +939,42 @@ TEST_P(ShippedLinePasses, PassesInAQuietStretchMatchTheFirstWritten) {
     const SignalNotesCheck c = SignalNotesCheckCounts();
     EXPECT_EQ(c.railMisses, 0);
     EXPECT_EQ(c.connectionMisses, 0);
+    EXPECT_EQ(c.tableMisses, 0);
     EXPECT_GT(c.railsFound, 120);
 }
 
 // A write without a note: outside a stretch the pass compares every record and finds it; inside
-// one it would trust the notes, and the check counts it as missed.
+// one it would trust the notes, and the check counts it as missed. The signal-set table has no
+// notes: no writer of it runs inside a stretch.
 TEST_F(RandomLine, WritesWithoutANoteAreFoundOutsideAStretchAndMissedInside) {
+    enum Table { kRails, kConnections, kSignalSets };
     struct Write {
         const char* what;
-        bool connection;
+        Table table;
         void (*apply)(int index);
     };
     const Write writes[] = {
-        {"next link", false, [](int r) { g_rails[r].nextRail = -g_rails[r].nextRail; }},
-        {"signal set", false, [](int r) { g_rails[r].signalSet = g_rails[r].signalSet ? 0 : 2; }},
-        {"speed limit", false, [](int r) { g_rails[r].speedLimit += 15; }},
-        {"disruption", false, [](int r) { g_rails[r].accident = g_rails[r].accident == 1 ? 2 : 1; }},
-        {"previous claim", false, [](int r) { g_rails[r].previousClaim = g_rails[r].previousClaim ? 0 : 1; }},
-        {"aspect", false, [](int r) { g_rails[r].aspect += 5; }},
-        {"open", true, [](int p) { g_pRails[p].open ^= 1; }},
-        {"section kind", true, [](int p) { g_pRails[p].sectionKind = g_pRails[p].sectionKind ? 0 : 1; }},
-        {"route lock", true, [](int p) { g_pRails[p].routeLock += 1; }},
+        {"next link", kRails, [](int r) { g_rails[r].nextRail = -g_rails[r].nextRail; }},
+        {"signal set", kRails, [](int r) { g_rails[r].signalSet = g_rails[r].signalSet ? 0 : 2; }},
+        {"speed limit", kRails, [](int r) { g_rails[r].speedLimit += 15; }},
+        {"disruption", kRails, [](int r) { g_rails[r].accident = g_rails[r].accident == 1 ? 2 : 1; }},
+        {"previous claim", kRails, [](int r) { g_rails[r].previousClaim = g_rails[r].previousClaim ? 0 : 1; }},
+        {"aspect", kRails, [](int r) { g_rails[r].aspect += 5; }},
+        {"open", kConnections, [](int p) { g_pRails[p].open ^= 1; }},
+        {"section kind", kConnections, [](int p) { g_pRails[p].sectionKind = g_pRails[p].sectionKind ? 0 : 1; }},
+        {"route lock", kConnections, [](int p) { g_pRails[p].routeLock += 1; }},
+        {"clear aspect", kSignalSets, [](int set) { g_signalSetTable[set][kSignalTopSpeed].aspect += 5; }},
     };
     NotesCheck check;
     for (unsigned seed = 1; seed <= 40; ++seed)
         for (const Write& w : writes) {
             Generate(seed);
-            if (w.connection && g_pRailCount == 0) continue;
+            if (w.table == kConnections && g_pRailCount == 0) continue;
             for (int s = 0; s < 3; ++s) {
                 UpdateSignals();
                 Mutate();
             }
-            const int index = w.connection ? Pick(1, g_pRailCount) : AnyRail();
+            const int index = w.table == kRails ? AnyRail() : w.table == kConnections ? Pick(1, g_pRailCount) : Pick(1, 3);
             w.apply(index);
             ASSERT_EQ(ComparePasses(), "") << w.what << ", seed " << seed;
             const SignalNotesCheck before = SignalNotesCheckCounts();
@@ -979,8 +984,10 @@ TEST_F(RandomLine, WritesWithoutANoteAreFoundOutsideAStretchAndMissedInside) {
             UpdateSignals();
             const SignalNotesCheck after = SignalNotesCheckCounts();
             ASSERT_EQ(after.trusted, before.trusted + 1) << w.what << ", seed " << seed;
-            EXPECT_EQ(after.railMisses - before.railMisses, w.connection ? 0 : 1) << w.what << ", seed " << seed;
-            EXPECT_EQ(after.connectionMisses - before.connectionMisses, w.connection ? 1 : 0) << w.what << ", seed " << seed;
+            EXPECT_EQ(after.railMisses - before.railMisses, w.table == kRails ? 1 : 0) << w.what << ", seed " << seed;
+            EXPECT_EQ(after.connectionMisses - before.connectionMisses, w.table == kConnections ? 1 : 0)
+                << w.what << ", seed " << seed;
+            EXPECT_EQ(after.tableMisses - before.tableMisses, w.table == kSignalSets ? 1 : 0) << w.what << ", seed " << seed;
         }
 }
 

@@ -541,6 +541,10 @@ private:
     std::vector<std::vector<int>> revNext_, revPrev_;  // rails whose |next| / prev link is r
     std::vector<std::uint8_t> reached_;
     std::vector<int> byNext_, byLever_, byPrev_, all_;
+    int ringBehindRails_ = 0;  // rails with kRingBehind
+    // Whether the walk back over previous links from every rail whose previous link changed
+    // ends: then none of them lies on a ring.
+    bool PreviousWalksEnd() const;
     std::vector<std::uint8_t> chainState_;
     std::vector<int> path_;
     std::vector<std::int64_t> sum_;
@@ -1051,6 +1055,9 @@ void RailIndex::Derive() {
     for (std::uint8_t& f : flags) f = static_cast<std::uint8_t>(f & ~kDerivedFlags);
     redone_ = kDerived;
     Resolve(all_, all_, all_, true);
+    ringBehindRails_ = 0;
+    for (int r = 1; r <= n; ++r)
+        if (Is(r, kRingBehind)) ++ringBehindRails_;
     for (int r = 1; r <= n; ++r) DeriveRail(r);
     revNext_.assign(size, {});
     revPrev_.assign(size, {});
@@ -1239,6 +1246,20 @@ void RailIndex::Restrict(const std::vector<int>& set) {
     for (int r : set) chainState_[static_cast<std::size_t>(r)] = 0;
 }
 
+bool RailIndex::PreviousWalksEnd() const {
+    for (std::size_t k = 0; k < changed_.size(); ++k) {
+        if (previous_[k].prev == At(changed_[k]).prev) continue;
+        int y = changed_[k];
+        int steps = 0;
+        for (; steps <= rails; ++steps) {
+            y = At(y).prev;
+            if (!Valid(y)) break;
+        }
+        if (steps > rails) return false;
+    }
+    return true;
+}
+
 void RailIndex::Patch() {
     derivedMark_.resize(static_cast<std::size_t>(rails) + 1, 0);
     for (std::size_t k = 0; k < changed_.size(); ++k) {
@@ -1272,8 +1293,21 @@ void RailIndex::Patch() {
         flags[i] = static_cast<std::uint8_t>(flags[i] & ~kAheadPoint);
     }
     for (int r : byLever_) leverBehind[static_cast<std::size_t>(r)] = 0;
-    for (int r : byPrev_) flags[static_cast<std::size_t>(r)] = static_cast<std::uint8_t>(flags[static_cast<std::size_t>(r)] & ~kRingBehind);
-    Resolve(byNext_, byLever_, byPrev_, false);
+    // With no ring of previous links anywhere, a changed previous link closes one only where the
+    // walk back from it does not end: while every such walk ends, no rail comes to have a ring
+    // behind it, and the rails after the changed ones keep their flags as they are.
+    const bool ringsBehindStay = ringBehindRails_ == 0 && PreviousWalksEnd();
+    if (!ringsBehindStay)
+        for (int r : byPrev_) {
+            std::uint8_t& f = flags[static_cast<std::size_t>(r)];
+            if (f & kRingBehind) --ringBehindRails_;
+            f = static_cast<std::uint8_t>(f & ~kRingBehind);
+        }
+    static const std::vector<int> kNone;
+    Resolve(byNext_, byLever_, ringsBehindStay ? kNone : byPrev_, false);
+    if (!ringsBehindStay)
+        for (int r : byPrev_)
+            if (Is(r, kRingBehind)) ++ringBehindRails_;
     if (ringsNear()) {
         DropDerivedNotes();
         Derive();

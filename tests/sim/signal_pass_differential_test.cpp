@@ -796,6 +796,31 @@ TEST_F(RandomLine, IndexesUpdatedAroundRingsEqualAFullDerivation) {
     }
 }
 
+// The rails with a ring of previous links behind them are counted from update to update: a
+// ring closed by an update without the check is opened again by one with it.
+TEST_F(RandomLine, RingsBehindClosedWithoutTheCheckAreOpenedLikeAFullDerivation) {
+    for (int rails = 5; rails <= 12; ++rails) {
+        Reset();
+        Build(rails, 10);
+        g_mapSetting.SignalVersion = 1126;
+        MakeIdentitySet(1);
+        g_rails[1].signalSet = 1;
+        for (int r = 1; r <= rails; ++r) g_rails[r].length = 3 + r;
+        UpdateSignals();
+        for (int ringStart = 3; ringStart < rails; ++ringStart) {
+            const int back = g_rails[ringStart].prevRail;
+            g_rails[ringStart].prevRail = rails;  // previous links round from the last rail
+            UpdateSignals();
+            IndexCheck check;
+            g_rails[ringStart].prevRail = back;
+            UpdateSignals();
+            ASSERT_EQ(SignalIndexCheckCounts().updates, 1) << rails << " rails, ring behind " << ringStart;
+            ASSERT_EQ(SignalIndexCheckCounts().mismatches, 0) << rails << " rails, ring behind " << ringStart;
+            ASSERT_EQ(ComparePasses(), "") << rails << " rails, ring behind " << ringStart << " opened";
+        }
+    }
+}
+
 // The shipped lines running under the automatic route setting, then with points thrown at random.
 TEST_P(ShippedLinePasses, IndexesUpdatedAfterThrowsEqualAFullDerivation) {
     std::string path;
@@ -916,8 +941,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NotedDay{"BenchmarkMorning", "data/dia_data/VelmoraBenchmarkLine.kqb", -1, 0, 2 * 3600}),
     [](const ::testing::TestParamInfo<NotedDay>& info) { return std::string(info.param.name); });
 
-// Points thrown and routes set at random inside one stretch, every pass compared with the first
-// written one on the same records.
+// Points thrown and routes set at random inside one stretch, the pass after each round of them
+// compared with the first written one on the same records.
 TEST_P(ShippedLinePasses, PassesInAQuietStretchMatchTheFirstWritten) {
     std::string path;
     ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/" + GetParam().file, &path));

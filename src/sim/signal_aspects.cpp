@@ -1281,10 +1281,26 @@ void RailIndex::Patch() {
         Derive();
         return;
     }
+    // With no ring of previous links anywhere, a changed previous link closes one only where the
+    // walk back from it does not end: while every such walk ends, no rail comes to have a ring
+    // behind it, and the rails after the changed ones keep their flags as they are.
+    const bool ringsBehindStay = ringBehindRails_ == 0 && PreviousWalksEnd();
     // What the stops read of the rails rederived is noted as it stood: only the rails where it
-    // comes out otherwise are moved for them.
-    for (const std::vector<int>* set : {&byNext_, &byLever_, &byPrev_})
+    // comes out otherwise are moved for them. Keeping their flags, of the rails after the changed
+    // ones only those after a rail whose first signal ahead is looked for again are rederived
+    // (below): the others are not noted.
+    for (const std::vector<int>* set : {&byNext_, &byLever_})
         for (int r : *set) NoteDerived(r);
+    if (ringsBehindStay) {
+        for (int r : byNext_) reached_[static_cast<std::size_t>(r)] = 1;
+        for (int r : byPrev_) {
+            const int p = At(r).prev;
+            if (Valid(p) && reached_[static_cast<std::size_t>(p)]) NoteDerived(r);
+        }
+        for (int r : byNext_) reached_[static_cast<std::size_t>(r)] = 0;
+    } else {
+        for (int r : byPrev_) NoteDerived(r);
+    }
     for (int r : byNext_) {
         const std::size_t i = static_cast<std::size_t>(r);
         ahead[i] = 0;
@@ -1293,10 +1309,6 @@ void RailIndex::Patch() {
         flags[i] = static_cast<std::uint8_t>(flags[i] & ~kAheadPoint);
     }
     for (int r : byLever_) leverBehind[static_cast<std::size_t>(r)] = 0;
-    // With no ring of previous links anywhere, a changed previous link closes one only where the
-    // walk back from it does not end: while every such walk ends, no rail comes to have a ring
-    // behind it, and the rails after the changed ones keep their flags as they are.
-    const bool ringsBehindStay = ringBehindRails_ == 0 && PreviousWalksEnd();
     if (!ringsBehindStay)
         for (int r : byPrev_) {
             std::uint8_t& f = flags[static_cast<std::size_t>(r)];

@@ -1242,7 +1242,10 @@ void RailIndex::Reach(const std::vector<std::vector<int>>& rev, Through through,
 }
 
 void RailIndex::Restrict(const std::vector<int>& set) {
-    chainState_.assign(static_cast<std::size_t>(rails) + 1, 2);
+    // A resolve leaves every rail it started from resolved, so after the first one all rails are:
+    // only the rails of the set are made new again.
+    const std::size_t size = static_cast<std::size_t>(rails) + 1;
+    if (chainState_.size() != size) chainState_.assign(size, 2);
     for (int r : set) chainState_[static_cast<std::size_t>(r)] = 0;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/rail.h"
+#include "services/quiet_stretch.h"
 #include "services/run_state.h"
 #include "storage/rollback.h"
 #include "storage/snapshot_arrays.h"
@@ -94,7 +95,23 @@ private:
     int sameCount_ = 0;
 };
 
+// The notes of the diagrams written since the last capture into the snapshot followed: the last
+// one with text marks that was captured (a snapshot the text cache writes again and again), by
+// the serial of that capture.
+ChangeNoteReader& DiagramNotesSinceCapture() {
+    static ChangeNoteReader reader(g_diagramNotes);
+    return reader;
+}
+unsigned long long g_captures = 0;
+const Snapshot* g_followed = nullptr;
+unsigned long long g_followedCapture = 0;
+bool g_checkCaptureNotes = false;
+unsigned long long g_captureNoteMisses = 0;
+
 }  // namespace
+
+void CheckCaptureNotes(bool on) { g_checkCaptureNotes = on; }
+unsigned long long CaptureNoteMisses() { return g_captureNoteMisses; }
 
 void CaptureSnapshot(Snapshot* s) {
     if (!s) return;
@@ -115,12 +132,38 @@ void CaptureSnapshot(Snapshot* s) {
         sameDiagrams.TableMadeAnew();
     }
     s->diagramCount = dn;
+    // For the snapshot followed, the diagrams noted since its last capture are all that can differ
+    // from what that capture took, when the notes can be trusted (and nothing but a cached write
+    // touched the snapshot since, or the marks would not be wanted): the others are the same
+    // without a look. A capture into another snapshot with marks follows that one from now on.
+    const int* noted = nullptr;
+    const int* notedEnd = nullptr;
+    bool sinceThis = false;
+    if (s->textMarks) {
+        const bool followed = s == g_followed && s->textMarks->capture == g_followedCapture && g_followedCapture != 0;
+        sinceThis = DiagramNotesSinceCapture().Changed(&noted, &notedEnd) && followed;
+        g_followed = s;
+        g_followedCapture = s->textMarks->capture = ++g_captures;
+    }
+    static std::vector<unsigned char> written;
+    if (sinceThis) {
+        written.assign(static_cast<std::size_t>(dn) + 1, 0);
+        for (const int* p = noted; p != notedEnd; ++p)
+            if (*p >= 0 && *p <= dn) written[static_cast<std::size_t>(*p)] = 1;
+    }
     for (int j = 0; g_diagrams && j <= dn; ++j) {
         const Diagram& src = g_diagrams[j];
         Diagram& dst = s->diagrams[j];
-        if (sameDiagrams.Wanted(j) && SameDiagram(dst, src)) {
-            sameDiagrams.Same(j);
-            continue;
+        if (sameDiagrams.Wanted(j)) {
+            bool same = sinceThis && !written[static_cast<std::size_t>(j)];
+            if (same && g_checkCaptureNotes && !SameDiagram(dst, src)) {
+                ++g_captureNoteMisses;
+                same = false;
+            }
+            if (same || SameDiagram(dst, src)) {
+                sameDiagrams.Same(j);
+                continue;
+            }
         }
         CopyDiagram(&dst, &src);
         if (src.direction != 0 && src.events)

@@ -205,22 +205,35 @@ void TimetableIndex::KeepSource(const Diagram* table, int count) {
         if (named[static_cast<std::size_t>(r)]) railStops_.push_back(KeptRail{r, g_rails[r].station, g_rails[r].standardStopTime});
 }
 
-void TimetableIndex::Sync(const Diagram* table, int count, bool force) {
-    if (!table) count = 0;
-    if (notes_) {
-        SyncNoted(table, count, force);
-        return;
-    }
-    // The full check includes the cheap one.
-    if (!(force ? SameContents(table, count) : SameShape(table, count))) Build(table, count);
-}
-
 namespace {
 
 bool g_checkNotes = false;
 unsigned long long g_noteMisses = 0;
 
 }  // namespace
+
+void TimetableIndex::Sync(const Diagram* table, int count, bool force) {
+    if (!table) count = 0;
+    if (notes_) {
+        SyncNoted(table, count, force);
+        return;
+    }
+    if (stretch_) {
+        const int* first = nullptr;
+        const int* last = nullptr;
+        if (stretch_->Changed(&first, &last) && !force && SameTables(table, count)) {
+            if (!g_checkNotes) return;
+            // The check: whether some writer changed an array after all.
+            if (!SameShape(table, count)) {
+                ++g_noteMisses;
+                Build(table, count);
+            }
+            return;
+        }
+    }
+    // The full check includes the cheap one.
+    if (!(force ? SameContents(table, count) : SameShape(table, count))) Build(table, count);
+}
 
 void TimetableIndex::CheckNotes(bool on) { g_checkNotes = on; }
 unsigned long long TimetableIndex::NoteMisses() { return g_noteMisses; }
@@ -452,10 +465,13 @@ void BeginSimulatedSecond() { Live().due = true; }
 
 TimetableIndex& InitialTimetable(bool force) {
     // The diagrams of the first start are a saved copy nothing edits; their events are compared
-    // only when asked.
-    static TimetableIndex initial;
-    initial.Sync(g_initialDiagrams, g_initialDiagrams ? g_initialDiagramCount : 0, force);
-    return initial;
+    // only when asked, and their arrays not at all inside a quiet stretch.
+    static struct Initial {
+        Initial() { index.TrustInStretch(); }
+        TimetableIndex index;
+    } initial;
+    initial.index.Sync(g_initialDiagrams, g_initialDiagrams ? g_initialDiagramCount : 0, force);
+    return initial.index;
 }
 
 // ---- demand ----

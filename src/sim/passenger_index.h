@@ -92,6 +92,10 @@ public:
     // checks look only at the diagrams noted since (services/quiet_stretch.h), and compare the
     // whole table as before where the notes cannot be trusted.
     void FollowNotes() { notes_ = std::make_unique<ChangeNoteReader>(g_diagramNotes); }
+    // An index over a table nothing the simulation runs writes (the diagrams of the first start)
+    // skips its cheap checks inside a quiet stretch, after its first look there; its full checks
+    // compare as before.
+    void TrustInStretch() { stretch_ = std::make_unique<ChangeNoteReader>(g_diagramNotes); }
     // With the check on, every check that trusts the notes also compares the whole table, goes by
     // what that finds, and counts the checks at which the notes missed a change.
     static void CheckNotes(bool on);
@@ -191,6 +195,9 @@ private:
     bool ArraysSame(const Diagram* table, int count, bool* linksSame) const;
     std::vector<KeptWindows> windows_;
     std::unique_ptr<ChangeNoteReader> notes_;
+    // Only for whether the stretch went on unbroken since the last sync: the notes of the live
+    // table are not this table's.
+    std::unique_ptr<ChangeNoteReader> stretch_;
     // Following the notes: the diagrams noted since the last full check (each once, with its
     // mark), whose events the next one compares; unsure_ when some change may have gone by
     // without a note since (a check that could not trust the notes), so that it compares all.

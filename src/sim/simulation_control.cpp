@@ -30,6 +30,7 @@
 #include "sim/passenger_routes.h"
 #include "sim/route_requests.h"
 #include "model/run_record.h"
+#include "services/quiet_stretch.h"
 #include "services/run_state.h"
 #include "sim/running_helpers.h"
 #include "sim/signal_aspects.h"
@@ -209,6 +210,7 @@ int CheckDecelerationMargin(void* owner) {
 
 void SaveInitialData() {
     Caption("初期データ待避中");
+    BreakQuietStretch();  // the diagrams of the first start are taken anew
     const int timer = g_timerEnabled;
     g_timerEnabled = 0;
     DestroySnapshot(g_initialData);

@@ -1,4 +1,5 @@
 // Capture: the live running state copied into a snapshot, its arrays grown to the tables.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -84,6 +85,16 @@ public:
         (*same_)[static_cast<std::size_t>(j)] = 1;
         ++sameCount_;
     }
+    // Records 0..n all the same, to be told apart by NotSame (Wanted(n) holds).
+    void SameUpTo(int n) {
+        std::fill(same_->begin(), same_->begin() + n + 1, 1);
+        sameCount_ = n + 1;
+    }
+    void NotSame(int j) {
+        unsigned char& m = (*same_)[static_cast<std::size_t>(j)];
+        sameCount_ -= m;
+        m = 0;
+    }
     void TableMadeAnew() { oldCount_ = -1; }
     // Records 0..n, every one the same as before.
     bool AllSame(int n) const { return marks_ && oldCount_ == n && sameCount_ == n + 1; }
@@ -145,31 +156,45 @@ void CaptureSnapshot(Snapshot* s) {
         g_followed = s;
         g_followedCapture = s->textMarks->capture = ++g_captures;
     }
-    static std::vector<unsigned char> written;
-    if (sinceThis) {
-        written.assign(static_cast<std::size_t>(dn) + 1, 0);
-        for (const int* p = noted; p != notedEnd; ++p)
-            if (*p >= 0 && *p <= dn) written[static_cast<std::size_t>(*p)] = 1;
-    }
-    for (int j = 0; g_diagrams && j <= dn; ++j) {
+    auto copy = [s](int j) {
         const Diagram& src = g_diagrams[j];
         Diagram& dst = s->diagrams[j];
-        if (sameDiagrams.Wanted(j)) {
-            bool same = sinceThis && !written[static_cast<std::size_t>(j)];
-            if (same && g_checkCaptureNotes && !SameDiagram(dst, src)) {
-                ++g_captureNoteMisses;
-                same = false;
-            }
-            if (same || SameDiagram(dst, src)) {
-                sameDiagrams.Same(j);
-                continue;
-            }
-        }
         CopyDiagram(&dst, &src);
         if (src.direction != 0 && src.events)
             SetEvents(dst, src.events, DEventListLength(&src));
         else
             ReleaseEvents(dst);
+    };
+    if (g_diagrams && sinceThis && !g_checkCaptureNotes && sameDiagrams.Wanted(dn)) {
+        // Only the noted ones are looked at.
+        sameDiagrams.SameUpTo(dn);
+        for (const int* p = noted; p != notedEnd; ++p) {
+            const int j = *p;
+            if (j < 0 || j > dn || SameDiagram(s->diagrams[j], g_diagrams[j])) continue;
+            sameDiagrams.NotSame(j);
+            copy(j);
+        }
+    } else {
+        static std::vector<unsigned char> written;
+        if (sinceThis) {
+            written.assign(static_cast<std::size_t>(dn) + 1, 0);
+            for (const int* p = noted; p != notedEnd; ++p)
+                if (*p >= 0 && *p <= dn) written[static_cast<std::size_t>(*p)] = 1;
+        }
+        for (int j = 0; g_diagrams && j <= dn; ++j) {
+            if (sameDiagrams.Wanted(j)) {
+                bool same = sinceThis && !written[static_cast<std::size_t>(j)];
+                if (same && g_checkCaptureNotes && !SameDiagram(s->diagrams[j], g_diagrams[j])) {
+                    ++g_captureNoteMisses;
+                    same = false;
+                }
+                if (same || SameDiagram(s->diagrams[j], g_diagrams[j])) {
+                    sameDiagrams.Same(j);
+                    continue;
+                }
+            }
+            copy(j);
+        }
     }
     if (s->textMarks) s->textMarks->sameDiagramTable = sameDiagrams.AllSame(dn);
 

@@ -722,6 +722,41 @@ TEST_F(PassengerRoutes, AnUnnotedWriteIsFoundOutsideAStretchAndByTheCheck) {
     }
 }
 
+// An index over a table the simulation does not write (the diagrams of the first start) skips
+// its cheap checks inside a stretch: a list moved there is not seen by them, unless the check is
+// on, which finds it and counts it; outside a stretch they find it, and a full check always does.
+TEST_F(PassengerRoutes, AnIndexTrustingAStretchSkipsOnlyItsCheapChecksThere) {
+    struct Case {
+        bool inStretch;
+        bool check;
+        bool found;
+        bool counted;
+    };
+    const Case cases[] = {{false, false, true, false}, {true, false, false, false}, {true, true, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stretch " << c.inStretch << " check " << c.check);
+        model::SeedRandom(7);
+        RandomLine(4, 6);
+        passenger::TimetableIndex kept;
+        kept.TrustInStretch();
+        passenger::TimetableIndex::CheckNotes(c.check);
+        const unsigned long long missed = passenger::TimetableIndex::NoteMisses();
+        {
+            std::unique_ptr<QuietStretch> stretch(c.inStretch ? new QuietStretch : nullptr);
+            kept.Sync(g_diagrams, g_diagramCount, false);
+            Diagram& dg = g_diagrams[3];
+            ASSERT_TRUE(ReserveDEventList(&dg, dg.eventCapacity + 8));
+            kept.Sync(g_diagrams, g_diagramCount, false);
+            EXPECT_EQ(c.found, kept.EventsOf(3) == dg.events);
+            kept.Sync(g_diagrams, g_diagramCount, true);
+            EXPECT_EQ(dg.events, kept.EventsOf(3));
+        }
+        EXPECT_EQ(c.counted, passenger::TimetableIndex::NoteMisses() != missed);
+        passenger::TimetableIndex::CheckNotes(false);
+        simtest::FreeLine();
+    }
+}
+
 // A three-station line with one train from 1 to 3, and a second train 2 -> 3 later.
 class SmallLine : public PassengerRoutes {
 protected:

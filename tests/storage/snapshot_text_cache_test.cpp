@@ -477,10 +477,11 @@ TEST_F(RollbackFileTextTest, InAQuietStretchEveryArrivalFileFollowsTheDiagramNot
              g_trains[1 + k % g_trainCount].speed = k;
          }},
     };
-    CheckCaptureNotes(true);
-    const unsigned long long missed = CaptureNoteMisses();
-    std::mt19937 random(11);
-    {
+    for (const bool check : {true, false}) {
+        SCOPED_TRACE(check ? "checked" : "trusted");
+        CheckCaptureNotes(check);
+        const unsigned long long missed = CaptureNoteMisses();
+        std::mt19937 random(11);
         QuietStretch stretch;
         for (int round = 0; round < 80; ++round) {
             const std::string expected = Fresh(true);
@@ -492,9 +493,9 @@ TEST_F(RollbackFileTextTest, InAQuietStretchEveryArrivalFileFollowsTheDiagramNot
             Diagram& d = g_diagrams[1 + static_cast<int>(random() % static_cast<unsigned>(g_diagramCount))];
             if (d.events && d.direction != 0) e.edit(d, static_cast<int>(random() % 1000));
         }
+        EXPECT_EQ(missed, CaptureNoteMisses());
+        CheckCaptureNotes(false);
     }
-    EXPECT_EQ(missed, CaptureNoteMisses());
-    CheckCaptureNotes(false);
 }
 
 // A diagram written without a note between two points: outside a stretch the capture finds it;

@@ -256,8 +256,18 @@ void CaptureSnapshot(Snapshot* s) {
             if (lengths) *length = PointOrderLength(&dst);
         }
         // The ways, which close the record and hardly ever change, are compared in place and
-        // copied over only when they differ.
-        if (sameWays.Wanted(j) && std::memcmp(dst.rails, src.rails, kPointWaysBytes) == 0)
+        // copied over only when they differ. Nothing the simulation runs writes them (the loaders,
+        // the map editors and a restore do, outside a stretch or breaking it): in the stretch of
+        // the followed snapshot's last capture they are as that capture left them.
+        bool sameWay = false;
+        if (sameWays.Wanted(j)) {
+            sameWay = sinceThis || std::memcmp(dst.rails, src.rails, kPointWaysBytes) == 0;
+            if (sinceThis && g_checkCaptureNotes && std::memcmp(dst.rails, src.rails, kPointWaysBytes) != 0) {
+                ++g_captureNoteMisses;
+                sameWay = false;
+            }
+        }
+        if (sameWay)
             sameWays.Same(j);
         else
             std::memcpy(dst.rails, src.rails, kPointWaysBytes);

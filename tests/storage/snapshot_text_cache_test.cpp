@@ -498,10 +498,19 @@ TEST_F(RollbackFileTextTest, InAQuietStretchEveryArrivalFileFollowsTheDiagramNot
     }
 }
 
-// A diagram written without a note between two points: outside a stretch the capture finds it;
-// inside one it trusts the notes and the file keeps the diagram as the point before, unless the
-// check is on, which finds it and counts it.
-TEST_F(RollbackFileTextTest, ADiagramWrittenWithoutANoteIsFoundOutsideAStretchAndByTheCheck) {
+// A diagram written without a note between two points, or a point's ways (which nothing the
+// simulation runs writes): outside a stretch the capture finds it; inside one it trusts the notes
+// and the file keeps the record as the point before, unless the check is on, which finds it and
+// counts it.
+TEST_F(RollbackFileTextTest, AWriteWithoutANoteIsFoundOutsideAStretchAndByTheCheck) {
+    struct Write {
+        const char* what;
+        void (*write)();
+    };
+    const Write writes[] = {
+        {"a diagram's event", [] { g_diagrams[1].events[0].time += 30; }},
+        {"a point's ways", [] { g_points[1].nextLinks[0][0] += 1; }},
+    };
     struct Case {
         bool inStretch;
         bool check;
@@ -509,21 +518,22 @@ TEST_F(RollbackFileTextTest, ADiagramWrittenWithoutANoteIsFoundOutsideAStretchAn
         bool counted;
     };
     const Case cases[] = {{false, false, true, false}, {true, false, false, false}, {true, true, true, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "stretch " << c.inStretch << " check " << c.check);
-        CheckCaptureNotes(c.check);
-        const unsigned long long missed = CaptureNoteMisses();
-        std::unique_ptr<QuietStretch> stretch(c.inStretch ? new QuietStretch : nullptr);
-        // Two points: the second capture fills the snapshot the first was written from.
-        for (int k = 0; k < 2; ++k) ASSERT_GE(AddArrivalRollbackPoint(&stack_, 1), 0);
-        g_diagrams[1].events[0].time += 30;
-        const std::string expected = Fresh(true);
-        const int i = AddArrivalRollbackPoint(&stack_, 1);
-        ASSERT_GE(i, 0);
-        EXPECT_EQ(c.found, expected == ReadRaw("roll_back_" + std::to_string(i) + ".csv"));
-        EXPECT_EQ(c.counted, CaptureNoteMisses() != missed);
-        CheckCaptureNotes(false);
-    }
+    for (const Write& w : writes)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << w.what << ", stretch " << c.inStretch << " check " << c.check);
+            CheckCaptureNotes(c.check);
+            const unsigned long long missed = CaptureNoteMisses();
+            std::unique_ptr<QuietStretch> stretch(c.inStretch ? new QuietStretch : nullptr);
+            // Two points: the second capture fills the snapshot the first was written from.
+            for (int k = 0; k < 2; ++k) ASSERT_GE(AddArrivalRollbackPoint(&stack_, 1), 0);
+            w.write();
+            const std::string expected = Fresh(true);
+            const int i = AddArrivalRollbackPoint(&stack_, 1);
+            ASSERT_GE(i, 0);
+            EXPECT_EQ(c.found, expected == ReadRaw("roll_back_" + std::to_string(i) + ".csv"));
+            EXPECT_EQ(c.counted, CaptureNoteMisses() != missed);
+            CheckCaptureNotes(false);
+        }
 }
 
 }  // namespace

@@ -93,6 +93,7 @@ void DeleteDPatternAt(int p) {
     for (int q = p; q < g_dPatternCount; ++q) {
         CopyDPattern(&g_dPatterns[q], &g_dPatterns[q + 1]);
         if (g_diagrams) {
+            NoteDiagramsWritten();
             for (int i = 0; i <= g_diagramCount; ++i) {
                 Diagram& d = g_diagrams[i];
                 if (d.patternTemplate == q + 1) d.patternTemplate = q;

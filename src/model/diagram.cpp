@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -58,6 +59,7 @@ constexpr DEvent kEndEvent{0, 0, DEV_END};
 // Moves d's list into a new array of the given capacity, keeping `keep` entries. Trains running on
 // the list are re-pointed to the same entry of the new array.
 void MoveDEventList(Diagram* d, int capacity, int keep) {
+    NoteDiagramWrite(d);
     DEvent* fresh = new DEvent[static_cast<std::size_t>(capacity)];
     std::fill(fresh, fresh + capacity, kEndEvent);
     DEvent* old = d->events;
@@ -138,6 +140,7 @@ void GrowDiagramTable(int n) {
 
 void CopyDiagram(Diagram* dst, const Diagram* src) {
     if (dst == src) return;
+    NoteDiagramWrite(dst);
     DEvent* events = dst->events;
     int capacity = dst->eventCapacity;
     std::memcpy(dst, src, sizeof(Diagram));
@@ -145,7 +148,32 @@ void CopyDiagram(Diagram* dst, const Diagram* src) {
     dst->eventCapacity = capacity;
 }
 
-void InitDiagram(Diagram* d) { ClearFields(d); }
+void InitDiagram(Diagram* d) {
+    NoteDiagramWrite(d);
+    ClearFields(d);
+}
+
+void NoteDiagramWrite(const Diagram* d) {
+    if (!g_diagrams || QuietStretchId() == 0) return;
+    const auto at = reinterpret_cast<std::uintptr_t>(d);
+    const auto base = reinterpret_cast<std::uintptr_t>(g_diagrams);
+    if (at >= base && at < base + sizeof(Diagram) * static_cast<std::size_t>(g_diagramCapacity))
+        g_diagramNotes.Note(static_cast<int>((at - base) / sizeof(Diagram)));
+}
+
+void NoteDiagramsWritten() { g_diagramNotes.NoteAll(); }
+
+void NoteDEventWrite(const DEvent* e) {
+    if (!g_diagrams || !e || QuietStretchId() == 0) return;
+    for (int i = 0; i < g_diagramCapacity; ++i) {
+        const Diagram& d = g_diagrams[i];
+        if (d.events && std::less_equal<const DEvent*>()(d.events, e) &&
+            std::less<const DEvent*>()(e, d.events + d.eventCapacity)) {
+            g_diagramNotes.Note(i);
+            return;
+        }
+    }
+}
 
 int AllocDiagramSlot() {
     for (int i = 1; IsDiagramIndex(i); ++i)
@@ -168,6 +196,7 @@ void ClearDiagram(int d) {
                                    &Diagram::splitFrom, &Diagram::splitRear, &Diagram::coupleOnto, &Diagram::coupleRear})
             if (r.*link == d) r.*link = 0;
     }
+    g_diagramNotes.NoteAll();
 }
 
 void ClearDiagramChain(int d) {
@@ -199,6 +228,7 @@ void ClearDiagramChain(int d) {
                                    &Diagram::splitFrom, &Diagram::splitRear, &Diagram::coupleOnto, &Diagram::coupleRear})
             if (isFreed(r.*link)) r.*link = 0;
     }
+    g_diagramNotes.NoteAll();
 }
 
 // ---- event lists ----
@@ -212,6 +242,7 @@ int CurrentDEventListCapacity() { return DEventListCapacity(g_targetCount, g_poi
 DEvent* EnsureDEventList(Diagram* d, int capacity) {
     capacity = std::max(capacity, 2);
     if (!d->events || d->eventCapacity < capacity) MoveDEventList(d, capacity, 0);
+    NoteDiagramWrite(d);
     d->events[0] = kEndEvent;
     return d->events;
 }
@@ -220,6 +251,7 @@ DEvent* AllocDEventList(Diagram* d) { return EnsureDEventList(d, CurrentDEventLi
 
 void FreeDEventList(Diagram* d) {
     if (!d->events) return;
+    NoteDiagramWrite(d);
     if (g_trains) {
         for (int t = 0; t <= g_trainCount; ++t) {
             DEvent* e = g_trains[t].event;
@@ -252,6 +284,7 @@ DEvent* InsertDEventAt(Diagram* d, DEvent* e) {
     long at = e - d->events;
     int length = DEventListLength(d);
     if (at < 0 || at >= length) return nullptr;
+    NoteDiagramWrite(d);
     int needed = length + 1;
     if (needed > d->eventCapacity)
         MoveDEventList(d, std::max(needed + 15, CurrentDEventListCapacity()), length);
@@ -265,6 +298,7 @@ DEvent* InsertDEventAt(Diagram* d, DEvent* e) {
 
 void RemoveDEventAt(DEvent* e) {
     if (!e || e->kind == DEV_END) return;
+    NoteDEventWrite(e);
     DEvent* end = e;
     while (end->kind != DEV_END) ++end;
     for (DEvent* p = e;; ++p) {
@@ -275,9 +309,13 @@ void RemoveDEventAt(DEvent* e) {
     ShiftTrainsOnEntries(e + 1, end + 1, -1);
 }
 
-void CopyDEvent(DEvent* dst, const DEvent* src) { *dst = *src; }
+void CopyDEvent(DEvent* dst, const DEvent* src) {
+    NoteDEventWrite(dst);
+    *dst = *src;
+}
 
 void CopyDEventList(Diagram* d, const DEvent* src, int srcCapacity) {
+    NoteDiagramWrite(d);
     if (!src) {
         if (d->events) d->events[0] = kEndEvent;
         return;
@@ -404,6 +442,7 @@ int EstimateArrivalTime(const DEvent* e, const Diagram* d, const StopTime* stopT
 }
 
 void UpdateDiagramTimeSpan(Diagram* d) {
+    NoteDiagramWrite(d);
     if (d->direction == 0 || !d->events || d->events[0].kind == DEV_END) {
         d->firstTime = 0;
         d->lastTime = 0;
@@ -436,6 +475,7 @@ void PlaceTrainOnRail(Train* train, int rail) {
 
 void MoveRailEvents(int fromA, int toA, int fromB, int toB) {
     if (!g_diagrams) return;
+    g_diagramNotes.NoteAll();
     for (int i = 1; IsDiagramIndex(i); ++i) {
         Diagram& d = g_diagrams[i];
         if (d.direction == 0 || !d.events) continue;

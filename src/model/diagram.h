@@ -84,6 +84,14 @@ void ClearDiagramChain(int d);
 
 inline bool IsDiagramIndex(int d) { return model::IsLiveIndex(g_diagrams, g_diagramCount, d); }
 
+// Notes for the readers of the live table that trust them in a quiet stretch
+// (services/quiet_stretch.h): a write of d's record or its list when d is a record of g_diagrams,
+// and a write of entry e of the list of whichever record of g_diagrams holds it.
+void NoteDiagramWrite(const Diagram* d);
+void NoteDEventWrite(const DEvent* e);
+// A write of many records of g_diagrams.
+void NoteDiagramsWritten();
+
 // Walks over next-operation and coupled links are bounded: a loop read from a file (A -> B -> A)
 // or a link out of the table ends the walk and is counted here, so the checks can name the
 // diagram; the hook, when set, is told each time.

@@ -290,6 +290,7 @@ int RouteEvents(int d, DEvent* e, int fromRail, RailPathSearch& search) {
         }
     }
     ReserveDEventList(&dg, static_cast<int>(list.size()));
+    NoteDiagramWrite(&dg);
     std::copy(list.begin(), list.end(), dg.events);
     for (auto& [train, off] : riders) {
         long moved = off < placeEnd ? off : (off < tail ? written : off + delta);
@@ -300,6 +301,7 @@ int RouteEvents(int d, DEvent* e, int fromRail, RailPathSearch& search) {
 
 int CheckNextRoute(int d, RailPathSearch& search) {
     if (!IsDiagramIndex(d)) return 0;
+    NoteDiagramWrite(&D(d));
     int n = D(d).nextDiagram;
     if (n == 0) return 0;
     if (!InUse(n) || !D(d).events) {
@@ -324,6 +326,7 @@ int CheckNextRoute(int d, RailPathSearch& search) {
 
 int CheckLink(int d, RailPathSearch& search) {
     if (!InUse(d)) return 1;
+    NoteDiagramWrite(&D(d));
     int n = D(d).nextDiagram;
     if (n == 0) return 1;
     if (!InUse(n)) {
@@ -375,6 +378,7 @@ int CheckNextOperationRoute(int d) {
 
 int LinkNextOperation(int d, int n) {
     if (!IsDiagramIndex(d)) return 0;
+    NoteDiagramWrite(&D(d));
     D(d).nextDiagram = n;
     return CheckNextOperationRoute(d);
 }
@@ -382,6 +386,7 @@ int LinkNextOperation(int d, int n) {
 int UpdateOperationLinks(int d, int n) {
     if (d == 0) return 1;
     if (!IsDiagramIndex(d)) return 0;
+    NoteDiagramsWritten();
     SyncCoupledDiagrams(d);
     int result = 1;
     RailPathSearch search;
@@ -454,6 +459,7 @@ int CheckAllOperationLinks() {
 void AutoMeasureEventTimes(DEvent* from, int d, int stopAtArrival) {
     if (!IsDiagramIndex(d) || !D(d).events) return;
     Diagram& dg = D(d);
+    NoteDiagramWrite(&dg);
     DEvent* ev = dg.events;
     const int len = DEventListLength(&dg);
     long fi = from ? IndexIn(ev, len, from) : 0;

@@ -13,6 +13,7 @@
 #include "model/train.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
+#include "services/quiet_stretch.h"
 #include "services/run_state.h"
 
 Diagram* g_recordedDiagrams = nullptr;
@@ -56,6 +57,7 @@ private:
 };
 
 void SwapAdjacent(int front, int rear) {
+    g_diagramNotes.NoteAll();
     int outerFront = D(front).frontCoupled;
     int outerRear = D(rear).rearCoupled;
     D(rear).frontCoupled = outerFront;
@@ -105,6 +107,7 @@ bool Numberable(int i, int direction) {
 }
 
 void ComputeSortTimeAtTarget(int direction, int target) {
+    g_diagramNotes.NoteAll();
     for (int i = 1; i <= g_diagramCount; ++i)
         if (Numberable(i, direction)) D(i).sortTime = TimeAtTarget(i, target);
 }
@@ -112,6 +115,7 @@ void ComputeSortTimeAtTarget(int direction, int target) {
 // Merges the unnumbered diagrams that have a time at the target into the numbered sequence
 // max+1, max+2, ...: each goes before the first numbered diagram with a later time there.
 void AssignSerialOrderFrom(int max, int direction, int target) {
+    g_diagramNotes.NoteAll();
     if (target > g_targetCount) target = 0;
     ComputeSortTimeAtTarget(direction, target);
     std::vector<int> numbered, fresh;
@@ -294,6 +298,7 @@ int FrontmostCoupledDiagram(int d) { return LastLinkedDiagram(d, &Diagram::front
 int RearmostCoupledDiagram(int d) { return LastLinkedDiagram(d, &Diagram::rearCoupled); }
 
 void RecomputeDiagramUnits() {
+    g_diagramNotes.NoteAll();
     if (!g_diagrams) return;
     const UnitChains chains;
     for (int i = 0; i <= g_diagramCount; ++i) D(i).unit = chains.UnitOf(i);
@@ -327,6 +332,7 @@ int DuplicateDiagram(int d) {
 }
 
 void LinkCoupledDiagrams(int a, int b) {
+    g_diagramNotes.NoteAll();
     if (!IsDiagramIndex(a) || !IsDiagramIndex(b)) return;
     D(b).frontCoupled = a;
     D(a).rearCoupled = b;
@@ -378,6 +384,7 @@ void AssignStartDiagram(Train* train, int d) {
 }
 
 void DuplicateCoupledChain(int d, int n, bool rearwards) {
+    g_diagramNotes.NoteAll();
     if (!IsDiagramIndex(d)) return;
     int Diagram::*side = rearwards ? &Diagram::rearCoupled : &Diagram::frontCoupled;
     int Diagram::*split = rearwards ? &Diagram::splitRear : &Diagram::splitFrom;
@@ -400,6 +407,7 @@ void DuplicateCoupledChain(int d, int n, bool rearwards) {
 }
 
 void UnlinkCoupledDiagrams(int d) {
+    g_diagramNotes.NoteAll();
     if (!IsDiagramIndex(d)) return;
     int direction = D(d).direction;
     int a = d, c = LinkOf(d, &Diagram::rearCoupled);
@@ -446,6 +454,7 @@ void SwapCoupledOrder(int d) {
 }
 
 void DeriveCouplingMarks() {
+    g_diagramNotes.NoteAll();
     if (!g_diagrams) return;
     for (int i = 1; i <= g_diagramCount; ++i) {
         D(i).splitFrom = D(i).splitRear = D(i).coupleOnto = D(i).coupleRear = 0;
@@ -524,6 +533,7 @@ void SyncCoupledDiagrams(int d) {
 }
 
 void ComputeDiagramMeanTimes() {
+    g_diagramNotes.NoteAll();
     if (!g_diagrams) return;
     for (int i = 1; i <= g_diagramCount; ++i) {
         Diagram& d = D(i);
@@ -552,6 +562,7 @@ void ComputeDiagramMeanTimes() {
 }
 
 void AssignDiagramSerialOrder(int baseTarget) {
+    g_diagramNotes.NoteAll();
     if (!g_diagrams) return;
     for (int i = 1; i <= g_diagramCount; ++i) D(i).serialOrder = 0;
     for (int direction = 1; direction <= 2; ++direction) {

@@ -672,6 +672,7 @@ void RemoveChainFromPointOrders(int d) {
 }
 
 void FillPointPassTimes() {
+    NoteDiagramsWritten();
     for (int d = 1; IsDiagramIndex(d); ++d) {
         if (!DiagramInUse(d)) continue;
         Diagram& dg = g_diagrams[d];

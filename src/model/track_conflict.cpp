@@ -195,6 +195,7 @@ int WarnPatternChanged(int d, TrackConflictList* list) {
 int AutoSetDestination(int d) {
     if (!IsDiagramIndex(d)) return 0;
     Diagram& dg = D(d);
+    NoteDiagramWrite(&dg);
     if (dg.events) {
         // The list's first entry is left out: the Header where there is one, so the first event
         // after it is examined.
@@ -217,6 +218,7 @@ int AutoSetDestination(int d) {
 int UpdateDestination(int d) {
     if (!IsDiagramIndex(d)) return 0;
     Diagram& dg = D(d);
+    NoteDiagramWrite(&dg);
     if (IsSingleArrival(&dg)) {
         dg.destTarget = 0;
         plat::CopyText(dg.destText, "臨時");

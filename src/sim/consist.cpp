@@ -160,6 +160,7 @@ void MergeSeries(int a, int b) {
     const int va = FirstVelocityMeasuring(a);
     const int vb = FirstVelocityMeasuring(b);
     if (va != 0 && vb != 0 && va != vb) {
+        NoteDiagramsWritten();
         for (int d = 1; g_diagrams && d <= g_diagramCount && d < g_diagramCapacity; ++d)
             if (g_diagrams[d].velocity == vb) g_diagrams[d].velocity = va;
         DeleteVelocityAt(vb);

@@ -145,27 +145,36 @@ int EventLength(const Diagram& d) {
 
 }  // namespace
 
-bool TimetableIndex::SameContents(const Diagram* table, int count) {
-    if (!SameTables(table, count)) return false;
+bool TimetableIndex::SameRailStops() const {
     // Only the rails the kept events name can matter: while the events are the same, so are they.
     for (const KeptRail& k : railStops_) {
         const Rail* r = RailAt(k.rail);
         if (!r || r->station != k.station || r->standardStopTime != k.stopTime) return false;
     }
+    return true;
+}
+
+bool TimetableIndex::SameEventsOf(int d) const {
+    const KeptDiagram& kept = kept_[static_cast<std::size_t>(d)];
+    // The kept events hold no End: equal ones followed by End (or the array's end) have the
+    // same length. With the array and capacity the kept ones, the kept length fits in the
+    // array and is 0 without one; whether an End followed it was kept too.
+    const std::size_t n = kept.n;
+    if (kept.ended && kept.events[n].kind != DEV_END) return false;
+    return !n || std::memcmp(kept.events, events_.data() + kept.from, sizeof(DEvent) * n) == 0;
+}
+
+bool TimetableIndex::SameEvents(int count) const {
+    for (int d = 1; d <= count; ++d)
+        if (!SameEventsOf(d)) return false;
+    return true;
+}
+
+bool TimetableIndex::SameContents(const Diagram* table, int count) {
+    if (!SameTables(table, count) || !SameRailStops()) return false;
     // SameShape's test first: with every array and capacity the kept ones, the kept array is the
     // table's, so the events are read through it without a second look at the records.
-    if (!SameShape(table, count)) return false;
-    const DEvent* events = events_.data();
-    for (int d = 1; d <= count; ++d) {
-        const KeptDiagram& kept = kept_[static_cast<std::size_t>(d)];
-        // The kept events hold no End: equal ones followed by End (or the array's end) have the
-        // same length. With the array and capacity the kept ones, the kept length fits in the
-        // array and is 0 without one; whether an End followed it was kept too.
-        const std::size_t n = kept.n;
-        if (kept.ended && kept.events[n].kind != DEV_END) return false;
-        if (n && std::memcmp(kept.events, events + kept.from, sizeof(DEvent) * n) != 0) return false;
-    }
-    return true;
+    return SameShape(table, count) && SameEvents(count);
 }
 
 void TimetableIndex::KeepSource(const Diagram* table, int count) {
@@ -196,15 +205,124 @@ void TimetableIndex::KeepSource(const Diagram* table, int count) {
         if (named[static_cast<std::size_t>(r)]) railStops_.push_back(KeptRail{r, g_rails[r].station, g_rails[r].standardStopTime});
 }
 
+namespace {
+
+bool g_checkNotes = false;
+unsigned long long g_noteMisses = 0;
+
+}  // namespace
+
 void TimetableIndex::Sync(const Diagram* table, int count, bool force) {
     if (!table) count = 0;
+    if (notes_) {
+        SyncNoted(table, count, force);
+        return;
+    }
+    if (stretch_) {
+        const int* first = nullptr;
+        const int* last = nullptr;
+        if (stretch_->Changed(&first, &last) && !force && SameTables(table, count)) {
+            if (!g_checkNotes) return;
+            // The check: whether some writer changed an array after all.
+            if (!SameShape(table, count)) {
+                ++g_noteMisses;
+                Build(table, count);
+            }
+            return;
+        }
+    }
     // The full check includes the cheap one.
     if (!(force ? SameContents(table, count) : SameShape(table, count))) Build(table, count);
+}
+
+void TimetableIndex::CheckNotes(bool on) { g_checkNotes = on; }
+unsigned long long TimetableIndex::NoteMisses() { return g_noteMisses; }
+
+void TimetableIndex::ForgetPending() {
+    for (int d : pending_) pendingMark_[static_cast<std::size_t>(d)] = 0;
+    pending_.clear();
+}
+
+// The checks as without notes, but on the diagrams noted since the last check only: what no
+// writer noted is as the last check (or build) left it, the array and links the kept ones, and
+// the events too when that check was a full one. Nothing the simulation runs writes the
+// stations or the standard stop times of the rails (those are set at the start, by the loaders,
+// the editors and a restored snapshot, and a restore breaks the stretch): with the notes
+// trusted, the rails the events name are not looked at.
+void TimetableIndex::SyncNoted(const Diagram* table, int count, bool force) {
+    const int* first = nullptr;
+    const int* last = nullptr;
+    const bool trusted = notes_->Changed(&first, &last) && table == g_diagrams;
+    if (!trusted) {
+        ForgetPending();
+        unsure_ = true;
+        if (!(force ? SameContents(table, count) : SameShape(table, count))) {
+            Build(table, count);
+        } else if (force) {
+            unsure_ = false;
+        }
+        return;
+    }
+    bool same = SameTables(table, count);
+    if (same) {
+        if (pendingMark_.size() != static_cast<std::size_t>(count) + 1) {
+            ForgetPending();
+            pendingMark_.assign(static_cast<std::size_t>(count) + 1, 0);
+        }
+        for (const int* p = first; p != last; ++p) {
+            const int d = *p;
+            if (d < 1 || d > count) continue;
+            const KeptDiagram& kept = kept_[static_cast<std::size_t>(d)];
+            if (kept.events != table[d].events || kept.capacity != table[d].eventCapacity) {
+                same = false;
+                break;
+            }
+            if (!pendingMark_[static_cast<std::size_t>(d)]) {
+                pendingMark_[static_cast<std::size_t>(d)] = 1;
+                pending_.push_back(d);
+            }
+        }
+    }
+    // The links are taken only with every array the kept one, as SameShape does.
+    if (same)
+        for (const int* p = first; p != last; ++p)
+            if (*p >= 1 && *p <= count) NoteLinks(table[*p], kept_[static_cast<std::size_t>(*p)]);
+    if (same && force) {
+        if (unsure_) {
+            same = SameRailStops() && SameEvents(count);
+        } else {
+            for (int d : pending_)
+                if (!SameEventsOf(d)) {
+                    same = false;
+                    break;
+                }
+        }
+    }
+    if (g_checkNotes) {
+        // What the checks without notes find, with the links the notes missed taken as they would.
+        bool linksSame = true;
+        bool full = SameTables(table, count) && ArraysSame(table, count, watchLinks_ ? &linksSame : nullptr);
+        if (full && !linksSame)
+            for (int d = 1; d <= count; ++d) NoteLinks(table[d], kept_[static_cast<std::size_t>(d)]);
+        if (full && force) full = SameRailStops() && SameEvents(count);
+        if (full != same || (full && !linksSame)) ++g_noteMisses;
+        same = full;
+    }
+    if (!same) {
+        Build(table, count);
+        return;
+    }
+    if (force) {
+        ForgetPending();
+        unsure_ = false;
+    }
 }
 
 void TimetableIndex::Build(const Diagram* table, int count) {
     ++builds_;
     KeepSource(table, count);
+    ForgetPending();
+    unsure_ = false;
     const int stations = std::max(0, g_stationCount);
     diagrams_.assign(static_cast<std::size_t>(count) + 1, DiagramView{});
     stops_.assign(static_cast<std::size_t>(stations) + 1, {});
@@ -318,7 +436,10 @@ const std::vector<DepartureRef>& TimetableIndex::DeparturesAt(int s) const {
 namespace {
 
 struct Checked {
-    Checked() { index.WatchLinks(); }
+    Checked() {
+        index.WatchLinks();
+        index.FollowNotes();
+    }
     TimetableIndex index;
     int checkedAt = INT_MIN;
     bool due = true;  // a simulated second began since the last full check
@@ -344,10 +465,13 @@ void BeginSimulatedSecond() { Live().due = true; }
 
 TimetableIndex& InitialTimetable(bool force) {
     // The diagrams of the first start are a saved copy nothing edits; their events are compared
-    // only when asked.
-    static TimetableIndex initial;
-    initial.Sync(g_initialDiagrams, g_initialDiagrams ? g_initialDiagramCount : 0, force);
-    return initial;
+    // only when asked, and their arrays not at all inside a quiet stretch.
+    static struct Initial {
+        Initial() { index.TrustInStretch(); }
+        TimetableIndex index;
+    } initial;
+    initial.index.Sync(g_initialDiagrams, g_initialDiagrams ? g_initialDiagramCount : 0, force);
+    return initial.index;
 }
 
 // ---- demand ----

@@ -7,11 +7,13 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "model/diagram.h"
 #include "model/passenger.h"
 #include "model/rail.h"
+#include "services/quiet_stretch.h"
 
 namespace passenger {
 
@@ -86,6 +88,18 @@ public:
     // rides along the units' chains, which are made of these, need a look at the table only then.
     void WatchLinks() { watchLinks_ = true; }
     unsigned LinkSerial() const { return linkSerial_; }
+    // An index over g_diagrams told to follow the notes trusts them inside a quiet stretch: its
+    // checks look only at the diagrams noted since (services/quiet_stretch.h), and compare the
+    // whole table as before where the notes cannot be trusted.
+    void FollowNotes() { notes_ = std::make_unique<ChangeNoteReader>(g_diagramNotes); }
+    // An index over a table nothing the simulation runs writes (the diagrams of the first start)
+    // skips its cheap checks inside a quiet stretch, after its first look there; its full checks
+    // compare as before.
+    void TrustInStretch() { stretch_ = std::make_unique<ChangeNoteReader>(g_diagramNotes); }
+    // With the check on, every check that trusts the notes also compares the whole table, goes by
+    // what that finds, and counts the checks at which the notes missed a change.
+    static void CheckNotes(bool on);
+    static unsigned long long NoteMisses();
 
     TimetableIndex() = default;
     TimetableIndex(const TimetableIndex&) = delete;
@@ -126,6 +140,14 @@ private:
     // Both also take the links of the diagrams they pass (see LinkSerial).
     bool SameShape(const Diagram* table, int count);
     bool SameContents(const Diagram* table, int count);
+    // The parts of SameContents after the shape: the rails the events name, and every event.
+    bool SameRailStops() const;
+    bool SameEvents(int count) const;
+    // Whether the diagram's kept events are its events (with its array and capacity the kept ones).
+    bool SameEventsOf(int d) const;
+    // Sync by the notes, for an index that follows them.
+    void SyncNoted(const Diagram* table, int count, bool force);
+    void ForgetPending();
     void KeepSource(const Diagram* table, int count);
 
     const Diagram* table_ = nullptr;
@@ -172,6 +194,16 @@ private:
     // (the links are taken field by field when some differs and the arrays do not).
     bool ArraysSame(const Diagram* table, int count, bool* linksSame) const;
     std::vector<KeptWindows> windows_;
+    std::unique_ptr<ChangeNoteReader> notes_;
+    // Only for whether the stretch went on unbroken since the last sync: the notes of the live
+    // table are not this table's.
+    std::unique_ptr<ChangeNoteReader> stretch_;
+    // Following the notes: the diagrams noted since the last full check (each once, with its
+    // mark), whose events the next one compares; unsure_ when some change may have gone by
+    // without a note since (a check that could not trust the notes), so that it compares all.
+    std::vector<int> pending_;
+    std::vector<char> pendingMark_;
+    bool unsure_ = true;
     unsigned linkSerial_ = 0;
     bool watchLinks_ = false;
     struct KeptRail {

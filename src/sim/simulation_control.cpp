@@ -210,6 +210,7 @@ int CheckDecelerationMargin(void* owner) {
 
 void SaveInitialData() {
     Caption("初期データ待避中");
+    BreakQuietStretch();  // the diagrams of the first start are taken anew
     const int timer = g_timerEnabled;
     g_timerEnabled = 0;
     DestroySnapshot(g_initialData);

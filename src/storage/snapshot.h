@@ -131,6 +131,10 @@ void FreeSnapshotDiagrams(Snapshot* s);
 // Copies the live state into s (growing its arrays as needed) and marks it with the current data
 // generation. g_timerEnabled is held at 0 meanwhile.
 void CaptureSnapshot(Snapshot* s);
+// With the check on, a capture that trusts the diagrams' change notes also compares the diagrams
+// they leave out, copies those that differ, and counts them.
+void CheckCaptureNotes(bool on);
+unsigned long long CaptureNoteMisses();
 
 // 1 when s can be restored into the live tables: taken from the data now loaded, and every map
 // table it restores without growing is large enough.

@@ -30,6 +30,7 @@ struct SnapshotOrigin {
 struct SnapshotTextMarks {
     unsigned long long written = 0;  // the cached write that wrote the snapshot as it stands, else 0
     unsigned long long base = 0;     // the cached write of what the last capture found, else 0
+    unsigned long long capture = 0;  // the capture (by its serial, unique in the process) that filled it last
     // By record, from the last capture (valid while base is not 0): 1 where the record (with its
     // list) was the same as at the write `base`, so that it was not copied again.
     std::vector<unsigned char> sameDiagram;

@@ -1,10 +1,12 @@
 // Capture: the live running state copied into a snapshot, its arrays grown to the tables.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "model/rail.h"
+#include "services/quiet_stretch.h"
 #include "services/run_state.h"
 #include "storage/rollback.h"
 #include "storage/snapshot_arrays.h"
@@ -83,6 +85,16 @@ public:
         (*same_)[static_cast<std::size_t>(j)] = 1;
         ++sameCount_;
     }
+    // Records 0..n all the same, to be told apart by NotSame (Wanted(n) holds).
+    void SameUpTo(int n) {
+        std::fill(same_->begin(), same_->begin() + n + 1, 1);
+        sameCount_ = n + 1;
+    }
+    void NotSame(int j) {
+        unsigned char& m = (*same_)[static_cast<std::size_t>(j)];
+        sameCount_ -= m;
+        m = 0;
+    }
     void TableMadeAnew() { oldCount_ = -1; }
     // Records 0..n, every one the same as before.
     bool AllSame(int n) const { return marks_ && oldCount_ == n && sameCount_ == n + 1; }
@@ -94,7 +106,23 @@ private:
     int sameCount_ = 0;
 };
 
+// The notes of the diagrams written since the last capture into the snapshot followed: the last
+// one with text marks that was captured (a snapshot the text cache writes again and again), by
+// the serial of that capture.
+ChangeNoteReader& DiagramNotesSinceCapture() {
+    static ChangeNoteReader reader(g_diagramNotes);
+    return reader;
+}
+unsigned long long g_captures = 0;
+const Snapshot* g_followed = nullptr;
+unsigned long long g_followedCapture = 0;
+bool g_checkCaptureNotes = false;
+unsigned long long g_captureNoteMisses = 0;
+
 }  // namespace
+
+void CheckCaptureNotes(bool on) { g_checkCaptureNotes = on; }
+unsigned long long CaptureNoteMisses() { return g_captureNoteMisses; }
 
 void CaptureSnapshot(Snapshot* s) {
     if (!s) return;
@@ -115,18 +143,58 @@ void CaptureSnapshot(Snapshot* s) {
         sameDiagrams.TableMadeAnew();
     }
     s->diagramCount = dn;
-    for (int j = 0; g_diagrams && j <= dn; ++j) {
+    // For the snapshot followed, the diagrams noted since its last capture are all that can differ
+    // from what that capture took, when the notes can be trusted (and nothing but a cached write
+    // touched the snapshot since, or the marks would not be wanted): the others are the same
+    // without a look. A capture into another snapshot with marks follows that one from now on.
+    const int* noted = nullptr;
+    const int* notedEnd = nullptr;
+    bool sinceThis = false;
+    if (s->textMarks) {
+        const bool followed = s == g_followed && s->textMarks->capture == g_followedCapture && g_followedCapture != 0;
+        sinceThis = DiagramNotesSinceCapture().Changed(&noted, &notedEnd) && followed;
+        g_followed = s;
+        g_followedCapture = s->textMarks->capture = ++g_captures;
+    }
+    auto copy = [s](int j) {
         const Diagram& src = g_diagrams[j];
         Diagram& dst = s->diagrams[j];
-        if (sameDiagrams.Wanted(j) && SameDiagram(dst, src)) {
-            sameDiagrams.Same(j);
-            continue;
-        }
         CopyDiagram(&dst, &src);
         if (src.direction != 0 && src.events)
             SetEvents(dst, src.events, DEventListLength(&src));
         else
             ReleaseEvents(dst);
+    };
+    if (g_diagrams && sinceThis && !g_checkCaptureNotes && sameDiagrams.Wanted(dn)) {
+        // Only the noted ones are looked at.
+        sameDiagrams.SameUpTo(dn);
+        for (const int* p = noted; p != notedEnd; ++p) {
+            const int j = *p;
+            if (j < 0 || j > dn || SameDiagram(s->diagrams[j], g_diagrams[j])) continue;
+            sameDiagrams.NotSame(j);
+            copy(j);
+        }
+    } else {
+        static std::vector<unsigned char> written;
+        if (sinceThis) {
+            written.assign(static_cast<std::size_t>(dn) + 1, 0);
+            for (const int* p = noted; p != notedEnd; ++p)
+                if (*p >= 0 && *p <= dn) written[static_cast<std::size_t>(*p)] = 1;
+        }
+        for (int j = 0; g_diagrams && j <= dn; ++j) {
+            if (sameDiagrams.Wanted(j)) {
+                bool same = sinceThis && !written[static_cast<std::size_t>(j)];
+                if (same && g_checkCaptureNotes && !SameDiagram(s->diagrams[j], g_diagrams[j])) {
+                    ++g_captureNoteMisses;
+                    same = false;
+                }
+                if (same || SameDiagram(s->diagrams[j], g_diagrams[j])) {
+                    sameDiagrams.Same(j);
+                    continue;
+                }
+            }
+            copy(j);
+        }
     }
     if (s->textMarks) s->textMarks->sameDiagramTable = sameDiagrams.AllSame(dn);
 
@@ -188,8 +256,18 @@ void CaptureSnapshot(Snapshot* s) {
             if (lengths) *length = PointOrderLength(&dst);
         }
         // The ways, which close the record and hardly ever change, are compared in place and
-        // copied over only when they differ.
-        if (sameWays.Wanted(j) && std::memcmp(dst.rails, src.rails, kPointWaysBytes) == 0)
+        // copied over only when they differ. Nothing the simulation runs writes them (the loaders,
+        // the map editors and a restore do, outside a stretch or breaking it): in the stretch of
+        // the followed snapshot's last capture they are as that capture left them.
+        bool sameWay = false;
+        if (sameWays.Wanted(j)) {
+            sameWay = sinceThis || std::memcmp(dst.rails, src.rails, kPointWaysBytes) == 0;
+            if (sinceThis && g_checkCaptureNotes && std::memcmp(dst.rails, src.rails, kPointWaysBytes) != 0) {
+                ++g_captureNoteMisses;
+                sameWay = false;
+            }
+        }
+        if (sameWay)
             sameWays.Same(j);
         else
             std::memcpy(dst.rails, src.rails, kPointWaysBytes);

@@ -7,6 +7,7 @@
 
 #include "platform/fs/path.h"
 #include "sim/day_run.h"
+#include "sim/passenger_index.h"
 #include "sim/passenger_routes.h"
 #include "sim/sim_control_fixture.h"
 #include "sim/train_state.h"
@@ -180,6 +181,40 @@ TEST_F(Determinism, ARunGoesOnFromItsArrivalRollbackPointsAsWithoutThem) {
         ++tried;
     }
     EXPECT_GE(tried, 8);
+}
+
+// Days run as the headless tool runs them, in one quiet stretch, with the arrival rollback points
+// written to their files: the shipped sample line's whole day and the benchmark line's first
+// hours. The timetable index and the points' captures trust the diagrams' notes there; with
+// their checks on they also compare everything, and find nothing the notes missed.
+TEST_F(Determinism, TheDiagramNotesOfARunDayMissNothing) {
+    struct Day {
+        const char* file;
+        int until;
+    };
+    const Day days[] = {{"/data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb", 24 * 3600 - 1},
+                        {"/data/dia_data/VelmoraBenchmarkLine.kqb", 6 * 3600 + 1800}};
+    passenger::TimetableIndex::CheckNotes(true);
+    CheckCaptureNotes(true);
+    for (const Day& day : days) {
+        SCOPED_TRACE(day.file);
+        std::string path;
+        ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + day.file, &path));
+        g_useRandom = 0;
+        ASSERT_EQ(1, vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_));
+        stack_.RollBackFile = 1;
+        stack_.RollBackTrain = 1;
+        const unsigned long long indexMissed = passenger::TimetableIndex::NoteMisses();
+        const unsigned long long captureMissed = CaptureNoteMisses();
+        const DayRunResult r = RunDay(vm_, day.until, &owner_);
+        EXPECT_TRUE(r.started);
+        EXPECT_FALSE(r.stopped);
+        EXPECT_GT(r.finishedDias, 0);
+        EXPECT_EQ(indexMissed, passenger::TimetableIndex::NoteMisses());
+        EXPECT_EQ(captureMissed, CaptureNoteMisses());
+    }
+    passenger::TimetableIndex::CheckNotes(false);
+    CheckCaptureNotes(false);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <climits>
 #include <string>
 #include <cstdlib>
+#include <iterator>
+#include <memory>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -614,6 +616,145 @@ TEST_F(PassengerRoutes, AnIndexKeptThroughEditsInPlaceEqualsOneBuiltAfresh) {
     // Most edits change something the index holds, and some touch only unnamed rails.
     EXPECT_GT(rebuilds, 200);
     EXPECT_GT(unnamed, 20);
+}
+
+// Inside a quiet stretch an index that follows the notes looks only at the diagrams its writers
+// noted. Through random edits by the timetable's own writers (an event removed, inserted or
+// retimed in place, a list moved or copied from another, the time span, a link, the units of
+// every diagram) it equals one built afresh after each full check, and the check, comparing the
+// whole table besides, finds nothing the notes missed.
+TEST_F(PassengerRoutes, AnIndexFollowingTheNotesInAStretchEqualsOneBuiltAfresh) {
+    struct Edit {
+        const char* name;
+        void (*apply)(int d, int other);
+    };
+    static const Edit edits[] = {
+        {"an event retimed in place", [](int d, int) {
+             Diagram& dg = g_diagrams[d];
+             dg.events[Draw(DEventListLength(&dg) - 1)].time += 60 * (1 + Draw(4));
+             NoteDiagramWrite(&dg);
+         }},
+        {"an event removed", [](int d, int) {
+             Diagram& dg = g_diagrams[d];
+             if (DEventListLength(&dg) > 3) RemoveDEventAt(&dg.events[1 + Draw(DEventListLength(&dg) - 3)]);
+         }},
+        {"an event inserted", [](int d, int) {
+             Diagram& dg = g_diagrams[d];
+             DEvent* at = InsertDEventAt(&dg, &dg.events[Draw(DEventListLength(&dg) - 1)]);
+             if (at) at->kind = Draw(2) ? DEV_PASS : DEV_DEPARTURE;
+         }},
+        {"the list moved", [](int d, int) {
+             Diagram& dg = g_diagrams[d];
+             ReserveDEventList(&dg, dg.eventCapacity + 4);
+         }},
+        {"another diagram's list copied", [](int d, int other) { CopyDEventList(&g_diagrams[d], &g_diagrams[other]); }},
+        {"the time span", [](int d, int) { UpdateDiagramTimeSpan(&g_diagrams[d]); }},
+        {"the next diagram", [](int d, int other) {
+             g_diagrams[d].nextDiagram = g_diagrams[d].nextDiagram ? 0 : other;
+             NoteDiagramWrite(&g_diagrams[d]);
+         }},
+        {"the units of every diagram", [](int, int) { RecomputeDiagramUnits(); }},
+    };
+    passenger::TimetableIndex::CheckNotes(true);
+    const unsigned long long missed = passenger::TimetableIndex::NoteMisses();
+    model::SeedRandom(4242);
+    int rebuilds = 0;
+    for (int round = 0; round < 10; ++round) {
+        const int stations = 3 + Draw(5);
+        RandomLine(stations, 4 + Draw(20));
+        passenger::TimetableIndex kept;
+        kept.WatchLinks();
+        kept.FollowNotes();
+        QuietStretch stretch;
+        kept.Sync(g_diagrams, g_diagramCount, true);
+        for (int step = 0; step < 40; ++step) {
+            const Edit& e = edits[Draw(static_cast<int>(std::size(edits)))];
+            const int builds = kept.builds();
+            e.apply(1 + Draw(g_diagramCount), 1 + Draw(g_diagramCount));
+            kept.Sync(g_diagrams, g_diagramCount, false);
+            kept.Sync(g_diagrams, g_diagramCount, true);
+            if (kept.builds() != builds) ++rebuilds;
+            passenger::TimetableIndex fresh;
+            fresh.Sync(g_diagrams, g_diagramCount, true);
+            ExpectSameIndex(kept, fresh, stations);
+            if (HasFatalFailure()) {
+                passenger::TimetableIndex::CheckNotes(false);
+                return;
+            }
+            ASSERT_EQ(missed, passenger::TimetableIndex::NoteMisses()) << round << " " << e.name;
+        }
+        simtest::FreeLine();
+    }
+    passenger::TimetableIndex::CheckNotes(false);
+    EXPECT_GT(rebuilds, 150);
+}
+
+// A write nobody noted: outside a stretch the full check finds it; inside one the index trusts
+// the notes and keeps what it had, unless the check is on, which finds it, counts it as missed
+// and goes by what it found.
+TEST_F(PassengerRoutes, AnUnnotedWriteIsFoundOutsideAStretchAndByTheCheck) {
+    struct Case {
+        bool inStretch;
+        bool check;
+        bool found;
+        bool counted;
+    };
+    const Case cases[] = {{false, false, true, false}, {true, false, false, false}, {true, true, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stretch " << c.inStretch << " check " << c.check);
+        model::SeedRandom(99);
+        RandomLine(4, 6);
+        passenger::TimetableIndex kept;
+        kept.FollowNotes();
+        passenger::TimetableIndex::CheckNotes(c.check);
+        const unsigned long long missed = passenger::TimetableIndex::NoteMisses();
+        {
+            std::unique_ptr<QuietStretch> stretch(c.inStretch ? new QuietStretch : nullptr);
+            kept.Sync(g_diagrams, g_diagramCount, true);
+            Diagram& dg = g_diagrams[2];
+            dg.events[0].time += 600;
+            kept.Sync(g_diagrams, g_diagramCount, true);
+            EXPECT_EQ(c.found, kept.View(2).events[0].time == dg.events[0].time);
+        }
+        EXPECT_EQ(c.counted, passenger::TimetableIndex::NoteMisses() != missed);
+        passenger::TimetableIndex::CheckNotes(false);
+        simtest::FreeLine();
+    }
+}
+
+// An index over a table the simulation does not write (the diagrams of the first start) skips
+// its cheap checks inside a stretch: a list moved there is not seen by them, unless the check is
+// on, which finds it and counts it; outside a stretch they find it, and a full check always does.
+TEST_F(PassengerRoutes, AnIndexTrustingAStretchSkipsOnlyItsCheapChecksThere) {
+    struct Case {
+        bool inStretch;
+        bool check;
+        bool found;
+        bool counted;
+    };
+    const Case cases[] = {{false, false, true, false}, {true, false, false, false}, {true, true, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stretch " << c.inStretch << " check " << c.check);
+        model::SeedRandom(7);
+        RandomLine(4, 6);
+        passenger::TimetableIndex kept;
+        kept.TrustInStretch();
+        passenger::TimetableIndex::CheckNotes(c.check);
+        const unsigned long long missed = passenger::TimetableIndex::NoteMisses();
+        {
+            std::unique_ptr<QuietStretch> stretch(c.inStretch ? new QuietStretch : nullptr);
+            kept.Sync(g_diagrams, g_diagramCount, false);
+            Diagram& dg = g_diagrams[3];
+            ASSERT_TRUE(ReserveDEventList(&dg, dg.eventCapacity + 8));
+            kept.Sync(g_diagrams, g_diagramCount, false);
+            EXPECT_EQ(c.found, kept.EventsOf(3) == dg.events);
+            kept.Sync(g_diagrams, g_diagramCount, true);
+            EXPECT_EQ(dg.events, kept.EventsOf(3));
+        }
+        EXPECT_EQ(c.counted, passenger::TimetableIndex::NoteMisses() != missed);
+        passenger::TimetableIndex::CheckNotes(false);
+        simtest::FreeLine();
+    }
 }
 
 // A three-station line with one train from 1 to 3, and a second train 2 -> 3 later.

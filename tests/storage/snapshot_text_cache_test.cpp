@@ -5,10 +5,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 
 #include "run_state_fixture.h"
+#include "services/quiet_stretch.h"
 
 namespace {
 
@@ -442,6 +445,95 @@ TEST_F(RollbackFileTextTest, EveryArrivalFileIsThePlainTextOfItsState) {
     edits.Apply();
     ASSERT_GE(AddArrivalRollbackPoint(&stack_, 1), 0);
     EXPECT_EQ(held, Written(stack_.entries[i].snapshot, true, nullptr));
+}
+
+// Inside a quiet stretch a point's capture compares only the diagrams noted since the last
+// capture into the snapshot the stack fills again. Through edits by the diagram writers (each
+// noted) and of other tables, every file is the plain text of its state, and the check, which
+// compares the diagrams the notes leave out besides, finds none of them changed.
+TEST_F(RollbackFileTextTest, InAQuietStretchEveryArrivalFileFollowsTheDiagramNotes) {
+    struct Edit {
+        const char* what;
+        void (*edit)(Diagram& d, int k);
+    };
+    static const Edit edits[] = {
+        {"an event retimed", [](Diagram& d, int k) {
+             d.events[k % DEventListLength(&d)].time += 30;
+             NoteDiagramWrite(&d);
+         }},
+        {"a train number", [](Diagram& d, int k) {
+             plat::FormatText(d.trainNumber, sizeof d.trainNumber, "%dM", k);
+             NoteDiagramWrite(&d);
+         }},
+        {"the list moved", [](Diagram& d, int k) { ReserveDEventList(&d, d.eventCapacity + 1 + k % 3); }},
+        {"the time span", [](Diagram& d, int) { UpdateDiagramTimeSpan(&d); }},
+        {"an event removed", [](Diagram& d, int k) {
+             if (DEventListLength(&d) > 3) RemoveDEventAt(&d.events[1 + k % (DEventListLength(&d) - 3)]);
+         }},
+        {"an event inserted", [](Diagram& d, int k) { InsertDEventAt(&d, &d.events[k % (DEventListLength(&d) - 1)]); }},
+        {"the units", [](Diagram&, int) { RecomputeDiagramUnits(); }},
+        {"a rail and a train", [](Diagram&, int k) {
+             g_rails[1 + k % g_railCount].occupant = k;
+             g_trains[1 + k % g_trainCount].speed = k;
+         }},
+    };
+    for (const bool check : {true, false}) {
+        SCOPED_TRACE(check ? "checked" : "trusted");
+        CheckCaptureNotes(check);
+        const unsigned long long missed = CaptureNoteMisses();
+        std::mt19937 random(11);
+        QuietStretch stretch;
+        for (int round = 0; round < 80; ++round) {
+            const std::string expected = Fresh(true);
+            const int i = AddArrivalRollbackPoint(&stack_, 1 + round % g_trainCount);
+            ASSERT_GE(i, 0);
+            ASSERT_EQ(expected, ReadRaw("roll_back_" + std::to_string(i) + ".csv")) << "round " << round;
+            const Edit& e = edits[random() % std::size(edits)];
+            SCOPED_TRACE(e.what);
+            Diagram& d = g_diagrams[1 + static_cast<int>(random() % static_cast<unsigned>(g_diagramCount))];
+            if (d.events && d.direction != 0) e.edit(d, static_cast<int>(random() % 1000));
+        }
+        EXPECT_EQ(missed, CaptureNoteMisses());
+        CheckCaptureNotes(false);
+    }
+}
+
+// A diagram written without a note between two points, or a point's ways (which nothing the
+// simulation runs writes): outside a stretch the capture finds it; inside one it trusts the notes
+// and the file keeps the record as the point before, unless the check is on, which finds it and
+// counts it.
+TEST_F(RollbackFileTextTest, AWriteWithoutANoteIsFoundOutsideAStretchAndByTheCheck) {
+    struct Write {
+        const char* what;
+        void (*write)();
+    };
+    const Write writes[] = {
+        {"a diagram's event", [] { g_diagrams[1].events[0].time += 30; }},
+        {"a point's ways", [] { g_points[1].nextLinks[0][0] += 1; }},
+    };
+    struct Case {
+        bool inStretch;
+        bool check;
+        bool found;
+        bool counted;
+    };
+    const Case cases[] = {{false, false, true, false}, {true, false, false, false}, {true, true, true, true}};
+    for (const Write& w : writes)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << w.what << ", stretch " << c.inStretch << " check " << c.check);
+            CheckCaptureNotes(c.check);
+            const unsigned long long missed = CaptureNoteMisses();
+            std::unique_ptr<QuietStretch> stretch(c.inStretch ? new QuietStretch : nullptr);
+            // Two points: the second capture fills the snapshot the first was written from.
+            for (int k = 0; k < 2; ++k) ASSERT_GE(AddArrivalRollbackPoint(&stack_, 1), 0);
+            w.write();
+            const std::string expected = Fresh(true);
+            const int i = AddArrivalRollbackPoint(&stack_, 1);
+            ASSERT_GE(i, 0);
+            EXPECT_EQ(c.found, expected == ReadRaw("roll_back_" + std::to_string(i) + ".csv"));
+            EXPECT_EQ(c.counted, CaptureNoteMisses() != missed);
+            CheckCaptureNotes(false);
+        }
 }
 
 }  // namespace

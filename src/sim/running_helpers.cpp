@@ -114,18 +114,22 @@ void PathOnTimetable(int train) {
         if (IsRailIndex(e->rail) && g_rails[e->rail].prevRail < 0) reversals.push_back(g_rails[e->rail].prevRail);
     }
     const int nextStopTarget = nextStop ? sim::RailTarget(nextStop->rail) : 0;
+    // No rail of the walk is 0: without a next stop no rail matches it.
+    const int nextStopRail = nextStop ? nextStop->rail : 0;
+    // Most ways ahead hold no reversal: then the rails are not compared with the list.
+    const bool anyReversal = !reversals.empty();
     // The walk writes nothing until it ends: the rails and the train are read as they stand, the
     // tables through copies of their bounds (no call of the walk changes a table).
     const int headRail = t.headRail;
     const std::int64_t headPosition = t.headPosition;
     bool clearRun = false;  // a rail of the walk that makes the run clear
     const Rail* const rails = g_rails;
-    const int railCount = g_railCount;
+    const int railCount = rails ? g_railCount : 0;
     const PRail* const pRails = g_pRails;
-    const int pRailCount = g_pRailCount;
-    auto isRail = [rails, railCount](int x) { return model::IsLiveIndex(rails, railCount, x); };
+    const int pRailCount = pRails ? g_pRailCount : 0;
+    auto isRail = [railCount](int x) { return x >= 1 && x <= railCount; };
     auto open = [pRails, pRailCount](const Rail& x) {
-        return model::IsLiveIndex(pRails, pRailCount, x.pRail) ? pRails[x.pRail].open != 0 : true;
+        return x.pRail >= 1 && x.pRail <= pRailCount ? pRails[x.pRail].open != 0 : true;
     };
     // Claimed by a train other than this one (either sign: reserved ahead of it, or against its
     // direction).
@@ -137,15 +141,16 @@ void PathOnTimetable(int train) {
         const int length = rail.length;
         // 1. The timetable's next stop on r, or a reversal onto r's twin side.
         bool reversal = false;
-        for (int link : reversals)
-            if (link == -r) {
-                reversal = true;
-                break;
-            }
+        if (anyReversal)
+            for (int link : reversals)
+                if (link == -r) {
+                    reversal = true;
+                    break;
+                }
         if (reversal) {
             d = head ? std::int64_t{length} - headPosition - 10 : d + length - 10;
             stopFound = true;
-        } else if (nextStop && (nextStop->rail == r || (nextStopTarget != 0 && rail.target == nextStopTarget))) {
+        } else if (r == nextStopRail || (nextStopTarget != 0 && rail.target == nextStopTarget)) {
             const int s = RailStartPosition(r);
             if (s != 0) {
                 d = head ? std::int64_t{s} - headPosition : d + s;

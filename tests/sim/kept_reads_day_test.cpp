@@ -1,5 +1,6 @@
-// Stretches of the shipped lines run as one quiet stretch, with what the point control keeps
-// through a stretch checked against the tables each second: the list of the points' rails.
+// Stretches of the shipped lines run as one quiet stretch, with what the point control and the
+// braking keep through a stretch checked against the tables each second: the list of the points'
+// rails, and the Detail records the speed look-ahead indexes.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,6 +9,7 @@
 
 #include "platform/fs/path.h"
 #include "services/quiet_stretch.h"
+#include "sim/braking.h"
 #include "sim/point_control.h"
 #include "sim/sim_control_fixture.h"
 #include "sim/simulation_tick.h"
@@ -25,6 +27,7 @@ protected:
     }
     void TearDown() override {
         SetPointClaimantCheck(false);
+        SetDetailIndexCheck(false);
         ControlTest::TearDown();
     }
 };
@@ -36,6 +39,7 @@ protected:
 // are not all 0.
 void RunChecked(ViewManager& vm, void* owner, int seconds) {
     SetPointClaimantCheck(true);
+    SetDetailIndexCheck(true);
     vm.StartSimulation(owner);
     ASSERT_EQ(g_simRunning, 1);
     QuietStretch stretch;
@@ -62,6 +66,7 @@ void RunChecked(ViewManager& vm, void* owner, int seconds) {
     EXPECT_GT(claimed, seconds / 50);
     EXPECT_EQ(seconds - 1, PointClaimantCheckCounts().checked);
     EXPECT_EQ(0, PointClaimantCheckCounts().misses);
+    EXPECT_EQ(0, DetailIndexCheckCounts().misses);
 }
 
 TEST_F(KeptReadsDay, TheSampleLinesMorningKeepsWhatTheTablesHold) {

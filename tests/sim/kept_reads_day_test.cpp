@@ -1,6 +1,6 @@
-// Stretches of the shipped lines run as one quiet stretch, with what the point control and the
-// braking keep through a stretch checked against the tables each second: the list of the points'
-// rails, and the Detail records the speed look-ahead indexes.
+// Stretches of the shipped lines run as one quiet stretch, with what the point control, the
+// braking and the path search keep checked each second: the list of the points' rails, the
+// Detail records the speed look-ahead indexes, and the walks of the trains' paths.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,6 +10,7 @@
 #include "platform/fs/path.h"
 #include "services/quiet_stretch.h"
 #include "sim/braking.h"
+#include "sim/running_helpers.h"
 #include "sim/point_control.h"
 #include "sim/sim_control_fixture.h"
 #include "sim/simulation_tick.h"
@@ -28,6 +29,7 @@ protected:
     void TearDown() override {
         SetPointClaimantCheck(false);
         SetDetailIndexCheck(false);
+        SetKeptPathCheck(false);
         ControlTest::TearDown();
     }
 };
@@ -40,6 +42,7 @@ protected:
 void RunChecked(ViewManager& vm, void* owner, int seconds) {
     SetPointClaimantCheck(true);
     SetDetailIndexCheck(true);
+    SetKeptPathCheck(true);
     vm.StartSimulation(owner);
     ASSERT_EQ(g_simRunning, 1);
     QuietStretch stretch;
@@ -67,6 +70,9 @@ void RunChecked(ViewManager& vm, void* owner, int seconds) {
     EXPECT_EQ(seconds - 1, PointClaimantCheckCounts().checked);
     EXPECT_EQ(0, PointClaimantCheckCounts().misses);
     EXPECT_EQ(0, DetailIndexCheckCounts().misses);
+    // Walks after the throws of the seconds are taken again; none gives another result.
+    EXPECT_GT(KeptPathCheckCounts().checked, 0);
+    EXPECT_EQ(0, KeptPathCheckCounts().misses);
 }
 
 TEST_F(KeptReadsDay, TheSampleLinesMorningKeepsWhatTheTablesHold) {

@@ -11,6 +11,7 @@
 #include "model/route_lever.h"
 #include "model/series.h"
 #include "model/train.h"
+#include "services/quiet_stretch.h"
 #include "sim/consist.h"
 #include "sim/rail_access.h"
 #include "sim/signal_aspects.h"
@@ -45,18 +46,31 @@ struct DetailIndex {
     // on its rail and no other record came onto one. Asked every second: records byte for byte
     // as last seen are that at once, in one block compare; only after an edit are the rails
     // compared one by one (and the records, when their rails stayed, seen as they are now).
+    // The records are written only where the map is loaded or edited, never in the seconds the
+    // simulation runs on its own: once compared (or indexed) in a quiet stretch they are as seen
+    // for the rest of it, and are not compared again until the stretch ends or is broken.
     bool Current() {
         if (!Fresh()) return false;
+        const unsigned stretch = QuietStretchId();
+        const bool trusted = stretch != 0 && stretch == seenIn_;
+        if (trusted && !check) return true;
         const int last = Last();
-        if (last < 1) return true;
-        const std::size_t bytes = static_cast<std::size_t>(last) * sizeof(Detail);
-        if (seen_.size() == static_cast<std::size_t>(last) && std::memcmp(seen_.data(), records + 1, bytes) == 0)
+        if (last < 1) {
+            seenIn_ = stretch;
             return true;
+        }
+        const std::size_t bytes = static_cast<std::size_t>(last) * sizeof(Detail);
+        if (seen_.size() == static_cast<std::size_t>(last) && std::memcmp(seen_.data(), records + 1, bytes) == 0) {
+            seenIn_ = stretch;
+            return true;
+        }
+        if (trusted) ++counts.misses;  // written inside the stretch: the trust would have missed it
         for (int i = 1; i <= last; ++i) {
             const int r = records[i].rail;
             if ((OnTable(r) ? r : 0) != recordRail[static_cast<std::size_t>(i)]) return false;
         }
         Remember();
+        seenIn_ = stretch;
         return true;
     }
 
@@ -94,10 +108,14 @@ struct DetailIndex {
         }
         built = true;
         Remember();
+        seenIn_ = QuietStretchId();
     }
 
     std::vector<int> fill_;
     std::vector<Detail> seen_;  // records 1..Last as at the build or the last full compare
+    unsigned seenIn_ = 0;       // the quiet stretch of that build or compare, 0 = none
+    bool check = false;         // compare in a stretch too, counting what the trust missed
+    DetailIndexCheck counts;
 };
 
 DetailIndex g_detailIndex;
@@ -488,6 +506,13 @@ int AtsSignalAhead(int train, int* distFine) {
     if (distFine) *distFine = ClampToInt(d);
     return aspect;
 }
+
+void SetDetailIndexCheck(bool on) {
+    g_detailIndex.check = on;
+    g_detailIndex.counts = DetailIndexCheck{};
+}
+
+DetailIndexCheck DetailIndexCheckCounts() { return g_detailIndex.counts; }
 
 void InvalidateBrakingIndexes() {
     g_detailIndex.built = false;

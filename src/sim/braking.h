@@ -139,3 +139,11 @@ int AtsSignalAhead(int train, int* distFine);
 // outside the train step; the next lookup indexes the tables again. Added or removed Details and
 // trains are noticed without it.
 void InvalidateBrakingIndexes();
+
+// With the check on, the Detail index compares the records with what it saw also inside a quiet
+// stretch in which it would trust them, and counts the compares that found them written.
+struct DetailIndexCheck {
+    int misses = 0;
+};
+void SetDetailIndexCheck(bool on);
+DetailIndexCheck DetailIndexCheckCounts();

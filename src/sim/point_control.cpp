@@ -5,6 +5,7 @@
 
 #include "model/diagram.h"
 #include "platform/text/cp932.h"
+#include "services/quiet_stretch.h"
 #include "sim/interlocking_messages.h"
 #include "sim/running_helpers.h"
 #include "sim/signal_aspects.h"
@@ -272,7 +273,132 @@ void MarkTrainsOnPoints() {
     }
 }
 
+// ---- the rails of the points ----
+
+// The rails on connections of points, in rail order, each with its point: the claimant of a point
+// is the train of its last claimed rail, and the other rails need not be looked at. Which
+// connection a rail lies on, and which point a connection belongs to, change only where the map
+// is loaded or edited, never in the seconds the simulation runs on its own: a list made inside a
+// quiet stretch holds until the stretch ends or is broken (a load, an edit, a table made anew)
+// while the tables keep their bounds. Outside a stretch every rail is looked at, as before.
+struct PointRail {
+    int rail;
+    int point;
+};
+
+struct PointRailList {
+    unsigned stretch = 0;
+    const Rail* rails = nullptr;
+    int railCount = -1;
+    const PRail* pRails = nullptr;
+    int pRailCount = -1;
+    const Point* points = nullptr;
+    int pointCount = -1;
+    std::vector<PointRail> list;
+    bool check = false;
+    PointClaimantCheck counts;
+
+    bool Holds(unsigned s) const {
+        return s != 0 && stretch == s && rails == g_rails && railCount == g_railCount && pRails == g_pRails &&
+               pRailCount == g_pRailCount && points == g_points && pointCount == g_pointCount;
+    }
+
+    void Build(unsigned s) {
+        stretch = s;
+        rails = g_rails;
+        railCount = g_railCount;
+        pRails = g_pRails;
+        pRailCount = g_pRailCount;
+        points = g_points;
+        pointCount = g_pointCount;
+        list.clear();
+        for (int r = 1; IsRailIndex(r); ++r)
+            if (const int p = simrail::PointOf(r); IsPointIndex(p)) list.push_back(PointRail{r, p});
+    }
+};
+PointRailList g_pointRails;
+
+// The claimants from the kept list (the claimants start at 0).
+void TakeClaimsOfPointRails() {
+    const Rail* const rails = g_rails;
+    Point* const points = g_points;
+    for (const PointRail& e : g_pointRails.list) {
+        const int claim = rails[e.rail].claim;
+        if (claim != 0) points[e.point].claimant = simrail::AbsLink(claim);
+    }
+}
+
+// The claimants from every rail (the claimants start at 0). Claims are few: the rail's point is
+// looked up only under one, and eight rails without a claim cost one test. The records are far
+// apart, so each is asked for well before its turn. The rails are taken in rail order, so the
+// last claimed rail of a point names its claimant.
+void TakeClaimsOfAllRails() {
+    const Rail* const rails = g_rails;
+    const int railCount = rails ? g_railCount : 0;
+    constexpr int kAheadOfUse = 48;
+    auto take = [rails](int r) {
+        const int claim = rails[r].claim;
+        if (claim == 0) return;
+        const int p = simrail::PointOf(r);
+        if (IsPointIndex(p)) g_points[p].claimant = simrail::AbsLink(claim);
+    };
+    int r = 1;
+    for (; r + 7 + kAheadOfUse <= railCount; r += 8) {
+        const Rail* const at = rails + r;
+        const Rail* const ahead = at + kAheadOfUse;
+        __builtin_prefetch(&ahead[0].claim);
+        __builtin_prefetch(&ahead[1].claim);
+        __builtin_prefetch(&ahead[2].claim);
+        __builtin_prefetch(&ahead[3].claim);
+        __builtin_prefetch(&ahead[4].claim);
+        __builtin_prefetch(&ahead[5].claim);
+        __builtin_prefetch(&ahead[6].claim);
+        __builtin_prefetch(&ahead[7].claim);
+        const int any = at[0].claim | at[1].claim | at[2].claim | at[3].claim | at[4].claim | at[5].claim |
+                        at[6].claim | at[7].claim;
+        if (any == 0) continue;
+        for (int k = 0; k < 8; ++k) take(r + k);
+    }
+    for (; r <= railCount; ++r) {
+        if (r + kAheadOfUse <= railCount) __builtin_prefetch(&rails[r + kAheadOfUse].claim);
+        take(r);
+    }
+}
+
+void TakeClaims() {
+    PointRailList& k = g_pointRails;
+    const unsigned stretch = QuietStretchId();
+    const bool holds = k.Holds(stretch);
+    if (holds && !k.check) {
+        TakeClaimsOfPointRails();
+        return;
+    }
+    if (!holds) {
+        TakeClaimsOfAllRails();
+        if (stretch != 0) k.Build(stretch);
+        return;
+    }
+    // The check: the claimants from the list against those from every rail, which count.
+    std::vector<int> fromList(static_cast<std::size_t>(k.pointCount) + 1, 0);
+    TakeClaimsOfPointRails();
+    for (int p = 1; IsPointIndex(p); ++p) {
+        fromList[static_cast<std::size_t>(p)] = g_points[p].claimant;
+        g_points[p].claimant = 0;
+    }
+    TakeClaimsOfAllRails();
+    ++k.counts.checked;
+    for (int p = 1; IsPointIndex(p); ++p)
+        if (fromList[static_cast<std::size_t>(p)] != g_points[p].claimant) ++k.counts.misses;
+}
+
 }  // namespace
+
+void SetPointClaimantCheck(bool on) {
+    g_pointRails.check = on;
+    g_pointRails.counts = PointClaimantCheck{};
+}
+
+PointClaimantCheck PointClaimantCheckCounts() { return g_pointRails.counts; }
 
 PointThrowBatch::PointThrowBatch() { ++g_batchDepth; }
 
@@ -361,39 +487,7 @@ void PointControlTick() {
         for (int& seen : pt.slotSeen) seen = 0;
     }
     MarkTrainsOnPoints();
-    // Claims are few: the rail's point is looked up only under one, and eight rails without a
-    // claim cost one test. The records are far apart, so each is asked for well before its turn.
-    // The rails are taken in rail order, so the last claimed rail of a point names its claimant.
-    const Rail* const rails = g_rails;
-    const int railCount = rails ? g_railCount : 0;
-    constexpr int kAheadOfUse = 48;
-    auto take = [rails](int r) {
-        const int claim = rails[r].claim;
-        if (claim == 0) return;
-        const int p = simrail::PointOf(r);
-        if (IsPointIndex(p)) g_points[p].claimant = simrail::AbsLink(claim);
-    };
-    int r = 1;
-    for (; r + 7 + kAheadOfUse <= railCount; r += 8) {
-        const Rail* const at = rails + r;
-        const Rail* const ahead = at + kAheadOfUse;
-        __builtin_prefetch(&ahead[0].claim);
-        __builtin_prefetch(&ahead[1].claim);
-        __builtin_prefetch(&ahead[2].claim);
-        __builtin_prefetch(&ahead[3].claim);
-        __builtin_prefetch(&ahead[4].claim);
-        __builtin_prefetch(&ahead[5].claim);
-        __builtin_prefetch(&ahead[6].claim);
-        __builtin_prefetch(&ahead[7].claim);
-        const int any = at[0].claim | at[1].claim | at[2].claim | at[3].claim | at[4].claim | at[5].claim |
-                        at[6].claim | at[7].claim;
-        if (any == 0) continue;
-        for (int k = 0; k < 8; ++k) take(r + k);
-    }
-    for (; r <= railCount; ++r) {
-        if (r + kAheadOfUse <= railCount) __builtin_prefetch(&rails[r + kAheadOfUse].claim);
-        take(r);
-    }
+    TakeClaims();
     for (int p = 1; IsPointIndex(p); ++p) {
         Point& pt = g_points[p];
         if (pt.occupant1 == 0 && pt.occupant2 != 0) {

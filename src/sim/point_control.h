@@ -24,6 +24,15 @@ void ReturnPointToNormal(int p);
 // Phase 2 of the simulated second.
 void PointControlTick();
 
+// With the check on, the control also names the claimants from every rail where it would take
+// them from its kept list of the points' rails, and counts the points where the two differ.
+struct PointClaimantCheck {
+    int checked = 0;  // seconds compared
+    int misses = 0;   // points whose claimant the list gave otherwise
+};
+void SetPointClaimantCheck(bool on);
+PointClaimantCheck PointClaimantCheckCounts();
+
 // While one lives, throws leave the signal pass and the trains' paths to the end of the
 // outermost one, which runs them once when a point moved. A route request throws all its points
 // inside one, so a route with many points costs one recomputation.

@@ -35,14 +35,23 @@ bool LeverHasRoute(int r) {
     const int l = LeverOf(r);
     return l && g_routeLevers[l].setButton != 0;
 }
-bool OccupiedByRunningTrain(int r) {
+// The head rails of the trains that count as running (all but those waiting to couple), in
+// train order: a request tests every rail of its route and each rail's twin against them, and
+// the train records are read once for all those tests.
+void GatherRunningHeads(std::vector<int>& heads) {
+    heads.clear();
+    for (int i = 1; IsTrainIndex(i); ++i)
+        if (g_trains[i].state != kStateCoupleWait) heads.push_back(g_trains[i].headRail);
+}
+
+bool OccupiedByRunningTrain(int r, const std::vector<int>& runningHeads) {
     const int t = IsRailIndex(r) ? g_rails[r].occupant : 0;
     if (t != 0 && !(IsTrainIndex(t) && g_trains[t].state == kStateCoupleWait)) return true;
     // The occupancy marks are those of the last signal pass: a train whose head has run onto
     // the rail since, earlier in this second's train step, is on it all the same.
     if (!IsRailIndex(r)) return false;
-    for (int i = 1; IsTrainIndex(i); ++i)
-        if (g_trains[i].headRail == r && g_trains[i].state != kStateCoupleWait) return true;
+    for (int head : runningHeads)
+        if (head == r) return true;
     return false;
 }
 
@@ -220,14 +229,17 @@ int RequestRoute(int start, int end, const int* givenPath, int search, int repor
     if (!reachesEnd) return refuse([] { return "指定された着点までの進路がありません。"; });
 
     // 4. Trains and routes in the section: every test is made, the last one that applies speaks.
+    sim::ScratchPool<int>::Lease headsLease(g_intLists);
+    std::vector<int>& heads = *headsLease;
+    GatherRunningHeads(heads);
     const char* refusal = nullptr;
     for (std::size_t k = 0; path[k] != 0; ++k) {
         const int e = path[k];
         if (!IsRailIndex(e)) return refuse([] { return "指定された着点までの進路がありません。"; });
         const int twin = simrail::TwinOf(e);
-        if (OccupiedByRunningTrain(e)) refusal = "指定された区間に先行列車が在線します。";
+        if (OccupiedByRunningTrain(e, heads)) refusal = "指定された区間に先行列車が在線します。";
         if (ButtonLever(e)) refusal = "指定された区間に競合する別進路が設定されています。";
-        if (twin && OccupiedByRunningTrain(twin)) refusal = "指定された区間に対向列車が在線します。";
+        if (twin && OccupiedByRunningTrain(twin, heads)) refusal = "指定された区間に対向列車が在線します。";
         if (twin && (LeverHasRoute(twin) || ButtonLever(twin))) refusal = "指定された区間に競合する対向進路が設定されています。";
         if (e == end) break;
     }

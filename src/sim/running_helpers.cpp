@@ -81,6 +81,69 @@ bool IsTimedStopKind(int kind) {
 // The prevRail links of the events before the next stop, for the walk of PathOnTimetable.
 std::vector<int> g_reversalLinks;
 
+// ---- kept walks ----
+// Every train's path is searched anew after each throw of a point (once the signal pass has run),
+// while most trains' ways ahead have not changed. The walk of a train keeps what it read of each
+// rail it looked at, and its result; a later walk from the same start (head, next stop,
+// reversals, safety device, table bounds) that finds every one of those rails as it was read
+// takes the kept result instead of walking again. Any rail read otherwise walks anew. The head's
+// place on its rail steers no step of the walk: it only counts off the metres from the head, so
+// the distance is kept without it and a train run on along its head rail takes its walk again.
+
+// What the walk reads of one rail record (and its connection's open mark); the start position
+// only at a rail of the next stop.
+struct RailRead {
+    int rail;
+    int target, yardTarget, length, nextRail, pRail, aspect, claim;
+    int open;   // 1 when the rail has no connection in the table or it is open
+    int start;  // RailStartPosition, kNotRead when the walk did not ask for it
+};
+constexpr int kNotRead = INT_MIN;
+
+struct KeptWalk {
+    bool valid = false;
+    // The start.
+    int headRail = 0, nextStopRail = 0, nextStopTarget = 0, device = 0;
+    const Rail* rails = nullptr;
+    int railCount = 0;
+    const PRail* pRails = nullptr;
+    int pRailCount = 0;  // as the walk bounds it: 0 without a table
+    std::vector<int> reversals;
+    // The rails read, in the walk's order.
+    std::vector<RailRead> reads;
+    // The result.
+    int r = 0, mark = 0;
+    std::int64_t d = 0;   // the distance with the head's position added back (fromHead)
+    bool fromHead = false;  // the distance counts from the head's position
+    bool timed = false, clearRun = false, wayClosed = false;
+};
+std::vector<KeptWalk> g_keptWalks;  // per train
+bool g_keptWalkCheck = false;
+KeptPathCheck g_keptWalkCounts;
+
+int OpenMark(const Rail& x, const PRail* pRails, int pRailCount) {
+    return x.pRail >= 1 && x.pRail <= pRailCount ? (pRails[x.pRail].open != 0 ? 1 : 0) : 1;
+}
+
+RailRead ReadOf(int r, const Rail& x, const PRail* pRails, int pRailCount) {
+    return RailRead{r, x.target, x.yardTarget, x.length, x.nextRail, x.pRail, x.aspect, x.claim,
+                    OpenMark(x, pRails, pRailCount), kNotRead};
+}
+
+// Every field of a rail is compared at once (the walks are short, and most are as read).
+bool ReadsAsBefore(const KeptWalk& k) {
+    const Rail* const rails = k.rails;
+    for (const RailRead& e : k.reads) {
+        const Rail& x = rails[e.rail];
+        const int differs = (x.target ^ e.target) | (x.yardTarget ^ e.yardTarget) | (x.length ^ e.length) |
+                            (x.nextRail ^ e.nextRail) | (x.pRail ^ e.pRail) | (x.aspect ^ e.aspect) |
+                            (x.claim ^ e.claim) | (OpenMark(x, k.pRails, k.pRailCount) ^ e.open);
+        if (differs != 0) return false;
+        if (e.start != kNotRead && RailStartPosition(e.rail) != e.start) return false;
+    }
+    return true;
+}
+
 void PathOnTimetable(int train) {
     Train& t = g_trains[train];
     const int oldNotice = t.noticeClear;
@@ -114,76 +177,137 @@ void PathOnTimetable(int train) {
         if (IsRailIndex(e->rail) && g_rails[e->rail].prevRail < 0) reversals.push_back(g_rails[e->rail].prevRail);
     }
     const int nextStopTarget = nextStop ? sim::RailTarget(nextStop->rail) : 0;
+    // No rail of the walk is 0: without a next stop no rail matches it.
+    const int nextStopRail = nextStop ? nextStop->rail : 0;
+    // Most ways ahead hold no reversal: then the rails are not compared with the list.
+    const bool anyReversal = !reversals.empty();
     // The walk writes nothing until it ends: the rails and the train are read as they stand, the
     // tables through copies of their bounds (no call of the walk changes a table).
     const int headRail = t.headRail;
     const std::int64_t headPosition = t.headPosition;
     bool clearRun = false;  // a rail of the walk that makes the run clear
     const Rail* const rails = g_rails;
-    const int railCount = g_railCount;
+    const int railCount = rails ? g_railCount : 0;
     const PRail* const pRails = g_pRails;
-    const int pRailCount = g_pRailCount;
-    auto isRail = [rails, railCount](int x) { return model::IsLiveIndex(rails, railCount, x); };
-    auto open = [pRails, pRailCount](const Rail& x) {
-        return model::IsLiveIndex(pRails, pRailCount, x.pRail) ? pRails[x.pRail].open != 0 : true;
-    };
-    // Claimed by a train other than this one (either sign: reserved ahead of it, or against its
-    // direction).
-    auto claimedByOther = [train](const Rail& x) { return x.claim != 0 && simrail::AbsLink(x.claim) != train; };
-    sim::RailWalkBound bound;
-    while (isRail(r)) {
-        const Rail& rail = rails[r];
-        const bool head = r == headRail;
-        const int length = rail.length;
-        // 1. The timetable's next stop on r, or a reversal onto r's twin side.
-        bool reversal = false;
-        for (int link : reversals)
-            if (link == -r) {
-                reversal = true;
+    const int pRailCount = pRails ? g_pRailCount : 0;
+
+    if (g_keptWalks.size() <= static_cast<std::size_t>(train)) g_keptWalks.resize(static_cast<std::size_t>(train) + 1);
+    KeptWalk& kept = g_keptWalks[static_cast<std::size_t>(train)];
+    const bool sameStart = kept.valid && kept.headRail == headRail && kept.nextStopRail == nextStopRail &&
+                           kept.nextStopTarget == nextStopTarget && kept.device == device && kept.rails == rails &&
+                           kept.railCount == g_railCount && kept.pRails == pRails && kept.pRailCount == pRailCount &&
+                           kept.reversals == reversals;
+    const bool reuse = sameStart && ReadsAsBefore(kept);
+    if (reuse && !g_keptWalkCheck) {
+        ++g_keptWalkCounts.reused;
+        r = kept.r;
+        d = kept.fromHead ? kept.d - headPosition : kept.d;
+        mark = kept.mark;
+        timed = kept.timed;
+        clearRun = kept.clearRun;
+        wayClosed = kept.wayClosed;
+    } else {
+        std::vector<RailRead>& reads = kept.reads;
+        reads.clear();
+        bool fromHead = false;  // d was last set counting from the head's position
+        auto isRail = [railCount](int x) { return x >= 1 && x <= railCount; };
+        auto open = [pRails, pRailCount](const Rail& x) {
+            return x.pRail >= 1 && x.pRail <= pRailCount ? pRails[x.pRail].open != 0 : true;
+        };
+        // Claimed by a train other than this one (either sign: reserved ahead of it, or against
+        // its direction).
+        auto claimedByOther = [train](const Rail& x) { return x.claim != 0 && simrail::AbsLink(x.claim) != train; };
+        sim::RailWalkBound bound;
+        while (isRail(r)) {
+            const Rail& rail = rails[r];
+            reads.push_back(ReadOf(r, rail, pRails, pRailCount));
+            const bool head = r == headRail;
+            const int length = rail.length;
+            // 1. The timetable's next stop on r, or a reversal onto r's twin side.
+            bool reversal = false;
+            if (anyReversal)
+                for (int link : reversals)
+                    if (link == -r) {
+                        reversal = true;
+                        break;
+                    }
+            if (reversal) {
+                d = head ? std::int64_t{length} - headPosition - 10 : d + length - 10;
+                fromHead = fromHead || head;
+                stopFound = true;
+            } else if (r == nextStopRail || (nextStopTarget != 0 && rail.target == nextStopTarget)) {
+                const int s = RailStartPosition(r);
+                reads.back().start = s;
+                if (s != 0) {
+                    d = head ? std::int64_t{s} - headPosition : d + s;
+                    fromHead = fromHead || head;
+                    timed = stopFound = true;
+                    if (mark == 0) mark = 1;
+                }
+            }
+            if (rail.yardTarget == 0) clearRun = true;
+            // 2. What keeps the notice from being clear (once kept, it stays so: the rest is not
+            // asked).
+            if (mark != -1) {
+                if (device == 0) {
+                    if (claimedByOther(rail) || rail.aspect == 0 || !open(rail)) mark = -1;
+                } else if (device == 1) {
+                    if (claimedByOther(rail) || !open(rail)) mark = -1;
+                    if (!stopFound && rail.aspect == 0) mark = -1;
+                }
+            }
+            if (stopFound) break;
+            // 3. The whole rail lies before the stop.
+            d = head ? std::int64_t{length} - headPosition : d + length;
+            fromHead = fromHead || head;
+            // 4. On to the next rail as the points lie.
+            const int next = rail.nextRail;
+            if (next == 0) {
+                d = 0;
+                fromHead = false;
                 break;
             }
-        if (reversal) {
-            d = head ? std::int64_t{length} - headPosition - 10 : d + length - 10;
-            stopFound = true;
-        } else if (nextStop && (nextStop->rail == r || (nextStopTarget != 0 && rail.target == nextStopTarget))) {
-            const int s = RailStartPosition(r);
-            if (s != 0) {
-                d = head ? std::int64_t{s} - headPosition : d + s;
-                timed = stopFound = true;
-                if (mark == 0) mark = 1;
+            if (next < 0 || !isRail(next)) {
+                wayClosed = true;
+                break;
             }
-        }
-        if (rail.yardTarget == 0) clearRun = true;
-        // 2. What keeps the notice from being clear (once kept, it stays so: the rest is not asked).
-        if (mark != -1) {
-            if (device == 0) {
-                if (claimedByOther(rail) || rail.aspect == 0 || !open(rail)) mark = -1;
-            } else if (device == 1) {
-                if (claimedByOther(rail) || !open(rail)) mark = -1;
-                if (!stopFound && rail.aspect == 0) mark = -1;
+            if (!open(rails[next]) && rails[next].nextRail != 0) {
+                reads.push_back(ReadOf(next, rails[next], pRails, pRailCount));
+                clearRun = true;
+                if (device == 0 || device == 1) mark = -1;
+                wayClosed = true;
+                break;
             }
+            if (!bound.Next()) {
+                reads.push_back(ReadOf(next, rails[next], pRails, pRailCount));
+                break;
+            }
+            r = next;
         }
-        if (stopFound) break;
-        // 3. The whole rail lies before the stop.
-        d = head ? std::int64_t{length} - headPosition : d + length;
-        // 4. On to the next rail as the points lie.
-        const int next = rail.nextRail;
-        if (next == 0) {
-            d = 0;
-            break;
+        if (reuse) {
+            ++g_keptWalkCounts.checked;
+            const std::int64_t keptD = kept.fromHead ? kept.d - headPosition : kept.d;
+            if (kept.r != r || keptD != d || kept.mark != mark || kept.timed != timed || kept.clearRun != clearRun ||
+                kept.wayClosed != wayClosed)
+                ++g_keptWalkCounts.misses;
         }
-        if (next < 0 || !isRail(next)) {
-            wayClosed = true;
-            break;
-        }
-        if (!open(rails[next]) && rails[next].nextRail != 0) {
-            clearRun = true;
-            if (device == 0 || device == 1) mark = -1;
-            wayClosed = true;
-            break;
-        }
-        if (!bound.Next()) break;
-        r = next;
+        kept.valid = true;
+        kept.headRail = headRail;
+        kept.nextStopRail = nextStopRail;
+        kept.nextStopTarget = nextStopTarget;
+        kept.device = device;
+        kept.rails = rails;
+        kept.railCount = g_railCount;
+        kept.pRails = pRails;
+        kept.pRailCount = pRailCount;
+        kept.reversals = reversals;
+        kept.r = r;
+        kept.d = fromHead ? d + headPosition : d;
+        kept.fromHead = fromHead;
+        kept.mark = mark;
+        kept.timed = timed;
+        kept.clearRun = clearRun;
+        kept.wayClosed = wayClosed;
     }
     if (clearRun) t.clearRun = 1;
     if (timed) {
@@ -208,6 +332,17 @@ void PathOnTimetable(int train) {
 }
 
 }  // namespace
+
+void ForgetKeptPaths() {
+    for (KeptWalk& k : g_keptWalks) k.valid = false;
+}
+
+void SetKeptPathCheck(bool on) {
+    g_keptWalkCheck = on;
+    g_keptWalkCounts = KeptPathCheck{};
+}
+
+KeptPathCheck KeptPathCheckCounts() { return g_keptWalkCounts; }
 
 int IsPassengerTrain(int train) {
     if (!IsTrainIndex(train)) return 0;

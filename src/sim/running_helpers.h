@@ -12,6 +12,19 @@ struct DEvent;
 // fine distance down, so it stops smoothly. The walk ends after every rail once.
 void UpdateTrainPath(int train);
 
+// The walk of a train on its timetable is kept with what it read of each rail, and taken again
+// by a later walk from the same start that finds those rails as read. Forget drops every kept
+// walk (the next search of each train walks). With the check on, a walk that would be taken
+// again is walked all the same and the two results compared.
+void ForgetKeptPaths();
+struct KeptPathCheck {
+    int reused = 0;   // walks taken again (check off)
+    int checked = 0;  // walks that would have been taken again, walked (check on)
+    int misses = 0;   // of those, the walks whose result differed
+};
+void SetKeptPathCheck(bool on);
+KeptPathCheck KeptPathCheckCounts();
+
 // Suspend at the target, or cancel that same order.
 void ToggleSuspendAt(int train, int target);
 // Clears a suspend-at target that is reached (the train is suspended there from now on) or that

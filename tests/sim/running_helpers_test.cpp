@@ -2,8 +2,11 @@
 // the delay, the manual stop and the automatic running-time measurement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "model/dia_type.h"
 #include "sim/running_helpers.h"
@@ -63,6 +66,74 @@ TEST_F(Helpers, TheStopSearchFindsTheNextTimedStopAlongTheRails) {
     g_mapSetting.RouteCheckDist = 3000;
     UpdateTrainPath(train_);
     EXPECT_EQ(0, T().clearRun);
+}
+
+// The walk of the last search is kept and taken again only over rails as it read them: after a
+// change of anything the walk reads, the path is the one searched afresh, and a change that
+// moves the stop or clouds the notice shows in it (a kept walk taken over the changed rails
+// would leave the path as before).
+TEST_F(Helpers, AKeptWalkIsTakenAgainOnlyOverRailsAsTheyWereRead) {
+    struct Path {
+        int stopRail, stopDistance, stopDistanceFine, noticeClear, clearRun;
+        bool operator==(const Path& o) const {
+            return stopRail == o.stopRail && stopDistance == o.stopDistance && stopDistanceFine == o.stopDistanceFine &&
+                   noticeClear == o.noticeClear && clearRun == o.clearRun;
+        }
+    };
+    auto path = [this] {
+        return Path{T().stopRail, T().stopDistance, T().stopDistanceFine, T().noticeClear, T().clearRun};
+    };
+    const int block1 = PlatformRail(1) + 1, block2 = PlatformRail(1) + 2, platform2 = PlatformRail(2);
+    const int otherTrain = train_ + 1;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool moves;  // the path differs from the one before the change
+        bool taken;  // the kept walk is taken again
+    } cases[] = {
+        {"nothing changed", [] {}, false, true},
+        // The head's place only counts off the metres: the walk is taken with the distance from it.
+        {"the head has run on", [&] {
+             T().headPosition += 30;
+             T().headPositionFine += 30 * 1024;
+         }, true, true},
+        {"the train's own claim ahead", [&] { g_rails[block1].claim = train_; }, false, false},
+        {"the safety device", [] { g_mapSetting.SafetyDevice = 0; }, false, false},
+        {"a rail ahead shows stop", [&] { g_rails[block2].aspect = 0; }, true, false},
+        {"another train claims a rail ahead", [&] { g_rails[block1].claim = -otherTrain; }, true, false},
+        {"a block ahead is longer", [&] { g_rails[block1].length += 100; }, true, false},
+        {"the stop lies further on the platform", [&] { g_rails[platform2].stopPosition += 15; }, true, false},
+        {"the way ends after a block", [&] { g_rails[block2].nextRail = 0; }, true, false},
+        {"a point ahead is set against the train", [&] { g_rails[block2].nextRail = -platform2; }, true, false},
+        {"the connection of the platform is closed", [&] { g_pRails[g_rails[platform2].pRail].open = 0; }, true, false},
+    };
+    UpdateSignals();
+    const std::vector<Rail> rails(g_rails, g_rails + g_railCount + 1);
+    const std::vector<PRail> pRails(g_pRails, g_pRails + g_pRailCount + 1);
+    const Train train = T();
+    const int device = g_mapSetting.SafetyDevice;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::copy(rails.begin(), rails.end(), g_rails);
+        std::copy(pRails.begin(), pRails.end(), g_pRails);
+        T() = train;
+        g_mapSetting.SafetyDevice = device;
+        UpdateTrainPath(train_);
+        const Path before = path();
+        const int reused = KeptPathCheckCounts().reused;
+        c.change();
+        const Train beforeSearch = T();
+        UpdateTrainPath(train_);
+        const Path kept = path();
+        EXPECT_EQ(KeptPathCheckCounts().reused, reused + (c.taken ? 1 : 0));
+        T() = beforeSearch;
+        ForgetKeptPaths();
+        UpdateTrainPath(train_);
+        EXPECT_TRUE(kept == path());
+        EXPECT_EQ(c.moves, !(kept == before));
+    }
+    std::copy(rails.begin(), rails.end(), g_rails);
+    std::copy(pRails.begin(), pRails.end(), g_pRails);
 }
 
 // Rail lengths from a damaged file: the distance to the stop adds up beyond the int range and is

@@ -1,0 +1,89 @@
+// Stretches of the shipped lines run as one quiet stretch, with what the point control, the
+// braking and the path search keep checked each second: the list of the points' rails, the
+// Detail records the speed look-ahead indexes, and the walks of the trains' paths.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/fs/path.h"
+#include "services/quiet_stretch.h"
+#include "sim/braking.h"
+#include "sim/running_helpers.h"
+#include "sim/point_control.h"
+#include "sim/sim_control_fixture.h"
+#include "sim/simulation_tick.h"
+#include "velmora_source_paths.h"
+
+namespace {
+
+class KeptReadsDay : public simtest::ControlTest {
+protected:
+    void Open(const char* file) {
+        std::string path;
+        ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/" + file, &path));
+        g_useRandom = 0;
+        ASSERT_EQ(1, vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_));
+    }
+    void TearDown() override {
+        SetPointClaimantCheck(false);
+        SetDetailIndexCheck(false);
+        SetKeptPathCheck(false);
+        ControlTest::TearDown();
+    }
+};
+
+// Seconds of a shipped line run in one quiet stretch with the check on: the list is made in the
+// first second and checked in every later one. The shipped lines run under the interlocking,
+// whose trains claim no rails: every seventh second claims are laid on rails drawn at random
+// (points' rails among them) before it and taken off after it, so that the claimants compared
+// are not all 0.
+void RunChecked(ViewManager& vm, void* owner, int seconds) {
+    SetPointClaimantCheck(true);
+    SetDetailIndexCheck(true);
+    SetKeptPathCheck(true);
+    vm.StartSimulation(owner);
+    ASSERT_EQ(g_simRunning, 1);
+    QuietStretch stretch;
+    std::mt19937 rng(11);
+    std::vector<int> laid;
+    int claimed = 0;  // seconds in which some point had a claimant
+    for (int s = 0; s < seconds && !g_simError; ++s) {
+        laid.clear();
+        if (s % 7 == 6)
+            for (int k = 0; k < 40; ++k) {
+                const int r = 1 + static_cast<int>(rng() % static_cast<unsigned>(g_railCount));
+                if (g_rails[r].claim != 0) continue;
+                g_rails[r].claim = (k % 2 ? -1 : 1) * (1 + static_cast<int>(rng() % 5));
+                laid.push_back(r);
+            }
+        RunSimulatedSecond(&vm);
+        for (int p = 1; IsPointIndex(p); ++p)
+            if (g_points[p].claimant != 0) {
+                ++claimed;
+                break;
+            }
+        for (int r : laid) g_rails[r].claim = g_rails[r].previousClaim = 0;
+    }
+    EXPECT_GT(claimed, seconds / 50);
+    EXPECT_EQ(seconds - 1, PointClaimantCheckCounts().checked);
+    EXPECT_EQ(0, PointClaimantCheckCounts().misses);
+    EXPECT_EQ(0, DetailIndexCheckCounts().misses);
+    // Walks after the throws of the seconds are taken again; none gives another result.
+    EXPECT_GT(KeptPathCheckCounts().checked, 0);
+    EXPECT_EQ(0, KeptPathCheckCounts().misses);
+}
+
+TEST_F(KeptReadsDay, TheSampleLinesMorningKeepsWhatTheTablesHold) {
+    Open("data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb");
+    RunChecked(vm_, &owner_, 5 * 3600);
+}
+
+// The throws of the automatic route setting run inside the seconds here.
+TEST_F(KeptReadsDay, TheBenchmarkLinesFirstHalfHourKeepsWhatTheTablesHold) {
+    Open("data/dia_data/VelmoraBenchmarkLine.kqb");
+    RunChecked(vm_, &owner_, 1800);
+}
+
+}  // namespace

@@ -697,4 +697,78 @@ TEST_F(LongLine, AQuietOriginPlansAgainWhereTheFirstTrainHasLeft) {
     }
 }
 
+// An origin with a curve to everywhere takes the rate once for all its destinations: with
+// planned trips faster and slower than the average, a pair of its own, and plans again from now
+// at any destination (which change the planned trips of the pairs after it), the tick still adds
+// what the pairs give asked one by one, from the same plans, in the same order and draws.
+TEST_F(LongLine, TheTickGivesWhatThePairsGiveWithPlannedTripsAndPlansAgain) {
+    g_useRandom = 1;
+    Point(6, 0, 0, 40000);
+    Point(6, 0, 100800, 90000);
+    Point(6, 9, 0, 20000);
+    Point(6, 9, 100800, 20000);
+    RebuildPassengerShares();
+    constexpr int kStations = 12;
+    struct Plan {
+        int diagram[kStations + 1], boarding[kStations + 1], arrival[kStations + 1];
+    };
+    auto take = [](Plan* p) {
+        for (int b = 1; b <= kStations; ++b) {
+            const Station& st = g_stations[6];
+            p->diagram[b] = st.firstLegDiagram[b];
+            p->boarding[b] = st.firstLegBoarding[b];
+            p->arrival[b] = st.plannedArrival[b];
+        }
+    };
+    auto put = [](const Plan& p) {
+        Station& st = g_stations[6];
+        for (int b = 1; b <= kStations; ++b) {
+            st.firstLegDiagram[b] = p.diagram[b];
+            st.firstLegBoarding[b] = p.boarding[b];
+            st.plannedArrival[b] = p.arrival[b];
+        }
+    };
+    const int left[] = {0, 1, 4, 6, 7, 9, 12};  // the destination whose planned first train has left, 0 none
+    int added = 0, again = 0;
+    for (int l : left) {
+        SCOPED_TRACE(l);
+        for (int k = 0; k < 40; ++k, g_simTime += 11) {
+            Station& st = g_stations[6];
+            for (int b = 1; b <= kStations; ++b) {
+                st.travelTime[b] = b % 4 == 0 ? 0 : 300 + 90 * b;
+                st.firstLegDiagram[b] = b % 5 == 0 ? 0 : d_;
+                st.firstLegBoarding[b] = g_simTime + 100;
+                st.plannedArrival[b] = g_simTime + 150 + (b % 3) * 400 + 60 * b;
+            }
+            if (l) st.firstLegBoarding[l] = g_simTime - 1;
+            Plan before;
+            take(&before);
+            int was[kStations + 1];
+            for (int b = 1; b <= kStations; ++b) was[b] = st.waiting[b];
+            const unsigned seed = static_cast<unsigned>(g_simTime * 7 + l);
+            model::SeedRandom(seed);
+            PassengerTick();
+            int ticked[kStations + 1];
+            for (int b = 1; b <= kStations; ++b) ticked[b] = st.waiting[b] - was[b];
+            if (st.plannedArrival[2] != before.arrival[2]) ++again;
+            put(before);
+            model::SeedRandom(seed);
+            for (int i = 1; i <= kStations; ++i)
+                for (int b = 1; b <= kStations; ++b) {
+                    if (i == b) continue;
+                    const int n = PassengerArrivalsConventional(i, b, g_simTime);
+                    if (i != 6) {
+                        ASSERT_EQ(0, n) << i << "->" << b;
+                        continue;
+                    }
+                    ASSERT_EQ(n, ticked[b]) << g_simTime << " 6->" << b;
+                    added += n;
+                }
+        }
+    }
+    EXPECT_GT(added, 100);
+    // Every case but "none" and the origin's own entry planned again.
+    EXPECT_EQ(40 * 5, again);
+}
+
 }  // namespace

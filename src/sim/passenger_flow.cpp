@@ -240,51 +240,102 @@ void HourlyDraws(int i, int j, int hi, int f, bool routed) {
     }
 }
 
-// The conventional model's arrivals of every pair from origin a (st = g_stations[a], within
-// Stations(), with the curves in use), then each pair's hourly draws, pair by pair in
-// destination order as PairArrivals and the hourly source take them. The curve to everywhere
-// brings every destination the same rate but for its share: that rate and the length of its
-// step are taken once for the origin, and a destination it serves asks only the share and the
-// planned trip of its own.
+// What the conventional model's pairs of one origin a read of it (st = g_stations[a], a within
+// Stations()): the curve to everywhere around t, its rate and the length of its step, and the
+// arrays of the origin, which nothing but a plan from now edits (and that writes through them).
+struct ConventionalOrigin {
+    Station& st;
+    int a, t, factor;
+    int64_t rate = 0, step = 0;
+    bool general = false;  // a curve to everywhere with a positive step: it may bring someone
+    const int* share;
+    const int* travel;
+    const int* legs;
+    const int* planned;
+
+    ConventionalOrigin(passenger::DemandIndex& demand, OriginCurve& origin, Station& s, int a_, int t_, int f)
+        : st(s), a(a_), t(t_), factor(f), share(s.share), travel(s.travelTime), legs(s.firstLegDiagram),
+          planned(s.plannedArrival) {
+        // Bracketing the curve to everywhere moves only its cursor: it may as well come first.
+        FindOriginCurve(demand, origin, a, t);
+        if (origin.found) {
+            rate = CurveRate(origin.before, origin.after, t);
+            step = CurveStep(origin.before, origin.after);
+        }
+        general = origin.found && step > 0;
+    }
+
+    // Steps 3 to 5 of the curve to everywhere for every b in [from, to) (none the origin, none
+    // with a curve of its own), as PairCount takes them, and the passengers they bring. Share(a,
+    // b): a and b are stations below the capacity. Most pairs bring nobody and draw nothing.
+    void GeneralPairs(int from, int to) {
+        if (!general) return;
+        for (int b = from; b < to; ++b) {
+            int64_t r = rate * (share ? share[b] : 0) / 1000;
+            const int v = travel ? travel[b] : 0;
+            if (legs && legs[b] != 0 && v != 0) r += (static_cast<int64_t>(v) - planned[b] + t + 300) * 1000;
+            if (r < 1) continue;
+            const int n = WholePassengers(r, step);
+            if (n != 0) AddWaiting(a, b, -1, static_cast<int64_t>(n) * factor);
+        }
+    }
+};
+
+// The conventional model's arrivals of every pair from origin a (with the curves in use), then
+// each pair's hourly draws, pair by pair in destination order as PairArrivals and the hourly
+// source take them: a pair first plans again where its planned first train has left (the test
+// of PlanAgainIfLeft), then asks its own curve, else the origin's curve to everywhere. The
+// curve to everywhere brings every destination the same rate but for its share: that rate and
+// the length of its step are taken once for the origin, and a destination it serves asks only
+// the share and the planned trip of its own. Nothing in the walk edits the demand list, so the
+// pairs with curves of their own are looked up before it.
 template <class Hourly>
 void ConventionalOriginArrivals(passenger::DemandIndex& demand, OriginCurve& origin, Station& st, int a, int t,
-                                int factor, int stations, Hourly hourly) {
-    bool rateKnown = false;
-    int64_t rate = 0, step = 0;
-    // The first pair from b on whose planned first train has left (the test of PlanAgainIfLeft):
-    // only a plan from now changes it.
+                                int factor, int stations, bool hourlyDraws, Hourly hourly) {
+    ConventionalOrigin o(demand, origin, st, a, t, factor);
+    // The first pair from b on whose planned first train has left: only a plan from now changes it.
     int left = NextLeft(st, 1, stations, t);
+    if (!demand.OwnCurvesFrom(a) && !hourlyDraws) {
+        // Every pair follows the curve to everywhere: the runs between the origin and the pairs
+        // that plan again are taken at once.
+        for (int b = 1; b <= stations;) {
+            if (left < b) left = NextLeft(st, b, stations, t);
+            int end = std::min(left, stations + 1);
+            if (a >= b && a < end) end = a;
+            o.GeneralPairs(b, end);
+            b = end;
+            if (b > stations) break;
+            if (b != a) {
+                ConventionalRoutesFromInitial(a);
+                left = NextLeft(st, b + 1, stations, t);
+                o.GeneralPairs(b, b + 1);
+            }
+            ++b;
+        }
+        return;
+    }
+    static std::vector<passenger::DemandIndex::Pair*> owns;
+    owns.resize(static_cast<std::size_t>(stations) + 1);
+    for (int b = 1; b <= stations; ++b) {
+        passenger::DemandIndex::Pair* p = demand.Find(a, b);
+        owns[static_cast<std::size_t>(b)] = p && p->nonZero ? p : nullptr;
+    }
     for (int b = 1; b <= stations; ++b) {
         if (b == a) continue;
-        // 1. As PlanAgainIfLeft.
         if (left < b) left = NextLeft(st, b, stations, t);
         if (left == b) {
             ConventionalRoutesFromInitial(a);
             left = NextLeft(st, b + 1, stations, t);
         }
-        // 2. The pair's own curve, else the origin's curve to everywhere.
-        int n = 0;
-        passenger::DemandIndex::Pair* own = demand.Find(a, b);
-        if (!(own && own->nonZero)) {
-            if (!rateKnown) {
-                rateKnown = true;
-                FindOriginCurve(demand, origin, a, t);
-                if (origin.found) {
-                    rate = CurveRate(origin.before, origin.after, t);
-                    step = CurveStep(origin.before, origin.after);
-                }
-            }
-            // Without a curve, or with a step that is not positive, it brings nobody. Share(a, b):
-            // a and b are stations below the capacity.
-            if (origin.found && step > 0) {
-                const int share = st.share ? st.share[b] : 0;
-                n = WholePassengers(rate * share / 1000 + ConventionalFasterTrip(st, b, t), step);
+        if (passenger::DemandIndex::Pair* own = owns[static_cast<std::size_t>(b)]) {
+            Passenger before{}, after{};
+            if (passenger::DemandIndex::Bracket(*own, t, &before, &after)) {
+                const int n = PairCount(st, a, b, t, -1, false, before, after);
+                if (n != 0) AddWaiting(a, b, -1, static_cast<int64_t>(n) * factor);
             }
         } else {
-            Passenger before{}, after{};
-            if (passenger::DemandIndex::Bracket(*own, t, &before, &after)) n = PairCount(st, a, b, t, -1, false, before, after);
+            o.GeneralPairs(b, b + 1);
         }
-        AddWaiting(a, b, -1, static_cast<int64_t>(n) * factor);
         hourly(b);
     }
 }
@@ -526,7 +577,7 @@ void PassengerTick() {
             for (int j = NextLeft(si, 1, stations, now); j <= stations; j = NextLeft(si, j + 1, stations, now))
                 if (j != i) ConventionalRoutesFromInitial(i);
         } else if (graph && !quiet && !routed) {
-            ConventionalOriginArrivals(demand, origin, si, i, now, f, stations, [&](int j) {
+            ConventionalOriginArrivals(demand, origin, si, i, now, f, stations, hourly, [&](int j) {
                 if (hourly) HourlyDraws(i, j, hi, f, false);
             });
         } else if (graph || hourly) {

@@ -194,12 +194,14 @@ TEST_F(PassengerRoutes, SameTablesAsThePlainWalksOnRandomTimetables) {
 // The change passes take each ride at the stop it boards at, which on a list whose times run
 // backwards in places is not the diagram's first stop after the arrival in time order, and
 // leave out the stops whose own arrivals after them can improve nothing: the conventional
-// routes, live and planned, are still those of the plain walks, with and without held trains.
+// routes, live and planned, are still those of the plain walks, with and without held trains,
+// with a few diagrams and with many at every station.
 TEST_F(PassengerRoutes, ConventionalRoutesAreThePlainWalksOnTimesRunningBackwards) {
     model::SeedRandom(5151);
     int reached = 0, planned = 0;
-    for (int round = 0; round < 80; ++round) {
-        RandomLine(4 + Draw(6), 6 + Draw(40), 3);
+    for (int round = 0; round < 100; ++round) {
+        const bool many = round >= 80;
+        RandomLine(4 + Draw(6), many ? 80 + Draw(80) : 6 + Draw(40), many ? 0 : 3);
         UseAsInitial();
         if (round % 2 == 0)
             for (int t = 1; t <= g_trainCount; ++t) g_trains[t].order = 1;  // nobody held

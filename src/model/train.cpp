@@ -21,15 +21,19 @@ void (*g_recomputeDiagramUnitsHook)() = nullptr;
 
 namespace {
 
+// Entries [from, to) of one array, as a block (a snapshot takes every train's arrays).
+template <class T>
+void CopyEntries(T* dst, const T* src, int from, int to) {
+    if (to > from) std::memmove(dst + from, src + from, sizeof(T) * static_cast<std::size_t>(to - from));
+}
+
 // Copies entries [from, to) of every per-station array.
 void CopyStationEntries(Train* dst, const Train* src, int from, int to) {
     if (!dst->stationPassengers || !src->stationPassengers) return;
-    for (int k = from; k < to; ++k) dst->stationPassengers[k] = src->stationPassengers[k];
+    CopyEntries(dst->stationPassengers, src->stationPassengers, from, to);
     for (int g = 0; g < kPassengerGroups; ++g) {
-        if (dst->groupPassengers[g] && src->groupPassengers[g])
-            for (int k = from; k < to; ++k) dst->groupPassengers[g][k] = src->groupPassengers[g][k];
-        if (dst->groupRoutes[g] && src->groupRoutes[g])
-            for (int k = from; k < to; ++k) dst->groupRoutes[g][k] = src->groupRoutes[g][k];
+        if (dst->groupPassengers[g] && src->groupPassengers[g]) CopyEntries(dst->groupPassengers[g], src->groupPassengers[g], from, to);
+        if (dst->groupRoutes[g] && src->groupRoutes[g]) CopyEntries(dst->groupRoutes[g], src->groupRoutes[g], from, to);
     }
 }
 

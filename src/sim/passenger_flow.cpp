@@ -72,30 +72,54 @@ struct OriginCurve {
     Passenger before{}, after{};
 };
 
+// Step 4 of a pair's arrivals, conventional model: a planned trip faster than the average
+// draws more passengers.
+__attribute__((always_inline)) inline int64_t ConventionalFasterTrip(const Station& st, int b, int t) {
+    const int v = st.travelTime ? st.travelTime[b] : 0;
+    if (st.firstLegDiagram && st.firstLegDiagram[b] != 0 && v != 0)
+        return (static_cast<int64_t>(v) - st.plannedArrival[b] + t + 300) * 1000;
+    return 0;
+}
+
+// Step 5 of a pair's arrivals, r the passengers times the length L of the step: whole
+// passengers, and one more by chance for the rest.
+__attribute__((always_inline)) inline int WholePassengers(int64_t r, int64_t L) {
+    if (r < 1 || L <= 0) return 0;
+    // A step mostly brings less than one passenger: no division for that.
+    const int64_t n = r <= L ? 0 : (r - 1) / L;
+    const int64_t rest = r - n * L;
+    return ClampInt(n + (RandomBelow(ClampInt(L / rest)) == 0 ? 1 : 0));
+}
+
+// Step 3 of a pair's arrivals before the share and the group: the rate between the two points
+// times the length of the step, and that length.
+__attribute__((always_inline)) inline int64_t CurveRate(const Passenger& before, const Passenger& after, int t) {
+    return (static_cast<int64_t>(t) - before.time) * after.count + (static_cast<int64_t>(after.time) - t) * before.count;
+}
+__attribute__((always_inline)) inline int64_t CurveStep(const Passenger& before, const Passenger& after) {
+    return (static_cast<int64_t>(after.time) - before.time) * 3600;
+}
+
 // Steps 3 to 5 of one pair's arrivals, from the points around t. Out of line: most pairs of a
 // tick end before, without a curve with a later point, and ask only the few tests before it.
 __attribute__((noinline)) int PairCount(const Station& st, int a, int b, int t, int g, bool general,
                                         const Passenger& before, const Passenger& after) {
     const bool routed = g >= 0;
     // 3. The rate between the two points, times the length of the step.
-    int64_t r = (static_cast<int64_t>(t) - before.time) * after.count + (static_cast<int64_t>(after.time) - t) * before.count;
-    const int64_t L = (static_cast<int64_t>(after.time) - before.time) * 3600;
+    int64_t r = CurveRate(before, after, t);
+    const int64_t L = CurveStep(before, after);
     if (general) r = r * Share(a, b) / 1000;
     if (routed) r = g_passengerSetting.behaviorRate[g] * r / 100;
     // 4. A planned trip faster than the average draws more passengers.
-    const int v = st.travelTime ? st.travelTime[b] : 0;
     if (routed) {
+        const int v = st.travelTime ? st.travelTime[b] : 0;
         const PassengerRouteEntry& e = st.plannedRoutes[g][b];
         if (e.diagram != 0 && v != 0) r += (static_cast<int64_t>(v) - e.arrivalTime + t + 300) * 1000;
-    } else if (st.firstLegDiagram && st.firstLegDiagram[b] != 0 && v != 0) {
-        r += (static_cast<int64_t>(v) - st.plannedArrival[b] + t + 300) * 1000;
+    } else {
+        r += ConventionalFasterTrip(st, b, t);
     }
     // 5. Whole passengers, and one more by chance for the rest.
-    if (r < 1 || L <= 0) return 0;
-    // A step mostly brings less than one passenger: no division for that.
-    const int64_t n = r <= L ? 0 : (r - 1) / L;
-    const int64_t rest = r - n * L;
-    return ClampInt(n + (RandomBelow(ClampInt(L / rest)) == 0 ? 1 : 0));
+    return WholePassengers(r, L);
 }
 
 // Step 1 of one pair's arrivals, a != b, both stations within Stations(), st = g_stations[a]:
@@ -200,6 +224,120 @@ void AddWaiting(int i, int j, int g, int64_t n) {
 // never takes waiting passengers away.
 int SurgeFactor(const Station& st) {
     return IsAccidentStationIndex(st.surgeMark) ? std::max(g_accidentStations[st.surgeMark].surgeFactor, 0) : 1;
+}
+
+// The hourly source's draws of the pair i -> j (hi the origin's hourly figure, not 0).
+void HourlyDraws(int i, int j, int hi, int f, bool routed) {
+    const int hj = g_stations[j].passengerParam1;
+    if (hj == 0) return;
+    const int64_t numerator = (g_hourFigureTotal - hi) * 3600;
+    const __int128 product = static_cast<__int128>(hi) * hj * f;
+    if (routed) {
+        for (int g = 0; g < kPassengerGroups; ++g)
+            if (Draw(numerator, g_passengerSetting.behaviorRate[g] * product / 100)) AddWaiting(i, j, g, 1);
+    } else if (Draw(numerator, product)) {
+        AddWaiting(i, j, -1, 1);
+    }
+}
+
+// What the conventional model's pairs of one origin a read of it (st = g_stations[a], a within
+// Stations()): the curve to everywhere around t, its rate and the length of its step, and the
+// arrays of the origin, which nothing but a plan from now edits (and that writes through them).
+struct ConventionalOrigin {
+    Station& st;
+    int a, t, factor;
+    int64_t rate = 0, step = 0;
+    bool general = false;  // a curve to everywhere with a positive step: it may bring someone
+    const int* share;
+    const int* travel;
+    const int* legs;
+    const int* planned;
+
+    ConventionalOrigin(passenger::DemandIndex& demand, OriginCurve& origin, Station& s, int a_, int t_, int f)
+        : st(s), a(a_), t(t_), factor(f), share(s.share), travel(s.travelTime), legs(s.firstLegDiagram),
+          planned(s.plannedArrival) {
+        // Bracketing the curve to everywhere moves only its cursor: it may as well come first.
+        FindOriginCurve(demand, origin, a, t);
+        if (origin.found) {
+            rate = CurveRate(origin.before, origin.after, t);
+            step = CurveStep(origin.before, origin.after);
+        }
+        general = origin.found && step > 0;
+    }
+
+    // Steps 3 to 5 of the curve to everywhere for every b in [from, to) (none the origin, none
+    // with a curve of its own), as PairCount takes them, and the passengers they bring. Share(a,
+    // b): a and b are stations below the capacity. Most pairs bring nobody and draw nothing.
+    void GeneralPairs(int from, int to) {
+        if (!general) return;
+        for (int b = from; b < to; ++b) {
+            int64_t r = rate * (share ? share[b] : 0) / 1000;
+            const int v = travel ? travel[b] : 0;
+            if (legs && legs[b] != 0 && v != 0) r += (static_cast<int64_t>(v) - planned[b] + t + 300) * 1000;
+            if (r < 1) continue;
+            const int n = WholePassengers(r, step);
+            if (n != 0) AddWaiting(a, b, -1, static_cast<int64_t>(n) * factor);
+        }
+    }
+};
+
+// The conventional model's arrivals of every pair from origin a (with the curves in use), then
+// each pair's hourly draws, pair by pair in destination order as PairArrivals and the hourly
+// source take them: a pair first plans again where its planned first train has left (the test
+// of PlanAgainIfLeft), then asks its own curve, else the origin's curve to everywhere. The
+// curve to everywhere brings every destination the same rate but for its share: that rate and
+// the length of its step are taken once for the origin, and a destination it serves asks only
+// the share and the planned trip of its own. Nothing in the walk edits the demand list, so the
+// pairs with curves of their own are looked up before it.
+template <class Hourly>
+void ConventionalOriginArrivals(passenger::DemandIndex& demand, OriginCurve& origin, Station& st, int a, int t,
+                                int factor, int stations, bool hourlyDraws, Hourly hourly) {
+    ConventionalOrigin o(demand, origin, st, a, t, factor);
+    // The first pair from b on whose planned first train has left: only a plan from now changes it.
+    int left = NextLeft(st, 1, stations, t);
+    if (!demand.OwnCurvesFrom(a) && !hourlyDraws) {
+        // Every pair follows the curve to everywhere: the runs between the origin and the pairs
+        // that plan again are taken at once.
+        for (int b = 1; b <= stations;) {
+            if (left < b) left = NextLeft(st, b, stations, t);
+            int end = std::min(left, stations + 1);
+            if (a >= b && a < end) end = a;
+            o.GeneralPairs(b, end);
+            b = end;
+            if (b > stations) break;
+            if (b != a) {
+                ConventionalRoutesFromInitial(a);
+                left = NextLeft(st, b + 1, stations, t);
+                o.GeneralPairs(b, b + 1);
+            }
+            ++b;
+        }
+        return;
+    }
+    static std::vector<passenger::DemandIndex::Pair*> owns;
+    owns.resize(static_cast<std::size_t>(stations) + 1);
+    for (int b = 1; b <= stations; ++b) {
+        passenger::DemandIndex::Pair* p = demand.Find(a, b);
+        owns[static_cast<std::size_t>(b)] = p && p->nonZero ? p : nullptr;
+    }
+    for (int b = 1; b <= stations; ++b) {
+        if (b == a) continue;
+        if (left < b) left = NextLeft(st, b, stations, t);
+        if (left == b) {
+            ConventionalRoutesFromInitial(a);
+            left = NextLeft(st, b + 1, stations, t);
+        }
+        if (passenger::DemandIndex::Pair* own = owns[static_cast<std::size_t>(b)]) {
+            Passenger before{}, after{};
+            if (passenger::DemandIndex::Bracket(*own, t, &before, &after)) {
+                const int n = PairCount(st, a, b, t, -1, false, before, after);
+                if (n != 0) AddWaiting(a, b, -1, static_cast<int64_t>(n) * factor);
+            }
+        } else {
+            o.GeneralPairs(b, b + 1);
+        }
+        hourly(b);
+    }
 }
 
 // The trains of the first start that left station i in the last ten minutes, each making
@@ -438,6 +576,10 @@ void PassengerTick() {
             // Each plan from now is looked at again from the next pair on, as pair by pair.
             for (int j = NextLeft(si, 1, stations, now); j <= stations; j = NextLeft(si, j + 1, stations, now))
                 if (j != i) ConventionalRoutesFromInitial(i);
+        } else if (graph && !quiet && !routed) {
+            ConventionalOriginArrivals(demand, origin, si, i, now, f, stations, hourly, [&](int j) {
+                if (hourly) HourlyDraws(i, j, hi, f, false);
+            });
         } else if (graph || hourly) {
             for (int j = 1; j <= stations; ++j) {
                 if (j == i) continue;
@@ -452,18 +594,7 @@ void PassengerTick() {
                         AddWaiting(i, j, -1, static_cast<int64_t>(PairArrivals(demand, origin, si, i, j, now, -1)) * f);
                     }
                 }
-                if (!hourly) continue;
-                const int hj = g_stations[j].passengerParam1;
-                if (hj != 0) {
-                    const int64_t numerator = (g_hourFigureTotal - hi) * 3600;
-                    const __int128 product = static_cast<__int128>(hi) * hj * f;
-                    if (routed) {
-                        for (int g = 0; g < kPassengerGroups; ++g)
-                            if (Draw(numerator, g_passengerSetting.behaviorRate[g] * product / 100)) AddWaiting(i, j, g, 1);
-                    } else if (Draw(numerator, product)) {
-                        AddWaiting(i, j, -1, 1);
-                    }
-                }
+                if (hourly) HourlyDraws(i, j, hi, f, routed);
             }
         }
         if (initial) TrainDemand(*initial, i, routed);

@@ -267,7 +267,6 @@ struct Rides {
     // diagram d's segments, in unit order: bySegment[diagramStart[d], diagramStart[d + 1])
     std::vector<int> diagramStart;
     std::vector<int> bySegment;
-    std::vector<int> handled;  // segment -> pass stamp
     bool anyReset = false;
     int stamp = 0;
     // Counts the times the segments were taken afresh (not only their starts brought up), and
@@ -371,7 +370,6 @@ struct Rides {
         fill.assign(diagramStart.begin(), diagramStart.end());
         for (std::size_t k = 0; k < segments.size(); ++k)
             bySegment[static_cast<std::size_t>(fill[static_cast<std::size_t>(segments[k].diagram)]++)] = static_cast<int>(k);
-        handled.assign(segments.size(), 0);
         stamp = 0;
         segmentsAtIndex = nullptr;
         auto taken = std::make_shared<Shape>();
@@ -661,9 +659,12 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
         }
         return;
     }
-    if (!IsStationIndex(v)) return;
-    // With a change station every improvement names d1, so the rides may be taken in any order:
-    // the stops at v after tv in time order, until none left can improve anything.
+    // Nothing stops later than an unreached change station's arrival.
+    if (!IsStationIndex(v) || tv == kUnreached) return;
+    // With a change station every improvement names d1, and a ride only lowers arrivals, so the
+    // rides may be taken in any order: each at the stop it boards at, in the time order of the
+    // stops at v after tv, until none left can improve anything. A stop whose own arrivals after
+    // it can improve nothing now boards no ride that could.
     ++rides.stamp;
     const auto& stops = index.StopsAt(v);
     const auto& minFrom = index.StopsMinFrom(v);
@@ -672,31 +673,34 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
     if (k == stops.size()) return;
     tg.Bounds();
     for (; k < stops.size() && tg.CanImprove(minFrom[k], maskFrom[k]); ++k) {
-        const int d = stops[k].diagram;
+        const passenger::StopRef& stop = stops[k];
+        if (!tg.CanImprove(stop.suffixMin, stop.suffixMask)) continue;
+        const int d = stop.diagram;
         if (d + 1 >= static_cast<int>(rides.diagramStart.size())) continue;
         const int* from = rides.bySegment.data() + rides.diagramStart[static_cast<std::size_t>(d)];
         const int* to = rides.bySegment.data() + rides.diagramStart[static_cast<std::size_t>(d) + 1];
         for (const int* it = from; it != to; ++it) {
             const int slot = *it;
-            if (rides.handled[static_cast<std::size_t>(slot)] == rides.stamp) continue;
-            rides.handled[static_cast<std::size_t>(slot)] = rides.stamp;
+            const Segment& s = rides.segments[static_cast<std::size_t>(slot)];
+            // A segment boarding at another of the diagram's stops is taken at that one.
+            const passenger::StopPos* b = boarding(s);
+            if (!b || b->pos != stop.pos) continue;
             UnitRide& r = rides.units[static_cast<std::size_t>(rides.segmentUnit[static_cast<std::size_t>(slot)])];
             if (r.cutStamp != rides.stamp) {
                 // The first segment whose ride from v meets the origin ends the unit's work.
                 r.cutStamp = rides.stamp;
                 r.cutSegment = INT_MAX;
                 for (int j = r.first; j < r.last; ++j) {
-                    const Segment& s = rides.segments[static_cast<std::size_t>(j)];
-                    const passenger::StopPos* b = boarding(s);
-                    if (b && StopAtAfter(index, s.diagram, a, b->pos)) {
+                    const Segment& o = rides.segments[static_cast<std::size_t>(j)];
+                    const passenger::StopPos* ob = boarding(o);
+                    if (ob && StopAtAfter(index, o.diagram, a, ob->pos)) {
                         r.cutSegment = j - r.first;
                         break;
                     }
                 }
             }
             if (slot - r.first > r.cutSegment) continue;
-            const Segment& s = rides.segments[static_cast<std::size_t>(slot)];
-            if (const passenger::StopPos* b = boarding(s)) Ride(index, s.diagram, *b, a, v, d1, tg);
+            Ride(index, d, *b, a, v, d1, tg);
         }
     }
 }
@@ -771,7 +775,9 @@ void InitialPass(const TimetableIndex& index, int a, int v, int d1, int tv, int 
         }
         return;
     }
-    if (!IsStationIndex(v)) return;
+    // As in the live passes: every improvement names d1 and tb, so each diagram is taken at the
+    // stop it boards at, and only where that stop's arrivals after it can improve something.
+    if (!IsStationIndex(v) || tv == kUnreached) return;
     const auto& stops = index.StopsAt(v);
     const auto& minFrom = index.StopsMinFrom(v);
     const auto& maskFrom = index.StopsMaskFrom(v);
@@ -779,10 +785,12 @@ void InitialPass(const TimetableIndex& index, int a, int v, int d1, int tv, int 
     if (k == stops.size()) return;
     tg.Bounds();
     for (; k < stops.size() && tg.CanImprove(minFrom[k], maskFrom[k]); ++k) {
-        const int d = stops[k].diagram;
-        if (!marks.Mark(d)) continue;
-        if (!usable(d)) continue;
-        if (const passenger::StopPos* b = FirstStopAt(index, d, boardAt, 0, tv)) ride(d, *b);
+        const passenger::StopRef& stop = stops[k];
+        if (!tg.CanImprove(stop.suffixMin, stop.suffixMask)) continue;
+        const int d = stop.diagram;
+        const passenger::StopPos* b = FirstStopAt(index, d, boardAt, 0, tv);
+        if (!b || b->pos != stop.pos || !usable(d)) continue;
+        ride(d, *b);
     }
 }
 

@@ -697,4 +697,182 @@ TEST_F(LongLine, AQuietOriginPlansAgainWhereTheFirstTrainHasLeft) {
     }
 }
 
+// An origin with a curve to everywhere takes the rate once for all its destinations: with
+// planned trips faster and slower than the average, with and without a pair of its own, and
+// with plans again from now at any destination (which change the planned trips of the pairs
+// after it), the tick still adds what the pairs give asked one by one, from the same plans, in
+// the same order and draws.
+TEST_F(LongLine, TheTickGivesWhatThePairsGiveWithPlannedTripsAndPlansAgain) {
+    g_useRandom = 1;
+    constexpr int kStations = 12;
+    struct Plan {
+        int diagram[kStations + 1], boarding[kStations + 1], arrival[kStations + 1];
+    };
+    auto take = [](Plan* p) {
+        for (int b = 1; b <= kStations; ++b) {
+            const Station& st = g_stations[6];
+            p->diagram[b] = st.firstLegDiagram[b];
+            p->boarding[b] = st.firstLegBoarding[b];
+            p->arrival[b] = st.plannedArrival[b];
+        }
+    };
+    auto put = [](const Plan& p) {
+        Station& st = g_stations[6];
+        for (int b = 1; b <= kStations; ++b) {
+            st.firstLegDiagram[b] = p.diagram[b];
+            st.firstLegBoarding[b] = p.boarding[b];
+            st.plannedArrival[b] = p.arrival[b];
+        }
+    };
+    for (const bool ownPair : {false, true}) {
+        SCOPED_TRACE(ownPair ? "with 6 to 9 of its own" : "only the curve to everywhere");
+        ResetPassengerDemands();
+        Point(6, 0, 0, 40000);
+        Point(6, 0, 100800, 90000);
+        if (ownPair) {
+            Point(6, 9, 0, 20000);
+            Point(6, 9, 100800, 20000);
+        }
+        RebuildPassengerShares();
+        g_simTime = 22050;
+        const int left[] = {0, 1, 4, 6, 7, 9, 12};  // the destination whose planned first train has left, 0 none
+        int added = 0, again = 0;
+        for (int l : left) {
+            SCOPED_TRACE(l);
+            for (int k = 0; k < 40; ++k, g_simTime += 11) {
+                Station& st = g_stations[6];
+                for (int b = 1; b <= kStations; ++b) {
+                    st.travelTime[b] = b % 4 == 0 ? 0 : 300 + 90 * b;
+                    st.firstLegDiagram[b] = b % 5 == 0 ? 0 : d_;
+                    st.firstLegBoarding[b] = g_simTime + 100;
+                    st.plannedArrival[b] = g_simTime + 150 + (b % 3) * 400 + 60 * b;
+                }
+                if (l) st.firstLegBoarding[l] = g_simTime - 1;
+                Plan before;
+                take(&before);
+                int was[kStations + 1];
+                for (int b = 1; b <= kStations; ++b) was[b] = st.waiting[b];
+                const unsigned seed = static_cast<unsigned>(g_simTime * 7 + l);
+                model::SeedRandom(seed);
+                PassengerTick();
+                int ticked[kStations + 1];
+                for (int b = 1; b <= kStations; ++b) ticked[b] = st.waiting[b] - was[b];
+                if (st.plannedArrival[2] != before.arrival[2]) ++again;
+                put(before);
+                model::SeedRandom(seed);
+                for (int i = 1; i <= kStations; ++i)
+                    for (int b = 1; b <= kStations; ++b) {
+                        if (i == b) continue;
+                        const int n = PassengerArrivalsConventional(i, b, g_simTime);
+                        if (i != 6) {
+                            ASSERT_EQ(0, n) << i << "->" << b;
+                            continue;
+                        }
+                        ASSERT_EQ(n, ticked[b]) << g_simTime << " 6->" << b;
+                        added += n;
+                    }
+            }
+        }
+        EXPECT_GT(added, 100);
+        // Every case but "none" and the origin's own entry planned again.
+        EXPECT_EQ(40 * 5, again);
+    }
+}
+
+// A train standing at station 20 of 40, for the scans over every destination that test many
+// counts at a time: whichever destination holds the count, wherever it lies among the blocks
+// the scans take, it is found, and the others are not.
+class WideLine : public PassengerFlow {
+protected:
+    static constexpr int kStations = 40;
+    static constexpr int kHere = 20;
+    void SetUp() override {
+        simtest::SimTest::SetUp();
+        simtest::LinePlan plan;
+        plan.stations = kStations;
+        simtest::BuildLine(plan);
+        ResetPassengerDemands();
+        g_spGraph = 1;
+        g_spHour = g_spTrain = 0;
+        g_passengerOff = 0;
+        g_passengerSetting.model = 0;
+        d_ = simtest::AddDiagram("1", {{PlatformRail(1), 21600, DEV_DEPARTURE}, {PlatformRail(kStations), 30000, DEV_ARRIVAL}});
+        Diagram& dg = g_diagrams[d_];
+        EnsureDEventList(&dg, kStations + 4);
+        for (int s = 1; s <= kStations; ++s)
+            dg.events[s - 1] = DEvent{PlatformRail(s), 21600 + 100 * (s - 1), s < kStations ? DEV_DEPARTURE : DEV_ARRIVAL};
+        dg.events[kStations] = DEvent{PlatformRail(kStations), 21600 + 100 * (kStations - 1), DEV_END};
+        UpdateDiagramTimeSpan(&dg);
+        t_ = simtest::AddTrain(d_, PlatformRail(kHere));
+        other_ = simtest::AddDiagram("2", {{PlatformRail(kHere), 23550, DEV_DEPARTURE}, {PlatformRail(kStations), 26000, DEV_ARRIVAL}});
+        simtest::AddTrain(other_, PlatformRail(1), 10);
+        simtest::Settle();
+        Train& t = g_trains[t_];
+        t.event = &g_diagrams[d_].events[kHere - 1];
+        t.state = kStateReady;
+        g_simTime = 21600 + 100 * (kHere - 1) - 50;
+        g_useRandom = 0;
+        EmptyStations();
+        ASSERT_GE(t.stationSlots, kStations + 1);
+    }
+    Train& T() { return g_trains[t_]; }
+    int d_ = 0, t_ = 0, other_ = 0;
+};
+
+TEST_F(WideLine, BoardingAndChangingFindTheCountsOfEveryDestination) {
+    Station& st = g_stations[kHere];
+    for (int j = 1; j <= kStations; ++j) {
+        if (j == kHere) continue;
+        SCOPED_TRACE(j);
+        const int mirror = kStations + 1 - j;  // a second count, in another block
+        for (int b = 1; b <= kStations; ++b) {
+            st.waiting[b] = 0;
+            T().stationPassengers[b] = 0;
+        }
+        // Boarding: everyone's route starts with this train.
+        for (int b = 1; b <= kStations; ++b) st.nextDiagram[b] = d_;
+        st.waiting[j] = 1;
+        if (mirror != j && mirror != kHere) st.waiting[mirror] = 2;
+        st.waitingTotal = st.waiting[j] + st.waiting[mirror];
+        T().onBoard = 0;
+        T().loadPercent = 0;
+        ExchangePassengers(t_);
+        for (int b = 1; b <= kStations; ++b) {
+            const int expected = b == j ? 1 : b == mirror && mirror != kHere ? 2 : 0;
+            EXPECT_EQ(expected, T().stationPassengers[b]) << b;
+            EXPECT_EQ(0, st.waiting[b]) << b;
+        }
+        // Changing: the riders for j go over to the other train's route.
+        for (int b = 1; b <= kStations; ++b) {
+            st.nextDiagram[b] = b == j ? other_ : d_;
+            T().stationPassengers[b] = 0;
+        }
+        T().stationPassengers[j] = 3;
+        T().onBoard = 3;
+        st.waitingTotal = 0;
+        ExchangePassengers(t_);
+        for (int b = 1; b <= kStations; ++b) {
+            EXPECT_EQ(b == j ? 3 : 0, st.waiting[b]) << b;
+            EXPECT_EQ(0, T().stationPassengers[b]) << b;
+        }
+    }
+}
+
+TEST_F(WideLine, AQuietOriginPlansAgainWhereverTheFirstTrainHasLeft) {
+    Station& st = g_stations[kHere];
+    for (int l = 0; l <= kStations; ++l) {
+        SCOPED_TRACE(l);
+        for (int b = 1; b <= kStations; ++b) {
+            st.firstLegDiagram[b] = d_;
+            st.firstLegBoarding[b] = g_simTime + 100;
+            st.plannedArrival[b] = 30000 + b;
+        }
+        if (l) st.firstLegBoarding[l] = g_simTime - 1;
+        PassengerTick();
+        // Planned again from now: station 1 lies behind the train, and the plan finds it unreached.
+        EXPECT_EQ(l != 0 && l != kHere, st.plannedArrival[1] != 30001);
+        ++g_simTime;
+    }
+}
+
 }  // namespace

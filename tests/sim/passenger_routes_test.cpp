@@ -40,8 +40,10 @@ protected:
 
     // A line of `stations` with random diagrams along it (stops, stops with an arrival entry,
     // passes), some of them chained on one unit and run by trains standing anywhere in them,
-    // late, held or on notice.
-    void RandomLine(int stations, int diagrams) {
+    // late, held or on notice. With backwardsOneIn, about one step in that many goes back in
+    // time instead (a damaged or hand-edited list), so that a diagram's stops at a station
+    // need not come in list order.
+    void RandomLine(int stations, int diagrams, int backwardsOneIn = 0) {
         simtest::LinePlan plan;
         plan.stations = stations;
         plan.blocks = 1;
@@ -76,6 +78,7 @@ protected:
                 t += 60 * Draw(2);
                 ev.push_back(DEvent{rail, t, shape == 4 ? DEV_PASS : DEV_DEPARTURE});
                 t += 60 * (1 + Draw(5));
+                if (backwardsOneIn && Draw(backwardsOneIn) == 0) t -= 60 * (3 + Draw(10));
                 if (last) break;
             }
             if (ev.size() < 2) ev.push_back(DEvent{PlatformRail(stations), t + 60, DEV_ARRIVAL});
@@ -188,6 +191,40 @@ TEST_F(PassengerRoutes, SameTablesAsThePlainWalksOnRandomTimetables) {
     // The random lines reach something, so the comparison is not one of empty tables.
     EXPECT_GT(reached, 500);
     EXPECT_GT(compared, 5000);
+}
+
+// The change passes take each ride at the stop it boards at, which on a list whose times run
+// backwards in places is not the diagram's first stop after the arrival in time order, and
+// leave out the stops whose own arrivals after them can improve nothing: the conventional
+// routes, live and planned, are still those of the plain walks, with and without held trains,
+// with a few diagrams and with many at every station.
+TEST_F(PassengerRoutes, ConventionalRoutesAreThePlainWalksOnTimesRunningBackwards) {
+    model::SeedRandom(5151);
+    int reached = 0, planned = 0;
+    for (int round = 0; round < 100; ++round) {
+        const bool many = round >= 80;
+        RandomLine(4 + Draw(6), many ? 80 + Draw(80) : 6 + Draw(40), many ? 0 : 3);
+        UseAsInitial();
+        if (round % 2 == 0)
+            for (int t = 1; t <= g_trainCount; ++t) g_trains[t].order = 1;  // nobody held
+        g_simTime = 5 * 3600 + 60 * Draw(200);
+        for (int a = 1; a <= g_stationCount; ++a) {
+            ConventionalRoutesFrom(a);
+            ASSERT_TRUE(LiveRoutesAreThePlainWalks(a, g_stationCount, &reached)) << round;
+            ConventionalRoutesFromInitial(a);
+            const plain::Planned p = plain::RoutesFromInitial(g_diagrams, g_diagramCount, a, g_simTime);
+            const Station& st = g_stations[a];
+            for (int b = 1; b <= g_stationCount; ++b) {
+                ASSERT_EQ(p.first[b], st.firstLegDiagram[b]) << round << " " << a << "->" << b;
+                ASSERT_EQ(p.best[b], st.plannedArrival[b]) << round << " " << a << "->" << b;
+                ASSERT_EQ(p.boarding[b], st.firstLegBoarding[b]) << round << " " << a << "->" << b;
+                if (p.best[b] != INT_MAX) ++planned;
+            }
+        }
+        simtest::FreeLine();
+    }
+    EXPECT_GT(reached, 500);
+    EXPECT_GT(planned, 500);
 }
 
 // A held train takes back the routes over every diagram its unit is named on, also where

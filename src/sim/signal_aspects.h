@@ -42,6 +42,20 @@ struct SignalStopsCheck {
 void SetSignalStopsCheck(bool on);
 SignalStopsCheck SignalStopsCheckCounts();
 
+// Debug check of the stops behind the trains and on the tracks opposing them under interlocking:
+// a pass that finds the stops behind the track as the last pass left them runs again only the
+// stops of the trains whose head or tail moved and of those whose stops reach the same rails;
+// with the check on, every such pass also runs the stops of every train and counts the rails
+// whose aspect or source differ. The counts run from the switching.
+struct SignalTrainStopsCheck {
+    long reruns;       // passes that ran the stops of some trains only
+    long restarts;     // tries of those passes started over: a stop reached a rail of a train left as it was
+    long trainsRerun;  // trains whose stops were run, over all passes that ran any
+    long mismatches;   // rails found different from the full run
+};
+void SetSignalTrainStopsCheck(bool on);
+SignalTrainStopsCheck SignalTrainStopsCheckCounts();
+
 // DigitalAtcPass under SafetyDevice 2, else BlockSignalPass.
 void UpdateSignals();
 void BlockSignalPass();

@@ -2292,19 +2292,26 @@ private:
 OpposingChains g_opposing;
 
 // ---- the stops behind the trains, kept ----
-// Under interlocking a pass ends with the stops behind every train and on the track opposing
-// its head, and nothing after them reads the aspects. Most trains keep their head and tail rails
-// from one second to the next, and the stops of a train read and write only rails near it. So
-// the rails each train's stops reached are kept with the train, and trains whose stops reach a
-// rail in common form one group. When a pass finds the stops behind the track as the last pass
-// left them, a group whose trains keep their rails, and none of whose rails anything else wrote,
-// holds what the last pass left it; the rails of the other groups go back to the track's stops
-// and those groups' stops run again, in train order, behind the trains and then on the opposing
-// tracks, as in a full run. Groups share no rail, so the order between them does not matter. A
-// stop run again that reaches a rail of a group left as it was takes that group in and the
-// groups run again from the track's stops. These walks are taken step by step, without the
-// walk log: they end where the plain walk ends, so they write what the log's shortcuts write,
-// and the log stays at the checkpoint the stops behind the track took.
+// Under interlocking a pass ends with the stops behind every train and then those on the track
+// opposing each train's head, and nothing after them reads the aspects. Most trains keep their
+// head and tail rails from one second to the next, and the stops behind a train read and write
+// only rails near it. So the rails each train's stops behind it reached are kept with the train,
+// and trains whose stops behind them reach a rail in common form one group. When a pass finds the
+// stops behind the track as the last pass left them, a group whose trains keep their rails, and
+// none of whose rails anything else wrote or the opposing stops left, holds what the last pass
+// left it; the rails of the other groups go back to the track's stops and those groups' stops
+// run again, in train order, as in a full run. Groups share no rail, so the order between them
+// does not matter. A stop run again that reaches a rail of a group left as it was takes that
+// group in and the groups run again from the track's stops.
+// The opposing stops come last and only write: each of their rails ends with the stop of the
+// last train whose opposing track covers it, whatever the stops behind the trains left there.
+// They are made again for every train whenever anything ran again; a rail they cover shows their
+// stop, not what the stops behind the trains left it, so a rail a train's stops behind it reach
+// anew first goes back to the track's stops, and a group with a rail they no longer cover runs
+// again.
+// These walks are taken step by step, without the walk log: they end where the plain walk ends,
+// so they write what the log's shortcuts write, and the log stays at the checkpoint the stops
+// behind the track took.
 class TrainStops {
 public:
     // StopBehindTrains then StopOpposingUpToLever, under interlocking. False when a train's body
@@ -2318,6 +2325,9 @@ public:
         const std::size_t railSize = static_cast<std::size_t>(x.rails) + 1;
         if (owner_.size() != railSize) {
             owner_.assign(railSize, 0);
+            cover_.assign(railSize, {});
+            needMark_.assign(railSize, 0);
+            need_.clear();
             shown_.assign(railSize, RailIndex::Shown{});
             for (std::vector<int>& list : rails_) list.clear();
             valid_ = false;
@@ -2333,22 +2343,54 @@ public:
 
         const bool whole = !trackKept || !valid_ || failed || in_.size() != trainSize || otherPasses_ != g_otherPasses;
         otherPasses_ = g_otherPasses;
+        trackKept_ = trackKept;
         run_.clear();
         if (whole) {
+            // Every rail back at the track's stops.
+            ClearCover();
             for (int i = 1; i <= trains; ++i) run_.push_back(i);
         } else {
-            // The groups of the trains whose rails moved, and of the rails something else wrote.
+            // The groups of the trains whose rails moved, of the rails something else wrote, and
+            // of the rails the opposing stops no longer cover.
             marked_.clear();
-            for (int i = 1; i <= trains; ++i)
-                if (!(now_[static_cast<std::size_t>(i)] == in_[static_cast<std::size_t>(i)])) marked_.push_back(i);
-            for (int r : x.WrittenSinceStore()) {
-                const int o = owner_[static_cast<std::size_t>(r)];
-                if (!o) continue;
-                const RailState& v = x.St(r);
-                const RailIndex::Shown& was = shown_[static_cast<std::size_t>(r)];
-                if (v.aspect != was.aspect || v.source != was.source) marked_.push_back(o);
+            for (int i = 1; i <= trains; ++i) {
+                const Inputs& a = now_[static_cast<std::size_t>(i)];
+                const Inputs& b = in_[static_cast<std::size_t>(i)];
+                if (a.head != b.head || a.tail != b.tail) marked_.push_back(i);
+                if (a.twin == b.twin) continue;
+                for (int y : g_opposing.From(a.twin)) {
+                    std::vector<int>& c = cover_[static_cast<std::size_t>(y)];
+                    if (c.empty()) covered_.push_back(y);
+                    c.insert(std::upper_bound(c.begin(), c.end(), i), i);
+                    Need(y);
+                }
+                for (int y : g_opposing.From(b.twin)) {
+                    std::vector<int>& c = cover_[static_cast<std::size_t>(y)];
+                    const auto at = std::lower_bound(c.begin(), c.end(), i);
+                    if (at != c.end() && *at == i) c.erase(at);
+                    Need(y);
+                    if (!c.empty()) continue;
+                    if (const int o = owner_[static_cast<std::size_t>(y)])
+                        marked_.push_back(o);
+                    else
+                        ToTrack(y);
+                }
             }
-            if (marked_.empty() && !check) {
+            for (int r : x.WrittenSinceStore()) {
+                const std::size_t k = static_cast<std::size_t>(r);
+                if (!owner_[k] && cover_[k].empty()) continue;
+                const RailState& v = x.St(r);
+                if (v.aspect == shown_[k].aspect && v.source == shown_[k].source) continue;
+                Need(r);
+                if (owner_[k]) marked_.push_back(owner_[k]);
+            }
+            // The rails covered, listed anew once the list has grown long.
+            if (covered_.size() > 2 * railSize) {
+                covered_.clear();
+                for (int r = 1; r <= x.rails; ++r)
+                    if (!cover_[static_cast<std::size_t>(r)].empty()) covered_.push_back(r);
+            }
+            if (marked_.empty() && need_.empty() && !check) {
                 in_.swap(now_);
                 return true;
             }
@@ -2356,12 +2398,12 @@ public:
             if (!run_.empty()) ++reruns;
         }
         // Train indexes the rails' owners name lie below trainSize; lists past it are emptied.
-        for (std::size_t i = trainSize; i < rails_.size(); ++i) Release(static_cast<int>(i), trackKept);
+        for (std::size_t i = trainSize; i < rails_.size(); ++i) Release(static_cast<int>(i));
         for (int tries = 0;; ++tries) {
-            for (int i : run_) Release(i, trackKept);
+            for (int i : run_) Release(i);
             for (int i : run_) inRun_[static_cast<std::size_t>(i)] = 1;
             escaped_.clear();
-            const bool ran = RunTrains(failed);
+            const bool ran = RunBehind(failed);
             for (int i : run_) inRun_[static_cast<std::size_t>(i)] = 0;
             if (!ran) {
                 // A full run that stopped where the plain steps stop: its stops stay.
@@ -2379,10 +2421,11 @@ public:
         }
         trainsRerun += static_cast<long>(run_.size());
         for (int i : run_)
-            for (int r : rails_[static_cast<std::size_t>(i)]) {
-                const RailState& v = x.St(r);
-                shown_[static_cast<std::size_t>(r)] = RailIndex::Shown{v.aspect, v.source};
-            }
+            for (int r : rails_[static_cast<std::size_t>(i)]) Shown(r);
+        if (whole)
+            CoverAll(trains);
+        else
+            RunOpposing();
         if (check && !whole) CheckAgainstAll(trains);
         in_.swap(now_);
         valid_ = true;
@@ -2391,12 +2434,16 @@ public:
 
     // Whether rail r's aspect and source are this memo's to keep.
     bool Keeps(int r) const {
-        return valid_ && g_index.interlocking && static_cast<std::size_t>(r) < owner_.size() &&
-               owner_[static_cast<std::size_t>(r)];
+        const std::size_t k = static_cast<std::size_t>(r);
+        return valid_ && g_index.interlocking && k < owner_.size() && (owner_[k] != 0 || !cover_[k].empty());
     }
     // Nothing is kept, the rails as they stand (a pass without interlocking runs the plain steps).
     void Forget() {
-        for (std::size_t i = 1; i < rails_.size(); ++i) Release(static_cast<int>(i), false);
+        trackKept_ = false;
+        for (std::size_t i = 1; i < rails_.size(); ++i) Release(static_cast<int>(i));
+        ClearCover();
+        for (int r : need_) needMark_[static_cast<std::size_t>(r)] = 0;
+        need_.clear();
         valid_ = false;
     }
 
@@ -2412,7 +2459,6 @@ private:
         int head = 0;  // 0: no stops behind the train (its head is on no rail)
         int tail = 0;
         int twin = 0;
-        bool operator==(const Inputs& o) const { return head == o.head && tail == o.tail && twin == o.twin; }
     };
 
     // The rails train i's stops start from; false when its body runs off its line.
@@ -2450,29 +2496,39 @@ private:
             if (roots_[static_cast<std::size_t>(Find(i))]) run_.push_back(i);
     }
 
-    // Train i's rails become no one's and, when they may hold its stops, go back to the track's.
-    void Release(int i, bool trackKept) {
+    // Rail r back at the track's stops, when it may hold the trains' (trackKept).
+    void ToTrack(int r) {
         RailIndex& x = g_index;
+        if (!cover_[static_cast<std::size_t>(r)].empty()) Need(r);
+        if (!trackKept_ || x.KeptHere(r)) return;
+        const RailIndex::Shown& k = x.kept[static_cast<std::size_t>(r)];
+        RailState& v = x.W(r);
+        v.aspect = k.aspect;
+        v.source = k.source;
+    }
+    void Shown(int r) {
+        const RailState& v = g_index.St(r);
+        shown_[static_cast<std::size_t>(r)] = RailIndex::Shown{v.aspect, v.source};
+    }
+
+    // Train i's rails become no one's and go back to the track's stops.
+    void Release(int i) {
         std::vector<int>& list = rails_[static_cast<std::size_t>(i)];
         for (int r : list) {
             owner_[static_cast<std::size_t>(r)] = 0;
-            if (!trackKept || x.KeptHere(r)) continue;
-            const RailIndex::Shown& k = x.kept[static_cast<std::size_t>(r)];
-            RailState& v = x.W(r);
-            v.aspect = k.aspect;
-            v.source = k.source;
+            ToTrack(r);
         }
         list.clear();
         if (static_cast<std::size_t>(i) < parent_.size()) parent_[static_cast<std::size_t>(i)] = i;
     }
 
-
-    // Train i's stops reach rail r.
+    // Train i's stops behind it reach rail r; a rail no one's holds the track's stops then.
     void Reach(int i, int r) {
         int& o = owner_[static_cast<std::size_t>(r)];
         if (o == 0) {
             o = i;
             rails_[static_cast<std::size_t>(i)].push_back(r);
+            ToTrack(r);
         } else if (inRun_[static_cast<std::size_t>(o)]) {
             const int a = Find(i), b = Find(o);
             if (a != b) parent_[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
@@ -2489,8 +2545,8 @@ private:
         v.source = source;
     }
 
-    // The stops of the trains of run_; the trains from `failed` on have none (0: all have).
-    bool RunTrains(int failed) {
+    // The stops behind the trains of run_; the trains from `failed` on have none (0: all have).
+    bool RunBehind(int failed) {
         const RailIndex& x = g_index;
         for (int i : run_) {
             if (failed && i >= failed) return false;
@@ -2510,15 +2566,54 @@ private:
             if (signal) WalkBackFrom(i, signal, in.head);
             if (!escaped_.empty()) return true;
         }
-        if (failed) return false;
-        for (int i : run_) {
+        return !failed;
+    }
+
+    // Rail r needs its opposing stop made again.
+    void Need(int r) {
+        std::uint8_t& m = needMark_[static_cast<std::size_t>(r)];
+        if (m) return;
+        m = 1;
+        need_.push_back(r);
+    }
+    // Each rail of need_ an opposing track covers shows the stop of the last train covering it.
+    void RunOpposing() {
+        for (int r : need_) {
+            needMark_[static_cast<std::size_t>(r)] = 0;
+            const std::vector<int>& c = cover_[static_cast<std::size_t>(r)];
+            if (c.empty()) continue;
+            Put(r, 0, now_[static_cast<std::size_t>(c.back())].twin);
+            Shown(r);
+        }
+        need_.clear();
+    }
+    // No rail covered, those that were back at the track's stops.
+    void ClearCover() {
+        for (int r : covered_) {
+            std::vector<int>& c = cover_[static_cast<std::size_t>(r)];
+            if (c.empty()) continue;
+            c.clear();
+            ToTrack(r);
+        }
+        covered_.clear();
+        for (int r : need_) needMark_[static_cast<std::size_t>(r)] = 0;
+        need_.clear();
+    }
+    // The opposing stops of every train, in train order, and the rails they cover counted afresh
+    // (none covered before).
+    void CoverAll(int trains) {
+        for (int i = 1; i <= trains; ++i) {
             const int twin = now_[static_cast<std::size_t>(i)].twin;
             for (int y : g_opposing.From(twin)) {
-                Reach(i, y);
+                std::vector<int>& c = cover_[static_cast<std::size_t>(y)];
+                if (c.empty()) covered_.push_back(y);
+                c.push_back(i);
                 Put(y, 0, twin);
             }
         }
-        return true;
+        for (int r : covered_) Shown(r);
+        for (int r : need_) needMark_[static_cast<std::size_t>(r)] = 0;
+        need_.clear();
     }
 
     // PropagateAspectsBack(signal, 0, source, 0) step by step, for train i.
@@ -2562,18 +2657,17 @@ private:
             const RailState& v = x.St(r);
             again_[static_cast<std::size_t>(r)] = RailIndex::Shown{v.aspect, v.source};
         }
+        ClearCover();
         run_.clear();
         for (int i = 1; i <= trains; ++i) run_.push_back(i);
-        for (int i : run_) Release(i, true);
+        for (int i : run_) Release(i);
         for (int i : run_) inRun_[static_cast<std::size_t>(i)] = 1;
         escaped_.clear();
-        RunTrains(0);
+        RunBehind(0);
         for (int i : run_) inRun_[static_cast<std::size_t>(i)] = 0;
         for (int i : run_)
-            for (int r : rails_[static_cast<std::size_t>(i)]) {
-                const RailState& v = x.St(r);
-                shown_[static_cast<std::size_t>(r)] = RailIndex::Shown{v.aspect, v.source};
-            }
+            for (int r : rails_[static_cast<std::size_t>(i)]) Shown(r);
+        CoverAll(trains);
         for (int r = 1; r <= n; ++r) {
             const RailState& v = x.St(r);
             const RailIndex::Shown& w = again_[static_cast<std::size_t>(r)];
@@ -2581,8 +2675,12 @@ private:
         }
     }
 
-    std::vector<int> owner_;                 // per rail: the train whose stops reached it first, 0 none
-    std::vector<RailIndex::Shown> shown_;    // per rail reached: its aspect and source after the stops
+    std::vector<int> owner_;                 // per rail: the train whose stops behind it reached it first, 0 none
+    std::vector<std::vector<int>> cover_;    // per rail: the trains whose opposing stops cover it, in order
+    std::vector<int> covered_;               // rails covered since the last count afresh, and maybe more
+    std::vector<int> need_;                  // rails whose opposing stop is to be made again
+    std::vector<std::uint8_t> needMark_;
+    std::vector<RailIndex::Shown> shown_;    // per rail kept: its aspect and source after the pass
     std::vector<std::vector<int>> rails_;    // per train: the rails it owns
     std::vector<int> parent_;                // per train: its group, as a union-find forest
     std::vector<std::uint8_t> inRun_;        // per train: in run_
@@ -2591,6 +2689,7 @@ private:
     std::vector<std::uint8_t> roots_;
     std::vector<RailIndex::Shown> again_;
     std::uint32_t otherPasses_ = 0;
+    bool trackKept_ = false;  // this pass's: the rails kept here may hold other than the track's stops
     bool valid_ = false;
 };
 

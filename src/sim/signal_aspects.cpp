@@ -1977,7 +1977,13 @@ void StopRailsBehind(int k) {
 // them out, not only once the inputs held for two passes: a point thrown by a route request
 // changes them for the pass right after the throw, and the next second's pass mostly finds
 // those again.
-bool TrainStopsKeep(int r);
+// The rails whose aspect and source the trains' stops keep (TrainStops::Kept).
+struct KeptRails {
+    const int* owner = nullptr;               // null: none
+    const std::vector<int>* cover = nullptr;
+    bool Has(int r) const { return owner && (owner[r] != 0 || !cover[r].empty()); }
+};
+KeptRails TrainStopsKept();
 
 class StopsMemo {
 public:
@@ -1988,7 +1994,8 @@ public:
         if (keptForPrevious_ && same && g_walks.Rollback()) {
             if (x.lazy) {
                 // The rails the trains' stops keep are left to them (TrainStops).
-                x.PutBackKeptBut([](int r) { return TrainStopsKeep(r); });
+                const KeptRails k = TrainStopsKept();
+                x.PutBackKeptBut([&k](int r) { return k.Has(r); });
                 trackKept = true;
             } else {
                 PutKept([](int) { return true; });
@@ -2345,37 +2352,34 @@ public:
         otherPasses_ = g_otherPasses;
         trackKept_ = trackKept;
         run_.clear();
+        // The rails covered, listed anew once the list has grown long.
+        if (covered_.size() > 2 * railSize) {
+            covered_.clear();
+            for (int r = 1; r <= x.rails; ++r)
+                if (!cover_[static_cast<std::size_t>(r)].empty()) covered_.push_back(r);
+        }
+        marked_.clear();
+        // The rails the opposing tracks cover stay listed while the links do.
+        const bool keepCover = whole && valid_ && !failed && in_.size() == trainSize && coverInputs_ == x.inputs;
         if (whole) {
             // Every rail back at the track's stops.
-            ClearCover();
+            if (keepCover) {
+                if (trackKept)
+                    for (int r : covered_) ToTrack(r);
+                MoveCover(trains);
+            } else {
+                ClearCover();
+            }
             for (int i = 1; i <= trains; ++i) run_.push_back(i);
         } else {
             // The groups of the trains whose rails moved, of the rails something else wrote, and
             // of the rails the opposing stops no longer cover.
-            marked_.clear();
             for (int i = 1; i <= trains; ++i) {
                 const Inputs& a = now_[static_cast<std::size_t>(i)];
                 const Inputs& b = in_[static_cast<std::size_t>(i)];
                 if (a.head != b.head || a.tail != b.tail) marked_.push_back(i);
-                if (a.twin == b.twin) continue;
-                for (int y : g_opposing.From(a.twin)) {
-                    std::vector<int>& c = cover_[static_cast<std::size_t>(y)];
-                    if (c.empty()) covered_.push_back(y);
-                    c.insert(std::upper_bound(c.begin(), c.end(), i), i);
-                    Need(y);
-                }
-                for (int y : g_opposing.From(b.twin)) {
-                    std::vector<int>& c = cover_[static_cast<std::size_t>(y)];
-                    const auto at = std::lower_bound(c.begin(), c.end(), i);
-                    if (at != c.end() && *at == i) c.erase(at);
-                    Need(y);
-                    if (!c.empty()) continue;
-                    if (const int o = owner_[static_cast<std::size_t>(y)])
-                        marked_.push_back(o);
-                    else
-                        ToTrack(y);
-                }
             }
+            MoveCover(trains);
             for (int r : x.WrittenSinceStore()) {
                 const std::size_t k = static_cast<std::size_t>(r);
                 if (!owner_[k] && cover_[k].empty()) continue;
@@ -2383,12 +2387,6 @@ public:
                 if (v.aspect == shown_[k].aspect && v.source == shown_[k].source) continue;
                 Need(r);
                 if (owner_[k]) marked_.push_back(owner_[k]);
-            }
-            // The rails covered, listed anew once the list has grown long.
-            if (covered_.size() > 2 * railSize) {
-                covered_.clear();
-                for (int r = 1; r <= x.rails; ++r)
-                    if (!cover_[static_cast<std::size_t>(r)].empty()) covered_.push_back(r);
             }
             if (marked_.empty() && need_.empty() && !check) {
                 in_.swap(now_);
@@ -2422,20 +2420,23 @@ public:
         trainsRerun += static_cast<long>(run_.size());
         for (int i : run_)
             for (int r : rails_[static_cast<std::size_t>(i)]) Shown(r);
-        if (whole)
+        if (keepCover)
+            PutCovered();
+        else if (whole)
             CoverAll(trains);
         else
             RunOpposing();
+        coverInputs_ = x.inputs;
         if (check && !whole) CheckAgainstAll(trains);
         in_.swap(now_);
         valid_ = true;
         return true;
     }
 
-    // Whether rail r's aspect and source are this memo's to keep.
-    bool Keeps(int r) const {
-        const std::size_t k = static_cast<std::size_t>(r);
-        return valid_ && g_index.interlocking && k < owner_.size() && (owner_[k] != 0 || !cover_[k].empty());
+    // The rails whose aspect and source this memo keeps.
+    KeptRails Kept() const {
+        if (!valid_ || !g_index.interlocking || owner_.size() != static_cast<std::size_t>(g_index.rails) + 1) return {};
+        return KeptRails{owner_.data(), cover_.data()};
     }
     // Nothing is kept, the rails as they stand (a pass without interlocking runs the plain steps).
     void Forget() {
@@ -2569,6 +2570,44 @@ private:
         return !failed;
     }
 
+    // The trains whose twin rail moved cover the rails of their new opposing track; a rail no
+    // longer covered goes back to the stops behind the trains: its group runs again (marked_),
+    // or it shows the track's stops.
+    void MoveCover(int trains) {
+        for (int i = 1; i <= trains; ++i) {
+            const int now = now_[static_cast<std::size_t>(i)].twin;
+            const int was = in_[static_cast<std::size_t>(i)].twin;
+            if (now == was) continue;
+            for (int y : g_opposing.From(now)) {
+                std::vector<int>& c = cover_[static_cast<std::size_t>(y)];
+                if (c.empty()) covered_.push_back(y);
+                c.insert(std::upper_bound(c.begin(), c.end(), i), i);
+                Need(y);
+            }
+            for (int y : g_opposing.From(was)) {
+                std::vector<int>& c = cover_[static_cast<std::size_t>(y)];
+                const auto at = std::lower_bound(c.begin(), c.end(), i);
+                if (at != c.end() && *at == i) c.erase(at);
+                Need(y);
+                if (!c.empty()) continue;
+                if (const int o = owner_[static_cast<std::size_t>(y)])
+                    marked_.push_back(o);
+                else
+                    ToTrack(y);
+            }
+        }
+    }
+    // Every covered rail shows the stop of the last train covering it.
+    void PutCovered() {
+        for (int r : covered_) {
+            const std::vector<int>& c = cover_[static_cast<std::size_t>(r)];
+            if (c.empty()) continue;
+            Put(r, 0, now_[static_cast<std::size_t>(c.back())].twin);
+            Shown(r);
+        }
+        for (int r : need_) needMark_[static_cast<std::size_t>(r)] = 0;
+        need_.clear();
+    }
     // Rail r needs its opposing stop made again.
     void Need(int r) {
         std::uint8_t& m = needMark_[static_cast<std::size_t>(r)];
@@ -2689,13 +2728,14 @@ private:
     std::vector<std::uint8_t> roots_;
     std::vector<RailIndex::Shown> again_;
     std::uint32_t otherPasses_ = 0;
+    std::uint32_t coverInputs_ = 0;  // RailIndex::inputs the opposing tracks of cover_ come from
     bool trackKept_ = false;  // this pass's: the rails kept here may hold other than the track's stops
     bool valid_ = false;
 };
 
 TrainStops g_trainStops;
 
-bool TrainStopsKeep(int r) { return g_trainStops.Keeps(r); }
+KeptRails TrainStopsKept() { return g_trainStops.Kept(); }
 
 void ApplyPointAndYardStops() {
     const RailIndex& x = g_index;

@@ -191,6 +191,8 @@ struct RailIndex {
     }
     // The rails written since the last Store.
     const std::vector<int>& WrittenSinceStore() const { return written_; }
+    // The rails whose previous-rail link is r.
+    const std::vector<int>& RailsAfter(int r) const { return revPrev_[static_cast<std::size_t>(r)]; }
     // A set outside the table reads its empty row 0, as SignalEntry does.
     int ClearOf(int set) const { return clear[set >= 0 && set < kSignalSetMax ? set : 0]; }
     // PrevOf of rail_access.h for any index: 0 outside the table.
@@ -2070,13 +2072,28 @@ private:
         }
         if (unsetNow_.size() != previous_.unset.size()) return false;
         if (unsetNow_ != previous_.unset) {
-            for (int r = 1; r <= x.rails; ++r) {
-                const int lever = x.leverBehind[static_cast<std::size_t>(r)];
-                if (!lever) continue;
+            // The rails behind a lever whose route was set or taken back: the lever's rail and
+            // the rails after it up to the next lever or signal (those whose leverBehind it is).
+            if (leverRailsInputs_ != x.inputs || leverRailsCount_ != x.rails) {
+                leverRails_.clear();
+                for (int r = 1; r <= x.rails; ++r)
+                    if (x.Lever(r)) leverRails_.push_back(r);
+                leverRailsInputs_ = x.inputs;
+                leverRailsCount_ = x.rails;
+            }
+            for (int lever : leverRails_) {
                 const int l = x.At(lever).lever;
-                if (l >= 0 && static_cast<std::size_t>(l) < unsetNow_.size() &&
-                    unsetNow_[static_cast<std::size_t>(l)] != previous_.unset[static_cast<std::size_t>(l)])
-                    changed_.push_back(r);
+                if (l < 0 || static_cast<std::size_t>(l) >= unsetNow_.size() ||
+                    unsetNow_[static_cast<std::size_t>(l)] == previous_.unset[static_cast<std::size_t>(l)])
+                    continue;
+                behind_.assign(1, lever);
+                while (!behind_.empty()) {
+                    const int y = behind_.back();
+                    behind_.pop_back();
+                    changed_.push_back(y);
+                    for (int z : x.RailsAfter(y))
+                        if (!x.Lever(z) && !x.Signal(z)) behind_.push_back(z);
+                }
             }
         }
         return true;
@@ -2162,6 +2179,10 @@ private:
 
     std::vector<int> changed_;
     std::vector<RailState> again_;
+    std::vector<int> leverRails_;  // the rails with a lever, while RailIndex::inputs stays
+    std::uint32_t leverRailsInputs_ = 0;
+    int leverRailsCount_ = -1;
+    std::vector<int> behind_;
     bool recorded_ = false;  // the footprints belong to the kept stops
     std::uint32_t recordedRules_ = 0;
     int recordedRails_ = -1;

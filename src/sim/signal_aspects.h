@@ -14,6 +14,9 @@
 // behind stops that repeat an earlier walk of the pass end where they meet it, and the stops
 // behind the track and the routes are kept while those and the claims stay the same, and worked
 // out again only near the rails where they changed (a point thrown, a route set or released).
+// Under interlocking the stops behind the trains and on their opposing tracks are kept too, by
+// groups of trains whose stops reach common rails, and run again only for the groups of trains
+// whose head or tail rail moved.
 // The results are those of every walk taken step by step. The steps below, called on their own outside a pass, read
 // the rails as they stand the same way (linear in the rails) and write back what they change.
 #pragma once

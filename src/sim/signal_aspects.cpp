@@ -190,6 +190,10 @@ struct RailIndex {
         m = 1;
         written_.push_back(r);
     }
+    // The rails written since the last Store.
+    const std::vector<int>& WrittenSinceStore() const { return written_; }
+    // The rails whose previous-rail link is r.
+    const std::vector<int>& RailsAfter(int r) const { return revPrev_[static_cast<std::size_t>(r)]; }
     // A set outside the table reads its empty row 0, as SignalEntry does.
     int ClearOf(int set) const { return clear[set >= 0 && set < kSignalSetMax ? set : 0]; }
     // PrevOf of rail_access.h for any index: 0 outside the table.
@@ -310,6 +314,24 @@ struct RailIndex {
             v.source = k.source;
         }
         offKept.clear();
+    }
+    // The same but for the rails `keep` takes: those are left as they are, and stay listed.
+    template <class Keep>
+    void PutBackKeptBut(Keep keep) {
+        std::size_t left = 0;
+        for (int r : offKept) {
+            if (keep(r)) {
+                offKept[left++] = r;
+                continue;
+            }
+            offKeptMark_[static_cast<std::size_t>(r)] = 0;
+            if (KeptHere(r)) continue;
+            const Shown& k = kept[static_cast<std::size_t>(r)];
+            RailState& v = W(r);
+            v.aspect = k.aspect;
+            v.source = k.source;
+        }
+        offKept.resize(left);
     }
     // Every rail at its starting aspect without a source, as an eager pass starts; kept no
     // longer describes the state.
@@ -1647,11 +1669,15 @@ StopFootprints g_footprints;
 // The index, its state and the walk log serve one pass. A public function called on its own
 // (outside a pass) reads the rails as they stand, works on them the same way and writes back.
 int g_passDepth = 0;
+// Counts the outer passes and single steps that are not block signalling: they may write the
+// aspects between two passes of it.
+std::uint32_t g_otherPasses = 0;
 
 class PassScope {
 public:
     explicit PassScope(RailIndex::Start start = RailIndex::kAsTheyStand) : outer_(g_passDepth++ == 0) {
         if (!outer_) return;
+        if (start != RailIndex::kBlockSignals) ++g_otherPasses;
         g_index.Build(start);
         // Block signalling starts its walk log itself: it may go back to one a former pass kept.
         if (start != RailIndex::kBlockSignals) g_walks.BeginPass(g_index.rails);
@@ -2099,14 +2125,26 @@ void StopRailsBehind(int k) {
 // them out, not only once the inputs held for two passes: a point thrown by a route request
 // changes them for the pass right after the throw, and the next second's pass mostly finds
 // those again.
+// The rails whose aspect and source the trains' stops keep (TrainStops::Kept).
+struct KeptRails {
+    const int* owner = nullptr;               // null: none
+    const std::vector<int>* cover = nullptr;
+    bool Has(int r) const { return owner && (owner[r] != 0 || !cover[r].empty()); }
+};
+KeptRails TrainStopsKept();
+
 class StopsMemo {
 public:
     void Run() {
         const bool same = Gather();
         RailIndex& x = g_index;
+        trackKept = false;
         if (keptForPrevious_ && same && g_walks.Rollback()) {
             if (x.lazy) {
-                x.PutBackKept();
+                // The rails the trains' stops keep are left to them (TrainStops).
+                const KeptRails k = TrainStopsKept();
+                x.PutBackKeptBut([&k](int r) { return k.Has(r); });
+                trackKept = true;
             } else {
                 PutKept([](int) { return true; });
             }
@@ -2134,6 +2172,10 @@ public:
         keptForPrevious_ = true;
         Remember();
     }
+
+    // This pass found the stops of the last pass again and left the rails the trains' stops
+    // keep as they were; every other rail holds the kept stops.
+    bool trackKept = false;
 
     // Every pass that ran the stops again for the changed groups only also runs them for every
     // rail (a debug switch, for tests) and counts the rails whose aspect or source differ.
@@ -2176,13 +2218,28 @@ private:
         }
         if (unsetNow_.size() != previous_.unset.size()) return false;
         if (unsetNow_ != previous_.unset) {
-            for (int r = 1; r <= x.rails; ++r) {
-                const int lever = x.leverBehind[static_cast<std::size_t>(r)];
-                if (!lever) continue;
+            // The rails behind a lever whose route was set or taken back: the lever's rail and
+            // the rails after it up to the next lever or signal (those whose leverBehind it is).
+            if (leverRailsInputs_ != x.inputs || leverRailsCount_ != x.rails) {
+                leverRails_.clear();
+                for (int r = 1; r <= x.rails; ++r)
+                    if (x.Lever(r)) leverRails_.push_back(r);
+                leverRailsInputs_ = x.inputs;
+                leverRailsCount_ = x.rails;
+            }
+            for (int lever : leverRails_) {
                 const int l = x.At(lever).lever;
-                if (l >= 0 && static_cast<std::size_t>(l) < unsetNow_.size() &&
-                    unsetNow_[static_cast<std::size_t>(l)] != previous_.unset[static_cast<std::size_t>(l)])
-                    changed_.push_back(r);
+                if (l < 0 || static_cast<std::size_t>(l) >= unsetNow_.size() ||
+                    unsetNow_[static_cast<std::size_t>(l)] == previous_.unset[static_cast<std::size_t>(l)])
+                    continue;
+                behind_.assign(1, lever);
+                while (!behind_.empty()) {
+                    const int y = behind_.back();
+                    behind_.pop_back();
+                    changed_.push_back(y);
+                    for (int z : x.RailsAfter(y))
+                        if (!x.Lever(z) && !x.Signal(z)) behind_.push_back(z);
+                }
             }
         }
         return true;
@@ -2268,6 +2325,10 @@ private:
 
     std::vector<int> changed_;
     std::vector<RailState> again_;
+    std::vector<int> leverRails_;  // the rails with a lever, while RailIndex::inputs stays
+    std::uint32_t leverRailsInputs_ = 0;
+    int leverRailsCount_ = -1;
+    std::vector<int> behind_;
     bool recorded_ = false;  // the footprints belong to the kept stops
     std::uint32_t recordedRules_ = 0;
     int recordedRails_ = -1;
@@ -2365,10 +2426,6 @@ bool StopBehindTrains() {
     return true;
 }
 
-// The last step of a pass under interlocking: no walk of the pass comes after it, and the next
-// pass's walk log either goes back to the checkpoint the stops behind the track took before it
-// or starts afresh, so its stops need not be told to the log (nor to the footprints, which
-// record only the stops behind the track).
 // The rails from a twin rail back to the lever behind it, kept per twin rail while the links
 // (RailIndex::inputs) stay: most trains head on the same rail for many seconds.
 class OpposingChains {
@@ -2408,20 +2465,444 @@ private:
 
 OpposingChains g_opposing;
 
-void StopOpposingUpToLever() {
-    RailIndex& x = g_index;
-    for (int i = 1; IsTrainIndex(i); ++i) {
-        const int twin = TwinOf(g_trains[i].headRail);
-        for (int y : g_opposing.From(twin)) {
-            const RailState& was = x.St(y);
-            if (was.aspect != 0 || was.source != twin) {
-                RailState& st = x.W(y);
-                st.aspect = 0;
-                st.source = twin;
+// ---- the stops behind the trains, kept ----
+// Under interlocking a pass ends with the stops behind every train and then those on the track
+// opposing each train's head, and nothing after them reads the aspects. Most trains keep their
+// head and tail rails from one second to the next, and the stops behind a train read and write
+// only rails near it. So the rails each train's stops behind it reached are kept with the train,
+// and trains whose stops behind them reach a rail in common form one group. When a pass finds the
+// stops behind the track as the last pass left them, a group whose trains keep their rails, and
+// none of whose rails anything else wrote or the opposing stops left, holds what the last pass
+// left it; the rails of the other groups go back to the track's stops and those groups' stops
+// run again, in train order, as in a full run. Groups share no rail, so the order between them
+// does not matter. A stop run again that reaches a rail of a group left as it was takes that
+// group in and the groups run again from the track's stops.
+// The opposing stops come last and only write: each of their rails ends with the stop of the
+// last train whose opposing track covers it, whatever the stops behind the trains left there.
+// They are made again for every train whenever anything ran again; a rail they cover shows their
+// stop, not what the stops behind the trains left it, so a rail a train's stops behind it reach
+// anew first goes back to the track's stops, and a group with a rail they no longer cover runs
+// again.
+// These walks are taken step by step, without the walk log: they end where the plain walk ends,
+// so they write what the log's shortcuts write, and the log stays at the checkpoint the stops
+// behind the track took.
+class TrainStops {
+public:
+    // StopBehindTrains then StopOpposingUpToLever, under interlocking. False when a train's body
+    // runs off its line: the trains before it have their stops then, no opposing stops are made
+    // and nothing is kept. trackKept: the stops behind the track are the last pass's and the rails
+    // kept here were left as they were (StopsMemo::trackKept).
+    bool Run(bool trackKept) {
+        RailIndex& x = g_index;
+        int trains = 0;
+        while (IsTrainIndex(trains + 1)) ++trains;
+        const std::size_t railSize = static_cast<std::size_t>(x.rails) + 1;
+        if (owner_.size() != railSize) {
+            owner_.assign(railSize, 0);
+            cover_.assign(railSize, {});
+            needMark_.assign(railSize, 0);
+            need_.clear();
+            shown_.assign(railSize, RailIndex::Shown{});
+            for (std::vector<int>& list : rails_) list.clear();
+            valid_ = false;
+        }
+        const std::size_t trainSize = static_cast<std::size_t>(trains) + 1;
+        if (rails_.size() < trainSize) rails_.resize(trainSize);
+        parent_.resize(std::max(parent_.size(), trainSize));
+        inRun_.assign(std::max(inRun_.size(), trainSize), 0);
+        now_.assign(trainSize, Inputs{});
+        int failed = 0;  // the first train whose body runs off its line
+        for (int i = 1; i <= trains && !failed; ++i)
+            if (!InputsOf(i, &now_[static_cast<std::size_t>(i)])) failed = i;
+
+        const bool whole = !trackKept || !valid_ || failed || in_.size() != trainSize || otherPasses_ != g_otherPasses;
+        otherPasses_ = g_otherPasses;
+        trackKept_ = trackKept;
+        run_.clear();
+        // The rails covered, listed anew once the list has grown long.
+        if (covered_.size() > 2 * railSize) {
+            covered_.clear();
+            for (int r = 1; r <= x.rails; ++r)
+                if (!cover_[static_cast<std::size_t>(r)].empty()) covered_.push_back(r);
+        }
+        marked_.clear();
+        // The rails the opposing tracks cover stay listed while the links do.
+        const bool keepCover = whole && valid_ && !failed && in_.size() == trainSize && coverInputs_ == x.inputs;
+        if (whole) {
+            // Every rail back at the track's stops.
+            if (keepCover) {
+                if (trackKept)
+                    for (int r : covered_) ToTrack(r);
+                MoveCover(trains);
+            } else {
+                ClearCover();
+            }
+            for (int i = 1; i <= trains; ++i) run_.push_back(i);
+        } else {
+            // The groups of the trains whose rails moved, of the rails something else wrote, and
+            // of the rails the opposing stops no longer cover.
+            for (int i = 1; i <= trains; ++i) {
+                const Inputs& a = now_[static_cast<std::size_t>(i)];
+                const Inputs& b = in_[static_cast<std::size_t>(i)];
+                if (a.head != b.head || a.tail != b.tail) marked_.push_back(i);
+            }
+            MoveCover(trains);
+            for (int r : x.WrittenSinceStore()) {
+                const std::size_t k = static_cast<std::size_t>(r);
+                if (!owner_[k] && cover_[k].empty()) continue;
+                const RailState& v = x.St(r);
+                if (v.aspect == shown_[k].aspect && v.source == shown_[k].source) continue;
+                Need(r);
+                if (owner_[k]) marked_.push_back(owner_[k]);
+            }
+            if (marked_.empty() && need_.empty() && !check) {
+                in_.swap(now_);
+                return true;
+            }
+            AddGroups(marked_, trains);
+            if (!run_.empty()) ++reruns;
+        }
+        // Train indexes the rails' owners name lie below trainSize; lists past it are emptied.
+        for (std::size_t i = trainSize; i < rails_.size(); ++i) Release(static_cast<int>(i));
+        for (int tries = 0;; ++tries) {
+            for (int i : run_) Release(i);
+            for (int i : run_) inRun_[static_cast<std::size_t>(i)] = 1;
+            escaped_.clear();
+            const bool ran = RunBehind(failed);
+            for (int i : run_) inRun_[static_cast<std::size_t>(i)] = 0;
+            if (!ran) {
+                // A full run that stopped where the plain steps stop: its stops stay.
+                Forget();
+                return false;
+            }
+            if (escaped_.empty()) break;
+            ++restarts;
+            if (tries >= kTries) {
+                run_.clear();
+                for (int i = 1; i <= trains; ++i) run_.push_back(i);
+                continue;
+            }
+            AddGroups(escaped_, trains);
+        }
+        trainsRerun += static_cast<long>(run_.size());
+        for (int i : run_)
+            for (int r : rails_[static_cast<std::size_t>(i)]) Shown(r);
+        if (keepCover)
+            PutCovered();
+        else if (whole)
+            CoverAll(trains);
+        else
+            RunOpposing();
+        coverInputs_ = x.inputs;
+        if (check && !whole) CheckAgainstAll(trains);
+        in_.swap(now_);
+        valid_ = true;
+        return true;
+    }
+
+    // The rails whose aspect and source this memo keeps.
+    KeptRails Kept() const {
+        if (!valid_ || !g_index.interlocking || owner_.size() != static_cast<std::size_t>(g_index.rails) + 1) return {};
+        return KeptRails{owner_.data(), cover_.data()};
+    }
+    // Nothing is kept, the rails as they stand (a pass without interlocking runs the plain steps).
+    void Forget() {
+        trackKept_ = false;
+        for (std::size_t i = 1; i < rails_.size(); ++i) Release(static_cast<int>(i));
+        ClearCover();
+        for (int r : need_) needMark_[static_cast<std::size_t>(r)] = 0;
+        need_.clear();
+        valid_ = false;
+    }
+
+    // With it on, every pass that ran the stops of some groups only also runs those of every
+    // train and counts the rails whose aspect or source differ (a debug switch, for tests).
+    bool check = false;
+    long reruns = 0, restarts = 0, trainsRerun = 0, mismatches = 0;
+
+private:
+    static constexpr int kTries = 8;
+
+    struct Inputs {
+        int head = 0;  // 0: no stops behind the train (its head is on no rail)
+        int tail = 0;
+        int twin = 0;
+    };
+
+    // The rails train i's stops start from; false when its body runs off its line.
+    static bool InputsOf(int i, Inputs* in) {
+        const RailIndex& x = g_index;
+        const Train& t = g_trains[i];
+        *in = Inputs{};
+        if (!x.Valid(t.headRail)) return true;
+        int r = t.headRail;
+        std::int64_t rem = static_cast<std::int64_t>(TrainBodyLength(i)) - t.headPosition;
+        for (int steps = 0; rem > 0; ++steps) {
+            r = x.Prev(r);
+            if (!x.Valid(r) || steps >= x.rails) return false;
+            rem -= x.At(r).length;
+        }
+        *in = Inputs{t.headRail, r, x.twin[static_cast<std::size_t>(t.headRail)]};
+        return true;
+    }
+
+    int Find(int i) {
+        while (parent_[static_cast<std::size_t>(i)] != i) {
+            parent_[static_cast<std::size_t>(i)] = parent_[static_cast<std::size_t>(parent_[static_cast<std::size_t>(i)])];
+            i = parent_[static_cast<std::size_t>(i)];
+        }
+        return i;
+    }
+
+    // The trains of the groups holding the trains of `some` join run_, in train order.
+    void AddGroups(const std::vector<int>& some, int trains) {
+        roots_.assign(static_cast<std::size_t>(trains) + 1, 0);
+        for (int i : run_) roots_[static_cast<std::size_t>(Find(i))] = 1;
+        for (int i : some) roots_[static_cast<std::size_t>(Find(i))] = 1;
+        run_.clear();
+        for (int i = 1; i <= trains; ++i)
+            if (roots_[static_cast<std::size_t>(Find(i))]) run_.push_back(i);
+    }
+
+    // Rail r back at the track's stops, when it may hold the trains' (trackKept).
+    void ToTrack(int r) {
+        RailIndex& x = g_index;
+        if (!cover_[static_cast<std::size_t>(r)].empty()) Need(r);
+        if (!trackKept_ || x.KeptHere(r)) return;
+        const RailIndex::Shown& k = x.kept[static_cast<std::size_t>(r)];
+        RailState& v = x.W(r);
+        v.aspect = k.aspect;
+        v.source = k.source;
+    }
+    void Shown(int r) {
+        const RailState& v = g_index.St(r);
+        shown_[static_cast<std::size_t>(r)] = RailIndex::Shown{v.aspect, v.source};
+    }
+
+    // Train i's rails become no one's and go back to the track's stops.
+    void Release(int i) {
+        std::vector<int>& list = rails_[static_cast<std::size_t>(i)];
+        for (int r : list) {
+            owner_[static_cast<std::size_t>(r)] = 0;
+            ToTrack(r);
+        }
+        list.clear();
+        if (static_cast<std::size_t>(i) < parent_.size()) parent_[static_cast<std::size_t>(i)] = i;
+    }
+
+    // Train i's stops behind it reach rail r; a rail no one's holds the track's stops then.
+    void Reach(int i, int r) {
+        int& o = owner_[static_cast<std::size_t>(r)];
+        if (o == 0) {
+            o = i;
+            rails_[static_cast<std::size_t>(i)].push_back(r);
+            ToTrack(r);
+        } else if (inRun_[static_cast<std::size_t>(o)]) {
+            const int a = Find(i), b = Find(o);
+            if (a != b) parent_[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+        } else {
+            escaped_.push_back(o);
+        }
+    }
+
+    static void Put(int r, int aspect, int source) {
+        const RailState& was = g_index.St(r);
+        if (was.aspect == aspect && was.source == source) return;
+        RailState& v = g_index.W(r);
+        v.aspect = aspect;
+        v.source = source;
+    }
+
+    // The stops behind the trains of run_; the trains from `failed` on have none (0: all have).
+    bool RunBehind(int failed) {
+        const RailIndex& x = g_index;
+        for (int i : run_) {
+            if (failed && i >= failed) return false;
+            const Inputs& in = now_[static_cast<std::size_t>(i)];
+            if (!in.head) continue;
+            int y = x.At(in.tail).prev;
+            int signal = 0;
+            for (int steps = 0; x.Valid(y) && steps <= x.rails; ++steps) {
+                Reach(i, y);
+                Put(y, 0, in.head);
+                if (x.Signal(y)) {
+                    signal = y;
+                    break;
+                }
+                y = x.At(y).prev;
+            }
+            if (signal) WalkBackFrom(i, signal, in.head);
+            if (!escaped_.empty()) return true;
+        }
+        return !failed;
+    }
+
+    // The trains whose twin rail moved cover the rails of their new opposing track; a rail no
+    // longer covered goes back to the stops behind the trains: its group runs again (marked_),
+    // or it shows the track's stops.
+    void MoveCover(int trains) {
+        for (int i = 1; i <= trains; ++i) {
+            const int now = now_[static_cast<std::size_t>(i)].twin;
+            const int was = in_[static_cast<std::size_t>(i)].twin;
+            if (now == was) continue;
+            for (int y : g_opposing.From(now)) {
+                std::vector<int>& c = cover_[static_cast<std::size_t>(y)];
+                if (c.empty()) covered_.push_back(y);
+                c.insert(std::upper_bound(c.begin(), c.end(), i), i);
+                Need(y);
+            }
+            for (int y : g_opposing.From(was)) {
+                std::vector<int>& c = cover_[static_cast<std::size_t>(y)];
+                const auto at = std::lower_bound(c.begin(), c.end(), i);
+                if (at != c.end() && *at == i) c.erase(at);
+                Need(y);
+                if (!c.empty()) continue;
+                if (const int o = owner_[static_cast<std::size_t>(y)])
+                    marked_.push_back(o);
+                else
+                    ToTrack(y);
             }
         }
     }
-}
+    // Every covered rail shows the stop of the last train covering it.
+    void PutCovered() {
+        for (int r : covered_) {
+            const std::vector<int>& c = cover_[static_cast<std::size_t>(r)];
+            if (c.empty()) continue;
+            Put(r, 0, now_[static_cast<std::size_t>(c.back())].twin);
+            Shown(r);
+        }
+        for (int r : need_) needMark_[static_cast<std::size_t>(r)] = 0;
+        need_.clear();
+    }
+    // Rail r needs its opposing stop made again.
+    void Need(int r) {
+        std::uint8_t& m = needMark_[static_cast<std::size_t>(r)];
+        if (m) return;
+        m = 1;
+        need_.push_back(r);
+    }
+    // Each rail of need_ an opposing track covers shows the stop of the last train covering it.
+    void RunOpposing() {
+        for (int r : need_) {
+            needMark_[static_cast<std::size_t>(r)] = 0;
+            const std::vector<int>& c = cover_[static_cast<std::size_t>(r)];
+            if (c.empty()) continue;
+            Put(r, 0, now_[static_cast<std::size_t>(c.back())].twin);
+            Shown(r);
+        }
+        need_.clear();
+    }
+    // No rail covered, those that were back at the track's stops.
+    void ClearCover() {
+        for (int r : covered_) {
+            std::vector<int>& c = cover_[static_cast<std::size_t>(r)];
+            if (c.empty()) continue;
+            c.clear();
+            ToTrack(r);
+        }
+        covered_.clear();
+        for (int r : need_) needMark_[static_cast<std::size_t>(r)] = 0;
+        need_.clear();
+    }
+    // The opposing stops of every train, in train order, and the rails they cover counted afresh
+    // (none covered before).
+    void CoverAll(int trains) {
+        for (int i = 1; i <= trains; ++i) {
+            const int twin = now_[static_cast<std::size_t>(i)].twin;
+            for (int y : g_opposing.From(twin)) {
+                std::vector<int>& c = cover_[static_cast<std::size_t>(y)];
+                if (c.empty()) covered_.push_back(y);
+                c.push_back(i);
+                Put(y, 0, twin);
+            }
+        }
+        for (int r : covered_) Shown(r);
+        for (int r : need_) needMark_[static_cast<std::size_t>(r)] = 0;
+        need_.clear();
+    }
+
+    // PropagateAspectsBack(signal, 0, source, 0) step by step, for train i.
+    void WalkBackFrom(int i, int rail, int source) {
+        const RailIndex& x = g_index;
+        int r = rail;
+        int a = 0;
+        int s = source;
+        for (int steps = 0; x.Valid(r) && steps <= x.rails; ++steps) {
+            Reach(i, r);
+            const int from = x.aspectFrom[static_cast<std::size_t>(r)];
+            if (from == 0) {
+                a = 0;
+            } else if (from < 0) {
+                Reach(i, -from);
+                a = AspectAt(-from);
+            } else {
+                a = g_aspectMemo.Get(r, from, a);
+            }
+            r = x.At(r).prev;
+            if (!x.Valid(r)) break;
+            Reach(i, r);
+            if (a == 0 && x.Lever(r)) s = r;
+            if (!x.Signal(r)) {
+                if (x.St(r).source != s) g_index.W(r).source = s;
+                continue;
+            }
+            if (AspectAt(r) < a) break;
+            Put(r, a, s);
+            if (x.version < 1114 ? x.speed[static_cast<std::size_t>(r)] <= a : a == x.ClearOf(x.At(r).set)) break;
+        }
+    }
+
+    // Every train's stops from the track's, compared rail by rail with the groups run again;
+    // the pass goes on from the full run.
+    void CheckAgainstAll(int trains) {
+        RailIndex& x = g_index;
+        const int n = x.rails;
+        again_.resize(static_cast<std::size_t>(n) + 1);
+        for (int r = 1; r <= n; ++r) {
+            const RailState& v = x.St(r);
+            again_[static_cast<std::size_t>(r)] = RailIndex::Shown{v.aspect, v.source};
+        }
+        ClearCover();
+        run_.clear();
+        for (int i = 1; i <= trains; ++i) run_.push_back(i);
+        for (int i : run_) Release(i);
+        for (int i : run_) inRun_[static_cast<std::size_t>(i)] = 1;
+        escaped_.clear();
+        RunBehind(0);
+        for (int i : run_) inRun_[static_cast<std::size_t>(i)] = 0;
+        for (int i : run_)
+            for (int r : rails_[static_cast<std::size_t>(i)]) Shown(r);
+        CoverAll(trains);
+        for (int r = 1; r <= n; ++r) {
+            const RailState& v = x.St(r);
+            const RailIndex::Shown& w = again_[static_cast<std::size_t>(r)];
+            if (v.aspect != w.aspect || v.source != w.source) ++mismatches;
+        }
+    }
+
+    std::vector<int> owner_;                 // per rail: the train whose stops behind it reached it first, 0 none
+    std::vector<std::vector<int>> cover_;    // per rail: the trains whose opposing stops cover it, in order
+    std::vector<int> covered_;               // rails covered since the last count afresh, and maybe more
+    std::vector<int> need_;                  // rails whose opposing stop is to be made again
+    std::vector<std::uint8_t> needMark_;
+    std::vector<RailIndex::Shown> shown_;    // per rail kept: its aspect and source after the pass
+    std::vector<std::vector<int>> rails_;    // per train: the rails it owns
+    std::vector<int> parent_;                // per train: its group, as a union-find forest
+    std::vector<std::uint8_t> inRun_;        // per train: in run_
+    std::vector<Inputs> in_, now_;           // per train: the last pass's inputs, this pass's
+    std::vector<int> run_, marked_, escaped_;
+    std::vector<std::uint8_t> roots_;
+    std::vector<RailIndex::Shown> again_;
+    std::uint32_t otherPasses_ = 0;
+    std::uint32_t coverInputs_ = 0;  // RailIndex::inputs the opposing tracks of cover_ come from
+    bool trackKept_ = false;  // this pass's: the rails kept here may hold other than the track's stops
+    bool valid_ = false;
+};
+
+TrainStops g_trainStops;
+
+KeptRails TrainStopsKept() { return g_trainStops.Kept(); }
 
 void ApplyPointAndYardStops() {
     const RailIndex& x = g_index;
@@ -2549,6 +3030,16 @@ SignalStopsCheck SignalStopsCheckCounts() {
     return SignalStopsCheck{g_stops.reruns, g_stops.restarts, g_stops.railsRerun, g_stops.mismatches};
 }
 
+void SetSignalTrainStopsCheck(bool on) {
+    g_trainStops.check = on;
+    g_trainStops.reruns = g_trainStops.restarts = g_trainStops.trainsRerun = g_trainStops.mismatches = 0;
+}
+
+SignalTrainStopsCheck SignalTrainStopsCheckCounts() {
+    return SignalTrainStopsCheck{g_trainStops.reruns, g_trainStops.restarts, g_trainStops.trainsRerun,
+                                 g_trainStops.mismatches};
+}
+
 int RailStopDisruption(int rail) { return IsRailIndex(rail) && StopsForDisruption(g_rails[rail]) ? 1 : 0; }
 
 int PropagateOccupancy() {
@@ -2654,11 +3145,13 @@ void BlockSignalPass() {
     RailIndex& x = g_index;
     Occupy();
     g_stops.Run();
-    if (!StopBehindTrains()) return;
-    if (x.interlocking)
-        StopOpposingUpToLever();
-    else if (x.version > 39)
-        ApplyPointAndYardStops();
+    if (x.interlocking) {
+        if (!g_trainStops.Run(g_stops.trackKept)) return;
+    } else {
+        g_trainStops.Forget();
+        if (!StopBehindTrains()) return;
+        if (x.version > 39) ApplyPointAndYardStops();
+    }
     x.keepClaims = true;
 }
 

@@ -14,6 +14,9 @@
 // behind stops that repeat an earlier walk of the pass end where they meet it, and the stops
 // behind the track and the routes are kept while those and the claims stay the same, and worked
 // out again only near the rails where they changed (a point thrown, a route set or released).
+// Under interlocking the stops behind the trains and on their opposing tracks are kept too, by
+// groups of trains whose stops reach common rails, and run again only for the groups of trains
+// whose head or tail rail moved.
 // The results are those of every walk taken step by step. The steps below, called on their own outside a pass, read
 // the rails as they stand the same way (linear in the rails) and write back what they change.
 #pragma once
@@ -57,6 +60,20 @@ struct SignalNotesCheck {
 };
 void SetSignalNotesCheck(bool on);
 SignalNotesCheck SignalNotesCheckCounts();
+
+// Debug check of the stops behind the trains and on the tracks opposing them under interlocking:
+// a pass that finds the stops behind the track as the last pass left them runs again only the
+// stops of the trains whose head or tail moved and of those whose stops reach the same rails;
+// with the check on, every such pass also runs the stops of every train and counts the rails
+// whose aspect or source differ. The counts run from the switching.
+struct SignalTrainStopsCheck {
+    long reruns;       // passes that ran the stops of some trains only
+    long restarts;     // tries of those passes started over: a stop reached a rail of a train left as it was
+    long trainsRerun;  // trains whose stops were run, over all passes that ran any
+    long mismatches;   // rails found different from the full run
+};
+void SetSignalTrainStopsCheck(bool on);
+SignalTrainStopsCheck SignalTrainStopsCheckCounts();
 
 // DigitalAtcPass under SafetyDevice 2, else BlockSignalPass.
 void UpdateSignals();

@@ -1016,4 +1016,48 @@ TEST_F(RandomLine, WritesWithoutANoteAreFoundOutsideAStretchAndMissedInside) {
         }
 }
 
+// ---- the stops behind the trains kept from pass to pass ----
+// Under interlocking a pass that finds the stops behind the track as the last pass left them
+// runs again only the stops of the trains that moved and of the trains whose stops reach the
+// same rails; with the check on, each such pass also runs the stops of every train and counts
+// the rails whose aspect or source differ.
+
+using TrainStopsCheck = CheckOn<SetSignalTrainStopsCheck>;
+
+// Generated lines under interlocking, large and small, with trains moving and standing, points
+// thrown, routes set and taken back, disruptions and records edited between the passes.
+TEST_F(RandomLine, TrainStopsRunAgainForMovedTrainsEqualAFullRun) {
+    TrainStopsCheck check;
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        Generate(seed, seed % 2 == 0);
+        g_mapSetting.UseInterlocking = 1;
+        for (int s = 0; s < 40; ++s) {
+            ASSERT_EQ(ComparePasses(), "") << "seed " << seed << ", second " << s;
+            ASSERT_EQ(SignalTrainStopsCheckCounts().mismatches, 0) << "seed " << seed << ", second " << s;
+            Mutate();
+            if (s % 5 == 0) EditRecords();
+        }
+    }
+    const SignalTrainStopsCheck c = SignalTrainStopsCheckCounts();
+    EXPECT_GT(c.reruns, 1000);
+    // Stops of trains that moved reaching rails of trains left as they were.
+    EXPECT_GT(c.restarts, 0);
+}
+
+// The benchmark line's first half hour: most passes run the stops of a few trains again, or
+// none, and leave what a full run leaves.
+TEST_F(BenchmarkLineRun, TrainStopsRunAgainForMovedTrainsEqualAFullRun) {
+    std::string path;
+    ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/data/dia_data/VelmoraBenchmarkLine.kqb", &path));
+    ASSERT_EQ(vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_), 1);
+    ASSERT_NE(g_mapSetting.UseInterlocking, 0);
+    TrainStopsCheck check;
+    vm_.StartSimulation(&owner_);
+    ASSERT_EQ(g_simRunning, 1);
+    for (int s = 0; s < 1800 && !g_simError; ++s) RunSimulatedSecond(&vm_);
+    const SignalTrainStopsCheck c = SignalTrainStopsCheckCounts();
+    EXPECT_EQ(c.mismatches, 0);
+    EXPECT_GT(c.reruns, 100);
+}
+
 }  // namespace

@@ -726,10 +726,12 @@ TEST_F(PassengerRoutes, AnIndexFollowingTheNotesInAStretchEqualsOneBuiltAfresh) 
     EXPECT_GT(rebuilds, 150);
 }
 
-// A write nobody noted: outside a stretch the full check finds it; inside one the index trusts
-// the notes and keeps what it had, unless the check is on, which finds it, counts it as missed
-// and goes by what it found.
-TEST_F(PassengerRoutes, AnUnnotedWriteIsFoundOutsideAStretchAndByTheCheck) {
+// The ways a write nobody noted goes, on the line `line` makes and an index made ready by
+// `ready`: `write` changes the table and tells whether the index saw it. Outside a stretch it is found; inside one the index
+// trusts the stretch, unless the check is on, which finds it, counts it as missed and goes by
+// what it found.
+template <class Line, class Ready, class Write>
+void ForEachUnnotedWrite(unsigned seed, Line line, Ready ready, Write write) {
     struct Case {
         bool inStretch;
         bool check;
@@ -739,19 +741,15 @@ TEST_F(PassengerRoutes, AnUnnotedWriteIsFoundOutsideAStretchAndByTheCheck) {
     const Case cases[] = {{false, false, true, false}, {true, false, false, false}, {true, true, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "stretch " << c.inStretch << " check " << c.check);
-        model::SeedRandom(99);
-        RandomLine(4, 6);
+        model::SeedRandom(seed);
+        line();
         passenger::TimetableIndex kept;
-        kept.FollowNotes();
+        ready(kept);
         passenger::TimetableIndex::CheckNotes(c.check);
         const unsigned long long missed = passenger::TimetableIndex::NoteMisses();
         {
             std::unique_ptr<QuietStretch> stretch(c.inStretch ? new QuietStretch : nullptr);
-            kept.Sync(g_diagrams, g_diagramCount, true);
-            Diagram& dg = g_diagrams[2];
-            dg.events[0].time += 600;
-            kept.Sync(g_diagrams, g_diagramCount, true);
-            EXPECT_EQ(c.found, kept.View(2).events[0].time == dg.events[0].time);
+            EXPECT_EQ(c.found, write(kept));
         }
         EXPECT_EQ(c.counted, passenger::TimetableIndex::NoteMisses() != missed);
         passenger::TimetableIndex::CheckNotes(false);
@@ -759,39 +757,34 @@ TEST_F(PassengerRoutes, AnUnnotedWriteIsFoundOutsideAStretchAndByTheCheck) {
     }
 }
 
+TEST_F(PassengerRoutes, AnUnnotedWriteIsFoundOutsideAStretchAndByTheCheck) {
+    ForEachUnnotedWrite(
+        99, [this] { RandomLine(4, 6); }, [](passenger::TimetableIndex& kept) { kept.FollowNotes(); },
+        [](passenger::TimetableIndex& kept) {
+            kept.Sync(g_diagrams, g_diagramCount, true);
+            Diagram& dg = g_diagrams[2];
+            dg.events[0].time += 600;
+            kept.Sync(g_diagrams, g_diagramCount, true);
+            return kept.View(2).events[0].time == dg.events[0].time;
+        });
+}
+
 // An index over a table the simulation does not write (the diagrams of the first start) skips
 // its cheap checks inside a stretch: a list moved there is not seen by them, unless the check is
-// on, which finds it and counts it; outside a stretch they find it, and a full check always does.
+// on; a full check always finds it.
 TEST_F(PassengerRoutes, AnIndexTrustingAStretchSkipsOnlyItsCheapChecksThere) {
-    struct Case {
-        bool inStretch;
-        bool check;
-        bool found;
-        bool counted;
-    };
-    const Case cases[] = {{false, false, true, false}, {true, false, false, false}, {true, true, true, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "stretch " << c.inStretch << " check " << c.check);
-        model::SeedRandom(7);
-        RandomLine(4, 6);
-        passenger::TimetableIndex kept;
-        kept.TrustInStretch();
-        passenger::TimetableIndex::CheckNotes(c.check);
-        const unsigned long long missed = passenger::TimetableIndex::NoteMisses();
-        {
-            std::unique_ptr<QuietStretch> stretch(c.inStretch ? new QuietStretch : nullptr);
+    ForEachUnnotedWrite(
+        7, [this] { RandomLine(4, 6); }, [](passenger::TimetableIndex& kept) { kept.TrustInStretch(); },
+        [](passenger::TimetableIndex& kept) {
             kept.Sync(g_diagrams, g_diagramCount, false);
             Diagram& dg = g_diagrams[3];
-            ASSERT_TRUE(ReserveDEventList(&dg, dg.eventCapacity + 8));
+            EXPECT_TRUE(ReserveDEventList(&dg, dg.eventCapacity + 8));
             kept.Sync(g_diagrams, g_diagramCount, false);
-            EXPECT_EQ(c.found, kept.EventsOf(3) == dg.events);
+            const bool found = kept.EventsOf(3) == dg.events;
             kept.Sync(g_diagrams, g_diagramCount, true);
             EXPECT_EQ(dg.events, kept.EventsOf(3));
-        }
-        EXPECT_EQ(c.counted, passenger::TimetableIndex::NoteMisses() != missed);
-        passenger::TimetableIndex::CheckNotes(false);
-        simtest::FreeLine();
-    }
+            return found;
+        });
 }
 
 // A three-station line with one train from 1 to 3, and a second train 2 -> 3 later.

@@ -4,11 +4,10 @@
 
 #include <climits>
 #include <cstdint>
-#include <optional>
 
-#include "services/quiet_stretch.h"
 #include "sim/line_fixture.h"
 #include "sim/signal_aspects.h"
+#include "sim/stretch_cases.h"
 
 namespace {
 
@@ -197,38 +196,19 @@ TEST_F(Braking, LimitsGradientAndCurveOverTheCoveringDetails) {
 // in place counts at once outside a stretch, after a break and in a new stretch; moved inside an
 // unbroken one (where no writer of the simulation writes Details) the check finds it.
 TEST_F(Braking, ADetailMovedInPlaceIsSeenWhenTheQuietStretchStartsAgain) {
-    enum class Then { kNoStretch, kBreak, kNewStretch, kGoOnChecked };
-    const struct {
-        const char* what;
-        Then then;
-        int misses;
-    } cases[] = {
-        {"outside a stretch", Then::kNoStretch, 0},
-        {"after a break", Then::kBreak, 0},
-        {"in a new stretch", Then::kNewStretch, 0},
-        {"in the same stretch, checked", Then::kGoOnChecked, 1},
-    };
     AddDetail(3, 100, 300, 70, 0, 0);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        g_detailTable->records[1].rail = 3;
-        SetDetailIndexCheck(c.then == Then::kGoOnChecked);
-        std::optional<QuietStretch> stretch;
-        if (c.then != Then::kNoStretch) stretch.emplace();
-        UpdateTrainTails();
-        Place(1, 4, 150);
-        EXPECT_EQ(SpeedLimitAt(1), 100);
-        g_detailTable->records[1].rail = 4;
-        if (c.then == Then::kBreak) BreakQuietStretch();
-        if (c.then == Then::kNewStretch) {
-            stretch.reset();
-            stretch.emplace();
-        }
-        UpdateTrainTails();
-        EXPECT_EQ(SpeedLimitAt(1), 70);
-        EXPECT_EQ(c.misses, DetailIndexCheckCounts().misses);
-        SetDetailIndexCheck(false);
-    }
+    simtest::ForEachWayAStretchGoesOn([] { g_detailTable->records[1].rail = 3; }, SetDetailIndexCheck,
+                                      [this] {
+                                          UpdateTrainTails();
+                                          Place(1, 4, 150);
+                                          EXPECT_EQ(SpeedLimitAt(1), 100);
+                                      },
+                                      [] { g_detailTable->records[1].rail = 4; },
+                                      [] {
+                                          UpdateTrainTails();
+                                          EXPECT_EQ(SpeedLimitAt(1), 70);
+                                      },
+                                      [] { return DetailIndexCheckCounts().misses; });
 }
 
 TEST_F(Braking, TailsReachBackOverShortRails) {

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "sim/junction_fixture.h"
 #include "sim/consist.h"
 #include "sim/running_helpers.h"
+#include "sim/stretch_cases.h"
 #include "services/quiet_stretch.h"
 #include "storage/snapshot.h"
 
@@ -260,38 +260,25 @@ TEST_F(Points, TheClaimantOfAPointIsTheTrainOfItsLastClaimedRail) {
 // an unbroken one (where no writer of the simulation moves rails) the check finds what the list
 // misses, and the claimant comes from every rail.
 TEST_F(Points, TheKeptRailsOfThePointsSeeARailMovedOntoAPointWhenTheStretchStartsAgain) {
-    enum class Then { kNoStretch, kBreak, kNewStretch, kGoOnChecked };
-    const struct {
-        const char* what;
-        Then then;
-        int misses;
-    } cases[] = {
-        {"outside a stretch", Then::kNoStretch, 0},
-        {"after a break", Then::kBreak, 0},
-        {"in a new stretch", Then::kNewStretch, 0},
-        {"in the same stretch, checked", Then::kGoOnChecked, 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Rebuild();
-        ClearClaims();
-        SetPointClaimantCheck(c.then == Then::kGoOnChecked);
-        std::optional<QuietStretch> stretch;
-        if (c.then != Then::kNoStretch) stretch.emplace();
-        PointControlTick();
-        EXPECT_EQ(0, Pt(P1).claimant);
-        g_rails[kOuter].pRail = g_rails[kBranchA].pRail;  // after every rail of P1 in rail order
-        g_rails[kOuter].claim = 5;
-        if (c.then == Then::kBreak) BreakQuietStretch();
-        if (c.then == Then::kNewStretch) {
-            stretch.reset();
-            stretch.emplace();
-        }
-        PointControlTick();
-        EXPECT_EQ(5, Pt(P1).claimant);
-        EXPECT_EQ(c.misses, PointClaimantCheckCounts().misses);
-        SetPointClaimantCheck(false);
-    }
+    simtest::ForEachWayAStretchGoesOn(
+        [this] {
+            Rebuild();
+            ClearClaims();
+        },
+        SetPointClaimantCheck,
+        [this] {
+            PointControlTick();
+            EXPECT_EQ(0, Pt(P1).claimant);
+        },
+        [] {
+            g_rails[kOuter].pRail = g_rails[kBranchA].pRail;  // after every rail of P1 in rail order
+            g_rails[kOuter].claim = 5;
+        },
+        [this] {
+            PointControlTick();
+            EXPECT_EQ(5, Pt(P1).claimant);
+        },
+        [] { return PointClaimantCheckCounts().misses; });
 }
 
 // A train stands on the reversed point, then leaves it; the control runs each second.

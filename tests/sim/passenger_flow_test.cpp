@@ -22,10 +22,12 @@ using simtest::PlatformRail;
 
 class PassengerFlow : public simtest::SimTest {
 protected:
-    void SetUp() override {
+    void SetUp() override { SetUpLine(3); }
+    // A line of `stations` stations without demands, passengers on under the conventional model.
+    void SetUpLine(int stations) {
         simtest::SimTest::SetUp();
         simtest::LinePlan plan;
-        plan.stations = 3;
+        plan.stations = stations;
         simtest::BuildLine(plan);
         ResetPassengerDemands();
         g_spGraph = 1;
@@ -787,15 +789,7 @@ protected:
     static constexpr int kStations = 40;
     static constexpr int kHere = 20;
     void SetUp() override {
-        simtest::SimTest::SetUp();
-        simtest::LinePlan plan;
-        plan.stations = kStations;
-        simtest::BuildLine(plan);
-        ResetPassengerDemands();
-        g_spGraph = 1;
-        g_spHour = g_spTrain = 0;
-        g_passengerOff = 0;
-        g_passengerSetting.model = 0;
+        SetUpLine(kStations);
         d_ = simtest::AddDiagram("1", {{PlatformRail(1), 21600, DEV_DEPARTURE}, {PlatformRail(kStations), 30000, DEV_ARRIVAL}});
         Diagram& dg = g_diagrams[d_];
         EnsureDEventList(&dg, kStations + 4);

@@ -126,6 +126,40 @@ enum RailFlag : std::uint8_t {
 };
 constexpr std::uint8_t kDerivedFlags = kAheadPoint | kRingBehind;
 
+// Rails listed once each, in the order they were first added, with a mark per rail that says
+// whether it is listed.
+struct RailList {
+    std::vector<int> rails;
+    std::vector<std::uint8_t> marked;
+    // An empty list for rails below `size`.
+    void Reset(std::size_t size) {
+        rails.clear();
+        marked.assign(size, 0);
+    }
+    bool Has(int r) const { return marked[static_cast<std::size_t>(r)] != 0; }
+    void Add(int r) {
+        std::uint8_t& m = marked[static_cast<std::size_t>(r)];
+        if (m) return;
+        m = 1;
+        rails.push_back(r);
+    }
+    void Clear() {
+        for (int r : rails) marked[static_cast<std::size_t>(r)] = 0;
+        rails.clear();
+    }
+    // The list, which is left empty.
+    std::vector<int> Take() {
+        for (int r : rails) marked[static_cast<std::size_t>(r)] = 0;
+        std::vector<int> out;
+        out.swap(rails);
+        return out;
+    }
+    std::vector<int>::const_iterator begin() const { return rails.begin(); }
+    std::vector<int>::const_iterator end() const { return rails.end(); }
+    std::size_t size() const { return rails.size(); }
+    bool empty() const { return rails.empty(); }
+};
+
 // What the pass writes of a rail.
 struct RailState {
     int aspect;
@@ -184,14 +218,9 @@ struct RailIndex {
         Written(r);
         return state[static_cast<std::size_t>(r)];
     }
-    void Written(int r) {
-        std::uint8_t& m = writtenMark_[static_cast<std::size_t>(r)];
-        if (m) return;
-        m = 1;
-        written_.push_back(r);
-    }
+    void Written(int r) { written_.Add(r); }
     // The rails written since the last Store.
-    const std::vector<int>& WrittenSinceStore() const { return written_; }
+    const std::vector<int>& WrittenSinceStore() const { return written_.rails; }
     // The rails whose previous-rail link is r.
     const std::vector<int>& RailsAfter(int r) const { return revPrev_[static_cast<std::size_t>(r)]; }
     // A set outside the table reads its empty row 0, as SignalEntry does.
@@ -223,17 +252,11 @@ struct RailIndex {
 
     // The rails whose fields or derived data may differ from what they held when the stops
     // behind the track last took them (StopsMemo), or all of them; the stops clear it.
-    std::vector<int> moved;
+    RailList moved;
     bool movedAll = true;
-    void Moved(int r) {
-        std::uint8_t& m = movedMark_[static_cast<std::size_t>(r)];
-        if (m) return;
-        m = 1;
-        moved.push_back(r);
-    }
+    void Moved(int r) { moved.Add(r); }
     void ClearMoved() {
-        for (int r : moved) movedMark_[static_cast<std::size_t>(r)] = 0;
-        moved.clear();
+        moved.Clear();
         movedAll = false;
     }
 
@@ -250,20 +273,16 @@ struct RailIndex {
     };
     std::vector<Shown> kept;
     // The rails whose kept aspect or source is not their start, and maybe some more.
-    std::vector<int> keptRails;
+    RailList keptRails;
     bool keptValid = false;
     // Kept takes the state of every rail, after the stops worked them out.
     void KeepAll() {
-        for (int r : keptRails) keptMark_[static_cast<std::size_t>(r)] = 0;
-        keptRails.clear();
+        keptRails.Clear();
         for (int r = 1; r <= rails; ++r) {
             const std::size_t i = static_cast<std::size_t>(r);
             const RailState& st = state[i];
             kept[i] = Shown{st.aspect, st.source};
-            if (st.aspect != start_[i] || st.source != 0) {
-                keptRails.push_back(r);
-                keptMark_[i] = 1;
-            }
+            if (st.aspect != start_[i] || st.source != 0) keptRails.Add(r);
         }
         keptAfterAll_ = keptRails.size();
         ClearOffKept();
@@ -276,10 +295,7 @@ struct RailIndex {
             const std::size_t i = static_cast<std::size_t>(r);
             const RailState& st = state[i];
             kept[i] = Shown{st.aspect, st.source};
-            if ((st.aspect != start_[i] || st.source != 0) && !keptMark_[i]) {
-                keptRails.push_back(r);
-                keptMark_[i] = 1;
-            }
+            if (st.aspect != start_[i] || st.source != 0) keptRails.Add(r);
         }
         ClearOffKept();
         keptValid = true;
@@ -287,17 +303,9 @@ struct RailIndex {
         if (keptRails.size() > keptAfterAll_ + keptAfterAll_ / 4 + 64) KeepAll();
     }
     bool lazy = false;  // this pass left the aspects and sources as they were
-    std::vector<int> offKept;
-    void OffKept(int r) {
-        std::uint8_t& m = offKeptMark_[static_cast<std::size_t>(r)];
-        if (m) return;
-        m = 1;
-        offKept.push_back(r);
-    }
-    void ClearOffKept() {
-        for (int r : offKept) offKeptMark_[static_cast<std::size_t>(r)] = 0;
-        offKept.clear();
-    }
+    RailList offKept;
+    void OffKept(int r) { offKept.Add(r); }
+    void ClearOffKept() { offKept.Clear(); }
     bool KeptHere(int r) const {
         const Shown& k = kept[static_cast<std::size_t>(r)];
         const RailState& v = St(r);
@@ -306,32 +314,31 @@ struct RailIndex {
     // The kept aspects and sources back on the offKept rails.
     void PutBackKept() {
         for (int r : offKept) {
-            offKeptMark_[static_cast<std::size_t>(r)] = 0;
             if (KeptHere(r)) continue;
             const Shown& k = kept[static_cast<std::size_t>(r)];
             RailState& v = W(r);
             v.aspect = k.aspect;
             v.source = k.source;
         }
-        offKept.clear();
+        offKept.Clear();
     }
     // The same but for the rails `keep` takes: those are left as they are, and stay listed.
     template <class Keep>
     void PutBackKeptBut(Keep keep) {
         std::size_t left = 0;
-        for (int r : offKept) {
+        for (int r : offKept.rails) {
             if (keep(r)) {
-                offKept[left++] = r;
+                offKept.rails[left++] = r;
                 continue;
             }
-            offKeptMark_[static_cast<std::size_t>(r)] = 0;
+            offKept.marked[static_cast<std::size_t>(r)] = 0;
             if (KeptHere(r)) continue;
             const Shown& k = kept[static_cast<std::size_t>(r)];
             RailState& v = W(r);
             v.aspect = k.aspect;
             v.source = k.source;
         }
-        offKept.resize(left);
+        offKept.rails.resize(left);
     }
     // Every rail at its starting aspect without a source, as an eager pass starts; kept no
     // longer describes the state.
@@ -483,24 +490,14 @@ private:
     int seenMaxSpeed_ = 0;
     bool linksDiffer_ = false, othersDiffer_ = false;
     std::vector<int> start_;  // every rail's starting aspect
-    std::vector<std::uint8_t> movedMark_;  // per rail: in moved
     // The rails whose state was written since the last Store: only they can differ from their
     // records' (and lines') state.
-    std::vector<int> written_;
-    std::vector<std::uint8_t> writtenMark_;
+    RailList written_;
     // The rails whose state may differ from a pass's start (their starting aspect, no source,
     // claim, previous claim or occupant); every other rail holds that start already.
-    std::vector<int> unstarted_;
-    std::vector<std::uint8_t> unstartedMark_;
-    std::vector<std::uint8_t> offKeptMark_;
-    std::vector<std::uint8_t> keptMark_;  // per rail: in keptRails
+    RailList unstarted_;
     std::size_t keptAfterAll_ = 0;        // keptRails as KeepAll made it
-    void Unstarted(int r) {
-        std::uint8_t& m = unstartedMark_[static_cast<std::size_t>(r)];
-        if (m) return;
-        m = 1;
-        unstarted_.push_back(r);
-    }
+    void Unstarted(int r) { unstarted_.Add(r); }
     bool startValid_ = false, startAts_ = false;
 
     // How the indexes were brought up to date in this pass.
@@ -814,19 +811,14 @@ void RailIndex::Build(Start start) {
         start_.assign(size, 0);
         line_.assign(size, RecordLine{});
         railsByConnectionValid_ = false;
-        movedMark_.assign(size, 0);
-        written_.clear();
-        writtenMark_.assign(size, 0);
-        unstarted_.clear();
-        unstartedMark_.assign(size, 0);
+        written_.Reset(size);
+        unstarted_.Reset(size);
         kept.assign(size, Shown{});
-        keptRails.clear();
-        keptMark_.assign(size, 0);
+        keptRails.Reset(size);
         keptAfterAll_ = 0;
         keptValid = false;
-        offKept.clear();
-        offKeptMark_.assign(size, 0);
-        moved.clear();
+        offKept.Reset(size);
+        moved.Reset(size);
         movedAll = true;
         startValid_ = false;
         same = false;
@@ -867,7 +859,6 @@ void RailIndex::Build(Start start) {
         RailState* const T = state.data();
         for (int r : unstarted_) {
             const std::size_t i = static_cast<std::size_t>(r);
-            unstartedMark_[i] = 0;
             RailState& v = T[i];
             if (!lazy) {
                 v.aspect = start_[i];
@@ -876,7 +867,7 @@ void RailIndex::Build(Start start) {
             v.claim = v.occupant = 0;
             Written(r);
         }
-        unstarted_.clear();
+        unstarted_.Clear();
     }
     // In a quiet stretch only the noted records can differ from their lines.
     const std::vector<int>* only = nullptr;
@@ -1021,7 +1012,7 @@ void RailIndex::Store() {
     } else {
         StoreWritten<false, false>();
     }
-    written_.clear();
+    written_.Clear();
 }
 
 // With this pass's claims as the previous claims when it ran to its end; the state then holds
@@ -1035,7 +1026,6 @@ void RailIndex::StoreWritten() {
     Rail* const records = g_rails;
     for (int r : written_) {
         const std::size_t i = static_cast<std::size_t>(r);
-        writtenMark_[i] = 0;
         RailState& v = T[i];
         if (kKeepClaims) v.previousClaim = v.claim;
         int* const held = &line[i].word[kStateWord];
@@ -1576,10 +1566,7 @@ public:
         if (mode == kOff) return;
         if (mode == kRerun && !again_[static_cast<std::size_t>(r)]) {
             // Reached into a group that is not run again: it is, from the start.
-            if (!escapeMark_[static_cast<std::size_t>(r)]) {
-                escapeMark_[static_cast<std::size_t>(r)] = 1;
-                escaped_.push_back(r);
-            }
+            escaped_.Add(r);
             return;
         }
         Join(step, r);
@@ -1591,9 +1578,8 @@ public:
         ring_.resize(size);
         for (std::size_t r = 0; r < size; ++r) parent_[r] = ring_[r] = static_cast<int>(r);
         again_.assign(size, 0);
-        escapeMark_.assign(size, 0);
         againList_.clear();
-        escaped_.clear();
+        escaped_.Reset(size);
     }
     // No group is run again.
     void ClearAgain() {
@@ -1632,12 +1618,7 @@ public:
         return againList_;
     }
     // The rails outside the groups run again that steps run again reached, taken.
-    std::vector<int> TakeEscaped() {
-        for (int r : escaped_) escapeMark_[static_cast<std::size_t>(r)] = 0;
-        std::vector<int> out;
-        out.swap(escaped_);
-        return out;
-    }
+    std::vector<int> TakeEscaped() { return escaped_.Take(); }
     bool Escaped() const { return !escaped_.empty(); }
 
 private:
@@ -1660,8 +1641,7 @@ private:
     std::vector<int> ring_;  // the members of a group, round from any of them
     std::vector<std::uint8_t> again_;  // per rail: its group is run again
     std::vector<int> againList_;
-    std::vector<std::uint8_t> escapeMark_;
-    std::vector<int> escaped_;
+    RailList escaped_;
 };
 
 StopFootprints g_footprints;
@@ -2207,7 +2187,7 @@ private:
     // when every rail may differ.
     bool ChangedRails() {
         const RailIndex& x = g_index;
-        changed_ = x.moved;
+        changed_ = x.moved.rails;
         if (x.noClaims && previous_.noClaims) {
         } else if (previous_.claims.size() != static_cast<std::size_t>(x.rails) + 1) {
             return false;
@@ -2500,8 +2480,7 @@ public:
         if (owner_.size() != railSize) {
             owner_.assign(railSize, 0);
             cover_.assign(railSize, {});
-            needMark_.assign(railSize, 0);
-            need_.clear();
+            need_.Reset(railSize);
             shown_.assign(railSize, RailIndex::Shown{});
             for (std::vector<int>& list : rails_) list.clear();
             valid_ = false;
@@ -2610,8 +2589,7 @@ public:
         trackKept_ = false;
         for (std::size_t i = 1; i < rails_.size(); ++i) Release(static_cast<int>(i));
         ClearCover();
-        for (int r : need_) needMark_[static_cast<std::size_t>(r)] = 0;
-        need_.clear();
+        need_.Clear();
         valid_ = false;
     }
 
@@ -2772,26 +2750,19 @@ private:
             Put(r, 0, now_[static_cast<std::size_t>(c.back())].twin);
             Shown(r);
         }
-        for (int r : need_) needMark_[static_cast<std::size_t>(r)] = 0;
-        need_.clear();
+        need_.Clear();
     }
     // Rail r needs its opposing stop made again.
-    void Need(int r) {
-        std::uint8_t& m = needMark_[static_cast<std::size_t>(r)];
-        if (m) return;
-        m = 1;
-        need_.push_back(r);
-    }
+    void Need(int r) { need_.Add(r); }
     // Each rail of need_ an opposing track covers shows the stop of the last train covering it.
     void RunOpposing() {
         for (int r : need_) {
-            needMark_[static_cast<std::size_t>(r)] = 0;
             const std::vector<int>& c = cover_[static_cast<std::size_t>(r)];
             if (c.empty()) continue;
             Put(r, 0, now_[static_cast<std::size_t>(c.back())].twin);
             Shown(r);
         }
-        need_.clear();
+        need_.Clear();
     }
     // No rail covered, those that were back at the track's stops.
     void ClearCover() {
@@ -2802,8 +2773,7 @@ private:
             ToTrack(r);
         }
         covered_.clear();
-        for (int r : need_) needMark_[static_cast<std::size_t>(r)] = 0;
-        need_.clear();
+        need_.Clear();
     }
     // The opposing stops of every train, in train order, and the rails they cover counted afresh
     // (none covered before).
@@ -2818,8 +2788,7 @@ private:
             }
         }
         for (int r : covered_) Shown(r);
-        for (int r : need_) needMark_[static_cast<std::size_t>(r)] = 0;
-        need_.clear();
+        need_.Clear();
     }
 
     // PropagateAspectsBack(signal, 0, source, 0) step by step, for train i.
@@ -2884,8 +2853,7 @@ private:
     std::vector<int> owner_;                 // per rail: the train whose stops behind it reached it first, 0 none
     std::vector<std::vector<int>> cover_;    // per rail: the trains whose opposing stops cover it, in order
     std::vector<int> covered_;               // rails covered since the last count afresh, and maybe more
-    std::vector<int> need_;                  // rails whose opposing stop is to be made again
-    std::vector<std::uint8_t> needMark_;
+    RailList need_;                          // rails whose opposing stop is to be made again
     std::vector<RailIndex::Shown> shown_;    // per rail kept: its aspect and source after the pass
     std::vector<std::vector<int>> rails_;    // per train: the rails it owns
     std::vector<int> parent_;                // per train: its group, as a union-find forest

@@ -19,6 +19,7 @@
 #include "platform/fs/path.h"
 #include "sim/sim_control_fixture.h"
 #include "sim/sim_line_fixture.h"
+#include "sim/stretch_cases.h"
 #include "sim/simulation_tick.h"
 #include "storage/snapshot.h"
 #include "velmora_source_paths.h"
@@ -726,20 +727,11 @@ TEST_F(PassengerRoutes, AnIndexFollowingTheNotesInAStretchEqualsOneBuiltAfresh) 
     EXPECT_GT(rebuilds, 150);
 }
 
-// The ways a write nobody noted goes, on the line `line` makes and an index made ready by
-// `ready`: `write` changes the table and tells whether the index saw it. Outside a stretch it is found; inside one the index
-// trusts the stretch, unless the check is on, which finds it, counts it as missed and goes by
-// what it found.
+// A write nobody noted (simtest::kUnnotedWrites), on the line `line` makes and an index made
+// ready by `ready`: `write` changes the table and tells whether the index saw it.
 template <class Line, class Ready, class Write>
 void ForEachUnnotedWrite(unsigned seed, Line line, Ready ready, Write write) {
-    struct Case {
-        bool inStretch;
-        bool check;
-        bool found;
-        bool counted;
-    };
-    const Case cases[] = {{false, false, true, false}, {true, false, false, false}, {true, true, true, true}};
-    for (const Case& c : cases) {
+    for (const simtest::UnnotedWrite& c : simtest::kUnnotedWrites) {
         SCOPED_TRACE(testing::Message() << "stretch " << c.inStretch << " check " << c.check);
         model::SeedRandom(seed);
         line();

@@ -12,6 +12,17 @@
 
 namespace simtest {
 
+// The ways a write nobody noted goes for a reader of notes: outside a stretch it is found;
+// inside one the reader trusts the notes and misses it, unless its check is on, which finds it
+// and counts it as missed.
+struct UnnotedWrite {
+    bool inStretch;
+    bool check;
+    bool found;
+    bool counted;
+};
+constexpr UnnotedWrite kUnnotedWrites[] = {{false, false, true, false}, {true, false, false, false}, {true, true, true, true}};
+
 // setUp makes the case's data, setCheck switches the kept result's check, before and after look
 // at the result round the write, misses reads the check's count of misses.
 template <class SetUp, class SetCheck, class Before, class Write, class After, class Misses>

@@ -12,6 +12,7 @@
 
 #include "run_state_fixture.h"
 #include "services/quiet_stretch.h"
+#include "sim/stretch_cases.h"
 
 namespace {
 
@@ -511,15 +512,8 @@ TEST_F(RollbackFileTextTest, AWriteWithoutANoteIsFoundOutsideAStretchAndByTheChe
         {"a diagram's event", [] { g_diagrams[1].events[0].time += 30; }},
         {"a point's ways", [] { g_points[1].nextLinks[0][0] += 1; }},
     };
-    struct Case {
-        bool inStretch;
-        bool check;
-        bool found;
-        bool counted;
-    };
-    const Case cases[] = {{false, false, true, false}, {true, false, false, false}, {true, true, true, true}};
     for (const Write& w : writes)
-        for (const Case& c : cases) {
+        for (const simtest::UnnotedWrite& c : simtest::kUnnotedWrites) {
             SCOPED_TRACE(testing::Message() << w.what << ", stretch " << c.inStretch << " check " << c.check);
             CheckCaptureNotes(c.check);
             const unsigned long long missed = CaptureNoteMisses();

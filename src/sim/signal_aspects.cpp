@@ -147,6 +147,15 @@ struct RailList {
         for (int r : rails) marked[static_cast<std::size_t>(r)] = 0;
         rails.clear();
     }
+    // f(r) for every rail listed, which leaves the list empty; f adds none to it.
+    template <class F>
+    void Drain(F f) {
+        for (int r : rails) {
+            marked[static_cast<std::size_t>(r)] = 0;
+            f(r);
+        }
+        rails.clear();
+    }
     // The list, which is left empty.
     std::vector<int> Take() {
         for (int r : rails) marked[static_cast<std::size_t>(r)] = 0;
@@ -313,14 +322,13 @@ struct RailIndex {
     }
     // The kept aspects and sources back on the offKept rails.
     void PutBackKept() {
-        for (int r : offKept) {
-            if (KeptHere(r)) continue;
+        offKept.Drain([&](int r) {
+            if (KeptHere(r)) return;
             const Shown& k = kept[static_cast<std::size_t>(r)];
             RailState& v = W(r);
             v.aspect = k.aspect;
             v.source = k.source;
-        }
-        offKept.Clear();
+        });
     }
     // The same but for the rails `keep` takes: those are left as they are, and stay listed.
     template <class Keep>
@@ -857,7 +865,7 @@ void RailIndex::Build(Start start) {
         // The rails the last passes moved from their start go back to it; the others hold it.
         // A lazy pass leaves their aspects and sources to the stops.
         RailState* const T = state.data();
-        for (int r : unstarted_) {
+        unstarted_.Drain([&](int r) {
             const std::size_t i = static_cast<std::size_t>(r);
             RailState& v = T[i];
             if (!lazy) {
@@ -866,8 +874,7 @@ void RailIndex::Build(Start start) {
             }
             v.claim = v.occupant = 0;
             Written(r);
-        }
-        unstarted_.Clear();
+        });
     }
     // In a quiet stretch only the noted records can differ from their lines.
     const std::vector<int>* only = nullptr;
@@ -1012,7 +1019,6 @@ void RailIndex::Store() {
     } else {
         StoreWritten<false, false>();
     }
-    written_.Clear();
 }
 
 // With this pass's claims as the previous claims when it ran to its end; the state then holds
@@ -1024,7 +1030,7 @@ void RailIndex::StoreWritten() {
     const int* const A = start_.data();
     const Shown* const K = kept.data();
     Rail* const records = g_rails;
-    for (int r : written_) {
+    written_.Drain([&](int r) {
         const std::size_t i = static_cast<std::size_t>(r);
         RailState& v = T[i];
         if (kKeepClaims) v.previousClaim = v.claim;
@@ -1045,7 +1051,7 @@ void RailIndex::StoreWritten() {
         } else if (claimed || v.aspect != A[i] || v.source != 0) {
             Unstarted(r);
         }
-    }
+    });
 }
 
 void RailIndex::Derive() {
@@ -2756,13 +2762,12 @@ private:
     void Need(int r) { need_.Add(r); }
     // Each rail of need_ an opposing track covers shows the stop of the last train covering it.
     void RunOpposing() {
-        for (int r : need_) {
+        need_.Drain([&](int r) {
             const std::vector<int>& c = cover_[static_cast<std::size_t>(r)];
-            if (c.empty()) continue;
+            if (c.empty()) return;
             Put(r, 0, now_[static_cast<std::size_t>(c.back())].twin);
             Shown(r);
-        }
-        need_.Clear();
+        });
     }
     // No rail covered, those that were back at the track's stops.
     void ClearCover() {

@@ -2125,6 +2125,7 @@ public:
         const bool same = Gather();
         RailIndex& x = g_index;
         trackKept = false;
+        relinked = false;
         if (keptForPrevious_ && same && g_walks.Rollback()) {
             if (x.lazy) {
                 // The rails the trains' stops keep are left to them (TrainStops).
@@ -2138,14 +2139,16 @@ public:
             return;
         }
         g_walks.BeginPass(g_index.rails);
+        trainsKept_ = false;
         if (RunAgainWhereChanged()) {
-            if (check) {
-                CheckAgainstAll();
+            if (check) CheckAgainstAll();
+            if (trainsKept_) {
+                KeepAgainAroundTrains();
+                relinked = true;
+            } else if (check || !x.keptValid) {
                 x.KeepAll();
-            } else if (x.keptValid) {
-                x.KeepAgain(g_footprints.AgainSorted());
             } else {
-                x.KeepAll();
+                x.KeepAgain(g_footprints.AgainSorted());
             }
         } else {
             // Worked out again from the rails' start.
@@ -2162,6 +2165,12 @@ public:
     // This pass found the stops of the last pass again and left the rails the trains' stops
     // keep as they were; every other rail holds the kept stops.
     bool trackKept = false;
+    // This pass ran the stops again for the groups of the changed rails only (again), the rails
+    // the trains' stops keep outside those left as they were; every other rail holds the kept
+    // stops. changed: the rails whose inputs changed (their links or derived data among them).
+    bool relinked = false;
+    const std::vector<int>& Again() const { return againRails_; }
+    const std::vector<int>& Changed() const { return changed_; }
 
     // Every pass that ran the stops again for the changed groups only also runs them for every
     // rail (a debug switch, for tests) and counts the rails whose aspect or source differ.
@@ -2244,11 +2253,18 @@ private:
         g_footprints.ClearAgain();
         g_footprints.AddAgain(changed_);
         if (TooMany(g_footprints.AgainCount(), n)) return false;
-        // The rails hold their kept state, or the rails run again their start just below.
-        if (x.keptValid)
+        // The rails hold their kept state, or the rails run again their start just below. A lazy
+        // pass leaves the rails the trains' stops keep as they are: the steps run again read no
+        // rail outside their groups, and the trains' stops run again where those changed.
+        if (x.keptValid && x.lazy) {
+            const KeptRails k = TrainStopsKept();
+            trainsKept_ = k.owner != nullptr;
+            x.PutBackKeptBut([&k](int r) { return k.Has(r); });
+        } else if (x.keptValid) {
             x.PutBackKept();
-        else
+        } else {
             PutKept([](int r) { return !g_footprints.Again(r); });
+        }
         for (int tries = 0;; ++tries) {
             if (tries > 0) {
                 const std::vector<int> more = g_footprints.TakeEscaped();
@@ -2257,6 +2273,7 @@ private:
                 // Walks that keep reaching further: every rail is quicker.
                 if (tries > kTries || TooMany(g_footprints.AgainCount(), n)) {
                     BackToStart();
+                    trainsKept_ = false;
                     return false;
                 }
                 g_walks.BeginPass(n);
@@ -2293,8 +2310,9 @@ private:
         g_walks.BeginPass(x.rails);
     }
 
-    // The stops of every rail from the start, compared rail by rail with those run again; the
-    // pass goes on from the full run.
+    // The stops of every rail from the start, compared rail by rail with those run again (and
+    // the kept ones on the rails left to the trains' stops); the pass goes on from the full
+    // run, or, with the trains' rails left as they were, from the stops run again.
     void CheckAgainstAll() {
         RailIndex& x = g_index;
         const int n = x.rails;
@@ -2303,14 +2321,43 @@ private:
         BackToStart();
         for (int k = 1; k <= n; ++k) StopRailsBehind(k);
         for (int r = 1; r <= n; ++r) {
-            const RailState& a = again_[static_cast<std::size_t>(r)];
+            const std::size_t i = static_cast<std::size_t>(r);
             const RailState& b = x.St(r);
+            const RailIndex::Shown a = trainsKept_ && !g_footprints.Again(r)
+                                           ? x.kept[i]
+                                           : RailIndex::Shown{again_[i].aspect, again_[i].source};
             if (a.aspect != b.aspect || a.source != b.source) ++mismatches;
         }
+        if (!trainsKept_) return;
+        for (int r = 1; r <= n; ++r) {
+            const RailState& a = again_[static_cast<std::size_t>(r)];
+            if (a.aspect == x.St(r).aspect && a.source == x.St(r).source) continue;
+            RailState& v = x.W(r);
+            v.aspect = a.aspect;
+            v.source = a.source;
+        }
+    }
+
+    // RailIndex::KeepAgain for the rails run again, while the rails left to the trains' stops
+    // hold those: they stay listed off the kept stops (PutBackKeptBut left only them there), and
+    // the list of rails kept off their start is not made anew from every rail's state (it holds
+    // each rail once, so it stays within the rails).
+    void KeepAgainAroundTrains() {
+        RailIndex& x = g_index;
+        againRails_ = g_footprints.AgainSorted();
+        for (int r : againRails_) {
+            const std::size_t i = static_cast<std::size_t>(r);
+            const RailState& st = x.St(r);
+            x.kept[i] = RailIndex::Shown{st.aspect, st.source};
+            if (st.aspect != x.StartAspect(r) || st.source != 0) x.keptRails.Add(r);
+        }
+        x.keptValid = true;
     }
 
     std::vector<int> changed_;
     std::vector<RailState> again_;
+    bool trainsKept_ = false;      // this pass left the rails the trains' stops keep as they were
+    std::vector<int> againRails_;  // the rails this pass ran again, in order
     std::vector<int> leverRails_;  // the rails with a lever, while RailIndex::inputs stays
     std::uint32_t leverRailsInputs_ = 0;
     int leverRailsCount_ = -1;
@@ -2438,9 +2485,35 @@ public:
         return c.rails;
     }
 
+    // The chain of a twin rail as made while the links were those of `inputs`; null when it was
+    // not made then.
+    const std::vector<int>* Made(int twin, std::uint32_t inputs) const {
+        if (inputs_ != inputs || chains_.size() != static_cast<std::size_t>(g_index.rails) + 1) return nullptr;
+        if (!g_index.Valid(twin)) return &none_;
+        const Chain& c = chains_[static_cast<std::size_t>(twin)];
+        return c.made ? &c.rails : nullptr;
+    }
+    // The links changed from those the chains were made with: the chains of `standing` (made,
+    // and through no changed rail) stay, the others are made again when asked for.
+    void Relink(const std::vector<int>& standing) {
+        for (int twin : standing) chains_[static_cast<std::size_t>(twin)].standing = true;
+        std::size_t left = 0;
+        for (int twin : made_) {
+            Chain& c = chains_[static_cast<std::size_t>(twin)];
+            if (c.standing)
+                made_[left++] = twin;
+            else
+                c.made = false;
+        }
+        made_.resize(left);
+        for (int twin : standing) chains_[static_cast<std::size_t>(twin)].standing = false;
+        inputs_ = g_index.inputs;
+    }
+
 private:
     struct Chain {
         bool made = false;
+        bool standing = false;  // within Relink
         std::vector<int> rails;
     };
     std::vector<Chain> chains_;
@@ -2469,6 +2542,13 @@ OpposingChains g_opposing;
 // stop, not what the stops behind the trains left it, so a rail a train's stops behind it reach
 // anew first goes back to the track's stops, and a group with a rail they no longer cover runs
 // again.
+// A pass whose stops behind the track ran again only for the groups of the rails that changed
+// (a point thrown, a route set or taken back, claims moved) left the rails kept here outside those
+// groups as they were, too. The trains' stops read only the rails they reach (all of them kept
+// here) and the tail's previous link, so the groups run again are those of the trains that moved,
+// whose tail changed, or that reach a rail the track's stops ran again for (which holds every
+// changed rail); the others keep what they left. A train whose opposing track passes a changed
+// rail covers its track anew, from the last one (kept apart before the chains are made again).
 // These walks are taken step by step, without the walk log: they end where the plain walk ends,
 // so they write what the log's shortcuts write, and the log stays at the checkpoint the stops
 // behind the track took.
@@ -2483,8 +2563,10 @@ public:
         int trains = 0;
         while (IsTrainIndex(trains + 1)) ++trains;
         const std::size_t railSize = static_cast<std::size_t>(x.rails) + 1;
+        relinking_ = false;
         if (owner_.size() != railSize) {
             owner_.assign(railSize, 0);
+            changed_.assign(railSize, 0);
             cover_.assign(railSize, {});
             need_.Reset(railSize);
             shown_.assign(railSize, RailIndex::Shown{});
@@ -2500,9 +2582,13 @@ public:
         for (int i = 1; i <= trains && !failed; ++i)
             if (!InputsOf(i, &now_[static_cast<std::size_t>(i)])) failed = i;
 
-        const bool whole = !trackKept || !valid_ || failed || in_.size() != trainSize || otherPasses_ != g_otherPasses;
+        // After the stops behind the track ran again for the groups of the rails that changed
+        // (a point thrown, a route set), the rails kept here outside those were left as they were.
+        const bool relinked = !trackKept && g_stops.relinked;
+        const bool same = valid_ && !failed && in_.size() == trainSize && otherPasses_ == g_otherPasses;
+        const bool whole = !same || !(trackKept || (relinked && StaleChains(trains)));
         otherPasses_ = g_otherPasses;
-        trackKept_ = trackKept;
+        trackKept_ = trackKept || relinked;
         run_.clear();
         // The rails covered, listed anew once the list has grown long.
         if (covered_.size() > 2 * railSize) {
@@ -2516,7 +2602,7 @@ public:
         if (whole) {
             // Every rail back at the track's stops.
             if (keepCover) {
-                if (trackKept)
+                if (trackKept_)
                     for (int r : covered_) ToTrack(r);
                 MoveCover(trains);
             } else {
@@ -2531,6 +2617,7 @@ public:
                 const Inputs& b = in_[static_cast<std::size_t>(i)];
                 if (a.head != b.head || a.tail != b.tail) marked_.push_back(i);
             }
+            if (relinked) Relinked(trains);
             MoveCover(trains);
             for (int r : x.WrittenSinceStore()) {
                 const std::size_t k = static_cast<std::size_t>(r);
@@ -2546,6 +2633,7 @@ public:
             }
             AddGroups(marked_, trains);
             if (!run_.empty()) ++reruns;
+            if (relinked) ++relinks;
         }
         // Train indexes the rails' owners name lie below trainSize; lists past it are emptied.
         for (std::size_t i = trainSize; i < rails_.size(); ++i) Release(static_cast<int>(i));
@@ -2602,10 +2690,68 @@ public:
     // With it on, every pass that ran the stops of some groups only also runs those of every
     // train and counts the rails whose aspect or source differ (a debug switch, for tests).
     bool check = false;
-    long reruns = 0, restarts = 0, trainsRerun = 0, mismatches = 0;
+    long reruns = 0, restarts = 0, trainsRerun = 0, mismatches = 0, relinks = 0;
 
 private:
     static constexpr int kTries = 8;
+
+    // Whether the opposing tracks of the last pass's trains are known as they were made, and
+    // which of them pass a changed rail (their trains cover them anew: stale_); the changed
+    // rails marked in changed_ meanwhile.
+    bool StaleChains(int trains) {
+        const std::vector<int>& changed = g_stops.Changed();
+        for (int r : changed) changed_[static_cast<std::size_t>(r)] = 1;
+        staleFirst_.assign(static_cast<std::size_t>(trains) + 2, 0);
+        staleRails_.clear();
+        standing_.clear();
+        // The links the opposing tracks were made with (only claims or routes changed).
+        if (coverInputs_ == g_index.inputs) return true;
+        bool known = true;
+        for (int i = 1; i <= trains && known; ++i) {
+            staleFirst_[static_cast<std::size_t>(i)] = static_cast<int>(staleRails_.size());
+            const int was = in_[static_cast<std::size_t>(i)].twin;
+            const std::vector<int>* chain = g_opposing.Made(was, coverInputs_);
+            if (!chain) {
+                known = false;
+                break;
+            }
+            bool through = false;
+            for (int y : *chain) through = through || changed_[static_cast<std::size_t>(y)];
+            if (through)
+                staleRails_.insert(staleRails_.end(), chain->begin(), chain->end());
+            else if (was)
+                standing_.push_back(was);
+            staleFirst_[static_cast<std::size_t>(i) + 1] = static_cast<int>(staleRails_.size());
+        }
+        if (!known)
+            for (int r : changed) changed_[static_cast<std::size_t>(r)] = 0;
+        return known;
+    }
+    // Whether train i's opposing track passes a changed rail (StaleChains).
+    bool Stale(int i) const {
+        return relinking_ && staleFirst_[static_cast<std::size_t>(i)] != staleFirst_[static_cast<std::size_t>(i) + 1];
+    }
+
+    // The groups of the trains whose stops behind them read a changed rail or one the stops
+    // behind the track ran again for, and the rails those cover, are marked; the opposing tracks
+    // through no changed rail stay made.
+    void Relinked(int trains) {
+        for (int i = 1; i <= trains; ++i) {
+            const Inputs& a = now_[static_cast<std::size_t>(i)];
+            if (a.head && changed_[static_cast<std::size_t>(a.tail)]) marked_.push_back(i);
+        }
+        // The rails run again hold the changed ones.
+        for (int r : g_stops.Again()) {
+            const std::size_t k = static_cast<std::size_t>(r);
+            if (owner_[k]) marked_.push_back(owner_[k]);
+            if (!cover_[k].empty()) Need(r);
+        }
+        for (int r : g_stops.Changed()) changed_[static_cast<std::size_t>(r)] = 0;
+        if (coverInputs_ == g_index.inputs) return;
+        g_opposing.Relink(standing_);
+        coverInputs_ = g_index.inputs;
+        relinking_ = true;
+    }
 
     struct Inputs {
         int head = 0;  // 0: no stops behind the train (its head is on no rail)
@@ -2724,18 +2870,28 @@ private:
     // The trains whose twin rail moved cover the rails of their new opposing track; a rail no
     // longer covered goes back to the stops behind the trains: its group runs again (marked_),
     // or it shows the track's stops.
+    // A train whose opposing track passes a changed rail covers it anew.
     void MoveCover(int trains) {
         for (int i = 1; i <= trains; ++i) {
             const int now = now_[static_cast<std::size_t>(i)].twin;
             const int was = in_[static_cast<std::size_t>(i)].twin;
-            if (now == was) continue;
+            const bool stale = Stale(i);
+            if (now == was && !stale) continue;
             for (int y : g_opposing.From(now)) {
                 std::vector<int>& c = cover_[static_cast<std::size_t>(y)];
                 if (c.empty()) covered_.push_back(y);
                 c.insert(std::upper_bound(c.begin(), c.end(), i), i);
                 Need(y);
             }
-            for (int y : g_opposing.From(was)) {
+            const int* from = staleRails_.data() + (stale ? staleFirst_[static_cast<std::size_t>(i)] : 0);
+            const int* to = staleRails_.data() + (stale ? staleFirst_[static_cast<std::size_t>(i) + 1] : 0);
+            if (!stale) {
+                const std::vector<int>& chain = g_opposing.From(was);
+                from = chain.data();
+                to = chain.data() + chain.size();
+            }
+            for (const int* z = from; z != to; ++z) {
+                const int y = *z;
                 std::vector<int>& c = cover_[static_cast<std::size_t>(y)];
                 const auto at = std::lower_bound(c.begin(), c.end(), i);
                 if (at != c.end() && *at == i) c.erase(at);
@@ -2871,6 +3027,12 @@ private:
     std::uint32_t coverInputs_ = 0;  // RailIndex::inputs the opposing tracks of cover_ come from
     bool trackKept_ = false;  // this pass's: the rails kept here may hold other than the track's stops
     bool valid_ = false;
+    std::vector<std::uint8_t> changed_;  // per rail: among StopsMemo's changed rails, while StaleChains marks them
+    // Per train i, the rails of its last opposing track when that passes a changed rail:
+    // staleRails_[staleFirst_[i] .. staleFirst_[i + 1]).
+    std::vector<int> staleFirst_, staleRails_;
+    std::vector<int> standing_;  // the twin rails whose opposing tracks pass no changed rail
+    bool relinking_ = false;     // this pass: the stale chains stand for the last opposing tracks
 };
 
 TrainStops g_trainStops;
@@ -3006,11 +3168,12 @@ SignalStopsCheck SignalStopsCheckCounts() {
 void SetSignalTrainStopsCheck(bool on) {
     g_trainStops.check = on;
     g_trainStops.reruns = g_trainStops.restarts = g_trainStops.trainsRerun = g_trainStops.mismatches = 0;
+    g_trainStops.relinks = 0;
 }
 
 SignalTrainStopsCheck SignalTrainStopsCheckCounts() {
     return SignalTrainStopsCheck{g_trainStops.reruns, g_trainStops.restarts, g_trainStops.trainsRerun,
-                                 g_trainStops.mismatches};
+                                 g_trainStops.mismatches, g_trainStops.relinks};
 }
 
 int RailStopDisruption(int rail) { return IsRailIndex(rail) && StopsForDisruption(g_rails[rail]) ? 1 : 0; }

@@ -62,8 +62,9 @@ void SetSignalNotesCheck(bool on);
 SignalNotesCheck SignalNotesCheckCounts();
 
 // Debug check of the stops behind the trains and on the tracks opposing them under interlocking:
-// a pass that finds the stops behind the track as the last pass left them runs again only the
-// stops of the trains whose head or tail moved and of those whose stops reach the same rails;
+// a pass that finds the stops behind the track as the last pass left them, or ran them again only
+// for the rails that changed, runs again only the stops of the trains whose head or tail moved,
+// whose stops read a changed rail, and of those whose stops reach the same rails;
 // with the check on, every such pass also runs the stops of every train and counts the rails
 // whose aspect or source differ. The counts run from the switching.
 struct SignalTrainStopsCheck {
@@ -71,6 +72,7 @@ struct SignalTrainStopsCheck {
     long restarts;     // tries of those passes started over: a stop reached a rail of a train left as it was
     long trainsRerun;  // trains whose stops were run, over all passes that ran any
     long mismatches;   // rails found different from the full run
+    long relinks;      // of the passes that ran some trains only, those after the stops behind the track ran again
 };
 void SetSignalTrainStopsCheck(bool on);
 SignalTrainStopsCheck SignalTrainStopsCheckCounts();

@@ -1017,31 +1017,46 @@ TEST_F(RandomLine, WritesWithoutANoteAreFoundOutsideAStretchAndMissedInside) {
 }
 
 // ---- the stops behind the trains kept from pass to pass ----
-// Under interlocking a pass that finds the stops behind the track as the last pass left them
-// runs again only the stops of the trains that moved and of the trains whose stops reach the
-// same rails; with the check on, each such pass also runs the stops of every train and counts
-// the rails whose aspect or source differ.
+// Under interlocking a pass that finds the stops behind the track as the last pass left them,
+// or ran them again only for the rails that changed (a point thrown, a route set or taken back),
+// runs again only the stops of the trains that moved, of the trains whose stops read a changed
+// rail and of the trains whose stops reach the same rails; with the check on, each such pass
+// also runs the stops of every train and counts the rails whose aspect or source differ. With
+// the check of the stops behind the track on as well, the kept stops the trains' stops start
+// from are compared with those of a full run too (on the rails left to the trains' stops).
 
 using TrainStopsCheck = CheckOn<SetSignalTrainStopsCheck>;
 
 // Generated lines under interlocking, large and small, with trains moving and standing, points
-// thrown, routes set and taken back, disruptions and records edited between the passes.
+// thrown, routes set and taken back, disruptions and records edited between the passes; the
+// stops behind the track checked as well in the second run of each seed.
 TEST_F(RandomLine, TrainStopsRunAgainForMovedTrainsEqualAFullRun) {
     TrainStopsCheck check;
-    for (unsigned seed = 1; seed <= 400; ++seed) {
-        Generate(seed, seed % 2 == 0);
-        g_mapSetting.UseInterlocking = 1;
-        for (int s = 0; s < 40; ++s) {
-            ASSERT_EQ(ComparePasses(), "") << "seed " << seed << ", second " << s;
-            ASSERT_EQ(SignalTrainStopsCheckCounts().mismatches, 0) << "seed " << seed << ", second " << s;
-            Mutate();
-            if (s % 5 == 0) EditRecords();
+    for (const bool trackChecked : {false, true}) {
+        SetSignalStopsCheck(trackChecked);
+        SetSignalTrainStopsCheck(true);  // the counts from here
+        for (unsigned seed = 1; seed <= 400; ++seed) {
+            Generate(seed, seed % 2 == 0);
+            g_mapSetting.UseInterlocking = 1;
+            for (int s = 0; s < 40; ++s) {
+                ASSERT_EQ(ComparePasses(), "") << "seed " << seed << ", second " << s;
+                ASSERT_EQ(SignalTrainStopsCheckCounts().mismatches, 0) << "seed " << seed << ", second " << s;
+                ASSERT_EQ(SignalStopsCheckCounts().mismatches, 0) << "seed " << seed << ", second " << s;
+                Mutate();
+                if (s % 5 == 0) EditRecords();
+            }
+        }
+        const SignalTrainStopsCheck c = SignalTrainStopsCheckCounts();
+        EXPECT_GT(c.reruns, 1000);
+        // Stops of trains that moved reaching rails of trains left as they were.
+        EXPECT_GT(c.restarts, 0);
+        // Passes after points thrown and routes changed that ran some trains' stops only.
+        EXPECT_GT(c.relinks, 200);
+        if (trackChecked) {
+            EXPECT_GT(SignalStopsCheckCounts().reruns, 200);
         }
     }
-    const SignalTrainStopsCheck c = SignalTrainStopsCheckCounts();
-    EXPECT_GT(c.reruns, 1000);
-    // Stops of trains that moved reaching rails of trains left as they were.
-    EXPECT_GT(c.restarts, 0);
+    SetSignalStopsCheck(false);
 }
 
 // The benchmark line's first half hour: most passes run the stops of a few trains again, or
@@ -1058,6 +1073,39 @@ TEST_F(BenchmarkLineRun, TrainStopsRunAgainForMovedTrainsEqualAFullRun) {
     const SignalTrainStopsCheck c = SignalTrainStopsCheckCounts();
     EXPECT_EQ(c.mismatches, 0);
     EXPECT_GT(c.reruns, 100);
+    // The passes after the automatic route setting threw points or set routes.
+    EXPECT_GT(c.relinks, 20);
+}
+
+// The same stretch with the stops behind the track checked too, then routes set and taken back
+// and points thrown at random under the trains: after every throw and route the kept stops the
+// trains' stops start from, and what those leave, equal a full run's.
+TEST_F(BenchmarkLineRun, TrainStopsAfterThrowsAndRoutesEqualAFullRun) {
+    std::string path;
+    ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/data/dia_data/VelmoraBenchmarkLine.kqb", &path));
+    ASSERT_EQ(vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_), 1);
+    TrainStopsCheck trains;
+    StopsCheck track;
+    vm_.StartSimulation(&owner_);
+    ASSERT_EQ(g_simRunning, 1);
+    for (int s = 0; s < 1800 && !g_simError; ++s) RunSimulatedSecond(&vm_);
+    std::mt19937 rng(11);
+    auto pick = [&rng](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<std::uint32_t>(hi - lo + 1)); };
+    ASSERT_GT(g_pointCount, 0);
+    for (int s = 0; s < 600 && !g_simError; ++s) {
+        if (s % 3 == 0) {
+            for (int k = 0; k < 10; ++k) g_routeLevers[pick(1, g_routeLeverCount)].setButton = pick(0, 1);
+            const int p = pick(1, g_pointCount);
+            SetPointPosition(p, pick(0, g_points[p].positions > 0 ? g_points[p].positions - 1 : 0));
+        }
+        RunSimulatedSecond(&vm_);
+    }
+    const SignalTrainStopsCheck c = SignalTrainStopsCheckCounts();
+    const SignalStopsCheck t = SignalStopsCheckCounts();
+    EXPECT_EQ(c.mismatches, 0);
+    EXPECT_EQ(t.mismatches, 0);
+    EXPECT_GT(t.reruns, 100);
+    EXPECT_GT(c.relinks, 20);
 }
 
 }  // namespace

@@ -2871,26 +2871,37 @@ private:
     // longer covered goes back to the stops behind the trains: its group runs again (marked_),
     // or it shows the track's stops.
     // A train whose opposing track passes a changed rail covers it anew.
+    // The tracks from two twin rails run on alike once they meet (both follow the same links
+    // from there): the rails of that common end stay covered by the train as they were, and
+    // show its new stop where it is the last train covering them.
     void MoveCover(int trains) {
         for (int i = 1; i <= trains; ++i) {
             const int now = now_[static_cast<std::size_t>(i)].twin;
             const int was = in_[static_cast<std::size_t>(i)].twin;
             const bool stale = Stale(i);
             if (now == was && !stale) continue;
-            for (int y : g_opposing.From(now)) {
+            const std::vector<int>& to = g_opposing.From(now);
+            const int* from = staleRails_.data() + (stale ? staleFirst_[static_cast<std::size_t>(i)] : 0);
+            const int* fromEnd = staleRails_.data() + (stale ? staleFirst_[static_cast<std::size_t>(i) + 1] : 0);
+            if (!stale) {
+                const std::vector<int>& chain = g_opposing.From(was);
+                from = chain.data();
+                fromEnd = chain.data() + chain.size();
+            }
+            const int* toEnd = to.data() + to.size();
+            while (from != fromEnd && toEnd != to.data() && fromEnd[-1] == toEnd[-1]) {
+                --fromEnd;
+                --toEnd;
+                if (cover_[static_cast<std::size_t>(*toEnd)].back() == i) Need(*toEnd);
+            }
+            for (const int* z = to.data(); z != toEnd; ++z) {
+                const int y = *z;
                 std::vector<int>& c = cover_[static_cast<std::size_t>(y)];
                 if (c.empty()) covered_.push_back(y);
                 c.insert(std::upper_bound(c.begin(), c.end(), i), i);
                 Need(y);
             }
-            const int* from = staleRails_.data() + (stale ? staleFirst_[static_cast<std::size_t>(i)] : 0);
-            const int* to = staleRails_.data() + (stale ? staleFirst_[static_cast<std::size_t>(i) + 1] : 0);
-            if (!stale) {
-                const std::vector<int>& chain = g_opposing.From(was);
-                from = chain.data();
-                to = chain.data() + chain.size();
-            }
-            for (const int* z = from; z != to; ++z) {
+            for (const int* z = from; z != fromEnd; ++z) {
                 const int y = *z;
                 std::vector<int>& c = cover_[static_cast<std::size_t>(y)];
                 const auto at = std::lower_bound(c.begin(), c.end(), i);

@@ -2113,9 +2113,8 @@ void StopRailsBehind(int k) {
 // those again.
 // The rails whose aspect and source the trains' stops keep (TrainStops::Kept).
 struct KeptRails {
-    const int* owner = nullptr;               // null: none
-    const std::vector<int>* cover = nullptr;
-    bool Has(int r) const { return owner && (owner[r] != 0 || !cover[r].empty()); }
+    const std::uint8_t* held = nullptr;  // per rail: kept there; null: none
+    bool Has(int r) const { return held && held[r] != 0; }
 };
 KeptRails TrainStopsKept();
 
@@ -2258,7 +2257,7 @@ private:
         // rail outside their groups, and the trains' stops run again where those changed.
         if (x.keptValid && x.lazy) {
             const KeptRails k = TrainStopsKept();
-            trainsKept_ = k.owner != nullptr;
+            trainsKept_ = k.held != nullptr;
             x.PutBackKeptBut([&k](int r) { return k.Has(r); });
         } else if (x.keptValid) {
             x.PutBackKept();
@@ -2566,6 +2565,7 @@ public:
         relinking_ = false;
         if (owner_.size() != railSize) {
             owner_.assign(railSize, 0);
+            held_.assign(railSize, 0);
             changed_.assign(railSize, 0);
             cover_.assign(railSize, {});
             need_.Reset(railSize);
@@ -2676,7 +2676,7 @@ public:
     // The rails whose aspect and source this memo keeps.
     KeptRails Kept() const {
         if (!valid_ || !g_index.interlocking || owner_.size() != static_cast<std::size_t>(g_index.rails) + 1) return {};
-        return KeptRails{owner_.data(), cover_.data()};
+        return KeptRails{held_.data()};
     }
     // Nothing is kept, the rails as they stand (a pass without interlocking runs the plain steps).
     void Forget() {
@@ -2695,9 +2695,9 @@ public:
 private:
     static constexpr int kTries = 8;
 
-    // Whether the opposing tracks of the last pass's trains are known as they were made, and
-    // which of them pass a changed rail (their trains cover them anew: stale_); the changed
-    // rails marked in changed_ meanwhile.
+    // Whether the opposing tracks of the last pass's trains that pass a changed rail (those of
+    // the trains covering one) are known as they were made; they are kept apart, for their
+    // trains to cover them anew (Stale). The changed rails are marked in changed_ meanwhile.
     bool StaleChains(int trains) {
         const std::vector<int>& changed = g_stops.Changed();
         for (int r : changed) changed_[static_cast<std::size_t>(r)] = 1;
@@ -2706,21 +2706,24 @@ private:
         standing_.clear();
         // The links the opposing tracks were made with (only claims or routes changed).
         if (coverInputs_ == g_index.inputs) return true;
+        // The trains covering a changed rail.
+        staleTrain_.assign(static_cast<std::size_t>(trains) + 1, 0);
+        for (int r : changed)
+            for (int i : cover_[static_cast<std::size_t>(r)]) staleTrain_[static_cast<std::size_t>(i)] = 1;
         bool known = true;
         for (int i = 1; i <= trains && known; ++i) {
             staleFirst_[static_cast<std::size_t>(i)] = static_cast<int>(staleRails_.size());
             const int was = in_[static_cast<std::size_t>(i)].twin;
-            const std::vector<int>* chain = g_opposing.Made(was, coverInputs_);
-            if (!chain) {
-                known = false;
-                break;
-            }
-            bool through = false;
-            for (int y : *chain) through = through || changed_[static_cast<std::size_t>(y)];
-            if (through)
+            if (staleTrain_[static_cast<std::size_t>(i)]) {
+                const std::vector<int>* chain = g_opposing.Made(was, coverInputs_);
+                if (!chain) {
+                    known = false;
+                    break;
+                }
                 staleRails_.insert(staleRails_.end(), chain->begin(), chain->end());
-            else if (was)
+            } else if (was) {
                 standing_.push_back(was);
+            }
             staleFirst_[static_cast<std::size_t>(i) + 1] = static_cast<int>(staleRails_.size());
         }
         if (!known)
@@ -2794,6 +2797,11 @@ private:
             if (roots_[static_cast<std::size_t>(Find(i))]) run_.push_back(i);
     }
 
+    // Whether rail r is kept here: its owner or a train covering it.
+    void Held(int r) {
+        const std::size_t k = static_cast<std::size_t>(r);
+        held_[k] = owner_[k] != 0 || !cover_[k].empty();
+    }
     // Rail r back at the track's stops, when it may hold the trains' (trackKept).
     void ToTrack(int r) {
         RailIndex& x = g_index;
@@ -2814,6 +2822,7 @@ private:
         std::vector<int>& list = rails_[static_cast<std::size_t>(i)];
         for (int r : list) {
             owner_[static_cast<std::size_t>(r)] = 0;
+            Held(r);
             ToTrack(r);
         }
         list.clear();
@@ -2825,6 +2834,7 @@ private:
         int& o = owner_[static_cast<std::size_t>(r)];
         if (o == 0) {
             o = i;
+            held_[static_cast<std::size_t>(r)] = 1;
             rails_[static_cast<std::size_t>(i)].push_back(r);
             ToTrack(r);
         } else if (inRun_[static_cast<std::size_t>(o)]) {
@@ -2899,6 +2909,7 @@ private:
                 std::vector<int>& c = cover_[static_cast<std::size_t>(y)];
                 if (c.empty()) covered_.push_back(y);
                 c.insert(std::upper_bound(c.begin(), c.end(), i), i);
+                held_[static_cast<std::size_t>(y)] = 1;
                 Need(y);
             }
             for (const int* z = from; z != fromEnd; ++z) {
@@ -2908,6 +2919,7 @@ private:
                 if (at != c.end() && *at == i) c.erase(at);
                 Need(y);
                 if (!c.empty()) continue;
+                Held(y);
                 if (const int o = owner_[static_cast<std::size_t>(y)])
                     marked_.push_back(o);
                 else
@@ -2942,6 +2954,7 @@ private:
             std::vector<int>& c = cover_[static_cast<std::size_t>(r)];
             if (c.empty()) continue;
             c.clear();
+            Held(r);
             ToTrack(r);
         }
         covered_.clear();
@@ -2956,6 +2969,7 @@ private:
                 std::vector<int>& c = cover_[static_cast<std::size_t>(y)];
                 if (c.empty()) covered_.push_back(y);
                 c.push_back(i);
+                held_[static_cast<std::size_t>(y)] = 1;
                 Put(y, 0, twin);
             }
         }
@@ -3023,6 +3037,7 @@ private:
     }
 
     std::vector<int> owner_;                 // per rail: the train whose stops behind it reached it first, 0 none
+    std::vector<std::uint8_t> held_;         // per rail: owned or covered (Kept)
     std::vector<std::vector<int>> cover_;    // per rail: the trains whose opposing stops cover it, in order
     std::vector<int> covered_;               // rails covered since the last count afresh, and maybe more
     RailList need_;                          // rails whose opposing stop is to be made again
@@ -3043,6 +3058,7 @@ private:
     // staleRails_[staleFirst_[i] .. staleFirst_[i + 1]).
     std::vector<int> staleFirst_, staleRails_;
     std::vector<int> standing_;  // the twin rails whose opposing tracks pass no changed rail
+    std::vector<std::uint8_t> staleTrain_;  // per train: its opposing track passes a changed rail
     bool relinking_ = false;     // this pass: the stale chains stand for the last opposing tracks
 };
 

@@ -2114,8 +2114,15 @@ void StopRailsBehind(int k) {
 // The rails whose aspect and source the trains' stops keep (TrainStops::Kept).
 struct KeptRails {
     const std::uint8_t* held = nullptr;  // per rail: kept there; null: none
-    bool Has(int r) const { return held && held[r] != 0; }
 };
+// RailIndex::PutBackKeptBut for the rails the trains' stops keep (PutBackKept when none).
+void PutBackKeptButTrains(const KeptRails& k) {
+    const std::uint8_t* const held = k.held;
+    if (held)
+        g_index.PutBackKeptBut([held](int r) { return held[r] != 0; });
+    else
+        g_index.PutBackKept();
+}
 KeptRails TrainStopsKept();
 
 class StopsMemo {
@@ -2128,8 +2135,7 @@ public:
         if (keptForPrevious_ && same && g_walks.Rollback()) {
             if (x.lazy) {
                 // The rails the trains' stops keep are left to them (TrainStops).
-                const KeptRails k = TrainStopsKept();
-                x.PutBackKeptBut([&k](int r) { return k.Has(r); });
+                PutBackKeptButTrains(TrainStopsKept());
                 trackKept = true;
             } else {
                 PutKept([](int) { return true; });
@@ -2258,7 +2264,7 @@ private:
         if (x.keptValid && x.lazy) {
             const KeptRails k = TrainStopsKept();
             trainsKept_ = k.held != nullptr;
-            x.PutBackKeptBut([&k](int r) { return k.Has(r); });
+            PutBackKeptButTrains(k);
         } else if (x.keptValid) {
             x.PutBackKept();
         } else {
@@ -2462,7 +2468,8 @@ bool StopBehindTrains() {
 // (RailIndex::inputs) stay: most trains head on the same rail for many seconds.
 class OpposingChains {
 public:
-    const std::vector<int>& From(int twin) {
+    // near: a twin rail whose chain may be made (the train's last), to take this one from.
+    const std::vector<int>& From(int twin, int near = 0) {
         const RailIndex& x = g_index;
         if (inputs_ != x.inputs || chains_.size() != static_cast<std::size_t>(x.rails) + 1) {
             for (int r : made_) chains_[static_cast<std::size_t>(r)].made = false;
@@ -2474,14 +2481,35 @@ public:
         Chain& c = chains_[static_cast<std::size_t>(twin)];
         if (c.made) return c.rails;
         c.rails.clear();
+        if (x.Valid(near) && near != twin && chains_[static_cast<std::size_t>(near)].made) {
+            // A chain that ended at a lever or the line's end (no longer than the rails: the walk
+            // did not run round a ring) is that of its first rail's previous rail with the first
+            // rail before it.
+            const std::vector<int>& n = chains_[static_cast<std::size_t>(near)].rails;
+            if (n.size() <= static_cast<std::size_t>(x.rails)) {
+                if (n.size() >= 2 && n[1] == twin) {
+                    c.rails.assign(n.begin() + 1, n.end());
+                    return Made(c, twin);
+                }
+                if (!x.Lever(twin) && x.At(twin).prev == near) {
+                    c.rails.push_back(twin);
+                    c.rails.insert(c.rails.end(), n.begin(), n.end());
+                    return Made(c, twin);
+                }
+            }
+        }
+        Walk(twin, c.rails);
+        return Made(c, twin);
+    }
+    // The chain from a twin rail walked afresh, into out.
+    static void Walk(int twin, std::vector<int>& out) {
+        const RailIndex& x = g_index;
+        out.clear();
         int y = twin;
         for (int steps = 0; x.Valid(y) && !x.Lever(y) && steps <= x.rails; ++steps) {
-            c.rails.push_back(y);
+            out.push_back(y);
             y = x.At(y).prev;
         }
-        c.made = true;
-        made_.push_back(twin);
-        return c.rails;
     }
 
     // The chain of a twin rail as made while the links were those of `inputs`; null when it was
@@ -2515,6 +2543,11 @@ private:
         bool standing = false;  // within Relink
         std::vector<int> rails;
     };
+    const std::vector<int>& Made(Chain& c, int twin) {
+        c.made = true;
+        made_.push_back(twin);
+        return c.rails;
+    }
     std::vector<Chain> chains_;
     std::vector<int> made_;
     std::uint32_t inputs_ = 0;
@@ -2890,7 +2923,7 @@ private:
             const int was = in_[static_cast<std::size_t>(i)].twin;
             const bool stale = Stale(i);
             if (now == was && !stale) continue;
-            const std::vector<int>& to = g_opposing.From(now);
+            const std::vector<int>& to = g_opposing.From(now, was);
             const int* from = staleRails_.data() + (stale ? staleFirst_[static_cast<std::size_t>(i)] : 0);
             const int* fromEnd = staleRails_.data() + (stale ? staleFirst_[static_cast<std::size_t>(i) + 1] : 0);
             if (!stale) {
@@ -3028,6 +3061,12 @@ private:
         for (int i : run_) inRun_[static_cast<std::size_t>(i)] = 0;
         for (int i : run_)
             for (int r : rails_[static_cast<std::size_t>(i)]) Shown(r);
+        // The opposing tracks kept, each walked afresh.
+        for (int i = 1; i <= trains; ++i) {
+            const int twin = now_[static_cast<std::size_t>(i)].twin;
+            OpposingChains::Walk(twin, walked_);
+            if (g_index.Valid(twin) && g_opposing.From(twin) != walked_) ++mismatches;
+        }
         CoverAll(trains);
         for (int r = 1; r <= n; ++r) {
             const RailState& v = x.St(r);
@@ -3049,6 +3088,7 @@ private:
     std::vector<int> run_, marked_, escaped_;
     std::vector<std::uint8_t> roots_;
     std::vector<RailIndex::Shown> again_;
+    std::vector<int> walked_;
     std::uint32_t otherPasses_ = 0;
     std::uint32_t coverInputs_ = 0;  // RailIndex::inputs the opposing tracks of cover_ come from
     bool trackKept_ = false;  // this pass's: the rails kept here may hold other than the track's stops

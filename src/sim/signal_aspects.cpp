@@ -2132,6 +2132,7 @@ public:
         RailIndex& x = g_index;
         trackKept = false;
         relinked = false;
+        NoteLeverRails();
         if (keptForPrevious_ && same && g_walks.Rollback()) {
             if (x.lazy) {
                 // The rails the trains' stops keep are left to them (TrainStops).
@@ -2220,12 +2221,16 @@ private:
         if (unsetNow_ != previous_.unset) {
             // The rails behind a lever whose route was set or taken back: the lever's rail and
             // the rails after it up to the next lever or signal (those whose leverBehind it is).
-            if (leverRailsInputs_ != x.inputs || leverRailsCount_ != x.rails) {
+            if (leverRailsStale_) {
                 leverRails_.clear();
-                for (int r = 1; r <= x.rails; ++r)
-                    if (x.Lever(r)) leverRails_.push_back(r);
-                leverRailsInputs_ = x.inputs;
+                isLever_.assign(static_cast<std::size_t>(x.rails) + 1, 0);
+                for (int r = 1; r <= x.rails; ++r) {
+                    if (!x.Lever(r)) continue;
+                    leverRails_.push_back(r);
+                    isLever_[static_cast<std::size_t>(r)] = 1;
+                }
                 leverRailsCount_ = x.rails;
+                leverRailsStale_ = false;
             }
             for (int lever : leverRails_) {
                 const int l = x.At(lever).lever;
@@ -2363,9 +2368,22 @@ private:
     std::vector<RailState> again_;
     bool trainsKept_ = false;      // this pass left the rails the trains' stops keep as they were
     std::vector<int> againRails_;  // the rails this pass ran again, in order
-    std::vector<int> leverRails_;  // the rails with a lever, while RailIndex::inputs stays
-    std::uint32_t leverRailsInputs_ = 0;
+    // The rails with a lever, listed again once one of them may have gained or lost it: every
+    // rail whose lever field changed is moved (or all are).
+    std::vector<int> leverRails_;
+    std::vector<std::uint8_t> isLever_;  // per rail: listed in leverRails_
     int leverRailsCount_ = -1;
+    bool leverRailsStale_ = true;
+    void NoteLeverRails() {
+        const RailIndex& x = g_index;
+        if (leverRailsStale_) return;
+        if (x.movedAll || leverRailsCount_ != x.rails) {
+            leverRailsStale_ = true;
+            return;
+        }
+        for (int r : x.moved)
+            if ((x.Lever(r) ? 1 : 0) != isLever_[static_cast<std::size_t>(r)]) leverRailsStale_ = true;
+    }
     std::vector<int> behind_;
     bool recorded_ = false;  // the footprints belong to the kept stops
     std::uint32_t recordedRules_ = 0;

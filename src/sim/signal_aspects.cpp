@@ -258,6 +258,22 @@ struct RailIndex {
         W(r).claim = c;
         noClaims = false;
     }
+    // Train i occupies rail r. A new pass leaves the occupants of the last pass in place and
+    // only notes the rails it covers: at its end the rails it did not cover lose their occupant,
+    // and only the rails whose occupant then differs from the record are written back. A step
+    // called on its own writes the occupant over what the rail holds, as it stands.
+    void Occupy(int r, int i) {
+        const std::size_t k = static_cast<std::size_t>(r);
+        if (!occupancyFresh_) {
+            W(r).occupant = i;
+            return;
+        }
+        if (occupiedIn_[k] != pass_) {
+            occupiedIn_[k] = pass_;
+            occupied_.Add(r);
+        }
+        state[k].occupant = i;
+    }
 
     // The rails whose fields or derived data may differ from what they held when the stops
     // behind the track last took them (StopsMemo), or all of them; the stops clear it.
@@ -502,9 +518,17 @@ private:
     // records' (and lines') state.
     RailList written_;
     // The rails whose state may differ from a pass's start (their starting aspect, no source,
-    // claim, previous claim or occupant); every other rail holds that start already.
+    // claim or previous claim); every other rail holds that start already. Occupants are kept
+    // apart (occupied_).
     RailList unstarted_;
     std::size_t keptAfterAll_ = 0;        // keptRails as KeepAll made it
+    // The rails whose occupant may not be 0 (as the last pass left them, or as a record held
+    // them), with those a new pass covered: it clears the others' occupants (SettleOccupants).
+    RailList occupied_;
+    std::vector<std::uint32_t> occupiedIn_;  // per rail: the last new pass that covered it
+    std::uint32_t pass_ = 0;                 // new passes, counted
+    bool occupancyFresh_ = false;            // this pass began with no occupants
+    void SettleOccupants();
     void Unstarted(int r) { unstarted_.Add(r); }
     bool startValid_ = false, startAts_ = false;
 
@@ -821,6 +845,8 @@ void RailIndex::Build(Start start) {
         railsByConnectionValid_ = false;
         written_.Reset(size);
         unstarted_.Reset(size);
+        occupied_.Reset(size);
+        occupiedIn_.assign(size, 0);
         kept.assign(size, Shown{});
         keptRails.Reset(size);
         keptAfterAll_ = 0;
@@ -863,7 +889,8 @@ void RailIndex::Build(Start start) {
     if (fresh) {
         if (!lazy && keptValid) KeptToStart();
         // The rails the last passes moved from their start go back to it; the others hold it.
-        // A lazy pass leaves their aspects and sources to the stops.
+        // A lazy pass leaves their aspects and sources to the stops. The occupants are left to
+        // the pass's end.
         RailState* const T = state.data();
         unstarted_.Drain([&](int r) {
             const std::size_t i = static_cast<std::size_t>(r);
@@ -872,10 +899,16 @@ void RailIndex::Build(Start start) {
                 v.aspect = start_[i];
                 v.source = 0;
             }
-            v.claim = v.occupant = 0;
+            v.claim = 0;
             Written(r);
         });
+        if (++pass_ == 0) {
+            // Round the count: no rail holds a stamp of the passes to come.
+            std::fill(occupiedIn_.begin(), occupiedIn_.end(), 0u);
+            pass_ = 1;
+        }
     }
+    occupancyFresh_ = fresh;
     // In a quiet stretch only the noted records can differ from their lines.
     const std::vector<int>* only = nullptr;
     if (!readAll && railsTrusted && TakeNoted(notedFirst, notedLast, n, notedRails_)) {
@@ -1008,7 +1041,30 @@ void RailIndex::IndexRailsByConnection(unsigned connections) {
     railsByConnectionValid_ = true;
 }
 
+// The rails a new pass did not cover have no occupant; those whose occupant now differs from
+// the record's are written back.
+void RailIndex::SettleOccupants() {
+    RailState* const T = state.data();
+    const RecordLine* const line = line_.data();
+    constexpr int kOccupantWord = kStateWord + static_cast<int>(offsetof(RailState, occupant) / sizeof(int));
+    std::size_t left = 0;
+    for (int r : occupied_.rails) {
+        const std::size_t i = static_cast<std::size_t>(r);
+        int& now = T[i].occupant;
+        if (occupiedIn_[i] == pass_) {
+            occupied_.rails[left++] = r;
+        } else {
+            occupied_.marked[i] = 0;
+            now = 0;
+        }
+        if (now != line[i].word[kOccupantWord]) Written(r);
+    }
+    occupied_.rails.resize(left);
+    occupancyFresh_ = false;
+}
+
 void RailIndex::Store() {
+    if (occupancyFresh_) SettleOccupants();
     if (keepClaims) {
         if (keptValid)
             StoreWritten<true, true>();
@@ -1044,7 +1100,8 @@ void RailIndex::StoreWritten() {
             x.occupant = v.occupant;
             std::memcpy(held, &v, sizeof v);
         }
-        const bool claimed = (v.claim | v.previousClaim | v.occupant) != 0;
+        if (v.occupant != 0) occupied_.Add(r);
+        const bool claimed = (v.claim | v.previousClaim) != 0;
         if (kKept) {
             if (claimed) Unstarted(r);
             if (v.aspect != K[i].aspect || v.source != K[i].source) OffKept(r);
@@ -1965,7 +2022,7 @@ int CoverBody(int i, bool claims, bool* onHeadOnly) {
     RailIndex& x = g_index;
     const Train& t = g_trains[i];
     int r = t.headRail;
-    x.W(r).occupant = i;
+    x.Occupy(r, i);
     std::int64_t rem = static_cast<std::int64_t>(TrainBodyLength(i)) - t.headPosition;
     *onHeadOnly = rem <= 0;
     for (int steps = 0; rem > 0; ++steps) {
@@ -1975,7 +2032,7 @@ int CoverBody(int i, bool claims, bool* onHeadOnly) {
             return 0;
         }
         r = p;
-        x.W(r).occupant = i;
+        x.Occupy(r, i);
         if (claims) {
             x.Claim(r, i);
             ClaimTwin(r, -i);

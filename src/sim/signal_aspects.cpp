@@ -137,7 +137,8 @@ struct RailList {
         marked.assign(size, 0);
     }
     bool Has(int r) const { return marked[static_cast<std::size_t>(r)] != 0; }
-    void Add(int r) {
+    // In the loops of every pass, most rails added are listed already: the test is inlined.
+    __attribute__((always_inline)) void Add(int r) {
         std::uint8_t& m = marked[static_cast<std::size_t>(r)];
         if (m) return;
         m = 1;
@@ -528,6 +529,7 @@ private:
     std::vector<std::uint32_t> occupiedIn_;  // per rail: the last new pass that covered it
     std::uint32_t pass_ = 0;                 // new passes, counted
     bool occupancyFresh_ = false;            // this pass began with no occupants
+    bool listOccupants_ = false;             // Store lists the rails written with an occupant
     void SettleOccupants();
     void Unstarted(int r) { unstarted_.Add(r); }
     bool startValid_ = false, startAts_ = false;
@@ -1064,6 +1066,8 @@ void RailIndex::SettleOccupants() {
 }
 
 void RailIndex::Store() {
+    // After a new pass every rail with an occupant is listed already.
+    listOccupants_ = !occupancyFresh_;
     if (occupancyFresh_) SettleOccupants();
     if (keepClaims) {
         if (keptValid)
@@ -1100,7 +1104,7 @@ void RailIndex::StoreWritten() {
             x.occupant = v.occupant;
             std::memcpy(held, &v, sizeof v);
         }
-        if (v.occupant != 0) occupied_.Add(r);
+        if (listOccupants_ && v.occupant != 0) occupied_.Add(r);
         const bool claimed = (v.claim | v.previousClaim) != 0;
         if (kKept) {
             if (claimed) Unstarted(r);
@@ -1632,10 +1636,11 @@ public:
             escaped_.Add(r);
             return;
         }
-        Join(step, r);
+        Join(r);
     }
     // Every rail a group of its own, none run again.
     void Reset(int rails) {
+        stepSeen_ = -1;
         const std::size_t size = static_cast<std::size_t>(rails) + 1;
         parent_.resize(size);
         ring_.resize(size);
@@ -1652,6 +1657,7 @@ public:
     // The groups holding the rails of `rails` are run again: their rails become groups of their
     // own, to be joined again by the steps run. Returns the rails added.
     int AddAgain(const std::vector<int>& rails) {
+        stepSeen_ = -1;
         const std::size_t from = againList_.size();
         for (int c : rails) {
             const int root = Find(c);
@@ -1673,6 +1679,7 @@ public:
     std::size_t AgainCount() const { return againList_.size(); }
     // The rails run again become groups of their own again, for another try.
     void SplitAgain() {
+        stepSeen_ = -1;
         for (int y : againList_) parent_[static_cast<std::size_t>(y)] = ring_[static_cast<std::size_t>(y)] = y;
     }
     // The rails run again, in rail order.
@@ -1693,13 +1700,22 @@ private:
         }
         return r;
     }
-    void Join(int a, int b) {
-        a = Find(a);
+    // Rail b joins the group of the step. A step touches many rails: its group's root is kept
+    // from one touch to the next, and follows the joins (the lower root becomes the root).
+    void Join(int b) {
+        if (step != stepSeen_) {
+            stepSeen_ = step;
+            stepRoot_ = Find(step);
+        }
+        const int a = stepRoot_;
         b = Find(b);
         if (a == b) return;
         parent_[static_cast<std::size_t>(a < b ? b : a)] = a < b ? a : b;
         std::swap(ring_[static_cast<std::size_t>(a)], ring_[static_cast<std::size_t>(b)]);  // one ring of both
+        stepRoot_ = a < b ? a : b;
     }
+    // The step whose group's root stepRoot_ holds; -1 none (the groups were made anew).
+    int stepSeen_ = -1, stepRoot_ = 0;
     std::vector<int> parent_;
     std::vector<int> ring_;  // the members of a group, round from any of them
     std::vector<std::uint8_t> again_;  // per rail: its group is run again

@@ -337,33 +337,46 @@ struct RailIndex {
         const RailState& v = St(r);
         return v.aspect == k.aspect && v.source == k.source;
     }
-    // The kept aspects and sources back on the offKept rails.
+    // The kept aspects and sources back on the offKept rails. (The lists are gone through by
+    // hand, as in StoreWritten.)
     void PutBackKept() {
-        offKept.Drain([&](int r) {
-            if (KeptHere(r)) return;
-            const Shown& k = kept[static_cast<std::size_t>(r)];
-            RailState& v = W(r);
-            v.aspect = k.aspect;
-            v.source = k.source;
-        });
+        RailState* const T = state.data();
+        const Shown* const K = kept.data();
+        std::uint8_t* const offMark = offKept.marked.data();
+        for (int r : offKept.rails) {
+            const std::size_t i = static_cast<std::size_t>(r);
+            offMark[i] = 0;
+            PutBack(T[i], K[i], r);
+        }
+        offKept.rails.clear();
     }
     // The same but for the rails `keep` takes: those are left as they are, and stay listed.
     template <class Keep>
     void PutBackKeptBut(Keep keep) {
+        RailState* const T = state.data();
+        const Shown* const K = kept.data();
+        std::uint8_t* const offMark = offKept.marked.data();
+        int* const listed = offKept.rails.data();
+        const std::size_t count = offKept.rails.size();
         std::size_t left = 0;
-        for (int r : offKept.rails) {
+        for (std::size_t k = 0; k < count; ++k) {
+            const int r = listed[k];
             if (keep(r)) {
-                offKept.rails[left++] = r;
+                listed[left++] = r;
                 continue;
             }
-            offKept.marked[static_cast<std::size_t>(r)] = 0;
-            if (KeptHere(r)) continue;
-            const Shown& k = kept[static_cast<std::size_t>(r)];
-            RailState& v = W(r);
-            v.aspect = k.aspect;
-            v.source = k.source;
+            const std::size_t i = static_cast<std::size_t>(r);
+            offMark[i] = 0;
+            PutBack(T[i], K[i], r);
         }
         offKept.rails.resize(left);
+    }
+    // Rail r (state v) shows its kept aspect and source k.
+    void PutBack(RailState& v, const Shown& k, int r) {
+        if (v.aspect == k.aspect && v.source == k.source) return;
+        v.aspect = k.aspect;
+        v.source = k.source;
+        Written(r);
     }
     // Every rail at its starting aspect without a source, as an eager pass starts; kept no
     // longer describes the state.

@@ -330,8 +330,25 @@ struct RailIndex {
     }
     bool lazy = false;  // this pass left the aspects and sources as they were
     RailList offKept;
-    void OffKept(int r) { offKept.Add(r); }
-    void ClearOffKept() { offKept.Clear(); }
+    // Rail r may hold another state than its kept one, written by something other than the
+    // stops (a record read again, a new starting aspect): every listed rail is looked at again.
+    void OffKept(int r) {
+        offKept.Add(r);
+        heldUpTo_ = 0;
+    }
+    void ClearOffKept() {
+        offKept.Clear();
+        heldUpTo_ = 0;
+    }
+    // The first rails of offKept, which the last PutBackKeptBut found taken by its `keep` (the
+    // trains' stops). Until the next, only the trains' stops write them: a rail they let go of
+    // they set back to its kept state (a pass whose stops behind the track are the last pass's)
+    // or the next pass works out the stops behind the track again and sets every listed rail
+    // back. So while passes of block signalling run to their end, those rails are either still
+    // taken or at their kept state, and the next PutBackKeptBut leaves them as they are without
+    // looking. Any other pass or step, and every other writer of offKept, makes it look again.
+    std::size_t heldUpTo_ = 0;
+    bool blockPass_ = false;  // this pass is one of block signalling
     bool KeptHere(int r) const {
         const Shown& k = kept[static_cast<std::size_t>(r)];
         const RailState& v = St(r);
@@ -349,6 +366,7 @@ struct RailIndex {
             PutBack(T[i], K[i], r);
         }
         offKept.rails.clear();
+        heldUpTo_ = 0;
     }
     // The same but for the rails `keep` takes: those are left as they are, and stay listed.
     template <class Keep>
@@ -358,8 +376,13 @@ struct RailIndex {
         std::uint8_t* const offMark = offKept.marked.data();
         int* const listed = offKept.rails.data();
         const std::size_t count = offKept.rails.size();
-        std::size_t left = 0;
-        for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t held = std::min(heldUpTo_, count);
+        // Checked, the rails left as they are are looked at: each is taken or at its kept state.
+        if (check)
+            for (std::size_t k = 0; k < held; ++k)
+                if (!keep(listed[k]) && !KeptHere(listed[k])) ++mismatches;
+        std::size_t left = held;
+        for (std::size_t k = held; k < count; ++k) {
             const int r = listed[k];
             if (keep(r)) {
                 listed[left++] = r;
@@ -370,6 +393,7 @@ struct RailIndex {
             PutBack(T[i], K[i], r);
         }
         offKept.rails.resize(left);
+        heldUpTo_ = left;
     }
     // Rail r (state v) shows its kept aspect and source k.
     void PutBack(RailState& v, const Shown& k, int r) {
@@ -867,6 +891,7 @@ void RailIndex::Build(Start start) {
         keptAfterAll_ = 0;
         keptValid = false;
         offKept.Reset(size);
+        heldUpTo_ = 0;
         moved.Reset(size);
         movedAll = true;
         startValid_ = false;
@@ -881,6 +906,7 @@ void RailIndex::Build(Start start) {
         clear[set] = v;
     }
     const bool fresh = start != kAsTheyStand;
+    blockPass_ = start == kBlockSignals;
     const bool atsStart = start == kBlockSignals && g_mapSetting.SafetyDevice == kAts;
     Reading g;
     g.maxSpeed = g_mapSetting.MaxSpeed;
@@ -1079,6 +1105,9 @@ void RailIndex::SettleOccupants() {
 }
 
 void RailIndex::Store() {
+    // The rails PutBackKeptBut leaves as they are stay so only through passes of block
+    // signalling that ran to their end.
+    if (!blockPass_ || !keepClaims) heldUpTo_ = 0;
     // After a new pass every rail with an occupant is listed already.
     listOccupants_ = !occupancyFresh_;
     if (occupancyFresh_) SettleOccupants();
@@ -1121,7 +1150,7 @@ void RailIndex::StoreWritten() {
         const bool claimed = (v.claim | v.previousClaim) != 0;
         if (kKept) {
             if (claimed) Unstarted(r);
-            if (v.aspect != K[i].aspect || v.source != K[i].source) OffKept(r);
+            if (v.aspect != K[i].aspect || v.source != K[i].source) offKept.Add(r);
         } else if (claimed || v.aspect != A[i] || v.source != 0) {
             Unstarted(r);
         }

@@ -285,8 +285,9 @@ TEST_F(Pass, TheRearUnitOfACoupledTrainHoldsItsRailsAndTheSignalsBehind) {
 }
 
 // The occupants a pass leaves follow the trains from one pass to the next: a rail a train left
-// has none, a rail two bodies cover shows the later train, and what something else wrote into a
-// record (a stray occupant, a single occupancy step) lasts only until the next pass.
+// has none, a rail two bodies cover shows the later train, a body follows the rails behind it
+// when their lengths or links change under a train standing still, and what something else wrote
+// into a record (a stray occupant, a single occupancy step) lasts only until the next pass.
 TEST_F(Pass, OccupantsFollowTheTrainsFromPassToPass) {
     MakeSeries(1, 500);
     struct Step {
@@ -297,6 +298,9 @@ TEST_F(Pass, OccupantsFollowTheTrainsFromPassToPass) {
     } steps[] = {
         {"train 1 on rails 5 and 6", [] { Place(1, 6, 200); }, false, {0, 0, 0, 0, 1, 1, 0, 0, 0, 0}},
         {"the same again", [] {}, false, {0, 0, 0, 0, 1, 1, 0, 0, 0, 0}},
+        {"rail 5 shorter: the body reaches rail 4", [] { g_rails[5].length = 200; }, false,
+         {0, 0, 0, 1, 1, 1, 0, 0, 0, 0}},
+        {"rail 6 linked behind rail 4", [] { g_rails[6].prevRail = 4; }, false, {0, 0, 0, 1, 0, 1, 0, 0, 0, 0}},
         {"train 1 on to rail 8", [] { Place(1, 8, 50); }, false, {0, 0, 0, 0, 0, 1, 1, 1, 0, 0}},
         {"train 2 over train 1's rear",
          [] {
@@ -319,6 +323,8 @@ TEST_F(Pass, OccupantsFollowTheTrainsFromPassToPass) {
         for (int t = 1; t <= 2; ++t) g_trains[t].state = 5;
         g_trainCount = 1;
         for (int r = 1; r <= 20; ++r) g_rails[r].occupant = 0;
+        g_rails[5].length = 400;
+        g_rails[6].prevRail = 5;
         for (const Step& s : steps) {
             s.change();
             if (s.singleStep)

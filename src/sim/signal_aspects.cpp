@@ -137,7 +137,8 @@ struct RailList {
         marked.assign(size, 0);
     }
     bool Has(int r) const { return marked[static_cast<std::size_t>(r)] != 0; }
-    void Add(int r) {
+    // In the loops of every pass, most rails added are listed already: the test is inlined.
+    __attribute__((always_inline)) void Add(int r) {
         std::uint8_t& m = marked[static_cast<std::size_t>(r)];
         if (m) return;
         m = 1;
@@ -258,6 +259,22 @@ struct RailIndex {
         W(r).claim = c;
         noClaims = false;
     }
+    // Train i occupies rail r. A new pass leaves the occupants of the last pass in place and
+    // only notes the rails it covers: at its end the rails it did not cover lose their occupant,
+    // and only the rails whose occupant then differs from the record are written back. A step
+    // called on its own writes the occupant over what the rail holds, as it stands.
+    void Occupy(int r, int i) {
+        const std::size_t k = static_cast<std::size_t>(r);
+        if (!occupancyFresh_) {
+            W(r).occupant = i;
+            return;
+        }
+        if (occupiedIn_[k] != pass_) {
+            occupiedIn_[k] = pass_;
+            occupied_.Add(r);
+        }
+        state[k].occupant = i;
+    }
 
     // The rails whose fields or derived data may differ from what they held when the stops
     // behind the track last took them (StopsMemo), or all of them; the stops clear it.
@@ -313,40 +330,77 @@ struct RailIndex {
     }
     bool lazy = false;  // this pass left the aspects and sources as they were
     RailList offKept;
-    void OffKept(int r) { offKept.Add(r); }
-    void ClearOffKept() { offKept.Clear(); }
+    // Rail r may hold another state than its kept one, written by something other than the
+    // stops (a record read again, a new starting aspect): every listed rail is looked at again.
+    void OffKept(int r) {
+        offKept.Add(r);
+        heldUpTo_ = 0;
+    }
+    void ClearOffKept() {
+        offKept.Clear();
+        heldUpTo_ = 0;
+    }
+    // The first rails of offKept, which the last PutBackKeptBut found taken by its `keep` (the
+    // trains' stops). Until the next, only the trains' stops write them: a rail they let go of
+    // they set back to its kept state (a pass whose stops behind the track are the last pass's)
+    // or the next pass works out the stops behind the track again and sets every listed rail
+    // back. So while passes of block signalling run to their end, those rails are either still
+    // taken or at their kept state, and the next PutBackKeptBut leaves them as they are without
+    // looking. Any other pass or step, and every other writer of offKept, makes it look again.
+    std::size_t heldUpTo_ = 0;
+    bool blockPass_ = false;  // this pass is one of block signalling
     bool KeptHere(int r) const {
         const Shown& k = kept[static_cast<std::size_t>(r)];
         const RailState& v = St(r);
         return v.aspect == k.aspect && v.source == k.source;
     }
-    // The kept aspects and sources back on the offKept rails.
+    // The kept aspects and sources back on the offKept rails. (The lists are gone through by
+    // hand, as in StoreWritten.)
     void PutBackKept() {
-        offKept.Drain([&](int r) {
-            if (KeptHere(r)) return;
-            const Shown& k = kept[static_cast<std::size_t>(r)];
-            RailState& v = W(r);
-            v.aspect = k.aspect;
-            v.source = k.source;
-        });
+        RailState* const T = state.data();
+        const Shown* const K = kept.data();
+        std::uint8_t* const offMark = offKept.marked.data();
+        for (int r : offKept.rails) {
+            const std::size_t i = static_cast<std::size_t>(r);
+            offMark[i] = 0;
+            PutBack(T[i], K[i], r);
+        }
+        offKept.rails.clear();
+        heldUpTo_ = 0;
     }
     // The same but for the rails `keep` takes: those are left as they are, and stay listed.
     template <class Keep>
     void PutBackKeptBut(Keep keep) {
-        std::size_t left = 0;
-        for (int r : offKept.rails) {
+        RailState* const T = state.data();
+        const Shown* const K = kept.data();
+        std::uint8_t* const offMark = offKept.marked.data();
+        int* const listed = offKept.rails.data();
+        const std::size_t count = offKept.rails.size();
+        const std::size_t held = std::min(heldUpTo_, count);
+        // Checked, the rails left as they are are looked at: each is taken or at its kept state.
+        if (check)
+            for (std::size_t k = 0; k < held; ++k)
+                if (!keep(listed[k]) && !KeptHere(listed[k])) ++mismatches;
+        std::size_t left = held;
+        for (std::size_t k = held; k < count; ++k) {
+            const int r = listed[k];
             if (keep(r)) {
-                offKept.rails[left++] = r;
+                listed[left++] = r;
                 continue;
             }
-            offKept.marked[static_cast<std::size_t>(r)] = 0;
-            if (KeptHere(r)) continue;
-            const Shown& k = kept[static_cast<std::size_t>(r)];
-            RailState& v = W(r);
-            v.aspect = k.aspect;
-            v.source = k.source;
+            const std::size_t i = static_cast<std::size_t>(r);
+            offMark[i] = 0;
+            PutBack(T[i], K[i], r);
         }
         offKept.rails.resize(left);
+        heldUpTo_ = left;
+    }
+    // Rail r (state v) shows its kept aspect and source k.
+    void PutBack(RailState& v, const Shown& k, int r) {
+        if (v.aspect == k.aspect && v.source == k.source) return;
+        v.aspect = k.aspect;
+        v.source = k.source;
+        Written(r);
     }
     // Every rail at its starting aspect without a source, as an eager pass starts; kept no
     // longer describes the state.
@@ -502,9 +556,18 @@ private:
     // records' (and lines') state.
     RailList written_;
     // The rails whose state may differ from a pass's start (their starting aspect, no source,
-    // claim, previous claim or occupant); every other rail holds that start already.
+    // claim or previous claim); every other rail holds that start already. Occupants are kept
+    // apart (occupied_).
     RailList unstarted_;
     std::size_t keptAfterAll_ = 0;        // keptRails as KeepAll made it
+    // The rails whose occupant may not be 0 (as the last pass left them, or as a record held
+    // them), with those a new pass covered: it clears the others' occupants (SettleOccupants).
+    RailList occupied_;
+    std::vector<std::uint32_t> occupiedIn_;  // per rail: the last new pass that covered it
+    std::uint32_t pass_ = 0;                 // new passes, counted
+    bool occupancyFresh_ = false;            // this pass began with no occupants
+    bool listOccupants_ = false;             // Store lists the rails written with an occupant
+    void SettleOccupants();
     void Unstarted(int r) { unstarted_.Add(r); }
     bool startValid_ = false, startAts_ = false;
 
@@ -821,11 +884,14 @@ void RailIndex::Build(Start start) {
         railsByConnectionValid_ = false;
         written_.Reset(size);
         unstarted_.Reset(size);
+        occupied_.Reset(size);
+        occupiedIn_.assign(size, 0);
         kept.assign(size, Shown{});
         keptRails.Reset(size);
         keptAfterAll_ = 0;
         keptValid = false;
         offKept.Reset(size);
+        heldUpTo_ = 0;
         moved.Reset(size);
         movedAll = true;
         startValid_ = false;
@@ -840,6 +906,7 @@ void RailIndex::Build(Start start) {
         clear[set] = v;
     }
     const bool fresh = start != kAsTheyStand;
+    blockPass_ = start == kBlockSignals;
     const bool atsStart = start == kBlockSignals && g_mapSetting.SafetyDevice == kAts;
     Reading g;
     g.maxSpeed = g_mapSetting.MaxSpeed;
@@ -863,7 +930,8 @@ void RailIndex::Build(Start start) {
     if (fresh) {
         if (!lazy && keptValid) KeptToStart();
         // The rails the last passes moved from their start go back to it; the others hold it.
-        // A lazy pass leaves their aspects and sources to the stops.
+        // A lazy pass leaves their aspects and sources to the stops. The occupants are left to
+        // the pass's end.
         RailState* const T = state.data();
         unstarted_.Drain([&](int r) {
             const std::size_t i = static_cast<std::size_t>(r);
@@ -872,10 +940,16 @@ void RailIndex::Build(Start start) {
                 v.aspect = start_[i];
                 v.source = 0;
             }
-            v.claim = v.occupant = 0;
+            v.claim = 0;
             Written(r);
         });
+        if (++pass_ == 0) {
+            // Round the count: no rail holds a stamp of the passes to come.
+            std::fill(occupiedIn_.begin(), occupiedIn_.end(), 0u);
+            pass_ = 1;
+        }
     }
+    occupancyFresh_ = fresh;
     // In a quiet stretch only the noted records can differ from their lines.
     const std::vector<int>* only = nullptr;
     if (!readAll && railsTrusted && TakeNoted(notedFirst, notedLast, n, notedRails_)) {
@@ -1008,7 +1082,35 @@ void RailIndex::IndexRailsByConnection(unsigned connections) {
     railsByConnectionValid_ = true;
 }
 
+// The rails a new pass did not cover have no occupant; those whose occupant now differs from
+// the record's are written back.
+void RailIndex::SettleOccupants() {
+    RailState* const T = state.data();
+    const RecordLine* const line = line_.data();
+    constexpr int kOccupantWord = kStateWord + static_cast<int>(offsetof(RailState, occupant) / sizeof(int));
+    std::size_t left = 0;
+    for (int r : occupied_.rails) {
+        const std::size_t i = static_cast<std::size_t>(r);
+        int& now = T[i].occupant;
+        if (occupiedIn_[i] == pass_) {
+            occupied_.rails[left++] = r;
+        } else {
+            occupied_.marked[i] = 0;
+            now = 0;
+        }
+        if (now != line[i].word[kOccupantWord]) Written(r);
+    }
+    occupied_.rails.resize(left);
+    occupancyFresh_ = false;
+}
+
 void RailIndex::Store() {
+    // The rails PutBackKeptBut leaves as they are stay so only through passes of block
+    // signalling that ran to their end.
+    if (!blockPass_ || !keepClaims) heldUpTo_ = 0;
+    // After a new pass every rail with an occupant is listed already.
+    listOccupants_ = !occupancyFresh_;
+    if (occupancyFresh_) SettleOccupants();
     if (keepClaims) {
         if (keptValid)
             StoreWritten<true, true>();
@@ -1044,10 +1146,11 @@ void RailIndex::StoreWritten() {
             x.occupant = v.occupant;
             std::memcpy(held, &v, sizeof v);
         }
-        const bool claimed = (v.claim | v.previousClaim | v.occupant) != 0;
+        if (listOccupants_ && v.occupant != 0) occupied_.Add(r);
+        const bool claimed = (v.claim | v.previousClaim) != 0;
         if (kKept) {
             if (claimed) Unstarted(r);
-            if (v.aspect != K[i].aspect || v.source != K[i].source) OffKept(r);
+            if (v.aspect != K[i].aspect || v.source != K[i].source) offKept.Add(r);
         } else if (claimed || v.aspect != A[i] || v.source != 0) {
             Unstarted(r);
         }
@@ -1575,10 +1678,11 @@ public:
             escaped_.Add(r);
             return;
         }
-        Join(step, r);
+        Join(r);
     }
     // Every rail a group of its own, none run again.
     void Reset(int rails) {
+        stepSeen_ = -1;
         const std::size_t size = static_cast<std::size_t>(rails) + 1;
         parent_.resize(size);
         ring_.resize(size);
@@ -1595,6 +1699,7 @@ public:
     // The groups holding the rails of `rails` are run again: their rails become groups of their
     // own, to be joined again by the steps run. Returns the rails added.
     int AddAgain(const std::vector<int>& rails) {
+        stepSeen_ = -1;
         const std::size_t from = againList_.size();
         for (int c : rails) {
             const int root = Find(c);
@@ -1616,6 +1721,7 @@ public:
     std::size_t AgainCount() const { return againList_.size(); }
     // The rails run again become groups of their own again, for another try.
     void SplitAgain() {
+        stepSeen_ = -1;
         for (int y : againList_) parent_[static_cast<std::size_t>(y)] = ring_[static_cast<std::size_t>(y)] = y;
     }
     // The rails run again, in rail order.
@@ -1636,13 +1742,22 @@ private:
         }
         return r;
     }
-    void Join(int a, int b) {
-        a = Find(a);
+    // Rail b joins the group of the step. A step touches many rails: its group's root is kept
+    // from one touch to the next, and follows the joins (the lower root becomes the root).
+    void Join(int b) {
+        if (step != stepSeen_) {
+            stepSeen_ = step;
+            stepRoot_ = Find(step);
+        }
+        const int a = stepRoot_;
         b = Find(b);
         if (a == b) return;
         parent_[static_cast<std::size_t>(a < b ? b : a)] = a < b ? a : b;
         std::swap(ring_[static_cast<std::size_t>(a)], ring_[static_cast<std::size_t>(b)]);  // one ring of both
+        stepRoot_ = a < b ? a : b;
     }
+    // The step whose group's root stepRoot_ holds; -1 none (the groups were made anew).
+    int stepSeen_ = -1, stepRoot_ = 0;
     std::vector<int> parent_;
     std::vector<int> ring_;  // the members of a group, round from any of them
     std::vector<std::uint8_t> again_;  // per rail: its group is run again
@@ -1965,7 +2080,7 @@ int CoverBody(int i, bool claims, bool* onHeadOnly) {
     RailIndex& x = g_index;
     const Train& t = g_trains[i];
     int r = t.headRail;
-    x.W(r).occupant = i;
+    x.Occupy(r, i);
     std::int64_t rem = static_cast<std::int64_t>(TrainBodyLength(i)) - t.headPosition;
     *onHeadOnly = rem <= 0;
     for (int steps = 0; rem > 0; ++steps) {
@@ -1975,7 +2090,7 @@ int CoverBody(int i, bool claims, bool* onHeadOnly) {
             return 0;
         }
         r = p;
-        x.W(r).occupant = i;
+        x.Occupy(r, i);
         if (claims) {
             x.Claim(r, i);
             ClaimTwin(r, -i);

@@ -23,11 +23,14 @@
 
 // Debug check of the indexes a pass looks its walks up in (first signal ahead, block lengths,
 // levers behind): with it on, every pass that updated them for the rails whose links changed
-// only also derives them afresh and counts the rails whose derived data differ. The counts run
-// from the switching.
+// only also derives them afresh and counts the rails whose derived data differ. It also looks at
+// the rails off their kept stops that a pass of block signalling leaves to the trains' stops
+// unseen (those the last pass found the trains' stops held) and counts those neither held nor
+// back at their kept stops. The counts run from the switching.
 struct SignalIndexCheck {
     long updates;     // passes that updated the indexes for changed rails only
-    long mismatches;  // rails (and ring tables) found different from the fresh derivation
+    long mismatches;  // rails (and ring tables) found different from the fresh derivation, and
+                      // rails left unseen that should have been looked at
 };
 void SetSignalIndexCheck(bool on);
 SignalIndexCheck SignalIndexCheckCounts();

@@ -284,6 +284,61 @@ TEST_F(Pass, TheRearUnitOfACoupledTrainHoldsItsRailsAndTheSignalsBehind) {
     }
 }
 
+// The occupants a pass leaves follow the trains from one pass to the next: a rail a train left
+// has none, a rail two bodies cover shows the later train, a body follows the rails behind it
+// when their lengths or links change under a train standing still, and what something else wrote
+// into a record (a stray occupant, a single occupancy step) lasts only until the next pass.
+TEST_F(Pass, OccupantsFollowTheTrainsFromPassToPass) {
+    MakeSeries(1, 500);
+    struct Step {
+        const char* what;
+        void (*change)();
+        bool singleStep;  // PropagateOccupancy on its own instead of a pass
+        std::vector<int> occupants;  // rails 1 to 10
+    } steps[] = {
+        {"train 1 on rails 5 and 6", [] { Place(1, 6, 200); }, false, {0, 0, 0, 0, 1, 1, 0, 0, 0, 0}},
+        {"the same again", [] {}, false, {0, 0, 0, 0, 1, 1, 0, 0, 0, 0}},
+        {"rail 5 shorter: the body reaches rail 4", [] { g_rails[5].length = 200; }, false,
+         {0, 0, 0, 1, 1, 1, 0, 0, 0, 0}},
+        {"rail 6 linked behind rail 4", [] { g_rails[6].prevRail = 4; }, false, {0, 0, 0, 1, 0, 1, 0, 0, 0, 0}},
+        {"train 1 on to rail 8", [] { Place(1, 8, 50); }, false, {0, 0, 0, 0, 0, 1, 1, 1, 0, 0}},
+        {"train 2 over train 1's rear",
+         [] {
+             g_trainCount = 2;
+             Place(2, 7, 300);
+         },
+         false, {0, 0, 0, 0, 0, 2, 2, 1, 0, 0}},
+        {"a stray occupant written into a record", [] { g_rails[2].occupant = 1; }, false,
+         {0, 0, 0, 0, 0, 2, 2, 1, 0, 0}},
+        {"train 1 off the line", [] { g_trains[1].headRail = 0; }, false, {0, 0, 0, 0, 0, 2, 2, 0, 0, 0}},
+        {"a single step with train 1 back on rails 2 and 3", [] { Place(1, 3, 100); }, true,
+         {0, 1, 1, 0, 0, 2, 2, 0, 0, 0}},
+        {"train 2 off the line", [] { g_trains[2].headRail = 0; }, false, {0, 1, 1, 0, 0, 0, 0, 0, 0, 0}},
+        {"train 1 shorter: rail 3 only", [] { g_series[1].length = 50; }, false, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (int interlocking : {0, 1}) {
+        g_mapSetting.UseInterlocking = interlocking;
+        MakeSeries(1, 500);
+        MakeTrains(2);
+        for (int t = 1; t <= 2; ++t) g_trains[t].state = 5;
+        g_trainCount = 1;
+        for (int r = 1; r <= 20; ++r) g_rails[r].occupant = 0;
+        g_rails[5].length = 400;
+        g_rails[6].prevRail = 5;
+        for (const Step& s : steps) {
+            s.change();
+            if (s.singleStep)
+                EXPECT_EQ(PropagateOccupancy(), 1) << s.what;
+            else
+                UpdateSignals();
+            std::vector<int> occupants;
+            for (int r = 1; r <= 10; ++r) occupants.push_back(g_rails[r].occupant);
+            EXPECT_EQ(occupants, s.occupants) << s.what << ", interlocking " << interlocking;
+            for (int r = 11; r <= 20; ++r) EXPECT_EQ(g_rails[r].occupant, 0) << s.what << " rail " << r;
+        }
+    }
+}
+
 TEST_F(Pass, MovingTrainClaimsItsBrakingDistanceAndTheOppositeTrack) {
     g_trainCount = 1;
     Train& t = Place(1, 6, 200, 100);

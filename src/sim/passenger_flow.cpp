@@ -18,6 +18,7 @@
 #include "model/station.h"
 #include "model/train.h"
 #include "model/utility.h"
+#include "services/quiet_stretch.h"
 #include "services/run_state.h"
 #include "sim/passenger_index.h"
 #include "sim/passenger_routes.h"
@@ -171,6 +172,62 @@ int NextLeft(const Station& st, int from, int last, int t) {
     return last + 1;
 }
 
+// Per station, the least firstLegBoarding of a destination with a first-leg diagram (INT_MAX
+// for none), as taken in a quiet stretch: nothing the simulation runs there writes those arrays
+// but the planned searches, which count their writes (PlannedLegWrites).
+struct KeptLegs {
+    unsigned stretch = 0;
+    unsigned writes = 0;
+    const int* boarding = nullptr;
+    const int* diagram = nullptr;
+    int stations = -1;
+    int earliest = INT_MAX;
+};
+std::vector<KeptLegs> g_keptLegs;
+bool g_checkKeptLegs = false;
+unsigned long long g_keptLegMisses = 0;
+
+int EarliestLeg(const Station& st, int stations) {
+    const int* boarding = st.firstLegBoarding;
+    const int* diagram = st.firstLegDiagram;
+    int earliest = INT_MAX;
+    if (!boarding || !diagram) return earliest;
+    for (int b = 1; b <= stations; ++b)
+        if (diagram[b] != 0) earliest = std::min(earliest, boarding[b]);
+    return earliest;
+}
+
+// NextLeft(st, 1, stations, t) for origin a, from the kept earliest boarding where it holds:
+// some pair's planned first train has left by t only when that boarding is earlier than t. The
+// stretch and the counts of the writes are taken once a tick.
+struct FirstLeft {
+    unsigned stretch = QuietStretchId();
+    const std::vector<unsigned>& writes = PlannedLegWriteCounts();
+
+    int operator()(const Station& st, int a, int stations, int t) const {
+        if (stretch == 0 || a < 0) return NextLeft(st, 1, stations, t);
+        if (static_cast<std::size_t>(a) >= g_keptLegs.size()) g_keptLegs.resize(static_cast<std::size_t>(a) + 1);
+        KeptLegs& k = g_keptLegs[static_cast<std::size_t>(a)];
+        const unsigned w = static_cast<std::size_t>(a) < writes.size() ? writes[static_cast<std::size_t>(a)] : 0u;
+        if (k.stretch != stretch || k.writes != w || k.boarding != st.firstLegBoarding ||
+            k.diagram != st.firstLegDiagram || k.stations != stations) {
+            k.stretch = stretch;
+            k.writes = w;
+            k.boarding = st.firstLegBoarding;
+            k.diagram = st.firstLegDiagram;
+            k.stations = stations;
+            k.earliest = EarliestLeg(st, stations);
+        } else if (g_checkKeptLegs) {
+            const int fresh = EarliestLeg(st, stations);
+            if (fresh != k.earliest) {
+                ++g_keptLegMisses;
+                k.earliest = fresh;
+            }
+        }
+        return k.earliest >= t ? stations + 1 : NextLeft(st, 1, stations, t);
+    }
+};
+
 // The origin's curve to everywhere around t, once per origin and second.
 void FindOriginCurve(passenger::DemandIndex& demand, OriginCurve& origin, int a, int t) {
     if (origin.known) return;
@@ -291,10 +348,10 @@ struct ConventionalOrigin {
 // pairs with curves of their own are looked up before it.
 template <class Hourly>
 void ConventionalOriginArrivals(passenger::DemandIndex& demand, OriginCurve& origin, Station& st, int a, int t,
-                                int factor, int stations, bool hourlyDraws, Hourly hourly) {
+                                int factor, int stations, bool hourlyDraws, const FirstLeft& firstLeft, Hourly hourly) {
     ConventionalOrigin o(demand, origin, st, a, t, factor);
     // The first pair from b on whose planned first train has left: only a plan from now changes it.
-    int left = NextLeft(st, 1, stations, t);
+    int left = firstLeft(st, a, stations, t);
     if (!demand.OwnCurvesFrom(a) && !hourlyDraws) {
         // Every pair follows the curve to everywhere: the runs between the origin and the pairs
         // that plan again are taken at once.
@@ -558,6 +615,7 @@ void PassengerTick() {
     // The sources are header keys: nothing a second runs changes them.
     const bool graph = g_spGraph != 0;
     const bool hour = g_spHour != 0;
+    const FirstLeft firstLeft;
     for (int i = 1; i <= stations; ++i) {
         Station& si = g_stations[i];
         const int f = SurgeFactor(si);
@@ -574,10 +632,10 @@ void PassengerTick() {
         }
         if (quiet && !hourly && !routed) {
             // Each plan from now is looked at again from the next pair on, as pair by pair.
-            for (int j = NextLeft(si, 1, stations, now); j <= stations; j = NextLeft(si, j + 1, stations, now))
+            for (int j = firstLeft(si, i, stations, now); j <= stations; j = NextLeft(si, j + 1, stations, now))
                 if (j != i) ConventionalRoutesFromInitial(i);
         } else if (graph && !quiet && !routed) {
-            ConventionalOriginArrivals(demand, origin, si, i, now, f, stations, hourly, [&](int j) {
+            ConventionalOriginArrivals(demand, origin, si, i, now, f, stations, hourly, firstLeft, [&](int j) {
                 if (hourly) HourlyDraws(i, j, hi, f, false);
             });
         } else if (graph || hourly) {
@@ -604,6 +662,9 @@ void PassengerTick() {
     for (int t = 1; IsTrainIndex(t); ++t) present += g_trains[t].onBoard;
     g_passengerCounts.passengerSeconds += present;
 }
+
+void CheckKeptPlannedLegs(bool on) { g_checkKeptLegs = on; }
+unsigned long long KeptPlannedLegMisses() { return g_keptLegMisses; }
 
 int ExchangePassengers(int train) {
     if (g_passengerOff || !IsTrainIndex(train)) return 1;

@@ -119,6 +119,15 @@ public:
         *n = stopStart_[k + 1] - from;
         return stopList_.data() + from;
     }
+    // Where the stops of every diagram at a station begin (stopRow() + 1 entries: diagram d's
+    // stops at it are StopsOf(d, station), Row(station)[d + 1] - Row(station)[d] of them); null
+    // for a station no diagram can stop at. For sweeps over many diagrams at one station.
+    const int* StopRow(int station) const {
+        if (station < 1 || station > stopStations_ || stopRow_ == 0) return nullptr;
+        return stopStart_.data() + static_cast<std::size_t>(station) * static_cast<std::size_t>(stopRow_);
+    }
+    const StopPos* StopList() const { return stopList_.data(); }
+    int stopRow() const { return stopRow_; }
     int Count() const { return count_; }
     // Diagram d's event array as the last Sync saw it: after a Sync, the table's own pointer.
     const DEvent* EventsOf(int d) const {

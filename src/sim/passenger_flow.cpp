@@ -204,9 +204,13 @@ struct FirstLeft {
     unsigned stretch = QuietStretchId();
     const std::vector<unsigned>& writes = PlannedLegWriteCounts();
 
-    int operator()(const Station& st, int a, int stations, int t) const {
-        if (stretch == 0 || a < 0) return NextLeft(st, 1, stations, t);
-        if (static_cast<std::size_t>(a) >= g_keptLegs.size()) g_keptLegs.resize(static_cast<std::size_t>(a) + 1);
+    explicit FirstLeft(int stations) {
+        if (stretch != 0 && g_keptLegs.size() < static_cast<std::size_t>(stations) + 1)
+            g_keptLegs.resize(static_cast<std::size_t>(stations) + 1);
+    }
+
+    __attribute__((always_inline)) int operator()(const Station& st, int a, int stations, int t) const {
+        if (stretch == 0 || a < 0 || static_cast<std::size_t>(a) >= g_keptLegs.size()) return NextLeft(st, 1, stations, t);
         KeptLegs& k = g_keptLegs[static_cast<std::size_t>(a)];
         const unsigned w = static_cast<std::size_t>(a) < writes.size() ? writes[static_cast<std::size_t>(a)] : 0u;
         if (k.stretch != stretch || k.writes != w || k.boarding != st.firstLegBoarding ||
@@ -371,12 +375,7 @@ void ConventionalOriginArrivals(passenger::DemandIndex& demand, OriginCurve& ori
         }
         return;
     }
-    static std::vector<passenger::DemandIndex::Pair*> owns;
-    owns.resize(static_cast<std::size_t>(stations) + 1);
-    for (int b = 1; b <= stations; ++b) {
-        passenger::DemandIndex::Pair* p = demand.Find(a, b);
-        owns[static_cast<std::size_t>(b)] = p && p->nonZero ? p : nullptr;
-    }
+    const std::vector<passenger::DemandIndex::Pair*>& owns = demand.OwnPairsFrom(a, stations);
     for (int b = 1; b <= stations; ++b) {
         if (b == a) continue;
         if (left < b) left = NextLeft(st, b, stations, t);
@@ -615,7 +614,7 @@ void PassengerTick() {
     // The sources are header keys: nothing a second runs changes them.
     const bool graph = g_spGraph != 0;
     const bool hour = g_spHour != 0;
-    const FirstLeft firstLeft;
+    const FirstLeft firstLeft(stations);
     for (int i = 1; i <= stations; ++i) {
         Station& si = g_stations[i];
         const int f = SurgeFactor(si);
@@ -669,20 +668,27 @@ unsigned long long KeptPlannedLegMisses() { return g_keptLegMisses; }
 int ExchangePassengers(int train) {
     if (g_passengerOff || !IsTrainIndex(train)) return 1;
     Train& t = g_trains[train];
-    // 1. Which trains stop here, and whether they carry passengers.
-    bool passengerTrain = false;
-    if (t.diagram < 0) {
-        passengerTrain = t.diagram != INT_MIN && CarriesPassengers(-t.diagram);
-    } else if (t.diagram > 0) {
-        if (!sim::TrainDiagram(t) || !t.event || !IsStopEvent(t.event)) return 1;
-        passengerTrain = CarriesPassengers(t.diagram);
-    }
+    // 1. Which trains stop here, and whether they carry passengers (asked only where someone
+    // would board).
+    if (t.diagram > 0 && (!sim::TrainDiagram(t) || !t.event || !IsStopEvent(t.event))) return 1;
+    int carries = -1;
+    auto passengerTrain = [&] {
+        if (carries < 0)
+            carries = t.diagram < 0 ? t.diagram != INT_MIN && CarriesPassengers(-t.diagram)
+                                    : t.diagram > 0 && CarriesPassengers(t.diagram);
+        return carries != 0;
+    };
     const bool onDiagram = t.diagram > 0;
     const bool routed = RouteSearchModel();
     // 2. Doors.
     const int64_t doors = static_cast<int64_t>(t.doorCount) * t.doorWidth / 500;
     const int n = ClampInt(std::max<int64_t>(1, doors));
     int C = RandomBetween(n, ClampInt(static_cast<int64_t>(n) * 3 / 2), ClampInt(static_cast<int64_t>(n) * 2));
+    // A train under way neither alights, boards nor changes anyone.
+    if (t.state < kStateBoarding || t.state > kStateDoorsClosing) {
+        UpdateLoadPercent(t);
+        return 1;
+    }
     bool complete = true;
     const int s = sim::RailStation(t.headRail);
     const int state = t.state;
@@ -745,7 +751,7 @@ int ExchangePassengers(int train) {
                                                   (planned->order == kOrderNotice && planned->noticeClear == 0));
                     take = planned && (held || planned->delay > 60) && laterStopAt(t, j);
                 }
-                if (!take || !passengerTrain) continue;
+                if (!take || !passengerTrain()) continue;
                 const int b = std::max(0, std::min(B, waiting[j]));
                 B -= b;
                 waiting[j] -= b;
@@ -767,7 +773,7 @@ int ExchangePassengers(int train) {
                         SearchPassengerRoutes(table, g, s, 0, g_simTime, 1, g_diagrams, g_diagramCount);
                     if (st.groupWaiting[g][j] <= 0) continue;
                     const int leg = LegFrom(table, j, s);
-                    if (!leg || TrainIndexRunning(leg) != train || !passengerTrain) continue;
+                    if (!leg || TrainIndexRunning(leg) != train || !passengerTrain()) continue;
                     const int b = std::max(0, std::min(B, st.groupWaiting[g][j]));
                     B -= b;
                     st.groupWaiting[g][j] -= b;

@@ -268,6 +268,9 @@ public:
     // The first point later than t and the one before it (0, 0 when none); false when no
     // later point exists.
     static bool Bracket(Pair& p, int t, Passenger* before, Passenger* after);
+    // Per destination 0..stations, the pair from `from` to it where it has a non-zero count, else
+    // null: taken once per origin and build of the index, as Find would give them.
+    const std::vector<Pair*>& OwnPairsFrom(int from, int stations);
     // Whether some pair from the station to a station (not 0) has a non-zero count: without
     // one, every destination follows the curve to everywhere.
     bool OwnCurvesFrom(int from) const {
@@ -280,6 +283,9 @@ private:
     int width_ = 0;
     std::vector<int> slot_;  // (from * width + to) -> pair index + 1
     std::vector<Pair> pairs_;
+    // OwnPairsFrom per origin, and the stations it was taken for (-1: not taken since the build).
+    std::vector<std::vector<Pair*>> ownPairs_;
+    std::vector<int> ownPairsFor_;
 };
 
 DemandIndex& Demand();

@@ -58,7 +58,7 @@ bool HasStoppingFailure(const Train& t) {
     return IsAccidentUnitIndex(t.unitAccident) && g_accidentUnits[t.unitAccident].speedLimit == 0;
 }
 
-const Train* TrainOfUnit(int u) {
+__attribute__((always_inline)) inline const Train* TrainOfUnit(int u) {
     if (!IsUnitIndex(u)) return nullptr;
     const int t = g_units[u].train;
     return IsTrainIndex(t) ? &g_trains[t] : nullptr;

@@ -200,7 +200,8 @@ TEST_F(PassengerFlow, TheTickGivesWhatThePairsGiveOneByOne) {
 
 // An origin without curves of its own and past the end of its curve to everywhere is passed
 // over by the tick: after each edit of the demand list the tick still gives what the pairs give
-// one by one, whichever origins the edit wakes or leaves quiet.
+// one by one, whichever origins the edit wakes or leaves quiet, and whichever pairs of its own
+// an origin has by then.
 TEST_F(PassengerFlow, TheTickFollowsEditsOfTheDemandList) {
     g_useRandom = 1;
     struct Edit {
@@ -214,6 +215,7 @@ TEST_F(PassengerFlow, TheTickFollowsEditsOfTheDemandList) {
         {"3 to 1 of zeros only", {{3, 1, 0, 0}, {3, 1, 20000, 0}}, true},
         {"3 to everywhere", {{3, 0, 0, 30000}, {3, 0, 20000, 30000}}, true},
         {"1 to everywhere again, later", {{1, 0, 15000, 30000}, {1, 0, 19000, 30000}}, true},
+        {"2 to 1 of its own besides 2 to 3", {{2, 1, 0, 40000}, {2, 1, 20000, 40000}}, true},
     };
     for (int model = 0; model < 2; ++model) {
         ResetPassengerDemands();

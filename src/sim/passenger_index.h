@@ -120,8 +120,9 @@ public:
         return stopList_.data() + from;
     }
     // Where the stops of every diagram at a station begin (stopRow() + 1 entries: diagram d's
-    // stops at it are StopsOf(d, station), Row(station)[d + 1] - Row(station)[d] of them); null
-    // for a station no diagram can stop at. For sweeps over many diagrams at one station.
+    // stops at it are StopsOf(d, station), StopRow(station)[d + 1] - StopRow(station)[d] of
+    // them, none for d = 0); null for a station no diagram can stop at. For sweeps over many
+    // diagrams at one station.
     const int* StopRow(int station) const {
         if (station < 1 || station > stopStations_ || stopRow_ == 0) return nullptr;
         return stopStart_.data() + static_cast<std::size_t>(station) * static_cast<std::size_t>(stopRow_);

@@ -401,6 +401,7 @@ struct Rides {
             if (++segmentsAtSerial == 0) {
                 std::fill(segmentsAtTaken.begin(), segmentsAtTaken.end(), 0u);
                 segmentsAtSerial = 1;
+                segmentDiagramsSerial = 0;
             }
         }
         const int* row = index->StopRow(x);
@@ -414,13 +415,23 @@ struct Rides {
         if (segmentsAtTaken[at] != segmentsAtSerial) {
             segmentsAtTaken[at] = segmentsAtSerial;
             list.clear();
-            const int count = std::min(index->Count(), index->stopRow() - 1);
+            if (segmentDiagramsSerial != segmentsAtSerial) {
+                // Each segment's diagram, 0 (which stops nowhere) for one the index does not hold.
+                segmentDiagramsSerial = segmentsAtSerial;
+                const int count = std::min(index->Count(), index->stopRow() - 1);
+                segmentDiagrams.resize(segments.size());
+                for (std::size_t j = 0; j < segments.size(); ++j) {
+                    const int d = segments[j].diagram;
+                    segmentDiagrams[j] = d >= 1 && d <= count ? d : 0;
+                }
+            }
             const passenger::StopPos* stops = index->StopList();
-            for (std::size_t j = 0; j < segments.size(); ++j) {
-                const int d = segments[j].diagram;
-                if (d < 1 || d > count) continue;
+            const int* diagrams = segmentDiagrams.data();
+            const int n = static_cast<int>(segmentDiagrams.size());
+            for (int j = 0; j < n; ++j) {
+                const int d = diagrams[j];
                 const int from = row[d];
-                if (row[d + 1] != from) list.push_back(StopsThere{static_cast<int>(j), stops + from});
+                if (row[d + 1] != from) list.push_back(StopsThere{j, stops + from});
             }
         }
         return list;
@@ -548,6 +559,8 @@ private:
     // segmentsAtTaken[x] is that serial.
     std::vector<unsigned> segmentsAtTaken;
     unsigned segmentsAtSerial = 1;
+    std::vector<int> segmentDiagrams;  // as of segmentDiagramsSerial
+    unsigned segmentDiagramsSerial = 0;
     const TimetableIndex* segmentsAtIndex = nullptr;  // none: to be taken
     int segmentsAtBuilds = 0;
     std::vector<int> fill;

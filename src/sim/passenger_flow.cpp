@@ -210,7 +210,8 @@ struct FirstLeft {
     }
 
     __attribute__((always_inline)) int operator()(const Station& st, int a, int stations, int t) const {
-        if (stretch == 0 || a < 0 || static_cast<std::size_t>(a) >= g_keptLegs.size()) return NextLeft(st, 1, stations, t);
+        if (stretch == 0 || a < 0 || static_cast<std::size_t>(a) >= g_keptLegs.size())
+            return NextLeft(st, 1, stations, t);
         KeptLegs& k = g_keptLegs[static_cast<std::size_t>(a)];
         const unsigned w = static_cast<std::size_t>(a) < writes.size() ? writes[static_cast<std::size_t>(a)] : 0u;
         if (k.stretch != stretch || k.writes != w || k.boarding != st.firstLegBoarding ||

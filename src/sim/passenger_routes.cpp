@@ -773,7 +773,8 @@ std::vector<unsigned> g_plannedLegWrites;  // per station: PlannedLegWrites
 
 void NotePlannedLegWrite(int a) {
     if (a < 0) return;
-    if (static_cast<std::size_t>(a) >= g_plannedLegWrites.size()) g_plannedLegWrites.resize(static_cast<std::size_t>(a) + 1, 0u);
+    if (static_cast<std::size_t>(a) >= g_plannedLegWrites.size())
+        g_plannedLegWrites.resize(static_cast<std::size_t>(a) + 1, 0u);
     ++g_plannedLegWrites[static_cast<std::size_t>(a)];
 }
 

@@ -18,6 +18,7 @@
 #include "model/station.h"
 #include "model/train.h"
 #include "model/utility.h"
+#include "services/quiet_stretch.h"
 #include "services/run_state.h"
 #include "sim/passenger_index.h"
 #include "sim/passenger_routes.h"
@@ -171,6 +172,67 @@ int NextLeft(const Station& st, int from, int last, int t) {
     return last + 1;
 }
 
+// Per station, the least firstLegBoarding of a destination with a first-leg diagram (INT_MAX
+// for none), as taken in a quiet stretch: nothing the simulation runs there writes those arrays
+// but the planned searches, which count their writes (PlannedLegWrites).
+struct KeptLegs {
+    unsigned stretch = 0;
+    unsigned writes = 0;
+    const int* boarding = nullptr;
+    const int* diagram = nullptr;
+    int stations = -1;
+    int earliest = INT_MAX;
+};
+std::vector<KeptLegs> g_keptLegs;
+bool g_checkKeptLegs = false;
+unsigned long long g_keptLegMisses = 0;
+
+int EarliestLeg(const Station& st, int stations) {
+    const int* boarding = st.firstLegBoarding;
+    const int* diagram = st.firstLegDiagram;
+    int earliest = INT_MAX;
+    if (!boarding || !diagram) return earliest;
+    for (int b = 1; b <= stations; ++b)
+        if (diagram[b] != 0) earliest = std::min(earliest, boarding[b]);
+    return earliest;
+}
+
+// NextLeft(st, 1, stations, t) for origin a, from the kept earliest boarding where it holds:
+// some pair's planned first train has left by t only when that boarding is earlier than t. The
+// stretch and the counts of the writes are taken once a tick.
+struct FirstLeft {
+    unsigned stretch = QuietStretchId();
+    const std::vector<unsigned>& writes = PlannedLegWriteCounts();
+
+    explicit FirstLeft(int stations) {
+        if (stretch != 0 && g_keptLegs.size() < static_cast<std::size_t>(stations) + 1)
+            g_keptLegs.resize(static_cast<std::size_t>(stations) + 1);
+    }
+
+    __attribute__((always_inline)) int operator()(const Station& st, int a, int stations, int t) const {
+        if (stretch == 0 || a < 0 || static_cast<std::size_t>(a) >= g_keptLegs.size())
+            return NextLeft(st, 1, stations, t);
+        KeptLegs& k = g_keptLegs[static_cast<std::size_t>(a)];
+        const unsigned w = static_cast<std::size_t>(a) < writes.size() ? writes[static_cast<std::size_t>(a)] : 0u;
+        if (k.stretch != stretch || k.writes != w || k.boarding != st.firstLegBoarding ||
+            k.diagram != st.firstLegDiagram || k.stations != stations) {
+            k.stretch = stretch;
+            k.writes = w;
+            k.boarding = st.firstLegBoarding;
+            k.diagram = st.firstLegDiagram;
+            k.stations = stations;
+            k.earliest = EarliestLeg(st, stations);
+        } else if (g_checkKeptLegs) {
+            const int fresh = EarliestLeg(st, stations);
+            if (fresh != k.earliest) {
+                ++g_keptLegMisses;
+                k.earliest = fresh;
+            }
+        }
+        return k.earliest >= t ? stations + 1 : NextLeft(st, 1, stations, t);
+    }
+};
+
 // The origin's curve to everywhere around t, once per origin and second.
 void FindOriginCurve(passenger::DemandIndex& demand, OriginCurve& origin, int a, int t) {
     if (origin.known) return;
@@ -291,10 +353,10 @@ struct ConventionalOrigin {
 // pairs with curves of their own are looked up before it.
 template <class Hourly>
 void ConventionalOriginArrivals(passenger::DemandIndex& demand, OriginCurve& origin, Station& st, int a, int t,
-                                int factor, int stations, bool hourlyDraws, Hourly hourly) {
+                                int factor, int stations, bool hourlyDraws, const FirstLeft& firstLeft, Hourly hourly) {
     ConventionalOrigin o(demand, origin, st, a, t, factor);
     // The first pair from b on whose planned first train has left: only a plan from now changes it.
-    int left = NextLeft(st, 1, stations, t);
+    int left = firstLeft(st, a, stations, t);
     if (!demand.OwnCurvesFrom(a) && !hourlyDraws) {
         // Every pair follows the curve to everywhere: the runs between the origin and the pairs
         // that plan again are taken at once.
@@ -314,12 +376,7 @@ void ConventionalOriginArrivals(passenger::DemandIndex& demand, OriginCurve& ori
         }
         return;
     }
-    static std::vector<passenger::DemandIndex::Pair*> owns;
-    owns.resize(static_cast<std::size_t>(stations) + 1);
-    for (int b = 1; b <= stations; ++b) {
-        passenger::DemandIndex::Pair* p = demand.Find(a, b);
-        owns[static_cast<std::size_t>(b)] = p && p->nonZero ? p : nullptr;
-    }
+    const std::vector<passenger::DemandIndex::Pair*>& owns = demand.OwnPairsFrom(a, stations);
     for (int b = 1; b <= stations; ++b) {
         if (b == a) continue;
         if (left < b) left = NextLeft(st, b, stations, t);
@@ -558,6 +615,7 @@ void PassengerTick() {
     // The sources are header keys: nothing a second runs changes them.
     const bool graph = g_spGraph != 0;
     const bool hour = g_spHour != 0;
+    const FirstLeft firstLeft(stations);
     for (int i = 1; i <= stations; ++i) {
         Station& si = g_stations[i];
         const int f = SurgeFactor(si);
@@ -574,10 +632,10 @@ void PassengerTick() {
         }
         if (quiet && !hourly && !routed) {
             // Each plan from now is looked at again from the next pair on, as pair by pair.
-            for (int j = NextLeft(si, 1, stations, now); j <= stations; j = NextLeft(si, j + 1, stations, now))
+            for (int j = firstLeft(si, i, stations, now); j <= stations; j = NextLeft(si, j + 1, stations, now))
                 if (j != i) ConventionalRoutesFromInitial(i);
         } else if (graph && !quiet && !routed) {
-            ConventionalOriginArrivals(demand, origin, si, i, now, f, stations, hourly, [&](int j) {
+            ConventionalOriginArrivals(demand, origin, si, i, now, f, stations, hourly, firstLeft, [&](int j) {
                 if (hourly) HourlyDraws(i, j, hi, f, false);
             });
         } else if (graph || hourly) {
@@ -605,23 +663,33 @@ void PassengerTick() {
     g_passengerCounts.passengerSeconds += present;
 }
 
+void CheckKeptPlannedLegs(bool on) { g_checkKeptLegs = on; }
+unsigned long long KeptPlannedLegMisses() { return g_keptLegMisses; }
+
 int ExchangePassengers(int train) {
     if (g_passengerOff || !IsTrainIndex(train)) return 1;
     Train& t = g_trains[train];
-    // 1. Which trains stop here, and whether they carry passengers.
-    bool passengerTrain = false;
-    if (t.diagram < 0) {
-        passengerTrain = t.diagram != INT_MIN && CarriesPassengers(-t.diagram);
-    } else if (t.diagram > 0) {
-        if (!sim::TrainDiagram(t) || !t.event || !IsStopEvent(t.event)) return 1;
-        passengerTrain = CarriesPassengers(t.diagram);
-    }
+    // 1. Which trains stop here, and whether they carry passengers (asked only where someone
+    // would board).
+    if (t.diagram > 0 && (!sim::TrainDiagram(t) || !t.event || !IsStopEvent(t.event))) return 1;
+    int carries = -1;
+    auto passengerTrain = [&] {
+        if (carries < 0)
+            carries = t.diagram < 0 ? t.diagram != INT_MIN && CarriesPassengers(-t.diagram)
+                                    : t.diagram > 0 && CarriesPassengers(t.diagram);
+        return carries != 0;
+    };
     const bool onDiagram = t.diagram > 0;
     const bool routed = RouteSearchModel();
     // 2. Doors.
     const int64_t doors = static_cast<int64_t>(t.doorCount) * t.doorWidth / 500;
     const int n = ClampInt(std::max<int64_t>(1, doors));
     int C = RandomBetween(n, ClampInt(static_cast<int64_t>(n) * 3 / 2), ClampInt(static_cast<int64_t>(n) * 2));
+    // A train under way neither alights, boards nor changes anyone.
+    if (t.state < kStateBoarding || t.state > kStateDoorsClosing) {
+        UpdateLoadPercent(t);
+        return 1;
+    }
     bool complete = true;
     const int s = sim::RailStation(t.headRail);
     const int state = t.state;
@@ -684,7 +752,7 @@ int ExchangePassengers(int train) {
                                                   (planned->order == kOrderNotice && planned->noticeClear == 0));
                     take = planned && (held || planned->delay > 60) && laterStopAt(t, j);
                 }
-                if (!take || !passengerTrain) continue;
+                if (!take || !passengerTrain()) continue;
                 const int b = std::max(0, std::min(B, waiting[j]));
                 B -= b;
                 waiting[j] -= b;
@@ -706,7 +774,7 @@ int ExchangePassengers(int train) {
                         SearchPassengerRoutes(table, g, s, 0, g_simTime, 1, g_diagrams, g_diagramCount);
                     if (st.groupWaiting[g][j] <= 0) continue;
                     const int leg = LegFrom(table, j, s);
-                    if (!leg || TrainIndexRunning(leg) != train || !passengerTrain) continue;
+                    if (!leg || TrainIndexRunning(leg) != train || !passengerTrain()) continue;
                     const int b = std::max(0, std::min(B, st.groupWaiting[g][j]));
                     B -= b;
                     st.groupWaiting[g][j] -= b;

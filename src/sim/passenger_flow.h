@@ -37,6 +37,12 @@ int PassengerArrivalsConventional(int a, int b, int t);
 
 // Phase 5 of the simulated second: new waiting passengers.
 void PassengerTick();
+// Inside a quiet stretch the tick keeps per station the earliest boarding of its planned first
+// legs, until the planned searches write them again, and asks a pair whether its planned first
+// train has left only once that time has come. With the check on, it also takes the earliest
+// boarding afresh wherever it would trust the kept one, goes by that, and counts the differences.
+void CheckKeptPlannedLegs(bool on);
+unsigned long long KeptPlannedLegMisses();
 // One second of alighting, boarding and changing of the train at its stop; 1 when that is
 // complete for now, else 0.
 int ExchangePassengers(int train);

@@ -483,6 +483,7 @@ void DemandIndex::Sync() {
         width_ == g_stationCount + 1)
         return;
     copy_.assign(g_passengerDemands, g_passengerDemands + n);
+    std::fill(ownPairsFor_.begin(), ownPairsFor_.end(), -1);
     width_ = g_stationCount + 1;
     slot_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(width_), 0);
     ownFrom_.assign(static_cast<std::size_t>(width_), 0);
@@ -503,6 +504,29 @@ void DemandIndex::Sync() {
         }
         pair.points.push_back(p);
     }
+}
+
+const std::vector<DemandIndex::Pair*>& DemandIndex::OwnPairsFrom(int from, int stations) {
+    static std::vector<Pair*> none;
+    if (from < 0 || stations < 0) {
+        none.clear();
+        return none;
+    }
+    const std::size_t a = static_cast<std::size_t>(from);
+    if (a >= ownPairs_.size()) {
+        ownPairs_.resize(a + 1);
+        ownPairsFor_.resize(a + 1, -1);
+    }
+    std::vector<Pair*>& owns = ownPairs_[a];
+    if (ownPairsFor_[a] != stations) {
+        ownPairsFor_[a] = stations;
+        owns.assign(static_cast<std::size_t>(stations) + 1, nullptr);
+        for (int b = 1; b <= stations; ++b) {
+            Pair* p = Find(from, b);
+            owns[static_cast<std::size_t>(b)] = p && p->nonZero ? p : nullptr;
+        }
+    }
+    return owns;
 }
 
 bool DemandIndex::Bracket(Pair& p, int t, Passenger* before, Passenger* after) {

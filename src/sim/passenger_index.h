@@ -119,6 +119,16 @@ public:
         *n = stopStart_[k + 1] - from;
         return stopList_.data() + from;
     }
+    // Where the stops of every diagram at a station begin (stopRow() + 1 entries: diagram d's
+    // stops at it are StopsOf(d, station), StopRow(station)[d + 1] - StopRow(station)[d] of
+    // them, none for d = 0); null for a station no diagram can stop at. For sweeps over many
+    // diagrams at one station.
+    const int* StopRow(int station) const {
+        if (station < 1 || station > stopStations_ || stopRow_ == 0) return nullptr;
+        return stopStart_.data() + static_cast<std::size_t>(station) * static_cast<std::size_t>(stopRow_);
+    }
+    const StopPos* StopList() const { return stopList_.data(); }
+    int stopRow() const { return stopRow_; }
     int Count() const { return count_; }
     // Diagram d's event array as the last Sync saw it: after a Sync, the table's own pointer.
     const DEvent* EventsOf(int d) const {
@@ -259,6 +269,9 @@ public:
     // The first point later than t and the one before it (0, 0 when none); false when no
     // later point exists.
     static bool Bracket(Pair& p, int t, Passenger* before, Passenger* after);
+    // Per destination 0..stations, the pair from `from` to it where it has a non-zero count, else
+    // null: taken once per origin and build of the index, as Find would give them.
+    const std::vector<Pair*>& OwnPairsFrom(int from, int stations);
     // Whether some pair from the station to a station (not 0) has a non-zero count: without
     // one, every destination follows the curve to everywhere.
     bool OwnCurvesFrom(int from) const {
@@ -271,6 +284,9 @@ private:
     int width_ = 0;
     std::vector<int> slot_;  // (from * width + to) -> pair index + 1
     std::vector<Pair> pairs_;
+    // OwnPairsFrom per origin, and the stations it was taken for (-1: not taken since the build).
+    std::vector<std::vector<Pair*>> ownPairs_;
+    std::vector<int> ownPairsFor_;
 };
 
 DemandIndex& Demand();

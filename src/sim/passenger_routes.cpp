@@ -7,6 +7,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "model/accident.h"
 #include "model/dia_type.h"
 #include "model/diagram.h"
@@ -54,7 +58,7 @@ bool HasStoppingFailure(const Train& t) {
     return IsAccidentUnitIndex(t.unitAccident) && g_accidentUnits[t.unitAccident].speedLimit == 0;
 }
 
-const Train* TrainOfUnit(int u) {
+__attribute__((always_inline)) inline const Train* TrainOfUnit(int u) {
     if (!IsUnitIndex(u)) return nullptr;
     const int t = g_units[u].train;
     return IsTrainIndex(t) ? &g_trains[t] : nullptr;
@@ -386,27 +390,51 @@ struct Rides {
         const passenger::StopPos* first;
     };
     // The segments whose diagram stops at station x, in segment order (so in unit order): a
-    // pass that boards at x can board only these. Taken for every station at once, again after
-    // the segments or the index were taken afresh.
+    // pass that boards at x can board only these. Taken for a station when a pass first asks
+    // for it, again after the segments or the index were taken afresh: between two such times
+    // only a few of the stations are origins of a search.
     const std::vector<StopsThere>& SegmentsAt(int x) {
+        static const std::vector<StopsThere> none;
         if (segmentsAtIndex != index || segmentsAtBuilds != index->builds()) {
             segmentsAtIndex = index;
             segmentsAtBuilds = index->builds();
-            for (auto& list : segmentsAt) list.clear();
-            const int count = index->Count();
-            for (std::size_t j = 0; j < segments.size(); ++j) {
-                const int d = segments[j].diagram;
-                if (d < 1 || d > count) continue;
-                for (int station : index->View(d).stopStations) {
-                    if (static_cast<std::size_t>(station) >= segmentsAt.size()) segmentsAt.resize(static_cast<std::size_t>(station) + 1);
-                    int n = 0;
-                    const passenger::StopPos* stops = index->StopsOf(d, station, &n);
-                    segmentsAt[static_cast<std::size_t>(station)].push_back(StopsThere{static_cast<int>(j), n ? stops : nullptr});
-                }
+            if (++segmentsAtSerial == 0) {
+                std::fill(segmentsAtTaken.begin(), segmentsAtTaken.end(), 0u);
+                segmentsAtSerial = 1;
+                segmentDiagramsSerial = 0;
             }
         }
-        static const std::vector<StopsThere> none;
-        return x >= 0 && static_cast<std::size_t>(x) < segmentsAt.size() ? segmentsAt[static_cast<std::size_t>(x)] : none;
+        const int* row = index->StopRow(x);
+        if (!row) return none;
+        const std::size_t at = static_cast<std::size_t>(x);
+        if (at >= segmentsAt.size()) {
+            segmentsAt.resize(at + 1);
+            segmentsAtTaken.resize(at + 1, 0u);
+        }
+        std::vector<StopsThere>& list = segmentsAt[at];
+        if (segmentsAtTaken[at] != segmentsAtSerial) {
+            segmentsAtTaken[at] = segmentsAtSerial;
+            list.clear();
+            if (segmentDiagramsSerial != segmentsAtSerial) {
+                // Each segment's diagram, 0 (which stops nowhere) for one the index does not hold.
+                segmentDiagramsSerial = segmentsAtSerial;
+                const int count = std::min(index->Count(), index->stopRow() - 1);
+                segmentDiagrams.resize(segments.size());
+                for (std::size_t j = 0; j < segments.size(); ++j) {
+                    const int d = segments[j].diagram;
+                    segmentDiagrams[j] = d >= 1 && d <= count ? d : 0;
+                }
+            }
+            const passenger::StopPos* stops = index->StopList();
+            const int* diagrams = segmentDiagrams.data();
+            const int n = static_cast<int>(segmentDiagrams.size());
+            for (int j = 0; j < n; ++j) {
+                const int d = diagrams[j];
+                const int from = row[d];
+                if (row[d + 1] != from) list.push_back(StopsThere{j, stops + from});
+            }
+        }
+        return list;
     }
 
     // One diagram of the ride from `start` (none where the train's place lies outside its list);
@@ -440,7 +468,7 @@ private:
     static constexpr int kStampLimit = INT_MAX / 2;
 
     // Unit u's source and the train's place in its diagram.
-    static UnitSource SourceOf(int u, int* start) {
+    __attribute__((always_inline)) static UnitSource SourceOf(int u, int* start) {
         UnitSource k;
         const Train* t = TrainOfUnit(u);
         if (!t) return k;
@@ -527,6 +555,12 @@ private:
     unsigned linkSerial = 0;
 
     std::vector<std::vector<StopsThere>> segmentsAt;
+    // Station x's list holds for the segments and index of segmentsAtSerial when
+    // segmentsAtTaken[x] is that serial.
+    std::vector<unsigned> segmentsAtTaken;
+    unsigned segmentsAtSerial = 1;
+    std::vector<int> segmentDiagrams;  // as of segmentDiagramsSerial
+    unsigned segmentDiagramsSerial = 0;
     const TimetableIndex* segmentsAtIndex = nullptr;  // none: to be taken
     int segmentsAtBuilds = 0;
     std::vector<int> fill;
@@ -549,7 +583,35 @@ struct Targets {
     void Bounds() {
         maxFinite = INT_MIN;
         unreached = 0;
-        for (int b = 1; b <= stations; ++b) {
+        int b = 1;
+#if defined(__SSE2__)
+        // Four stations at a time: their unreached bits, rotated to where their stations' bits
+        // lie, and the greatest of the others. The origin's bit is taken out after.
+        const __m128i none = _mm_set1_epi32(kUnreached);
+        const __m128i least = _mm_set1_epi32(INT_MIN);
+        __m128i most = least;
+        for (; b + 3 <= stations; b += 4) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(best + b));
+            const __m128i open = _mm_cmpeq_epi32(x, none);
+            const __m128i finite = _mm_or_si128(_mm_andnot_si128(open, x), _mm_and_si128(open, least));
+            const __m128i greater = _mm_cmpgt_epi32(finite, most);
+            most = _mm_or_si128(_mm_and_si128(greater, finite), _mm_andnot_si128(greater, most));
+            const std::uint64_t bits = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(open)));
+            const unsigned r = static_cast<unsigned>(b) & 63u;
+            unreached |= r == 0 ? bits : (bits << r) | (bits >> (64u - r));
+        }
+        alignas(16) int lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), most);
+        for (int lane : lanes) maxFinite = std::max(maxFinite, lane);
+        if (exclude >= 1 && exclude < b && best[exclude] == kUnreached) {
+            // Stations 64 apart share a bit: it stays for another unreached one.
+            bool shared = false;
+            for (int o = (exclude - 1) % 64 + 1; o < b && !shared; o += 64)
+                shared = o != exclude && best[o] == kUnreached;
+            if (!shared) unreached &= ~passenger::StationBit(exclude);
+        }
+#endif
+        for (; b <= stations; ++b) {
             if (best[b] == kUnreached) {
                 if (b != exclude) unreached |= passenger::StationBit(b);
             } else {
@@ -707,8 +769,18 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
 
 // ==== the conventional model, planned ====
 
+std::vector<unsigned> g_plannedLegWrites;  // per station: PlannedLegWrites
+
+void NotePlannedLegWrite(int a) {
+    if (a < 0) return;
+    if (static_cast<std::size_t>(a) >= g_plannedLegWrites.size())
+        g_plannedLegWrites.resize(static_cast<std::size_t>(a) + 1, 0u);
+    ++g_plannedLegWrites[static_cast<std::size_t>(a)];
+}
+
 void InitialPass(const TimetableIndex& index, int a, int v, int d1, int tv, int tb) {
     if (!IsStationIndex(a) || (v != 0 && v == a)) return;
+    NotePlannedLegWrite(a);
     Station& st = g_stations[a];
     if (!st.firstLegDiagram || !st.plannedArrival || !st.firstLegBoarding) return;
     Diagram* diagrams = g_initialDiagrams;
@@ -1075,6 +1147,14 @@ void ConventionalRoutesFrom(int a) {
     });
 }
 
+unsigned PlannedLegWrites(int station) {
+    return station >= 0 && static_cast<std::size_t>(station) < g_plannedLegWrites.size()
+               ? g_plannedLegWrites[static_cast<std::size_t>(station)]
+               : 0u;
+}
+
+const std::vector<unsigned>& PlannedLegWriteCounts() { return g_plannedLegWrites; }
+
 void FindDirectConnectionsInitial(int a, int v, int d1, int tv, int tb) {
     InitialPass(passenger::InitialTimetable(), a, v, d1, tv, tb);
 }
@@ -1084,6 +1164,7 @@ void ConventionalRoutesFromInitial(int a) {
     Station& st = g_stations[a];
     if (!st.firstLegDiagram || !st.plannedArrival || !st.firstLegBoarding) return;
     const int stations = Stations();
+    NotePlannedLegWrite(a);
     for (int b = 1; b <= stations; ++b) {
         st.firstLegDiagram[b] = 0;
         st.plannedArrival[b] = kUnreached;

@@ -11,6 +11,8 @@
 // walking every diagram from every station; their results are those of the plain walks.
 #pragma once
 
+#include <vector>
+
 struct Diagram;
 struct PassengerRouteEntry;
 class ViewManager;
@@ -41,6 +43,12 @@ void ConventionalRoutesFrom(int station);
 // Planned: Station.firstLegDiagram, plannedArrival and firstLegBoarding over the first start's
 // diagrams, boarding later than now.
 void ConventionalRoutesFromInitial(int station);
+// Counts the writes of station a's planned first legs (firstLegDiagram, plannedArrival,
+// firstLegBoarding) by the searches above, so that what is kept of them can tell it still holds.
+unsigned PlannedLegWrites(int station);
+// The same counts by station, for a look at every station (shorter than the table where the
+// stations after it were never written).
+const std::vector<unsigned>& PlannedLegWriteCounts();
 // One relaxation pass of the live routes of origin a: boarding at a (change station v 0) or at v
 // later than tv, the improved destinations then boarding first-leg diagram d1.
 void ConventionalConnections(int a, int v, int d1, int tv);

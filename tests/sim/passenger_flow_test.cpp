@@ -4,12 +4,15 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "model/accident.h"
 #include "model/passenger.h"
 #include "model/passenger_setting.h"
 #include "passenger_plain.h"
+#include "services/quiet_stretch.h"
 #include "sim/passenger_flow.h"
 #include "sim/passenger_index.h"
 #include "sim/passenger_routes.h"
@@ -197,7 +200,8 @@ TEST_F(PassengerFlow, TheTickGivesWhatThePairsGiveOneByOne) {
 
 // An origin without curves of its own and past the end of its curve to everywhere is passed
 // over by the tick: after each edit of the demand list the tick still gives what the pairs give
-// one by one, whichever origins the edit wakes or leaves quiet.
+// one by one, whichever origins the edit wakes or leaves quiet, and whichever pairs of its own
+// an origin has by then.
 TEST_F(PassengerFlow, TheTickFollowsEditsOfTheDemandList) {
     g_useRandom = 1;
     struct Edit {
@@ -211,6 +215,7 @@ TEST_F(PassengerFlow, TheTickFollowsEditsOfTheDemandList) {
         {"3 to 1 of zeros only", {{3, 1, 0, 0}, {3, 1, 20000, 0}}, true},
         {"3 to everywhere", {{3, 0, 0, 30000}, {3, 0, 20000, 30000}}, true},
         {"1 to everywhere again, later", {{1, 0, 15000, 30000}, {1, 0, 19000, 30000}}, true},
+        {"2 to 1 of its own besides 2 to 3", {{2, 1, 0, 40000}, {2, 1, 20000, 40000}}, true},
     };
     for (int model = 0; model < 2; ++model) {
         ResetPassengerDemands();
@@ -697,6 +702,80 @@ TEST_F(LongLine, AQuietOriginPlansAgainWhereTheFirstTrainHasLeft) {
         }
         ++g_simTime;
     }
+}
+
+// Inside a quiet stretch the tick keeps each origin's earliest planned boarding, and the planned
+// searches renew it: second by second, with the legs due before, inside or after the span and
+// with plans from now between the ticks (which can bring the earliest boarding forward), the
+// planned legs of every station are those of the same seconds outside a stretch, and the check
+// finds nothing kept that the arrays do not hold. A write of the legs by anything else inside a
+// stretch is counted by the check, which goes by the arrays, as the tick does outside one.
+TEST_F(LongLine, KeptEarliestPlannedBoardingsFollowThePlans) {
+    g_initialDiagrams = g_diagrams;
+    g_initialDiagramCount = g_diagramCount;
+    struct Case {
+        int boarding;  // of every leg of station 6 at the start
+        int planAt;    // a plan of station 6 from now before this second's tick, 0 none
+    };
+    const Case cases[] = {{22040, 0}, {22180, 0}, {22180, 22060}, {22300, 22120}, {INT_MAX - 1, 22101}, {22070, 22160}};
+    auto run = [&](const Case& c, bool stretch) {
+        std::unique_ptr<QuietStretch> quiet;
+        if (stretch) quiet = std::make_unique<QuietStretch>();
+        EmptyStations();
+        for (int a = 1; a <= 12; ++a)
+            for (int b = 1; b <= 12; ++b) {
+                Station& st = g_stations[a];
+                st.firstLegDiagram[b] = a == 6 ? d_ : 0;
+                st.firstLegBoarding[b] = a == 6 ? c.boarding : 0;
+                st.plannedArrival[b] = a == 6 ? 30000 + b : INT_MAX;
+            }
+        std::vector<int> legs;
+        for (g_simTime = 22050; g_simTime < 22400; ++g_simTime) {
+            if (g_simTime == c.planAt) ConventionalRoutesFromInitial(6);
+            PassengerTick();
+            for (int a = 1; a <= 12; ++a)
+                for (int b = 1; b <= 12; ++b) {
+                    const Station& st = g_stations[a];
+                    legs.insert(legs.end(), {st.firstLegDiagram[b], st.firstLegBoarding[b], st.plannedArrival[b]});
+                }
+        }
+        return legs;
+    };
+    CheckKeptPlannedLegs(true);
+    const unsigned long long missed = KeptPlannedLegMisses();
+    int plans = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.boarding << " " << c.planAt);
+        const std::vector<int> outside = run(c, false);
+        EXPECT_EQ(outside, run(c, true));
+        plans += outside[3 * 12 * 5 + 3 * 1 + 2] != 30002;  // station 6 planned again in the first second
+    }
+    EXPECT_EQ(missed, KeptPlannedLegMisses());
+    EXPECT_EQ(1, plans);
+    // Written behind the searches' back: the check finds the leg due.
+    for (const bool stretch : {false, true}) {
+        SCOPED_TRACE(stretch);
+        std::unique_ptr<QuietStretch> quiet;
+        if (stretch) quiet = std::make_unique<QuietStretch>();
+        Station& st = g_stations[6];
+        for (int b = 1; b <= 12; ++b) {
+            st.firstLegDiagram[b] = d_;
+            st.firstLegBoarding[b] = 23000;
+            st.plannedArrival[b] = 30000 + b;
+        }
+        g_simTime = 22050;
+        PassengerTick();
+        EXPECT_EQ(30002, st.plannedArrival[2]);
+        st.firstLegBoarding[4] = g_simTime;
+        ++g_simTime;
+        const unsigned long long before = KeptPlannedLegMisses();
+        PassengerTick();
+        EXPECT_NE(30002, st.plannedArrival[2]);
+        EXPECT_EQ(before + (stretch ? 1 : 0), KeptPlannedLegMisses());
+    }
+    CheckKeptPlannedLegs(false);
+    g_initialDiagrams = nullptr;
+    g_initialDiagramCount = 0;
 }
 
 // An origin with a curve to everywhere takes the rate once for all its destinations: with

@@ -14,6 +14,8 @@
 
 #include "model/passenger_setting.h"
 #include "passenger_plain.h"
+#include "sim/day_run.h"
+#include "sim/passenger_flow.h"
 #include "sim/passenger_index.h"
 #include "sim/passenger_routes.h"
 #include "platform/fs/path.h"
@@ -226,6 +228,67 @@ TEST_F(PassengerRoutes, ConventionalRoutesAreThePlainWalksOnTimesRunningBackward
     }
     EXPECT_GT(reached, 500);
     EXPECT_GT(planned, 500);
+}
+
+// Stations 64 apart share a bit of the masks that tell whether a ride can still reach a station
+// not reached, and the bounds take four stations at a time: on lines longer than 64 stations,
+// some ending inside a block of four, the conventional routes, live and planned, are still those
+// of the plain walks.
+TEST_F(PassengerRoutes, ConventionalRoutesAreThePlainWalksOnLinesOfManyStations) {
+    model::SeedRandom(6464);
+    int reached = 0, planned = 0;
+    for (const int stations : {63, 65, 66, 67, 129, 130}) {
+        SCOPED_TRACE(stations);
+        RandomLine(stations, 60 + Draw(40));
+        UseAsInitial();
+        g_simTime = 5 * 3600 + 60 * Draw(200);
+        for (int a = 1; a <= stations; ++a) {
+            ConventionalRoutesFrom(a);
+            ASSERT_TRUE(LiveRoutesAreThePlainWalks(a, stations, &reached));
+            ConventionalRoutesFromInitial(a);
+            const plain::Planned p = plain::RoutesFromInitial(g_diagrams, g_diagramCount, a, g_simTime);
+            const Station& st = g_stations[a];
+            for (int b = 1; b <= stations; ++b) {
+                ASSERT_EQ(p.first[b], st.firstLegDiagram[b]) << a << "->" << b;
+                ASSERT_EQ(p.best[b], st.plannedArrival[b]) << a << "->" << b;
+                ASSERT_EQ(p.boarding[b], st.firstLegBoarding[b]) << a << "->" << b;
+                if (p.best[b] != INT_MAX) ++planned;
+            }
+        }
+        simtest::FreeLine();
+    }
+    EXPECT_GT(reached, 4000);
+    EXPECT_GT(planned, 4000);
+}
+
+// The origin is left out of the stations a change pass looks to reach, but a station 64 further
+// on shares its bit: reached only by a change to a ride that arrives later than every station
+// reached before, that station is still found.
+TEST_F(PassengerRoutes, AStationSharingTheOriginsBitIsReachedByAChange) {
+    const struct {
+        int origin, change, far;
+    } cases[] = {{3, 10, 67}, {67, 20, 3}, {5, 30, 69}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.origin << " " << c.change << " " << c.far);
+        simtest::LinePlan plan;
+        plan.stations = 70;
+        plan.blocks = 1;
+        simtest::BuildLine(plan);
+        const int first = simtest::AddDiagram("1", {{simtest::PlatformRail(c.origin), 21600, DEV_DEPARTURE},
+                                                    {simtest::PlatformRail(c.change), 22200, DEV_ARRIVAL}});
+        const int second = simtest::AddDiagram("2", {{simtest::PlatformRail(c.change), 22800, DEV_DEPARTURE},
+                                                     {simtest::PlatformRail(c.far), 24600, DEV_ARRIVAL}});
+        simtest::AddTrain(first, simtest::PlatformRail(c.origin));
+        simtest::AddTrain(second, simtest::PlatformRail(c.change));
+        g_simTime = 21000;
+        ConventionalRoutesFrom(c.origin);
+        int reached = 0;
+        EXPECT_TRUE(LiveRoutesAreThePlainWalks(c.origin, 70, &reached));
+        EXPECT_EQ(2, reached);
+        EXPECT_EQ(24600, g_stations[c.origin].bestArrival[c.far]);
+        EXPECT_EQ(first, g_stations[c.origin].nextDiagram[c.far]);
+        simtest::FreeLine();
+    }
 }
 
 // A held train takes back the routes over every diagram its unit is named on, also where
@@ -1027,6 +1090,28 @@ TEST_F(SampleLineRoutes, HeaderEntriesLeaveTheLiveRoutesAsTheyWere) {
         if (at[t] >= 0) g_trains[t].event = g_diagrams[std::abs(g_trains[t].diagram)].events + at[t] + 1;
     passenger::LiveTimetable(true);
     EXPECT_EQ(plain, routes());
+}
+
+// The sample line's whole day as the headless tool runs it, in one quiet stretch: the tick
+// trusts the earliest planned boardings it keeps, and with the check on it also takes them
+// afresh every time and finds none that the arrays do not hold, over a day of plans from now.
+TEST_F(SampleLineRoutes, TheKeptPlannedBoardingsOfARunDayMissNothing) {
+    std::string path;
+    ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb", &path));
+    g_useRandom = 0;
+    ASSERT_EQ(vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_), 1);
+    CheckKeptPlannedLegs(true);
+    const unsigned long long missed = KeptPlannedLegMisses();
+    unsigned plansBefore = 0;
+    for (int a = 1; a <= g_stationCount; ++a) plansBefore += PlannedLegWrites(a);
+    const DayRunResult r = RunDay(vm_, 24 * 3600 - 1, &owner_);
+    CheckKeptPlannedLegs(false);
+    EXPECT_TRUE(r.started);
+    EXPECT_GT(r.finishedDias, 0);
+    unsigned plans = 0;
+    for (int a = 1; a <= g_stationCount; ++a) plans += PlannedLegWrites(a);
+    EXPECT_GT(plans - plansBefore, 100u);
+    EXPECT_EQ(missed, KeptPlannedLegMisses());
 }
 
 }  // namespace

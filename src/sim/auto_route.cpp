@@ -40,19 +40,6 @@ bool ClaimedByOther(int r, int train) {
     return c != 0 && c != train;
 }
 
-// Another train stands on the rail or its twin, unless it waits to couple with this one.
-bool TakenByOtherTrain(int train, int r) {
-    auto taken = [train](int x) {
-        const int o = g_rails[x].occupant;
-        if (o == 0 || o == train) return false;
-        return !(IsTrainIndex(o) && g_trains[o].state == kStateCoupleWait && AreCouplingPartners(train, o));
-    };
-    if (!IsRailIndex(r)) return false;
-    if (taken(r)) return true;
-    const int twin = g_rails[r].twinRail;
-    return IsRailIndex(twin) && taken(twin);
-}
-
 // How far the point claims of a train look ahead.
 struct ClaimWalk {
     bool warning;  // ClaimPointsAheadWarning
@@ -119,13 +106,50 @@ void ClaimPoints(int train, ClaimWalk how) {
     }
 }
 
+// The bounds of the tables the walk of AutoRouteForTrain reads. Nothing the walk calls before
+// it ends writes a table's place or size (a route request or release ends it), so they are read
+// once for the walk instead of at every rail; a table that is not there has no index.
+struct WalkTables {
+    const Rail* rails = g_rails;
+    int railCount = g_rails ? g_railCount : 0;
+    const PRail* pRails = g_pRails;
+    int pRailCount = g_pRails ? g_pRailCount : 0;
+    const RouteLever* levers = g_routeLevers;
+    int leverCount = g_routeLevers ? g_routeLeverCount : 0;
+    const Train* trains = g_trains;
+    int trainCount = g_trains ? g_trainCount : 0;
+
+    bool IsRail(int r) const { return r >= 1 && r <= railCount; }
+    bool IsLever(int l) const { return l >= 1 && l <= leverCount; }
+    bool IsTrain(int i) const { return i >= 1 && i <= trainCount; }
+    // simrail::ConnectionOf of rail r.
+    const PRail* ConnectionOf(int r) const {
+        const int p = rails[r].pRail;
+        return p >= 1 && p <= pRailCount ? &pRails[p] : nullptr;
+    }
+
+    // Another train stands on rail r or its twin, unless it waits to couple with this one.
+    bool Taken(int train, int r) const {
+        auto taken = [this, train](int x) {
+            const int o = rails[x].occupant;
+            if (o == 0 || o == train) return false;
+            return !(IsTrain(o) && trains[o].state == kStateCoupleWait && AreCouplingPartners(train, o));
+        };
+        if (taken(r)) return true;
+        const int twin = rails[r].twinRail;
+        return IsRail(twin) && taken(twin);
+    }
+};
+
 }  // namespace
 
 void AutoRouteForTrain(int train) {
     if (!g_mapSetting.UseInterlocking || !IsTrainIndex(train)) return;
     Train& t = g_trains[train];
     if (!IsRailIndex(t.headRail) || !CheckDue(t)) return;
-    int s = g_rails[t.headRail].aspectSource;  // the rail that restricts the train
+    const WalkTables w;
+    const int headRail = t.headRail;
+    int s = w.rails[headRail].aspectSource;  // the rail that restricts the train
     sim::ScratchPool<int>::Lease pathLease(g_walkLists), sinceLease(g_walkLists);
     std::vector<int>& path = *pathLease;
     std::vector<int>& sinceLever = *sinceLease;  // the rails walked since the last lever rail
@@ -133,14 +157,16 @@ void AutoRouteForTrain(int train) {
     int firstSignal = 0;  // the first signal (or lever) rail ahead of the head rail
     bool passed = false, afterLever = false, stopSeen = false, plainAfterStop = false, protectedSeen = false;
     TimetableCursor cursor(t);
-    int r = t.headRail;
+    int r = headRail;
     sim::RailWalkBound bound;
-    while (IsRailIndex(r) && bound.Next()) {
-        const int branch = cursor.Branch(r);
+    while (w.IsRail(r) && bound.Next()) {
+        // Only a rail of a point can make the timetable take a branch.
+        const PRail* connection = w.ConnectionOf(r);
+        const int branch = connection && connection->point != 0 ? cursor.Branch(r) : r;
         if (branch != r) {
             // The timetable takes the other branch of a point: a route set as wanted that leads
             // the other way is given up, while no train is inside it.
-            const RouteLever* last = IsRouteLeverIndex(lastLever) ? &g_routeLevers[lastLever] : nullptr;
+            const RouteLever* last = w.IsLever(lastLever) ? &w.levers[lastLever] : nullptr;
             if (!passed && last && last->setButton != 0 && last->setButton == last->targetButton) {
                 if (TrainInRoute(lastLever) == 0) {
                     ReleaseRoute(lastLever);
@@ -149,7 +175,8 @@ void AutoRouteForTrain(int train) {
                 return;
             }
             r = branch;
-            if (!IsRailIndex(r)) return;
+            if (!w.IsRail(r)) return;
+            connection = w.ConnectionOf(r);
             // What restricts the train lay on the branch it does not take (a train standing
             // beyond the point as it lies): its own restriction is the lever passed last, whose
             // route is not set. Without this the route from that lever is never asked for. Only
@@ -163,20 +190,21 @@ void AutoRouteForTrain(int train) {
             }
         }
         // What the walk reads of the rail record itself (no step below changes it).
-        const Rail& rail = g_rails[r];
-        const int leverHere = IsRouteLeverIndex(rail.routeLever) ? rail.routeLever : 0;
-        const bool plain = !IsPRailIndex(rail.pRail) || g_pRails[rail.pRail].sectionKind == 0;
-        if (firstSignal == 0 && r != t.headRail && (rail.signalSet != 0 || leverHere)) firstSignal = r;
+        const Rail& rail = w.rails[r];
+        const int leverHere = w.IsLever(rail.routeLever) ? rail.routeLever : 0;
+        const bool plain = !connection || connection->sectionKind == 0;
+        if (firstSignal == 0 && r != headRail && (rail.signalSet != 0 || leverHere)) firstSignal = r;
         if (passed) path.push_back(r);
         else sinceLever.push_back(r);
-        if (r != t.headRail && TakenByOtherTrain(train, r)) return;
+        if (r != headRail && w.Taken(train, r)) return;
         if (!plain)
             protectedSeen = true;
         else if (plainAfterStop && protectedSeen)
             return;
         if (afterLever && IsRouteButtonIndex(rail.routeButton)) {
+            // A rail is passed only with a lever behind it (afterLever), so the walk ends here.
             if (const int lever = LeverOf(startRail)) {
-                if (g_routeLevers[lever].controlMode != kLeverRequestControl) {
+                if (w.levers[lever].controlMode != kLeverRequestControl) {
                     t.neededLever = lever;
                 } else {
                     path.push_back(0);
@@ -196,7 +224,7 @@ void AutoRouteForTrain(int train) {
             passed = true;
             if (const int lever = leverHere) {
                 afterLever = true;
-                const RouteLever& l = g_routeLevers[lever];
+                const RouteLever& l = w.levers[lever];
                 if (l.stationStop && stopSeen) return;
                 if (l.setButton != 0) {
                     // Set already: the next restriction is where the route ends.
@@ -208,13 +236,18 @@ void AutoRouteForTrain(int train) {
                 }
             }
         }
+        // Passed a restriction without a lever (a block signal): what follows on the walk could
+        // only give up a route or ask for one from a lever passed unset, before the restriction
+        // or after it, and neither can happen any more. The rails up to the next train or stop
+        // are not walked for nothing.
+        if (passed && !afterLever) return;
         if (leverHere) {
             lastLever = leverHere;
             lastLeverRail = r;
             sinceLever.clear();
         }
         if (cursor.Ended()) return;
-        r = simrail::NextAbs(r);
+        r = simrail::AbsLink(rail.nextRail);
     }
 }
 

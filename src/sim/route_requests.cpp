@@ -1,5 +1,6 @@
 #include "sim/route_requests.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,24 +36,36 @@ bool LeverHasRoute(int r) {
     const int l = LeverOf(r);
     return l && g_routeLevers[l].setButton != 0;
 }
-// The head rails of the trains that count as running (all but those waiting to couple), in
-// train order: a request tests every rail of its route and each rail's twin against them, and
-// the train records are read once for all those tests.
-void GatherRunningHeads(std::vector<int>& heads) {
-    heads.clear();
-    for (int i = 1; IsTrainIndex(i); ++i)
-        if (g_trains[i].state != kStateCoupleWait) heads.push_back(g_trains[i].headRail);
-}
+// The head rails of the trains that count as running (all but those waiting to couple): a
+// request tests every rail of its route and each rail's twin against them, and the train records
+// are read once for all those tests. Each rail holds the number of the last gathering that found
+// a head on it, so a test looks at one word instead of every head.
+struct RunningHeads {
+    std::vector<unsigned> mark;
+    unsigned round = 0;
 
-bool OccupiedByRunningTrain(int r, const std::vector<int>& runningHeads) {
+    void Gather() {
+        if (mark.size() < static_cast<std::size_t>(g_railCount) + 1) mark.resize(static_cast<std::size_t>(g_railCount) + 1, 0);
+        if (++round == 0) {
+            std::fill(mark.begin(), mark.end(), 0u);
+            round = 1;
+        }
+        for (int i = 1; IsTrainIndex(i); ++i)
+            if (g_trains[i].state != kStateCoupleWait && IsRailIndex(g_trains[i].headRail))
+                mark[static_cast<std::size_t>(g_trains[i].headRail)] = round;
+    }
+    // r is a rail.
+    bool HeadOn(int r) const { return mark[static_cast<std::size_t>(r)] == round; }
+};
+RunningHeads g_runningHeads;
+
+// Valid after g_runningHeads.Gather(), until the rail table changes.
+bool OccupiedByRunningTrain(int r) {
     const int t = IsRailIndex(r) ? g_rails[r].occupant : 0;
     if (t != 0 && !(IsTrainIndex(t) && g_trains[t].state == kStateCoupleWait)) return true;
     // The occupancy marks are those of the last signal pass: a train whose head has run onto
     // the rail since, earlier in this second's train step, is on it all the same.
-    if (!IsRailIndex(r)) return false;
-    for (int head : runningHeads)
-        if (head == r) return true;
-    return false;
+    return IsRailIndex(r) && g_runningHeads.HeadOn(r);
 }
 
 // ---- path search ----
@@ -229,17 +242,15 @@ int RequestRoute(int start, int end, const int* givenPath, int search, int repor
     if (!reachesEnd) return refuse([] { return "指定された着点までの進路がありません。"; });
 
     // 4. Trains and routes in the section: every test is made, the last one that applies speaks.
-    sim::ScratchPool<int>::Lease headsLease(g_intLists);
-    std::vector<int>& heads = *headsLease;
-    GatherRunningHeads(heads);
+    g_runningHeads.Gather();
     const char* refusal = nullptr;
     for (std::size_t k = 0; path[k] != 0; ++k) {
         const int e = path[k];
         if (!IsRailIndex(e)) return refuse([] { return "指定された着点までの進路がありません。"; });
         const int twin = simrail::TwinOf(e);
-        if (OccupiedByRunningTrain(e, heads)) refusal = "指定された区間に先行列車が在線します。";
+        if (OccupiedByRunningTrain(e)) refusal = "指定された区間に先行列車が在線します。";
         if (ButtonLever(e)) refusal = "指定された区間に競合する別進路が設定されています。";
-        if (twin && OccupiedByRunningTrain(twin, heads)) refusal = "指定された区間に対向列車が在線します。";
+        if (twin && OccupiedByRunningTrain(twin)) refusal = "指定された区間に対向列車が在線します。";
         if (twin && (LeverHasRoute(twin) || ButtonLever(twin))) refusal = "指定された区間に競合する対向進路が設定されています。";
         if (e == end) break;
     }
@@ -278,9 +289,12 @@ int ReleaseRoute(int lever) {
     const int b = l.setButton;
     l.setButton = 0;
     if (IsRouteButtonIndex(b)) g_routeButtons[b].lever = 0;
-    for (int p = 1; IsPRailIndex(p); ++p)
-        if (g_pRails[p].routeLock == lever) {
-            g_pRails[p].routeLock = 0;
+    // The notes neither move nor resize the table: its bounds are read once.
+    PRail* const connections = g_pRails;
+    const int connectionCount = connections ? g_pRailCount : 0;
+    for (int p = 1; p <= connectionCount; ++p)
+        if (connections[p].routeLock == lever) {
+            connections[p].routeLock = 0;
             g_connectionNotes.Note(p);
         }
     // A lever whose wanted route was set and is given up waits for it again.

@@ -240,6 +240,20 @@ TEST_F(Routes, ATrainRunOntoTheSectionSinceTheLastSignalPassBlocksIt) {
     }
 }
 
+// The heads a request found on its section are not taken for the next one: the train whose head
+// blocked the section has run on out of it before the dispatcher asks again.
+TEST_F(Routes, AHeadThatHasLeftTheSectionSinceTheLastRequestDoesNotBlockIt) {
+    const int t = StandingTrain(kOuter, 100);
+    UpdateSignals();
+    MoveTrain(t, kPlatformB, 170);
+    ASSERT_EQ(0, g_rails[kPlatformB].occupant);
+    EXPECT_EQ(0, RequestRoute(kApproach, kPlatformB, nullptr, 0, 1));
+    EXPECT_STREQ("指定された区間に先行列車が在線します。", LastMessage());
+    MoveTrain(t, kOuter, 100);
+    EXPECT_EQ(1, RequestRoute(kApproach, kPlatformB, nullptr, 0, 1));
+    EXPECT_EQ(B2, g_routeLevers[L1].setButton);
+}
+
 TEST_F(Routes, TrainInRouteNamesTheTrainOnALockedRail) {
     ASSERT_EQ(1, RequestRoute(kApproach, kPlatformB, nullptr, 0, 0));
     EXPECT_EQ(0, TrainInRoute(L1));

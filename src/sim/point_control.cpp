@@ -530,10 +530,11 @@ void PointControlTick() {
         // no train that has just left them: then nothing below acts on them.
         static_assert(kPointRequestSlots == 5, "the tests below name every slot");
         const int* const state = pt.requestState;
+        const int slots = state[0] | state[1] | state[2] | state[3] | state[4];
+        // No train two seconds ago, no holder, every slot free: the common case in one test.
+        if ((pt.occupant2 | pt.holder | slots) == 0) continue;
         const bool justLeft = pt.occupant1 == 0 && pt.occupant2 != 0;
-        if (!justLeft && (state[0] | state[1] | state[2] | state[3] | state[4]) == 0 &&
-            (pt.holder == 0 || !ServesRequestOrNotice(pt.controlMode)))
-            continue;
+        if (!justLeft && slots == 0 && (pt.holder == 0 || !ServesRequestOrNotice(pt.controlMode))) continue;
         if (justLeft) {
             pt.turnTrain = pt.holder = pt.holderCopy = 0;
             pt.controlMode = pt.savedMode;

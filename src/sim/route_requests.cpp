@@ -119,12 +119,72 @@ int FindRailOfRouteLever(int lever) {
     return 0;
 }
 
-int FindRailOfRouteButton(int button) {
-    if (button == 0) return 0;
+namespace {
+
+// The first rail of each button, for the seconds the simulation runs on its own: which button a
+// rail carries changes only where the map is loaded or edited, never inside a quiet stretch, so
+// a list made in a stretch holds until the stretch ends or is broken while the rail and button
+// tables keep their place and size. Outside a stretch every rail is looked at, as before.
+struct ButtonRails {
+    unsigned stretch = 0;
+    const Rail* rails = nullptr;
+    int railCount = -1;
+    const RouteButton* buttons = nullptr;
+    int buttonCount = -1;
+    std::vector<int> firstRail;  // per button of the table; 0 when no rail carries it
+    bool check = false;
+    ButtonRailCheck counts;
+
+    bool Holds(unsigned s) const {
+        return s != 0 && stretch == s && rails == g_rails && railCount == g_railCount && buttons == g_routeButtons &&
+               buttonCount == g_routeButtonCount;
+    }
+    void Build(unsigned s) {
+        stretch = s;
+        rails = g_rails;
+        railCount = g_railCount;
+        buttons = g_routeButtons;
+        buttonCount = g_routeButtonCount;
+        firstRail.assign(static_cast<std::size_t>(buttons && buttonCount > 0 ? buttonCount : 0) + 1, 0);
+        for (int r = 1; IsRailIndex(r); ++r) {
+            const int b = g_rails[r].routeButton;
+            if (b >= 1 && static_cast<std::size_t>(b) < firstRail.size() && firstRail[static_cast<std::size_t>(b)] == 0)
+                firstRail[static_cast<std::size_t>(b)] = r;
+        }
+    }
+};
+ButtonRails g_buttonRails;
+
+int FirstRailWithButton(int button) {
     for (int r = 1; IsRailIndex(r); ++r)
         if (g_rails[r].routeButton == button) return r;
     return 0;
 }
+
+}  // namespace
+
+int FindRailOfRouteButton(int button) {
+    if (button == 0) return 0;
+    const unsigned stretch = QuietStretchId();
+    if (stretch == 0) return FirstRailWithButton(button);
+    ButtonRails& k = g_buttonRails;
+    if (!k.Holds(stretch)) k.Build(stretch);
+    // A number outside the button table, from damaged data, is looked for on every rail.
+    if (button < 1 || static_cast<std::size_t>(button) >= k.firstRail.size()) return FirstRailWithButton(button);
+    const int kept = k.firstRail[static_cast<std::size_t>(button)];
+    if (!k.check) return kept;
+    const int found = FirstRailWithButton(button);
+    ++k.counts.checked;
+    if (found != kept) ++k.counts.misses;
+    return found;
+}
+
+void SetButtonRailCheck(bool on) {
+    g_buttonRails.check = on;
+    g_buttonRails.counts = ButtonRailCheck{};
+}
+
+ButtonRailCheck ButtonRailCheckCounts() { return g_buttonRails.counts; }
 
 int FindRoutePath(int* path, int leverRail, int buttonRail, int search) {
     if (!path) return 0;

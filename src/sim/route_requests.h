@@ -12,6 +12,16 @@
 int FindRailOfRouteLever(int lever);
 int FindRailOfRouteButton(int button);
 
+// Inside a quiet stretch the buttons' rails come from a list made once in the stretch. With the
+// check on, every look also goes over every rail, counts where the list gave another rail and
+// answers with what every rail gives.
+struct ButtonRailCheck {
+    int checked = 0;  // looks compared
+    int misses = 0;   // looks where the list gave another rail
+};
+void SetButtonRailCheck(bool on);
+ButtonRailCheck ButtonRailCheckCounts();
+
 // The route from the lever rail to the button rail, depth first along the rails: path receives
 // the rails after the lever rail up to and including the button rail, closed by 0 (room for
 // g_railCount + 1 entries). No route passes another button or a rail twice. At a point the

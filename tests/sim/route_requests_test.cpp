@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/junction_fixture.h"
+#include "sim/stretch_cases.h"
 #include "sim/consist.h"
 #include "storage/snapshot.h"
 
@@ -252,6 +253,28 @@ TEST_F(Routes, AHeadThatHasLeftTheSectionSinceTheLastRequestDoesNotBlockIt) {
     MoveTrain(t, kOuter, 100);
     EXPECT_EQ(1, RequestRoute(kApproach, kPlatformB, nullptr, 0, 1));
     EXPECT_EQ(B2, g_routeLevers[L1].setButton);
+}
+
+// The rails of the buttons are kept through a quiet stretch. A button moved to another rail is
+// found there at once outside a stretch, after a break and in a new stretch; moved inside an
+// unbroken one (where no writer of the simulation moves buttons) the check finds what the list
+// misses.
+TEST_F(Routes, TheKeptRailsOfTheButtonsSeeAButtonMovedWhenTheStretchStartsAgain) {
+    simtest::ForEachWayAStretchGoesOn(
+        [this] { Rebuild(); }, SetButtonRailCheck,
+        [] {
+            EXPECT_EQ(kPlatformB, FindRailOfRouteButton(B2));
+            EXPECT_EQ(kPlatformA, FindRailOfRouteButton(B1));
+        },
+        [] {
+            g_rails[kPlatformB].routeButton = 0;
+            g_rails[kExitB].routeButton = B2;
+        },
+        [] {
+            EXPECT_EQ(kExitB, FindRailOfRouteButton(B2));
+            EXPECT_EQ(kPlatformA, FindRailOfRouteButton(B1));
+        },
+        [] { return ButtonRailCheckCounts().misses; });
 }
 
 TEST_F(Routes, TrainInRouteNamesTheTrainOnALockedRail) {

@@ -1,5 +1,7 @@
 #include "sim/auto_route.h"
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "model/map_setting.h"
@@ -7,7 +9,6 @@
 #include "services/run_state.h"
 #include "sim/diagram_end.h"
 #include "sim/route_requests.h"
-#include "sim/scratch.h"
 #include "sim/sim_records.h"
 #include "sim/timetable_walk.h"
 #include "sim/train_state.h"
@@ -17,8 +18,34 @@ namespace {
 
 constexpr int kLeverRequestControl = 2;
 
-// The rail lists of AutoRouteForTrain, which runs for most moving trains every few seconds.
-sim::ScratchPool<int> g_walkLists;
+// The two rail lists of AutoRouteForTrain, which runs for most moving trains every few seconds:
+// each holds a rail per step of the walk at most, and a closing 0. Kept from one walk to the next
+// with their room, one pair per level of calls (a walk reached again inside one takes the next).
+struct WalkLists {
+    std::vector<int> since, path;
+};
+std::vector<std::unique_ptr<WalkLists>> g_walkLists;
+int g_walkDepth = 0;
+
+class WalkListsLease {
+public:
+    explicit WalkListsLease(int steps) {
+        const std::size_t level = static_cast<std::size_t>(g_walkDepth++);
+        if (g_walkLists.size() <= level) g_walkLists.push_back(std::make_unique<WalkLists>());
+        lists_ = g_walkLists[level].get();
+        const std::size_t room = static_cast<std::size_t>(steps > 0 ? steps : 0) + 1;
+        if (lists_->since.size() < room) lists_->since.resize(room);
+        if (lists_->path.size() < room) lists_->path.resize(room);
+    }
+    ~WalkListsLease() { --g_walkDepth; }
+    WalkListsLease(const WalkListsLease&) = delete;
+    WalkListsLease& operator=(const WalkListsLease&) = delete;
+    int* Since() { return lists_->since.data(); }
+    int* Path() { return lists_->path.data(); }
+
+private:
+    WalkLists* lists_;
+};
 
 // The common first step: nothing before the train's next check time; otherwise the next one is
 // drawn, nearer for a moving train.
@@ -150,15 +177,16 @@ void AutoRouteForTrain(int train) {
     const WalkTables w;
     const int headRail = t.headRail;
     int s = w.rails[headRail].aspectSource;  // the rail that restricts the train
-    sim::ScratchPool<int>::Lease pathLease(g_walkLists), sinceLease(g_walkLists);
-    std::vector<int>& path = *pathLease;
-    std::vector<int>& sinceLever = *sinceLease;  // the rails walked since the last lever rail
+    sim::RailWalkBound bound;
+    WalkListsLease lists(simrail::WalkLimit());
+    int* const path = lists.Path();
+    int* const sinceLever = lists.Since();  // the rails walked since the last lever rail
+    int pathLength = 0, sinceLength = 0;
     int lastLever = 0, lastLeverRail = 0, startRail = 0;
     int firstSignal = 0;  // the first signal (or lever) rail ahead of the head rail
     bool passed = false, afterLever = false, stopSeen = false, plainAfterStop = false, protectedSeen = false;
     TimetableCursor cursor(t);
     int r = headRail;
-    sim::RailWalkBound bound;
     while (w.IsRail(r) && bound.Next()) {
         // Only a rail of a point can make the timetable take a branch.
         const PRail* connection = w.ConnectionOf(r);
@@ -186,7 +214,8 @@ void AutoRouteForTrain(int train) {
                 if (last->stationStop && stopSeen) return;
                 passed = afterLever = true;
                 startRail = lastLeverRail;
-                path = sinceLever;
+                std::copy(sinceLever, sinceLever + sinceLength, path);
+                pathLength = sinceLength;
             }
         }
         // What the walk reads of the rail record itself (no step below changes it).
@@ -194,8 +223,8 @@ void AutoRouteForTrain(int train) {
         const int leverHere = w.IsLever(rail.routeLever) ? rail.routeLever : 0;
         const bool plain = !connection || connection->sectionKind == 0;
         if (firstSignal == 0 && r != headRail && (rail.signalSet != 0 || leverHere)) firstSignal = r;
-        if (passed) path.push_back(r);
-        else sinceLever.push_back(r);
+        if (passed) path[pathLength++] = r;
+        else sinceLever[sinceLength++] = r;
         if (r != headRail && w.Taken(train, r)) return;
         if (!plain)
             protectedSeen = true;
@@ -207,9 +236,8 @@ void AutoRouteForTrain(int train) {
                 if (w.levers[lever].controlMode != kLeverRequestControl) {
                     t.neededLever = lever;
                 } else {
-                    path.push_back(0);
-                    if (RequestRoute(startRail, r, path.data(), 0, 0)) t.routeCheckTime = g_simTime;
-                    path.pop_back();
+                    path[pathLength] = 0;
+                    if (RequestRoute(startRail, r, path, 0, 0)) t.routeCheckTime = g_simTime;
                 }
             }
             if (passed) return;
@@ -234,17 +262,18 @@ void AutoRouteForTrain(int train) {
                 } else {
                     startRail = r;
                 }
+            } else if (!afterLever) {
+                // Passed a restriction without a lever (a block signal): what follows on the walk
+                // could only give up a route or ask for one from a lever passed unset, before the
+                // restriction or after it, and neither can happen any more. The rails up to the
+                // next train or stop are not walked for nothing.
+                return;
             }
         }
-        // Passed a restriction without a lever (a block signal): what follows on the walk could
-        // only give up a route or ask for one from a lever passed unset, before the restriction
-        // or after it, and neither can happen any more. The rails up to the next train or stop
-        // are not walked for nothing.
-        if (passed && !afterLever) return;
         if (leverHere) {
             lastLever = leverHere;
             lastLeverRail = r;
-            sinceLever.clear();
+            sinceLength = 0;
         }
         if (cursor.Ended()) return;
         r = simrail::AbsLink(rail.nextRail);

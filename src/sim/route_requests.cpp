@@ -343,18 +343,80 @@ int RequestRoute(int start, int end, const int* givenPath, int search, int repor
     return 1;
 }
 
+namespace {
+
+// The connections whose route lock is not 0, in table order. Every writer of connection records
+// inside a quiet stretch notes them, so the list follows the noted connections there; outside a
+// stretch, after a break or a note of the whole table and when the table's bounds change, every
+// connection is looked at as before.
+struct LockedConnections {
+    const PRail* table = nullptr;
+    int count = -1;
+    std::vector<int> locked;
+    bool check = false;
+    LockedConnectionCheck counts;
+
+    // Made on first use, after the notes it reads.
+    static ChangeNoteReader& Notes() {
+        static ChangeNoteReader reader(g_connectionNotes);
+        return reader;
+    }
+    static void Scan(std::vector<int>& out) {
+        out.clear();
+        for (int p = 1; IsPRailIndex(p); ++p)
+            if (g_pRails[p].routeLock != 0) out.push_back(p);
+    }
+    void Update() {
+        const int* first = nullptr;
+        const int* last = nullptr;
+        const bool trusted = Notes().Changed(&first, &last) && table == g_pRails && count == g_pRailCount;
+        table = g_pRails;
+        count = g_pRailCount;
+        if (!trusted) {
+            Scan(locked);
+            return;
+        }
+        for (const int* n = first; n != last; ++n) {
+            const int p = *n;
+            if (!IsPRailIndex(p)) continue;
+            const auto at = std::lower_bound(locked.begin(), locked.end(), p);
+            const bool listed = at != locked.end() && *at == p;
+            if (g_pRails[p].routeLock != 0 && !listed) locked.insert(at, p);
+            else if (g_pRails[p].routeLock == 0 && listed) locked.erase(at);
+        }
+    }
+};
+LockedConnections g_lockedConnections;
+
+}  // namespace
+
+void SetLockedConnectionCheck(bool on) {
+    g_lockedConnections.check = on;
+    g_lockedConnections.counts = LockedConnectionCheck{};
+}
+
+LockedConnectionCheck LockedConnectionCheckCounts() { return g_lockedConnections.counts; }
+
 int ReleaseRoute(int lever) {
     if (!IsRouteLeverIndex(lever)) return 1;
     RouteLever& l = g_routeLevers[lever];
     const int b = l.setButton;
     l.setButton = 0;
     if (IsRouteButtonIndex(b)) g_routeButtons[b].lever = 0;
-    // The notes neither move nor resize the table: its bounds are read once.
-    PRail* const connections = g_pRails;
-    const int connectionCount = connections ? g_pRailCount : 0;
-    for (int p = 1; p <= connectionCount; ++p)
-        if (connections[p].routeLock == lever) {
-            connections[p].routeLock = 0;
+    // Only connections with a lock can hold this lever's, taken in table order as before.
+    LockedConnections& k = g_lockedConnections;
+    k.Update();
+    const std::vector<int>* locked = &k.locked;
+    std::vector<int> scanned;
+    if (k.check) {
+        LockedConnections::Scan(scanned);
+        ++k.counts.checked;
+        if (scanned != k.locked) ++k.counts.misses;
+        locked = &scanned;
+    }
+    for (const int p : *locked)
+        if (g_pRails[p].routeLock == lever) {
+            g_pRails[p].routeLock = 0;
             g_connectionNotes.Note(p);
         }
     // A lever whose wanted route was set and is given up waits for it again.

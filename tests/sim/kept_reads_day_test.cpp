@@ -1,7 +1,7 @@
 // Stretches of the shipped lines run as one quiet stretch, with what the point control, the
 // braking and the path search keep checked each second: the list of the points' rails, the
-// Detail records the speed look-ahead indexes, the walks of the trains' paths, and the rails of
-// the route buttons.
+// Detail records the speed look-ahead indexes, the walks of the trains' paths, the rails of the
+// route buttons, and the connections that carry route locks.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -33,6 +33,7 @@ protected:
         SetDetailIndexCheck(false);
         SetKeptPathCheck(false);
         SetButtonRailCheck(false);
+        SetLockedConnectionCheck(false);
         ControlTest::TearDown();
     }
 };
@@ -47,6 +48,7 @@ void RunChecked(ViewManager& vm, void* owner, int seconds) {
     SetDetailIndexCheck(true);
     SetKeptPathCheck(true);
     SetButtonRailCheck(true);
+    SetLockedConnectionCheck(true);
     vm.StartSimulation(owner);
     ASSERT_EQ(g_simRunning, 1);
     QuietStretch stretch;
@@ -79,6 +81,8 @@ void RunChecked(ViewManager& vm, void* owner, int seconds) {
     EXPECT_EQ(0, KeptPathCheckCounts().misses);
     EXPECT_GT(ButtonRailCheckCounts().checked, 0);
     EXPECT_EQ(0, ButtonRailCheckCounts().misses);
+    EXPECT_GT(LockedConnectionCheckCounts().checked, 0);
+    EXPECT_EQ(0, LockedConnectionCheckCounts().misses);
 }
 
 TEST_F(KeptReadsDay, TheSampleLinesMorningKeepsWhatTheTablesHold) {

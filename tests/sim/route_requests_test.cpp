@@ -126,6 +126,32 @@ struct Refusal {
     std::function<std::string()> text;
 };
 
+// A release inside a quiet stretch looks at the connections its notes name as locked. A lock
+// written without a note is released at once outside a stretch, after a break and in a new
+// stretch; in an unbroken one (where every writer of the simulation notes) the check finds what
+// the list misses.
+TEST_F(Routes, TheKeptLockedConnectionsSeeALockWrittenWithoutANoteWhenTheStretchStartsAgain) {
+    simtest::ForEachWayAStretchGoesOn(
+        [this] { Rebuild(); }, SetLockedConnectionCheck,
+        [] {
+            // The first release of a stretch makes the list; a route set after it and released
+            // is followed through the notes.
+            ReleaseRoute(L2);
+            ASSERT_EQ(1, RequestRoute(kApproach, kPlatformA, nullptr, 0, 0));
+            ReleaseRoute(L1);
+            EXPECT_EQ(0, LockOf(kPlatformA));
+            ASSERT_EQ(1, RequestRoute(kApproach, kPlatformB, nullptr, 0, 0));
+        },
+        [] { g_pRails[g_rails[kLead].pRail].routeLock = L1; },
+        [] {
+            ReleaseRoute(L1);
+            EXPECT_EQ(0, LockOf(kLead));
+            EXPECT_EQ(0, LockOf(kPlatformB));
+            EXPECT_EQ(0, LockOf(kBranchB));
+        },
+        [] { return LockedConnectionCheckCounts().misses; });
+}
+
 TEST_F(Routes, EveryRefusalIsPostedWithItsTextAndABeepAndSetsNothing) {
     const Refusal cases[] = {
         {"end taken by a route of its own lever", [] { RequestRoute(kApproach, kPlatformA, nullptr, 0, 0); },

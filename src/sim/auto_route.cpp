@@ -1,5 +1,7 @@
 #include "sim/auto_route.h"
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "model/map_setting.h"
@@ -7,7 +9,6 @@
 #include "services/run_state.h"
 #include "sim/diagram_end.h"
 #include "sim/route_requests.h"
-#include "sim/scratch.h"
 #include "sim/sim_records.h"
 #include "sim/timetable_walk.h"
 #include "sim/train_state.h"
@@ -17,8 +18,34 @@ namespace {
 
 constexpr int kLeverRequestControl = 2;
 
-// The rail lists of AutoRouteForTrain, which runs for most moving trains every few seconds.
-sim::ScratchPool<int> g_walkLists;
+// The two rail lists of AutoRouteForTrain, which runs for most moving trains every few seconds:
+// each holds a rail per step of the walk at most, and a closing 0. Kept from one walk to the next
+// with their room, one pair per level of calls (a walk reached again inside one takes the next).
+struct WalkLists {
+    std::vector<int> since, path;
+};
+std::vector<std::unique_ptr<WalkLists>> g_walkLists;
+int g_walkDepth = 0;
+
+class WalkListsLease {
+public:
+    explicit WalkListsLease(int steps) {
+        const std::size_t level = static_cast<std::size_t>(g_walkDepth++);
+        if (g_walkLists.size() <= level) g_walkLists.push_back(std::make_unique<WalkLists>());
+        lists_ = g_walkLists[level].get();
+        const std::size_t room = static_cast<std::size_t>(steps > 0 ? steps : 0) + 1;
+        if (lists_->since.size() < room) lists_->since.resize(room);
+        if (lists_->path.size() < room) lists_->path.resize(room);
+    }
+    ~WalkListsLease() { --g_walkDepth; }
+    WalkListsLease(const WalkListsLease&) = delete;
+    WalkListsLease& operator=(const WalkListsLease&) = delete;
+    int* Since() { return lists_->since.data(); }
+    int* Path() { return lists_->path.data(); }
+
+private:
+    WalkLists* lists_;
+};
 
 // The common first step: nothing before the train's next check time; otherwise the next one is
 // drawn, nearer for a moving train.
@@ -38,19 +65,6 @@ bool IsPlain(int r) { return simrail::SectionKindOf(r) == 0; }
 bool ClaimedByOther(int r, int train) {
     const int c = simrail::AbsLink(g_rails[r].claim);
     return c != 0 && c != train;
-}
-
-// Another train stands on the rail or its twin, unless it waits to couple with this one.
-bool TakenByOtherTrain(int train, int r) {
-    auto taken = [train](int x) {
-        const int o = g_rails[x].occupant;
-        if (o == 0 || o == train) return false;
-        return !(IsTrainIndex(o) && g_trains[o].state == kStateCoupleWait && AreCouplingPartners(train, o));
-    };
-    if (!IsRailIndex(r)) return false;
-    if (taken(r)) return true;
-    const int twin = g_rails[r].twinRail;
-    return IsRailIndex(twin) && taken(twin);
 }
 
 // How far the point claims of a train look ahead.
@@ -119,28 +133,68 @@ void ClaimPoints(int train, ClaimWalk how) {
     }
 }
 
+// The bounds of the tables the walk of AutoRouteForTrain reads. Nothing the walk calls before
+// it ends writes a table's place or size (a route request or release ends it), so they are read
+// once for the walk instead of at every rail; a table that is not there has no index.
+struct WalkTables {
+    const Rail* rails = g_rails;
+    int railCount = g_rails ? g_railCount : 0;
+    const PRail* pRails = g_pRails;
+    int pRailCount = g_pRails ? g_pRailCount : 0;
+    const RouteLever* levers = g_routeLevers;
+    int leverCount = g_routeLevers ? g_routeLeverCount : 0;
+    const Train* trains = g_trains;
+    int trainCount = g_trains ? g_trainCount : 0;
+
+    bool IsRail(int r) const { return r >= 1 && r <= railCount; }
+    bool IsLever(int l) const { return l >= 1 && l <= leverCount; }
+    bool IsTrain(int i) const { return i >= 1 && i <= trainCount; }
+    // simrail::ConnectionOf of rail r.
+    const PRail* ConnectionOf(int r) const {
+        const int p = rails[r].pRail;
+        return p >= 1 && p <= pRailCount ? &pRails[p] : nullptr;
+    }
+
+    // Another train stands on rail r or its twin, unless it waits to couple with this one.
+    bool Taken(int train, int r) const {
+        auto taken = [this, train](int x) {
+            const int o = rails[x].occupant;
+            if (o == 0 || o == train) return false;
+            return !(IsTrain(o) && trains[o].state == kStateCoupleWait && AreCouplingPartners(train, o));
+        };
+        if (taken(r)) return true;
+        const int twin = rails[r].twinRail;
+        return IsRail(twin) && taken(twin);
+    }
+};
+
 }  // namespace
 
 void AutoRouteForTrain(int train) {
     if (!g_mapSetting.UseInterlocking || !IsTrainIndex(train)) return;
     Train& t = g_trains[train];
     if (!IsRailIndex(t.headRail) || !CheckDue(t)) return;
-    int s = g_rails[t.headRail].aspectSource;  // the rail that restricts the train
-    sim::ScratchPool<int>::Lease pathLease(g_walkLists), sinceLease(g_walkLists);
-    std::vector<int>& path = *pathLease;
-    std::vector<int>& sinceLever = *sinceLease;  // the rails walked since the last lever rail
+    const WalkTables w;
+    const int headRail = t.headRail;
+    int s = w.rails[headRail].aspectSource;  // the rail that restricts the train
+    sim::RailWalkBound bound;
+    WalkListsLease lists(simrail::WalkLimit());
+    int* const path = lists.Path();
+    int* const sinceLever = lists.Since();  // the rails walked since the last lever rail
+    int pathLength = 0, sinceLength = 0;
     int lastLever = 0, lastLeverRail = 0, startRail = 0;
     int firstSignal = 0;  // the first signal (or lever) rail ahead of the head rail
     bool passed = false, afterLever = false, stopSeen = false, plainAfterStop = false, protectedSeen = false;
     TimetableCursor cursor(t);
-    int r = t.headRail;
-    sim::RailWalkBound bound;
-    while (IsRailIndex(r) && bound.Next()) {
-        const int branch = cursor.Branch(r);
+    int r = headRail;
+    while (w.IsRail(r) && bound.Next()) {
+        // Only a rail of a point can make the timetable take a branch.
+        const PRail* connection = w.ConnectionOf(r);
+        const int branch = connection && connection->point != 0 ? cursor.Branch(r) : r;
         if (branch != r) {
             // The timetable takes the other branch of a point: a route set as wanted that leads
             // the other way is given up, while no train is inside it.
-            const RouteLever* last = IsRouteLeverIndex(lastLever) ? &g_routeLevers[lastLever] : nullptr;
+            const RouteLever* last = w.IsLever(lastLever) ? &w.levers[lastLever] : nullptr;
             if (!passed && last && last->setButton != 0 && last->setButton == last->targetButton) {
                 if (TrainInRoute(lastLever) == 0) {
                     ReleaseRoute(lastLever);
@@ -149,7 +203,8 @@ void AutoRouteForTrain(int train) {
                 return;
             }
             r = branch;
-            if (!IsRailIndex(r)) return;
+            if (!w.IsRail(r)) return;
+            connection = w.ConnectionOf(r);
             // What restricts the train lay on the branch it does not take (a train standing
             // beyond the point as it lies): its own restriction is the lever passed last, whose
             // route is not set. Without this the route from that lever is never asked for. Only
@@ -159,29 +214,30 @@ void AutoRouteForTrain(int train) {
                 if (last->stationStop && stopSeen) return;
                 passed = afterLever = true;
                 startRail = lastLeverRail;
-                path = sinceLever;
+                std::copy(sinceLever, sinceLever + sinceLength, path);
+                pathLength = sinceLength;
             }
         }
         // What the walk reads of the rail record itself (no step below changes it).
-        const Rail& rail = g_rails[r];
-        const int leverHere = IsRouteLeverIndex(rail.routeLever) ? rail.routeLever : 0;
-        const bool plain = !IsPRailIndex(rail.pRail) || g_pRails[rail.pRail].sectionKind == 0;
-        if (firstSignal == 0 && r != t.headRail && (rail.signalSet != 0 || leverHere)) firstSignal = r;
-        if (passed) path.push_back(r);
-        else sinceLever.push_back(r);
-        if (r != t.headRail && TakenByOtherTrain(train, r)) return;
+        const Rail& rail = w.rails[r];
+        const int leverHere = w.IsLever(rail.routeLever) ? rail.routeLever : 0;
+        const bool plain = !connection || connection->sectionKind == 0;
+        if (firstSignal == 0 && r != headRail && (rail.signalSet != 0 || leverHere)) firstSignal = r;
+        if (passed) path[pathLength++] = r;
+        else sinceLever[sinceLength++] = r;
+        if (r != headRail && w.Taken(train, r)) return;
         if (!plain)
             protectedSeen = true;
         else if (plainAfterStop && protectedSeen)
             return;
         if (afterLever && IsRouteButtonIndex(rail.routeButton)) {
+            // A rail is passed only with a lever behind it (afterLever), so the walk ends here.
             if (const int lever = LeverOf(startRail)) {
-                if (g_routeLevers[lever].controlMode != kLeverRequestControl) {
+                if (w.levers[lever].controlMode != kLeverRequestControl) {
                     t.neededLever = lever;
                 } else {
-                    path.push_back(0);
-                    if (RequestRoute(startRail, r, path.data(), 0, 0)) t.routeCheckTime = g_simTime;
-                    path.pop_back();
+                    path[pathLength] = 0;
+                    if (RequestRoute(startRail, r, path, 0, 0)) t.routeCheckTime = g_simTime;
                 }
             }
             if (passed) return;
@@ -196,7 +252,7 @@ void AutoRouteForTrain(int train) {
             passed = true;
             if (const int lever = leverHere) {
                 afterLever = true;
-                const RouteLever& l = g_routeLevers[lever];
+                const RouteLever& l = w.levers[lever];
                 if (l.stationStop && stopSeen) return;
                 if (l.setButton != 0) {
                     // Set already: the next restriction is where the route ends.
@@ -206,15 +262,21 @@ void AutoRouteForTrain(int train) {
                 } else {
                     startRail = r;
                 }
+            } else if (!afterLever) {
+                // Passed a restriction without a lever (a block signal): what follows on the walk
+                // could only give up a route or ask for one from a lever passed unset, before the
+                // restriction or after it, and neither can happen any more. The rails up to the
+                // next train or stop are not walked for nothing.
+                return;
             }
         }
         if (leverHere) {
             lastLever = leverHere;
             lastLeverRail = r;
-            sinceLever.clear();
+            sinceLength = 0;
         }
         if (cursor.Ended()) return;
-        r = simrail::NextAbs(r);
+        r = simrail::AbsLink(rail.nextRail);
     }
 }
 

@@ -256,19 +256,34 @@ void MarkOccupied(int p, int train, bool head) {
 }
 
 void MarkTrainsOnPoints() {
-    for (int i = 1; IsTrainIndex(i); ++i) {
-        const Train& t = g_trains[i];
+    // Marking writes fields of point records only: the tables' bounds are read once.
+    const Rail* const rails = g_rails;
+    const int railCount = rails ? g_railCount : 0;
+    const PRail* const connections = g_pRails;
+    const int connectionCount = connections ? g_pRailCount : 0;
+    const int pointCount = g_points ? g_pointCount : 0;
+    const Train* const trains = g_trains;
+    const int trainCount = trains ? g_trainCount : 0;
+    auto isRail = [railCount](int r) { return r >= 1 && r <= railCount; };
+    // The point of rail r (a rail) when it names one in the table, else 0.
+    auto pointOf = [&](int r) {
+        const int c = rails[r].pRail;
+        const int p = c >= 1 && c <= connectionCount ? connections[c].point : 0;
+        return p >= 1 && p <= pointCount ? p : 0;
+    };
+    for (int i = 1; i <= trainCount; ++i) {
+        const Train& t = trains[i];
         int r = t.headRail;
-        if (!IsRailIndex(r)) continue;
-        if (IsPointIndex(simrail::PointOf(r))) MarkOccupied(simrail::PointOf(r), i, true);
+        if (!isRail(r)) continue;
+        if (const int p = pointOf(r)) MarkOccupied(p, i, true);
         // 64 bits: a consist length from damaged series data may lie at either end of the int range.
         std::int64_t rem = static_cast<std::int64_t>(t.consistLength) - t.headPosition;
         sim::RailWalkBound bound;
         while (rem > 0 && bound.Next()) {
-            r = simrail::PrevOf(r);
-            if (!IsRailIndex(r)) break;
-            if (IsPointIndex(simrail::PointOf(r))) MarkOccupied(simrail::PointOf(r), i, false);
-            rem -= g_rails[r].length;
+            r = rails[r].prevRail;
+            if (!isRail(r)) break;
+            if (const int p = pointOf(r)) MarkOccupied(p, i, false);
+            rem -= rails[r].length;
         }
     }
 }
@@ -295,6 +310,7 @@ struct PointRailList {
     const Point* points = nullptr;
     int pointCount = -1;
     std::vector<PointRail> list;
+    std::vector<const int*> claims;  // the claim word of each rail of the list, in its record
     bool check = false;
     PointClaimantCheck counts;
 
@@ -312,20 +328,36 @@ struct PointRailList {
         points = g_points;
         pointCount = g_pointCount;
         list.clear();
+        claims.clear();
         for (int r = 1; IsRailIndex(r); ++r)
-            if (const int p = simrail::PointOf(r); IsPointIndex(p)) list.push_back(PointRail{r, p});
+            if (const int p = simrail::PointOf(r); IsPointIndex(p)) {
+                list.push_back(PointRail{r, p});
+                claims.push_back(&g_rails[r].claim);
+            }
     }
 };
 PointRailList g_pointRails;
 
-// The claimants from the kept list (the claimants start at 0).
+// The claimants from the kept list (the claimants start at 0). Most rails of points carry no
+// claim: eight of them without one cost a test of their claims together. The rails are taken in
+// rail order, so the last claimed rail of a point names its claimant.
 void TakeClaimsOfPointRails() {
-    const Rail* const rails = g_rails;
     Point* const points = g_points;
-    for (const PointRail& e : g_pointRails.list) {
-        const int claim = rails[e.rail].claim;
-        if (claim != 0) points[e.point].claimant = simrail::AbsLink(claim);
+    const PointRail* const list = g_pointRails.list.data();
+    const int* const* const claims = g_pointRails.claims.data();
+    const std::size_t n = g_pointRails.list.size();
+    auto take = [&](std::size_t i) {
+        const int claim = *claims[i];
+        if (claim != 0) points[list[i].point].claimant = simrail::AbsLink(claim);
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const int* const* const c = claims + i;
+        const int any = *c[0] | *c[1] | *c[2] | *c[3] | *c[4] | *c[5] | *c[6] | *c[7];
+        if (any == 0) continue;
+        for (std::size_t k = 0; k < 8; ++k) take(i + k);
     }
+    for (; i < n; ++i) take(i);
 }
 
 // The claimants from every rail (the claimants start at 0). Claims are few: the rail's point is
@@ -488,16 +520,27 @@ void PointControlTick() {
     }
     MarkTrainsOnPoints();
     TakeClaims();
-    for (int p = 1; IsPointIndex(p); ++p) {
-        Point& pt = g_points[p];
-        if (pt.occupant1 == 0 && pt.occupant2 != 0) {
+    // The bounds are read again after every point the control acts on (its calls could in
+    // principle make the table anew); the points passed over call nothing.
+    Point* table = g_points;
+    int tableCount = table ? g_pointCount : 0;
+    for (int p = 1; p <= tableCount; ++p) {
+        Point& pt = table[p];
+        // Most points have no request in a slot, and no holder or none the control serves, and
+        // no train that has just left them: then nothing below acts on them.
+        static_assert(kPointRequestSlots == 5, "the tests below name every slot");
+        const int* const state = pt.requestState;
+        const int slots = state[0] | state[1] | state[2] | state[3] | state[4];
+        // No train two seconds ago, no holder, every slot free: the common case in one test.
+        if ((pt.occupant2 | pt.holder | slots) == 0) continue;
+        const bool justLeft = pt.occupant1 == 0 && pt.occupant2 != 0;
+        if (!justLeft && slots == 0 && (pt.holder == 0 || !ServesRequestOrNotice(pt.controlMode))) continue;
+        if (justLeft) {
             pt.turnTrain = pt.holder = pt.holderCopy = 0;
             pt.controlMode = pt.savedMode;
             if (pt.controlMode == kPointRestore || ServesRequestOrNotice(pt.controlMode)) ReturnPointToNormal(p);
         }
         // Most points have no train passing: their slots are not looked at one by one.
-        static_assert(kPointRequestSlots == 5, "the test below names every slot");
-        const int* const state = pt.requestState;
         const bool passing = (static_cast<int>(state[0] == kRequestPassing) | (state[1] == kRequestPassing) |
                               (state[2] == kRequestPassing) | (state[3] == kRequestPassing) |
                               (state[4] == kRequestPassing)) != 0;
@@ -512,6 +555,8 @@ void PointControlTick() {
         }
         ServeHolder(p);
         ServeOrder(p);
+        table = g_points;
+        tableCount = table ? g_pointCount : 0;
     }
     Point* const served = g_points;
     const int servedCount = served ? g_pointCount : 0;

@@ -1,5 +1,6 @@
 #include "sim/route_requests.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,24 +36,36 @@ bool LeverHasRoute(int r) {
     const int l = LeverOf(r);
     return l && g_routeLevers[l].setButton != 0;
 }
-// The head rails of the trains that count as running (all but those waiting to couple), in
-// train order: a request tests every rail of its route and each rail's twin against them, and
-// the train records are read once for all those tests.
-void GatherRunningHeads(std::vector<int>& heads) {
-    heads.clear();
-    for (int i = 1; IsTrainIndex(i); ++i)
-        if (g_trains[i].state != kStateCoupleWait) heads.push_back(g_trains[i].headRail);
-}
+// The head rails of the trains that count as running (all but those waiting to couple): a
+// request tests every rail of its route and each rail's twin against them, and the train records
+// are read once for all those tests. Each rail holds the number of the last gathering that found
+// a head on it, so a test looks at one word instead of every head.
+struct RunningHeads {
+    std::vector<unsigned> mark;
+    unsigned round = 0;
 
-bool OccupiedByRunningTrain(int r, const std::vector<int>& runningHeads) {
+    void Gather() {
+        if (mark.size() < static_cast<std::size_t>(g_railCount) + 1) mark.resize(static_cast<std::size_t>(g_railCount) + 1, 0);
+        if (++round == 0) {
+            std::fill(mark.begin(), mark.end(), 0u);
+            round = 1;
+        }
+        for (int i = 1; IsTrainIndex(i); ++i)
+            if (g_trains[i].state != kStateCoupleWait && IsRailIndex(g_trains[i].headRail))
+                mark[static_cast<std::size_t>(g_trains[i].headRail)] = round;
+    }
+    // r is a rail.
+    bool HeadOn(int r) const { return mark[static_cast<std::size_t>(r)] == round; }
+};
+RunningHeads g_runningHeads;
+
+// Valid after g_runningHeads.Gather(), until the rail table changes.
+bool OccupiedByRunningTrain(int r) {
     const int t = IsRailIndex(r) ? g_rails[r].occupant : 0;
     if (t != 0 && !(IsTrainIndex(t) && g_trains[t].state == kStateCoupleWait)) return true;
     // The occupancy marks are those of the last signal pass: a train whose head has run onto
     // the rail since, earlier in this second's train step, is on it all the same.
-    if (!IsRailIndex(r)) return false;
-    for (int head : runningHeads)
-        if (head == r) return true;
-    return false;
+    return IsRailIndex(r) && g_runningHeads.HeadOn(r);
 }
 
 // ---- path search ----
@@ -106,12 +119,72 @@ int FindRailOfRouteLever(int lever) {
     return 0;
 }
 
-int FindRailOfRouteButton(int button) {
-    if (button == 0) return 0;
+namespace {
+
+// The first rail of each button, for the seconds the simulation runs on its own: which button a
+// rail carries changes only where the map is loaded or edited, never inside a quiet stretch, so
+// a list made in a stretch holds until the stretch ends or is broken while the rail and button
+// tables keep their place and size. Outside a stretch every rail is looked at, as before.
+struct ButtonRails {
+    unsigned stretch = 0;
+    const Rail* rails = nullptr;
+    int railCount = -1;
+    const RouteButton* buttons = nullptr;
+    int buttonCount = -1;
+    std::vector<int> firstRail;  // per button of the table; 0 when no rail carries it
+    bool check = false;
+    ButtonRailCheck counts;
+
+    bool Holds(unsigned s) const {
+        return s != 0 && stretch == s && rails == g_rails && railCount == g_railCount && buttons == g_routeButtons &&
+               buttonCount == g_routeButtonCount;
+    }
+    void Build(unsigned s) {
+        stretch = s;
+        rails = g_rails;
+        railCount = g_railCount;
+        buttons = g_routeButtons;
+        buttonCount = g_routeButtonCount;
+        firstRail.assign(static_cast<std::size_t>(buttons && buttonCount > 0 ? buttonCount : 0) + 1, 0);
+        for (int r = 1; IsRailIndex(r); ++r) {
+            const int b = g_rails[r].routeButton;
+            if (b >= 1 && static_cast<std::size_t>(b) < firstRail.size() && firstRail[static_cast<std::size_t>(b)] == 0)
+                firstRail[static_cast<std::size_t>(b)] = r;
+        }
+    }
+};
+ButtonRails g_buttonRails;
+
+int FirstRailWithButton(int button) {
     for (int r = 1; IsRailIndex(r); ++r)
         if (g_rails[r].routeButton == button) return r;
     return 0;
 }
+
+}  // namespace
+
+int FindRailOfRouteButton(int button) {
+    if (button == 0) return 0;
+    const unsigned stretch = QuietStretchId();
+    if (stretch == 0) return FirstRailWithButton(button);
+    ButtonRails& k = g_buttonRails;
+    if (!k.Holds(stretch)) k.Build(stretch);
+    // A number outside the button table, from damaged data, is looked for on every rail.
+    if (button < 1 || static_cast<std::size_t>(button) >= k.firstRail.size()) return FirstRailWithButton(button);
+    const int kept = k.firstRail[static_cast<std::size_t>(button)];
+    if (!k.check) return kept;
+    const int found = FirstRailWithButton(button);
+    ++k.counts.checked;
+    if (found != kept) ++k.counts.misses;
+    return found;
+}
+
+void SetButtonRailCheck(bool on) {
+    g_buttonRails.check = on;
+    g_buttonRails.counts = ButtonRailCheck{};
+}
+
+ButtonRailCheck ButtonRailCheckCounts() { return g_buttonRails.counts; }
 
 int FindRoutePath(int* path, int leverRail, int buttonRail, int search) {
     if (!path) return 0;
@@ -229,17 +302,15 @@ int RequestRoute(int start, int end, const int* givenPath, int search, int repor
     if (!reachesEnd) return refuse([] { return "指定された着点までの進路がありません。"; });
 
     // 4. Trains and routes in the section: every test is made, the last one that applies speaks.
-    sim::ScratchPool<int>::Lease headsLease(g_intLists);
-    std::vector<int>& heads = *headsLease;
-    GatherRunningHeads(heads);
+    g_runningHeads.Gather();
     const char* refusal = nullptr;
     for (std::size_t k = 0; path[k] != 0; ++k) {
         const int e = path[k];
         if (!IsRailIndex(e)) return refuse([] { return "指定された着点までの進路がありません。"; });
         const int twin = simrail::TwinOf(e);
-        if (OccupiedByRunningTrain(e, heads)) refusal = "指定された区間に先行列車が在線します。";
+        if (OccupiedByRunningTrain(e)) refusal = "指定された区間に先行列車が在線します。";
         if (ButtonLever(e)) refusal = "指定された区間に競合する別進路が設定されています。";
-        if (twin && OccupiedByRunningTrain(twin, heads)) refusal = "指定された区間に対向列車が在線します。";
+        if (twin && OccupiedByRunningTrain(twin)) refusal = "指定された区間に対向列車が在線します。";
         if (twin && (LeverHasRoute(twin) || ButtonLever(twin))) refusal = "指定された区間に競合する対向進路が設定されています。";
         if (e == end) break;
     }
@@ -272,13 +343,78 @@ int RequestRoute(int start, int end, const int* givenPath, int search, int repor
     return 1;
 }
 
+namespace {
+
+// The connections whose route lock is not 0, in table order. Every writer of connection records
+// inside a quiet stretch notes them, so the list follows the noted connections there; outside a
+// stretch, after a break or a note of the whole table and when the table's bounds change, every
+// connection is looked at as before.
+struct LockedConnections {
+    const PRail* table = nullptr;
+    int count = -1;
+    std::vector<int> locked;
+    bool check = false;
+    LockedConnectionCheck counts;
+
+    // Made on first use, after the notes it reads.
+    static ChangeNoteReader& Notes() {
+        static ChangeNoteReader reader(g_connectionNotes);
+        return reader;
+    }
+    static void Scan(std::vector<int>& out) {
+        out.clear();
+        for (int p = 1; IsPRailIndex(p); ++p)
+            if (g_pRails[p].routeLock != 0) out.push_back(p);
+    }
+    void Update() {
+        const int* first = nullptr;
+        const int* last = nullptr;
+        const bool trusted = Notes().Changed(&first, &last) && table == g_pRails && count == g_pRailCount;
+        table = g_pRails;
+        count = g_pRailCount;
+        if (!trusted) {
+            Scan(locked);
+            return;
+        }
+        for (const int* n = first; n != last; ++n) {
+            const int p = *n;
+            if (!IsPRailIndex(p)) continue;
+            const auto at = std::lower_bound(locked.begin(), locked.end(), p);
+            const bool listed = at != locked.end() && *at == p;
+            if (g_pRails[p].routeLock != 0 && !listed) locked.insert(at, p);
+            else if (g_pRails[p].routeLock == 0 && listed) locked.erase(at);
+        }
+    }
+};
+LockedConnections g_lockedConnections;
+
+}  // namespace
+
+void SetLockedConnectionCheck(bool on) {
+    g_lockedConnections.check = on;
+    g_lockedConnections.counts = LockedConnectionCheck{};
+}
+
+LockedConnectionCheck LockedConnectionCheckCounts() { return g_lockedConnections.counts; }
+
 int ReleaseRoute(int lever) {
     if (!IsRouteLeverIndex(lever)) return 1;
     RouteLever& l = g_routeLevers[lever];
     const int b = l.setButton;
     l.setButton = 0;
     if (IsRouteButtonIndex(b)) g_routeButtons[b].lever = 0;
-    for (int p = 1; IsPRailIndex(p); ++p)
+    // Only connections with a lock can hold this lever's, taken in table order as before.
+    LockedConnections& k = g_lockedConnections;
+    k.Update();
+    const std::vector<int>* locked = &k.locked;
+    std::vector<int> scanned;
+    if (k.check) {
+        LockedConnections::Scan(scanned);
+        ++k.counts.checked;
+        if (scanned != k.locked) ++k.counts.misses;
+        locked = &scanned;
+    }
+    for (const int p : *locked)
         if (g_pRails[p].routeLock == lever) {
             g_pRails[p].routeLock = 0;
             g_connectionNotes.Note(p);

@@ -12,6 +12,16 @@
 int FindRailOfRouteLever(int lever);
 int FindRailOfRouteButton(int button);
 
+// Inside a quiet stretch the buttons' rails come from a list made once in the stretch. With the
+// check on, every look also goes over every rail, counts where the list gave another rail and
+// answers with what every rail gives.
+struct ButtonRailCheck {
+    int checked = 0;  // looks compared
+    int misses = 0;   // looks where the list gave another rail
+};
+void SetButtonRailCheck(bool on);
+ButtonRailCheck ButtonRailCheckCounts();
+
 // The route from the lever rail to the button rail, depth first along the rails: path receives
 // the rails after the lever rail up to and including the button rail, closed by 0 (room for
 // g_railCount + 1 entries). No route passes another button or a rail twice. At a point the
@@ -27,6 +37,15 @@ int FindRoutePath(int* path, int leverRail, int buttonRail, int search);
 int RequestRoute(int start, int end, const int* path, int search, int report);
 // Cancels the lever's route. Returns 1.
 int ReleaseRoute(int lever);
+// Inside a quiet stretch a release looks only at the connections that carry a route lock, a list
+// kept from the notes of the connection records. With the check on, every release also looks at
+// every connection, counts where the list differed and goes by what every connection gives.
+struct LockedConnectionCheck {
+    int checked = 0;  // releases compared
+    int misses = 0;   // releases whose list differed
+};
+void SetLockedConnectionCheck(bool on);
+LockedConnectionCheck LockedConnectionCheckCounts();
 // The lever's wanted route again (the train step at the route's end, the data initialisation):
 // unless it is set already, the set route is released and the wanted one retried in 10 s.
 void RequestLeverRoute(int lever);

@@ -1,6 +1,7 @@
 // Stretches of the shipped lines run as one quiet stretch, with what the point control, the
 // braking and the path search keep checked each second: the list of the points' rails, the
-// Detail records the speed look-ahead indexes, and the walks of the trains' paths.
+// Detail records the speed look-ahead indexes, the walks of the trains' paths, the rails of the
+// route buttons, and the connections that carry route locks.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -12,6 +13,7 @@
 #include "sim/braking.h"
 #include "sim/running_helpers.h"
 #include "sim/point_control.h"
+#include "sim/route_requests.h"
 #include "sim/sim_control_fixture.h"
 #include "sim/simulation_tick.h"
 #include "velmora_source_paths.h"
@@ -30,6 +32,8 @@ protected:
         SetPointClaimantCheck(false);
         SetDetailIndexCheck(false);
         SetKeptPathCheck(false);
+        SetButtonRailCheck(false);
+        SetLockedConnectionCheck(false);
         ControlTest::TearDown();
     }
 };
@@ -43,6 +47,8 @@ void RunChecked(ViewManager& vm, void* owner, int seconds) {
     SetPointClaimantCheck(true);
     SetDetailIndexCheck(true);
     SetKeptPathCheck(true);
+    SetButtonRailCheck(true);
+    SetLockedConnectionCheck(true);
     vm.StartSimulation(owner);
     ASSERT_EQ(g_simRunning, 1);
     QuietStretch stretch;
@@ -73,6 +79,10 @@ void RunChecked(ViewManager& vm, void* owner, int seconds) {
     // Walks after the throws of the seconds are taken again; none gives another result.
     EXPECT_GT(KeptPathCheckCounts().checked, 0);
     EXPECT_EQ(0, KeptPathCheckCounts().misses);
+    EXPECT_GT(ButtonRailCheckCounts().checked, 0);
+    EXPECT_EQ(0, ButtonRailCheckCounts().misses);
+    EXPECT_GT(LockedConnectionCheckCounts().checked, 0);
+    EXPECT_EQ(0, LockedConnectionCheckCounts().misses);
 }
 
 TEST_F(KeptReadsDay, TheSampleLinesMorningKeepsWhatTheTablesHold) {

@@ -255,6 +255,59 @@ TEST_F(Points, TheClaimantOfAPointIsTheTrainOfItsLastClaimedRail) {
     }
 }
 
+// The kept list of the points' rails is read eight rails at a time, the rails after the last
+// full eight one by one. Claims at the edges of the eights, several in one eight, and in the rest
+// name the same claimants inside a stretch as every rail read one by one outside it.
+TEST_F(Points, TheClaimantsFromTheKeptListInEightsAreThoseFromEveryRail) {
+    constexpr int kExtra = 29;  // with the fixture's point rails: several eights and a rest
+    constexpr int kLong = kRails + kExtra;
+    const int branchA = g_rails[kBranchA].pRail, way1 = g_rails[kWay1].pRail;  // of P1, of P2
+    struct Claim {
+        int rail, claim;
+    };
+    // The added rails lie on P1's connection when odd, on P2's when even.
+    const struct {
+        std::vector<Claim> claims;
+        int p1, p2;
+    } cases[] = {
+        {{}, 0, 0},
+        {{{kRails + 1, 3}}, 3, 0},
+        {{{kRails + 8, 4}, {kRails + 9, 6}}, 6, 4},
+        {{{kRails + 2, 5}, {kRails + 3, 7}, {kRails + 6, 2}}, 7, 2},  // one eight, the later rail last
+        {{{kRails + 16, -3}, {kRails + 17, 8}}, 8, 3},
+        {{{kLong, 9}, {kLong - 1, 1}, {kBranchA, 4}}, 9, 1},          // in the rest after the last eight
+        {{{kWay1, 2}, {kRails + 12, 5}, {kLong - 3, 6}}, 0, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.p1) + "/" + testing::PrintToString(c.p2));
+        Rebuild();
+        GrowRailTable(kLong);
+        for (int r = kRails + 1; r <= kLong; ++r) {
+            InitRail(&g_rails[r]);
+            g_rails[r].pRail = r % 2 ? branchA : way1;
+        }
+        g_railCount = kLong;
+        ClearClaims();
+        for (const Claim& k : c.claims) g_rails[k.rail].claim = k.claim;
+        PointControlTick();
+        EXPECT_EQ(c.p1, Pt(P1).claimant);
+        EXPECT_EQ(c.p2, Pt(P2).claimant);
+        QuietStretch stretch;
+        for (int second = 0; second < 2; ++second) {
+            PointControlTick();
+            EXPECT_EQ(c.p1, Pt(P1).claimant);
+            EXPECT_EQ(c.p2, Pt(P2).claimant);
+        }
+        // Claims moved within the stretch, as the signal pass moves them, count the next second.
+        ClearClaims();
+        g_rails[kRails + 11].claim = 7;
+        g_rails[kRails + 10].claim = 5;
+        PointControlTick();
+        EXPECT_EQ(7, Pt(P1).claimant);
+        EXPECT_EQ(5, Pt(P2).claimant);
+    }
+}
+
 // The list of the points' rails is kept through a quiet stretch. A rail moved onto a point's
 // connection counts at once outside a stretch, after a break and in a new stretch; moved inside
 // an unbroken one (where no writer of the simulation moves rails) the check finds what the list

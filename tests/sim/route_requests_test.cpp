@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/junction_fixture.h"
+#include "sim/stretch_cases.h"
 #include "sim/consist.h"
 #include "storage/snapshot.h"
 
@@ -125,6 +126,32 @@ struct Refusal {
     std::function<std::string()> text;
 };
 
+// A release inside a quiet stretch looks at the connections its notes name as locked. A lock
+// written without a note is released at once outside a stretch, after a break and in a new
+// stretch; in an unbroken one (where every writer of the simulation notes) the check finds what
+// the list misses.
+TEST_F(Routes, TheKeptLockedConnectionsSeeALockWrittenWithoutANoteWhenTheStretchStartsAgain) {
+    simtest::ForEachWayAStretchGoesOn(
+        [this] { Rebuild(); }, SetLockedConnectionCheck,
+        [] {
+            // The first release of a stretch makes the list; a route set after it and released
+            // is followed through the notes.
+            ReleaseRoute(L2);
+            ASSERT_EQ(1, RequestRoute(kApproach, kPlatformA, nullptr, 0, 0));
+            ReleaseRoute(L1);
+            EXPECT_EQ(0, LockOf(kPlatformA));
+            ASSERT_EQ(1, RequestRoute(kApproach, kPlatformB, nullptr, 0, 0));
+        },
+        [] { g_pRails[g_rails[kLead].pRail].routeLock = L1; },
+        [] {
+            ReleaseRoute(L1);
+            EXPECT_EQ(0, LockOf(kLead));
+            EXPECT_EQ(0, LockOf(kPlatformB));
+            EXPECT_EQ(0, LockOf(kBranchB));
+        },
+        [] { return LockedConnectionCheckCounts().misses; });
+}
+
 TEST_F(Routes, EveryRefusalIsPostedWithItsTextAndABeepAndSetsNothing) {
     const Refusal cases[] = {
         {"end taken by a route of its own lever", [] { RequestRoute(kApproach, kPlatformA, nullptr, 0, 0); },
@@ -238,6 +265,42 @@ TEST_F(Routes, ATrainRunOntoTheSectionSinceTheLastSignalPassBlocksIt) {
             EXPECT_EQ(B2, g_routeLevers[L1].setButton);
         }
     }
+}
+
+// The heads a request found on its section are not taken for the next one: the train whose head
+// blocked the section has run on out of it before the dispatcher asks again.
+TEST_F(Routes, AHeadThatHasLeftTheSectionSinceTheLastRequestDoesNotBlockIt) {
+    const int t = StandingTrain(kOuter, 100);
+    UpdateSignals();
+    MoveTrain(t, kPlatformB, 170);
+    ASSERT_EQ(0, g_rails[kPlatformB].occupant);
+    EXPECT_EQ(0, RequestRoute(kApproach, kPlatformB, nullptr, 0, 1));
+    EXPECT_STREQ("指定された区間に先行列車が在線します。", LastMessage());
+    MoveTrain(t, kOuter, 100);
+    EXPECT_EQ(1, RequestRoute(kApproach, kPlatformB, nullptr, 0, 1));
+    EXPECT_EQ(B2, g_routeLevers[L1].setButton);
+}
+
+// The rails of the buttons are kept through a quiet stretch. A button moved to another rail is
+// found there at once outside a stretch, after a break and in a new stretch; moved inside an
+// unbroken one (where no writer of the simulation moves buttons) the check finds what the list
+// misses.
+TEST_F(Routes, TheKeptRailsOfTheButtonsSeeAButtonMovedWhenTheStretchStartsAgain) {
+    simtest::ForEachWayAStretchGoesOn(
+        [this] { Rebuild(); }, SetButtonRailCheck,
+        [] {
+            EXPECT_EQ(kPlatformB, FindRailOfRouteButton(B2));
+            EXPECT_EQ(kPlatformA, FindRailOfRouteButton(B1));
+        },
+        [] {
+            g_rails[kPlatformB].routeButton = 0;
+            g_rails[kExitB].routeButton = B2;
+        },
+        [] {
+            EXPECT_EQ(kExitB, FindRailOfRouteButton(B2));
+            EXPECT_EQ(kPlatformA, FindRailOfRouteButton(B1));
+        },
+        [] { return ButtonRailCheckCounts().misses; });
 }
 
 TEST_F(Routes, TrainInRouteNamesTheTrainOnALockedRail) {

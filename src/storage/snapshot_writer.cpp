@@ -9,10 +9,12 @@
 #include <type_traits>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "platform/fs/file.h"
 #include "storage/snapshot_arrays.h"
 #include "storage/snapshot_layout.h"
 
@@ -30,7 +32,21 @@ using storage::ColumnType;
 struct KeptBlock {
     std::string key;
     std::string text;
+    unsigned long long serial = 0;  // of the text: a text made anew has a serial of its own
     bool kept = false;
+};
+
+// A long kept text as a write put it in a file: where, and which (by its serial).
+struct PlacedText {
+    std::uint64_t at;
+    std::size_t size;
+    unsigned long long serial;
+};
+
+// The long kept texts of a file a write went to, as it was saved.
+struct SavedFile {
+    plat::FileStamp stamp;
+    std::vector<PlacedText> texts;  // by place
 };
 
 // The text of a run of records in chunks of kChunk records: a chunk whose records are the same
@@ -68,6 +84,16 @@ struct SnapshotTextCache::Kept {
     std::vector<KeptRecords> records[kTextBlocks];
     std::vector<std::uint32_t> ends;  // the chunk ends of the run being written
 
+    unsigned long long textSerial = 0;  // the last serial given to a kept block's text
+    // The files saved after a write of this cache, the last ones at the end; the file of the last
+    // write (no inode: it went to no plain file) and the long kept texts it put there; the texts
+    // the file being written held as saved.
+    std::vector<SavedFile> savedFiles;
+    plat::FileStamp writtenFile;
+    std::vector<PlacedText> writtenTexts;
+    std::vector<PlacedText> heldTexts;
+    unsigned long long leftInPlace = 0;
+
     void Forget() {
         for (auto& b : blocks) b.clear();
         for (auto& r : records) r.clear();
@@ -77,6 +103,29 @@ struct SnapshotTextCache::Kept {
 
 SnapshotTextCache::SnapshotTextCache() : kept_(new Kept) {}
 SnapshotTextCache::~SnapshotTextCache() = default;
+
+namespace {
+constexpr std::size_t kSavedFiles = 256;  // the files remembered at most (a stack of trains' points)
+}  // namespace
+
+void SnapshotTextCache::FileSaved(const plat::FileStamp& saved) {
+    Kept& k = *kept_;
+    const bool same = k.writtenFile.inode != 0 && saved.device == k.writtenFile.device && saved.inode == k.writtenFile.inode;
+    k.writtenFile = plat::FileStamp();
+    if (!same) return;
+    auto& files = k.savedFiles;
+    for (auto it = files.begin(); it != files.end(); ++it)
+        if (it->stamp.device == saved.device && it->stamp.inode == saved.inode) {
+            files.erase(it);
+            break;
+        }
+    if (k.writtenTexts.empty()) return;
+    if (files.size() >= kSavedFiles) files.erase(files.begin());
+    files.push_back(SavedFile{saved, {}});
+    files.back().texts.swap(k.writtenTexts);
+}
+
+unsigned long long SnapshotTextCache::BytesLeftInPlace() const { return kept_->leftInPlace; }
 
 namespace {
 
@@ -250,9 +299,15 @@ public:
             // Kept text goes to a plain file from where it is kept, beside the buffer's rows, by
             // the file's descriptor: what the stream holds goes first, and its place is set to
             // the end of the text when it is done.
+            kept_->writtenFile = plat::FileStamp();
+            kept_->writtenTexts.clear();
+            kept_->heldTexts.clear();
             struct stat st;
             const int fd = std::fflush(file_) == 0 ? fileno(file_) : -1;
-            if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) fd_ = fd;
+            if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+                fd_ = fd;
+                StartPlacing();
+            }
         }
         if (kept_ && marks && marks->written && marks->written == kept_->lastWrite)
             allSame_ = true;
@@ -412,6 +467,7 @@ public:
         --open_;
         if (!laid) return false;
         b.text.assign(buffer_.data() + start, used_ - start);
+        b.serial = ++kept_->textSerial;
         b.kept = true;
         Pass();
         return true;
@@ -522,6 +578,34 @@ public:
     }
 
 private:
+    // The places of the long kept texts this write puts in the file, and those the file held as
+    // the cache saw it saved, when it is still that file; none where the descriptor's writes
+    // do not go where it stands (appending).
+    void StartPlacing() {
+        const int flags = fcntl(fd_, F_GETFL);
+        const off_t at = lseek(fd_, 0, SEEK_CUR);
+        plat::FileStamp now;
+        if (flags < 0 || (flags & O_APPEND) || at < 0 || !plat::GetFileStamp(file_, &now)) return;
+        placing_ = true;
+        filePlace_ = static_cast<std::uint64_t>(at);
+        kept_->writtenFile = now;
+        auto& files = kept_->savedFiles;
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            if (it->stamp.device != now.device || it->stamp.inode != now.inode) continue;
+            // Written from now on: what it held stands no longer once this write began.
+            if (it->stamp == now) kept_->heldTexts.swap(it->texts);
+            files.erase(it);
+            break;
+        }
+    }
+    // Whether the file holds the kept text of serial, size bytes, where the next byte goes.
+    bool HeldInPlace(unsigned long long serial, std::size_t size) {
+        const std::vector<PlacedText>& held = kept_->heldTexts;
+        while (heldAt_ < held.size() && held[heldAt_].at < filePlace_) ++heldAt_;
+        return heldAt_ < held.size() && held[heldAt_].at == filePlace_ && held[heldAt_].size == size &&
+               held[heldAt_].serial == serial;
+    }
+
     // Whether a kept block is still right: the capture's marks tell it for the blocks it
     // compared, the bytes of the others are compared here.
     bool StillSame(TextBlock block, int slot, const BlockKey& key, const std::string& keptKey) const {
@@ -726,7 +810,8 @@ private:
         pieces_.push_back(p);
         if (pieces_.size() >= kMaxPieces) Flush();
     }
-    // The pieces in their order, as few calls as the system takes.
+    // The pieces in their order, as few calls as the system takes; a long kept text the file
+    // holds in its place already is passed over.
     void WritePieces() {
         std::vector<iovec>& io = ioList_;
         io.clear();
@@ -735,8 +820,24 @@ private:
             const char* data = p.source == Piece::kBuffer  ? buffer_.data() + p.from
                                : p.source == Piece::kBlock ? kept_->blocks[p.block][slot].text.data()
                                                            : kept_->records[p.block][slot].text.data();
+            if (placing_ && p.source == Piece::kBlock && p.size >= kPlacedText) {
+                const unsigned long long serial = kept_->blocks[p.block][slot].serial;
+                kept_->writtenTexts.push_back(PlacedText{filePlace_, p.size, serial});
+                if (HeldInPlace(serial, p.size)) {
+                    WriteIo(io);
+                    io.clear();
+                    if (ok_ && lseek(fd_, static_cast<off_t>(p.size), SEEK_CUR) < 0) ok_ = false;
+                    kept_->leftInPlace += p.size;
+                    filePlace_ += p.size;
+                    continue;
+                }
+            }
             io.push_back(iovec{const_cast<char*>(data), p.size});
+            filePlace_ += p.size;
         }
+        WriteIo(io);
+    }
+    void WriteIo(std::vector<iovec>& io) {
         iovec* at = io.data();
         std::size_t left = io.size();
         while (left > 0 && ok_) {
@@ -777,6 +878,7 @@ private:
     static constexpr std::size_t kOwnText = 1 << 14;  // a shorter table's text is copied to be kept
     static constexpr std::size_t kMaxPieces = 1024;
     static constexpr std::size_t kIoAtOnce = 1024;  // the most a writev takes on Linux
+    static constexpr std::size_t kPlacedText = 1 << 15;  // a shorter kept text is written again
 
     // What goes to the file descriptor: the buffer's bytes [from, from + size), or the kept text
     // of a block's slot or of a run of records.
@@ -804,6 +906,9 @@ private:
     std::vector<Piece> pieces_;
     std::vector<iovec> ioList_;
     std::size_t pieceStart_ = 0;  // the buffer's bytes before it are in pieces_
+    bool placing_ = false;  // the places of long kept texts are known (see StartPlacing)
+    std::uint64_t filePlace_ = 0;  // where the next byte handed to the descriptor goes
+    std::size_t heldAt_ = 0;  // the first of the file's held texts that may lie at filePlace_ or past it
 };
 
 }  // namespace

@@ -2,6 +2,9 @@
 // fills again: between writes the running state is edited at random, and every write with the
 // kept text (into the reused snapshot) must give the bytes of a plain write of a new capture.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -446,6 +449,92 @@ TEST_F(RollbackFileTextTest, EveryArrivalFileIsThePlainTextOfItsState) {
     edits.Apply();
     ASSERT_GE(AddArrivalRollbackPoint(&stack_, 1), 0);
     EXPECT_EQ(held, Written(stack_.entries[i].snapshot, true, nullptr));
+}
+
+// A save writes over the file the save before replaced. The diagram table's text, long and the
+// same point after point, is left where that file holds it when it comes at the same place, and
+// written again when it does not: the table changed or moved in the file, or the file is no longer
+// the one saved (another program wrote it, cut it short or put a file of its own in its place).
+// Every file is the plain text of its state either way.
+TEST_F(RollbackFileTextTest, ALongTextTheFileWrittenOverHoldsInPlaceIsLeftThere) {
+    GrowDiagramTable(1500);
+    g_diagramCount = 1500;
+    for (int d = 4; d <= g_diagramCount; ++d) {
+        snaptest::SetEvents(d, 1 + d % 2, {{1, 30000 + d, DEV_DEPARTURE}, {3, 30100 + d, DEV_ARRIVAL},
+                                           {3, 30130 + d, DEV_DEPARTURE}, {5, 30400 + d, DEV_ARRIVAL}});
+        plat::FormatText(g_diagrams[d].trainNumber, sizeof g_diagrams[d].trainNumber, "%dM", d);
+    }
+    g_simTime = 30000;
+    // The spare a save writes into, as another program would meet it.
+    static std::string spare;
+    spare = OsPath(".roll_back.spare");
+    struct Case {
+        const char* what;
+        void (*between)();
+        bool leftInPlace;
+    };
+    const Case cases[] = {
+        {"the clock", [] {}, true},
+        {"a train and a rail", [] {
+             g_trains[1].speed += 5;
+             g_rails[1].occupant ^= 1;
+         }, true},
+        {"a diagram's event", [] { g_diagrams[7].events[1].time += 30; }, false},
+        {"a diagram's number", [] { plat::CopyText(g_diagrams[9].trainNumber, "9999M"); }, false},
+        {"the clock a digit longer", [] { g_simTime = 100000; }, false},
+        {"the clock a digit shorter", [] { g_simTime = 90000; }, false},
+        {"the spare written by another program a second later", [] {
+             const int fd = open(spare.c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(1, pwrite(fd, "#", 1, 200));
+             struct stat st;
+             ASSERT_EQ(0, fstat(fd, &st));
+             timespec times[2] = {st.st_atim, st.st_mtim};
+             times[1].tv_sec += 1;
+             ASSERT_EQ(0, futimens(fd, times));
+             close(fd);
+         }, false},
+        {"the spare cut short", [] {
+             struct stat st;
+             ASSERT_EQ(0, stat(spare.c_str(), &st));
+             ASSERT_EQ(0, truncate(spare.c_str(), st.st_size / 2));
+         }, false},
+        {"the spare replaced by a copy of it with its size and time", [] {
+             struct stat st;
+             ASSERT_EQ(0, stat(spare.c_str(), &st));
+             std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+             const int from = open(spare.c_str(), O_RDONLY);
+             ASSERT_EQ(st.st_size, pread(from, &bytes[0], bytes.size(), 0));
+             close(from);
+             const std::string copy = spare + ".copy";
+             const int to = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+             ASSERT_EQ(st.st_size, write(to, bytes.data(), bytes.size()));
+             const timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(0, futimens(to, times));
+             close(to);
+             ASSERT_EQ(0, std::rename(copy.c_str(), spare.c_str()));
+         }, false},
+    };
+    int point = 0;
+    auto save = [this, &point] {
+        g_simTime += 1;
+        const std::string expected = Fresh(true);
+        const int i = AddArrivalRollbackPoint(&stack_, 1 + point++ % 3);
+        ASSERT_GE(i, 0);
+        ASSERT_EQ(expected, ReadRaw("roll_back_" + std::to_string(i) + ".csv"));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Points enough for the file the next save writes over to hold the table as it stands:
+        // a table laid anew is kept from the point after, whose file then holds it as kept text.
+        for (int k = 0; k < 6; ++k) ASSERT_NO_FATAL_FAILURE(save());
+        ASSERT_GT(RollbackBytesLeftInPlace(), 0u);
+        c.between();
+        ASSERT_FALSE(HasFatalFailure());
+        const unsigned long long before = RollbackBytesLeftInPlace();
+        ASSERT_NO_FATAL_FAILURE(save());
+        EXPECT_EQ(c.leftInPlace, RollbackBytesLeftInPlace() != before);
+    }
 }
 
 // Inside a quiet stretch a point's capture compares only the diagrams noted since the last

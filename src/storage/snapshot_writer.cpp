@@ -82,7 +82,6 @@ struct SnapshotTextCache::Kept {
     std::vector<char> buffer;  // where the text is made
     std::vector<KeptBlock> blocks[kTextBlocks];
     std::vector<KeptRecords> records[kTextBlocks];
-    std::vector<std::uint32_t> ends;  // the chunk ends of the run being written
 
     unsigned long long textSerial = 0;  // the last serial given to a kept block's text
     // The files saved after a write of this cache, the last ones at the end; the file of the last
@@ -493,63 +492,73 @@ public:
         // becomes the kept text (and the kept text's room the buffer) instead of being copied.
         const bool becomesKept = fd_ >= 0 && open_ == 0 && r.textSize >= kOwnText;
         if (becomesKept) Flush();
-        std::vector<std::uint32_t>& ends = kept_->ends;
-        ends.clear();
         const std::size_t start = used_;
         ++open_;
         int changedChunk = -1;  // the first chunk made anew
         std::uint32_t keptFrom = 0, keptTo = 0;  // kept text of the chunks since the last one made anew
+        const int common = n < keptCount ? n : keptCount;
+        // The kept records and their ends become this write's where they lie: a record made anew
+        // is copied over its old bytes, and the ends of a run of records as they were move by what
+        // the text before them grew or shrank (not at all while it kept its length).
+        if (keptCount == 0) {
+            r.records.clear();
+            r.ends.clear();
+        }
+        r.ends.resize(static_cast<std::size_t>(n));
+        std::uint32_t* ends = r.ends.data();
+        char* keptBytes = &r.records[0];
         // The chunks of a start that did not change (the run records before the new ones) are
         // found in long strides, not one by one.
         constexpr std::size_t kStride = 4096;
         const std::size_t chunkBytes = sizeof(R) * kChunk;
-        const std::size_t whole = chunkBytes * static_cast<std::size_t>((n < keptCount ? n : keptCount) / kChunk);
+        const std::size_t whole = chunkBytes * static_cast<std::size_t>(common / kChunk);
         std::size_t same = 0;
-        while (same + kStride <= whole && std::memcmp(r.records.data() + same, bytes + same, kStride) == 0) same += kStride;
+        while (same + kStride <= whole && std::memcmp(keptBytes + same, bytes + same, kStride) == 0) same += kStride;
         const int skipped = static_cast<int>(same / chunkBytes);
-        if (skipped > 0) {
-            ends.assign(r.ends.begin(), r.ends.begin() + skipped);
-            keptTo = r.ends[static_cast<std::size_t>(skipped) - 1];
-        }
+        // The end of the chunk before c in the text kept (its ends up to the first chunk made anew
+        // are this write's too).
+        std::uint32_t keptEnd = skipped > 0 ? ends[skipped - 1] : 0;
+        keptTo = keptEnd;
         // A chunk is one record: a run of records as they were is found first, and their ends
         // are the kept ones moved by what comes before the run's kept text.
         static_assert(kChunk == 1, "a chunk is a record");
-        const int common = n < keptCount ? n : keptCount;
-        const char* keptBytes = r.records.data();
         for (int c = skipped; c < n;) {
             if (c < common && SameRecord<R>(keptBytes, bytes, c)) {
                 int e = c + 1;
                 while (e < common && SameRecord<R>(keptBytes, bytes, e)) ++e;
-                const std::uint32_t from = c ? r.ends[static_cast<std::size_t>(c) - 1] : 0;
+                const std::uint32_t from = keptEnd;
                 if (keptTo != from) {  // not after the last kept chunk: that text goes first
                     Append(r.text.data() + keptFrom, keptTo - keptFrom);
                     keptFrom = from;
                 }
                 const std::uint32_t moved = static_cast<std::uint32_t>(used_ - start) - keptFrom;
-                const std::size_t at = ends.size();
-                ends.resize(at + static_cast<std::size_t>(e - c));
-                const std::uint32_t* keptEnds = r.ends.data();
-                for (int k = c; k < e; ++k) ends[at + static_cast<std::size_t>(k - c)] = keptEnds[k] + moved;
-                keptTo = keptEnds[e - 1];
+                keptEnd = keptTo = ends[e - 1];
+                if (moved != 0)
+                    for (int k = c; k < e; ++k) ends[k] += moved;
                 c = e;
                 continue;
             }
             Append(r.text.data() + keptFrom, keptTo - keptFrom);
             keptFrom = keptTo = 0;
             if (changedChunk < 0) changedChunk = c;
+            if (c < common) {
+                keptEnd = ends[c];
+                std::memcpy(keptBytes + sizeof(R) * static_cast<std::size_t>(c), bytes + sizeof(R) * static_cast<std::size_t>(c),
+                            sizeof(R));
+            }
             Row(kind, records[c], 0);
-            ends.push_back(static_cast<std::uint32_t>(used_ - start));
+            ends[c] = static_cast<std::uint32_t>(used_ - start);
             ++c;
         }
         Append(r.text.data() + keptFrom, keptTo - keptFrom);
         --open_;
+        if (n < keptCount)
+            r.records.resize(size);
+        else if (n > keptCount)
+            r.records.append(bytes + r.records.size(), size - r.records.size());
         // What is kept up to the first chunk made anew stays; the rest is this write's.
-        const std::size_t keep = changedChunk < 0 ? static_cast<std::size_t>(ends.size()) : static_cast<std::size_t>(changedChunk);
-        const std::size_t keepBytes = sizeof(R) * kChunk * keep;
+        const std::size_t keep = changedChunk < 0 ? static_cast<std::size_t>(n) : static_cast<std::size_t>(changedChunk);
         const std::size_t keepText = keep ? ends[keep - 1] : 0;
-        r.records.resize(keepBytes < r.records.size() ? keepBytes : r.records.size());
-        r.records.append(bytes + r.records.size(), sizeof(R) * static_cast<std::size_t>(n) - r.records.size());
-        r.ends.assign(ends.begin(), ends.end());
         r.recordSize = sizeof(R);
         r.kept = true;
         if (becomesKept) {

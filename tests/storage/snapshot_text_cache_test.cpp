@@ -386,6 +386,43 @@ TEST_F(SnapshotTextCacheTest, PassingOrdersChangedAtTheirEndAreWrittenAnew) {
     w.EachWrittenAsFresh(cases);
 }
 
+// The kept rows of a table of records are brought to each write where they lie: a row made anew
+// of the same length (the rows after it stay in place), longer or shorter (they move), at either
+// end, several apart, or the table shorter or longer, and one point after another.
+TEST_F(SnapshotTextCacheTest, KeptRowsOfATableFollowEveryChangeInPlace) {
+    GrowRailTable(40);
+    g_railCount = 40;
+    for (int r = 1; r <= g_railCount; ++r) g_rails[r].aspectSource = r % 7;
+    WrittenOnce w;
+    const WrittenOnce::Edit cases[] = {
+        {"a word of the same length", [] { g_rails[5].aspect = 7; }},
+        {"a word longer", [] { g_rails[6].occupant = 123456; }},
+        {"a word shorter", [] { g_rails[6].occupant = 1; }},
+        {"the first and the last", [] {
+             g_rails[0].aspect = 3;
+             g_rails[g_railCount].accident = -45;
+         }},
+        {"several apart, longer and shorter", [] {
+             g_rails[3].pathMark = 99999;
+             g_rails[9].aspectSource = 0;
+             g_rails[20].occupant = -7;
+             g_rails[21].aspect = 2;
+         }},
+        {"back as they were", [] {
+             g_rails[3].pathMark = 0;
+             g_rails[20].occupant = 0;
+         }},
+        {"the table shorter", [] { g_railCount = 30; }},
+        {"the table longer, a row before the new ones changed", [] {
+             g_railCount = 40;
+             g_rails[29].occupant = 55;
+             g_rails[35].occupant = 66;
+         }},
+        {"nothing", [] {}},
+    };
+    w.EachWrittenAsFresh(cases);
+}
+
 // A train's row is kept while its record stays as it was: a change of any kind of its columns
 // (a word, a figure, a text, its current event) writes it anew, and the trains beside it stay.
 TEST_F(SnapshotTextCacheTest, ATrainsRowIsWrittenAnewWhenAnyOfItsColumnsChanges) {

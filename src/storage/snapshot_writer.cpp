@@ -256,6 +256,16 @@ struct KeyHead {
 };
 
 bool SameKey(const BlockKey& key, const std::string& kept) {
+    if (key.wordCount == 0 && key.pieceCount == 1) {
+        // One piece (a record's bytes): the head is the word count and the piece's size.
+        const BlockKey::Piece& p = key.pieces[0];
+        constexpr std::size_t kHead = sizeof key.wordCount + sizeof p.size;
+        if (kept.size() != kHead + p.size) return false;
+        char head[kHead];
+        std::memcpy(head, &key.wordCount, sizeof key.wordCount);
+        std::memcpy(head + sizeof key.wordCount, &p.size, sizeof p.size);
+        return std::memcmp(kept.data(), head, kHead) == 0 && (p.size == 0 || std::memcmp(kept.data() + kHead, p.data, p.size) == 0);
+    }
     const KeyHead head(key);
     std::size_t total = head.size;
     for (int i = 0; i < key.pieceCount; ++i) total += key.pieces[i].size;
@@ -341,7 +351,7 @@ public:
     bool Row(const SnapshotRow& kind, R& record, int) {
         if constexpr (std::is_same<R, SnapshotRailWords>::value) {
             if (&kind == IntRecord<R>::kRow && ColumnsAreTheInts<R>()) {
-                Room(kIntCommaRoom * 8);
+                Room(kIntCommaRoom * 8 + 2);
                 char* out = buffer_.data() + used_;
                 out = PutIntComma(out, record.nextRail);
                 out = PutIntComma(out, record.prevRail);
@@ -351,15 +361,14 @@ public:
                 out = PutIntComma(out, record.aspectSource);
                 out = PutIntComma(out, record.occupant);
                 out = PutIntComma(out, record.standardStopTime);
-                used_ = static_cast<std::size_t>(out - buffer_.data());
-                End();
+                EndIn(out);
                 return true;
             }
         } else if constexpr (IntRecord<R>::kIntRow) {
             if (&kind == IntRecord<R>::kRow && ColumnsAreTheInts<R>()) {
                 constexpr int n = sizeof(R) / sizeof(int);
                 const char* words = reinterpret_cast<const char*>(&record);
-                Room(kIntCommaRoom * n);
+                Room(kIntCommaRoom * n + 2);
                 char* out = buffer_.data() + used_;
 #pragma GCC unroll 8
                 for (int i = 0; i < n; ++i) {
@@ -367,8 +376,7 @@ public:
                     std::memcpy(&v, words + sizeof(int) * static_cast<std::size_t>(i), sizeof v);
                     out = PutIntComma(out, v);
                 }
-                used_ = static_cast<std::size_t>(out - buffer_.data());
-                End();
+                EndIn(out);
                 return true;
             }
         }
@@ -388,12 +396,11 @@ public:
             for (int a = 0; a < snapshot_parts::kStationArrays; ++a) arrays_[a] = snapshot_parts::StationArray(*e.station, a);
             arraysOf_ = e.station;
         }
-        Room(kIntCommaRoom * snapshot_parts::kStationArrays);
+        Room(kIntCommaRoom * snapshot_parts::kStationArrays + 2);
         char* out = buffer_.data() + used_;
         const bool inside = e.k >= 0 && e.k < e.slots;
         for (const int* values : arrays_) out = PutIntComma(out, inside && values ? values[e.k] : 0);
-        used_ = static_cast<std::size_t>(out - buffer_.data());
-        End();
+        EndIn(out);
         return true;
     }
     template <class Entry>
@@ -773,6 +780,13 @@ private:
         Room(2);
         if (crlf_) buffer_[used_++] = '\r';
         buffer_[used_++] = '\n';
+        Pass();
+    }
+    // End() for a row made at the end of the buffer up to out, in room that holds the line end too.
+    void EndIn(char* out) {
+        if (crlf_) *out++ = '\r';
+        *out++ = '\n';
+        used_ = static_cast<std::size_t>(out - buffer_.data());
         Pass();
     }
     // Kept text between blocks: a long one goes to the stream as it is; with the file's

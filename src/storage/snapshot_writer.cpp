@@ -495,12 +495,6 @@ public:
             Pass();
             return true;
         }
-        // A long text laid between blocks is laid from the start of the buffer, which then
-        // becomes the kept text (and the kept text's room the buffer) instead of being copied.
-        const bool becomesKept = fd_ >= 0 && open_ == 0 && r.textSize >= kOwnText;
-        if (becomesKept) Flush();
-        const std::size_t start = used_;
-        ++open_;
         int changedChunk = -1;  // the first chunk made anew
         std::uint32_t keptFrom = 0, keptTo = 0;  // kept text of the chunks since the last one made anew
         const int common = n < keptCount ? n : keptCount;
@@ -515,21 +509,38 @@ public:
         std::uint32_t* ends = r.ends.data();
         char* keptBytes = &r.records[0];
         // The chunks of a start that did not change (the run records before the new ones) are
-        // found in long strides, not one by one.
+        // found in long strides, not one by one, then up to the first that changed.
         constexpr std::size_t kStride = 4096;
         const std::size_t chunkBytes = sizeof(R) * kChunk;
         const std::size_t whole = chunkBytes * static_cast<std::size_t>(common / kChunk);
         std::size_t same = 0;
         while (same + kStride <= whole && std::memcmp(keptBytes + same, bytes + same, kStride) == 0) same += kStride;
-        const int skipped = static_cast<int>(same / chunkBytes);
+        int first = static_cast<int>(same / chunkBytes);
+        while (first < common && SameRecord<R>(keptBytes, bytes, first)) ++first;
+        const std::uint32_t sameText = first > 0 ? ends[first - 1] : 0;
+        // Between blocks, the kept text of a long unchanged start goes to the file from where it
+        // is kept, and only what comes after it is laid in the buffer and then copied to be kept
+        // (records added to a run): while that start is most of a long text. Else a long text is
+        // laid from the start of the buffer, which then becomes the kept text (and the kept text's
+        // room the buffer) instead of being copied.
+        const bool startNamed = fd_ >= 0 && open_ == 0 && sameText >= kNamedText &&
+                                (r.textSize < kOwnText || 2 * static_cast<std::size_t>(sameText) > r.textSize);
+        const bool becomesKept = !startNamed && fd_ >= 0 && open_ == 0 && r.textSize >= kOwnText;
+        if (becomesKept) Flush();
+        if (startNamed) Name(Piece{static_cast<int>(block), slot, 0, sameText, Piece::kRecords});
+        // The text's bytes before the buffer's at start are the named start's (start stands where
+        // the text would begin in the buffer: only differences with it are taken).
+        const std::size_t start = used_ - (startNamed ? sameText : 0);
+        ++open_;
+        if (startNamed) keptFrom = sameText;
         // The end of the chunk before c in the text kept (its ends up to the first chunk made anew
         // are this write's too).
-        std::uint32_t keptEnd = skipped > 0 ? ends[skipped - 1] : 0;
+        std::uint32_t keptEnd = sameText;
         keptTo = keptEnd;
         // A chunk is one record: a run of records as they were is found first, and their ends
         // are the kept ones moved by what comes before the run's kept text.
         static_assert(kChunk == 1, "a chunk is a record");
-        for (int c = skipped; c < n;) {
+        for (int c = first; c < n;) {
             if (c < common && SameRecord<R>(keptBytes, bytes, c)) {
                 int e = c + 1;
                 while (e < common && SameRecord<R>(keptBytes, bytes, e)) ++e;

@@ -325,6 +325,59 @@ TEST_F(SnapshotTextCacheTest, KeptTextInAPlainFileComesInItsPlace) {
     DestroySnapshot(s);
 }
 
+// In a plain file, the kept text of a long unchanged start of a table goes from where it is kept
+// and only the rows after it are made in the buffer: run records added one point after another,
+// a record changed in that start or just after it, the run started again and shorter, a table
+// whose start stays while its count falls, each file the plain text of its state.
+TEST_F(SnapshotTextCacheTest, ALongUnchangedStartOfATableInAPlainFileComesInItsPlace) {
+    GrowRailTable(400);
+    g_railCount = 400;
+    Unit& u = g_units[1];
+    while (u.runWrite - u.runBuffer < 100) snaptest::AddRunRecord(u, 1, DEV_ARRIVAL, 2, 30000, 30010);
+    SnapshotTextCache cache;
+    Snapshot* s = NewSnapshot(1);
+    const WrittenOnce::Edit cases[] = {
+        {"the first write", [] {}},
+        {"records added", [] {
+             for (int k = 0; k < 5; ++k) snaptest::AddRunRecord(g_units[1], 1, DEV_ARRIVAL, 3, 30100 + k, 30110);
+         }},
+        {"a record added and a rail past the start", [] {
+             snaptest::AddRunRecord(g_units[1], 1, DEV_DEPARTURE, 4, 30200, 30210);
+             g_rails[350].occupant = 12345;
+         }},
+        {"a record in the start changed", [] { g_units[1].runBuffer[40].actual += 7; }},
+        {"the record after the start changed", [] { g_units[1].runBuffer[41].actual += 1000; }},
+        {"the last record changed", [] {
+             Unit& v = g_units[1];
+             (v.runWrite - 1)->load = 99;
+         }},
+        {"the run started again, shorter", [] {
+             Unit& v = g_units[1];
+             v.runWrite = v.runBuffer + 60;
+         }},
+        {"the rail table shorter", [] { g_railCount = 300; }},
+        {"nothing", [] {}},
+    };
+    for (const WrittenOnce::Edit& e : cases) {
+        SCOPED_TRACE(e.what);
+        e.edit();
+        CaptureSnapshot(s);
+        const std::string expected = "head\n" + Fresh(true);
+        std::FILE* f = std::tmpfile();
+        ASSERT_NE(nullptr, f);
+        std::fputs("head\n", f);
+        ASSERT_EQ(1, WriteSnapshotFile(f, s, true, &cache));
+        EXPECT_EQ(static_cast<long>(expected.size()), std::ftell(f));
+        std::rewind(f);
+        std::string read;
+        char chunk[1 << 16];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) read.append(chunk, n);
+        std::fclose(f);
+        EXPECT_EQ(expected, read);
+    }
+    DestroySnapshot(s);
+}
+
 // A long unchanged start of a table is found in strides: a record changed on either side of a
 // stride's end, or in the last record, is still written anew.
 TEST_F(SnapshotTextCacheTest, ARecordChangedAtAStridesEndIsWrittenAnew) {
@@ -418,6 +471,30 @@ TEST_F(SnapshotTextCacheTest, KeptRowsOfATableFollowEveryChangeInPlace) {
              g_rails[29].occupant = 55;
              g_rails[35].occupant = 66;
          }},
+        {"nothing", [] {}},
+    };
+    w.EachWrittenAsFresh(cases);
+}
+
+// The capture into the snapshot filled again copies a unit's run records only from the first one
+// that differs from what the snapshot holds: records added (past a long start the same, and past
+// the room of the snapshot's buffer), one changed at the start, in the middle or at the end, the
+// run started again shorter, emptied and begun anew.
+TEST_F(SnapshotTextCacheTest, RunRecordsCapturedAgainAreTheLiveOnes) {
+    Unit& u = g_units[1];
+    while (u.runWrite - u.runBuffer < 400) snaptest::AddRunRecord(u, 1, DEV_ARRIVAL, 2, 30000, 30010);
+    WrittenOnce w;
+    const WrittenOnce::Edit cases[] = {
+        {"a record added", [] { snaptest::AddRunRecord(g_units[1], 1, DEV_ARRIVAL, 3, 30100, 30110); }},
+        {"many added", [] {
+             for (int k = 0; k < 700; ++k) snaptest::AddRunRecord(g_units[1], 1, DEV_PASS, 4, 30200 + k, 30210);
+         }},
+        {"the first changed", [] { g_units[1].runBuffer[0].actual += 5; }},
+        {"one in the middle changed", [] { g_units[1].runBuffer[350].load = 77; }},
+        {"the last changed", [] { (g_units[1].runWrite - 1)->scheduled -= 3; }},
+        {"started again, shorter", [] { g_units[1].runWrite = g_units[1].runBuffer + 10; }},
+        {"emptied", [] { g_units[1].runWrite = g_units[1].runBuffer; }},
+        {"begun anew", [] { snaptest::AddRunRecord(g_units[1], 1, DEV_DEPARTURE, 5, 30300, 30301); }},
         {"nothing", [] {}},
     };
     w.EachWrittenAsFresh(cases);

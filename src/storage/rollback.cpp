@@ -311,11 +311,15 @@ int SaveRollbackFile(RollbackStack* stack, int i, void* owner) {
     e.snapshot = nullptr;
     plat::CopyText(e.fileName, path);
     e.fileStamp = file.committed();
+    // The file the next save writes over may be this one: what it holds need not be written again.
+    g_rollbackText->FileSaved(e.fileStamp);
     if (g_backupSettingsFileHook) {
         if (const char* ini = g_backupSettingsFileHook()) plat::WritePrivateProfileString("BackupFile", "stack", path, ini);
     }
     return 1;
 }
+
+unsigned long long RollbackBytesLeftInPlace() { return g_rollbackText ? g_rollbackText->BytesLeftInPlace() : 0; }
 
 int LoadRollbackEntry(RollbackStack* stack, int i, void* owner) {
     if (!ValidEntry(stack, i)) return 0;

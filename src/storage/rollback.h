@@ -90,6 +90,9 @@ void ArrivalRollbackLabel(int train, char* out, std::size_t size);
 // 1 when written (or nothing to write); 0 on failure, after a message box when owner is given;
 // the entry then keeps its snapshot in memory.
 int SaveRollbackFile(RollbackStack* stack, int i, void* owner);
+// Bytes of the rollback files that their saves left as the file written over held them (the
+// text of the last saved file is kept, and where its long texts went in each file).
+unsigned long long RollbackBytesLeftInPlace();
 // Makes entry i's snapshot available in memory (reads its file when it has one). 0 when reading
 // failed: the entry then holds no snapshot, so nothing can be restored from it.
 int LoadRollbackEntry(RollbackStack* stack, int i, void* owner);

@@ -46,6 +46,9 @@ struct SnapshotPRailWords {
 
 struct SnapshotOrigin;
 struct SnapshotTextMarks;
+namespace plat {
+struct FileStamp;
+}
 
 // Every table holds records 0..count in an array of capacity records (capacity > count once
 // allocated). The run-record buffer of a snapshot unit holds exactly the records it keeps
@@ -165,6 +168,12 @@ void RenumberSnapshotPatterns(Snapshot* s, int deleted, int last);
 // buffer the text is made in. A capture into the snapshot this cache wrote last compares the
 // largest blocks (the diagrams, the points' ways and passing orders) with what the snapshot held
 // as it copies, so that the write need not compare them again.
+//
+// Written into a plain file, it also remembers where the long kept texts went in each file it
+// wrote and saw saved (FileSaved). A later write into one of those files (the spare of a
+// plat::ReusedAtomicFile is the file a save replaced) leaves such a text where it lies when the
+// same text comes at the same place, as long as the file is still the one saved (its device,
+// number, size and last write): the file's pages are not written again for bytes they hold.
 class SnapshotTextCache {
 public:
     SnapshotTextCache();
@@ -174,6 +183,13 @@ public:
 
     struct Kept;  // the writer's
     Kept& kept() { return *kept_; }
+
+    // The file the last write went to was saved whole and now stands as saved (taken of the
+    // written file after its last byte); for any other file, or after a write that was not into
+    // a plain file, nothing.
+    void FileSaved(const plat::FileStamp& saved);
+    // Bytes the writes into files left in place so far, because the file held them already.
+    unsigned long long BytesLeftInPlace() const;
 
 private:
     std::unique_ptr<Kept> kept_;

@@ -2,6 +2,7 @@
 // reader where the file gives the count, released as a whole.
 #include "storage/snapshot_arrays.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -90,9 +91,11 @@ RunRecord* EnsureRunBuffer(Snapshot* s, int j, int n) {
         return u.runBuffer;
     }
     if (!u.runBuffer || s->unitRunCapacity[j] < n) {
+        const int doubled = 2 * s->unitRunCapacity[j];
+        const int room = n < kRunBufferRecords ? std::max(n, std::min(doubled, kRunBufferRecords)) : n;
         delete[] u.runBuffer;
-        u.runBuffer = new RunRecord[static_cast<std::size_t>(n)];
-        s->unitRunCapacity[j] = n;
+        u.runBuffer = new RunRecord[static_cast<std::size_t>(room)];
+        s->unitRunCapacity[j] = room;
     }
     u.runWrite = u.runBuffer + n;
     return u.runBuffer;

@@ -79,8 +79,8 @@ void SetEvents(Diagram& d, const DEvent* src, int n);
 void ReleaseEvents(Diagram& d);
 // p's passing order becomes exactly these entries, its cursor at entry `cursor` (clamped).
 void SetOrders(Point& p, const PointOrder* src, int n, int cursor);
-// Room for exactly n run records in unit j's buffer (reused when large enough); its write
-// position after them.
+// Room for n run records in unit j's buffer (reused when large enough, else made anew with
+// room to grow: a unit's records are mostly added to); its write position after them.
 RunRecord* EnsureRunBuffer(Snapshot* s, int j, int n);
 
 // The arrays a snapshot sizes for the tables: n + 1 records each, counts 0.

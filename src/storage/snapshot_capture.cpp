@@ -69,6 +69,26 @@ bool SameOrders(const Point& dst, const Point& src, int* known) {
     return true;
 }
 
+// How many of the first n records of a and b are the same, from the start.
+int SameRunRecords(const RunRecord* a, const RunRecord* b, int n) {
+    if (n <= 0) return 0;
+    constexpr std::size_t kStride = 4096;
+    const char* x = reinterpret_cast<const char*>(a);
+    const char* y = reinterpret_cast<const char*>(b);
+    const std::size_t whole = sizeof(RunRecord) * static_cast<std::size_t>(n);
+    if (std::memcmp(x, y, whole) == 0) return n;  // records only added, or none
+    std::size_t at = 0;
+    while (at + kStride <= whole && std::memcmp(x + at, y + at, kStride) == 0) at += kStride;
+    int k = static_cast<int>(at / sizeof(RunRecord));
+    static_assert(sizeof(RunRecord) == 6 * sizeof(int), "a record of six ints");
+    auto same = [a, b](int i) {
+        return a[i].diagram == b[i].diagram && a[i].kind == b[i].kind && a[i].rail == b[i].rail &&
+               a[i].load == b[i].load && a[i].scheduled == b[i].scheduled && a[i].actual == b[i].actual;
+    };
+    while (k < n && same(k)) ++k;
+    return k;
+}
+
 // Marks of what a capture leaves as it was, for the text cache that wrote the snapshot last:
 // records past the count it had, and every record of a table made anew, are changed.
 class SameMarks {
@@ -222,8 +242,14 @@ void CaptureSnapshot(Snapshot* s) {
         CopyUnit(&dst, &src);
         if (s->withRunRecords) {
             const int n = RunRecordCount(src);
+            const RunRecord* held = dst.runBuffer;
+            const int had = RunRecordCount(dst);
             RunRecord* buf = EnsureRunBuffer(s, j, n);
-            if (n > 0) std::memcpy(buf, src.runBuffer, sizeof(RunRecord) * static_cast<std::size_t>(n));
+            // Records are mostly added: those the buffer still holds as they are (found in long
+            // strides, then one by one) are not copied again.
+            const int same = buf == held ? SameRunRecords(buf, src.runBuffer, std::min(had, n)) : 0;
+            if (n > same)
+                std::memcpy(buf + same, src.runBuffer + same, sizeof(RunRecord) * static_cast<std::size_t>(n - same));
         } else {
             dst.runWrite = dst.runBuffer;
         }

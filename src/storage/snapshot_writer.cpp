@@ -9,10 +9,12 @@
 #include <type_traits>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "platform/fs/file.h"
 #include "storage/snapshot_arrays.h"
 #include "storage/snapshot_layout.h"
 
@@ -30,7 +32,21 @@ using storage::ColumnType;
 struct KeptBlock {
     std::string key;
     std::string text;
+    unsigned long long serial = 0;  // of the text: a text made anew has a serial of its own
     bool kept = false;
+};
+
+// A long kept text as a write put it in a file: where, and which (by its serial).
+struct PlacedText {
+    std::uint64_t at;
+    std::size_t size;
+    unsigned long long serial;
+};
+
+// The long kept texts of a file a write went to, as it was saved.
+struct SavedFile {
+    plat::FileStamp stamp;
+    std::vector<PlacedText> texts;  // by place
 };
 
 // The text of a run of records in chunks of kChunk records: a chunk whose records are the same
@@ -66,7 +82,16 @@ struct SnapshotTextCache::Kept {
     std::vector<char> buffer;  // where the text is made
     std::vector<KeptBlock> blocks[kTextBlocks];
     std::vector<KeptRecords> records[kTextBlocks];
-    std::vector<std::uint32_t> ends;  // the chunk ends of the run being written
+
+    unsigned long long textSerial = 0;  // the last serial given to a kept block's text
+    // The files saved after a write of this cache, the last ones at the end; the file of the last
+    // write (no inode: it went to no plain file) and the long kept texts it put there; the texts
+    // the file being written held as saved.
+    std::vector<SavedFile> savedFiles;
+    plat::FileStamp writtenFile;
+    std::vector<PlacedText> writtenTexts;
+    std::vector<PlacedText> heldTexts;
+    unsigned long long leftInPlace = 0;
 
     void Forget() {
         for (auto& b : blocks) b.clear();
@@ -77,6 +102,29 @@ struct SnapshotTextCache::Kept {
 
 SnapshotTextCache::SnapshotTextCache() : kept_(new Kept) {}
 SnapshotTextCache::~SnapshotTextCache() = default;
+
+namespace {
+constexpr std::size_t kSavedFiles = 256;  // the files remembered at most (a stack of trains' points)
+}  // namespace
+
+void SnapshotTextCache::FileSaved(const plat::FileStamp& saved) {
+    Kept& k = *kept_;
+    const bool same = k.writtenFile.inode != 0 && saved.device == k.writtenFile.device && saved.inode == k.writtenFile.inode;
+    k.writtenFile = plat::FileStamp();
+    if (!same) return;
+    auto& files = k.savedFiles;
+    for (auto it = files.begin(); it != files.end(); ++it)
+        if (it->stamp.device == saved.device && it->stamp.inode == saved.inode) {
+            files.erase(it);
+            break;
+        }
+    if (k.writtenTexts.empty()) return;
+    if (files.size() >= kSavedFiles) files.erase(files.begin());
+    files.push_back(SavedFile{saved, {}});
+    files.back().texts.swap(k.writtenTexts);
+}
+
+unsigned long long SnapshotTextCache::BytesLeftInPlace() const { return kept_->leftInPlace; }
 
 namespace {
 
@@ -208,6 +256,16 @@ struct KeyHead {
 };
 
 bool SameKey(const BlockKey& key, const std::string& kept) {
+    if (key.wordCount == 0 && key.pieceCount == 1) {
+        // One piece (a record's bytes): the head is the word count and the piece's size.
+        const BlockKey::Piece& p = key.pieces[0];
+        constexpr std::size_t kHead = sizeof key.wordCount + sizeof p.size;
+        if (kept.size() != kHead + p.size) return false;
+        char head[kHead];
+        std::memcpy(head, &key.wordCount, sizeof key.wordCount);
+        std::memcpy(head + sizeof key.wordCount, &p.size, sizeof p.size);
+        return std::memcmp(kept.data(), head, kHead) == 0 && (p.size == 0 || std::memcmp(kept.data() + kHead, p.data, p.size) == 0);
+    }
     const KeyHead head(key);
     std::size_t total = head.size;
     for (int i = 0; i < key.pieceCount; ++i) total += key.pieces[i].size;
@@ -250,9 +308,15 @@ public:
             // Kept text goes to a plain file from where it is kept, beside the buffer's rows, by
             // the file's descriptor: what the stream holds goes first, and its place is set to
             // the end of the text when it is done.
+            kept_->writtenFile = plat::FileStamp();
+            kept_->writtenTexts.clear();
+            kept_->heldTexts.clear();
             struct stat st;
             const int fd = std::fflush(file_) == 0 ? fileno(file_) : -1;
-            if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) fd_ = fd;
+            if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+                fd_ = fd;
+                StartPlacing();
+            }
         }
         if (kept_ && marks && marks->written && marks->written == kept_->lastWrite)
             allSame_ = true;
@@ -287,7 +351,7 @@ public:
     bool Row(const SnapshotRow& kind, R& record, int) {
         if constexpr (std::is_same<R, SnapshotRailWords>::value) {
             if (&kind == IntRecord<R>::kRow && ColumnsAreTheInts<R>()) {
-                Room(kIntCommaRoom * 8);
+                Room(kIntCommaRoom * 8 + 2);
                 char* out = buffer_.data() + used_;
                 out = PutIntComma(out, record.nextRail);
                 out = PutIntComma(out, record.prevRail);
@@ -297,15 +361,14 @@ public:
                 out = PutIntComma(out, record.aspectSource);
                 out = PutIntComma(out, record.occupant);
                 out = PutIntComma(out, record.standardStopTime);
-                used_ = static_cast<std::size_t>(out - buffer_.data());
-                End();
+                EndIn(out);
                 return true;
             }
         } else if constexpr (IntRecord<R>::kIntRow) {
             if (&kind == IntRecord<R>::kRow && ColumnsAreTheInts<R>()) {
                 constexpr int n = sizeof(R) / sizeof(int);
                 const char* words = reinterpret_cast<const char*>(&record);
-                Room(kIntCommaRoom * n);
+                Room(kIntCommaRoom * n + 2);
                 char* out = buffer_.data() + used_;
 #pragma GCC unroll 8
                 for (int i = 0; i < n; ++i) {
@@ -313,8 +376,7 @@ public:
                     std::memcpy(&v, words + sizeof(int) * static_cast<std::size_t>(i), sizeof v);
                     out = PutIntComma(out, v);
                 }
-                used_ = static_cast<std::size_t>(out - buffer_.data());
-                End();
+                EndIn(out);
                 return true;
             }
         }
@@ -334,12 +396,11 @@ public:
             for (int a = 0; a < snapshot_parts::kStationArrays; ++a) arrays_[a] = snapshot_parts::StationArray(*e.station, a);
             arraysOf_ = e.station;
         }
-        Room(kIntCommaRoom * snapshot_parts::kStationArrays);
+        Room(kIntCommaRoom * snapshot_parts::kStationArrays + 2);
         char* out = buffer_.data() + used_;
         const bool inside = e.k >= 0 && e.k < e.slots;
         for (const int* values : arrays_) out = PutIntComma(out, inside && values ? values[e.k] : 0);
-        used_ = static_cast<std::size_t>(out - buffer_.data());
-        End();
+        EndIn(out);
         return true;
     }
     template <class Entry>
@@ -412,6 +473,7 @@ public:
         --open_;
         if (!laid) return false;
         b.text.assign(buffer_.data() + start, used_ - start);
+        b.serial = ++kept_->textSerial;
         b.kept = true;
         Pass();
         return true;
@@ -433,67 +495,88 @@ public:
             Pass();
             return true;
         }
-        // A long text laid between blocks is laid from the start of the buffer, which then
-        // becomes the kept text (and the kept text's room the buffer) instead of being copied.
-        const bool becomesKept = fd_ >= 0 && open_ == 0 && r.textSize >= kOwnText;
-        if (becomesKept) Flush();
-        std::vector<std::uint32_t>& ends = kept_->ends;
-        ends.clear();
-        const std::size_t start = used_;
-        ++open_;
         int changedChunk = -1;  // the first chunk made anew
         std::uint32_t keptFrom = 0, keptTo = 0;  // kept text of the chunks since the last one made anew
+        const int common = n < keptCount ? n : keptCount;
+        // The kept records and their ends become this write's where they lie: a record made anew
+        // is copied over its old bytes, and the ends of a run of records as they were move by what
+        // the text before them grew or shrank (not at all while it kept its length).
+        if (keptCount == 0) {
+            r.records.clear();
+            r.ends.clear();
+        }
+        r.ends.resize(static_cast<std::size_t>(n));
+        std::uint32_t* ends = r.ends.data();
+        char* keptBytes = &r.records[0];
         // The chunks of a start that did not change (the run records before the new ones) are
-        // found in long strides, not one by one.
+        // found in long strides, not one by one, then up to the first that changed.
         constexpr std::size_t kStride = 4096;
         const std::size_t chunkBytes = sizeof(R) * kChunk;
-        const std::size_t whole = chunkBytes * static_cast<std::size_t>((n < keptCount ? n : keptCount) / kChunk);
+        const std::size_t whole = chunkBytes * static_cast<std::size_t>(common / kChunk);
         std::size_t same = 0;
-        while (same + kStride <= whole && std::memcmp(r.records.data() + same, bytes + same, kStride) == 0) same += kStride;
-        const int skipped = static_cast<int>(same / chunkBytes);
-        if (skipped > 0) {
-            ends.assign(r.ends.begin(), r.ends.begin() + skipped);
-            keptTo = r.ends[static_cast<std::size_t>(skipped) - 1];
-        }
+        while (same + kStride <= whole && std::memcmp(keptBytes + same, bytes + same, kStride) == 0) same += kStride;
+        int first = static_cast<int>(same / chunkBytes);
+        while (first < common && SameRecord<R>(keptBytes, bytes, first)) ++first;
+        const std::uint32_t sameText = first > 0 ? ends[first - 1] : 0;
+        // Between blocks, the kept text of a long unchanged start goes to the file from where it
+        // is kept, and only what comes after it is laid in the buffer and then copied to be kept
+        // (records added to a run): while that start is most of a long text. Else a long text is
+        // laid from the start of the buffer, which then becomes the kept text (and the kept text's
+        // room the buffer) instead of being copied.
+        const bool startNamed = fd_ >= 0 && open_ == 0 && sameText >= kNamedText &&
+                                (r.textSize < kOwnText || 2 * static_cast<std::size_t>(sameText) > r.textSize);
+        const bool becomesKept = !startNamed && fd_ >= 0 && open_ == 0 && r.textSize >= kOwnText;
+        if (becomesKept) Flush();
+        if (startNamed) Name(Piece{static_cast<int>(block), slot, 0, sameText, Piece::kRecords});
+        // The text's bytes before the buffer's at start are the named start's (start stands where
+        // the text would begin in the buffer: only differences with it are taken).
+        const std::size_t start = used_ - (startNamed ? sameText : 0);
+        ++open_;
+        if (startNamed) keptFrom = sameText;
+        // The end of the chunk before c in the text kept (its ends up to the first chunk made anew
+        // are this write's too).
+        std::uint32_t keptEnd = sameText;
+        keptTo = keptEnd;
         // A chunk is one record: a run of records as they were is found first, and their ends
         // are the kept ones moved by what comes before the run's kept text.
         static_assert(kChunk == 1, "a chunk is a record");
-        const int common = n < keptCount ? n : keptCount;
-        const char* keptBytes = r.records.data();
-        for (int c = skipped; c < n;) {
+        for (int c = first; c < n;) {
             if (c < common && SameRecord<R>(keptBytes, bytes, c)) {
                 int e = c + 1;
                 while (e < common && SameRecord<R>(keptBytes, bytes, e)) ++e;
-                const std::uint32_t from = c ? r.ends[static_cast<std::size_t>(c) - 1] : 0;
+                const std::uint32_t from = keptEnd;
                 if (keptTo != from) {  // not after the last kept chunk: that text goes first
                     Append(r.text.data() + keptFrom, keptTo - keptFrom);
                     keptFrom = from;
                 }
                 const std::uint32_t moved = static_cast<std::uint32_t>(used_ - start) - keptFrom;
-                const std::size_t at = ends.size();
-                ends.resize(at + static_cast<std::size_t>(e - c));
-                const std::uint32_t* keptEnds = r.ends.data();
-                for (int k = c; k < e; ++k) ends[at + static_cast<std::size_t>(k - c)] = keptEnds[k] + moved;
-                keptTo = keptEnds[e - 1];
+                keptEnd = keptTo = ends[e - 1];
+                if (moved != 0)
+                    for (int k = c; k < e; ++k) ends[k] += moved;
                 c = e;
                 continue;
             }
             Append(r.text.data() + keptFrom, keptTo - keptFrom);
             keptFrom = keptTo = 0;
             if (changedChunk < 0) changedChunk = c;
+            if (c < common) {
+                keptEnd = ends[c];
+                std::memcpy(keptBytes + sizeof(R) * static_cast<std::size_t>(c), bytes + sizeof(R) * static_cast<std::size_t>(c),
+                            sizeof(R));
+            }
             Row(kind, records[c], 0);
-            ends.push_back(static_cast<std::uint32_t>(used_ - start));
+            ends[c] = static_cast<std::uint32_t>(used_ - start);
             ++c;
         }
         Append(r.text.data() + keptFrom, keptTo - keptFrom);
         --open_;
+        if (n < keptCount)
+            r.records.resize(size);
+        else if (n > keptCount)
+            r.records.append(bytes + r.records.size(), size - r.records.size());
         // What is kept up to the first chunk made anew stays; the rest is this write's.
-        const std::size_t keep = changedChunk < 0 ? static_cast<std::size_t>(ends.size()) : static_cast<std::size_t>(changedChunk);
-        const std::size_t keepBytes = sizeof(R) * kChunk * keep;
+        const std::size_t keep = changedChunk < 0 ? static_cast<std::size_t>(n) : static_cast<std::size_t>(changedChunk);
         const std::size_t keepText = keep ? ends[keep - 1] : 0;
-        r.records.resize(keepBytes < r.records.size() ? keepBytes : r.records.size());
-        r.records.append(bytes + r.records.size(), sizeof(R) * static_cast<std::size_t>(n) - r.records.size());
-        r.ends.assign(ends.begin(), ends.end());
         r.recordSize = sizeof(R);
         r.kept = true;
         if (becomesKept) {
@@ -522,6 +605,34 @@ public:
     }
 
 private:
+    // The places of the long kept texts this write puts in the file, and those the file held as
+    // the cache saw it saved, when it is still that file; none where the descriptor's writes
+    // do not go where it stands (appending).
+    void StartPlacing() {
+        const int flags = fcntl(fd_, F_GETFL);
+        const off_t at = lseek(fd_, 0, SEEK_CUR);
+        plat::FileStamp now;
+        if (flags < 0 || (flags & O_APPEND) || at < 0 || !plat::GetFileStamp(file_, &now)) return;
+        placing_ = true;
+        filePlace_ = static_cast<std::uint64_t>(at);
+        kept_->writtenFile = now;
+        auto& files = kept_->savedFiles;
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            if (it->stamp.device != now.device || it->stamp.inode != now.inode) continue;
+            // Written from now on: what it held stands no longer once this write began.
+            if (it->stamp == now) kept_->heldTexts.swap(it->texts);
+            files.erase(it);
+            break;
+        }
+    }
+    // Whether the file holds the kept text of serial, size bytes, where the next byte goes.
+    bool HeldInPlace(unsigned long long serial, std::size_t size) {
+        const std::vector<PlacedText>& held = kept_->heldTexts;
+        while (heldAt_ < held.size() && held[heldAt_].at < filePlace_) ++heldAt_;
+        return heldAt_ < held.size() && held[heldAt_].at == filePlace_ && held[heldAt_].size == size &&
+               held[heldAt_].serial == serial;
+    }
+
     // Whether a kept block is still right: the capture's marks tell it for the blocks it
     // compared, the bytes of the others are compared here.
     bool StillSame(TextBlock block, int slot, const BlockKey& key, const std::string& keptKey) const {
@@ -682,6 +793,13 @@ private:
         buffer_[used_++] = '\n';
         Pass();
     }
+    // End() for a row made at the end of the buffer up to out, in room that holds the line end too.
+    void EndIn(char* out) {
+        if (crlf_) *out++ = '\r';
+        *out++ = '\n';
+        used_ = static_cast<std::size_t>(out - buffer_.data());
+        Pass();
+    }
     // Kept text between blocks: a long one goes to the stream as it is; with the file's
     // descriptor, one of a few hundred bytes is named in the list of what goes to the file
     // (block and slot: the kept block may move in its table before the list is written, its
@@ -726,7 +844,8 @@ private:
         pieces_.push_back(p);
         if (pieces_.size() >= kMaxPieces) Flush();
     }
-    // The pieces in their order, as few calls as the system takes.
+    // The pieces in their order, as few calls as the system takes; a long kept text the file
+    // holds in its place already is passed over.
     void WritePieces() {
         std::vector<iovec>& io = ioList_;
         io.clear();
@@ -735,8 +854,24 @@ private:
             const char* data = p.source == Piece::kBuffer  ? buffer_.data() + p.from
                                : p.source == Piece::kBlock ? kept_->blocks[p.block][slot].text.data()
                                                            : kept_->records[p.block][slot].text.data();
+            if (placing_ && p.source == Piece::kBlock && p.size >= kPlacedText) {
+                const unsigned long long serial = kept_->blocks[p.block][slot].serial;
+                kept_->writtenTexts.push_back(PlacedText{filePlace_, p.size, serial});
+                if (HeldInPlace(serial, p.size)) {
+                    WriteIo(io);
+                    io.clear();
+                    if (ok_ && lseek(fd_, static_cast<off_t>(p.size), SEEK_CUR) < 0) ok_ = false;
+                    kept_->leftInPlace += p.size;
+                    filePlace_ += p.size;
+                    continue;
+                }
+            }
             io.push_back(iovec{const_cast<char*>(data), p.size});
+            filePlace_ += p.size;
         }
+        WriteIo(io);
+    }
+    void WriteIo(std::vector<iovec>& io) {
         iovec* at = io.data();
         std::size_t left = io.size();
         while (left > 0 && ok_) {
@@ -777,6 +912,7 @@ private:
     static constexpr std::size_t kOwnText = 1 << 14;  // a shorter table's text is copied to be kept
     static constexpr std::size_t kMaxPieces = 1024;
     static constexpr std::size_t kIoAtOnce = 1024;  // the most a writev takes on Linux
+    static constexpr std::size_t kPlacedText = 1 << 15;  // a shorter kept text is written again
 
     // What goes to the file descriptor: the buffer's bytes [from, from + size), or the kept text
     // of a block's slot or of a run of records.
@@ -804,6 +940,9 @@ private:
     std::vector<Piece> pieces_;
     std::vector<iovec> ioList_;
     std::size_t pieceStart_ = 0;  // the buffer's bytes before it are in pieces_
+    bool placing_ = false;  // the places of long kept texts are known (see StartPlacing)
+    std::uint64_t filePlace_ = 0;  // where the next byte handed to the descriptor goes
+    std::size_t heldAt_ = 0;  // the first of the file's held texts that may lie at filePlace_ or past it
 };
 
 }  // namespace

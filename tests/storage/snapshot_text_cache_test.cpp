@@ -2,6 +2,9 @@
 // fills again: between writes the running state is edited at random, and every write with the
 // kept text (into the reused snapshot) must give the bytes of a plain write of a new capture.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -322,6 +325,59 @@ TEST_F(SnapshotTextCacheTest, KeptTextInAPlainFileComesInItsPlace) {
     DestroySnapshot(s);
 }
 
+// In a plain file, the kept text of a long unchanged start of a table goes from where it is kept
+// and only the rows after it are made in the buffer: run records added one point after another,
+// a record changed in that start or just after it, the run started again and shorter, a table
+// whose start stays while its count falls, each file the plain text of its state.
+TEST_F(SnapshotTextCacheTest, ALongUnchangedStartOfATableInAPlainFileComesInItsPlace) {
+    GrowRailTable(400);
+    g_railCount = 400;
+    Unit& u = g_units[1];
+    while (u.runWrite - u.runBuffer < 100) snaptest::AddRunRecord(u, 1, DEV_ARRIVAL, 2, 30000, 30010);
+    SnapshotTextCache cache;
+    Snapshot* s = NewSnapshot(1);
+    const WrittenOnce::Edit cases[] = {
+        {"the first write", [] {}},
+        {"records added", [] {
+             for (int k = 0; k < 5; ++k) snaptest::AddRunRecord(g_units[1], 1, DEV_ARRIVAL, 3, 30100 + k, 30110);
+         }},
+        {"a record added and a rail past the start", [] {
+             snaptest::AddRunRecord(g_units[1], 1, DEV_DEPARTURE, 4, 30200, 30210);
+             g_rails[350].occupant = 12345;
+         }},
+        {"a record in the start changed", [] { g_units[1].runBuffer[40].actual += 7; }},
+        {"the record after the start changed", [] { g_units[1].runBuffer[41].actual += 1000; }},
+        {"the last record changed", [] {
+             Unit& v = g_units[1];
+             (v.runWrite - 1)->load = 99;
+         }},
+        {"the run started again, shorter", [] {
+             Unit& v = g_units[1];
+             v.runWrite = v.runBuffer + 60;
+         }},
+        {"the rail table shorter", [] { g_railCount = 300; }},
+        {"nothing", [] {}},
+    };
+    for (const WrittenOnce::Edit& e : cases) {
+        SCOPED_TRACE(e.what);
+        e.edit();
+        CaptureSnapshot(s);
+        const std::string expected = "head\n" + Fresh(true);
+        std::FILE* f = std::tmpfile();
+        ASSERT_NE(nullptr, f);
+        std::fputs("head\n", f);
+        ASSERT_EQ(1, WriteSnapshotFile(f, s, true, &cache));
+        EXPECT_EQ(static_cast<long>(expected.size()), std::ftell(f));
+        std::rewind(f);
+        std::string read;
+        char chunk[1 << 16];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) read.append(chunk, n);
+        std::fclose(f);
+        EXPECT_EQ(expected, read);
+    }
+    DestroySnapshot(s);
+}
+
 // A long unchanged start of a table is found in strides: a record changed on either side of a
 // stride's end, or in the last record, is still written anew.
 TEST_F(SnapshotTextCacheTest, ARecordChangedAtAStridesEndIsWrittenAnew) {
@@ -379,6 +435,67 @@ TEST_F(SnapshotTextCacheTest, PassingOrdersChangedAtTheirEndAreWrittenAnew) {
         {"the list gone", [] { FreePointOrderList(1); }},
         {"a list of one entry", [] { InsertPointOrderEntry(1, 1, 2, 30300); }},
         {"the same list", [] {}},
+    };
+    w.EachWrittenAsFresh(cases);
+}
+
+// The kept rows of a table of records are brought to each write where they lie: a row made anew
+// of the same length (the rows after it stay in place), longer or shorter (they move), at either
+// end, several apart, or the table shorter or longer, and one point after another.
+TEST_F(SnapshotTextCacheTest, KeptRowsOfATableFollowEveryChangeInPlace) {
+    GrowRailTable(40);
+    g_railCount = 40;
+    for (int r = 1; r <= g_railCount; ++r) g_rails[r].aspectSource = r % 7;
+    WrittenOnce w;
+    const WrittenOnce::Edit cases[] = {
+        {"a word of the same length", [] { g_rails[5].aspect = 7; }},
+        {"a word longer", [] { g_rails[6].occupant = 123456; }},
+        {"a word shorter", [] { g_rails[6].occupant = 1; }},
+        {"the first and the last", [] {
+             g_rails[0].aspect = 3;
+             g_rails[g_railCount].accident = -45;
+         }},
+        {"several apart, longer and shorter", [] {
+             g_rails[3].pathMark = 99999;
+             g_rails[9].aspectSource = 0;
+             g_rails[20].occupant = -7;
+             g_rails[21].aspect = 2;
+         }},
+        {"back as they were", [] {
+             g_rails[3].pathMark = 0;
+             g_rails[20].occupant = 0;
+         }},
+        {"the table shorter", [] { g_railCount = 30; }},
+        {"the table longer, a row before the new ones changed", [] {
+             g_railCount = 40;
+             g_rails[29].occupant = 55;
+             g_rails[35].occupant = 66;
+         }},
+        {"nothing", [] {}},
+    };
+    w.EachWrittenAsFresh(cases);
+}
+
+// The capture into the snapshot filled again copies a unit's run records only from the first one
+// that differs from what the snapshot holds: records added (past a long start the same, and past
+// the room of the snapshot's buffer), one changed at the start, in the middle or at the end, the
+// run started again shorter, emptied and begun anew.
+TEST_F(SnapshotTextCacheTest, RunRecordsCapturedAgainAreTheLiveOnes) {
+    Unit& u = g_units[1];
+    while (u.runWrite - u.runBuffer < 400) snaptest::AddRunRecord(u, 1, DEV_ARRIVAL, 2, 30000, 30010);
+    WrittenOnce w;
+    const WrittenOnce::Edit cases[] = {
+        {"a record added", [] { snaptest::AddRunRecord(g_units[1], 1, DEV_ARRIVAL, 3, 30100, 30110); }},
+        {"many added", [] {
+             for (int k = 0; k < 700; ++k) snaptest::AddRunRecord(g_units[1], 1, DEV_PASS, 4, 30200 + k, 30210);
+         }},
+        {"the first changed", [] { g_units[1].runBuffer[0].actual += 5; }},
+        {"one in the middle changed", [] { g_units[1].runBuffer[350].load = 77; }},
+        {"the last changed", [] { (g_units[1].runWrite - 1)->scheduled -= 3; }},
+        {"started again, shorter", [] { g_units[1].runWrite = g_units[1].runBuffer + 10; }},
+        {"emptied", [] { g_units[1].runWrite = g_units[1].runBuffer; }},
+        {"begun anew", [] { snaptest::AddRunRecord(g_units[1], 1, DEV_DEPARTURE, 5, 30300, 30301); }},
+        {"nothing", [] {}},
     };
     w.EachWrittenAsFresh(cases);
 }
@@ -446,6 +563,92 @@ TEST_F(RollbackFileTextTest, EveryArrivalFileIsThePlainTextOfItsState) {
     edits.Apply();
     ASSERT_GE(AddArrivalRollbackPoint(&stack_, 1), 0);
     EXPECT_EQ(held, Written(stack_.entries[i].snapshot, true, nullptr));
+}
+
+// A save writes over the file the save before replaced. The diagram table's text, long and the
+// same point after point, is left where that file holds it when it comes at the same place, and
+// written again when it does not: the table changed or moved in the file, or the file is no longer
+// the one saved (another program wrote it, cut it short or put a file of its own in its place).
+// Every file is the plain text of its state either way.
+TEST_F(RollbackFileTextTest, ALongTextTheFileWrittenOverHoldsInPlaceIsLeftThere) {
+    GrowDiagramTable(1500);
+    g_diagramCount = 1500;
+    for (int d = 4; d <= g_diagramCount; ++d) {
+        snaptest::SetEvents(d, 1 + d % 2, {{1, 30000 + d, DEV_DEPARTURE}, {3, 30100 + d, DEV_ARRIVAL},
+                                           {3, 30130 + d, DEV_DEPARTURE}, {5, 30400 + d, DEV_ARRIVAL}});
+        plat::FormatText(g_diagrams[d].trainNumber, sizeof g_diagrams[d].trainNumber, "%dM", d);
+    }
+    g_simTime = 30000;
+    // The spare a save writes into, as another program would meet it.
+    static std::string spare;
+    spare = OsPath(".roll_back.spare");
+    struct Case {
+        const char* what;
+        void (*between)();
+        bool leftInPlace;
+    };
+    const Case cases[] = {
+        {"the clock", [] {}, true},
+        {"a train and a rail", [] {
+             g_trains[1].speed += 5;
+             g_rails[1].occupant ^= 1;
+         }, true},
+        {"a diagram's event", [] { g_diagrams[7].events[1].time += 30; }, false},
+        {"a diagram's number", [] { plat::CopyText(g_diagrams[9].trainNumber, "9999M"); }, false},
+        {"the clock a digit longer", [] { g_simTime = 100000; }, false},
+        {"the clock a digit shorter", [] { g_simTime = 90000; }, false},
+        {"the spare written by another program a second later", [] {
+             const int fd = open(spare.c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(1, pwrite(fd, "#", 1, 200));
+             struct stat st;
+             ASSERT_EQ(0, fstat(fd, &st));
+             timespec times[2] = {st.st_atim, st.st_mtim};
+             times[1].tv_sec += 1;
+             ASSERT_EQ(0, futimens(fd, times));
+             close(fd);
+         }, false},
+        {"the spare cut short", [] {
+             struct stat st;
+             ASSERT_EQ(0, stat(spare.c_str(), &st));
+             ASSERT_EQ(0, truncate(spare.c_str(), st.st_size / 2));
+         }, false},
+        {"the spare replaced by a copy of it with its size and time", [] {
+             struct stat st;
+             ASSERT_EQ(0, stat(spare.c_str(), &st));
+             std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+             const int from = open(spare.c_str(), O_RDONLY);
+             ASSERT_EQ(st.st_size, pread(from, &bytes[0], bytes.size(), 0));
+             close(from);
+             const std::string copy = spare + ".copy";
+             const int to = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+             ASSERT_EQ(st.st_size, write(to, bytes.data(), bytes.size()));
+             const timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(0, futimens(to, times));
+             close(to);
+             ASSERT_EQ(0, std::rename(copy.c_str(), spare.c_str()));
+         }, false},
+    };
+    int point = 0;
+    auto save = [this, &point] {
+        g_simTime += 1;
+        const std::string expected = Fresh(true);
+        const int i = AddArrivalRollbackPoint(&stack_, 1 + point++ % 3);
+        ASSERT_GE(i, 0);
+        ASSERT_EQ(expected, ReadRaw("roll_back_" + std::to_string(i) + ".csv"));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Points enough for the file the next save writes over to hold the table as it stands:
+        // a table laid anew is kept from the point after, whose file then holds it as kept text.
+        for (int k = 0; k < 6; ++k) ASSERT_NO_FATAL_FAILURE(save());
+        ASSERT_GT(RollbackBytesLeftInPlace(), 0u);
+        c.between();
+        ASSERT_FALSE(HasFatalFailure());
+        const unsigned long long before = RollbackBytesLeftInPlace();
+        ASSERT_NO_FATAL_FAILURE(save());
+        EXPECT_EQ(c.leftInPlace, RollbackBytesLeftInPlace() != before);
+    }
 }
 
 // Inside a quiet stretch a point's capture compares only the diagrams noted since the last

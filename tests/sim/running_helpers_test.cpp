@@ -106,6 +106,9 @@ TEST_F(Helpers, AKeptWalkIsTakenAgainOnlyOverRailsAsTheyWereRead) {
         {"the way ends after a block", [&] { g_rails[block2].nextRail = 0; }, true, false},
         {"a point ahead is set against the train", [&] { g_rails[block2].nextRail = -platform2; }, true, false},
         {"the connection of the platform is closed", [&] { g_pRails[g_rails[platform2].pRail].open = 0; }, true, false},
+        // Open all the same: the walk is walked again and comes to the same path.
+        {"the connection of the platform reads open as 2", [&] { g_pRails[g_rails[platform2].pRail].open = 2; }, false, false},
+        {"a rail ahead is in a yard", [&] { g_rails[block1].yardTarget = 7; }, false, false},
     };
     UpdateSignals();
     const std::vector<Rail> rails(g_rails, g_rails + g_railCount + 1);

@@ -139,10 +139,12 @@ std::vector<KeptWalk> g_keptWalks;  // per train
 bool g_keptWalkCheck = false;
 KeptPathCheck g_keptWalkCounts;
 
-void Read(std::vector<RailRead>& reads, int r, const Rail& x, const PRail* pRails, int pRailCount) {
+// Keeps what the walk reads of rail r, and gives it back (the walk reads the open word through it).
+inline const RailRead& Read(std::vector<RailRead>& reads, int r, const Rail& x, const PRail* pRails, int pRailCount) {
     const int* open = x.pRail >= 1 && x.pRail <= pRailCount ? &pRails[x.pRail].open : &kNoConnection;
     reads.push_back(RailRead{PairAt(x, offsetof(Rail, target)), PairAt(x, offsetof(Rail, length)), x.pRail, x.aspect,
                              x.claim, *open, open, r, kNotRead});
+    return reads.back();
 }
 
 // The rails of a kept walk hold, in every word the walk reads, what it read. An open word that
@@ -235,7 +237,7 @@ void PathOnTimetable(int train) {
         sim::RailWalkBound bound;
         while (isRail(r)) {
             const Rail& rail = rails[r];
-            Read(reads, r, rail, pRails, pRailCount);
+            const bool railOpen = Read(reads, r, rail, pRails, pRailCount).openWord != 0;
             const bool head = r == headRail;
             const int length = rail.length;
             // 1. The timetable's next stop on r, or a reversal onto r's twin side.
@@ -265,9 +267,9 @@ void PathOnTimetable(int train) {
             // asked).
             if (mark != -1) {
                 if (device == 0) {
-                    if (claimedByOther(rail) || rail.aspect == 0 || !open(rail)) mark = -1;
+                    if (claimedByOther(rail) || rail.aspect == 0 || !railOpen) mark = -1;
                 } else if (device == 1) {
-                    if (claimedByOther(rail) || !open(rail)) mark = -1;
+                    if (claimedByOther(rail) || !railOpen) mark = -1;
                     if (!stopFound && rail.aspect == 0) mark = -1;
                 }
             }

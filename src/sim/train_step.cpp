@@ -510,27 +510,32 @@ void SpeedControl(int i) {
         const int target = Clamp(static_cast<i64>(limit) * 1024);
         if (!CurveCannotLower(a, target, V)) V = std::min<i64>(V, BrakingSpeed(a, Clamp(dist), target, 0));
     });
-    int r = head;
-    sim::RailWalkBound bound;
-    while (rem < reach && r > 0 && bound.Next()) {
-        r = simrail::NextOf(r);
-        if (r < 1 || !IsRailIndex(r)) {
-            V = std::min<i64>(V, BrakingCurveSpeed(a, Clamp(std::max<i64>(0, rem * 1024)), 0));
-            break;
+    // Along the rails as the points lie. Nothing the look-ahead calls writes a rail, so the record
+    // of the rail passed is held, and a rail found in the table is not looked up again.
+    if (head > 0) {
+        const Rail* x = IsRailIndex(head) ? &g_rails[head] : nullptr;
+        sim::RailWalkBound bound;
+        while (rem < reach && bound.Next()) {
+            const int r = x ? x->nextRail : 0;
+            if (r < 1 || !IsRailIndex(r)) {
+                V = std::min<i64>(V, BrakingCurveSpeed(a, Clamp(std::max<i64>(0, rem * 1024)), 0));
+                break;
+            }
+            x = &g_rails[r];
+            int S = x->speedLimit == 0 ? m.MaxSpeed : x->speedLimit;  // RailSpeed(r)
+            if (x->accident != 0)
+                if (const AccidentRail* ar = RailDisruption(r))
+                    if (ar->stopFlag == 0) S = std::min(S, DisruptedRailSpeed(*ar, i));
+            const int railTarget = Clamp(static_cast<i64>(S) * 1024);
+            if (!CurveCannotLower(a, railTarget, V)) V = std::min<i64>(V, BrakingSpeed(a, Clamp(rem * 1024), railTarget, 0));
+            details.ForEachOnTableRail(r, [&](const Detail& dt) {
+                const int limit = DetailSpeedLimit(i, dt);
+                if (limit == 0) return;
+                const int target = Clamp(static_cast<i64>(limit) * 1024);
+                if (!CurveCannotLower(a, target, V)) V = std::min<i64>(V, BrakingSpeed(a, Clamp((dt.start + rem) * 1024), target, 0));
+            });
+            rem += x->length;
         }
-        int S = g_rails[r].speedLimit == 0 ? m.MaxSpeed : g_rails[r].speedLimit;  // RailSpeed(r)
-        if (g_rails[r].accident != 0)
-            if (const AccidentRail* ar = RailDisruption(r))
-                if (ar->stopFlag == 0) S = std::min(S, DisruptedRailSpeed(*ar, i));
-        const int railTarget = Clamp(static_cast<i64>(S) * 1024);
-        if (!CurveCannotLower(a, railTarget, V)) V = std::min<i64>(V, BrakingSpeed(a, Clamp(rem * 1024), railTarget, 0));
-        details.ForEach(r, [&](const Detail& dt) {
-            const int limit = DetailSpeedLimit(i, dt);
-            if (limit == 0) return;
-            const int target = Clamp(static_cast<i64>(limit) * 1024);
-            if (!CurveCannotLower(a, target, V)) V = std::min<i64>(V, BrakingSpeed(a, Clamp((dt.start + rem) * 1024), target, 0));
-        });
-        rem += g_rails[r].length;
     }
     // 5. The stop point.
     V = std::min<i64>(V, t.stopDistanceFine < 64

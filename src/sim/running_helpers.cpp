@@ -538,7 +538,12 @@ int DisruptedRailSpeed(const AccidentRail& record, int train) {
 
 int IsStopEvent(const DEvent* e) {
     if (!e) return 0;
-    return FindDepartureEvent(const_cast<DEvent*>(e), false) || IsAtLastPlace(e) ? 1 : 0;
+    // The events at e's place in one look: a departure among them, or none after them
+    // (FindDepartureEvent without operational stops, else IsAtLastPlace).
+    const DEvent* p = e;
+    for (; p->kind != DEV_END && p->rail == e->rail; ++p)
+        if (p->kind == DEV_DEPARTURE) return 1;
+    return p->kind == DEV_END ? 1 : 0;
 }
 
 int IsPassengerStop(int train) {

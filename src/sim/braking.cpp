@@ -328,14 +328,20 @@ int CurveAt(int train) {
 void UpdateTrainTails() {
     for (int i = 1; IsTrainIndex(i); ++i) {
         Train& t = g_trains[i];
-        t.tailRail = t.headRail;
+        // The walk back writes no table: the rail found in the table is not looked up again for
+        // its length, and the tail is written once it is found.
+        int tail = t.headRail;
         std::int64_t pos = static_cast<std::int64_t>(t.headPosition) - TrainBodyLength(i);
-        for (int steps = 0; pos < 0 && steps < WalkLimit(); ++steps) {
-            int p = PrevOf(t.tailRail);
-            if (!IsRailIndex(p)) break;
-            t.tailRail = p;
-            pos += LengthOf(p);
+        if (pos < 0) {
+            const int limit = WalkLimit();
+            for (int steps = 0; pos < 0 && steps < limit; ++steps) {
+                const int p = PrevOf(tail);
+                if (!IsRailIndex(p)) break;
+                tail = p;
+                pos += g_rails[p].length;
+            }
         }
+        t.tailRail = tail;
         t.tailPosition = ClampToInt(pos);
     }
     // Indexed at its first read, from these tails: only this function writes a tail, and only

@@ -79,7 +79,12 @@ public:
     DetailRuns();
     template <class Visit>
     void ForEach(int rail, Visit visit) const {
-        if (!records_ || !IsRailIndex(rail)) return;
+        if (IsRailIndex(rail)) ForEachOnTableRail(rail, visit);
+    }
+    // ForEach of a rail the caller found in the rail table.
+    template <class Visit>
+    void ForEachOnTableRail(int rail, Visit visit) const {
+        if (!records_) return;
         const int* end = items_ + start_[rail + 1];
         for (const int* k = items_ + start_[rail]; k != end; ++k)
             if (records_[*k].rail == rail) visit(records_[*k]);

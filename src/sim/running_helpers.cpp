@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
 
 #include "model/dia_type.h"
 #include "model/settings.h"
@@ -90,15 +93,30 @@ std::vector<int> g_reversalLinks;
 // place on its rail steers no step of the walk: it only counts off the metres from the head, so
 // the distance is kept without it and a train run on along its head rail takes its walk again.
 
-// What the walk reads of one rail record (and its connection's open mark); the start position
-// only at a rail of the next stop.
+// What the walk reads of one rail record: target, yardTarget, length, nextRail, pRail, aspect
+// and claim; its connection's open word (a rail without a connection in the table reads
+// kNoConnection); and the start position only at a rail of the next stop. A record holds target
+// and yardTarget, and length and nextRail, side by side: each pair is compared as one word.
 struct RailRead {
+    std::uint64_t targets;  // target, yardTarget
+    std::uint64_t run;      // length, nextRail
+    int pRail, aspect, claim;
+    int openWord;     // what the open word held
+    const int* open;  // the connection's open word, or kNoConnection
     int rail;
-    int target, yardTarget, length, nextRail, pRail, aspect, claim;
-    int open;   // 1 when the rail has no connection in the table or it is open
     int start;  // RailStartPosition, kNotRead when the walk did not ask for it
 };
 constexpr int kNotRead = INT_MIN;
+const int kNoConnection = 1;
+static_assert(offsetof(Rail, yardTarget) == offsetof(Rail, target) + sizeof(int) &&
+                  offsetof(Rail, nextRail) == offsetof(Rail, length) + sizeof(int),
+              "the pairs compared as one word lie side by side");
+
+std::uint64_t PairAt(const Rail& x, std::size_t offset) {
+    std::uint64_t v;
+    std::memcpy(&v, reinterpret_cast<const char*>(&x) + offset, sizeof v);
+    return v;
+}
 
 struct KeptWalk {
     bool valid = false;
@@ -121,24 +139,23 @@ std::vector<KeptWalk> g_keptWalks;  // per train
 bool g_keptWalkCheck = false;
 KeptPathCheck g_keptWalkCounts;
 
-int OpenMark(const Rail& x, const PRail* pRails, int pRailCount) {
-    return x.pRail >= 1 && x.pRail <= pRailCount ? (pRails[x.pRail].open != 0 ? 1 : 0) : 1;
+// Keeps what the walk reads of rail r, and gives it back (the walk reads the open word through it).
+inline const RailRead& Read(std::vector<RailRead>& reads, int r, const Rail& x, const PRail* pRails, int pRailCount) {
+    const int* open = x.pRail >= 1 && x.pRail <= pRailCount ? &pRails[x.pRail].open : &kNoConnection;
+    reads.push_back(RailRead{PairAt(x, offsetof(Rail, target)), PairAt(x, offsetof(Rail, length)), x.pRail, x.aspect,
+                             x.claim, *open, open, r, kNotRead});
+    return reads.back();
 }
 
-RailRead ReadOf(int r, const Rail& x, const PRail* pRails, int pRailCount) {
-    return RailRead{r, x.target, x.yardTarget, x.length, x.nextRail, x.pRail, x.aspect, x.claim,
-                    OpenMark(x, pRails, pRailCount), kNotRead};
-}
-
-// Every field of a rail is compared at once (the walks are short, and most are as read).
+// The rails of a kept walk hold, in every word the walk reads, what it read. An open word that
+// differs but steers the walk as before (2 for 1) walks again: the walk comes to the same result.
 bool ReadsAsBefore(const KeptWalk& k) {
     const Rail* const rails = k.rails;
     for (const RailRead& e : k.reads) {
         const Rail& x = rails[e.rail];
-        const int differs = (x.target ^ e.target) | (x.yardTarget ^ e.yardTarget) | (x.length ^ e.length) |
-                            (x.nextRail ^ e.nextRail) | (x.pRail ^ e.pRail) | (x.aspect ^ e.aspect) |
-                            (x.claim ^ e.claim) | (OpenMark(x, k.pRails, k.pRailCount) ^ e.open);
-        if (differs != 0) return false;
+        const std::uint64_t pairs = (PairAt(x, offsetof(Rail, target)) ^ e.targets) | (PairAt(x, offsetof(Rail, length)) ^ e.run);
+        const int words = (x.pRail ^ e.pRail) | (x.aspect ^ e.aspect) | (x.claim ^ e.claim) | (*e.open ^ e.openWord);
+        if ((pairs | static_cast<unsigned>(words)) != 0) return false;
         if (e.start != kNotRead && RailStartPosition(e.rail) != e.start) return false;
     }
     return true;
@@ -220,7 +237,7 @@ void PathOnTimetable(int train) {
         sim::RailWalkBound bound;
         while (isRail(r)) {
             const Rail& rail = rails[r];
-            reads.push_back(ReadOf(r, rail, pRails, pRailCount));
+            const bool railOpen = Read(reads, r, rail, pRails, pRailCount).openWord != 0;
             const bool head = r == headRail;
             const int length = rail.length;
             // 1. The timetable's next stop on r, or a reversal onto r's twin side.
@@ -250,9 +267,9 @@ void PathOnTimetable(int train) {
             // asked).
             if (mark != -1) {
                 if (device == 0) {
-                    if (claimedByOther(rail) || rail.aspect == 0 || !open(rail)) mark = -1;
+                    if (claimedByOther(rail) || rail.aspect == 0 || !railOpen) mark = -1;
                 } else if (device == 1) {
-                    if (claimedByOther(rail) || !open(rail)) mark = -1;
+                    if (claimedByOther(rail) || !railOpen) mark = -1;
                     if (!stopFound && rail.aspect == 0) mark = -1;
                 }
             }
@@ -272,14 +289,14 @@ void PathOnTimetable(int train) {
                 break;
             }
             if (!open(rails[next]) && rails[next].nextRail != 0) {
-                reads.push_back(ReadOf(next, rails[next], pRails, pRailCount));
+                Read(reads, next, rails[next], pRails, pRailCount);
                 clearRun = true;
                 if (device == 0 || device == 1) mark = -1;
                 wayClosed = true;
                 break;
             }
             if (!bound.Next()) {
-                reads.push_back(ReadOf(next, rails[next], pRails, pRailCount));
+                Read(reads, next, rails[next], pRails, pRailCount);
                 break;
             }
             r = next;
@@ -521,7 +538,12 @@ int DisruptedRailSpeed(const AccidentRail& record, int train) {
 
 int IsStopEvent(const DEvent* e) {
     if (!e) return 0;
-    return FindDepartureEvent(const_cast<DEvent*>(e), false) || IsAtLastPlace(e) ? 1 : 0;
+    // The events at e's place in one look: a departure among them, or none after them
+    // (FindDepartureEvent without operational stops, else IsAtLastPlace).
+    const DEvent* p = e;
+    for (; p->kind != DEV_END && p->rail == e->rail; ++p)
+        if (p->kind == DEV_DEPARTURE) return 1;
+    return p->kind == DEV_END ? 1 : 0;
 }
 
 int IsPassengerStop(int train) {

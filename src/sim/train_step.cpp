@@ -131,10 +131,11 @@ bool AtPlace(const Train& t, const DEvent& e) {
 inline const AccidentUnit* UnitFailure(const Train& t) {
     return IsAccidentUnitIndex(t.unitAccident) ? &g_accidentUnits[t.unitAccident] : nullptr;
 }
-inline const AccidentRail* RailDisruption(int rail) {
-    const int a = IsRailIndex(rail) ? g_rails[rail].accident : 0;
-    return IsAccidentRailIndex(a) ? &g_accidentRails[a] : nullptr;
+// The disruption of a rail record (null for none); of rail `rail`.
+inline const AccidentRail* DisruptionOf(const Rail* x) {
+    return x && IsAccidentRailIndex(x->accident) ? &g_accidentRails[x->accident] : nullptr;
 }
+inline const AccidentRail* RailDisruption(int rail) { return DisruptionOf(IsRailIndex(rail) ? &g_rails[rail] : nullptr); }
 inline bool RunningForbidden(const Train& t) {
     const AccidentUnit* f = UnitFailure(t);
     return f && f->speedLimit == 0;
@@ -444,10 +445,11 @@ i64 HoldShortOfWayEnd(const Train& t, i64 v, i64 w) {
 bool CurveCannotLower(int decel, int target, i64 V) { return decel >= 0 && target >= 0 && target < (1 << 26) && target >= V; }
 
 // SpeedLimitAt(i), read through the runs the look-ahead reads.
-int HeadSpeedLimit(int i, const Train& t, const DetailRuns& details) {
-    const int head = t.headRail;
-    int v = IsRailIndex(head) && g_rails[head].speedLimit != 0 ? g_rails[head].speedLimit : g_mapSetting.MaxSpeed;
-    details.ForEach(head, [&](const Detail& d) {
+// The head rail's record hr, null when the head is not on a rail of the table.
+int HeadSpeedLimit(int i, const Train& t, const Rail* hr, const DetailRuns& details) {
+    int v = hr && hr->speedLimit != 0 ? hr->speedLimit : g_mapSetting.MaxSpeed;
+    if (!hr) return v;
+    details.ForEachOnTableRail(t.headRail, [&](const Detail& d) {
         if (d.start <= t.headPosition && t.headPosition < d.end) {
             const int l = DetailSpeedLimit(i, d);
             if (l != 0 && l < v) v = l;
@@ -465,11 +467,14 @@ void SpeedControl(int i) {
     const i64 u = static_cast<i64>(t.prevSpeedFine) * 1000 / 3600;  // last second's run, fine
     const i64 cab = static_cast<i64>(t.cabSpeed) * 1024;
     const int a = t.serviceBrake[2];
+    // Nothing the speed control calls writes a rail: the head rail is looked up once.
+    const Rail* const hr = IsRailIndex(head) ? &g_rails[head] : nullptr;
+    const i64 headLength = hr ? hr->length : 0;
     i64 P, V;
 
     // 1. Protection and target speed.
     if (m.SafetyDevice == 1) {
-        const i64 d = std::max<i64>(0, (static_cast<i64>(simrail::LengthOf(head)) - 10) * 1024 - t.headPositionFine - u);
+        const i64 d = std::max<i64>(0, (headLength - 10) * 1024 - t.headPositionFine - u);
         P = BrakingCurveSpeed(BrakeRate(), Clamp(d), Clamp(static_cast<i64>(m.MaxSpeed) * 1024));
         if (!t.cabSpeedValid) {
             V = cab;
@@ -489,20 +494,20 @@ void SpeedControl(int i) {
     }
     // 2. Track limit, guidance.
     const DetailRuns details;
-    V = std::min<i64>(V, static_cast<i64>(HeadSpeedLimit(i, t, details)) * 1024);
+    V = std::min<i64>(V, static_cast<i64>(HeadSpeedLimit(i, t, hr, details)) * 1024);
     if (t.guidance) {
         const i64 g = static_cast<i64>(m.GuidanceSpeed) * 1024;
         P = std::max(P, g);
         V = std::max(V, g);
     }
     // 3. A rail disruption that lets trains run.
-    if (const AccidentRail* r = RailDisruption(head))
+    if (const AccidentRail* r = DisruptionOf(hr))
         if (r->stopFlag == 0) V = std::min<i64>(V, static_cast<i64>(DisruptedRailSpeed(*r, i)) * 1024);
 
     // 4. Look-ahead over the braking distance from V.
     const i64 reach = BrakingReach(Clamp(V >> 10), a);
-    i64 rem = simrail::LengthOf(head) - (t.headPositionFine >> 10) - (u >> 10);
-    details.ForEach(head, [&](const Detail& dt) {
+    i64 rem = headLength - (t.headPositionFine >> 10) - (u >> 10);
+    if (hr) details.ForEachOnTableRail(head, [&](const Detail& dt) {
         if (t.headPosition >= dt.end) return;
         const i64 dist = t.headPosition >= dt.start ? 0 : static_cast<i64>(dt.start) * 1024 - t.headPositionFine - u;
         const int limit = DetailSpeedLimit(i, dt);
@@ -510,27 +515,32 @@ void SpeedControl(int i) {
         const int target = Clamp(static_cast<i64>(limit) * 1024);
         if (!CurveCannotLower(a, target, V)) V = std::min<i64>(V, BrakingSpeed(a, Clamp(dist), target, 0));
     });
-    int r = head;
-    sim::RailWalkBound bound;
-    while (rem < reach && r > 0 && bound.Next()) {
-        r = simrail::NextOf(r);
-        if (r < 1 || !IsRailIndex(r)) {
-            V = std::min<i64>(V, BrakingCurveSpeed(a, Clamp(std::max<i64>(0, rem * 1024)), 0));
-            break;
+    // Along the rails as the points lie. Nothing the look-ahead calls writes a rail, so the record
+    // of the rail passed is held, and a rail found in the table is not looked up again.
+    if (head > 0) {
+        const Rail* x = hr;
+        sim::RailWalkBound bound;
+        while (rem < reach && bound.Next()) {
+            const int r = x ? x->nextRail : 0;
+            if (r < 1 || !IsRailIndex(r)) {
+                V = std::min<i64>(V, BrakingCurveSpeed(a, Clamp(std::max<i64>(0, rem * 1024)), 0));
+                break;
+            }
+            x = &g_rails[r];
+            int S = x->speedLimit == 0 ? m.MaxSpeed : x->speedLimit;  // RailSpeed(r)
+            if (x->accident != 0)
+                if (const AccidentRail* ar = DisruptionOf(x))
+                    if (ar->stopFlag == 0) S = std::min(S, DisruptedRailSpeed(*ar, i));
+            const int railTarget = Clamp(static_cast<i64>(S) * 1024);
+            if (!CurveCannotLower(a, railTarget, V)) V = std::min<i64>(V, BrakingSpeed(a, Clamp(rem * 1024), railTarget, 0));
+            details.ForEachOnTableRail(r, [&](const Detail& dt) {
+                const int limit = DetailSpeedLimit(i, dt);
+                if (limit == 0) return;
+                const int target = Clamp(static_cast<i64>(limit) * 1024);
+                if (!CurveCannotLower(a, target, V)) V = std::min<i64>(V, BrakingSpeed(a, Clamp((dt.start + rem) * 1024), target, 0));
+            });
+            rem += x->length;
         }
-        int S = g_rails[r].speedLimit == 0 ? m.MaxSpeed : g_rails[r].speedLimit;  // RailSpeed(r)
-        if (g_rails[r].accident != 0)
-            if (const AccidentRail* ar = RailDisruption(r))
-                if (ar->stopFlag == 0) S = std::min(S, DisruptedRailSpeed(*ar, i));
-        const int railTarget = Clamp(static_cast<i64>(S) * 1024);
-        if (!CurveCannotLower(a, railTarget, V)) V = std::min<i64>(V, BrakingSpeed(a, Clamp(rem * 1024), railTarget, 0));
-        details.ForEach(r, [&](const Detail& dt) {
-            const int limit = DetailSpeedLimit(i, dt);
-            if (limit == 0) return;
-            const int target = Clamp(static_cast<i64>(limit) * 1024);
-            if (!CurveCannotLower(a, target, V)) V = std::min<i64>(V, BrakingSpeed(a, Clamp((dt.start + rem) * 1024), target, 0));
-        });
-        rem += g_rails[r].length;
     }
     // 5. The stop point.
     V = std::min<i64>(V, t.stopDistanceFine < 64

@@ -106,6 +106,9 @@ TEST_F(Helpers, AKeptWalkIsTakenAgainOnlyOverRailsAsTheyWereRead) {
         {"the way ends after a block", [&] { g_rails[block2].nextRail = 0; }, true, false},
         {"a point ahead is set against the train", [&] { g_rails[block2].nextRail = -platform2; }, true, false},
         {"the connection of the platform is closed", [&] { g_pRails[g_rails[platform2].pRail].open = 0; }, true, false},
+        // Open all the same: the walk is walked again and comes to the same path.
+        {"the connection of the platform reads open as 2", [&] { g_pRails[g_rails[platform2].pRail].open = 2; }, false, false},
+        {"a rail ahead is in a yard", [&] { g_rails[block1].yardTarget = 7; }, false, false},
     };
     UpdateSignals();
     const std::vector<Rail> rails(g_rails, g_rails + g_railCount + 1);
@@ -282,6 +285,43 @@ TEST_F(Helpers, PassengerStopsAreStopsOfPassengerTrainsInAStation) {
     EXPECT_EQ(1, IsPassengerStop(train_));
     T().headRail = 2;  // out of the station
     EXPECT_EQ(0, IsPassengerStop(train_));
+}
+
+// A place is a stop when a departure lies among its events (an operational stop alone is not
+// one) or no event follows them; the look ends at the first event of another place.
+TEST(StopEvents, ADepartureAtThePlaceOrTheLastPlaceMakesAStop) {
+    struct E {
+        int rail, kind;
+    };
+    const struct {
+        const char* what;
+        std::vector<E> events;  // up to the end entry, which the case adds
+        int from;               // the event asked about
+        int stop;
+    } cases[] = {
+        {"an arrival and its departure", {{5, DEV_ARRIVAL}, {5, DEV_DEPARTURE}, {6, DEV_ARRIVAL}}, 0, 1},
+        {"a departure after a point entry at the place",
+         {{5, DEV_ARRIVAL}, {5, DEV_POINT_PASSAGE}, {5, DEV_DEPARTURE}, {6, DEV_ARRIVAL}}, 0, 1},
+        {"a pass", {{5, DEV_PASS}, {6, DEV_ARRIVAL}}, 0, 0},
+        {"an operational stop alone", {{5, DEV_OPERATIONAL_STOP}, {6, DEV_ARRIVAL}}, 0, 0},
+        {"a departure only at the next place", {{5, DEV_ARRIVAL}, {6, DEV_DEPARTURE}, {7, DEV_ARRIVAL}}, 0, 0},
+        {"the arrival at the last place", {{4, DEV_DEPARTURE}, {5, DEV_ARRIVAL}}, 1, 1},
+        {"a pass at the last place", {{4, DEV_DEPARTURE}, {5, DEV_PASS}, {5, DEV_ADJUSTMENT}}, 1, 1},
+        {"the end entry itself", {{4, DEV_DEPARTURE}}, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<DEvent> list;
+        for (const E& e : c.events) {
+            DEvent d{};
+            d.rail = e.rail;
+            d.kind = e.kind;
+            list.push_back(d);
+        }
+        list.push_back(DEvent{});  // DEV_END
+        EXPECT_EQ(c.stop, IsStopEvent(&list[static_cast<std::size_t>(c.from)]));
+    }
+    EXPECT_EQ(0, IsStopEvent(nullptr));
 }
 
 }  // namespace

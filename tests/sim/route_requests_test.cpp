@@ -104,6 +104,15 @@ TEST_F(Routes, EachRouteLocksOnlyItsOwnRailsAfterALongerOneWasSet) {
     EXPECT_EQ(L1, LockOf(kPlatformA));
     EXPECT_EQ(0, LockOf(kExitA));
     EXPECT_EQ(B1, g_routeLevers[L1].setButton);
+    // A given list that stops short of the end is refused, though the kept list still holds the
+    // longer route's rails beyond it.
+    ASSERT_EQ(1, ReleaseRoute(L1));
+    ASSERT_EQ(1, RequestRoute(kApproach, kExitA, longer, 0, 0));
+    ASSERT_EQ(1, ReleaseRoute(L1));
+    const int stopsShort[] = {kBranchA, 0};
+    EXPECT_EQ(0, RequestRoute(kApproach, kExitA, stopsShort, 0, 0));
+    EXPECT_EQ(0, g_routeLevers[L1].setButton);
+    for (int r : {kBranchA, kPlatformA, kExitA}) EXPECT_EQ(0, LockOf(r)) << r;
 }
 
 TEST_F(Routes, ReleaseLeavesOtherLeversLocksAlone) {

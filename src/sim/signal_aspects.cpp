@@ -3194,8 +3194,10 @@ private:
         int r = rail;
         int a = 0;
         int s = source;
+        // Each rail is reached as the walk steps onto it (the first one here): reaching it again
+        // would find it owned alike.
+        if (x.Valid(r)) Reach(i, r);
         for (int steps = 0; x.Valid(r) && steps <= x.rails; ++steps) {
-            Reach(i, r);
             const int from = x.aspectFrom[static_cast<std::size_t>(r)];
             if (from == 0) {
                 a = 0;

@@ -2152,19 +2152,46 @@ bool OccupyWithoutInterlocking(int i) {
     return true;
 }
 
+// The tail rails the occupancy under interlocking found the trains' bodies reach, for the stops
+// behind the trains of the same pass to start from (TrainStops::InputsOf) without walking every
+// body again: tail[i] for the trains i below upTo, 0 for a train on no rail, -1 for the train
+// whose body ran off its line (the occupancy ended there). upTo 0: nothing noted since the
+// trains' stops last took them. Nothing between the occupancy and the trains' stops moves a
+// train or changes a link, so the walk would reach the same rails.
+struct BodyTails {
+    std::vector<int> tail;
+    int upTo = 0;
+};
+BodyTails g_bodyTails;
+
 // PropagateOccupancy within the pass.
 int Occupy() {
     const RailIndex& x = g_index;
-    if (!x.interlocking) IndexTrainsByConnection();
-    for (int i = 1; IsTrainIndex(i); ++i) {
-        if (!x.Valid(g_trains[i].headRail)) continue;
-        if (x.interlocking) {
-            bool onHeadOnly = false;
-            if (!CoverBody(i, false, &onHeadOnly)) return 0;
-        } else if (!OccupyWithoutInterlocking(i)) {
+    BodyTails& b = g_bodyTails;
+    b.upTo = 0;
+    if (!x.interlocking) {
+        IndexTrainsByConnection();
+        for (int i = 1; IsTrainIndex(i); ++i)
+            if (x.Valid(g_trains[i].headRail) && !OccupyWithoutInterlocking(i)) return 0;
+        return 1;
+    }
+    int i = 1;
+    for (; IsTrainIndex(i); ++i) {
+        if (static_cast<std::size_t>(i) >= b.tail.size()) b.tail.resize(static_cast<std::size_t>(i) * 2);
+        int& tail = b.tail[static_cast<std::size_t>(i)];
+        if (!x.Valid(g_trains[i].headRail)) {
+            tail = 0;
+            continue;
+        }
+        bool onHeadOnly = false;
+        tail = CoverBody(i, false, &onHeadOnly);
+        if (!tail) {
+            tail = -1;
+            b.upTo = i + 1;
             return 0;
         }
     }
+    b.upTo = i;
     return 1;
 }
 
@@ -2747,6 +2774,7 @@ public:
         int failed = 0;  // the first train whose body runs off its line
         for (int i = 1; i <= trains && !failed; ++i)
             if (!InputsOf(i, &now_[static_cast<std::size_t>(i)])) failed = i;
+        g_bodyTails.upTo = 0;
 
         // After the stops behind the track ran again for the groups of the rails that changed
         // (a point thrown, a route set), the rails kept here outside those were left as they were.
@@ -2928,21 +2956,38 @@ private:
         int twin = 0;
     };
 
-    // The rails train i's stops start from; false when its body runs off its line.
-    static bool InputsOf(int i, Inputs* in) {
+    // The rails train i's stops start from; false when its body runs off its line. The tail is
+    // the one the occupancy of this pass reached (g_bodyTails); with the check on, the body is
+    // walked as well and a train whose walk ends elsewhere counts as a mismatch.
+    bool InputsOf(int i, Inputs* in) {
         const RailIndex& x = g_index;
         const Train& t = g_trains[i];
         *in = Inputs{};
         if (!x.Valid(t.headRail)) return true;
+        int r = 0;
+        if (i < g_bodyTails.upTo) {
+            r = g_bodyTails.tail[static_cast<std::size_t>(i)];
+            if (check && r != WalkedTail(i)) ++mismatches;
+        } else {
+            r = WalkedTail(i);
+        }
+        if (r <= 0) return false;
+        *in = Inputs{t.headRail, r, x.twin[static_cast<std::size_t>(t.headRail)]};
+        return true;
+    }
+    // The rail train i's body ends on, walked back from its head (valid); -1 when it runs off
+    // its line.
+    static int WalkedTail(int i) {
+        const RailIndex& x = g_index;
+        const Train& t = g_trains[i];
         int r = t.headRail;
         std::int64_t rem = static_cast<std::int64_t>(TrainBodyLength(i)) - t.headPosition;
         for (int steps = 0; rem > 0; ++steps) {
             r = x.Prev(r);
-            if (!x.Valid(r) || steps >= x.rails) return false;
+            if (!x.Valid(r) || steps >= x.rails) return -1;
             rem -= x.At(r).length;
         }
-        *in = Inputs{t.headRail, r, x.twin[static_cast<std::size_t>(t.headRail)]};
-        return true;
+        return r;
     }
 
     int Find(int i) {
@@ -3149,8 +3194,10 @@ private:
         int r = rail;
         int a = 0;
         int s = source;
+        // Each rail is reached as the walk steps onto it (the first one here): reaching it again
+        // would find it owned alike.
+        if (x.Valid(r)) Reach(i, r);
         for (int steps = 0; x.Valid(r) && steps <= x.rails; ++steps) {
-            Reach(i, r);
             const int from = x.aspectFrom[static_cast<std::size_t>(r)];
             if (from == 0) {
                 a = 0;

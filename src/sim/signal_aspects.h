@@ -74,7 +74,8 @@ struct SignalTrainStopsCheck {
     long reruns;       // passes that ran the stops of some trains only
     long restarts;     // tries of those passes started over: a stop reached a rail of a train left as it was
     long trainsRerun;  // trains whose stops were run, over all passes that ran any
-    long mismatches;   // rails found different from the full run
+    long mismatches;   // rails found different from the full run, and trains whose body, walked
+                       // again, ends on another rail than the occupancy of the pass found
     long relinks;      // of the passes that ran some trains only, those after the stops behind the track ran again
 };
 void SetSignalTrainStopsCheck(bool on);

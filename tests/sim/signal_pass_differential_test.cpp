@@ -1059,6 +1059,38 @@ TEST_F(RandomLine, TrainStopsRunAgainForMovedTrainsEqualAFullRun) {
     SetSignalStopsCheck(false);
 }
 
+// Under interlocking a train whose body runs off its line for a second ends the occupancy there:
+// the stops behind the trains before it start from the tails the occupancy reached, no stops are
+// made from it on, and the pass after it, the train back where it stood, matches again. With the
+// check on, every tail is walked again and compared with the occupancy's.
+TEST_F(RandomLine, ABodyOffItsLineUnderInterlockingMatches) {
+    TrainStopsCheck check;
+    int offLine = 0;
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        Generate(seed, seed % 2 == 0);
+        g_mapSetting.UseInterlocking = 1;
+        for (int s = 0; s < 12; ++s) {
+            ASSERT_EQ(ComparePasses(), "") << "seed " << seed << ", second " << s;
+            std::vector<int> onLine;
+            for (int i = 1; IsTrainIndex(i); ++i)
+                if (IsRailIndex(g_trains[i].headRail)) onLine.push_back(i);
+            if (!onLine.empty()) {
+                Train& t = g_trains[onLine[static_cast<std::size_t>(Pick(0, static_cast<int>(onLine.size()) - 1))]];
+                const int was = t.headPosition;
+                t.headPosition = -1000000000;  // a body longer than any line
+                ASSERT_EQ(ComparePasses(), "") << "seed " << seed << ", second " << s << ", a body off its line";
+                if (g_simError) ++offLine;
+                t.headPosition = was;
+                g_simError = g_errorTrain = 0;
+                ASSERT_EQ(ComparePasses(), "") << "seed " << seed << ", second " << s << ", the train back";
+            }
+            ASSERT_EQ(SignalTrainStopsCheckCounts().mismatches, 0) << "seed " << seed << ", second " << s;
+            Mutate();
+        }
+    }
+    EXPECT_GT(offLine, 500);
+}
+
 // The benchmark line's first half hour: most passes run the stops of a few trains again, or
 // none, and leave what a full run leaves.
 TEST_F(BenchmarkLineRun, TrainStopsRunAgainForMovedTrainsEqualAFullRun) {

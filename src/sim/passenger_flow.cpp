@@ -453,6 +453,21 @@ int NextPositive(const int* counts, int from, int last) {
     auto positive = [&](int k) {
         return _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + k)), zero);
     };
+    // Sixteen counts from k packed into one mask of a bit a count.
+    auto mask16 = [&](int k) {
+        const __m128i low = _mm_packs_epi32(positive(k), positive(k + 4));
+        const __m128i high = _mm_packs_epi32(positive(k + 8), positive(k + 12));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+    };
+    // A whole line's scan, which mostly finds nothing: sixteen at a time, the rest as the last
+    // sixteen (those of them before j were just found not positive).
+    if (last - from >= 15) {
+        for (; j + 15 <= last; j += 16)
+            if (const unsigned m = mask16(j)) return j + __builtin_ctz(m);
+        if (j > last) return last + 1;
+        const unsigned m = mask16(last - 15);
+        return m != 0 ? last - 15 + __builtin_ctz(m) : last + 1;
+    }
     // Eight at a time, the two halves packed into one mask of two bits a count.
     for (; j + 7 <= last; j += 8) {
         const int mask = _mm_movemask_epi8(_mm_packs_epi32(positive(j), positive(j + 4)));

@@ -489,19 +489,17 @@ private:
         return k;
     }
 
-    // The kept rides brought to where the trains stand now; false, leaving them as they were,
-    // when some unit's source is not the kept one.
+    // The kept rides brought to where the trains stand now, unit by unit; false when some unit's
+    // source is not the kept one, and then the caller takes every ride afresh (what was brought
+    // up of the units before it is dropped with the rest).
     bool Retake(int units) {
-        starts.resize(static_cast<std::size_t>(units) + 1);
         for (int u = 1; u <= units; ++u) {
             int start = 0;
-            if (!IsUnitIndex(u) || !(SourceOf(u, &start) == sources[static_cast<std::size_t>(u)])) return false;
-            starts[static_cast<std::size_t>(u)] = start;
+            const UnitSource& kept = sources[static_cast<std::size_t>(u)];
+            if (!IsUnitIndex(u) || !(SourceOf(u, &start) == kept)) return false;
+            if (kept.firstRide)
+                segments[static_cast<std::size_t>(this->units[static_cast<std::size_t>(u)].first)].start = start;
         }
-        for (int u = 1; u <= units; ++u)
-            if (sources[static_cast<std::size_t>(u)].firstRide)
-                segments[static_cast<std::size_t>(this->units[static_cast<std::size_t>(u)].first)].start =
-                    starts[static_cast<std::size_t>(u)];
         return true;
     }
 
@@ -567,7 +565,6 @@ private:
     std::vector<Link> links;
     bool built = false;
     std::vector<UnitSource> sources;  // per unit, what the kept rides were taken from
-    std::vector<int> starts;
 };
 
 Rides* g_rides = nullptr;  // set while ConventionalRoutesFrom runs

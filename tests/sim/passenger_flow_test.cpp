@@ -931,6 +931,30 @@ TEST_F(WideLine, BoardingAndChangingFindTheCountsOfEveryDestination) {
     }
 }
 
+// Counts below zero (a file may hold them) are no riders: the scans pass over every block of
+// them, and only the one positive count, wherever it lies, changes trains.
+TEST_F(WideLine, ChangingPassesOverNegativeCountsInEveryBlock) {
+    Station& st = g_stations[kHere];
+    for (int j = 1; j <= kStations; ++j) {
+        if (j == kHere) continue;
+        SCOPED_TRACE(j);
+        for (int b = 1; b <= kStations; ++b) {
+            st.waiting[b] = 0;
+            st.nextDiagram[b] = other_;
+            T().stationPassengers[b] = b == j ? 3 : -1 - b;
+        }
+        T().onBoard = 3;
+        T().loadPercent = 0;
+        st.waitingTotal = 0;
+        ExchangePassengers(t_);
+        for (int b = 1; b <= kStations; ++b) {
+            EXPECT_EQ(b == j ? 3 : 0, st.waiting[b]) << b;
+            EXPECT_EQ(b == j ? 0 : -1 - b, T().stationPassengers[b]) << b;
+        }
+        EXPECT_EQ(3, st.waitingTotal);
+    }
+}
+
 TEST_F(WideLine, AQuietOriginPlansAgainWhereverTheFirstTrainHasLeft) {
     Station& st = g_stations[kHere];
     for (int l = 0; l <= kStations; ++l) {

@@ -686,9 +686,30 @@ struct ShippedLine {
     int every;  // seconds between the compared passes while the line runs on its own
 };
 
-class BenchmarkLineRun : public simtest::ControlTest {};
+// A shipped line opened in the view manager, then started and run on its own.
+class LineRun : public simtest::ControlTest {
+protected:
+    // file: below the source folder.
+    void Open(const char* file) {
+        std::string path;
+        ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/" + file, &path));
+        ASSERT_EQ(vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_), 1);
+    }
+    void Start() {
+        vm_.StartSimulation(&owner_);
+        ASSERT_EQ(g_simRunning, 1);
+    }
+    // Up to a simulation error.
+    void Run(int seconds) {
+        for (int s = 0; s < seconds && !g_simError; ++s) RunSimulatedSecond(&vm_);
+    }
+};
 
-class ShippedLinePasses : public simtest::ControlTest, public ::testing::WithParamInterface<ShippedLine> {
+constexpr char kBenchmarkLine[] = "data/dia_data/VelmoraBenchmarkLine.kqb";
+
+class BenchmarkLineRun : public LineRun {};
+
+class ShippedLinePasses : public LineRun, public ::testing::WithParamInterface<ShippedLine> {
 protected:
     int Pick(int lo, int hi) { return lo + static_cast<int>(rng_() % static_cast<std::uint32_t>(hi - lo + 1)); }
     std::mt19937 rng_{7};
@@ -698,13 +719,10 @@ protected:
 // setting and trains leaving their depots, with a pass compared every so often; then routes are
 // set or taken back and points thrown at random, and every pass is compared.
 TEST_P(ShippedLinePasses, EveryPassMatchesTheFirstWritten) {
-    std::string path;
-    ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/" + GetParam().file, &path));
-    ASSERT_EQ(vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_), 1);
+    ASSERT_NO_FATAL_FAILURE(Open(GetParam().file));
     ASSERT_GT(g_railCount, 0);
     ASSERT_GT(g_routeLeverCount, 0);
-    vm_.StartSimulation(&owner_);
-    ASSERT_EQ(g_simRunning, 1);
+    ASSERT_NO_FATAL_FAILURE(Start());
     int moving = 0;
     for (int s = 0; s < 2400 && !g_simError; ++s) {
         RunSimulatedSecond(&vm_);
@@ -823,13 +841,10 @@ TEST_F(RandomLine, RingsBehindClosedWithoutTheCheckAreOpenedLikeAFullDerivation)
 
 // The shipped lines running under the automatic route setting, then with points thrown at random.
 TEST_P(ShippedLinePasses, IndexesUpdatedAfterThrowsEqualAFullDerivation) {
-    std::string path;
-    ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/" + GetParam().file, &path));
-    ASSERT_EQ(vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_), 1);
+    ASSERT_NO_FATAL_FAILURE(Open(GetParam().file));
     IndexCheck check;
-    vm_.StartSimulation(&owner_);
-    ASSERT_EQ(g_simRunning, 1);
-    for (int s = 0; s < 1800 && !g_simError; ++s) RunSimulatedSecond(&vm_);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Run(1800);
     const long byRoutes = SignalIndexCheckCounts().updates;
     EXPECT_GT(byRoutes, 0) << "no point thrown by route setting";
     for (int s = 0; s < 300 && g_pointCount > 0; ++s) {
@@ -874,13 +889,10 @@ TEST_F(RandomLine, StopsRunAgainForChangedRailsEqualAFullRun) {
 // The benchmark line under the automatic route setting: the points thrown and the routes set and
 // released run again only the stops near them.
 TEST_F(BenchmarkLineRun, StopsRunAgainAfterThrowsAndRoutesEqualAFullRun) {
-    std::string path;
-    ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/data/dia_data/VelmoraBenchmarkLine.kqb", &path));
-    ASSERT_EQ(vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_), 1);
+    ASSERT_NO_FATAL_FAILURE(Open(kBenchmarkLine));
     StopsCheck check;
-    vm_.StartSimulation(&owner_);
-    ASSERT_EQ(g_simRunning, 1);
-    for (int s = 0; s < 1800 && !g_simError; ++s) RunSimulatedSecond(&vm_);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Run(1800);
     const SignalStopsCheck c = SignalStopsCheckCounts();
     EXPECT_EQ(c.mismatches, 0);
     EXPECT_GT(c.reruns, 100);
@@ -944,14 +956,11 @@ INSTANTIATE_TEST_SUITE_P(
 // Points thrown and routes set at random inside one stretch, the pass after each round of them
 // compared with the first written one on the same records.
 TEST_P(ShippedLinePasses, PassesInAQuietStretchMatchTheFirstWritten) {
-    std::string path;
-    ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/" + GetParam().file, &path));
-    ASSERT_EQ(vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_), 1);
+    ASSERT_NO_FATAL_FAILURE(Open(GetParam().file));
     NotesCheck check;
-    vm_.StartSimulation(&owner_);
-    ASSERT_EQ(g_simRunning, 1);
+    ASSERT_NO_FATAL_FAILURE(Start());
     QuietStretch stretch;
-    for (int s = 0; s < 600 && !g_simError; ++s) RunSimulatedSecond(&vm_);
+    Run(600);
     for (int s = 0; s < 120 && g_pointCount > 0; ++s) {
         for (int k = 0; k < 3; ++k) {
             g_routeLevers[Pick(1, g_routeLeverCount)].setButton = Pick(0, 1);
@@ -1094,14 +1103,11 @@ TEST_F(RandomLine, ABodyOffItsLineUnderInterlockingMatches) {
 // The benchmark line's first half hour: most passes run the stops of a few trains again, or
 // none, and leave what a full run leaves.
 TEST_F(BenchmarkLineRun, TrainStopsRunAgainForMovedTrainsEqualAFullRun) {
-    std::string path;
-    ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/data/dia_data/VelmoraBenchmarkLine.kqb", &path));
-    ASSERT_EQ(vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_), 1);
+    ASSERT_NO_FATAL_FAILURE(Open(kBenchmarkLine));
     ASSERT_NE(g_mapSetting.UseInterlocking, 0);
     TrainStopsCheck check;
-    vm_.StartSimulation(&owner_);
-    ASSERT_EQ(g_simRunning, 1);
-    for (int s = 0; s < 1800 && !g_simError; ++s) RunSimulatedSecond(&vm_);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Run(1800);
     const SignalTrainStopsCheck c = SignalTrainStopsCheckCounts();
     EXPECT_EQ(c.mismatches, 0);
     EXPECT_GT(c.reruns, 100);
@@ -1113,14 +1119,11 @@ TEST_F(BenchmarkLineRun, TrainStopsRunAgainForMovedTrainsEqualAFullRun) {
 // and points thrown at random under the trains: after every throw and route the kept stops the
 // trains' stops start from, and what those leave, equal a full run's.
 TEST_F(BenchmarkLineRun, TrainStopsAfterThrowsAndRoutesEqualAFullRun) {
-    std::string path;
-    ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/data/dia_data/VelmoraBenchmarkLine.kqb", &path));
-    ASSERT_EQ(vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_), 1);
+    ASSERT_NO_FATAL_FAILURE(Open(kBenchmarkLine));
     TrainStopsCheck trains;
     StopsCheck track;
-    vm_.StartSimulation(&owner_);
-    ASSERT_EQ(g_simRunning, 1);
-    for (int s = 0; s < 1800 && !g_simError; ++s) RunSimulatedSecond(&vm_);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Run(1800);
     std::mt19937 rng(11);
     auto pick = [&rng](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<std::uint32_t>(hi - lo + 1)); };
     ASSERT_GT(g_pointCount, 0);

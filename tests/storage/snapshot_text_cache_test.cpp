@@ -39,6 +39,17 @@ std::string Fresh(bool crlf) {
     return text;
 }
 
+// 1500 diagrams of four events each: a diagram table whose text is many pieces of the stream long.
+void FillLongDiagramTable() {
+    GrowDiagramTable(1500);
+    g_diagramCount = 1500;
+    for (int d = 4; d <= g_diagramCount; ++d) {
+        snaptest::SetEvents(d, 1 + d % 2, {{1, 30000 + d, DEV_DEPARTURE}, {3, 30100 + d, DEV_ARRIVAL},
+                                           {3, 30130 + d, DEV_DEPARTURE}, {5, 30400 + d, DEV_ARRIVAL}});
+        plat::FormatText(g_diagrams[d].trainNumber, sizeof g_diagrams[d].trainNumber, "%dM", d);
+    }
+}
+
 // Edits of every kind of row a block keeps, small (one word) and large (lists that grow, shrink
 // or go, tables whose counts move), so that kept blocks are sometimes still right and sometimes
 // not by a single byte.
@@ -271,13 +282,7 @@ TEST_F(SnapshotTextCacheTest, OneCacheServesSnapshotsOfDifferentSizes) {
 // Kept text longer than a piece of the stream goes to it from where it is kept: between the rows
 // made anew before and after it, in their places.
 TEST_F(SnapshotTextCacheTest, LongKeptTextComesInItsPlace) {
-    GrowDiagramTable(1500);
-    g_diagramCount = 1500;
-    for (int d = 4; d <= g_diagramCount; ++d) {
-        snaptest::SetEvents(d, 1 + d % 2, {{1, 30000 + d, DEV_DEPARTURE}, {3, 30100 + d, DEV_ARRIVAL},
-                                           {3, 30130 + d, DEV_DEPARTURE}, {5, 30400 + d, DEV_ARRIVAL}});
-        plat::FormatText(g_diagrams[d].trainNumber, sizeof g_diagrams[d].trainNumber, "%dM", d);
-    }
+    FillLongDiagramTable();
     SnapshotTextCache cache;
     Snapshot* s = NewSnapshot(1);
     for (int round = 0; round < 3; ++round) {
@@ -571,13 +576,7 @@ TEST_F(RollbackFileTextTest, EveryArrivalFileIsThePlainTextOfItsState) {
 // the one saved (another program wrote it, cut it short or put a file of its own in its place).
 // Every file is the plain text of its state either way.
 TEST_F(RollbackFileTextTest, ALongTextTheFileWrittenOverHoldsInPlaceIsLeftThere) {
-    GrowDiagramTable(1500);
-    g_diagramCount = 1500;
-    for (int d = 4; d <= g_diagramCount; ++d) {
-        snaptest::SetEvents(d, 1 + d % 2, {{1, 30000 + d, DEV_DEPARTURE}, {3, 30100 + d, DEV_ARRIVAL},
-                                           {3, 30130 + d, DEV_DEPARTURE}, {5, 30400 + d, DEV_ARRIVAL}});
-        plat::FormatText(g_diagrams[d].trainNumber, sizeof g_diagrams[d].trainNumber, "%dM", d);
-    }
+    FillLongDiagramTable();
     g_simTime = 30000;
     // The spare a save writes into, as another program would meet it.
     static std::string spare;

@@ -1,7 +1,6 @@
 #include "sim/auto_route.h"
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "model/map_setting.h"
@@ -9,6 +8,7 @@
 #include "services/run_state.h"
 #include "sim/diagram_end.h"
 #include "sim/route_requests.h"
+#include "sim/scratch.h"
 #include "sim/sim_records.h"
 #include "sim/timetable_walk.h"
 #include "sim/train_state.h"
@@ -19,33 +19,9 @@ namespace {
 constexpr int kLeverRequestControl = 2;
 
 // The two rail lists of AutoRouteForTrain, which runs for most moving trains every few seconds:
-// each holds a rail per step of the walk at most, and a closing 0. Kept from one walk to the next
-// with their room, one pair per level of calls (a walk reached again inside one takes the next).
-struct WalkLists {
-    std::vector<int> since, path;
-};
-std::vector<std::unique_ptr<WalkLists>> g_walkLists;
-int g_walkDepth = 0;
-
-class WalkListsLease {
-public:
-    explicit WalkListsLease(int steps) {
-        const std::size_t level = static_cast<std::size_t>(g_walkDepth++);
-        if (g_walkLists.size() <= level) g_walkLists.push_back(std::make_unique<WalkLists>());
-        lists_ = g_walkLists[level].get();
-        const std::size_t room = static_cast<std::size_t>(steps > 0 ? steps : 0) + 1;
-        if (lists_->since.size() < room) lists_->since.resize(room);
-        if (lists_->path.size() < room) lists_->path.resize(room);
-    }
-    ~WalkListsLease() { --g_walkDepth; }
-    WalkListsLease(const WalkListsLease&) = delete;
-    WalkListsLease& operator=(const WalkListsLease&) = delete;
-    int* Since() { return lists_->since.data(); }
-    int* Path() { return lists_->path.data(); }
-
-private:
-    WalkLists* lists_;
-};
+// each holds a rail per step of the walk at most, and a closing 0; the walk writes each entry it
+// reads.
+sim::ScratchPool<int> g_walkLists;
 
 // The common first step: nothing before the train's next check time; otherwise the next one is
 // drawn, nearer for a moving train.
@@ -178,9 +154,10 @@ void AutoRouteForTrain(int train) {
     const int headRail = t.headRail;
     int s = w.rails[headRail].aspectSource;  // the rail that restricts the train
     sim::RailWalkBound bound;
-    WalkListsLease lists(simrail::WalkLimit());
-    int* const path = lists.Path();
-    int* const sinceLever = lists.Since();  // the rails walked since the last lever rail
+    const std::size_t room = static_cast<std::size_t>(std::max(simrail::WalkLimit(), 0)) + 1;
+    sim::ScratchPool<int>::Lease pathLease(g_walkLists, room), sinceLease(g_walkLists, room);
+    int* const path = pathLease->data();
+    int* const sinceLever = sinceLease->data();  // the rails walked since the last lever rail
     int pathLength = 0, sinceLength = 0;
     int lastLever = 0, lastLeverRail = 0, startRail = 0;
     int firstSignal = 0;  // the first signal (or lever) rail ahead of the head rail

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,28 +75,10 @@ bool OccupiedByRunningTrain(int r) {
 sim::ScratchPool<int> g_intLists;
 sim::ScratchPool<char> g_visitLists;
 
-// The rail lists of the requests, one per level of nested requests. A request writes every entry
-// it reads (up to the closing 0 after the end), so a list keeps its size and its old entries from
-// one request to the next: it is not filled as long as the rail table for each request.
-std::vector<std::unique_ptr<std::vector<int>>> g_routeLists;
-int g_routeListDepth = 0;
-
-class RouteListLease {
-public:
-    explicit RouteListLease(std::size_t size) {
-        const std::size_t level = static_cast<std::size_t>(g_routeListDepth++);
-        if (g_routeLists.size() <= level) g_routeLists.push_back(std::make_unique<std::vector<int>>());
-        list_ = g_routeLists[level].get();
-        if (list_->size() < size) list_->resize(size);
-    }
-    ~RouteListLease() { --g_routeListDepth; }
-    RouteListLease(const RouteListLease&) = delete;
-    RouteListLease& operator=(const RouteListLease&) = delete;
-    std::vector<int>& operator*() { return *list_; }
-
-private:
-    std::vector<int>* list_;
-};
+// The rail lists of the requests. A request writes every entry it reads (up to the closing 0
+// after the end), so a list keeps its size and its old entries from one request to the next: it
+// is not filled as long as the rail table for each request.
+sim::ScratchPool<int> g_routeLists;
 
 // A point met by the search: the rails that may follow there, tried in turn.
 struct Branch {
@@ -306,7 +287,7 @@ int RequestRoute(int start, int end, const int* givenPath, int search, int repor
     // 3. The rails of the route, up to the end.
     // Every walk below stops at the end, and the rails before it are not 0: only the entries up
     // to the end (and its closing 0) are written, not the whole list each time.
-    RouteListLease pathLease(static_cast<std::size_t>(g_railCount) + 1);
+    sim::ScratchPool<int>::Lease pathLease(g_routeLists, static_cast<std::size_t>(g_railCount) + 1);
     std::vector<int>& path = *pathLease;
     path[0] = 0;
     bool reachesEnd = false;

@@ -789,11 +789,9 @@ private:
     }
     void End() {
         Room(2);
-        if (crlf_) buffer_[used_++] = '\r';
-        buffer_[used_++] = '\n';
-        Pass();
+        EndIn(buffer_.data() + used_);
     }
-    // End() for a row made at the end of the buffer up to out, in room that holds the line end too.
+    // The line end after a row made at the end of the buffer up to out, in room that holds it.
     void EndIn(char* out) {
         if (crlf_) *out++ = '\r';
         *out++ = '\n';

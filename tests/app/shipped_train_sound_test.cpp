@@ -120,7 +120,7 @@ TEST_F(ShippedTrainSound, TypedBveLoadsTheSetAndTheTrainIsHeardOnlyWhileItMoves)
     double lowHz = 0, lowKmh = 0, highHz = 0, highKmh = 0;
     bool moved = false, stoppedAgain = false;
     for (int k = 0; k < 16 * 400 && !stoppedAgain; ++k) {
-        std::vector<float> x = Firing();
+        Firing();
         const int state = T().state;
         if (T().speedFine > 0) {
             moved = true;

@@ -35,7 +35,7 @@ const std::string kCommitted = std::string(VELMORA_SOURCE_DIR) + "/data";
 
 // Folders of data/ that the tool owns entirely (the sample lines live elsewhere).
 const char* const kToolFolders[] = {"signal_image", "image", "image16", "series_data",
-                                    "table",        "crew_msg", "sound"};
+                                    "table",        "crew_msg", "sound",   "train_sound"};
 
 std::string ToolPath() { return plat::ProgramFolder() + "/velmora_assets"; }
 

@@ -14,6 +14,7 @@ struct File {
 
 void AddPictures(std::vector<File>& out);
 void AddSounds(std::vector<File>& out);
+void AddTrainSound(std::vector<File>& out);
 void AddTexts(std::vector<File>& out);
 
 // Every file, in a fixed order.

@@ -334,6 +334,7 @@ std::vector<File> BuildAll() {
     std::vector<File> out;
     AddPictures(out);
     AddSounds(out);
+    AddTrainSound(out);
     AddTexts(out);
     return out;
 }

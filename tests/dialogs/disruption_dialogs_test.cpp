@@ -348,30 +348,48 @@ TEST_F(DisruptionDialogTest, AddAsksTheTimeAndMakesAnInitialOrManualDisruption) 
     g_simStarted = 0;
 }
 
-// Late in the evening a start typed as 0:30 is the coming night's: the disruption waits for
-// 24:30 and begins then, where it was taken as this morning's, over before it was made.
-TEST_F(DisruptionDialogTest, AStartTypedBefore3AfterTheClockPassedItIsTheNextDays) {
-    g_simStarted = 1;
-    g_simTime = 23 * 3600 + 50 * 60;
-    shell_.timeDialog = [](void*, const char*, int, int* chosen) {
-        *chosen = 30 * 60;
-        return 1;
+// The start is taken as typed: late in the evening 0:30 is this morning's, already over, and the
+// coming night is typed as 24:30, as the proposed time is shown; the disruption then waits for it.
+TEST_F(DisruptionDialogTest, AStartIsTakenAsTyped) {
+    struct Case {
+        int typed;
+        const char* row;  // the beginning of the list row
+        bool waits;       // begins at the typed time
+    } const cases[] = {
+        {30 * 60, "手動設定　復帰済  0:30:00 ", false},
+        {24 * 3600 + 30 * 60, "手動設定　予定扱 24:30:00 ", true},
     };
-    std::vector<std::string> rows;
-    AccidentListDialog d(nullptr);
-    RunModal(d, [&](plat::Dialog& dlg) {
-        if (MadeStationDisruption(dlg)) return;
-        dlg.ClickDlgButton(IDC_ACCLIST_ADD);
-        rows = Rows(dlg);
-    });
-    ASSERT_EQ(g_accidentStationCount, 1);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].rfind("手動設定　予定扱 24:30:00 ", 0), 0u) << rows[0];
-    const long long before = AccidentTallies().started;
-    while (g_simTime < 24 * 3600 + 30 * 60 - 1) Tick();
-    EXPECT_EQ(AccidentTallies().started, before);
-    Tick();
-    EXPECT_EQ(AccidentTallies().started, before + 1);
+    g_simStarted = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        FreeAllAccidentLists();
+        g_accidentStationCount = g_accidentStationCapacity = 0;
+        g_simTime = 23 * 3600 + 50 * 60;
+        int proposed = 0;
+        shell_.timeDialog = [&](void*, const char*, int shown, int* chosen) {
+            proposed = shown;
+            *chosen = c.typed;
+            return 1;
+        };
+        std::vector<std::string> rows;
+        AccidentListDialog d(nullptr);
+        RunModal(d, [&](plat::Dialog& dlg) {
+            if (MadeStationDisruption(dlg)) return;
+            dlg.ClickDlgButton(IDC_ACCLIST_ADD);
+            rows = Rows(dlg);
+        });
+        EXPECT_EQ(proposed, 24 * 3600 + 50 * 60);
+        ASSERT_EQ(g_accidentStationCount, 1);
+        EXPECT_EQ(g_accidentStations[1].schedule->start, c.typed);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].rfind(c.row, 0), 0u) << rows[0];
+        if (!c.waits) continue;
+        const long long before = AccidentTallies().started;
+        while (g_simTime < c.typed - 1) Tick();
+        EXPECT_EQ(AccidentTallies().started, before);
+        Tick();
+        EXPECT_EQ(AccidentTallies().started, before + 1);
+    }
     g_simStarted = 0;
 }
 

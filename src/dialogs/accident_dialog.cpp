@@ -250,12 +250,21 @@ void AccidentDialog::OnOK() {
     const int minutes = dialogs::ReadNumber(*this, IDC_ACC_MINUTES);
     const bool stop = IsDlgButtonChecked(IDC_ACC_STOP) != 0;
     const int speed = stop ? 0 : dialogs::ReadNumber(*this, IDC_ACC_SPEED);
+    // A negative limit stands the train still under a speed-limit text, a negative duration ends
+    // the disruption before it starts: refused, as the frequency dialog refuses its negatives.
+    const bool fixed = IsDlgButtonChecked(IDC_ACC_TIME_FIXED) != 0;
+    const bool random = !fixed && !IsDlgButtonChecked(IDC_ACC_TIME_ENDLESS);
+    if (speed < 0 || (random && percent < 0) || (fixed && minutes < 0)) {
+        plat::MessageBox(static_cast<plat::Window*>(this), "負の数は設定できません。\n再設定して下さい。\n", "入力データエラー",
+                         plat::MB_OK);
+        return;
+    }
     const int factor = IsDlgButtonChecked(IDC_ACC_FACTOR_RANDOM) ? RandomSurgeFactor() : dialogs::ReadNumber(*this, IDC_ACC_FACTOR);
 
     AccidentSchedule schedule;
     InitAccidentSchedule(&schedule);
     schedule.start = start_;
-    if (IsDlgButtonChecked(IDC_ACC_TIME_FIXED)) {
+    if (fixed) {
         schedule.intermediate = start_;
         // A duration beyond the last second there is ends never, as 無期限 does, instead of wrapping
         // round to an end long before the start.

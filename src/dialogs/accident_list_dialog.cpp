@@ -151,8 +151,6 @@ void AccidentListDialog::Add() {
     int chosen = 0;
     if (!shell || shell->TimeDialog(static_cast<plat::Window*>(this), "発生時刻入力", g_simTime + 3600, &chosen) != 1)
         return;
-    // A start typed as 0:30 late in the evening is the coming night's, not this morning's.
-    chosen = UpcomingDayTime(chosen, g_simTime);
     AccidentDialog dialog(this, g_simStarted ? kManual : kAccidentPlanned, chosen);
     dialog.DoModal();
     FillList();

@@ -4,7 +4,6 @@
 #include "dialogs/time_fields.h"
 #include "model/dia_type.h"
 #include "model/diagram.h"
-#include "model/operation.h"
 #include "model/rail.h"
 #include "model/target.h"
 #include "platform/sys/message_box.h"
@@ -50,7 +49,6 @@ bool ApplyDiaPatternDialog::OnInitDialog() {
     if (mode_ == 1) time += LookupStopTime(g_stopTimes, 0, rail, 1);
     SetDlgItemText(IDC_AP_START_LABEL, plat::Format("%s　発車時刻", IsTargetIndex(target) ? g_targets[target].name : ""));
     SetTimeFields(*this, IDC_PT_HOURS, IDC_PT_MINUTES, IDC_PT_SECONDS, time);
-    shown_ = time;
 
     const int current = pattern_;
     const int proposed = mode_ == 1 && IsDiaPattern(current) ? g_dPatterns[current].nextPattern : current;
@@ -59,17 +57,12 @@ bool ApplyDiaPatternDialog::OnInitDialog() {
     FillDiaPatternCombo(combo, &items_, proposed, [&](int p) {
         return target != 0 && DiaPatternStartTarget(p) == target && (!direction || OwnDirection(p) == direction);
     });
-    if (mode_ == 1 && combo.GetCurSel() > 0 && g_dPatterns[proposed].interval >= 1) {
-        OnAutoTime();
-        shown_ = GetTimeFields(*this, IDC_PT_HOURS, IDC_PT_MINUTES, IDC_PT_SECONDS);
-    }
+    if (mode_ == 1 && combo.GetCurSel() > 0 && g_dPatterns[proposed].interval >= 1) OnAutoTime();
     return true;
 }
 
 bool ApplyDiaPatternDialog::EnteredTime(int* t) {
-    if (!GetCheckedTimeFields(*this, IDC_PT_HOURS, IDC_PT_MINUTES, IDC_PT_SECONDS, 0, kLatestDialogTime, t)) return false;
-    if (*t != shown_) *t = TypedDiaTime(*t);
-    return true;
+    return GetCheckedTimeFields(*this, IDC_PT_HOURS, IDC_PT_MINUTES, IDC_PT_SECONDS, 0, kLatestDialogTime, t);
 }
 
 void ApplyDiaPatternDialog::OnOK() {
@@ -81,7 +74,6 @@ void ApplyDiaPatternDialog::OnOK() {
 }
 
 bool ApplyDiaPatternDialog::TimeStep(int* base, int* interval, int* t) {
-    // From a time typed as 2:55 the next run is 27:05, not 3:05 of this morning.
     if (!EnteredTime(t)) return false;
     const int p = SelectedDiaPattern(GetComboBox(IDC_AP_PATTERNS), items_);
     // An interval below 1 (0, or negative from a file) gives no series.

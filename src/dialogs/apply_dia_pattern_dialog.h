@@ -22,9 +22,7 @@ public:
     bool OnCommand(unsigned id, int code) override;
 
 private:
-    // The time in the fields (range-checked, false after a refusal): one typed before 3:00 is the
-    // night's (0:10 is 24:10), as the timetable and the diagram show it; the time the dialog
-    // opened with, left as it was, stays.
+    // The time in the fields as typed (range-checked, false after a refusal).
     bool EnteredTime(int* t);
     // The selection's pattern interval and the entered time, false after a refusal.
     bool TimeStep(int* base, int* interval, int* t);
@@ -35,6 +33,5 @@ private:
     int mode_;
     int pattern_ = 0;
     int time_ = 0;
-    int shown_ = 0;  // the time the fields opened with
     std::vector<int> items_;
 };

@@ -9,7 +9,6 @@
 #include "dialogs/require_time_dialog.h"
 #include "dialogs/target_choice_dialogs.h"
 #include "model/dmode.h"
-#include "model/operation.h"
 #include "platform/sys/message_box.h"
 #include "services/busy_lock.h"
 #include "dialogs/train_property_dialog.h"
@@ -32,9 +31,6 @@ void InstallDiaEditDialogs(DiaEditController& controller, const std::string& set
         const int result = dialog.DoModal();
         r.chosenRail = dialog.GetStartRail();
         r.chosenTime = dialog.GetStartTime();
-        // A start typed before 3:00 is the night's (0:10 late in the evening is 24:10); the start
-        // the dialog showed, kept as it was, stays.
-        if (result == plat::IDOK && r.chosenTime != r.startTime) r.chosenTime = TypedDiaTime(r.chosenTime);
         r.changeStopPass = dialog.GetChangeStopPass();
         return result;
     };

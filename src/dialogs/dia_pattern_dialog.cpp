@@ -91,9 +91,6 @@ void DiaPatternDialog::OnOK() {
     int base = 0;
     if (!GetCheckedTimeFields(*this, IDC_PT_HOURS, IDC_PT_MINUTES, IDC_PT_SECONDS, 0, kLatestDialogTime, &base)) return;
     DPattern& p = g_dPatterns[pattern_];
-    // A base time typed before 3:00 is the night's (0:10 is 24:10, as the own dia of a night
-    // pattern has it), so both give one series; the base time shown, left as it was, stays.
-    if (base != p.baseTime) base = TypedDiaTime(base);
     plat::CopyText(p.shortName, sizeof p.shortName, GetDlgItemText(IDC_DP_SHORT_NAME));
     plat::CopyText(p.name, 256, GetDlgItemText(IDC_DP_NAME));
     p.interval = static_cast<int>(interval);

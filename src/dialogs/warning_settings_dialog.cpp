@@ -1,6 +1,5 @@
 #include "dialogs/warning_settings_dialog.h"
 
-#include <cstring>
 #include <string>
 
 #include "app/main_settings.h"
@@ -62,13 +61,10 @@ bool WarningSettingsDialog::StoreEvent() {
         return false;
     }
     WarningSetting& s = g_warningSettings[current_];
-    WarningSetting before = s;
     const int type = GetComboBox(IDC_WARNSET_TYPE).GetCurSel();
     if (type >= 0) s.type = type;
     plat::CopyText(s.wav_file, GetDlgItemText(IDC_WARNSET_WAVE).c_str());
     s.delay = delay;
-    if (before.type != s.type || before.delay != s.delay || std::strcmp(before.wav_file, s.wav_file) != 0)
-        edited_[current_] = true;
     return true;
 }
 
@@ -135,10 +131,7 @@ void WarningSettingsDialog::ReleaseAll() {
         return;
     if (!StoreEvent()) return;
     for (int e = 1; e <= ListedEvents(); ++e)
-        if (g_warningSettings[e].type == kWarnPopup) {
-            g_warningSettings[e].type = kWarnBeep;
-            edited_[e] = true;
-        }
+        if (g_warningSettings[e].type == kWarnPopup) g_warningSettings[e].type = kWarnBeep;
     current_ = 0;
     ShowEvent(GetListBox(IDC_WARNSET_EVENTS).GetCurSel());
 }
@@ -155,12 +148,11 @@ void WarningSettingsDialog::Finish(int result) {
 
 void WarningSettingsDialog::OnOK() {
     if (!StoreEvent()) return;
-    // Every event changed while the dialog was open, not only the one shown last.
-    for (int e = 1; e < kWarningEventCount; ++e)
-        if (edited_[e] || e == current_) {
-            const WarningSetting& s = g_warningSettings[e];
-            storage::WriteWarningSetting(e, g_settingsIniFile, s.type, s.delay, s.wav_file);
-        }
+    // Only the event shown is saved; the others changed here hold in memory until the next load.
+    if (current_ >= 1 && current_ <= ListedEvents()) {
+        const WarningSetting& s = g_warningSettings[current_];
+        storage::WriteWarningSetting(current_, g_settingsIniFile, s.type, s.delay, s.wav_file);
+    }
     Finish(1);
 }
 

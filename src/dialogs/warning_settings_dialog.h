@@ -1,5 +1,5 @@
 // How each warning event is signalled and after how long: the core's settings edited in memory;
-// 設定保存 also writes every event edited here to the settings ini.
+// 設定保存 also writes the event shown to the settings ini.
 #pragma once
 
 #include <memory>
@@ -33,5 +33,4 @@ private:
 
     std::unique_ptr<WarningManager> holder_;
     int current_ = 0;
-    bool edited_[11] = {};
 };

@@ -52,14 +52,13 @@ TEST_F(InstalledDialogs, NewOperationCreatesTheDiaAtThePositionChosenInTheSettin
     EXPECT_TRUE(boxes_.shown().empty());
 }
 
-// The operating day runs past midnight: a new dia's start typed as 0:10 is the night's 24:10, as
-// 24:10 typed is, and its train runs then; taken as 0:10 it left at the start of the day.
-TEST_F(InstalledDialogs, ANewDiaStartTypedBefore3IsTheNextDays) {
+// A new dia starts at the time typed: 0:10 is 0:10, the night after 24:00 is typed as 24:10.
+TEST_F(InstalledDialogs, ANewDiaStartsAtTheTimeTyped) {
     struct Case {
         const char *hours, *minutes;
         int start;
-    } const cases[] = {{"23", "50", 23 * 3600 + 50 * 60}, {"0", "10", 24 * 3600 + 600}, {"24", "10", 24 * 3600 + 600},
-                       {"2", "59", 26 * 3600 + 59 * 60}};
+    } const cases[] = {{"23", "50", 23 * 3600 + 50 * 60}, {"0", "10", 600}, {"24", "10", 24 * 3600 + 600},
+                       {"2", "59", 2 * 3600 + 59 * 60}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hours);
         const int before = g_diagramCount;

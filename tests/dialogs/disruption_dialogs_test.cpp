@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -347,30 +348,48 @@ TEST_F(DisruptionDialogTest, AddAsksTheTimeAndMakesAnInitialOrManualDisruption) 
     g_simStarted = 0;
 }
 
-// Late in the evening a start typed as 0:30 is the coming night's: the disruption waits for
-// 24:30 and begins then, where it was taken as this morning's, over before it was made.
-TEST_F(DisruptionDialogTest, AStartTypedBefore3AfterTheClockPassedItIsTheNextDays) {
-    g_simStarted = 1;
-    g_simTime = 23 * 3600 + 50 * 60;
-    shell_.timeDialog = [](void*, const char*, int, int* chosen) {
-        *chosen = 30 * 60;
-        return 1;
+// The start is taken as typed: late in the evening 0:30 is this morning's, already over, and the
+// coming night is typed as 24:30, as the proposed time is shown; the disruption then waits for it.
+TEST_F(DisruptionDialogTest, AStartIsTakenAsTyped) {
+    struct Case {
+        int typed;
+        const char* row;  // the beginning of the list row
+        bool waits;       // begins at the typed time
+    } const cases[] = {
+        {30 * 60, "手動設定　復帰済  0:30:00 ", false},
+        {24 * 3600 + 30 * 60, "手動設定　予定扱 24:30:00 ", true},
     };
-    std::vector<std::string> rows;
-    AccidentListDialog d(nullptr);
-    RunModal(d, [&](plat::Dialog& dlg) {
-        if (MadeStationDisruption(dlg)) return;
-        dlg.ClickDlgButton(IDC_ACCLIST_ADD);
-        rows = Rows(dlg);
-    });
-    ASSERT_EQ(g_accidentStationCount, 1);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].rfind("手動設定　予定扱 24:30:00 ", 0), 0u) << rows[0];
-    const long long before = AccidentTallies().started;
-    while (g_simTime < 24 * 3600 + 30 * 60 - 1) Tick();
-    EXPECT_EQ(AccidentTallies().started, before);
-    Tick();
-    EXPECT_EQ(AccidentTallies().started, before + 1);
+    g_simStarted = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        FreeAllAccidentLists();
+        g_accidentStationCount = g_accidentStationCapacity = 0;
+        g_simTime = 23 * 3600 + 50 * 60;
+        int proposed = 0;
+        shell_.timeDialog = [&](void*, const char*, int shown, int* chosen) {
+            proposed = shown;
+            *chosen = c.typed;
+            return 1;
+        };
+        std::vector<std::string> rows;
+        AccidentListDialog d(nullptr);
+        RunModal(d, [&](plat::Dialog& dlg) {
+            if (MadeStationDisruption(dlg)) return;
+            dlg.ClickDlgButton(IDC_ACCLIST_ADD);
+            rows = Rows(dlg);
+        });
+        EXPECT_EQ(proposed, 24 * 3600 + 50 * 60);
+        ASSERT_EQ(g_accidentStationCount, 1);
+        EXPECT_EQ(g_accidentStations[1].schedule->start, c.typed);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].rfind(c.row, 0), 0u) << rows[0];
+        if (!c.waits) continue;
+        const long long before = AccidentTallies().started;
+        while (g_simTime < c.typed - 1) Tick();
+        EXPECT_EQ(AccidentTallies().started, before);
+        Tick();
+        EXPECT_EQ(AccidentTallies().started, before + 1);
+    }
     g_simStarted = 0;
 }
 
@@ -514,6 +533,64 @@ TEST_F(DisruptionDialogTest, DurationKindsGiveTheirSchedules) {
         EXPECT_EQ(s.intermediate, c.expected.intermediate);
         EXPECT_EQ(s.expected, c.expected.expected);
         EXPECT_EQ(s.end, c.expected.end);
+    }
+}
+
+// A negative speed limit, percent or minutes is refused with the input error box and nothing is
+// made; the dialog stays open. Only the fields in use count: 停止 ignores the speed, 設定値 the
+// percent, ランダム the minutes.
+TEST_F(DisruptionDialogTest, NegativeLimitPercentAndMinutesAreRefused) {
+    struct Case {
+        const char* what;
+        int kind;
+        bool stop;
+        const char *speed, *percent, *minutes;
+        int duration;
+        bool accepted;
+    } const cases[] = {
+        {"speed limit between stations", IDC_ACC_KIND_BETWEEN, false, "-1", "100", "60", IDC_ACC_TIME_RANDOM, false},
+        {"speed limit of a section", IDC_ACC_KIND_RAIL, false, "-25", "100", "60", IDC_ACC_TIME_RANDOM, false},
+        {"random percent", IDC_ACC_KIND_BETWEEN, false, "25", "-50", "60", IDC_ACC_TIME_RANDOM, false},
+        {"fixed minutes", IDC_ACC_KIND_BETWEEN, false, "25", "100", "-10", IDC_ACC_TIME_FIXED, false},
+        {"zero everywhere", IDC_ACC_KIND_BETWEEN, false, "0", "0", "0", IDC_ACC_TIME_FIXED, true},
+        {"a stop ignores the speed", IDC_ACC_KIND_BETWEEN, true, "-1", "100", "60", IDC_ACC_TIME_RANDOM, true},
+        {"fixed ignores the percent", IDC_ACC_KIND_BETWEEN, false, "25", "-50", "60", IDC_ACC_TIME_FIXED, true},
+        {"random ignores the minutes", IDC_ACC_KIND_BETWEEN, false, "25", "100", "-10", IDC_ACC_TIME_RANDOM, true},
+        {"no end ignores both", IDC_ACC_KIND_BETWEEN, false, "25", "-50", "-10", IDC_ACC_TIME_ENDLESS, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreeAllAccidentLists();
+        g_accidentBetweenCount = g_accidentBetweenCapacity = g_accidentRailCount = g_accidentRailCapacity = 0;
+        boxes_.Clear();
+        bool open = false;
+        AccidentDialog d(nullptr, 2, kNow + 1);
+        const int r = RunModal(d, [&](plat::Dialog& dlg) {
+            Select(dlg, IDC_ACC_TO, 1);
+            Kind(dlg, c.kind);
+            if (dlg.IsDlgButtonChecked(IDC_ACC_STOP) != static_cast<int>(c.stop)) dlg.ClickDlgButton(IDC_ACC_STOP);
+            dlg.SetDlgItemText(IDC_ACC_SPEED, c.speed);
+            dlg.SetDlgItemText(IDC_ACC_PERCENT, c.percent);
+            dlg.SetDlgItemText(IDC_ACC_MINUTES, c.minutes);
+            dlg.ClickDlgButton(c.duration);
+            dlg.ClickDlgButton(1);
+            open = dlg.IsWindowVisible();
+        });
+        EXPECT_EQ(r, c.accepted ? 1 : 2);
+        EXPECT_EQ(open, !c.accepted);
+        const int made = g_accidentBetweenCount + g_accidentRailCount;
+        if (!c.accepted) {
+            EXPECT_EQ(made, 0);
+            ASSERT_EQ(boxes_.shown().size(), 1u);
+            EXPECT_EQ(boxes_.shown()[0].text, "負の数は設定できません。\n再設定して下さい。\n");
+            EXPECT_EQ(boxes_.shown()[0].caption, "入力データエラー");
+            continue;
+        }
+        EXPECT_TRUE(boxes_.shown().empty());
+        ASSERT_EQ(g_accidentBetweenCount, 1);
+        const AccidentBetween& b = g_accidentBetweens[1];
+        EXPECT_EQ(b.speedLimit, c.stop ? 0 : std::atoi(c.speed));
+        EXPECT_GE(b.schedule->end, b.schedule->start);
     }
 }
 

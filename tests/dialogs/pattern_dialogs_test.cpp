@@ -260,16 +260,15 @@ TEST_F(PatternDialogs, PatternDialogShowsAndWritesItsFieldsAndProposesOnlyFollow
     EXPECT_EQ(g_dataModified, 1);  // the patterns are saved with the dia
 }
 
-// A base time typed before 3:00 is the night's, as the pattern's own dia of the night has it: 0:10
-// and 24:10 give one series, so with a 7-minute interval 時刻自動 from 24:05 gives 24:10 either way
-// (taken as this morning's 0:10 it gave 24:05). A base time left as the dialog showed it stays.
-TEST_F(PatternDialogs, ABaseTimeTypedBefore3IsTheNights) {
+// The base time is stored as typed: 0:10 is 0:10 and the night's series is typed from 24:10; with a
+// 7-minute interval, which does not divide the day, the two give different series.
+TEST_F(PatternDialogs, ABaseTimeIsStoredAsTyped) {
     AddPattern(1, 3, 1, A1, B1, "普東", "普通");
     struct Case {
         int before, typed, stored;  // typed -1: left as shown
         int autoFrom2405;           // 時刻自動 from 24:05 on the stored series
     } const cases[] = {
-        {87000, 600, 87000, 87000}, {21600, 87000, 87000, 87000}, {87000, 21600, 21600, 86700}, {1800, -1, 1800, 87060}};
+        {87000, 600, 600, 86700}, {21600, 87000, 87000, 87000}, {87000, 21600, 21600, 86700}, {1800, -1, 1800, 87060}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         g_dPatterns[1].interval = 420;
@@ -450,10 +449,9 @@ TEST_F(PatternDialogs, ApplyModeZeroListsTheDirectionAndStepsTheTimeBySeries) {
     EXPECT_EQ(dialog.chosenTime(), 7 * 3600 + 600);
 }
 
-// The operating day runs on to 27:00: a first-station time typed before 3:00 is the night's, as
-// typed past 24:00, also as the start of 時刻自動 and 次; the time the dialog showed, left as it
-// was, stays. Taken as this morning's, the dia applied from 0:10 ran at the start of the day.
-TEST_F(PatternDialogs, ApplyTimesTypedBefore3AreTheNights) {
+// The first-station time is taken as typed, also as the start of 時刻自動, 次 and 前: 0:10 is 0:10
+// and the night is typed past 24:00.
+TEST_F(PatternDialogs, ApplyTimesAreTakenAsTyped) {
     AddPattern(1, 3, 1, A1, B1, "普東", "普通");
     g_dPatterns[1].interval = 600;
     g_dPatterns[1].baseTime = 21600;
@@ -465,13 +463,14 @@ TEST_F(PatternDialogs, ApplyTimesTypedBefore3AreTheNights) {
         const char* shown;  // the fields before OK (as typed when no button wrote them)
         int chosen;
     } const cases[] = {
-        {85800, 600, 0, "0:10:0", 87000},
+        {85800, 600, 0, "0:10:0", 600},
         {85800, 87000, 0, "24:10:0", 87000},
-        {85800, 10799, 0, "2:59:59", 97199},
+        {85800, 10799, 0, "2:59:59", 10799},
         {85800, 86100, 0, "23:55:0", 86100},
-        {85800, 300, IDC_AP_AUTO_TIME, "24:10:00", 87000},
-        {85800, 2 * 3600 + 55 * 60, IDC_AP_NEXT, "27:05:00", 97500},
-        {85800, 3 * 3600 + 5 * 60, IDC_AP_PREVIOUS, "02:55:00", 96900},
+        {85800, 300, IDC_AP_AUTO_TIME, "00:10:00", 600},
+        {85800, 86700, IDC_AP_AUTO_TIME, "24:10:00", 87000},
+        {85800, 2 * 3600 + 55 * 60, IDC_AP_NEXT, "03:05:00", 11100},
+        {85800, 3 * 3600 + 5 * 60, IDC_AP_PREVIOUS, "02:55:00", 10500},
         {1800, -1, 0, "00:30:00", 1800},
     };
     for (const Case& c : cases) {

@@ -208,10 +208,14 @@ TEST_F(WarningDialogTest, PopupReleasesTurnPopupSettingsIntoBeepsUntilTheNextLoa
 
 // ---- warning settings -----------------------------------------------------------------------------
 
-TEST_F(WarningDialogTest, SaveWritesEveryEditedEventAndTemporaryWritesNone) {
+// 設定保存 writes only the event shown: 信号待ち changed before 進路待ち was shown holds in memory
+// until the next dia data load and then reads its ini value again; 一時変更 writes nothing.
+TEST_F(WarningDialogTest, SaveWritesOnlyTheShownEventAndTemporaryWritesNone) {
     for (int result : {1, 2}) {
         SCOPED_TRACE(result);
         LoadWarningSettings(g_settingsIniFile);
+        const int iniRep = g_warningSettings[WE_REP].type, iniRoute = g_warningSettings[WE_ROUTE].type;
+        ASSERT_NE(iniRep, kWarnOff);
         std::vector<std::string> labels;
         WarningSettingsDialog d(nullptr);
         const int r = RunModal(d, [&](plat::Dialog& dlg) {
@@ -228,9 +232,12 @@ TEST_F(WarningDialogTest, SaveWritesEveryEditedEventAndTemporaryWritesNone) {
                                                     "停止信号", "進路不定", "進路未構成"}));
         EXPECT_EQ(g_warningSettings[WE_REP].type, kWarnOff);
         EXPECT_EQ(g_warningSettings[WE_ROUTE].type, kWarnBeep);
-        EXPECT_EQ(IniType("WE_REP"), result == 1 ? kWarnOff : -1);
+        EXPECT_EQ(IniType("WE_REP"), -1);
         EXPECT_EQ(IniType("WE_ROUTE"), result == 1 ? kWarnBeep : -1);
         EXPECT_EQ(IniType("WE_NOTICE"), -1);  // never touched
+        LoadWarningSettings(g_settingsIniFile);  // as a dia data load reads them
+        EXPECT_EQ(g_warningSettings[WE_REP].type, iniRep);
+        EXPECT_EQ(g_warningSettings[WE_ROUTE].type, result == 1 ? kWarnBeep : iniRoute);
         std::remove((temp_.Os() + "/setting.ini").c_str());
     }
 }

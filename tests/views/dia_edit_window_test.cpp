@@ -409,10 +409,10 @@ TEST_F(DiaEditWindowTest, ADepartureTypedBefore3IsTheNextDays) {
     vm_.SetMainWindow(nullptr);
 }
 
-// A dia pattern applied (ダイヤパターン適用) from a first-station time typed as 0:10 runs from the
-// night's 24:10, as the timetable and the diagram show it: taken as this morning's 0:10, the train
-// that came to the dia's start late in the evening left again at once, nearly a day late.
-TEST_F(DiaEditWindowTest, APatternAppliedFromATimeTypedBefore3RunsTheNextDay) {
+// A dia pattern applied (ダイヤパターン適用) runs from the first-station time as typed: 0:xx is
+// stored as 0:xx, and the night is typed past 24:00, from which the train that came to the dia's
+// start late in the evening leaves then.
+TEST_F(DiaEditWindowTest, APatternAppliedRunsFromTheTimeAsTyped) {
     // A late evening dia that a train runs after an earlier one of its operation.
     int d = 0, train = 0;
     for (int t = 1; t <= g_trainCount && !d; ++t) {
@@ -427,7 +427,7 @@ TEST_F(DiaEditWindowTest, APatternAppliedFromATimeTypedBefore3RunsTheNextDay) {
     }
     ASSERT_NE(d, 0) << "the sample line has no dia leaving between 23:30 and 24:00 after another";
     const int start = FirstDEvent(g_diagrams[d].events)->time;
-    const int night = start + 30 * 60;  // typed as 0:xx
+    const int night = start + 30 * 60;  // 24:xx, typed as 0:xx or as 24:xx
     // The pattern's own dia is a copy of the dia.
     const int own = controller_.CopyDiaFrom(g_diagrams, d);
     ASSERT_NE(own, 0);
@@ -438,21 +438,25 @@ TEST_F(DiaEditWindowTest, APatternAppliedFromATimeTypedBefore3RunsTheNextDay) {
     g_diagrams[own].patternTemplate = p;
     g_diagrams[own].nextDiagram = 0;
     InstallDiaEditDialogs(controller_, "");
-    plat::Dialog::SetModalHook([&](plat::Dialog& dialog) {
-        plat::ComboBox patterns = dialog.GetComboBox(IDC_AP_PATTERNS);
-        EXPECT_EQ(patterns.GetCount(), 2);  // パターンなし and p
-        patterns.SetCurSel(1);
-        dialog.SetDlgItemText(IDC_PT_HOURS, "0");
-        dialog.SetDlgItemText(IDC_PT_MINUTES, std::to_string(night / 60 % 60));
-        dialog.SetDlgItemText(IDC_PT_SECONDS, std::to_string(night % 60));
-        dialog.ClickDlgButton(plat::IDOK);
-    });
     window_->OpenDia(d);
-    window_->OnCommand(ID_DIAEDIT_PATTERN_APPLY, 0);
-    plat::Dialog::SetModalHook(nullptr);
-    ASSERT_EQ(g_diagrams[d].appliedPattern, p);
-    const DEvent* first = FirstDEvent(g_diagrams[d].events);
-    EXPECT_EQ(first->time, night);
+    const DEvent* first = nullptr;
+    for (const char* hours : {"0", "24"}) {
+        SCOPED_TRACE(hours);
+        plat::Dialog::SetModalHook([&](plat::Dialog& dialog) {
+            plat::ComboBox patterns = dialog.GetComboBox(IDC_AP_PATTERNS);
+            EXPECT_EQ(patterns.GetCount(), 2);  // パターンなし and p
+            patterns.SetCurSel(1);
+            dialog.SetDlgItemText(IDC_PT_HOURS, hours);
+            dialog.SetDlgItemText(IDC_PT_MINUTES, std::to_string(night / 60 % 60));
+            dialog.SetDlgItemText(IDC_PT_SECONDS, std::to_string(night % 60));
+            dialog.ClickDlgButton(plat::IDOK);
+        });
+        window_->OnCommand(ID_DIAEDIT_PATTERN_APPLY, 0);
+        plat::Dialog::SetModalHook(nullptr);
+        ASSERT_EQ(g_diagrams[d].appliedPattern, p);
+        first = FirstDEvent(g_diagrams[d].events);
+        EXPECT_EQ(first->time, std::string(hours) == "0" ? night - 86400 : night);
+    }
 
     vm_.StartSimulation(nullptr);
     Train& t = g_trains[train];

@@ -833,6 +833,44 @@ TEST_F(TimetableView, HtmlPagesAreEscapedAndSafe) {
     EXPECT_NE(std::string::npos, last.find("</TABLE>\r\n</BODY>\r\n</HTML>\r\n"));
 }
 
+// Stations whose cleaned names give one file name, also one that differs only in the case of its
+// letters (the folder is looked up without regard to case), each get a file of their own, the
+// same one in both directions; a name that a suffix would give is left to its own station.
+TEST_F(TimetableView, StationsWhoseNamesCleanAlikeGetAFileEach) {
+    const struct {
+        const char* names[3];
+        const char* files[3];
+    } cases[] = {
+        {{"a/b", "a:b", "CC"}, {"a_b", "a_b(2)", "CC"}},
+        {{"a/b", "a:b", "a_b(2)"}, {"a_b", "a_b(3)", "a_b(2)"}},
+        {{"ab", "AB", "aB"}, {"ab", "AB(2)", "aB(3)"}},
+        {{"CC", "BB", "CC"}, {"CC", "BB", "CC(2)"}},
+    };
+    Run(1, 1, "101", 6 * 3600);
+    Run(2, 2, "102", 7 * 3600);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names[1]);
+        for (int t = 1; t <= 3; ++t) plat::CopyText(g_targets[t].name, c.names[t - 1]);
+        Order();
+        TimetableLayout l;
+        Area(l, 400, 400);
+        l.Layout(Fixed());
+        TempFolder temp;
+        const std::string out = temp.In("out\\");
+        ASSERT_TRUE(plat::CreateFolders(out.c_str()));
+        EXPECT_EQ(3, views::WriteStationTimetableHtml(l, styles_, out, views::StationHtmlOptions{}, true, nullptr));
+        EXPECT_EQ(3, views::WriteStationTimetableHtml(l, styles_, out, views::StationHtmlOptions{}, false, nullptr));
+        EXPECT_EQ(6u, plat::FindFiles((out + "*.htm").c_str()).size());
+        for (int t = 1; t <= 3; ++t)
+            for (const char* dir : {"（下り）", "（上り）"}) {
+                std::string page;
+                ASSERT_TRUE(plat::ReadFileBytes((out + c.files[t - 1] + dir + ".htm").c_str(), &page))
+                    << c.files[t - 1] << dir;
+                EXPECT_NE(std::string::npos, page.find(std::string(c.names[t - 1]) + dir + "\r\n")) << c.files[t - 1];
+            }
+    }
+}
+
 // The pages go into the folder whatever its name ends in: 表 ends in the byte of '\'.
 
 // A lead byte takes only a real trail byte with it: a browser reads a lead byte before '<' as a

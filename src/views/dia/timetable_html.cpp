@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <vector>
 
 #include "app/line_style.h"
@@ -41,6 +42,41 @@ std::vector<Departure> DeparturesAt(const TimetableLayout& layout, int target, b
     }
     std::stable_sort(out.begin(), out.end(), [](const Departure& a, const Departure& b) { return a.time < b.time; });
     return out;
+}
+
+// A file name as the file system compares it: ASCII letters without regard to case, the two
+// bytes of a CP932 character as they are.
+std::string FoldedName(const std::string& name) {
+    std::string out = name;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(out[i]);
+        if (plat::IsLeadByte(c) && i + 1 < out.size()) ++i;
+        else if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c + 32);
+    }
+    return out;
+}
+
+// The file name part of every station, by station index: its cleaned name, and for a station
+// whose cleaned name an earlier station already gives ("a/b" after "a:b", "AB" after "ab"), that
+// name with the first "(2)", "(3)" ... no other station's name takes, so no page replaces another.
+// By station index, not by the shown list, so a station keeps its file in both directions.
+std::vector<std::string> StationFileNames() {
+    std::vector<std::string> names(static_cast<std::size_t>(g_targetCount > 0 ? g_targetCount + 1 : 1));
+    std::set<std::string> taken;
+    std::vector<int> later;
+    for (int t = 1; t <= g_targetCount; ++t) {
+        names[static_cast<std::size_t>(t)] = SafeFileNamePart(g_targets[t].name);
+        if (!taken.insert(FoldedName(names[static_cast<std::size_t>(t)])).second) later.push_back(t);
+    }
+    for (int t : later) {
+        std::string& name = names[static_cast<std::size_t>(t)];
+        const std::string base = name;
+        for (int k = 2;; ++k) {
+            name = plat::Format("%s(%d)", base.c_str(), k);
+            if (taken.insert(FoldedName(name)).second) break;
+        }
+    }
+    return names;
 }
 
 std::string Wrapped(const char* text, int small) {
@@ -168,12 +204,13 @@ int WriteStationTimetableHtml(const TimetableLayout& layout, const LineStyle* st
     if (!layout.laidOut) return 0;
     const std::vector<int>& list = down ? layout.ascending : layout.descending;
     int written = 0;
+    const std::vector<std::string> names = StationFileNames();
     for (int t : list) {
-        if (!t) continue;
+        if (!IsTargetIndex(t)) continue;
         std::string base = folder;
         // A folder named 時刻表 ends in the byte of a backslash without ending in a separator.
         if (!base.empty() && !plat::EndsWithBackslash(base)) base += '\\';
-        const std::string path = base + SafeFileNamePart(g_targets[t].name) + (down ? "（下り）.htm" : "（上り）.htm");
+        const std::string path = base + names[static_cast<std::size_t>(t)] + (down ? "（下り）.htm" : "（上り）.htm");
         std::string text = StationTimetableHtml(layout, styles, o, t, down), bytes;
         for (char c : text) {
             if (c == '\n') bytes += '\r';

@@ -28,8 +28,9 @@ std::string HtmlEscape(const char* text);
 // The page of target t (CP932, "\n" line ends) from the dias the layout shows in that direction.
 std::string StationTimetableHtml(const TimetableLayout& layout, const LineStyle* styles, const StationHtmlOptions& o,
                                  int target, bool down);
-// Writes the pages of one direction into folder (program path); on a file that cannot be written
-// the box names it and the direction stops. Returns the number of files written, -1 on a failure.
+// Writes the pages of one direction into folder (program path), one file per station: a station
+// whose cleaned name an earlier station already gives gets a "(2)", "(3)" ... after it. On a file
+// that cannot be written the box names it and the direction stops. Returns the number of files written, -1 on a failure.
 int WriteStationTimetableHtml(const TimetableLayout& layout, const LineStyle* styles, const std::string& folder,
                               const StationHtmlOptions& o, bool down, void* owner);
 

@@ -49,10 +49,10 @@ bool HasExtension(const std::string& ext, std::initializer_list<const char*> wan
     return false;
 }
 
-// The sub-folder of one dropped file, asked for each file on its own: two pictures of a drop may
-// be a photo and an icon. False when the drop ends: not OK, or an answer that is none of the
-// kind's folders.
+// The sub-folder of a kind, asked once per drop. False when the drop ends: not OK, or an answer
+// that is none of the kind's folders.
 bool ChooseSubfolder(const ViewManager& vm, void* parent, bool sound, std::string* sub) {
+    if (!sub->empty()) return true;
     MainWindowBase* shell = vm.mainWindow();
     if (!shell) return false;
     std::string chosen;
@@ -109,6 +109,7 @@ bool IsReadableFile(const std::string& path, plat::FileEntry* entry) {
 
 void ImportDroppedFiles(ViewManager& vm, const std::vector<std::string>& paths, void* parent) {
     if (g_busyLock && !g_busyLock->CheckNotBusy(parent)) return;
+    std::string soundSub, imageSub;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const std::string& path = paths[i];
         // A longer path cannot be taken whole; a cut one would name another file. A folder, pipe
@@ -123,13 +124,11 @@ void ImportDroppedFiles(ViewManager& vm, const std::vector<std::string>& paths, 
             if (answer == plat::IDYES) ImportFileList(vm, path.c_str(), parent);
             else if (answer != plat::IDNO) return;
         } else if (HasExtension(ext, {".wav"})) {
-            std::string sub;
-            if (!ChooseSubfolder(vm, parent, true, &sub)) return;
-            CopyDropped(path, g_folderTable[kFolderSound], sub);
+            if (!ChooseSubfolder(vm, parent, true, &soundSub)) return;
+            CopyDropped(path, g_folderTable[kFolderSound], soundSub);
         } else if (HasExtension(ext, {".bmp"})) {
-            std::string sub;
-            if (!ChooseSubfolder(vm, parent, false, &sub)) return;
-            CopyDropped(path, g_dataFolder, sub);
+            if (!ChooseSubfolder(vm, parent, false, &imageSub)) return;
+            CopyDropped(path, g_dataFolder, imageSub);
         } else if (HasExtension(ext, {".kqb", ".kqp", ".kqd"})) {
             OpenDropped(vm, path, parent);
             return;

@@ -22,7 +22,7 @@ namespace storage {
 // The kind dialogs of a drop are the main window's (services/child_windows.h).
 
 // One drop: the files in drop order (program paths). Import lists run after a question, wave and
-// bitmap files are copied into the sub-folder chosen for each file, a dia data file is opened
+// bitmap files are copied into the sub-folder chosen once per kind, a dia data file is opened
 // after a question (and the save prompt for modified data) and ends the drop.
 void ImportDroppedFiles(ViewManager& vm, const std::vector<std::string>& paths, void* parent);
 

@@ -337,48 +337,30 @@ TEST_F(ImportTest, EveryBoxRunsInsideTheBusyLock) {
 
 // ---- dropped media -------------------------------------------------------------------------------
 
-// Each dropped sound and picture is asked for on its own: two pictures of one drop may be a photo
-// and an icon.
-TEST_F(ImportTest, EveryDroppedMediaFileIsAskedForOnItsOwn) {
+TEST_F(ImportTest, TwoSoundsAskOnceAndBothAreCopied) {
     WriteRaw("drop/a.wav", "RIFF-a");
     WriteRaw("drop/B.WAV", "RIFF-b");
-    WriteRaw("drop/p.bmp", "BM-p");
-    WriteRaw("drop/q.bmp", "BM-q");
     WriteRaw("data/sound/station/a.wav", "old");  // replaced without a question
-    std::vector<std::string> sounds = {"station", "open"}, images = {"image", "image16"};
-    shell_.chooseSoundKind = [&](void*, std::string* sub) {
-        *sub = sounds[static_cast<std::size_t>(soundAsked_++)];
-        return 1;
-    };
-    shell_.chooseImageKind = [&](void*, std::string* sub) {
-        *sub = images[static_cast<std::size_t>(imageAsked_++)];
-        return 1;
-    };
-    Drop({"a.wav", "p.bmp", "B.WAV", "q.bmp"});
-    EXPECT_EQ(2, soundAsked_);
-    EXPECT_EQ(2, imageAsked_);
+    Drop({"a.wav", "B.WAV"});
+    EXPECT_EQ(1, soundAsked_);
+    EXPECT_EQ(0, imageAsked_);
     EXPECT_EQ("RIFF-a", ReadRaw("data/sound/station/a.wav"));
-    EXPECT_EQ("RIFF-b", ReadRaw("data/sound/open/B.WAV"));
-    EXPECT_EQ("BM-p", ReadRaw("data/image/p.bmp"));
-    EXPECT_EQ("BM-q", ReadRaw("data/image16/q.bmp"));
-    EXPECT_FALSE(plat::IsFile(Path("data\\sound\\station\\B.WAV").c_str()));
-    EXPECT_FALSE(plat::IsFile(Path("data\\image\\q.bmp").c_str()));
+    EXPECT_EQ("RIFF-b", ReadRaw("data/sound/station/B.WAV"));
     EXPECT_TRUE(Boxes().empty());
 }
 
-// 形式写真 for the first of two pictures and Cancel for the second copies only the first.
-TEST_F(ImportTest, CancellingTheSecondPictureKeepsOnlyTheFirst) {
+TEST_F(ImportTest, ASoundAndAPictureAskOnceForEachKind) {
+    WriteRaw("drop/a.wav", "RIFF-a");
     WriteRaw("drop/p.bmp", "BM-p");
     WriteRaw("drop/q.bmp", "BM-q");
-    shell_.chooseImageKind = [&](void*, std::string* sub) {
-        *sub = ++imageAsked_ == 1 ? "image" : "";
-        return imageAsked_ == 1 ? 1 : 2;
-    };
-    Drop({"p.bmp", "q.bmp"});
-    EXPECT_EQ(2, imageAsked_);
-    EXPECT_EQ("BM-p", ReadRaw("data/image/p.bmp"));
-    EXPECT_FALSE(plat::IsFile(Path("data\\image\\q.bmp").c_str()));
-    EXPECT_FALSE(plat::IsFile(Path("data\\image16\\q.bmp").c_str()));
+    soundAnswer_ = "open";
+    imageAnswer_ = "image16";
+    Drop({"a.wav", "p.bmp", "q.bmp"});
+    EXPECT_EQ(1, soundAsked_);
+    EXPECT_EQ(1, imageAsked_);
+    EXPECT_EQ("RIFF-a", ReadRaw("data/sound/open/a.wav"));
+    EXPECT_EQ("BM-p", ReadRaw("data/image16/p.bmp"));
+    EXPECT_EQ("BM-q", ReadRaw("data/image16/q.bmp"));
 }
 
 TEST_F(ImportTest, CancelledKindEndsTheDropAndKeepsWhatWasCopied) {

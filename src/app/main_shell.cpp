@@ -741,10 +741,13 @@ bool MainShell::OnDialogCommand(int command) {
             RunDialog(ShellDialog::AccidentProperty, command);
             return true;
         case ID_OPTION_WARNING: {
+            // The panels' clock buttons follow the clock held for the dialog and given back.
             const int running = g_simRunning;
             g_simRunning = 0;
+            viewManager_->UpdateDisplayWindowStates();
             RunDialog(ShellDialog::WarningSettings, command);
             g_simRunning = running;
+            viewManager_->UpdateDisplayWindowStates();
             return true;
         }
         case ID_SIMULATION_PASSENGER_OPTION: {

@@ -1,6 +1,7 @@
 #include "app/relay_interlocking.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "model/map_setting.h"
 #include "model/rail.h"
@@ -48,9 +49,59 @@ void MoveButton(int from, int to) {
     AddRouteButton(to, 0);
 }
 
+// What the dispatcher set on a lever or button of a rail, kept over its derivation anew: the
+// route after a stop and whether the marks are shown. The control mode is the question's, and a
+// normal route goes with the rails' route marks, which the derivation clears.
+struct KeptSettings {
+    struct Lever {
+        bool had = false;
+        int stationStop = 0, shown = 0, labelShown = 0;
+    };
+    struct Button {
+        bool had = false;
+        int shown = 0;
+    };
+    std::vector<Lever> levers;
+    std::vector<Button> buttons;
+
+    void Take() {
+        const std::size_t n = static_cast<std::size_t>(g_railCount > 0 ? g_railCount : 0) + 1;
+        levers.assign(n, Lever{});
+        buttons.assign(n, Button{});
+        for (int r = 1; IsRailIndex(r); ++r) {
+            const std::size_t i = static_cast<std::size_t>(r);
+            if (IsRouteLeverIndex(g_rails[r].routeLever)) {
+                const RouteLever& l = g_routeLevers[g_rails[r].routeLever];
+                levers[i] = {true, l.stationStop, l.shown, l.labelShown};
+            }
+            if (IsRouteButtonIndex(g_rails[r].routeButton)) buttons[i] = {true, g_routeButtons[g_rails[r].routeButton].shown};
+        }
+    }
+    // The plain-line pairs are the only derived routes set, and the derivation hides them.
+    void Put() const {
+        for (int r = 1; IsRailIndex(r) && static_cast<std::size_t>(r) < levers.size(); ++r) {
+            const std::size_t i = static_cast<std::size_t>(r);
+            if (levers[i].had && IsRouteLeverIndex(g_rails[r].routeLever)) {
+                RouteLever& l = g_routeLevers[g_rails[r].routeLever];
+                l.stationStop = levers[i].stationStop;
+                if (l.setButton == 0) {
+                    l.shown = levers[i].shown;
+                    l.labelShown = levers[i].labelShown;
+                }
+            }
+            if (buttons[i].had && IsRouteButtonIndex(g_rails[r].routeButton)) {
+                RouteButton& b = g_routeButtons[g_rails[r].routeButton];
+                if (b.lever == 0) b.shown = buttons[i].shown;
+            }
+        }
+    }
+};
+
 }  // namespace
 
 void DeriveInterlockingLevers(bool (*askRequest)(void* context), void* context) {
+    KeptSettings kept;
+    kept.Take();
     g_routeLeverCount = 0;
     g_routeButtonCount = 0;
     for (int r = 1; IsRailIndex(r); ++r) g_rails[r].routeLever = g_rails[r].routeButton = g_rails[r].routeSetLever = 0;
@@ -123,6 +174,9 @@ void DeriveInterlockingLevers(bool (*askRequest)(void* context), void* context) 
         }
         if (last != r) MoveButton(r, last);
     }
+
+    // A lever or button on the same rail as before is the same one, wherever the passes put it.
+    kept.Put();
 
     const bool request = askRequest && askRequest(context);
     if (request)

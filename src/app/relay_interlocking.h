@@ -4,7 +4,8 @@
 #pragma once
 
 // Levers and buttons made afresh from the rails (the counts are reset first); askRequest answers
-// whether the levers should work on request (else they return to normal after each train).
+// whether the levers should work on request (else they return to normal after each train). One
+// that stands on the same rail as before keeps its route after a stop and its shown marks.
 void DeriveInterlockingLevers(bool (*askRequest)(void* context), void* context);
 
 // The routes set from the panel given up as the mode is switched off: no lever is worked without

@@ -13,6 +13,7 @@
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
 #include "services/run_state.h"
+#include "services/view_manager.h"
 #include "sim/train_warnings.h"
 
 namespace {
@@ -25,6 +26,12 @@ constexpr char kReleaseAllText[] =
     "現在「ポップアップ警告」に設定されている警告条件を全て「Windows 一般の警告音」の設定に変更します。\n"
     "ただし、運転支障の発生や復旧が気づきにくくなる可能性があります。\nよろしいですか？\n\n"
     "この変更はダイヤデータ読み込み時まで有効です。\n";
+
+// The panels' clock buttons show the clock as the popup leaves it, not as simulation control
+// last set it.
+void ClockChanged() {
+    if (g_viewManager) g_viewManager->UpdateDisplayWindowStates();
+}
 
 }  // namespace
 
@@ -62,6 +69,7 @@ void PopupWarningDialog::PauseClock() {
     if (!holdingClock_ || g_simRunning) savedRunFlag_ = g_simRunning;
     holdingClock_ = true;
     g_simRunning = 0;
+    ClockChanged();
 }
 
 void PopupWarningDialog::AddWarning(const char* text) {
@@ -116,6 +124,7 @@ void PopupWarningDialog::OnOK() {
     if (testMode_) return CloseByHolder();
     g_simRunning = !g_simRunning;
     holdingClock_ = false;  // the clock is now as the dispatcher set it
+    ClockChanged();
 }
 
 void PopupWarningDialog::OnCancel() {
@@ -123,6 +132,7 @@ void PopupWarningDialog::OnCancel() {
     const int resume = savedRunFlag_;
     CloseByHolder();  // this object is gone once the layer returns from the handler
     g_simRunning = resume;
+    ClockChanged();
 }
 
 void PopupWarningDialog::Release(bool withAccidents) {

@@ -161,7 +161,7 @@ public:
     void FinishFastSimulation(void* owner);
     // Initialize State: back to the data of the first start, the clock stopped.
     void ResetToInitialState(void* owner);
-    // g_simActive and g_simRunning, then the track panels redrawn.
+    // g_simActive and g_simRunning, then the track panels redrawn and their clock buttons set.
     void SetRunFlags(int active, int running);
 
     // ---- opening and saving dia data (storage/dia_file) ----

@@ -334,6 +334,8 @@ void ViewManager::SetRunFlags(int active, int running) {
     g_simActive = active;
     g_simRunning = running;
     RedrawDisplayWindows();
+    // The clock buttons too: a load stops the clock here and may end before its own refresh.
+    UpdateDisplayWindowStates();
 }
 
 void ViewManager::StartSimulation(void* owner) {

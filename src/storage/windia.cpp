@@ -866,6 +866,13 @@ int ImportWinDia(const char* path, void* window, const WinDiaHooks& hooks, WinDi
     // timetable is started (else it ran on with none of its trains ever put on the line).
     g_simRunning = 0;
     g_fastSimTarget = 0;
+    // A refusal ends the import before the imported data's refresh: the panels' clock buttons
+    // are set before its box, as that refresh would have set them.
+    auto refuse = [window](const std::string& text) {
+        if (g_viewManager) g_viewManager->UpdateDisplayWindowStates();
+        ShowBox(window, text, kReadError);
+        return 0;
+    };
     g_mapCode = kImportMapCode;
     // The data no longer come from the file opened last: Write User Dia (and Write Running
     // Data) must ask for a name instead of writing the imported set over that file.
@@ -874,39 +881,26 @@ int ImportWinDia(const char* path, void* window, const WinDiaHooks& hooks, WinDi
 
     const char* shown = path ? path : "";
     FILE* f = path ? plat::FOpen(path, "r") : nullptr;
-    if (!f) {
-        ShowBox(window, plat::Format("読み込みファイル'%s'は開けませんでした。\n", shown), kReadError);
-        return 0;
-    }
+    if (!f) return refuse(plat::Format("読み込みファイル'%s'は開けませんでした。\n", shown));
     ParsedFile file;
     Parser parser(&file);
     bool readOk = ReadLines(f, &parser);
     bool closeOk = std::fclose(f) == 0;
     // A read error leaves the text incomplete: reported as the failure to finish the file.
-    if (!readOk || !closeOk) {
-        ShowBox(window, plat::Format("ファイル'%s'は閉じられませんでした。\n", shown), kReadError);
-        return 0;
-    }
+    if (!readOk || !closeOk) return refuse(plat::Format("ファイル'%s'は閉じられませんでした。\n", shown));
     if (file.tooManyStations) {
         rep.tooManyStations = true;
-        ShowBox(window,
-                plat::Format("読み込みファイル'%s'は駅が%d駅を超えているため読み込めません。\n", shown,
-                             kWinDiaMaxStations),
-                kReadError);
-        return 0;
+        return refuse(plat::Format("読み込みファイル'%s'は駅が%d駅を超えているため読み込めません。\n", shown,
+                                   kWinDiaMaxStations));
     }
     // Every train becomes a diagram with a list for every station: a few bytes of text per train
     // ask for kilobytes, so a file of many empty train lines must not run the machine out of memory.
     std::string figures;
-    if (!storage::BytesFitInMemory(ImportedDiagramBytes(file), &figures)) {
-        ShowBox(window,
-                plat::Format(Bi("読み込みファイル'%s'の列車を読み込むメモリがありません。\n",
-                                "There is not enough memory for the trains of the file '%s'.\n"),
-                             shown) +
-                    figures,
-                kReadError);
-        return 0;
-    }
+    if (!storage::BytesFitInMemory(ImportedDiagramBytes(file), &figures))
+        return refuse(plat::Format(Bi("読み込みファイル'%s'の列車を読み込むメモリがありません。\n",
+                                      "There is not enough memory for the trains of the file '%s'.\n"),
+                                   shown) +
+                      figures);
     ApplyParsedFile(file, &rep);
     ResetViewsAfterImport();
     // The imported set lives nowhere else yet: a quit must ask to save it.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "services/child_windows.h"
+#include "services/run_state.h"
 #include "services/view_manager.h"
 #include "services/window_ops.h"
 #include "platform/text/cp932.h"
@@ -73,10 +74,10 @@ public:
     void DestroyView() override { Note("DestroyView"); }
     void Refresh() override { Note("Refresh"); }
     void Redraw() override { Note("Redraw"); }
-    void UpdateToolbarChecks(DisplayWindowBase* const* slots) override {
+    void UpdateToolbarChecks(DisplayWindowBase* const* panels) override {
         std::string open;
         for (int i = 0; i < kDisplayWindowSlots; ++i)
-            if (slots[i]) open += (open.empty() ? "" : ",") + std::to_string(i);
+            if (panels[i]) open += (open.empty() ? "" : ",") + std::to_string(i);
         Note("UpdateToolbarChecks(" + open + ")");
     }
     std::string GetCaption() override { return caption; }
@@ -91,6 +92,18 @@ public:
     }
     void WriteViewState(std::FILE*) override { Note("WriteViewState"); }
     void ResumeRowEdit() override { Note("ResumeRowEdit"); }
+};
+
+// A panel that keeps the clock its toolbar buttons were last set from (-1 before the first time).
+class ClockButtonsPanel : public FakeDisplay {
+public:
+    using FakeDisplay::FakeDisplay;
+    void UpdateToolbarChecks(DisplayWindowBase* const* panels) override {
+        FakeDisplay::UpdateToolbarChecks(panels);
+        started = g_simStarted;
+        running = g_simRunning;
+    }
+    int started = -1, running = -1;
 };
 
 class FakeMain : public Fake<MainWindowBase> {

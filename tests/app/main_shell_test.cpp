@@ -940,6 +940,44 @@ TEST_F(MainShellTest, DialogCommandsRunTheirDialogUnderTheBusyLockWithTheClockHe
     EXPECT_EQ(boxes_.shown()[0].text, "同時発生数を超えました。");
 }
 
+// The warning settings hold the clock while they are up: the panels' clock buttons show it
+// standing meanwhile and running again afterwards.
+TEST_F(MainShellTest, TheWarningSettingsSetThePanelsClockButtonsAsTheyHoldAndGiveBackTheClock) {
+    class PanelShell : public RecordingShell {
+    public:
+        apptest::ClockButtonsPanel* panel = nullptr;
+        int runningSeenDuringDialog = -1;
+
+    protected:
+        int FrameRunDialog(ShellDialog) override {
+            runningSeenDuringDialog = panel->running;
+            return plat::IDOK;
+        }
+    };
+    auto owned = std::make_unique<PanelShell>();
+    PanelShell& s = *owned;
+    shell_ = std::move(owned);
+    s.ConstructCore();
+    s.FrameCreated();
+    apptest::CallLog log;
+    ViewManager& vm = *s.viewManager();
+    ViewManager::Factories f = vm.factories();
+    f.displayWindow = [&](void*, ViewManager*, int n, LineStyle*) -> DisplayWindowBase* {
+        return s.panel = new apptest::ClockButtonsPanel(&log, n);
+    };
+    vm.SetFactories(std::move(f));
+    ASSERT_NE(vm.OpenDisplayWindow(0), nullptr);
+    g_simStarted = 1;
+    g_simActive = g_simRunning = 1;
+    s.panel->running = -1;
+    EXPECT_TRUE(s.OnMainCommand(ID_OPTION_WARNING));
+    EXPECT_EQ(s.runningSeenDuringDialog, 0);
+    EXPECT_EQ(g_simRunning, 1);
+    EXPECT_EQ(s.panel->running, 1);
+    vm.CloseAllDisplayWindows();
+    g_simStarted = g_simRunning = 0;
+}
+
 TEST_F(MainShellTest, TheAccidentGeneratorsAndRestoreAllWorkOnTheSampleLine) {
     RecordingShell& s = Make();
     s.OnSimTimer(kSimTimerId);  // the sample line

@@ -82,6 +82,63 @@ TEST_F(InterlockingTest, StoppingTracksInTheYardGetLeversAndButtonsAndPlainBlock
     EXPECT_EQ(g_routeLevers[platform].controlMode, 2);
 }
 
+// Switched off and on, the panel is derived anew: a lever or button on the same rail keeps what
+// the dispatcher set on it, except what the derivation itself decides (the control mode by the
+// question, the hidden plain-line pairs).
+TEST_F(InterlockingTest, DerivedAgainTheLeversAndButtonsKeepTheDispatchersSettings) {
+    Build({
+        {2, 0, 0, 0},    // 1: plain line into the yard: the lever of a fixed route
+        {3, 1, 1, 180},  // 2: platform track: lever and button (the fixed route's end)
+        {4, 2, 1, 0},    // 3: yard
+        {0, 3, 0, 0},    // 4: out of the yard: button
+    });
+    DeriveInterlockingLevers([](void*) { return true; }, nullptr);
+    RouteLever& platform = g_routeLevers[g_rails[2].routeLever];
+    platform.stationStop = 1;
+    platform.shown = platform.labelShown = 0;
+    platform.controlMode = 0;
+    g_routeButtons[g_rails[4].routeButton].shown = 0;
+    RouteLever& entry = g_routeLevers[g_rails[1].routeLever];
+    entry.stationStop = 1;
+    entry.shown = entry.labelShown = 1;
+    g_routeButtons[g_rails[2].routeButton].shown = 1;
+
+    DeriveInterlockingLevers(&No, nullptr);
+    ASSERT_EQ(g_routeLeverCount, 2);
+    const RouteLever& p = g_routeLevers[g_rails[2].routeLever];
+    EXPECT_EQ(p.stationStop, 1);
+    EXPECT_EQ(p.shown, 0);
+    EXPECT_EQ(p.labelShown, 0);
+    EXPECT_EQ(p.controlMode, 1);  // as answered: restore control
+    EXPECT_EQ(g_routeButtons[g_rails[4].routeButton].shown, 0);
+    const RouteLever& e = g_routeLevers[g_rails[1].routeLever];
+    EXPECT_EQ(e.stationStop, 1);
+    EXPECT_EQ(e.controlMode, 0);
+    EXPECT_EQ(e.shown, 0);
+    EXPECT_EQ(e.labelShown, 0);
+    EXPECT_EQ(g_routeButtons[g_rails[2].routeButton].shown, 0);
+    EXPECT_EQ(e.setButton, g_rails[2].routeButton);
+}
+
+// Under ATC a lever moves on to the rail ahead; derived again it lands there again and is the same.
+TEST_F(InterlockingTest, ALeverMovedOnUnderAtcKeepsItsSettingsWhenDerivedAgain) {
+    Build({
+        {2, 0, 1, 180},  // 1: platform track: lever, moved on to 2
+        {3, 1, 1, 0},    // 2: yard, nothing on it
+        {0, 2, 1, 180},  // 3: platform track: button
+    });
+    g_mapSetting.SafetyDevice = 0;
+    DeriveInterlockingLevers(&No, nullptr);
+    ASSERT_EQ(g_rails[1].routeLever, 0);
+    ASSERT_TRUE(IsRouteLeverIndex(g_rails[2].routeLever));
+    g_routeLevers[g_rails[2].routeLever].stationStop = 1;
+    g_routeLevers[g_rails[2].routeLever].shown = 0;
+    DeriveInterlockingLevers(&No, nullptr);
+    ASSERT_TRUE(IsRouteLeverIndex(g_rails[2].routeLever));
+    EXPECT_EQ(g_routeLevers[g_rails[2].routeLever].stationStop, 1);
+    EXPECT_EQ(g_routeLevers[g_rails[2].routeLever].shown, 0);
+}
+
 TEST_F(InterlockingTest, AFixedRouteKeepsItsLeverWhenAnEarlierLeverIsDeleted) {
     Build({
         {2, 0, 0, 0},    // 1: plain line into the yard: lever, deleted as a dead end

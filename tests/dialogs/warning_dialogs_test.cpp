@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_fakes.h"
 #include "app/main_settings.h"
 #include "app/window/main_window.h"
 #include "dialogs/import_kind_dialog.h"
@@ -129,6 +130,44 @@ TEST_F(WarningDialogTest, PopupButtonsResumeStopOrCloseAsTheyShould) {
         EXPECT_EQ(warnings_.popup() == nullptr, c.closed);
         warnings_.Close();
     }
+}
+
+// The panels' clock buttons show the clock as the popup stops it and as its buttons set it again.
+TEST_F(WarningDialogTest, PopupSetsThePanelsClockButtonsWithTheClock) {
+    apptest::CallLog log;
+    apptest::ClockButtonsPanel* panel = nullptr;
+    ViewManager::Factories f;
+    AddDialogFactories(&f);
+    f.displayWindow = [&](void*, ViewManager*, int n, LineStyle*) -> DisplayWindowBase* {
+        return panel = new apptest::ClockButtonsPanel(&log, n);
+    };
+    vm_.SetFactories(std::move(f));
+    ASSERT_NE(vm_.OpenDisplayWindow(0), nullptr);
+    g_simStarted = 1;
+    g_simRunning = 1;
+    panel->running = -1;
+    struct Step {
+        const char* what;
+        int button;  // 0: a warning comes
+        int running;
+    } const steps[] = {
+        {"a warning stops the clock", 0, 0},
+        {"resume/stop runs it", 1, 1},
+        {"resume/stop stops it", 1, 0},
+        {"resume and close gives back the clock from before the warning", 2, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.button == 0) warnings_.Raise(PopupSetting(), "警告");
+        else Popup()->ClickDlgButton(step.button);
+        ASSERT_EQ(g_simRunning, step.running);
+        EXPECT_EQ(panel->running, step.running);
+        panel->running = -1;
+    }
+    EXPECT_EQ(warnings_.popup(), nullptr);
+    vm_.CloseAllDisplayWindows();
+    g_simStarted = 0;
+    g_simRunning = 0;
 }
 
 // What the dispatcher did with the clock between two warnings is what resume and close gives back.

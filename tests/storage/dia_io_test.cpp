@@ -226,6 +226,36 @@ TEST_F(DiaIoTest, APackedFileCutShortIsRefusedAndChangesNothing) {
     EXPECT_STREQ("ドアが閉まります", g_crewMessages[47]);
 }
 
+// An open refused after it stopped the clock of a started run leaves the run stopped: the panels'
+// clock buttons show that, not the run going on.
+TEST_F(DiaIoTest, AnOpenRefusedAfterItStoppedTheClockSetsThePanelsClockButtons) {
+    apptest::CallLog log;
+    apptest::ClockButtonsPanel* panel = nullptr;
+    ViewManager::Factories f;
+    f.displayWindow = [&](void*, ViewManager*, int n, LineStyle*) -> DisplayWindowBase* {
+        return panel = new apptest::ClockButtonsPanel(&log, n);
+    };
+    vm_.SetFactories(f);
+    ASSERT_NE(nullptr, vm_.OpenDisplayWindow(0));
+    FillLine();
+    ASSERT_EQ(1, SaveAs("a.kqb"));
+    const std::string whole = ReadRaw("a.kqb");
+    WriteRaw("cut.kqb", whole.substr(0, whole.size() - 1));
+    for (const char* name : {"gone.kqb", "cut.kqb"}) {
+        SCOPED_TRACE(name);
+        boxes_.Clear();
+        g_simStarted = 1;
+        g_simRunning = 1;
+        panel->started = panel->running = -1;
+        EXPECT_EQ(0, Open(name));
+        EXPECT_EQ(0, g_simRunning);
+        EXPECT_EQ(1, panel->started);
+        EXPECT_EQ(0, panel->running);
+    }
+    g_simStarted = 0;
+    vm_.CloseAllDisplayWindows();
+}
+
 TEST_F(DiaIoTest, APathTooLongForTheCurrentFileStateIsRefusedBeforeAnythingChanges) {
     FillLine();
     plat::CopyText(g_diaFilePath, "old.kqb");

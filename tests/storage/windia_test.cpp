@@ -523,6 +523,33 @@ TEST_F(WinDiaTest, ImportStopsTheClock) {
     g_simTime = time;
 }
 
+// However the import ends, the panels' clock buttons show the clock it stopped, not a run of the
+// data before.
+TEST_F(WinDiaTest, ThePanelsClockButtonsFollowTheStopAlsoWhenTheImportIsRefused) {
+    apptest::CallLog log;
+    apptest::ClockButtonsPanel* panel = nullptr;
+    ViewManager vm(nullptr, nullptr, nullptr);
+    ViewManager::Factories f;
+    f.displayWindow = [&](void*, ViewManager*, int n, LineStyle*) -> DisplayWindowBase* {
+        return panel = new apptest::ClockButtonsPanel(&log, n);
+    };
+    vm.SetFactories(f);
+    ASSERT_NE(nullptr, vm.OpenDisplayWindow(0));
+    g_viewManager = &vm;
+    for (bool succeeds : {true, false}) {
+        SCOPED_TRACE(succeeds ? "imported" : "missing file");
+        g_simRunning = 1;
+        panel->running = -1;
+        if (succeeds)
+            ASSERT_EQ(1, Import(kSmallLine));
+        else
+            ASSERT_EQ(0, storage::ImportWinDia(Path("none.dia").c_str(), this));
+        EXPECT_EQ(0, panel->running);
+    }
+    g_viewManager = nullptr;
+    vm.CloseAllDisplayWindows();
+}
+
 // The passenger windows show the imported stations at once, as after a load.
 TEST_F(WinDiaTest, ImportRedrawsThePassengerWindows) {
     apptest::CallLog log;

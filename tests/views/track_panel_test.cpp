@@ -1041,6 +1041,41 @@ TEST_F(TrackPanelWindowTest, ViewStateTravelsWithTheDiaFile) {
     EXPECT_EQ(vm.displayWindow(4), nullptr);
 }
 
+// The frame's caption (and the Window menu, which shows it) names the followed train as it runs
+// now: the train goes on under the next dia of its operation, and the follow rule scrolls.
+TEST_F(TrackPanelWindowTest, TheCaptionOfAFollowingPanelNamesTheTrainsDiaOfNow) {
+    ViewManager& vm = bench::HeadlessEnv::Get().vm;
+    ASSERT_NE(OpenTrackPanel(vm, 0), nullptr);
+    DisplayWindow* panel = Panel(0);
+    panel->view()->Resize(1000, 700);
+    int train = 0;
+    for (int t = 1; IsTrainIndex(t) && !train; ++t)
+        if (IsRailIndex(g_trains[t].headRail) && g_trains[t].diagram > 0) train = t;
+    ASSERT_NE(train, 0);
+    int next = 0;
+    for (int d = 1; IsDiagramIndex(d) && !next; ++d)
+        if (d != g_trains[train].diagram && std::string(g_diagrams[d].trainNumber) !=
+                                                 g_diagrams[g_trains[train].diagram].trainNumber)
+            next = d;
+    ASSERT_NE(next, 0);
+    const int dia = g_trains[train].diagram;
+    for (const bool scrolls : {true, false}) {
+        SCOPED_TRACE(scrolls ? "the follow rule scrolls" : "the train stands where it was");
+        g_trains[train].diagram = dia;
+        panel->SetFollowedTrain(train);
+        ASSERT_NE(panel->GetCaption().find(g_diagrams[dia].trainNumber), std::string::npos);
+        g_trains[train].diagram = next;
+        // A centre recorded far away (by this or another panel) makes the rule scroll.
+        if (scrolls) g_lastFollowCentreX = g_lastFollowCentreX + 100000;
+        panel->Redraw();
+        EXPECT_EQ(panel->GetCaption(), panel->view()->CaptionText());
+        EXPECT_NE(panel->GetCaption().find(g_diagrams[next].trainNumber), std::string::npos) << panel->GetCaption();
+        EXPECT_NE(panel->GetWindowText().find(panel->view()->CaptionText()), std::string::npos);
+    }
+    g_trains[train].diagram = dia;
+    panel->SetFollowedTrain(0);
+}
+
 TEST_F(TrackPanelWindowTest, PanelsOpenWithTheCompactTitleBarWhileThatOptionIsOn) {
     ViewManager& vm = bench::HeadlessEnv::Get().vm;
     const int keep = g_toolWindowStyle;

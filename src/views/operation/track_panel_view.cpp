@@ -221,19 +221,23 @@ void DisplayView::HighlightStation(int station, int item) {
 }
 
 void DisplayView::ApplyFollowRule() {
-    if (followedTrain_ == 0 || followedTrain_ > g_trainCount || !IsRailIndex(g_trains[followedTrain_].headRail))
-        return;
-    ScreenPoint p = layout_.TrainLabelPoint(followedTrain_);
-    const int w = p.x - layout_.offsetX - layout_.width / 2;
-    if (std::abs(g_lastFollowCentreX - w) > layout_.width / 5) {
-        layout_.ScrollTo(false, w / 20);
-        g_lastFollowCentreX = w;
+    if (followedTrain_ == 0 || followedTrain_ > g_trainCount) return;
+    if (IsRailIndex(g_trains[followedTrain_].headRail)) {
+        ScreenPoint p = layout_.TrainLabelPoint(followedTrain_);
+        const int w = p.x - layout_.offsetX - layout_.width / 2;
+        if (std::abs(g_lastFollowCentreX - w) > layout_.width / 5) {
+            layout_.ScrollTo(false, w / 20);
+            g_lastFollowCentreX = w;
+        }
+        const int hgt = p.y - layout_.offsetY - layout_.height / 2;
+        if (std::abs(g_lastFollowCentreY - hgt) > layout_.height / 5) {
+            layout_.ScrollTo(true, hgt / 20);
+            g_lastFollowCentreY = hgt;
+        }
     }
-    const int hgt = p.y - layout_.offsetY - layout_.height / 2;
-    if (std::abs(g_lastFollowCentreY - hgt) > layout_.height / 5) {
-        layout_.ScrollTo(true, hgt / 20);
-        g_lastFollowCentreY = hgt;
-    }
+    // The caption names the followed train, which changes its number as it runs on into the next
+    // dia of its operation, whether or not the rule scrolled just now.
+    UpdateCaption();
 }
 
 std::string DisplayView::CaptionText() const {

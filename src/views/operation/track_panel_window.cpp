@@ -1,6 +1,7 @@
 #include "views/operation/track_panel_window.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "app/main_settings.h"
 #include "app/main_shell.h"
@@ -165,7 +166,10 @@ void DisplayWindow::ResumeRowEdit() { view_->EndRowEdit(); }
 
 void DisplayWindow::UpdateCaption() {
     if (!view_) return;
-    caption_ = view_->CaptionText();
+    std::string caption = view_->CaptionText();
+    // A following panel asks at every redraw; the title bar is set only when it reads otherwise.
+    if (caption == caption_) return;
+    caption_ = std::move(caption);
     SetWindowText(title_ + " " + caption_);
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/main_settings.h"
 #include "dialogs/dialog_numbers.h"
+#include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "resources/resource_ids.h"
@@ -65,7 +66,7 @@ bool WarningSettingsDialog::StoreEvent() {
     WarningSetting before = s;
     const int type = GetComboBox(IDC_WARNSET_TYPE).GetCurSel();
     if (type >= 0) s.type = type;
-    plat::CopyText(s.wav_file, GetDlgItemText(IDC_WARNSET_WAVE).c_str());
+    plat::CopyText(s.wav_file, plat::PathFromDisplay(GetDlgItemText(IDC_WARNSET_WAVE)).c_str());
     s.delay = delay;
     if (before.type != s.type || before.delay != s.delay || std::strcmp(before.wav_file, s.wav_file) != 0)
         edited_[current_] = true;
@@ -91,7 +92,7 @@ void WarningSettingsDialog::ShowEvent(int row) {
     }
     const WarningSetting& s = g_warningSettings[current_];
     types.SetCurSel(s.type >= 0 && s.type < 8 ? s.type : -1);
-    SetDlgItemText(IDC_WARNSET_WAVE, s.wav_file);
+    SetDlgItemText(IDC_WARNSET_WAVE, plat::PathForDisplay(s.wav_file));
     SetDlgItemText(IDC_WARNSET_DELAY, plat::Format("%d", s.delay));
     ApplyFieldRule();
 }
@@ -108,7 +109,7 @@ void WarningSettingsDialog::Browse() {
     FileDialogRequest request;
     request.open = true;
     request.defaultExtension = "wav";
-    request.fileName = GetDlgItemText(IDC_WARNSET_WAVE);
+    request.fileName = plat::PathFromDisplay(GetDlgItemText(IDC_WARNSET_WAVE));
     if (request.fileName.empty()) request.fileName = plat::Format("%s.wav", g_folderTable[kFolderSoundWarning]);
     request.filter = "ＷＡＶファイル(*.wav)|*.wav||";
     request.fileMustExist = true;
@@ -116,7 +117,7 @@ void WarningSettingsDialog::Browse() {
     request.owner = static_cast<plat::Window*>(this);
     std::string path;
     if (!shell->FileDialog(request, &path)) return;
-    SetDlgItemText(IDC_WARNSET_WAVE, path);
+    SetDlgItemText(IDC_WARNSET_WAVE, plat::PathForDisplay(path));
     GetComboBox(IDC_WARNSET_TYPE).SetCurSel(kWarnWave);
     ApplyFieldRule();
 }
@@ -125,7 +126,7 @@ void WarningSettingsDialog::Test() {
     WarningSetting s{};
     s.type = GetComboBox(IDC_WARNSET_TYPE).GetCurSel();
     s.delay = 0;
-    plat::CopyText(s.wav_file, GetDlgItemText(IDC_WARNSET_WAVE).c_str());
+    plat::CopyText(s.wav_file, plat::PathFromDisplay(GetDlgItemText(IDC_WARNSET_WAVE)).c_str());
     plat::CopyText(s.name, "警告テスト");
     holder_->Raise(s, "ここに警告内容が表示されます。");
 }

@@ -40,6 +40,7 @@
 #include "wait_until.h"
 #include "platform/fs/path.h"
 #include "platform/sys/system.h"
+#include "shown_path.h"
 
 namespace {
 
@@ -759,7 +760,7 @@ TEST_F(MainShellTest, TheCrashBackupsRunningStateIsAppliedOnlyWhenTheBackupWasRe
             EXPECT_EQ(1, g_simStarted);
         } else {
             ASSERT_EQ(2u, boxes_.shown().size());
-            EXPECT_EQ("読み込みファイル'" + kqb + "'は開けませんでした。\n", boxes_.shown()[1].text);
+            EXPECT_EQ("読み込みファイル'" + testpaths::Shown(kqb) + "'は開けませんでした。\n", boxes_.shown()[1].text);
             EXPECT_EQ(g_startTime, g_simTime);
             EXPECT_EQ(0, g_simStarted);
         }

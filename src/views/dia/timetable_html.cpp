@@ -13,6 +13,7 @@
 #include "model/target.h"
 #include "model/track_conflict.h"
 #include "platform/fs/file.h"
+#include "platform/fs/path.h"
 #include "platform/sys/profile.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
@@ -189,7 +190,7 @@ int WriteStationTimetableHtml(const TimetableLayout& layout, const LineStyle* st
             failure = "書き込みファイル'%s'は開けませんでした。\n";
         }
         if (failure) {
-            plat::MessageBox(owner, plat::Format(failure, path.c_str()).c_str(), "ファイル書き込みエラー", plat::MB_OK);
+            plat::MessageBox(owner, plat::Format(failure, plat::PathForDisplay(path).c_str()).c_str(), "ファイル書き込みエラー", plat::MB_OK);
             return -1;
         }
         ++written;

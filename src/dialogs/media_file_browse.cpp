@@ -36,7 +36,8 @@ bool BrowseMediaFile(plat::Dialog& dialog, int edit, const MediaKind& kind, bool
 }
 
 void PlayMediaFile(const plat::Dialog& dialog, int edit, const char* folder) {
-    const std::string file = std::string(folder ? folder : "") + plat::PathFromDisplay(dialog.GetDlgItemText(edit).substr(0, 255));
+    const std::string name = plat::PathFromDisplay(dialog.GetDlgItemText(edit).substr(0, 255));
+    const std::string file = std::string(folder ? folder : "") + name;
     plat::sndPlaySound(file.c_str(), plat::SND_ASYNC);
 }
 

@@ -70,7 +70,8 @@ void SeriesInfoDialog::OnOK() {
         Series& s = g_series[series_];
         plat::CopyText(s.shortName, GetDlgItemText(IDC_SERIES_SHORT_NAME).c_str());
         plat::CopyText(s.name, GetDlgItemText(IDC_SERIES_NAME).c_str());
-        for (const MediaField& m : kMedia) plat::CopyText(s.*m.field, plat::PathFromDisplay(GetDlgItemText(m.edit)).c_str());
+        for (const MediaField& m : kMedia)
+            plat::CopyText(s.*m.field, plat::PathFromDisplay(GetDlgItemText(m.edit)).c_str());
     }
     EndDialog(1);
 }

@@ -77,7 +77,8 @@ bool StationTimetableExportDialog::OnInitDialog() {
 bool StationTimetableExportDialog::OnCommand(unsigned id, int code) {
     if (id == IDC_STE_BROWSE) {
         std::string start = folder_;
-        if (plat::BrowseForFolder(parent_ ? parent_ : this, "フォルダの選択", &start)) SetDlgItemText(IDC_STE_FOLDER, plat::PathForDisplay(start));
+        if (plat::BrowseForFolder(parent_ ? parent_ : this, "フォルダの選択", &start))
+            SetDlgItemText(IDC_STE_FOLDER, plat::PathForDisplay(start));
         return true;
     }
     return plat::Dialog::OnCommand(id, code);

@@ -489,7 +489,8 @@ int ReadDiaHeader(const DiaHeaderHooks& hooks) {
     char headerPath[kSettingTextSize];
     plat::CopyText(headerPath, g_sectionPaths[kSecHeader]);
     if (!plat::IsFile(headerPath)) {
-        ErrorBox(hooks.parent, plat::Format("読み込みファイル'%s'は開けませんでした。\n", plat::PathForDisplay(headerPath).c_str()));
+        ErrorBox(hooks.parent, plat::Format("読み込みファイル'%s'は開けませんでした。\n",
+                                            plat::PathForDisplay(headerPath).c_str()));
         return 0;
     }
 

@@ -98,7 +98,8 @@ void ForEachUnit(Visit visit) {
 }
 
 void ReportWriteError(const char* format, const char* path, void* owner) {
-    plat::MessageBox(owner, plat::Format(format, plat::PathForDisplay(path).c_str()).c_str(), "ファイル書き込みエラー", plat::MB_OK);
+    const std::string text = plat::Format(format, plat::PathForDisplay(path).c_str());
+    plat::MessageBox(owner, text.c_str(), "ファイル書き込みエラー", plat::MB_OK);
 }
 
 bool WriteLogFile(const char* path, const std::string& text, void* owner, bool durable) {

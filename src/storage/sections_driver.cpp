@@ -210,7 +210,8 @@ int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapsho
     plat::AtomicFile out;
     std::FILE* file = out.Open(path, true);
     if (!file) {
-        plat::MessageBox(window, plat::Format("ファイル'%s'は開けませんでした。\n", plat::PathForDisplay(path).c_str()).c_str(), kWriteError,
+        plat::MessageBox(window, plat::Format("ファイル'%s'は開けませんでした。\n",
+                                              plat::PathForDisplay(path).c_str()).c_str(), kWriteError,
                          plat::MB_OK);
         return 0;
     }
@@ -221,7 +222,8 @@ int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapsho
     text.reserve(lastSize + lastSize / 8);
     std::FILE* f = plat::OpenStringWriter(&text);
     if (!f) {
-        plat::MessageBox(window, plat::Format("ファイル'%s'は開けませんでした。\n", plat::PathForDisplay(path).c_str()).c_str(), kWriteError,
+        plat::MessageBox(window, plat::Format("ファイル'%s'は開けませんでした。\n",
+                                              plat::PathForDisplay(path).c_str()).c_str(), kWriteError,
                          plat::MB_OK);
         return 0;
     }
@@ -254,7 +256,8 @@ int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapsho
         return 0;
     }
     if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || !out.Commit(durable)) {
-        plat::MessageBox(window, plat::Format("ファイル'%s'は閉じられませんでした。\n", plat::PathForDisplay(path).c_str()).c_str(), kWriteError,
+        plat::MessageBox(window, plat::Format("ファイル'%s'は閉じられませんでした。\n",
+                                              plat::PathForDisplay(path).c_str()).c_str(), kWriteError,
                          plat::MB_OK);
         return 0;
     }

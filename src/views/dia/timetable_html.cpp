@@ -190,7 +190,8 @@ int WriteStationTimetableHtml(const TimetableLayout& layout, const LineStyle* st
             failure = "書き込みファイル'%s'は開けませんでした。\n";
         }
         if (failure) {
-            plat::MessageBox(owner, plat::Format(failure, plat::PathForDisplay(path).c_str()).c_str(), "ファイル書き込みエラー", plat::MB_OK);
+            const std::string text = plat::Format(failure, plat::PathForDisplay(path).c_str());
+            plat::MessageBox(owner, text.c_str(), "ファイル書き込みエラー", plat::MB_OK);
             return -1;
         }
         ++written;

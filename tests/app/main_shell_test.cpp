@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -679,7 +680,14 @@ TEST_F(MainShellTest, AFileOnTheCommandLineIsOpenedInsteadOfTheSample) {
     const fs::path copy = root_ / "my line.kqb";
     fs::copy_file(data_ / "system_map" / Os(kSampleDiaEnglish).filename(), copy);
     s.SetCommandLineText("\"" + Internal(copy) + "\"");
-    s.OnSimTimer(kSimTimerId);
+    {
+        CaptionRecorder recorder;
+        s.OnSimTimer(kSimTimerId);
+        // The caption names the file being read as the system writes paths.
+        const std::string reading = "「" + testpaths::Shown(Internal(copy)) + "」を読み込んでいます。";
+        ASSERT_EQ('/', testpaths::Shown(Internal(copy))[0]);
+        EXPECT_NE(recorder.captions.end(), std::find(recorder.captions.begin(), recorder.captions.end(), reading));
+    }
     EXPECT_EQ(Internal(copy), s.commandLine().file);
     EXPECT_GT(g_railCount, 0);
     EXPECT_EQ(Internal(copy), std::string(g_diaFilePath));  // kept: a later save goes there

@@ -30,6 +30,7 @@
 #include "model/train.h"
 #include "model/utility.h"
 #include "platform/fs/file.h"
+#include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/sys/profile.h"
 #include "platform/sys/system.h"
@@ -371,7 +372,7 @@ void MainShell::LoadStartupData() {
         const char* path = commandLine_.file.c_str();
         switch (ClassifyStartupFile(path)) {
             case kStartupOpen:
-                Caption(plat::Format("「%s」を読み込んでいます。", path).c_str());
+                Caption(plat::Format("「%s」を読み込んでいます。", plat::PathForDisplay(path).c_str()).c_str());
                 viewManager_->OpenDataFile(path, nullptr, nullptr, handle);
                 if (freeRequested_) return;
                 loadDefault = false;

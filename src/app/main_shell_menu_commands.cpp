@@ -92,7 +92,8 @@ bool MainShell::OnFileDiaMapCommand(int command) {
                 // stay as they are, and the failure is told instead of the setting.
                 std::string bytes;
                 if (!plat::ReadFileBytes(path.c_str(), &bytes)) {
-                    AskUnderLock(plat::Format("読み込みファイル'%s'は開けませんでした。\n", path.c_str()).c_str(),
+                    AskUnderLock(plat::Format("読み込みファイル'%s'は開けませんでした。\n",
+                                              plat::PathForDisplay(path).c_str()).c_str(),
                                  "ファイル読み込みエラー", plat::MB_OK);
                     return true;
                 }

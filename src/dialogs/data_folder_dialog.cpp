@@ -15,12 +15,11 @@ const char kRefusalCaption[] = "変更不可";
 const char kCreateCaption[] = "フォルダ作成確認";
 const char kFolderName[] = "ヴェルモラ";
 
-// The path as the dialog compares it: at most 255 bytes, in the program's form ('/' typed as the
-// system writes paths is the separator '\'; it is never a trail byte), one trailing '\' removed.
-std::string TrimmedPath(std::string path) {
+// The path as the dialog compares it: at most 255 bytes, in the program's form, one trailing '\'
+// removed.
+std::string TrimmedPath(const std::string& typed) {
+    std::string path = plat::PathFromDisplay(typed);
     path.resize(plat::TruncateLength(path, kFolderPathSize - 1));
-    for (char& c : path)
-        if (c == '/') c = '\\';
     plat::StripTrailingBackslash(path);
     return path;
 }
@@ -63,7 +62,7 @@ std::string FreeFolderIn(const std::string& folder) {
 DataFolderDialog::DataFolderDialog(plat::Window* parent) : plat::Dialog(IDD_DATA_FOLDER, parent), parent_(parent) {}
 
 bool DataFolderDialog::OnInitDialog() {
-    SetDlgItemText(IDC_DATA_FOLDER_PATH, g_dataFolder);
+    SetDlgItemText(IDC_DATA_FOLDER_PATH, plat::PathForDisplay(g_dataFolder));
     return true;
 }
 
@@ -76,7 +75,7 @@ bool DataFolderDialog::OnCommand(unsigned id, int code) {
 }
 
 void DataFolderDialog::OnBrowse() {
-    std::string start = GetDlgItemText(IDC_DATA_FOLDER_PATH);
+    std::string start = plat::PathFromDisplay(GetDlgItemText(IDC_DATA_FOLDER_PATH));
     plat::StripTrailingBackslash(start);
     std::string documents, programFiles;
     if (plat::GetDocumentsFolder(&documents)) {
@@ -84,7 +83,7 @@ void DataFolderDialog::OnBrowse() {
             start = documents;
     }
     if (plat::BrowseForFolder(parent_ ? parent_ : this, "フォルダの選択", &start))
-        SetDlgItemText(IDC_DATA_FOLDER_PATH, start);
+        SetDlgItemText(IDC_DATA_FOLDER_PATH, plat::PathForDisplay(start));
 }
 
 int DataFolderDialog::Ask(const char* text, const char* caption) {
@@ -104,7 +103,7 @@ bool DataFolderDialog::CheckSpecialFolder(std::string* path, const std::string& 
     }
     if (Ask(question, kRefusalCaption) != plat::IDYES) return false;
     *path = FreeFolderIn(special);
-    SetDlgItemText(IDC_DATA_FOLDER_PATH, *path);
+    SetDlgItemText(IDC_DATA_FOLDER_PATH, plat::PathForDisplay(*path));
     return true;
 }
 

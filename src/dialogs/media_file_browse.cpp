@@ -1,5 +1,6 @@
 #include "dialogs/media_file_browse.h"
 
+#include "platform/fs/path.h"
 #include "platform/sound/sound.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
@@ -28,14 +29,15 @@ bool BrowseMediaFile(plat::Dialog& dialog, int edit, const MediaKind& kind, bool
     if (!shell->FileDialog(request, &path)) return false;
     const char* slash = plat::FindLastBackslash(path.c_str());
     const std::string name = slash ? std::string(slash + 1) : path;
-    dialog.SetDlgItemText(edit, name);
+    dialog.SetDlgItemText(edit, plat::PathForDisplay(name));
     if (!plat::EqualNoCase(path.c_str(), (folder + name).c_str()))
         plat::MessageBox(static_cast<plat::Window*>(&dialog), kind.warning, "ファイルエラー", plat::MB_OK);
     return true;
 }
 
 void PlayMediaFile(const plat::Dialog& dialog, int edit, const char* folder) {
-    const std::string file = std::string(folder ? folder : "") + dialog.GetDlgItemText(edit).substr(0, 255);
+    const std::string name = plat::PathFromDisplay(dialog.GetDlgItemText(edit).substr(0, 255));
+    const std::string file = std::string(folder ? folder : "") + name;
     plat::sndPlaySound(file.c_str(), plat::SND_ASYNC);
 }
 

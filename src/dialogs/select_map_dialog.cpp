@@ -34,7 +34,8 @@ bool SelectMapDialog::OnInitDialog() {
     std::string bare = folder;
     plat::StripTrailingBackslash(bare);
     if (bare.empty() || !plat::IsFolder(bare.c_str())) {
-        plat::MessageBox(this, plat::Format("マップデータのフォルダ\n%s\nが開けませんでした。", pattern_.c_str()).c_str(),
+        plat::MessageBox(this, plat::Format("マップデータのフォルダ\n%s\nが開けませんでした。",
+                                            plat::PathForDisplay(pattern_).c_str()).c_str(),
                          "データエラー", plat::MB_OK);
         EndDialog(plat::IDCANCEL);
         return true;

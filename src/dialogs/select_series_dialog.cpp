@@ -81,7 +81,8 @@ bool SelectSeriesDialog::FillList() {
     const std::size_t slash = pattern_.find_last_of('\\');
     const std::string folder = slash == std::string::npos ? std::string() : pattern_.substr(0, slash + 1);
     if (!plat::IsFolder(folder.empty() ? "." : folder.c_str())) {
-        Box(plat::Format("形式データのフォルダ\n%s\nが開けませんでした。", pattern_.c_str()).c_str(), kDataError);
+        Box(plat::Format("形式データのフォルダ\n%s\nが開けませんでした。",
+                         plat::PathForDisplay(pattern_).c_str()).c_str(), kDataError);
         return false;
     }
     for (const plat::FileEntry& e : plat::FindFiles(pattern_.c_str())) {

@@ -2,6 +2,7 @@
 
 #include "dialogs/media_file_browse.h"
 #include "model/series.h"
+#include "platform/fs/path.h"
 #include "platform/sound/sound.h"
 #include "platform/text/cp932.h"
 #include "resources/resource_ids.h"
@@ -45,7 +46,7 @@ bool SeriesInfoDialog::OnInitDialog() {
     const Series& s = g_series[series_];
     SetDlgItemText(IDC_SERIES_SHORT_NAME, s.shortName);
     SetDlgItemText(IDC_SERIES_NAME, s.name);
-    for (const MediaField& m : kMedia) SetDlgItemText(m.edit, s.*m.field);
+    for (const MediaField& m : kMedia) SetDlgItemText(m.edit, plat::PathForDisplay(s.*m.field));
     return true;
 }
 
@@ -69,7 +70,8 @@ void SeriesInfoDialog::OnOK() {
         Series& s = g_series[series_];
         plat::CopyText(s.shortName, GetDlgItemText(IDC_SERIES_SHORT_NAME).c_str());
         plat::CopyText(s.name, GetDlgItemText(IDC_SERIES_NAME).c_str());
-        for (const MediaField& m : kMedia) plat::CopyText(s.*m.field, GetDlgItemText(m.edit).c_str());
+        for (const MediaField& m : kMedia)
+            plat::CopyText(s.*m.field, plat::PathFromDisplay(GetDlgItemText(m.edit)).c_str());
     }
     EndDialog(1);
 }

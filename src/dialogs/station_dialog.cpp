@@ -10,6 +10,7 @@
 #include "model/rail.h"
 #include "model/station.h"
 #include "model/target.h"
+#include "platform/fs/path.h"
 #include "platform/sound/sound.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
@@ -81,7 +82,7 @@ void StationDialog::Fill(int select) {
         FillCombo(GetComboBox(IDC_STATION_SCALE), kScales, 3, s->scale - 1);
         EnableDlgItem(IDC_STATION_SCALE, true);
         if (!g_wdiaMode) {
-            SetDlgItemText(IDC_STATION_MELODY_FILE, s->melodyFile);
+            SetDlgItemText(IDC_STATION_MELODY_FILE, plat::PathForDisplay(s->melodyFile));
             SetDlgItemText(IDC_STATION_MELODY_TIME, plat::Format("%d", s->melodyTime));
             SetDlgItemText(IDC_STATION_DOOR_MIN, plat::Format("%d", s->doorCloseMin));
             SetDlgItemText(IDC_STATION_DOOR_MID, plat::Format("%d", s->doorCloseMid));
@@ -236,7 +237,7 @@ void StationDialog::OnOK() {
             return;
         }
         Station& s = g_stations[station_];
-        plat::CopyText(s.melodyFile, GetDlgItemText(IDC_STATION_MELODY_FILE).c_str());
+        plat::CopyText(s.melodyFile, plat::PathFromDisplay(GetDlgItemText(IDC_STATION_MELODY_FILE)).c_str());
         s.melodyTime = melody;
         s.doorCloseMin = lo;
         s.doorCloseMid = mid;

@@ -65,7 +65,7 @@ bool StationTimetableExportDialog::OnInitDialog() {
     viewTypePos_ = ReadKey(ini_, "ViewTypePos", viewTypePos_);
     viewForPos_ = ReadKey(ini_, "ViewForPos", viewForPos_);
     LimitDlgItemText(IDC_STE_FOLDER, 255);
-    SetDlgItemText(IDC_STE_FOLDER, folder_);
+    SetDlgItemText(IDC_STE_FOLDER, plat::PathForDisplay(folder_));
     CheckDlgButton(IDC_STE_DOUBLE_TABLE, doubleTable_ ? plat::BST_CHECKED : plat::BST_UNCHECKED);
     CheckDlgButton(IDC_STE_TYPE_SMALL, smallFontType_ ? plat::BST_CHECKED : plat::BST_UNCHECKED);
     CheckDlgButton(IDC_STE_FOR_SMALL, smallFontFor_ ? plat::BST_CHECKED : plat::BST_UNCHECKED);
@@ -77,14 +77,15 @@ bool StationTimetableExportDialog::OnInitDialog() {
 bool StationTimetableExportDialog::OnCommand(unsigned id, int code) {
     if (id == IDC_STE_BROWSE) {
         std::string start = folder_;
-        if (plat::BrowseForFolder(parent_ ? parent_ : this, "フォルダの選択", &start)) SetDlgItemText(IDC_STE_FOLDER, start);
+        if (plat::BrowseForFolder(parent_ ? parent_ : this, "フォルダの選択", &start))
+            SetDlgItemText(IDC_STE_FOLDER, plat::PathForDisplay(start));
         return true;
     }
     return plat::Dialog::OnCommand(id, code);
 }
 
 void StationTimetableExportDialog::OnOK() {
-    std::string folder = GetDlgItemText(IDC_STE_FOLDER);
+    std::string folder = plat::PathFromDisplay(GetDlgItemText(IDC_STE_FOLDER));
     // A browsed folder is not held to the typing limit; the cut never splits a character.
     folder.resize(plat::TruncateLength(folder, 255));
     plat::StripTrailingBackslash(folder);

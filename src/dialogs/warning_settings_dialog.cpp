@@ -4,6 +4,7 @@
 
 #include "app/main_settings.h"
 #include "dialogs/dialog_numbers.h"
+#include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "resources/resource_ids.h"
@@ -63,7 +64,7 @@ bool WarningSettingsDialog::StoreEvent() {
     WarningSetting& s = g_warningSettings[current_];
     const int type = GetComboBox(IDC_WARNSET_TYPE).GetCurSel();
     if (type >= 0) s.type = type;
-    plat::CopyText(s.wav_file, GetDlgItemText(IDC_WARNSET_WAVE).c_str());
+    plat::CopyText(s.wav_file, plat::PathFromDisplay(GetDlgItemText(IDC_WARNSET_WAVE)).c_str());
     s.delay = delay;
     return true;
 }
@@ -87,7 +88,7 @@ void WarningSettingsDialog::ShowEvent(int row) {
     }
     const WarningSetting& s = g_warningSettings[current_];
     types.SetCurSel(s.type >= 0 && s.type < 8 ? s.type : -1);
-    SetDlgItemText(IDC_WARNSET_WAVE, s.wav_file);
+    SetDlgItemText(IDC_WARNSET_WAVE, plat::PathForDisplay(s.wav_file));
     SetDlgItemText(IDC_WARNSET_DELAY, plat::Format("%d", s.delay));
     ApplyFieldRule();
 }
@@ -104,7 +105,7 @@ void WarningSettingsDialog::Browse() {
     FileDialogRequest request;
     request.open = true;
     request.defaultExtension = "wav";
-    request.fileName = GetDlgItemText(IDC_WARNSET_WAVE);
+    request.fileName = plat::PathFromDisplay(GetDlgItemText(IDC_WARNSET_WAVE));
     if (request.fileName.empty()) request.fileName = plat::Format("%s.wav", g_folderTable[kFolderSoundWarning]);
     request.filter = "ＷＡＶファイル(*.wav)|*.wav||";
     request.fileMustExist = true;
@@ -112,7 +113,7 @@ void WarningSettingsDialog::Browse() {
     request.owner = static_cast<plat::Window*>(this);
     std::string path;
     if (!shell->FileDialog(request, &path)) return;
-    SetDlgItemText(IDC_WARNSET_WAVE, path);
+    SetDlgItemText(IDC_WARNSET_WAVE, plat::PathForDisplay(path));
     GetComboBox(IDC_WARNSET_TYPE).SetCurSel(kWarnWave);
     ApplyFieldRule();
 }
@@ -121,7 +122,7 @@ void WarningSettingsDialog::Test() {
     WarningSetting s{};
     s.type = GetComboBox(IDC_WARNSET_TYPE).GetCurSel();
     s.delay = 0;
-    plat::CopyText(s.wav_file, GetDlgItemText(IDC_WARNSET_WAVE).c_str());
+    plat::CopyText(s.wav_file, plat::PathFromDisplay(GetDlgItemText(IDC_WARNSET_WAVE)).c_str());
     plat::CopyText(s.name, "警告テスト");
     holder_->Raise(s, "ここに警告内容が表示されます。");
 }

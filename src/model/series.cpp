@@ -31,7 +31,7 @@ const char kReadErrorCaption[] = "ファイル読み込みエラー";
 
 void ShowFileError(void* owner, const char* format, const char* path) {
     if (!owner) return;
-    std::string text = plat::Format(format, path ? path : "");
+    std::string text = plat::Format(format, plat::PathForDisplay(path ? path : "").c_str());
     plat::MessageBox(owner, text.c_str(), kReadErrorCaption, plat::MB_OK);
 }
 

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/fs/file.h"
+#include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/sys/system.h"
 #include "platform/text/cp932.h"
@@ -31,7 +32,7 @@ void Report(void* owner, const char* format, const char* path) {
     if (!owner) return;
     std::string text = format;
     std::size_t at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, path);
+    if (at != std::string::npos) text.replace(at, 2, plat::PathForDisplay(path ? path : ""));
     plat::MessageBox(owner, text.c_str(), "ファイル読み込みエラー", plat::MB_OK);
 }
 

@@ -5,6 +5,7 @@
 
 #include "model/utility.h"
 #include "platform/fs/file.h"
+#include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "services/message_list.h"
@@ -18,7 +19,7 @@ const char kReadError[] = "ファイル読み込みエラー";
 const char kWriteError[] = "ファイル書き込みエラー";
 
 void Box(void* owner, const char* format, const std::string& path, const char* caption) {
-    plat::MessageBox(owner, plat::Format(format, path.c_str()).c_str(), caption, plat::MB_OK);
+    plat::MessageBox(owner, plat::Format(format, plat::PathForDisplay(path).c_str()).c_str(), caption, plat::MB_OK);
 }
 
 int MotorTableNamed(const std::string& name) {

@@ -7,6 +7,7 @@
 #include "services/window_title.h"
 #include "services/shell_settings.h"
 #include "platform/fs/file.h"
+#include "platform/fs/path.h"
 #include "platform/text/cp932.h"
 #include "platform/sys/message_box.h"
 
@@ -184,7 +185,8 @@ int SplitText(const char* folder, std::string text, const char* textPath, const 
                                 "セクション名は、大文字と小文字を区別せずに、互いに違っていなければなりません。\n",
                                 "The file '%s' has two sections with the same file name, '%s' and '%s'.\n"
                                 "Section names must differ from each other, letter case aside.\n"),
-                             shownPath, ShownName(earlier).c_str(), ShownName(name).c_str()),
+                             plat::PathForDisplay(shownPath).c_str(), ShownName(earlier).c_str(),
+                             ShownName(name).c_str()),
                 kReadError);
             return 0;
         }
@@ -201,7 +203,8 @@ int SplitText(const char* folder, std::string text, const char* textPath, const 
         if (SectionExtension(s.name) == ext) header = path;
         std::FILE* f = plat::FOpen(path.c_str(), "w");
         if (!f) {
-            Box(parent, plat::Format("書き込みファイル'%s'は開けませんでした。\n", path.c_str()), kWriteError);
+            Box(parent, plat::Format("書き込みファイル'%s'は開けませんでした。\n",
+                                     plat::PathForDisplay(path).c_str()), kWriteError);
             return 0;
         }
         std::string lower = s.name;
@@ -213,7 +216,8 @@ int SplitText(const char* folder, std::string text, const char* textPath, const 
         if (bad) {
             // The box names the file only for the last section, as it always has.
             if (&s == &scan.sections.back())
-                Box(parent, plat::Format("書き込みファイル'%s'は閉じられませんでした。\n", path.c_str()), kWriteError);
+                Box(parent, plat::Format("書き込みファイル'%s'は閉じられませんでした。\n",
+                                         plat::PathForDisplay(path).c_str()), kWriteError);
             else
                 Box(parent, "書き込みファイルは閉じられませんでした。\n", kWriteError);
             return 0;
@@ -224,7 +228,7 @@ int SplitText(const char* folder, std::string text, const char* textPath, const 
         Box(parent,
             plat::Format(Bi("読み込みファイル'%s'には、ヘッダー（拡張子が%sのセクション）がありません。\n",
                             "The file '%s' has no header section (extension %s).\n"),
-                         shownPath, ext.c_str()),
+                         plat::PathForDisplay(shownPath).c_str(), ext.c_str()),
             kReadError);
         return 0;
     }
@@ -246,10 +250,12 @@ int SplitSectionedFileInto(const char* folder, const char* sourcePath, char* hea
     std::string text;
     switch (plat::ReadTextFile(sourcePath, &text)) {
     case plat::kTextNotOpened:
-        Box(parent, plat::Format("読み込みファイル'%s'は開けませんでした。\n", sourcePath), kReadError);
+        Box(parent, plat::Format("読み込みファイル'%s'は開けませんでした。\n",
+                                 plat::PathForDisplay(sourcePath).c_str()), kReadError);
         return 0;
     case plat::kTextNotRead:
-        Box(parent, plat::Format("読み込みファイル'%s'は閉じられませんでした。\n", sourcePath), kReadError);
+        Box(parent, plat::Format("読み込みファイル'%s'は閉じられませんでした。\n",
+                                 plat::PathForDisplay(sourcePath).c_str()), kReadError);
         return 0;
     case plat::kTextRead:
         break;

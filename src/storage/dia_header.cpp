@@ -276,7 +276,7 @@ bool ReadSectionPaths(const HeaderFile& h, const std::string& folder, int versio
                 *error = plat::Format(
                     "このダイヤデータ（バージョン%d）の読み込みには旧形式の固定データ'%s'が必要ですが、"
                     "見つかりません。\n",
-                    version, oldMap.empty() ? r.oldMapFile : full.c_str());
+                    version, plat::PathForDisplay(oldMap.empty() ? r.oldMapFile : full).c_str());
                 return false;
             }
             plat::CopyText(path, kSettingTextSize, full);
@@ -489,7 +489,8 @@ int ReadDiaHeader(const DiaHeaderHooks& hooks) {
     char headerPath[kSettingTextSize];
     plat::CopyText(headerPath, g_sectionPaths[kSecHeader]);
     if (!plat::IsFile(headerPath)) {
-        ErrorBox(hooks.parent, plat::Format("読み込みファイル'%s'は開けませんでした。\n", headerPath));
+        ErrorBox(hooks.parent, plat::Format("読み込みファイル'%s'は開けませんでした。\n",
+                                            plat::PathForDisplay(headerPath).c_str()));
         return 0;
     }
 

@@ -87,7 +87,7 @@ bool ExtensionIs(const std::string& path, const char* ext) {
 }
 
 void FileBox(void* parent, const char* format, const std::string& path, const char* caption) {
-    plat::MessageBox(parent, plat::Format(format, path.c_str()).c_str(), caption, plat::MB_OK);
+    plat::MessageBox(parent, plat::Format(format, plat::PathForDisplay(path).c_str()).c_str(), caption, plat::MB_OK);
 }
 
 void AddMessage(const std::string& text) {

@@ -177,7 +177,7 @@ ImportCounts ImportFileList(ViewManager& vm, const char* listPath, void* parent)
             Box(vm, parent,
                 plat::Format(Bi("ファイル'%s'は、データフォルダの外を指しているため、インポートできません。\n",
                                 "The file '%s' is not inside the data folder and cannot be imported.\n"),
-                             value.c_str()),
+                             plat::PathForDisplay(value).c_str()),
                 kReadError, plat::MB_OK | plat::MB_ICONWARNING);
             ++counts.failed;
             continue;
@@ -185,7 +185,8 @@ ImportCounts ImportFileList(ViewManager& vm, const char* listPath, void* parent)
         const std::string source = listFolder + value;
         plat::FileEntry from;
         if (!IsReadableFile(source, &from)) {
-            Box(vm, parent, plat::Format("ファイル'%s'が見つかりません。\n", source.c_str()), kReadError,
+            Box(vm, parent, plat::Format("ファイル'%s'が見つかりません。\n",
+                                         plat::PathForDisplay(source).c_str()), kReadError,
                 plat::MB_OK | plat::MB_ICONWARNING);
             ++counts.failed;
             continue;
@@ -195,12 +196,14 @@ ImportCounts ImportFileList(ViewManager& vm, const char* listPath, void* parent)
             if (!to.isFolder && to.size == from.size && to.writeTime == from.writeTime) {
                 ++counts.present;
                 if (!presentShown)
-                    Box(vm, parent, plat::Format("ファイル'%s'は、既に存在します。\n", target.c_str()),
+                    Box(vm, parent, plat::Format("ファイル'%s'は、既に存在します。\n",
+                                                 plat::PathForDisplay(target).c_str()),
                         "ファイル存在エラー", plat::MB_OK | plat::MB_ICONINFORMATION);
                 presentShown = true;
                 continue;
             }
-            if (Box(vm, parent, plat::Format("ファイル'%s'を上書きします。\nよろしいですか？\n", target.c_str()),
+            if (Box(vm, parent, plat::Format("ファイル'%s'を上書きします。\nよろしいですか？\n",
+                                             plat::PathForDisplay(target).c_str()),
                     "ファイル上書き確認", plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) {
                 ++counts.failed;
                 continue;

@@ -16,6 +16,7 @@
 #include "model/target.h"
 #include "model/utility.h"
 #include "platform/fs/file.h"
+#include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 
@@ -103,7 +104,8 @@ void TranslateRail(Rail& r, const Table& suffixes, const std::vector<std::pair<i
 std::vector<CsvTableRow> ReadCsvTable(int* rowCount, const char* path, int columns, void* window) {
     Table rows;
     if (rowCount) *rowCount = 0;
-    const char* shown = path ? path : "";
+    const std::string shownPath = plat::PathForDisplay(path ? path : "");
+    const char* shown = shownPath.c_str();
     FILE* f = path ? plat::FOpen(path, "r") : nullptr;
     if (!f) {
         plat::MessageBox(window, plat::Format("読み込みファイル'%s'は開けませんでした。\n", shown).c_str(), kReadError,

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/fs/file.h"
+#include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 
@@ -150,7 +151,7 @@ void Box(void* parent, const std::string& text, const char* caption) {
 }
 
 void Report(void* parent, const char* format, const char* path, const char* caption) {
-    Box(parent, plat::Format(format, path), caption);
+    Box(parent, plat::Format(format, plat::PathForDisplay(path ? path : "").c_str()), caption);
 }
 
 // Reads the whole stream; false on a read error.

@@ -12,6 +12,7 @@
 #include "model/train.h"
 #include "platform/fs/atomic_file.h"
 #include "platform/fs/file.h"
+#include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/sys/profile.h"
 #include "platform/sys/system.h"
@@ -41,7 +42,7 @@ void AddMessage(const char* text) {
 void ShowWriteBox(void* owner, const char* format, const char* path) {
     if (!owner) return;
     char text[600];
-    plat::FormatText(text, sizeof text, format, path);
+    plat::FormatText(text, sizeof text, format, plat::PathForDisplay(path ? path : "").c_str());
     plat::MessageBox(owner, text, "ファイル書き込みエラー", plat::MB_OK);
 }
 

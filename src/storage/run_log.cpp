@@ -12,6 +12,7 @@
 #include "model/train.h"
 #include "model/utility.h"
 #include "platform/fs/file.h"
+#include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "model/run_record.h"
@@ -97,7 +98,8 @@ void ForEachUnit(Visit visit) {
 }
 
 void ReportWriteError(const char* format, const char* path, void* owner) {
-    plat::MessageBox(owner, plat::Format(format, path).c_str(), "ファイル書き込みエラー", plat::MB_OK);
+    const std::string text = plat::Format(format, plat::PathForDisplay(path).c_str());
+    plat::MessageBox(owner, text.c_str(), "ファイル書き込みエラー", plat::MB_OK);
 }
 
 bool WriteLogFile(const char* path, const std::string& text, void* owner, bool durable) {

@@ -6,6 +6,7 @@
 
 #include "services/shell_settings.h"
 #include "platform/fs/file.h"
+#include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "storage/container.h"
@@ -214,7 +215,8 @@ bool ReadContext::OpenPath(const char* path, const char* shownName) {
     }
     if (read == plat::kTextNotOpened) {
         content_ = {};
-        plat::MessageBox(window, plat::Format("読み込みファイル'%s'は開けませんでした。\n", path).c_str(), kReadError,
+        plat::MessageBox(window, plat::Format("読み込みファイル'%s'は開けませんでした。\n",
+                                              plat::PathForDisplay(path).c_str()).c_str(), kReadError,
                          plat::MB_OK);
         return false;
     }
@@ -231,7 +233,8 @@ bool ReadContext::Close() {
     next_ = 0;
     ClearLine();
     if (readFailed_) {
-        plat::MessageBox(window, plat::Format("ファイル'%s'は閉じられませんでした。\n", path_.c_str()).c_str(),
+        plat::MessageBox(window, plat::Format("ファイル'%s'は閉じられませんでした。\n",
+                                              plat::PathForDisplay(path_).c_str()).c_str(),
                          kReadError, plat::MB_OK);
         return false;
     }

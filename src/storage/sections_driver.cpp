@@ -16,6 +16,7 @@
 #include "model/target.h"
 #include "model/train.h"
 #include "platform/fs/file.h"
+#include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "storage/accident_sections.h"
@@ -209,7 +210,8 @@ int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapsho
     plat::AtomicFile out;
     std::FILE* file = out.Open(path, true);
     if (!file) {
-        plat::MessageBox(window, plat::Format("ファイル'%s'は開けませんでした。\n", path).c_str(), kWriteError,
+        plat::MessageBox(window, plat::Format("ファイル'%s'は開けませんでした。\n",
+                                              plat::PathForDisplay(path).c_str()).c_str(), kWriteError,
                          plat::MB_OK);
         return 0;
     }
@@ -220,7 +222,8 @@ int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapsho
     text.reserve(lastSize + lastSize / 8);
     std::FILE* f = plat::OpenStringWriter(&text);
     if (!f) {
-        plat::MessageBox(window, plat::Format("ファイル'%s'は開けませんでした。\n", path).c_str(), kWriteError,
+        plat::MessageBox(window, plat::Format("ファイル'%s'は開けませんでした。\n",
+                                              plat::PathForDisplay(path).c_str()).c_str(), kWriteError,
                          plat::MB_OK);
         return 0;
     }
@@ -253,7 +256,8 @@ int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapsho
         return 0;
     }
     if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || !out.Commit(durable)) {
-        plat::MessageBox(window, plat::Format("ファイル'%s'は閉じられませんでした。\n", path).c_str(), kWriteError,
+        plat::MessageBox(window, plat::Format("ファイル'%s'は閉じられませんでした。\n",
+                                              plat::PathForDisplay(path).c_str()).c_str(), kWriteError,
                          plat::MB_OK);
         return 0;
     }

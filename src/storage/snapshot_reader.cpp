@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/fs/file.h"
+#include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "storage/snapshot_layout.h"
@@ -314,7 +315,7 @@ int ReadSnapshotFile(Snapshot* s, const char* path, void* owner, int dataVersion
     // Shown on the owner window; the caller gets the text as one line. A file that cannot be
     // opened or closed has the caption of the rollback files' errors, a damaged one its own.
     auto fail = [owner, path, failure](const char* format, const char* caption = "ファイル書き込みエラー") {
-        const std::string text = plat::Format(format, path);
+        const std::string text = plat::Format(format, plat::PathForDisplay(path).c_str());
         if (owner) plat::MessageBox(owner, text.c_str(), caption, plat::MB_OK);
         if (failure) *failure = text.substr(0, text.find('\n'));
         return 0;

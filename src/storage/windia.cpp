@@ -30,6 +30,7 @@
 #include "model/train.h"
 #include "model/utility.h"
 #include "platform/fs/file.h"
+#include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "services/run_state.h"
@@ -879,7 +880,8 @@ int ImportWinDia(const char* path, void* window, const WinDiaHooks& hooks, WinDi
     g_diaFilePath[0] = '\0';
     g_executedDataPath[0] = '\0';
 
-    const char* shown = path ? path : "";
+    const std::string shownPath = plat::PathForDisplay(path ? path : "");
+    const char* shown = shownPath.c_str();
     FILE* f = path ? plat::FOpen(path, "r") : nullptr;
     if (!f) return refuse(plat::Format("読み込みファイル'%s'は開けませんでした。\n", shown));
     ParsedFile file;
@@ -1006,7 +1008,8 @@ void ResetViewsAfterImport() {
 int WriteWinDiaFile(const char* path, void* window, const WinDiaExportOptions& options) {
     ComputeDiagramMeanTimes();
     AssignDiagramSerialOrder(g_diaSetting.base_target);
-    const char* shown = path ? path : "";
+    const std::string shownPath = plat::PathForDisplay(path ? path : "");
+    const char* shown = shownPath.c_str();
     plat::AtomicFile out;
     FILE* f = path ? out.Open(path, true) : nullptr;
     if (!f) {

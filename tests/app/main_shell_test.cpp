@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -40,6 +41,7 @@
 #include "wait_until.h"
 #include "platform/fs/path.h"
 #include "platform/sys/system.h"
+#include "shown_path.h"
 
 namespace {
 
@@ -678,7 +680,14 @@ TEST_F(MainShellTest, AFileOnTheCommandLineIsOpenedInsteadOfTheSample) {
     const fs::path copy = root_ / "my line.kqb";
     fs::copy_file(data_ / "system_map" / Os(kSampleDiaEnglish).filename(), copy);
     s.SetCommandLineText("\"" + Internal(copy) + "\"");
-    s.OnSimTimer(kSimTimerId);
+    {
+        CaptionRecorder recorder;
+        s.OnSimTimer(kSimTimerId);
+        // The caption names the file being read as the system writes paths.
+        const std::string reading = "「" + testpaths::Shown(Internal(copy)) + "」を読み込んでいます。";
+        ASSERT_EQ('/', testpaths::Shown(Internal(copy))[0]);
+        EXPECT_NE(recorder.captions.end(), std::find(recorder.captions.begin(), recorder.captions.end(), reading));
+    }
     EXPECT_EQ(Internal(copy), s.commandLine().file);
     EXPECT_GT(g_railCount, 0);
     EXPECT_EQ(Internal(copy), std::string(g_diaFilePath));  // kept: a later save goes there
@@ -759,7 +768,7 @@ TEST_F(MainShellTest, TheCrashBackupsRunningStateIsAppliedOnlyWhenTheBackupWasRe
             EXPECT_EQ(1, g_simStarted);
         } else {
             ASSERT_EQ(2u, boxes_.shown().size());
-            EXPECT_EQ("読み込みファイル'" + kqb + "'は開けませんでした。\n", boxes_.shown()[1].text);
+            EXPECT_EQ("読み込みファイル'" + testpaths::Shown(kqb) + "'は開けませんでした。\n", boxes_.shown()[1].text);
             EXPECT_EQ(g_startTime, g_simTime);
             EXPECT_EQ(0, g_simStarted);
         }

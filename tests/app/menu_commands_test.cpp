@@ -32,6 +32,7 @@
 #include "platform/fs/file.h"
 #include "storage/crew_texts.h"
 #include "storage/dia_io.h"
+#include "shown_path.h"
 
 namespace {
 
@@ -336,7 +337,7 @@ TEST_F(MenuCommandTest, ACrewMessageFileThatCannotBeReadChangesNothing) {
         EXPECT_EQ(g_dataModified, 0);
         ASSERT_EQ(boxes_.shown().size(), 1u);
         EXPECT_EQ(boxes_.shown()[0].caption, "ファイル読み込みエラー");
-        EXPECT_EQ(boxes_.shown()[0].text, "読み込みファイル'" + Internal(file) + "'は開けませんでした。\n");
+        EXPECT_EQ(boxes_.shown()[0].text, "読み込みファイル'" + testpaths::Shown(Internal(file)) + "'は開けませんでした。\n");
     }
 }
 

@@ -20,6 +20,14 @@ using plat::IDNO;
 using plat::IDOK;
 using plat::IDYES;
 
+// A path as the dialog shows it, written out here rather than by the function under test (for
+// paths without double-byte characters).
+std::string Shown(std::string p) {
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    return p;
+}
+
 const char kUnchanged[] = "データフォルダが現在の設定と変わっていません。";
 const char kEndQuestion[] =
     "プログラムを自動的に終了して、データフォルダ変更を実行します。\n"
@@ -48,7 +56,7 @@ protected:
         return Run(
             dialog,
             [&](plat::Dialog& d) {
-                EXPECT_EQ(g_dataFolder, d.GetDlgItemText(IDC_DATA_FOLDER_PATH));  // the current folder first
+                EXPECT_EQ(Shown(g_dataFolder), d.GetDlgItemText(IDC_DATA_FOLDER_PATH));  // the current folder first
                 d.SetDlgItemText(IDC_DATA_FOLDER_PATH, path);
                 d.ClickDlgButton(IDOK);
             },
@@ -103,11 +111,7 @@ TEST_F(DataFolderDialogTest, AnEmptyPathIsRefused) {
 // A path typed as the system writes it ('/') is the same folder as the program's form: the
 // current folder is unchanged and the documents folder itself is not taken.
 TEST_F(DataFolderDialogTest, PathsTypedWithSlashesAreTheProgramsPaths) {
-    auto slashed = [](std::string p) {
-        for (char& c : p)
-            if (c == '\\') c = '/';
-        return p;
-    };
+    auto slashed = Shown;
     EXPECT_EQ(plat::IDCANCEL, Submit(slashed(data_) + "/", {}));
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(kUnchanged, boxes[0].text);
@@ -118,6 +122,28 @@ TEST_F(DataFolderDialogTest, PathsTypedWithSlashesAreTheProgramsPaths) {
 
     EXPECT_EQ(IDOK, Submit(slashed(In("new")), {IDYES, IDYES}));
     EXPECT_EQ(In("new"), g_newDataFolder);
+}
+
+// The edit box shows the folder as the system writes paths and what is typed there is kept in
+// the program's form; the 0x5C trail bytes of 表 and ソ are no separators either way.
+TEST_F(DataFolderDialogTest, TheEditShowsTheSystemsFormAndTypedPathsAreKeptInTheProgramsForm) {
+    const std::string root = plat::PathFolder(data_);
+    plat::CreateFolder((root + "表").c_str());
+    plat::CopyText(g_dataFolder, (root + "表\\").c_str());
+    DataFolderDialog dialog(nullptr);
+    std::string shown;
+    EXPECT_EQ(IDOK, Run(
+                        dialog,
+                        [&](plat::Dialog& d) {
+                            shown = d.GetDlgItemText(IDC_DATA_FOLDER_PATH);
+                            d.SetDlgItemText(IDC_DATA_FOLDER_PATH, Shown(root) + "ソ能/new/");
+                            d.ClickDlgButton(IDOK);
+                        },
+                        {IDYES, IDYES}));
+    EXPECT_EQ(Shown(root) + "表/", shown);
+    ASSERT_EQ('/', shown[0]);
+    EXPECT_EQ(root + "ソ能\\new", g_newDataFolder);
+    EXPECT_EQ(kNewFolderQuestion, boxes[0].text);
 }
 
 TEST_F(DataFolderDialogTest, DocumentsFolderProposesAFreeVelmoraFolderBeforeTheMoveQuestions) {
@@ -134,7 +160,7 @@ TEST_F(DataFolderDialogTest, DocumentsFolderProposesAFreeVelmoraFolderBeforeTheM
         EXPECT_EQ("変更不可", boxes[0].caption);
         EXPECT_NE(std::string::npos, boxes[0].text.find("マイドキュメント内に「ヴェルモラ」フォルダを作成します。"));
         EXPECT_EQ(kNewFolderQuestion, boxes[1].text);  // the proposal does not exist yet
-        EXPECT_EQ(c.expected, boxes[1].control);         // and is shown before the question
+        EXPECT_EQ(Shown(c.expected), boxes[1].control);  // and is shown before the question
         EXPECT_EQ("フォルダ作成確認", boxes[1].caption);
         EXPECT_EQ(kEndQuestion, boxes[2].text);
         EXPECT_EQ("終了確認", boxes[2].caption);
@@ -266,7 +292,9 @@ TEST_F(DataFolderDialogTest, BrowseStartsInDocumentsForAnEmptyOrProgramFilesPath
     } cases[] = {
         {"", In("Documents")},
         {programFiles + "\\x\\", In("Documents")},
+        {Shown(programFiles) + "/x/", In("Documents")},
         {data_ + "\\", data_},
+        {Shown(data_) + "/", data_},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -286,17 +314,17 @@ TEST_F(DataFolderDialogTest, BrowseStartsInDocumentsForAnEmptyOrProgramFilesPath
         });
         EXPECT_EQ(c.start, startSeen);
         EXPECT_EQ("フォルダの選択", titleSeen);
-        EXPECT_EQ("\\chosen\\place", after);
+        EXPECT_EQ("/chosen/place", after);
     }
     plat::SetFolderDialogResponder([](const std::string&, std::string*) { return false; });
     DataFolderDialog dialog(nullptr);
     std::string after;
     Run(dialog, [&](plat::Dialog& d) {
-        d.SetDlgItemText(IDC_DATA_FOLDER_PATH, "\\kept");
+        d.SetDlgItemText(IDC_DATA_FOLDER_PATH, "/kept");
         d.ClickDlgButton(IDC_DATA_FOLDER_BROWSE);
         after = d.GetDlgItemText(IDC_DATA_FOLDER_PATH);
     });
-    EXPECT_EQ("\\kept", after);
+    EXPECT_EQ("/kept", after);
 }
 
 TEST(DataFolderTable, SlotsAreFormedFromTheBaseAndTheirParents) {

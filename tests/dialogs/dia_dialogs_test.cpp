@@ -39,6 +39,7 @@
 #include "services/run_state.h"
 #include "sim/consist.h"
 #include "storage/rollback.h"
+#include "shown_path.h"
 
 namespace {
 
@@ -659,7 +660,7 @@ TEST_F(SelectMapDialogTest, AMissingOrEmptyFolderCancelsWithItsMessage) {
     SelectMapDialog empty(nullptr, In("maps\\sub") + "\\*.*");
     EXPECT_EQ(empty.DoModal(), plat::IDCANCEL);
     ASSERT_EQ(scripted.shown().size(), 2u);
-    EXPECT_EQ(scripted.shown()[0].text, "マップデータのフォルダ\n" + In("nowhere") + "\\*.*\nが開けませんでした。");
+    EXPECT_EQ(scripted.shown()[0].text, "マップデータのフォルダ\n" + testpaths::Shown(In("nowhere")) + "/*.*\nが開けませんでした。");
     EXPECT_EQ(scripted.shown()[0].caption, "データエラー");
     EXPECT_EQ(scripted.shown()[1].text, "マップデータが見つかりませんでした。");
 }

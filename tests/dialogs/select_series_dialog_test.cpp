@@ -27,6 +27,7 @@
 #include <QWidget>
 
 #include "platform/ui/ui_private.h"
+#include "shown_path.h"
 
 namespace {
 
@@ -426,7 +427,7 @@ TEST_F(SelectSeriesDialogTest, NoFolderOrNoFileCancelsTheDialog) {
     struct Case {
         std::string pattern, text;
     } const cases[] = {
-        {In("none") + "\\*.*", "形式データのフォルダ\n" + In("none") + "\\*.*\nが開けませんでした。"},
+        {In("none") + "\\*.*", "形式データのフォルダ\n" + testpaths::Shown(In("none")) + "/*.*\nが開けませんでした。"},
         {In("empty") + "\\*.*", "形式データが見つかりませんでした。"},
     };
     for (const Case& c : cases) {

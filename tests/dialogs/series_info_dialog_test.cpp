@@ -93,6 +93,23 @@ TEST_F(SeriesInfoDialogTest, BrowseKeepsTheBareNameAndWarnsOnlyForAnotherFolder)
     EXPECT_STREQ(g_series[1].image, "p.bmp");
 }
 
+// A media name with a folder in it is shown as the system writes paths and kept in the program's
+// form; the 0x5C trail bytes of 表 and ソ stay.
+TEST_F(SeriesInfoDialogTest, MediaNamesWithAFolderAreShownWithSlashes) {
+    plat::CopyText(g_series[1].doorOpenSound, "sub\\表.wav");
+    SeriesInfoDialog d(nullptr);
+    d.SetSeries(1);
+    std::string shown;
+    RunModal(d, [&](plat::Dialog& dlg) {
+        shown = dlg.GetDlgItemText(IDC_SERIES_OPEN_SOUND);
+        dlg.SetDlgItemText(IDC_SERIES_PHOTO, "pics/ソ.bmp");
+        dlg.ClickDlgButton(1);
+    });
+    EXPECT_EQ(shown, "sub/表.wav");
+    EXPECT_STREQ(g_series[1].doorOpenSound, "sub\\表.wav");
+    EXPECT_STREQ(g_series[1].image, "pics\\ソ.bmp");
+}
+
 TEST_F(SeriesInfoDialogTest, OkCutsTheShortNameAndCancelChangesNothing) {
     for (int button : {2, 1}) {
         SeriesInfoDialog d(nullptr);

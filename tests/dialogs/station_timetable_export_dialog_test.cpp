@@ -12,6 +12,13 @@
 
 namespace {
 
+// A path without double-byte characters as the system writes it.
+std::string Slashed(std::string p) {
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    return p;
+}
+
 class StationTimetableExportDialogTest : public dialogtest::DialogTest {
 protected:
     std::string Ini() const { return In("qvex.ini"); }
@@ -42,7 +49,7 @@ TEST_F(StationTimetableExportDialogTest, StartsFromTheRememberedOptionsAndTheGiv
             forChecked += d.IsDlgButtonChecked(id);
         d.ClickDlgButton(plat::IDCANCEL);
     });
-    EXPECT_EQ(In("Documents"), folder);
+    EXPECT_EQ(Slashed(In("Documents")), folder);
     EXPECT_EQ(plat::BST_CHECKED, dbl);
     EXPECT_EQ(plat::BST_CHECKED, below);
     EXPECT_EQ(plat::BST_CHECKED, smallType);  // default 1
@@ -92,6 +99,22 @@ TEST_F(StationTimetableExportDialogTest, OkChecksTheFolderAndTheLayout) {
                   plat::ReadProfileString("StationTimeTable", "ViewTypePos", "", Ini().c_str()));
     }
     EXPECT_EQ("1", plat::ReadProfileString("StationTimeTable", "DoubleTable", "", Ini().c_str()));
+}
+
+// A folder typed as the system writes paths is kept in the program's form; the trail byte 0x5C
+// of 表 stays inside its name.
+TEST_F(StationTimetableExportDialogTest, AFolderTypedWithSlashesIsKeptInTheProgramsForm) {
+    StationTimetableExportDialog dialog(nullptr, Ini());
+    const int result = Run(dialog, [&](plat::Dialog& d) {
+        d.SetDlgItemText(IDC_STE_FOLDER, Slashed(In("Documents")) + "/表/");
+        d.CheckDlgButton(IDC_STE_DOUBLE_TABLE, 1);
+        d.ClickDlgButton(plat::IDOK);
+    }, {plat::IDYES});
+    ASSERT_EQ(plat::IDOK, result);
+    std::string folder;
+    dialog.GetFolder(&folder);
+    EXPECT_EQ(In("Documents") + "\\表", folder);
+    EXPECT_TRUE(plat::IsFolder(folder.c_str()));
 }
 
 // A folder text longer than 255 bytes (a browsed folder is not held to the typing limit) is cut

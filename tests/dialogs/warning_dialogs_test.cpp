@@ -351,6 +351,7 @@ TEST_F(WarningDialogTest, FieldRuleAndBrowseChooseAUserSound) {
         dlg.ClickDlgButton(IDC_WARNSET_BROWSE);
         EXPECT_EQ(dlg.GetComboBox(IDC_WARNSET_TYPE).GetCurSel(), kWarnWave);
         EXPECT_FALSE(dlg.IsDlgItemReadOnly(IDC_WARNSET_WAVE));
+        EXPECT_EQ(dlg.GetDlgItemText(IDC_WARNSET_WAVE), "/data/sound/warning/bell.wav");  // as the system writes it
         dlg.ClickDlgButton(1);
     });
     EXPECT_EQ(asked.fileName, "\\data\\sound\\warning.wav");
@@ -406,7 +407,7 @@ TEST_F(WarningDialogTest, ATestWaveStopsWhenTheDialogCloses) {
         WarningSettingsDialog d(nullptr);
         RunModal(d, [&](plat::Dialog& dlg) {
             SelectType(dlg, kWarnWave);
-            dlg.SetDlgItemText(IDC_WARNSET_WAVE, "\\w\\warn.wav");
+            dlg.SetDlgItemText(IDC_WARNSET_WAVE, "/w/warn.wav");  // typed as the system writes paths
             dlg.ClickDlgButton(IDC_WARNSET_TEST);
             dlg.ClickDlgButton(button);
         });

@@ -14,6 +14,7 @@
 #include "model/utility.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
+#include "shown_path.h"
 
 namespace {
 
@@ -271,7 +272,7 @@ TEST(CountFileLines, ReportsOnlyWithAnOwner) {
     ASSERT_EQ(1u, boxes.shown().size());
     EXPECT_EQ(&owner, boxes.shown()[0].owner);
     EXPECT_EQ("ファイル読み込みエラー", boxes.shown()[0].caption);
-    EXPECT_EQ(std::string("読み込みファイル'") + missing + "'は開けませんでした。\n", boxes.shown()[0].text);
+    EXPECT_EQ(std::string("読み込みファイル'") + testpaths::Shown(missing) + "'は開けませんでした。\n", boxes.shown()[0].text);
     EXPECT_EQ(plat::MB_OK, boxes.shown()[0].type & plat::MB_TYPEMASK);
     tmp.Write(u8"ok.csv", "1\n");
     EXPECT_EQ(1, CountFileLinesReporting(tmp.In("ok.csv").c_str(), &owner));

@@ -15,6 +15,7 @@
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/sys/time.h"
+#include "shown_path.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST_F(SeriesFiles, TableReaderReplacesTableAndReportsMissingFile) {
     EXPECT_EQ(0, ReadAccelerationTable(&s, missing.c_str(), &owner));
     ASSERT_EQ(1u, boxes.shown().size());
     EXPECT_EQ("ファイル読み込みエラー", boxes.shown()[0].caption);
-    EXPECT_EQ("読み込みファイル'" + missing + "'は開けませんでした。\n", boxes.shown()[0].text);
+    EXPECT_EQ("読み込みファイル'" + testpaths::Shown(missing) + "'は開けませんでした。\n", boxes.shown()[0].text);
     // A failed read leaves a table that is still closed (here the previous one) and no count.
     EXPECT_EQ((Pairs{{5120, 6}, {0, 0}}), ToPairs(s.accelerationTable));
     EXPECT_EQ(0, s.accelerationCount);

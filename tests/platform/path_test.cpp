@@ -32,6 +32,32 @@ TEST(Path, ToOsPathConvertsTextBeforeSeparators) {
     }
 }
 
+TEST(Path, DisplayFormSwapsOnlyTheSeparators) {
+    const struct {
+        const char* internal;
+        const char* shown;
+    } cases[] = {
+        {"\\home\\user\\ヴェルモラ\\export_html", "/home/user/ヴェルモラ/export_html"},
+        {"\\home\\表\\ソ能十予.wav", "/home/表/ソ能十予.wav"},  // trail bytes 0x5C are no separators
+        {"\\", "/"},
+        {"\\home\\user\\ヴェルモラ\\", "/home/user/ヴェルモラ/"},
+        {"sound\\station\\a.wav", "sound/station/a.wav"},
+        {"a.wav", "a.wav"},
+        {"..\\表", "../表"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(c.shown, plat::PathForDisplay(c.internal));
+        EXPECT_EQ(c.internal, plat::PathFromDisplay(c.shown));
+        // Typed in the internal form already, or half and half, it comes back unchanged.
+        EXPECT_EQ(c.internal, plat::PathFromDisplay(c.internal));
+    }
+    EXPECT_EQ("\\home\\u\\x", plat::PathFromDisplay("/home\\u/x"));
+    // A lead byte cut off at the end stays a byte of its own.
+    EXPECT_EQ("/a/\x95", plat::PathForDisplay("\\a\\\x95"));
+}
+
 TEST(Path, RefusesWhatCannotCrossTheBoundary) {
     // Kept out of the test macros: they quote their arguments as CP932 text.
     const char* groesse = u8"/tmp/Größe.txt";

@@ -9,6 +9,7 @@
 
 #include "sim/sound_fixture.h"
 #include "sim/train_state.h"
+#include "shown_path.h"
 
 namespace {
 
@@ -594,7 +595,7 @@ TEST_F(SoundTest, ASetWithoutATableIsNotLoadedEvenAfterOneThatHadIt) {
     sound_.LoadBveSoundSet();
     EXPECT_FALSE(sound_.IsBveSoundSetLoaded());
     ASSERT_EQ(1u, boxes.shown().size());
-    EXPECT_EQ("ファイル'" + Folder(kFolderSystemTemp) + "MOTOR_B2'は開けませんでした。\n", boxes.shown()[0].text);
+    EXPECT_EQ("ファイル'" + testpaths::Shown(Folder(kFolderSystemTemp)) + "MOTOR_B2'は開けませんでした。\n", boxes.shown()[0].text);
     EXPECT_EQ("ファイル読み込みエラー", boxes.shown()[0].caption);
     EXPECT_EQ(&shellHandle_, boxes.shown()[0].owner);
 }

@@ -8,6 +8,7 @@
 #include "sim/sound_fixture.h"
 #include "sim/train_sound_file.h"
 #include "velmora_source_paths.h"
+#include "shown_path.h"
 
 // Found by the vector comparisons through the row's own namespace.
 static bool operator==(const MotorRow& a, const MotorRow& b) {
@@ -129,7 +130,7 @@ TEST_F(SoundTest, ATrainFileThatCannotBeReadIsReported) {
     sound_.LoadBveSoundSet();
     EXPECT_FALSE(sound_.IsBveSoundSetLoaded());
     ASSERT_EQ(1u, boxes.shown().size());
-    EXPECT_EQ("読み込みファイル'" + temp_.In("missing.dat") + "'は開けませんでした。\n", boxes.shown()[0].text);
+    EXPECT_EQ("読み込みファイル'" + testpaths::Shown(temp_.In("missing.dat")) + "'は開けませんでした。\n", boxes.shown()[0].text);
     EXPECT_EQ("ファイル読み込みエラー", boxes.shown()[0].caption);
 }
 

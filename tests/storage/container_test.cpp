@@ -9,6 +9,7 @@
 
 #include "storage/container.h"
 #include "storage_fixture.h"
+#include "shown_path.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST_F(SplitTest, HeaderExtensionIsMatchedExactly) {
     EXPECT_STREQ(header_, "");
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].caption, "ファイル読み込みエラー");
-    EXPECT_EQ(Boxes()[0].text, "読み込みファイル'" + Path("s.kqp") + "'には、ヘッダー（拡張子がkqdのセクション）がありません。\n");
+    EXPECT_EQ(Boxes()[0].text, "読み込みファイル'" + testpaths::Shown(Path("s.kqp")) + "'には、ヘッダー（拡張子がkqdのセクション）がありません。\n");
 }
 
 TEST_F(SplitTest, EmptyExtensionNeedsNoHeader) {
@@ -100,7 +101,7 @@ TEST_F(SplitTest, MissingSourceIsReported) {
     EXPECT_EQ(Split("nothing.kqp"), 0);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].caption, "ファイル読み込みエラー");
-    EXPECT_EQ(Boxes()[0].text, "読み込みファイル'" + Path("nothing.kqp") + "'は開けませんでした。\n");
+    EXPECT_EQ(Boxes()[0].text, "読み込みファイル'" + testpaths::Shown(Path("nothing.kqp")) + "'は開けませんでした。\n");
 }
 
 TEST_F(SplitTest, SectionThatCannotBeCreatedFailsTheSplit) {
@@ -108,7 +109,7 @@ TEST_F(SplitTest, SectionThatCannotBeCreatedFailsTheSplit) {
     WriteRaw("s.kqp", Crlf("#temp.kqd\nA\n#rail.csv\n1,\n#station.csv\n2,\n"));
     EXPECT_EQ(Split("s.kqp"), 0);  // even though the header was already written
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].text, "書き込みファイル'" + Path("rail.csv") + "'は開けませんでした。\n");
+    EXPECT_EQ(Boxes()[0].text, "書き込みファイル'" + testpaths::Shown(Path("rail.csv")) + "'は開けませんでした。\n");
     EXPECT_FALSE(Exists("station.csv"));
 }
 
@@ -128,7 +129,7 @@ TEST_F(SplitTest, SectionThatCannotBeWrittenFailsTheSplit) {
     EXPECT_EQ(Split("s.kqp"), 0);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].caption, "ファイル書き込みエラー");
-    EXPECT_EQ(Boxes()[0].text, "書き込みファイル'" + Path("full2.csv") + "'は閉じられませんでした。\n");
+    EXPECT_EQ(Boxes()[0].text, "書き込みファイル'" + testpaths::Shown(Path("full2.csv")) + "'は閉じられませんでした。\n");
 }
 
 // Names that would leave the temp folder, or cannot be file names, are refused before anything

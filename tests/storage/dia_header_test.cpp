@@ -13,6 +13,7 @@
 #include "storage/dia_header.h"
 #include "storage/table_alloc.h"
 #include "storage_fixture.h"
+#include "shown_path.h"
 
 namespace {
 
@@ -385,7 +386,7 @@ TEST_F(HeaderTest, OldestVersionsNeedTheFixedTableFiles) {
                            "crew_msg.ini"};
     for (const char* f : fixed) {
         EXPECT_FALSE(Parse(text, &d, &error)) << f;
-        EXPECT_NE(error.find(std::string("old_map\\") + f), std::string::npos) << error;
+        EXPECT_NE(error.find(std::string("old_map/") + f + "'"), std::string::npos) << error;
         WriteRaw(std::string("old_map/") + f, "");
     }
     ASSERT_TRUE(Parse(text, &d, &error)) << error;
@@ -724,7 +725,7 @@ TEST_F(ReadHeaderTest, MissingHeaderFileIsReported) {
     plat::CopyText(g_sectionPaths[kSecHeader], Path("none.kqd").c_str());
     EXPECT_EQ(storage::ReadDiaHeader(hooks_), 0);
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].text, "読み込みファイル'" + Path("none.kqd") + "'は開けませんでした。\n");
+    EXPECT_EQ(Boxes()[0].text, "読み込みファイル'" + testpaths::Shown(Path("none.kqd")) + "'は開けませんでした。\n");
 }
 
 TEST(HeaderDefaults, NewDataDefaults) {

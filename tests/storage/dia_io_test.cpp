@@ -12,6 +12,7 @@
 #include "storage/crew_texts.h"
 #include "storage/load_checks.h"
 #include "storage/packing.h"
+#include "shown_path.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ TEST_F(DiaIoTest, AMissingFileIsReportedAndEmptiesTheCurrentPaths) {
         plat::CopyText(g_diaName, "old");
         EXPECT_EQ(0, Open(c.name));
         ASSERT_EQ(1u, Boxes().size());
-        EXPECT_EQ(plat::Format(c.text, Path(c.name).c_str()), Boxes()[0].text);
+        EXPECT_EQ(plat::Format(c.text, testpaths::Shown(Path(c.name)).c_str()), Boxes()[0].text);
         EXPECT_EQ("ファイル読み込みエラー", Boxes()[0].caption);
         EXPECT_STREQ("", g_diaFilePath);
         EXPECT_STREQ("", g_executedDataPath);
@@ -212,7 +213,7 @@ TEST_F(DiaIoTest, APackedFileCutShortIsRefusedAndChangesNothing) {
         EXPECT_EQ(0, Open("cut.kqb"));
         ASSERT_EQ(1u, Boxes().size());
         EXPECT_EQ(plat::Format("読み込みファイル'%s'は、途中で切れているため、読み込めませんでした。\n",
-                               Path("cut.kqb").c_str()),
+                               testpaths::Shown(Path("cut.kqb")).c_str()),
                   Boxes()[0].text);
         EXPECT_EQ("ファイル読み込みエラー", Boxes()[0].caption);
         EXPECT_STREQ("", g_diaFilePath);

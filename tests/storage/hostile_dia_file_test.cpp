@@ -9,6 +9,7 @@
 #include "dia_io_fixture.h"
 #include "model/rail.h"
 #include "storage/packing.h"
+#include "shown_path.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST_F(HostileFileTest, TwoSectionsOfOneFileNameAreRefusedBeforeAnythingIsRead) 
         EXPECT_EQ(0, Open(c.file));
         ASSERT_EQ(1u, Boxes().size());
         EXPECT_EQ("ファイル読み込みエラー", Boxes()[0].caption);
-        EXPECT_EQ("読み込みファイル'" + Path(c.file) + "'には、同じファイル名になるセクション'rail.csv'と'" + c.second +
+        EXPECT_EQ("読み込みファイル'" + testpaths::Shown(Path(c.file)) + "'には、同じファイル名になるセクション'rail.csv'と'" + c.second +
                       "'があります。\n"
                       "セクション名は、大文字と小文字を区別せずに、互いに違っていなければなりません。\n",
                   Boxes()[0].text);
@@ -94,7 +95,7 @@ TEST_F(HostileFileTest, ASectionThatCannotBeWrittenFailsTheOpenWithItsOneBox) {
     EXPECT_EQ(0, Open("line.kqp"));
     ASSERT_EQ(1u, Boxes().size());
     EXPECT_EQ("ファイル書き込みエラー", Boxes()[0].caption);
-    EXPECT_EQ("書き込みファイル'" + Path("station.csv") + "'は開けませんでした。\n", Boxes()[0].text);
+    EXPECT_EQ("書き込みファイル'" + testpaths::Shown(Path("station.csv")) + "'は開けませんでした。\n", Boxes()[0].text);
     EXPECT_EQ(7, g_railCount);
     EXPECT_STREQ("", g_diaFilePath);
 }
@@ -109,7 +110,7 @@ TEST_F(HostileFileTest, AFileWithoutItsHeaderIsAReadErrorNamingTheFile) {
         EXPECT_EQ(0, Open(file));
         ASSERT_EQ(1u, Boxes().size());
         EXPECT_EQ("ファイル読み込みエラー", Boxes()[0].caption);
-        EXPECT_EQ("読み込みファイル'" + Path(file) + "'には、ヘッダー（拡張子がkqdのセクション）がありません。\n",
+        EXPECT_EQ("読み込みファイル'" + testpaths::Shown(Path(file)) + "'には、ヘッダー（拡張子がkqdのセクション）がありません。\n",
                   Boxes()[0].text);
         EXPECT_EQ(8, g_railCount);
     }

@@ -22,6 +22,7 @@
 #include "services/run_state.h"
 #include "storage/dia_io.h"
 #include "storage_fixture.h"
+#include "shown_path.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST_F(ImportTest, FilesAlreadyThereAreCountedAndShownOnce) {
     EXPECT_EQ(0, c.copied);
     EXPECT_EQ(2, c.present);
     EXPECT_EQ((std::vector<std::string>{
-                  plat::Format("ファイル'%s'は、既に存在します。\n", Path("data\\sound\\station\\a.wav").c_str()),
+                  plat::Format("ファイル'%s'は、既に存在します。\n", testpaths::Shown(Path("data\\sound\\station\\a.wav")).c_str()),
                   Summary(0, 0, 2)}),
               Texts());
     EXPECT_EQ("ファイル存在エラー", Boxes()[0].caption);
@@ -149,7 +150,7 @@ TEST_F(ImportTest, ADifferentFileIsReplacedOnlyAfterYes) {
     ASSERT_TRUE(plat::SetLastWriteTime(Path("data\\image\\p.bmp").c_str(), 1000000000000000000LL));
     const std::string list = WriteList({{"00", "image\\p.bmp"}});
     const std::string question =
-        plat::Format("ファイル'%s'を上書きします。\nよろしいですか？\n", Path("data\\image\\p.bmp").c_str());
+        plat::Format("ファイル'%s'を上書きします。\nよろしいですか？\n", testpaths::Shown(Path("data\\image\\p.bmp")).c_str());
 
     boxes_.Answer(IDNO);
     storage::ImportCounts c = RunList(list);
@@ -184,8 +185,8 @@ TEST_F(ImportTest, MissingSourcesAndFoldersCountAsFailed) {
     EXPECT_EQ(1, c.copied);
     EXPECT_EQ(3, c.failed);
     EXPECT_EQ((std::vector<std::string>{
-                  plat::Format("ファイル'%s'が見つかりません。\n", Path("lists\\image\\gone.bmp").c_str()),
-                  plat::Format("ファイル'%s'が見つかりません。\n", Path("lists\\image\\dir.bmp").c_str()),
+                  plat::Format("ファイル'%s'が見つかりません。\n", testpaths::Shown(Path("lists\\image\\gone.bmp")).c_str()),
+                  plat::Format("ファイル'%s'が見つかりません。\n", testpaths::Shown(Path("lists\\image\\dir.bmp")).c_str()),
                   Summary(1, 3, 0)}),
               Texts());
     EXPECT_EQ("ファイル読み込みエラー", Boxes()[0].caption);
@@ -211,7 +212,7 @@ TEST_F(ImportTest, NamesLeadingOutOfTheDataFolderAreRefused) {
     for (std::size_t k = 0; k < refused.size(); ++k) {
         SCOPED_TRACE(refused[k]);
         EXPECT_EQ(plat::Format("ファイル'%s'は、データフォルダの外を指しているため、インポートできません。\n",
-                               refused[k].c_str()),
+                               testpaths::Shown(refused[k]).c_str()),
                   Boxes()[k].text);
     }
     EXPECT_EQ("untouched", ReadRaw("x.wav"));  // where data\..\x.wav leads
@@ -259,8 +260,8 @@ TEST_F(ImportTest, OnlyPlainFilesAreRead) {
     EXPECT_EQ(1, c.copied);
     EXPECT_EQ(2, c.failed);
     EXPECT_EQ((std::vector<std::string>{
-                  plat::Format("ファイル'%s'が見つかりません。\n", Path("lists\\image\\pipe.bmp").c_str()),
-                  plat::Format("ファイル'%s'が見つかりません。\n", Path("lists\\image\\link.bmp").c_str()),
+                  plat::Format("ファイル'%s'が見つかりません。\n", testpaths::Shown(Path("lists\\image\\pipe.bmp")).c_str()),
+                  plat::Format("ファイル'%s'が見つかりません。\n", testpaths::Shown(Path("lists\\image\\link.bmp")).c_str()),
                   Summary(1, 2, 0)}),
               Texts());
     EXPECT_FALSE(Exists("data/image/pipe.bmp"));
@@ -295,8 +296,8 @@ TEST_F(ImportTest, LinksLeadingOutOfTheDataFolderAreNotWrittenThrough) {
     EXPECT_EQ(2, c.failed);
     const char* kOutside = "ファイル'%s'は、データフォルダの外を指しているため、インポートできません。\n";
     EXPECT_EQ((std::vector<std::string>{
-                  plat::Format(kOutside, "image\\p.bmp"), plat::Format(kOutside, "image16\\q.bmp"),
-                  plat::Format("ファイル'%s'を上書きします。\nよろしいですか？\n", Path("data\\image16\\r.bmp").c_str()),
+                  plat::Format(kOutside, "image/p.bmp"), plat::Format(kOutside, "image16/q.bmp"),
+                  plat::Format("ファイル'%s'を上書きします。\nよろしいですか？\n", testpaths::Shown(Path("data\\image16\\r.bmp")).c_str()),
                   Summary(1, 2, 0)}),
               Texts());
     EXPECT_FALSE(Exists("outside/p.bmp"));

@@ -17,6 +17,7 @@
 #include "model/target.h"
 #include "platform/text/cp932.h"
 #include "storage_fixture.h"
+#include "shown_path.h"
 
 namespace {
 
@@ -81,7 +82,17 @@ TEST_F(CsvTableTest, MissingFileShowsItsBoxAndGivesNoRows) {
     ASSERT_EQ(1u, Boxes().size());
     EXPECT_EQ(this, Boxes()[0].owner);
     EXPECT_EQ("ファイル読み込みエラー", Boxes()[0].caption);
-    EXPECT_EQ("読み込みファイル'" + Path("none.csv") + "'は開けませんでした。\n", Boxes()[0].text);
+    EXPECT_EQ("読み込みファイル'" + testpaths::Shown(Path("none.csv")) + "'は開けませんでした。\n", Boxes()[0].text);
+}
+
+// The box names the file as the system writes paths; the trail bytes 0x5C of 表 and ソ are kept.
+TEST_F(CsvTableTest, TheMissingFileIsNamedWithSlashes) {
+    storage::ReadCsvTable(nullptr, Path("表ソ\\十.csv").c_str(), 3, this);
+    ASSERT_EQ(1u, Boxes().size());
+    const std::string& text = Boxes()[0].text;
+    EXPECT_EQ("読み込みファイル'" + testpaths::Shown(Path("")) + "表ソ/十.csv'は開けませんでした。\n", text);
+    EXPECT_EQ('/', text.at(std::string("読み込みファイル'").size()));
+    EXPECT_EQ(std::string::npos, text.find("表ソ\\十")) << "the separator is still '\\'";
 }
 
 class TranslateTest : public storage_test::StorageTest {
@@ -217,8 +228,8 @@ TEST_F(TranslateTest, AMissingTableShowsItsBoxAndTheOthersStillApply) {
     std::remove(OsPath("d_type.csv").c_str());
     Translate();
     ASSERT_EQ(2u, Boxes().size());
-    EXPECT_EQ("読み込みファイル'" + folder_ + "\\d_type.csv'は開けませんでした。\n", Boxes()[0].text);
-    EXPECT_EQ("読み込みファイル'" + folder_ + "\\signal_bmp.csv'は開けませんでした。\n", Boxes()[1].text);
+    EXPECT_EQ("読み込みファイル'" + testpaths::Shown(folder_) + "/d_type.csv'は開けませんでした。\n", Boxes()[0].text);
+    EXPECT_EQ("読み込みファイル'" + testpaths::Shown(folder_) + "/signal_bmp.csv'は開けませんでした。\n", Boxes()[1].text);
     for (const auto& b : Boxes()) EXPECT_EQ("ファイル読み込みエラー", b.caption);
     std::vector<std::string> s = State();
     EXPECT_EQ("TokYard|TokYd", s[1]);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sections_fixture.h"
+#include "shown_path.h"
 
 namespace {
 
@@ -352,7 +353,7 @@ TEST_F(MapSections, MissingSectionFileFailsTheRead) {
     s.Remove("station.csv");
     EXPECT_EQ(LoadText(s.Join()), 0);
     ASSERT_GE(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].text, "読み込みファイル'" + Path("station.csv") + "'は開けませんでした。\n");
+    EXPECT_EQ(Boxes()[0].text, "読み込みファイル'" + testpaths::Shown(Path("station.csv")) + "'は開けませんでした。\n");
     EXPECT_EQ(Boxes()[0].caption, "ファイル読み込みエラー");
     // What was read before stays, and points at nothing that was not read: the user may go on.
     EXPECT_EQ(g_railCount, 8);

@@ -19,6 +19,7 @@
 #include "storage/crew_texts.h"
 #include "storage/packing.h"
 #include "velmora_source_paths.h"
+#include "shown_path.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ TEST_F(MinimalKqp, EveryLineButTheTableSizesIsNeeded) {
             // A read failure, told as one, naming the file.
             EXPECT_EQ(0, opened);
             EXPECT_EQ("ファイル読み込みエラー", caption);
-            EXPECT_EQ("読み込みファイル'" + Path("dropped.kqp") + "'には、ヘッダー（拡張子がkqdのセクション）がありません。\n",
+            EXPECT_EQ("読み込みファイル'" + testpaths::Shown(Path("dropped.kqp")) + "'には、ヘッダー（拡張子がkqdのセクション）がありません。\n",
                       first);
             EXPECT_EQ(1u, Boxes().size());
         } else if (StartsWith(line, "#")) {
@@ -215,7 +216,7 @@ TEST_F(MinimalKqp, EveryLineButTheTableSizesIsNeeded) {
             ++sections;
             EXPECT_EQ(0, opened);
             EXPECT_EQ("ファイル読み込みエラー", caption);
-            EXPECT_EQ("読み込みファイル'" + Path(line.substr(1)) + "'は開けませんでした。\n", first);
+            EXPECT_EQ("読み込みファイル'" + testpaths::Shown(Path(line.substr(1))) + "'は開けませんでした。\n", first);
             EXPECT_EQ("ファイル読み込み警告", Boxes().back().caption);
             EXPECT_EQ(2u, Boxes().size());
         } else if (line == "[Q-VEX]" || line == "version=1230") {

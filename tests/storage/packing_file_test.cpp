@@ -6,6 +6,7 @@
 
 #include "storage/packing.h"
 #include "storage_fixture.h"
+#include "shown_path.h"
 
 namespace {
 
@@ -70,14 +71,14 @@ TEST_F(PackFileTest, LfTextPacksLikeCrlfText) {
 TEST_F(PackFileTest, MissingInputsAreReported) {
     EXPECT_EQ(Unpack("none.kqb", "x.kqp"), 0);
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].text, "読み込みファイル'" + Path("none.kqb") + "'は開けませんでした。\n");
+    EXPECT_EQ(Boxes()[0].text, "読み込みファイル'" + testpaths::Shown(Path("none.kqb")) + "'は開けませんでした。\n");
     EXPECT_EQ(Boxes()[0].caption, "ファイル読み込みエラー");
     EXPECT_FALSE(Exists("x.kqp"));
 
     boxes_.Clear();
     EXPECT_EQ(Pack("none.kqp", "x.kqb"), 0);
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].text, "読み込みファイル'" + Path("none.kqp") + "'は開けませんでした。\n");
+    EXPECT_EQ(Boxes()[0].text, "読み込みファイル'" + testpaths::Shown(Path("none.kqp")) + "'は開けませんでした。\n");
 }
 
 TEST_F(PackFileTest, UnwritableOutputsAreReportedAndOldFileKept) {
@@ -85,13 +86,13 @@ TEST_F(PackFileTest, UnwritableOutputsAreReportedAndOldFileKept) {
     EXPECT_EQ(Pack("a.kqp", "nofolder\\a.kqb"), 0);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].caption, "ファイル書き込みエラー");
-    EXPECT_EQ(Boxes()[0].text, "書き込みファイル'" + Path("nofolder\\a.kqb") + "'は開けませんでした。\n");
+    EXPECT_EQ(Boxes()[0].text, "書き込みファイル'" + testpaths::Shown(Path("nofolder\\a.kqb")) + "'は開けませんでした。\n");
 
     boxes_.Clear();
     WriteRaw("p.kqb", "\x12\xFF");
     EXPECT_EQ(Unpack("p.kqb", "nofolder\\p.kqp"), 0);
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].text, "書き込みファイル'" + Path("nofolder\\p.kqp") + "'は開けませんでした。\n");
+    EXPECT_EQ(Boxes()[0].text, "書き込みファイル'" + testpaths::Shown(Path("nofolder\\p.kqp")) + "'は開けませんでした。\n");
 
     // A failed pack leaves an existing packed file as it was.
     boxes_.Clear();

@@ -11,6 +11,7 @@
 #include "platform/sys/system.h"
 #include "run_state_fixture.h"
 #include "services/run_state.h"
+#include "shown_path.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ TEST_F(RollbackTest, AFileThatCannotBeWrittenKeepsThePointInMemory) {
 
     EXPECT_EQ(0, SaveRollbackFile(&stack_, 0, this));
     ASSERT_EQ(1u, Boxes().size());
-    EXPECT_EQ("ファイル'" + dir_ + "missing\\roll_back_0.csv'は開けませんでした。\n", Boxes()[0].text);
+    EXPECT_EQ("ファイル'" + testpaths::Shown(dir_) + "missing/roll_back_0.csv'は開けませんでした。\n", Boxes()[0].text);
     EXPECT_EQ("ファイル書き込みエラー", Boxes()[0].caption);
     ASSERT_NE(nullptr, e.snapshot);
 
@@ -191,7 +192,7 @@ TEST_F(RollbackTest, AFileDeletedFromTheTempFolderRestoresNothingAndSaysSo) {
 
     EXPECT_EQ(0, RollBackToEntry(&stack_, 0, this));
     ASSERT_EQ(1u, Boxes().size());
-    EXPECT_EQ("ファイル'" + Path(FileName(0)) + "'は開けませんでした。\n", Boxes()[0].text);
+    EXPECT_EQ("ファイル'" + testpaths::Shown(Path(FileName(0))) + "'は開けませんでした。\n", Boxes()[0].text);
     EXPECT_EQ("ファイル書き込みエラー", Boxes()[0].caption);
     EXPECT_EQ(changed, StateText());
     EXPECT_EQ(nullptr, stack_.entries[0].snapshot);

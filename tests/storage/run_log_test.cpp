@@ -9,6 +9,7 @@
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "sim/run_record_fixture.h"
+#include "shown_path.h"
 
 namespace {
 
@@ -167,8 +168,8 @@ TEST_F(RunLogTest, AFileThatCannotBeOpenedIsReportedAndNothingIsWritten) {
     EXPECT_FALSE(WriteTextRunLog(missing.c_str(), owner));
     EXPECT_FALSE(WriteCsvRunLog(dir_.Path().c_str(), owner));  // a folder
     ASSERT_EQ(2u, boxes.shown().size());
-    EXPECT_EQ("書き込みファイル'" + missing + "'は開けませんでした。\n", boxes.shown()[0].text);
-    EXPECT_EQ("書き込みファイル'" + dir_.Path() + "'は開けませんでした。\n", boxes.shown()[1].text);
+    EXPECT_EQ("書き込みファイル'" + testpaths::Shown(missing) + "'は開けませんでした。\n", boxes.shown()[0].text);
+    EXPECT_EQ("書き込みファイル'" + testpaths::Shown(dir_.Path()) + "'は開けませんでした。\n", boxes.shown()[1].text);
     for (const auto& box : boxes.shown()) {
         EXPECT_EQ("ファイル書き込みエラー", box.caption);
         EXPECT_EQ(plat::MB_OK, box.type);

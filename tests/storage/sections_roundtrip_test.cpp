@@ -4,6 +4,7 @@
 
 #include "sections_fixture.h"
 #include "services/run_state.h"
+#include "shown_path.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ TEST_F(RoundTrip, AFailedSaveLeavesTheOldFile) {
     EXPECT_EQ(storage::WriteSectionedDiaFile(Path("missing\\x.kqp").c_str(), 0, nullptr, nullptr), 0);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].caption, "ファイル書き込みエラー");
-    EXPECT_EQ(Boxes()[0].text, "ファイル'" + Path("missing\\x.kqp") + "'は開けませんでした。\n");
+    EXPECT_EQ(Boxes()[0].text, "ファイル'" + testpaths::Shown(Path("missing\\x.kqp")) + "'は開けませんでした。\n");
     EXPECT_EQ(ReadRaw("keep.kqp"), "old");
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dia_io_fixture.h"
+#include "shown_path.h"
 
 namespace {
 
@@ -54,6 +55,10 @@ TEST_F(ExecutedDataOpen, DamagedRunningStateFailsTheReadWithoutAnOwnerWindowToo)
     // Abort (the default answer) frees the data and ends the open.
     EXPECT_EQ(0, vm_.OpenDataFile(Path("run.kqp").c_str(), nullptr, nullptr, nullptr));
     EXPECT_TRUE(Reported()) << ::testing::PrintToString(Messages());
+    // The message list names the section's file as the system writes paths.
+    const std::string shown = "'" + testpaths::Shown(std::string(g_folderTable[kFolderSystemTemp]) + "stack.csv") + "'";
+    ASSERT_EQ('/', shown[1]);
+    EXPECT_THAT(Messages(), Contains(HasSubstr(shown)));
     EXPECT_THAT(Captions(), Contains("ファイル読み込み警告"));
     EXPECT_EQ(nullptr, vm_.pendingSnapshot());
     EXPECT_EQ(0, stack_.count);

@@ -11,6 +11,7 @@
 #include "run_state_fixture.h"
 #include "storage/accident_sections.h"
 #include "storage/sections.h"
+#include "shown_path.h"
 
 namespace {
 
@@ -606,7 +607,7 @@ TEST_F(SnapshotTest, DamagedFilesAreRefusedAndSaySo) {
         EXPECT_EQ(0, ReadSnapshotFile(s, Path("bad.csv").c_str(), this)) << c.what << " " << c.text.size();
         ASSERT_EQ(1u, Boxes().size()) << c.what;
         EXPECT_EQ("ファイル読み込みエラー", Boxes()[0].caption);
-        EXPECT_NE(std::string::npos, Boxes()[0].text.find(Path("bad.csv"))) << c.what;
+        EXPECT_NE(std::string::npos, Boxes()[0].text.find(testpaths::Shown(Path("bad.csv")))) << c.what;
         DestroySnapshot(s);
     }
     // Without an owner window nothing is shown.
@@ -621,7 +622,7 @@ TEST_F(SnapshotTest, MissingFileIsReported) {
     Snapshot* s = NewSnapshot(1);
     EXPECT_EQ(0, ReadSnapshotFile(s, Path("gone.csv").c_str(), this));
     ASSERT_EQ(1u, Boxes().size());
-    EXPECT_EQ("ファイル'" + Path("gone.csv") + "'は開けませんでした。\n", Boxes()[0].text);
+    EXPECT_EQ("ファイル'" + testpaths::Shown(Path("gone.csv")) + "'は開けませんでした。\n", Boxes()[0].text);
     EXPECT_EQ("ファイル書き込みエラー", Boxes()[0].caption);
     EXPECT_EQ(0, ReadSnapshotFile(s, Path("gone.csv").c_str(), nullptr));
     EXPECT_EQ(1u, Boxes().size());

@@ -30,6 +30,7 @@
 #include "storage/snapshot.h"
 #include "fake_memory.h"
 #include "storage_fixture.h"
+#include "shown_path.h"
 
 namespace {
 
@@ -364,7 +365,7 @@ TEST_F(WinDiaTest, TooManyStationsIsRefusedAndLeavesTheEmptiedSet) {
     EXPECT_TRUE(report.tooManyStations);
     ASSERT_EQ(1u, Boxes().size());
     EXPECT_EQ("ファイル読み込みエラー", Boxes()[0].caption);
-    EXPECT_NE(std::string::npos, Boxes()[0].text.find(Path("in.dia")));
+    EXPECT_NE(std::string::npos, Boxes()[0].text.find(testpaths::Shown(Path("in.dia"))));
     EXPECT_EQ(0, g_stationCount);
     EXPECT_EQ(0, g_diagramCount);
     EXPECT_EQ(17, g_dTypeLast);
@@ -382,7 +383,7 @@ TEST_F(WinDiaTest, TrainsThatDoNotFitInMemoryAreRefusedAndLeaveTheEmptiedSet) {
         EXPECT_EQ(0, Import(text));
         ASSERT_EQ(1u, Boxes().size());
         EXPECT_EQ("ファイル読み込みエラー", Boxes()[0].caption);
-        EXPECT_EQ(0u, Boxes()[0].text.find("読み込みファイル'" + Path("in.dia") + "'の列車を読み込むメモリがありません。\n"))
+        EXPECT_EQ(0u, Boxes()[0].text.find("読み込みファイル'" + testpaths::Shown(Path("in.dia")) + "'の列車を読み込むメモリがありません。\n"))
             << Boxes()[0].text;
         EXPECT_NE(std::string::npos, Boxes()[0].text.find("空きメモリ：約8MB"));
         EXPECT_EQ(0, g_stationCount);
@@ -425,7 +426,7 @@ TEST_F(WinDiaTest, MissingFileShowsTheOpenErrorAndLeavesTheEmptiedSet) {
     ASSERT_EQ(1u, Boxes().size());
     EXPECT_EQ(this, Boxes()[0].owner);
     EXPECT_EQ("ファイル読み込みエラー", Boxes()[0].caption);
-    EXPECT_EQ("読み込みファイル'" + Path("none.dia") + "'は開けませんでした。\n", Boxes()[0].text);
+    EXPECT_EQ("読み込みファイル'" + testpaths::Shown(Path("none.dia")) + "'は開けませんでした。\n", Boxes()[0].text);
     EXPECT_EQ(0, g_stationCount);
     EXPECT_EQ(0, g_diagramCount);
     EXPECT_EQ(1, g_wdiaMode);
@@ -876,7 +877,7 @@ TEST_F(WinDiaTest, ExportFailureShowsItsBoxAndKeepsTheOldFile) {
     EXPECT_EQ(0, storage::WriteWinDiaFile(Path("missing\\out.dia").c_str(), this));
     ASSERT_EQ(1u, Boxes().size());
     EXPECT_EQ("ファイル書き込みエラー", Boxes()[0].caption);
-    EXPECT_EQ("書き込みファイル'" + Path("missing\\out.dia") + "'は開けませんでした。\n", Boxes()[0].text);
+    EXPECT_EQ("書き込みファイル'" + testpaths::Shown(Path("missing\\out.dia")) + "'は開けませんでした。\n", Boxes()[0].text);
 
     WriteRaw("out.dia", "old");
     ASSERT_EQ(1, storage::WriteWinDiaFile(Path("out.dia").c_str(), this));

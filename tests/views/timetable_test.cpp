@@ -42,6 +42,7 @@
 #include "views/dia/timetable_layout.h"
 #include "views/dia/timetable_window.h"
 #include "views/operation/operation_window.h"
+#include "shown_path.h"
 
 namespace {
 
@@ -937,8 +938,8 @@ TEST_F(TimetableView, HtmlPagesThatFailAreReportedAsNotOpenedOrNotClosed) {
         bool small;
         std::string text;
     } cases[] = {
-        {temp.In("missing"), false, "書き込みファイル'" + temp.In("missing\\CC（下り）.htm") + "'は開けませんでした。\n"},
-        {temp.Path(), true, "書き込みファイル'" + temp.In("CC（下り）.htm") + "'は閉じられませんでした。\n"},
+        {temp.In("missing"), false, "書き込みファイル'" + testpaths::Shown(temp.In("missing\\CC（下り）.htm")) + "'は開けませんでした。\n"},
+        {temp.Path(), true, "書き込みファイル'" + testpaths::Shown(temp.In("CC（下り）.htm")) + "'は閉じられませんでした。\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -195,6 +195,28 @@ bool ResolveForWrite(std::string_view internal, std::string* os) {
     return true;
 }
 
+std::string PathForDisplay(std::string_view internal) {
+    std::string out(internal);
+    for (size_t i = 0; i < out.size();) {
+        unsigned char c = static_cast<unsigned char>(out[i]);
+        if (IsLeadByte(c) && i + 1 < out.size()) {
+            i += 2;
+            continue;
+        }
+        if (c == '\\') out[i] = '/';
+        ++i;
+    }
+    return out;
+}
+
+std::string PathFromDisplay(std::string_view shown) {
+    std::string out(shown);
+    // '/' is below the trail byte range, so it is always a character of its own.
+    for (char& c : out)
+        if (c == '/') c = '\\';
+    return out;
+}
+
 std::string PathFolder(std::string_view path) {
     return std::string(path.substr(0, NameOffset(path)));
 }

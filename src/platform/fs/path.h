@@ -32,6 +32,14 @@ bool ResolveExisting(std::string_view internal, std::string* os);
 // cannot be converted.
 bool ResolveForWrite(std::string_view internal, std::string* os);
 
+// The form a person sees and types: the internal path with '/' for each '\' that is a character of
+// its own (the trail byte of 表 stays). Still CP932 text; only the separators change, so a
+// relative name stays relative.
+std::string PathForDisplay(std::string_view internal);
+// Back from what was typed or shown: each '/' becomes '\'. A '\' typed already stays, so an
+// internal path comes back as it was.
+std::string PathFromDisplay(std::string_view shown);
+
 // Parts of an internal path (character aware).
 std::string PathFolder(std::string_view path);     // through the last '\', "" when none
 std::string PathName(std::string_view path);       // after the last '\'

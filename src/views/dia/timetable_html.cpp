@@ -14,6 +14,7 @@
 #include "model/target.h"
 #include "model/track_conflict.h"
 #include "platform/fs/file.h"
+#include "platform/fs/path.h"
 #include "platform/sys/profile.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
@@ -226,7 +227,8 @@ int WriteStationTimetableHtml(const TimetableLayout& layout, const LineStyle* st
             failure = "書き込みファイル'%s'は開けませんでした。\n";
         }
         if (failure) {
-            plat::MessageBox(owner, plat::Format(failure, path.c_str()).c_str(), "ファイル書き込みエラー", plat::MB_OK);
+            const std::string text = plat::Format(failure, plat::PathForDisplay(path).c_str());
+            plat::MessageBox(owner, text.c_str(), "ファイル書き込みエラー", plat::MB_OK);
             return -1;
         }
         ++written;

@@ -165,4 +165,34 @@ TEST(DialogLabels, EveryTemplateShowsItsTextsWhole) {
     EXPECT_GT(dialogs, 40);
 }
 
+// The templates keep room for a stand-in face: where the proportional gothic is missing or not
+// found, the fixed-width gothic, whose kana are wider, may draw the texts instead.
+TEST(DialogLabels, EveryTemplateShowsItsTextsWholeInTheFixedWidthGothic) {
+    plat::EnsureApplication();
+    QFont fixed("IPAGothic");
+    fixed.setPixelSize(12);
+    int dialogs = 0;
+    for (unsigned language : {plat::LANG_ID_JAPANESE, plat::LANG_ID_ENGLISH}) {
+        plat::SetResourceLanguage(language);
+        res::RegisterResources();
+        for (const res::DialogTable& t : res::AllDialogTables()) {
+            for (std::size_t k = 0; k < t.count; ++k) {
+                const plat::DialogResource& r = t.items[k];
+                if (r.language != language) continue;
+                plat::Dialog dialog(&r, nullptr);
+                ASSERT_TRUE(dialog.Create(nullptr)) << r.id;
+                plat::TopWidgetOf(&dialog)->setFont(fixed);
+                const std::string where = "dialog " + std::to_string(r.id) + " language " + std::to_string(language);
+                ExpectLabelsWhole(dialog, where);
+                ExpectButtonTextsWhole(dialog, where);
+                dialog.DestroyWindow();
+                ++dialogs;
+            }
+        }
+    }
+    plat::SetResourceLanguage(plat::LANG_ID_JAPANESE);
+    res::RegisterResources();
+    EXPECT_GT(dialogs, 40);
+}
+
 }  // namespace

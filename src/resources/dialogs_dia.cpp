@@ -26,11 +26,11 @@ const ControlResource kTimeControls[] = {
 };
 
 const ControlResource kRollbackControls[] = {
-    {plat::CR_LISTBOX, IDC_ROLLBACK_LIST, "", 7, 7, 222, 110},
-    {plat::CR_DEFPUSHBUTTON, 1, "ロールバック復元", 236, 7, 99, 14},
-    {plat::CR_PUSHBUTTON, 2, "戻る", 236, 25, 99, 14},
-    {plat::CR_PUSHBUTTON, IDC_ROLLBACK_STORE_NOW, "現在時刻を格納(&A)", 236, 50, 99, 14},
-    {plat::CR_PUSHBUTTON, IDC_ROLLBACK_SAVE_EXECUTED, "実行中データとして保存(&S)", 236, 68, 99, 14},
+    {plat::CR_LISTBOX, IDC_ROLLBACK_LIST, "", 7, 7, 215, 110},
+    {plat::CR_DEFPUSHBUTTON, 1, "ロールバック復元", 229, 7, 106, 14},
+    {plat::CR_PUSHBUTTON, 2, "戻る", 229, 25, 106, 14},
+    {plat::CR_PUSHBUTTON, IDC_ROLLBACK_STORE_NOW, "現在時刻を格納(&A)", 229, 50, 106, 14},
+    {plat::CR_PUSHBUTTON, IDC_ROLLBACK_SAVE_EXECUTED, "実行中データとして保存(&S)", 229, 68, 106, 14},
     {plat::CR_GROUPBOX, -1, "ロールバック格納方式", 7, 122, 160, 40},
     {plat::CR_RADIO, IDC_ROLLBACK_IN_MEMORY, "メモリ格納型（高速・メモリ浪費）", 14, 134, 150, 10, plat::CS_GROUP},
     {plat::CR_RADIO, IDC_ROLLBACK_ON_DISK, "ディスク格納型（低速・メモリ節約）", 14, 148, 150, 10},

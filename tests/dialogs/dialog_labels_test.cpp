@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -54,6 +55,30 @@ int ExpectButtonTextsWhole(plat::Dialog& dialog, const std::string& where) {
         ++n;
     }
     return n;
+}
+
+// The templates are laid out for the proportional gothic face; the texts are drawn in it whatever
+// the locale, which (under Japanese) may name the installed fonts in Japanese.
+TEST(DialogLabels, TextsAreDrawnInTheProportionalGothicFace) {
+    plat::EnsureApplication();
+    const QString gothic = QFontInfo(QFont("IPAPGothic")).family();
+    int texts = 0;
+    for (unsigned language : {plat::LANG_ID_JAPANESE, plat::LANG_ID_ENGLISH}) {
+        plat::SetResourceLanguage(language);
+        res::RegisterResources();
+        plat::Dialog dialog(IDD_ACCIDENT, nullptr);
+        ASSERT_TRUE(dialog.Create(nullptr));
+        for (QWidget* w : plat::WidgetOf(&dialog)->findChildren<QWidget*>()) {
+            if (!qobject_cast<QLabel*>(w) && !qobject_cast<QAbstractButton*>(w)) continue;
+            EXPECT_EQ(gothic.toStdString(), QFontInfo(w->font()).family().toStdString())
+                << "language " << language << " " << w->objectName().toStdString();
+            ++texts;
+        }
+        dialog.DestroyWindow();
+    }
+    plat::SetResourceLanguage(plat::LANG_ID_JAPANESE);
+    res::RegisterResources();
+    EXPECT_GT(texts, 10);
 }
 
 TEST(DialogLabels, PushButtonLabelsFitTheirButtons) {
@@ -127,6 +152,36 @@ TEST(DialogLabels, EveryTemplateShowsItsTextsWhole) {
                 if (r.language != language) continue;
                 plat::Dialog dialog(&r, nullptr);
                 ASSERT_TRUE(dialog.Create(nullptr)) << r.id;
+                const std::string where = "dialog " + std::to_string(r.id) + " language " + std::to_string(language);
+                ExpectLabelsWhole(dialog, where);
+                ExpectButtonTextsWhole(dialog, where);
+                dialog.DestroyWindow();
+                ++dialogs;
+            }
+        }
+    }
+    plat::SetResourceLanguage(plat::LANG_ID_JAPANESE);
+    res::RegisterResources();
+    EXPECT_GT(dialogs, 40);
+}
+
+// The templates keep room for a stand-in face: where the proportional gothic is missing or not
+// found, the fixed-width gothic, whose kana are wider, may draw the texts instead.
+TEST(DialogLabels, EveryTemplateShowsItsTextsWholeInTheFixedWidthGothic) {
+    plat::EnsureApplication();
+    QFont fixed("IPAGothic");
+    fixed.setPixelSize(12);
+    int dialogs = 0;
+    for (unsigned language : {plat::LANG_ID_JAPANESE, plat::LANG_ID_ENGLISH}) {
+        plat::SetResourceLanguage(language);
+        res::RegisterResources();
+        for (const res::DialogTable& t : res::AllDialogTables()) {
+            for (std::size_t k = 0; k < t.count; ++k) {
+                const plat::DialogResource& r = t.items[k];
+                if (r.language != language) continue;
+                plat::Dialog dialog(&r, nullptr);
+                ASSERT_TRUE(dialog.Create(nullptr)) << r.id;
+                plat::TopWidgetOf(&dialog)->setFont(fixed);
                 const std::string where = "dialog " + std::to_string(r.id) + " language " + std::to_string(language);
                 ExpectLabelsWhole(dialog, where);
                 ExpectButtonTextsWhole(dialog, where);

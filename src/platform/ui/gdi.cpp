@@ -24,7 +24,9 @@ bool HasFamily(const QString& family) {
     static std::map<QString, bool> cache;
     auto it = cache.find(family);
     if (it != cache.end()) return it->second;
-    bool has = QFontDatabase::families().contains(family, Qt::CaseInsensitive);
+    // Under a Japanese locale the list names the IPA fonts in Japanese ("IPA Pゴシック");
+    // hasFamily also knows their other names, once the list has loaded the database.
+    bool has = QFontDatabase::families().contains(family, Qt::CaseInsensitive) || QFontDatabase::hasFamily(family);
     cache[family] = has;
     return has;
 }

@@ -238,10 +238,17 @@ namespace {
 // Fixed-pitch families, Japanese ones included (their fonts say "dual" spacing, which Qt does not
 // count as fixed).
 QStringList FixedFamilies() {
+    // The fixed-width Japanese faces, by the name the face mapping uses and the name the font
+    // list gives them under a Japanese locale; Qt does not report them as fixed pitch.
+    static const char* const kJapaneseFixed[][2] = {{"IPAGothic", u8"IPAゴシック"}, {"IPAMincho", u8"IPA明朝"}};
     QStringList out;
     for (const QString& f : QFontDatabase::families()) {
-        bool japaneseFixed = f == "IPAGothic" || f == "IPAMincho";
-        if ((QFontDatabase::isFixedPitch(f) || japaneseFixed) && !QFontDatabase::isPrivateFamily(f)) out << f;
+        if (QFontDatabase::isPrivateFamily(f)) continue;
+        QString name;
+        for (const auto& names : kJapaneseFixed)
+            if (f == names[0] || f == QString::fromUtf8(names[1])) name = names[0];
+        if (name.isEmpty() && QFontDatabase::isFixedPitch(f)) name = f;
+        if (!name.isEmpty() && !out.contains(name)) out << name;
     }
     return out;
 }

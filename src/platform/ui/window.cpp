@@ -349,11 +349,10 @@ int TimerWait(std::int64_t now, std::int64_t due) {
 
 // A window's timer: one shot at a time, each aimed at the time its firing is due.
 struct WindowTimer : QTimer {
-    std::int64_t period = 0;
+    unsigned period = 0;       // ms
     std::int64_t due = 0;      // of the firing ahead
     std::int64_t lastDue = 0;  // of the previous firing
     bool hasFired = false;
-    bool armedInFiring = false;
 
     static std::int64_t Now() {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -361,9 +360,9 @@ struct WindowTimer : QTimer {
             .count();
     }
     void Arm(unsigned milliseconds) {
-        period = static_cast<std::int64_t>(milliseconds) * 1000000;
+        period = milliseconds;
         const std::int64_t now = Now();
-        due = NextTimerDue(now, period, hasFired, lastDue);
+        due = NextTimerDue(now, static_cast<std::int64_t>(milliseconds) * 1000000, hasFired, lastDue);
         setTimerType(milliseconds < 50 ? Qt::PreciseTimer : Qt::CoarseTimer);
         start(TimerWait(now, due));
     }
@@ -951,18 +950,14 @@ bool Window::SetTimer(unsigned id, unsigned milliseconds) {
             if (!self || !self->owner || !self->top) return;
             timer->hasFired = true;
             timer->lastDue = timer->due;
-            timer->armedInFiring = false;
-            {
-                Dispatch d(self.get());
-                d->OnTimer(id);
-            }
-            // Not re-armed by its handler, nor killed: the same period again.
-            auto it = self->timers.find(id);
-            if (it != self->timers.end() && it->second == timer && !timer->armedInFiring)
-                timer->Arm(static_cast<unsigned>(timer->period / 1000000));
+            // The next firing of the same period is armed before the handler runs, as a timer
+            // that repeats: it also fires in a modal loop the handler runs. A re-arm in the
+            // handler replaces it, from the same firing.
+            timer->Arm(timer->period);
+            Dispatch d(self.get());
+            d->OnTimer(id);
         });
     }
-    t->armedInFiring = true;
     t->Arm(std::max(milliseconds, 1u));
     return true;
 }

@@ -380,9 +380,13 @@ void MainShell::LoadStartupData() {
             case kStartupImportList:
                 storage::ImportFileList(*viewManager_, path, handle);
                 break;
-            case kStartupUnknown:
-                plat::MessageBox(handle, "起動コマンドが確認できません。\n", kStartupError, plat::MB_OK);
+            case kStartupUnknown: {
+                // Also for the terminal that started the program: "--help" and the like end here.
+                const char* text = "起動コマンドが確認できません。\n";
+                plat::WriteStandardError(plat::Format("%s: %s", kStartupError, text).c_str());
+                plat::MessageBox(handle, text, kStartupError, plat::MB_OK);
                 break;
+            }
         }
     }
     if (loadDefault) {

@@ -704,6 +704,22 @@ TEST_F(MainShellTest, AnUnknownExtensionIsReportedAndTheSampleLoaded) {
     EXPECT_STREQ("", g_diaFilePath);
 }
 
+// A switch the program does not know is told on standard error as well, for the terminal that
+// started it, in the terminal's form (UTF-8); the box still comes.
+TEST_F(MainShellTest, AnUnknownSwitchIsAlsoWrittenToStandardError) {
+    for (const char* line : {"--help", "-x"}) {
+        SCOPED_TRACE(line);
+        RecordingShell& s = Make();
+        s.SetCommandLineText(line);
+        testing::internal::CaptureStderr();
+        s.OnSimTimer(kSimTimerId);
+        const std::string written = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, written.find(u8"起動エラー: 起動コマンドが確認できません。\n")) << written;
+        ASSERT_FALSE(boxes_.shown().empty());
+        EXPECT_EQ("起動コマンドが確認できません。\n", boxes_.shown().back().text);
+    }
+}
+
 // Abort to the read warning of the start-up file ends the program inside the load (the view
 // manager asks the main window to free everything): the first firing then neither greets nor
 // offers the crash backup, and the clock stays off.

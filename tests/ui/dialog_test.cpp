@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <new>
@@ -619,6 +620,37 @@ TEST_F(DialogTest, TopMostDialogStaysADialog) {
     EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(Qt::Dialog, flags & Qt::WindowType_Mask);
     EXPECT_TRUE(dlg.IsTopMost());
+}
+
+// A dialog made top-most before it shows is placed as any other: centred on its owner, not at the
+// screen's corner over the owner's menu.
+TEST_F(DialogTest, ATopMostDialogIsCentredOnItsOwnerAsAnyOther) {
+    FrameWindow owner;
+    ASSERT_TRUE(owner.Create("owner", WS_OVERLAPPEDWINDOW, Rect{200, 150, 700, 550}));
+    owner.ShowWindow(SW_SHOW);
+    Application::ProcessEvents();
+    const QPoint ownerCentre = TopWidgetOf(&owner)->frameGeometry().center();
+    struct TopDialog : Dialog {
+        explicit TopDialog(Window* parent) : Dialog(182, parent) {}
+        bool topMost = false;
+        bool OnInitDialog() override {
+            if (topMost) SetTopMost(true);
+            return true;
+        }
+    };
+    for (bool topMost : {false, true}) {
+        SCOPED_TRACE(topMost ? "top-most" : "plain");
+        TopDialog dlg(&owner);
+        dlg.topMost = topMost;
+        QRect shown;
+        Dialog::SetModalHook([&](Dialog& d) {
+            shown = WidgetOf(&d)->frameGeometry();
+            d.EndDialog(2);
+        });
+        EXPECT_EQ(2, dlg.DoModal());
+        EXPECT_LE(std::abs(shown.center().x() - ownerCentre.x()), 2) << shown.x() << "," << shown.y();
+        EXPECT_LE(std::abs(shown.center().y() - ownerCentre.y()), 2) << shown.x() << "," << shown.y();
+    }
 }
 
 TEST_F(DialogTest, OwnerModalBlocksOnlyTheOwner) {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -439,21 +440,55 @@ TEST(KeyTranslation, TableOfQtKeys) {
         {Qt::Key_Backslash, false, 97, 0xE2}, {Qt::Key_Backslash, false, 132, 0xDC},
         // Shifted digits give the digit key.
         {Qt::Key_Exclam, false, 0, '1'},      {Qt::Key_ParenLeft, false, 0, '8'},
-        // The top row by its key codes, whatever the layout's shifted characters are: Shift+2,
+        // The top row by its key codes where the shifted character has no key of its own:
         // Shift+7 and Shift+0 of a US keyboard, Shift+2 of a Japanese one, and 1 unshifted.
-        {Qt::Key_At, false, 11, '2'},         {Qt::Key_Ampersand, false, 16, '7'},
+        // Shift+2 of a US keyboard types "@", which has its key.
+        {Qt::Key_At, false, 11, 0xC0},        {Qt::Key_Ampersand, false, 16, '7'},
         {Qt::Key_ParenRight, false, 19, '0'}, {Qt::Key_QuoteDbl, false, 11, '2'},
         {Qt::Key_1, false, 10, '1'},
         // The keys elsewhere keep their meaning: "@" of a Japanese keyboard, keypad 2.
         {Qt::Key_At, false, 34, 0xC0},        {Qt::Key_2, true, 88, VK_NUMPAD0 + 2},
         // The quote key of a US keyboard is no digit, nor is the "#" key of a UK one; a key
         // without a key code still reads the Japanese shifted digits.
-        {Qt::Key_Apostrophe, false, 48, 0xDE}, {Qt::Key_QuoteDbl, false, 48, 0xDE},
+        {Qt::Key_Apostrophe, false, 48, 0},   {Qt::Key_QuoteDbl, false, 48, 0},
         {Qt::Key_NumberSign, false, 51, 0},   {Qt::Key_Apostrophe, false, 0, '7'},
         {Qt::Key_unknown, false, 0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.vk, VirtualKeyFromQt(c.key, c.keypad, c.scan)) << "key 0x" << std::hex << c.key;
+}
+
+// When a timer fires next, from the times its firings were due and the time it is armed.
+TEST(TimerSchedule, EachPeriodCountsFromThePreviousFiring) {
+    constexpr std::int64_t ms = 1000000;
+    struct Case {
+        std::int64_t now, period;
+        bool fired;
+        std::int64_t lastDue, due;
+    } const cases[] = {
+        {100 * ms, 4 * ms, false, 0, 104 * ms},       // not fired yet: a period from now
+        {101 * ms, 4 * ms, true, 100 * ms, 104 * ms},  // re-armed 1 ms into the firing's work
+        {103 * ms, 4 * ms, true, 100 * ms, 104 * ms},
+        {104 * ms, 4 * ms, true, 100 * ms, 104 * ms},  // the work took the whole period: at once
+        {109 * ms, 4 * ms, true, 100 * ms, 109 * ms},  // longer: at once, nothing made up
+        {150 * ms, 1000 * ms, true, 100 * ms, 1100 * ms},  // another period, set between firings
+        {150 * ms, 1 * ms, true, 100 * ms, 150 * ms},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.due, NextTimerDue(c.now, c.period, c.fired, c.lastDue)) << c.now / ms << " ms";
+    // Waits are whole milliseconds, to the nearest.
+    EXPECT_EQ(0, TimerWait(10 * ms, 9 * ms));
+    EXPECT_EQ(0, TimerWait(10 * ms, 10 * ms + ms / 2 - 1));
+    EXPECT_EQ(1, TimerWait(10 * ms, 10 * ms + ms / 2));
+    EXPECT_EQ(4, TimerWait(10 * ms, 14 * ms));
+    // A 4 ms timer whose every firing does 3 ms of work before it re-arms: a thousand firings
+    // take 4 s, not the 7 s of periods that start after the work.
+    std::int64_t due = NextTimerDue(0, 4 * ms, false, 0);
+    for (int k = 1; k <= 1000; ++k) {
+        const std::int64_t firedAt = due;
+        due = NextTimerDue(firedAt + 3 * ms, 4 * ms, true, firedAt);
+    }
+    EXPECT_EQ(1001 * 4 * ms, due);
 }
 
 TEST_F(WindowTest, TimersFireReplaceAndStop) {

@@ -291,6 +291,13 @@ std::string GetCommandLineText() {
     return text;
 }
 
+void WriteStandardError(const char* text) {
+    if (!text) return;
+    const std::string utf8 = Cp932ToUtf8(text);
+    std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+    std::fflush(stderr);
+}
+
 // ---- Memory -----------------------------------------------------------------------------------
 
 namespace {

@@ -53,6 +53,8 @@ void SetCommandLine(int argc, const char* const* argv);
 const std::vector<std::string>& GetCommandLineArgs();
 // The arguments as one text, each with blanks (or empty) in double quotes, joined by blanks.
 std::string GetCommandLineText();
+// Writes a text of the program (CP932) to standard error in the terminal's form, UTF-8, at once.
+void WriteStandardError(const char* text);
 
 // ---- Memory -----------------------------------------------------------------------------------
 struct MemoryStatus {

@@ -5,9 +5,11 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
 #include <QThread>
+#include <QTranslator>
 
 #include <algorithm>
 #include <clocale>
@@ -188,9 +190,36 @@ unsigned GetSystemLanguage() {
     return l.language() == QLocale::Japanese ? LANG_ID_JAPANESE : LANG_ID_ENGLISH;
 }
 
+namespace {
+
+QTranslator* g_qtTranslator = nullptr;
+
+// Qt's own dialogs (the file and folder choosers, the print dialog) in the interface's language:
+// its translations for Japanese, none for English.
+void InstallQtTranslation(unsigned languageId) {
+    if (!QCoreApplication::instance()) return;
+    if (g_qtTranslator) {
+        QCoreApplication::removeTranslator(g_qtTranslator);
+        delete g_qtTranslator;
+        g_qtTranslator = nullptr;
+    }
+    if (languageId != LANG_ID_JAPANESE) return;
+    auto* t = new QTranslator;
+    if (!t->load(QLocale(QLocale::Japanese, QLocale::Japan), "qt", "_",
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return;
+    }
+    QCoreApplication::installTranslator(t);
+    g_qtTranslator = t;
+}
+
+}  // namespace
+
 void SetThreadLanguage(unsigned languageId) {
     g_threadLanguage = languageId;
     SetResourceLanguage(languageId);
+    InstallQtTranslation(languageId);
 }
 
 unsigned GetThreadLanguage() { return g_threadLanguage ? g_threadLanguage : GetSystemLanguage(); }
@@ -266,37 +295,42 @@ Point GetCursorPos() {
 
 // ---- keys ---------------------------------------------------------------------------------
 
-unsigned VirtualKeyFromQt(int key, bool keypad, unsigned scanCode) {
-    // X11 key codes of the two backslash keys of the Japanese keyboard (evdev + 8).
-    if (scanCode == 97) return VK_OEM_102;   // ro: \ _
-    if (scanCode == 132) return VK_OEM_5;    // yen: \ |
-    // The top-row digit keys (X11 key codes 10 to 19) are their digit whatever Shift makes them
-    // type on the keyboard's layout ("@" and "&" on a US keyboard, '"' and "'" on a Japanese one).
-    if (!keypad && scanCode >= 10 && scanCode <= 19) return scanCode == 19 ? '0' : '1' + (scanCode - 10);
-    if (keypad) {
-        if (key >= Qt::Key_0 && key <= Qt::Key_9) return VK_NUMPAD0 + (key - Qt::Key_0);
-        switch (key) {
-            case Qt::Key_Asterisk: return VK_MULTIPLY;
-            case Qt::Key_Plus: return VK_ADD;
-            case Qt::Key_Minus: return VK_SUBTRACT;
-            case Qt::Key_Period: case Qt::Key_Comma: case Qt::Key_Delete: return VK_DECIMAL;
-            case Qt::Key_Slash: return VK_DIVIDE;
-            case Qt::Key_Enter: return VK_RETURN;
-            case Qt::Key_Insert: return VK_INSERT;
-            case Qt::Key_End: return VK_END;
-            case Qt::Key_Down: return VK_DOWN;
-            case Qt::Key_PageDown: return VK_NEXT;
-            case Qt::Key_Left: return VK_LEFT;
-            case Qt::Key_Clear: return VK_CLEAR;
-            case Qt::Key_Right: return VK_RIGHT;
-            case Qt::Key_Home: return VK_HOME;
-            case Qt::Key_Up: return VK_UP;
-            case Qt::Key_PageUp: return VK_PRIOR;
-            default: break;
-        }
+namespace {
+
+// The punctuation the key handler reads, by the Japanese keyboard's key and Shift that type it.
+struct JapaneseKey {
+    int character;
+    unsigned vk;
+    bool shift;
+};
+constexpr JapaneseKey kJapanesePunctuation[] = {
+    {':', VK_OEM_1, false},      {'*', VK_OEM_1, true},       {';', VK_OEM_PLUS, false},
+    {'+', VK_OEM_PLUS, true},    {',', VK_OEM_COMMA, false},  {'<', VK_OEM_COMMA, true},
+    {'-', VK_OEM_MINUS, false},  {'=', VK_OEM_MINUS, true},   {'.', VK_OEM_PERIOD, false},
+    {'>', VK_OEM_PERIOD, true},  {'/', VK_OEM_2, false},      {'?', VK_OEM_2, true},
+    {'@', VK_OEM_3, false},      {'`', VK_OEM_3, true},       {'[', VK_OEM_4, false},
+    {'{', VK_OEM_4, true},       {'\\', VK_OEM_5, false},     {'|', VK_OEM_5, true},
+    {']', VK_OEM_6, false},      {'}', VK_OEM_6, true},       {'^', VK_OEM_7, false},
+    {'~', VK_OEM_7, true},       {'_', VK_OEM_102, true},
+};
+
+// Shifted digits of the Japanese keyboard: characters the key handler has no key for.
+unsigned JapaneseShiftedDigit(int key) {
+    switch (key) {
+        case Qt::Key_Exclam: return '1';
+        case Qt::Key_QuoteDbl: return '2';
+        case Qt::Key_NumberSign: return '3';
+        case Qt::Key_Dollar: return '4';
+        case Qt::Key_Percent: return '5';
+        case Qt::Key_Ampersand: return '6';
+        case Qt::Key_Apostrophe: return '7';
+        case Qt::Key_ParenLeft: return '8';
+        case Qt::Key_ParenRight: return '9';
+        default: return 0;
     }
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+}
+
+unsigned NamedKey(int key) {
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + (key - Qt::Key_F1);
     switch (key) {
         case Qt::Key_Backspace: return VK_BACK;
@@ -329,35 +363,69 @@ unsigned VirtualKeyFromQt(int key, bool keypad, unsigned scanCode) {
         case Qt::Key_Henkan: return VK_CONVERT;
         case Qt::Key_Muhenkan: return VK_NONCONVERT;
         case Qt::Key_Katakana: case Qt::Key_Hiragana_Katakana: return VK_KANA;
-        // The shifted digits of the Japanese keyboard give their digit key. A key with a key
-        // code off the digit row that types them is another key: the quote key of a US
-        // keyboard (the original platform's OEM 7 key), or one without a counterpart.
-        case Qt::Key_QuoteDbl:
-        case Qt::Key_Apostrophe:
-            if (scanCode) return VK_OEM_7;
-            return key == Qt::Key_QuoteDbl ? '2' : '7';
-        case Qt::Key_Exclam: return scanCode ? 0 : '1';
-        case Qt::Key_NumberSign: return scanCode ? 0 : '3';
-        case Qt::Key_Dollar: return scanCode ? 0 : '4';
-        case Qt::Key_Percent: return scanCode ? 0 : '5';
-        case Qt::Key_Ampersand: return scanCode ? 0 : '6';
-        case Qt::Key_ParenLeft: return scanCode ? 0 : '8';
-        case Qt::Key_ParenRight: return scanCode ? 0 : '9';
-        // Punctuation keys by the characters of the Japanese keyboard (unshifted / shifted).
-        case Qt::Key_Colon: case Qt::Key_Asterisk: return VK_OEM_1;
-        case Qt::Key_Semicolon: case Qt::Key_Plus: return VK_OEM_PLUS;
-        case Qt::Key_Comma: case Qt::Key_Less: return VK_OEM_COMMA;
-        case Qt::Key_Minus: case Qt::Key_Equal: return VK_OEM_MINUS;
-        case Qt::Key_Period: case Qt::Key_Greater: return VK_OEM_PERIOD;
-        case Qt::Key_Slash: case Qt::Key_Question: return VK_OEM_2;
-        case Qt::Key_At: case Qt::Key_QuoteLeft: return VK_OEM_3;
-        case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return VK_OEM_4;
-        case Qt::Key_Backslash: case Qt::Key_Bar: case Qt::Key_yen: return VK_OEM_5;
-        case Qt::Key_BracketRight: case Qt::Key_BraceRight: return VK_OEM_6;
-        case Qt::Key_AsciiCircum: case Qt::Key_AsciiTilde: return VK_OEM_7;
-        case Qt::Key_Underscore: return VK_OEM_102;
         default: return 0;
     }
+}
+
+unsigned KeypadKey(int key) {
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return VK_NUMPAD0 + (key - Qt::Key_0);
+    switch (key) {
+        case Qt::Key_Asterisk: return VK_MULTIPLY;
+        case Qt::Key_Plus: return VK_ADD;
+        case Qt::Key_Minus: return VK_SUBTRACT;
+        case Qt::Key_Period: case Qt::Key_Comma: case Qt::Key_Delete: return VK_DECIMAL;
+        case Qt::Key_Slash: return VK_DIVIDE;
+        case Qt::Key_Enter: return VK_RETURN;
+        case Qt::Key_Insert: return VK_INSERT;
+        case Qt::Key_End: return VK_END;
+        case Qt::Key_Down: return VK_DOWN;
+        case Qt::Key_PageDown: return VK_NEXT;
+        case Qt::Key_Left: return VK_LEFT;
+        case Qt::Key_Clear: return VK_CLEAR;
+        case Qt::Key_Right: return VK_RIGHT;
+        case Qt::Key_Home: return VK_HOME;
+        case Qt::Key_Up: return VK_UP;
+        case Qt::Key_PageUp: return VK_PRIOR;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+KeyStroke KeyStrokeFromQt(int key, Qt::KeyboardModifiers modifiers, unsigned scanCode) {
+    const bool shift = modifiers & Qt::ShiftModifier;
+    // X11 key codes of the two backslash keys of the Japanese keyboard (evdev + 8).
+    if (scanCode == 97) return {VK_OEM_102, shift};  // ro: \ _
+    if (scanCode == 132) return {VK_OEM_5, shift};   // yen: \ |
+    if (modifiers & Qt::KeypadModifier) {
+        if (unsigned vk = KeypadKey(key)) return {vk, shift};
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return {static_cast<unsigned>('A' + (key - Qt::Key_A)), shift};
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return {static_cast<unsigned>('0' + (key - Qt::Key_0)), shift};
+    const bool topRow = scanCode >= 10 && scanCode <= 19;
+    const unsigned topRowDigit = scanCode == 19 ? '0' : '0' + (scanCode - 9);
+    // Shift+0 types nothing on the Japanese keyboard of the original platform; X gives it a tilde.
+    if (scanCode == 19 && key == Qt::Key_AsciiTilde) return {'0', shift};
+    // A character the key handler reads reaches it as the Japanese keyboard's key with the Shift
+    // that key needs for it, whatever key and Shift typed it on the layout in use: ':' (Shift+;
+    // on a US keyboard) is the unshifted ':' key, '=' (unshifted there) the shifted '-' key.
+    const int character = key == Qt::Key_yen ? '\\' : key;
+    for (const JapaneseKey& k : kJapanesePunctuation)
+        if (k.character == character) return {k.vk, k.shift};
+    // Any other character of the top row is the digit of its key, with Shift as held: Shift and a
+    // digit throw a point back on every layout ('"' of a Japanese keyboard, '&' of a US one).
+    if (topRow) return {topRowDigit, shift};
+    if (unsigned vk = NamedKey(key)) return {vk, shift};
+    // Without a key code the Japanese keyboard is taken. Elsewhere such a character (the quote
+    // key of a US keyboard, '#' of a UK one) has no key the handler reads.
+    if (!scanCode) {
+        if (unsigned digit = JapaneseShiftedDigit(key)) return {digit, true};
+    }
+    return {0, shift};
+}
+
+unsigned VirtualKeyFromQt(int key, bool keypad, unsigned scanCode) {
+    return KeyStrokeFromQt(key, keypad ? Qt::KeypadModifier : Qt::NoModifier, scanCode).vk;
 }
 
 unsigned MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,14 +65,31 @@ private:
     Qt::KeyboardModifiers outer_;
 };
 
-// Key of a Qt key event -> virtual-key code (0 when none). keypad: the key is on the numeric pad;
-// scanCode: the native scan code (X11 key code), 0 when unknown.
+// A key as the key handler reads it: the virtual-key code of the Japanese keyboard (0 when none)
+// and whether Shift is taken as held with it.
+struct KeyStroke {
+    unsigned vk;
+    bool shift;
+};
+// Key of a Qt key event with its modifiers; scanCode: the native scan code (X11 key code), 0 when
+// unknown.
+KeyStroke KeyStrokeFromQt(int qtKey, Qt::KeyboardModifiers modifiers, unsigned scanCode);
+// Its virtual-key code alone. keypad: the key is on the numeric pad.
 unsigned VirtualKeyFromQt(int qtKey, bool keypad, unsigned scanCode);
 // Modifier and button state as MK_* flags.
 unsigned MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 
+// ---- timers ----
+// When a timer of the period fires next, in nanoseconds of a steady clock: a period after its
+// previous firing was due, so that neither the work of a firing nor a re-arm in it stretches the
+// period; at once when that time has passed; a period from now when it has not fired yet.
+std::int64_t NextTimerDue(std::int64_t now, std::int64_t period, bool hasFired, std::int64_t lastDue);
+// Whole milliseconds from now to due, to the nearest; 0 when due.
+int TimerWait(std::int64_t now, std::int64_t due);
+
 // ---- windows ----
 class ClientWidget;
+struct WindowTimer;
 struct WindowImpl;
 
 // Widgets that belong to a window: Destroy makes them forget it.
@@ -93,7 +111,7 @@ struct WindowImpl : std::enable_shared_from_this<WindowImpl> {
     QScrollBar* bars[2] = {nullptr, nullptr};
     ScrollInfo scroll[2];
     bool scrollSetByHandler = false;
-    std::map<unsigned, QTimer*> timers;
+    std::map<unsigned, WindowTimer*> timers;
     bool backBufferOn = false;
     COLORREF backFill = 0xFFFFFF;
     Bitmap backBuffer;

@@ -25,6 +25,9 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdint>
 #include <vector>
 
 #include "platform/sys/message_box.h"
@@ -329,6 +332,42 @@ void RaiseWithOwned(QWidget* top) {
     for (QWidget* w : RaiseOrder(top)) w->raise();
 }
 
+// ---- timers ----
+
+std::int64_t NextTimerDue(std::int64_t now, std::int64_t period, bool hasFired, std::int64_t lastDue) {
+    if (!hasFired) return now + period;
+    const std::int64_t due = lastDue + period;
+    return due > now ? due : now;
+}
+
+int TimerWait(std::int64_t now, std::int64_t due) {
+    constexpr std::int64_t kMs = 1000000;
+    if (due <= now) return 0;
+    const std::int64_t wait = (due - now + kMs / 2) / kMs;
+    return wait > INT_MAX ? INT_MAX : static_cast<int>(wait);
+}
+
+// A window's timer: one shot at a time, each aimed at the time its firing is due.
+struct WindowTimer : QTimer {
+    unsigned period = 0;       // ms
+    std::int64_t due = 0;      // of the firing ahead
+    std::int64_t lastDue = 0;  // of the previous firing
+    bool hasFired = false;
+
+    static std::int64_t Now() {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    void Arm(unsigned milliseconds) {
+        period = milliseconds;
+        const std::int64_t now = Now();
+        due = NextTimerDue(now, static_cast<std::int64_t>(milliseconds) * 1000000, hasFired, lastDue);
+        setTimerType(milliseconds < 50 ? Qt::PreciseTimer : Qt::CoarseTimer);
+        start(TimerWait(now, due));
+    }
+};
+
 // ---- WindowImpl ----
 
 WindowImpl::~WindowImpl() {
@@ -485,9 +524,12 @@ void WindowImpl::ApplyFlags() {
         native->setFlags(f);
         return;
     }
+    // Before its first showing a window keeps its place only where one was given: a dialog that
+    // has none is then centred on its owner, as when it has no flags of its own.
+    const bool placed = top->testAttribute(Qt::WA_Moved);
     const QRect g = top->geometry();
     top->setWindowFlags(f);
-    top->setGeometry(g);
+    if (placed) top->setGeometry(g);
 }
 
 // ---- ClientWidget ----
@@ -609,9 +651,15 @@ void ClientWidget::keyPressEvent(QKeyEvent* e) {
         e->ignore();
         return;
     }
-    unsigned vk = VirtualKeyFromQt(key, e->modifiers() & Qt::KeypadModifier, e->nativeScanCode());
+    const KeyStroke stroke = KeyStrokeFromQt(key, e->modifiers(), e->nativeScanCode());
     unsigned flags = e->isAutoRepeat() ? 0x4000u : 0u;
-    if (vk) d->OnKeyDown(vk, 1, flags);
+    if (stroke.vk) {
+        // The handler reads Shift as the key it is given needs it for the typed character.
+        Qt::KeyboardModifiers typed = e->modifiers();
+        typed.setFlag(Qt::ShiftModifier, stroke.shift);
+        const InputModifiersScope asTyped(typed);
+        d->OnKeyDown(stroke.vk, 1, flags);
+    }
     QString text = e->text();
     if (!d || text.isEmpty()) return;
     std::string bytes = FromQ(text);
@@ -891,20 +939,26 @@ Bitmap& Window::BackBuffer() { return impl_->backBuffer; }
 
 bool Window::SetTimer(unsigned id, unsigned milliseconds) {
     if (!impl_->top) return false;
-    QTimer*& t = impl_->timers[id];
+    WindowTimer*& t = impl_->timers[id];
     if (!t) {
-        t = new QTimer;
+        t = new WindowTimer;
+        t->setSingleShot(true);
+        WindowTimer* timer = t;
         std::weak_ptr<WindowImpl> weak = impl_;
-        QObject::connect(t, &QTimer::timeout, t, [weak, id]() {
+        QObject::connect(t, &QTimer::timeout, t, [weak, id, timer]() {
             auto self = weak.lock();
             if (!self || !self->owner || !self->top) return;
+            timer->hasFired = true;
+            timer->lastDue = timer->due;
+            // The next firing of the same period is armed before the handler runs, as a timer
+            // that repeats: it also fires in a modal loop the handler runs. A re-arm in the
+            // handler replaces it, from the same firing.
+            timer->Arm(timer->period);
             Dispatch d(self.get());
             d->OnTimer(id);
         });
     }
-    unsigned ms = std::max(milliseconds, 1u);
-    t->setTimerType(ms < 50 ? Qt::PreciseTimer : Qt::CoarseTimer);
-    t->start(static_cast<int>(ms));
+    t->Arm(std::max(milliseconds, 1u));
     return true;
 }
 

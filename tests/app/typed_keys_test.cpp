@@ -65,9 +65,6 @@ TEST_F(TypedKeysTest, ATypedCharacterReachesTheBufferAsTypedOnEitherLayout) {
         {kUs, Qt::Key_Plus, kShift, 21, "+"},
         {kUs, Qt::Key_Minus, kNone, 20, "-"},
         {kUs, Qt::Key_Underscore, kShift, 20, "_"},
-        {kUs, Qt::Key_At, kShift, 11, "@"},
-        {kUs, Qt::Key_AsciiCircum, kShift, 15, "^"},
-        {kUs, Qt::Key_Asterisk, kShift, 17, "*"},
         {kUs, Qt::Key_QuoteLeft, kNone, 49, "`"},
         {kUs, Qt::Key_AsciiTilde, kShift, 49, "~"},
         {kUs, Qt::Key_BracketLeft, kNone, 34, "["},
@@ -78,6 +75,12 @@ TEST_F(TypedKeysTest, ATypedCharacterReachesTheBufferAsTypedOnEitherLayout) {
         {kUs, Qt::Key_Less, kShift, 59, "<"},
         {kUs, Qt::Key_2, kNone, 11, "2"},
         {kUs, Qt::Key_A, kNone, 38, "A"},
+        // A shifted top-row key is its digit, so that Shift and a digit throw a point back, also
+        // where the character has a key of its own on the Japanese keyboard; the pad types '*'.
+        {kUs, Qt::Key_At, kShift, 11, "2"},
+        {kUs, Qt::Key_AsciiCircum, kShift, 15, "6"},
+        {kUs, Qt::Key_Asterisk, kShift, 17, "8"},
+        {kUs, Qt::Key_Asterisk, Qt::KeypadModifier, 63, "*"},
         // Characters the buffer cannot hold: a shifted digit is its digit, the quote key nothing.
         {kUs, Qt::Key_Ampersand, kShift, 16, "7"},
         {kUs, Qt::Key_ParenRight, kShift, 19, "0"},

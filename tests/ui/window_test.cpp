@@ -440,10 +440,9 @@ TEST(KeyTranslation, TableOfQtKeys) {
         {Qt::Key_Backslash, false, 97, 0xE2}, {Qt::Key_Backslash, false, 132, 0xDC},
         // Shifted digits give the digit key.
         {Qt::Key_Exclam, false, 0, '1'},      {Qt::Key_ParenLeft, false, 0, '8'},
-        // The top row by its key codes where the shifted character has no key of its own:
+        // The top row by its key codes, whatever the layout's shifted characters are: Shift+2,
         // Shift+7 and Shift+0 of a US keyboard, Shift+2 of a Japanese one, and 1 unshifted.
-        // Shift+2 of a US keyboard types "@", which has its key.
-        {Qt::Key_At, false, 11, 0xC0},        {Qt::Key_Ampersand, false, 16, '7'},
+        {Qt::Key_At, false, 11, '2'},         {Qt::Key_Ampersand, false, 16, '7'},
         {Qt::Key_ParenRight, false, 19, '0'}, {Qt::Key_QuoteDbl, false, 11, '2'},
         {Qt::Key_1, false, 10, '1'},
         // The keys elsewhere keep their meaning: "@" of a Japanese keyboard, keypad 2.

@@ -404,17 +404,16 @@ KeyStroke KeyStrokeFromQt(int key, Qt::KeyboardModifiers modifiers, unsigned sca
     if (key >= Qt::Key_0 && key <= Qt::Key_9) return {static_cast<unsigned>('0' + (key - Qt::Key_0)), shift};
     const bool topRow = scanCode >= 10 && scanCode <= 19;
     const unsigned topRowDigit = scanCode == 19 ? '0' : '0' + (scanCode - 9);
-    // Shift+0 types nothing on the Japanese keyboard of the original platform; X gives it a tilde.
-    if (scanCode == 19 && key == Qt::Key_AsciiTilde) return {'0', shift};
     // A character the key handler reads reaches it as the Japanese keyboard's key with the Shift
     // that key needs for it, whatever key and Shift typed it on the layout in use: ':' (Shift+;
     // on a US keyboard) is the unshifted ':' key, '=' (unshifted there) the shifted '-' key.
+    // The top row is the exception: a shifted top-row key is the digit of its key with Shift as
+    // held, since Shift and a digit throw a point back on every layout ('"' of a Japanese
+    // keyboard; '&', and '@' and '*' too, of a US one, whose '*' the numeric pad still types).
+    if (topRow) return {topRowDigit, shift};
     const int character = key == Qt::Key_yen ? '\\' : key;
     for (const JapaneseKey& k : kJapanesePunctuation)
         if (k.character == character) return {k.vk, k.shift};
-    // Any other character of the top row is the digit of its key, with Shift as held: Shift and a
-    // digit throw a point back on every layout ('"' of a Japanese keyboard, '&' of a US one).
-    if (topRow) return {topRowDigit, shift};
     if (unsigned vk = NamedKey(key)) return {vk, shift};
     // Without a key code the Japanese keyboard is taken. Elsewhere such a character (the quote
     // key of a US keyboard, '#' of a UK one) has no key the handler reads.

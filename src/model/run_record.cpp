@@ -1,5 +1,6 @@
 #include "model/run_record.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -51,7 +52,26 @@ void InitRunRecords() {
     if (g_resetRunTotalsHook) g_resetRunTotalsHook();
     for (LogEntry& e : g_logEntries) e = LogEntry{};
     g_logWritePos = g_logEntries;
-    for (int u = 1; IsUnitIndex(u); ++u) ResetUnitRunRecords(&g_units[u]);
+    // A ring is some 72 KB: a unit table grown to a high index by one row of a file holds
+    // thousands of empty slots, which get none (a unit that joins a train later gets its own
+    // on its first record).
+    const int last = g_units ? std::min(g_unitCount, g_unitCapacity - 1) : 0;
+    std::vector<char> inUse(static_cast<std::size_t>(std::max(last, 0)) + 1, 0);
+    for (int u = 1; u <= last; ++u) inUse[u] = IsTrainIndex(g_units[u].train);
+    // The consists as RecordTrainEvent walks them; a damaged chain may loop.
+    for (int t = 1; IsTrainIndex(t); ++t) {
+        int u = g_trains[t].firstUnit;
+        for (int steps = 0; u >= 1 && u <= last && steps < last; ++steps, u = g_units[u].nextUnit) inUse[u] = 1;
+    }
+    for (int u = 1; u <= last; ++u) {
+        Unit& unit = g_units[u];
+        if (inUse[u]) {
+            ResetUnitRunRecords(&unit);
+        } else {
+            delete[] unit.runBuffer;
+            unit.runBuffer = unit.runWrite = nullptr;
+        }
+    }
 }
 
 void RecordTrainEvent(Train* train, int how) {

@@ -9,6 +9,7 @@
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "storage/container.h"
+#include "storage/table_alloc.h"
 
 namespace storage {
 
@@ -467,7 +468,17 @@ bool ReadIndexedTable(ReadContext& ctx, const IndexedTable& t, int slot) {
             continue;
         }
         if (t.accept && !t.accept(ctx, i)) continue;
-        if (i >= cap) t.grow(i);
+        if (i >= cap) {
+            std::string figures;
+            if (t.growBytes && !BytesFitInMemory(t.growBytes(i), &figures)) {
+                while (!figures.empty() && figures.back() == '\n') figures.pop_back();
+                ctx.RowProblem(plat::Format(Bi("レコード番号%dまでのテーブルを確保するメモリがありません%s。この行は読み込みません。",
+                                               "there is not enough memory for a table up to record number %d %s; the row is skipped."),
+                                            i, figures.c_str()));
+                continue;
+            }
+            t.grow(i);
+        }
         void* r = t.record(i);
         if (!r) continue;
         ReadColumns(ctx, t.columns, r, 1);

@@ -50,7 +50,9 @@
 // Paths are the program's form (CP932, '\'); texts are CP932.
 #pragma once
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstddef>
 #include <cstdio>
 #include <functional>
@@ -448,6 +450,10 @@ bool RefIsValid(const RefTarget& target, int value);
 
 // ---- tables indexed by record number ---------------------------------------------------------
 
+// The size a table that grows to the indexes read takes for index i: rows beyond its [StructSize]
+// size come one by one, so it grows in steps (not one record at a time, which is quadratic).
+inline int StepGrowth(int i, int capacity) { return std::min(std::max(i, capacity + capacity / 2), kMaxStructSize); }
+
 struct IndexedTable {
     int section;              // SectionId of the file
     const char* indexFormat;  // conversion of the record index (column 0)
@@ -460,6 +466,9 @@ struct IndexedTable {
     // Tables that grow to the indexes read (null: the size allocated from [StructSize] holds).
     void (*grow)(int i) = nullptr;
     int growLimit = 0;  // largest index a growing table takes
+    // Bytes grow(i) asks for (null: not weighed); a row whose growth does not fit in memory is
+    // reported and skipped.
+    std::uint64_t (*growBytes)(int i) = nullptr;
     // Optional steps of the reader: before the first row; a check before a row is stored
     // (false: the row is skipped; it reports why); after each stored row; after the section.
     void (*beforeRead)(ReadContext&) = nullptr;

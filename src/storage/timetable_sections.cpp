@@ -17,6 +17,7 @@
 #include "platform/text/cp932.h"
 #include "storage/data_versions.h"
 #include "storage/map_sections.h"
+#include "storage/table_alloc.h"
 
 namespace storage {
 
@@ -93,11 +94,11 @@ const Column kDiagram[] = {
     TextCol<&Diagram::remarks>("remarks").SinceText(kVersionEventSeconds),
 };
 
-void GrowDiagrams(int i) {
-    // Rows beyond the [StructSize] count come one by one; grow in steps so that is not quadratic.
+void GrowDiagrams(int i) { GrowDiagramTable(StepGrowth(i, CapacityOf(g_diagrams, g_diagramCapacity))); }
+
+std::uint64_t DiagramGrowthBytes(int i) {
     const int cap = CapacityOf(g_diagrams, g_diagramCapacity);
-    int n = std::max(i, cap + cap / 2);
-    GrowDiagramTable(std::min(n, kMaxStructSize));
+    return GrowthBytes(&StructSizes::Diagram, cap - 1, StepGrowth(i, cap));
 }
 
 void DiagramAfterRow(ReadContext& ctx, int, void* record) {
@@ -119,6 +120,7 @@ const IndexedTable kDiagramTable = [] {
     t.capacity = [] { return CapacityOf(g_diagrams, g_diagramCapacity); };
     t.record = [](int i) -> void* { return &g_diagrams[i]; };
     t.grow = &GrowDiagrams;
+    t.growBytes = &DiagramGrowthBytes;
     t.growLimit = kMaxStructSize;
     t.afterRow = &DiagramAfterRow;
     return t;

@@ -16,6 +16,7 @@
 #include "storage/data_versions.h"
 #include "storage/map_sections.h"
 #include "storage/snapshot.h"
+#include "storage/table_alloc.h"
 #include "storage/timetable_sections.h"
 
 namespace storage {
@@ -361,11 +362,6 @@ const Column kTrainCols[] = {
 };
 static_assert(kTrainOldSeriesColumn == 3, "the old series column of the train rows");
 
-// Rows beyond the [StructSize] count grow the table in steps, not one record at a time.
-template <void (*GrowTo)(int)>
-void GrowInSteps(int i, int capacity) {
-    GrowTo(std::min(std::max(i, capacity + capacity / 2), kMaxStructSize));
-}
 
 const IndexedTable kTrainTable = [] {
     IndexedTable t{};
@@ -377,7 +373,11 @@ const IndexedTable kTrainTable = [] {
     t.count = &g_trainCount;
     t.capacity = [] { return CapacityOf(g_trains, g_trainCapacity); };
     t.record = [](int i) -> void* { return &g_trains[i]; };
-    t.grow = [](int i) { GrowInSteps<&GrowTrainTable>(i, CapacityOf(g_trains, g_trainCapacity)); };
+    t.grow = [](int i) { GrowTrainTable(StepGrowth(i, CapacityOf(g_trains, g_trainCapacity))); };
+    t.growBytes = [](int i) {
+        const int cap = CapacityOf(g_trains, g_trainCapacity);
+        return GrowthBytes(&StructSizes::Train, cap - 1, StepGrowth(i, cap));
+    };
     t.growLimit = kMaxStructSize;
     t.beforeRead = [](ReadContext&) { g_unitCount = 0; };
     t.afterRow = [](ReadContext&, int, void* record) {
@@ -495,7 +495,11 @@ const IndexedTable kUnitTable = [] {
     t.count = &g_unitCount;
     t.capacity = [] { return CapacityOf(g_units, g_unitCapacity); };
     t.record = [](int i) -> void* { return &g_units[i]; };
-    t.grow = [](int i) { GrowInSteps<&GrowUnitTable>(i, CapacityOf(g_units, g_unitCapacity)); };
+    t.grow = [](int i) { GrowUnitTable(StepGrowth(i, CapacityOf(g_units, g_unitCapacity))); };
+    t.growBytes = [](int i) {
+        const int cap = CapacityOf(g_units, g_unitCapacity);
+        return GrowthBytes(&StructSizes::Unit, cap - 1, StepGrowth(i, cap));
+    };
     t.growLimit = kMaxStructSize;
     t.afterRead = &FinishUnitSection;
     return t;

@@ -1,0 +1,131 @@
+// The shipped sample line with one value changed or one cut made: each damaged file either loads
+// with its damage reported by section and line, or is refused with a box that says why, and none
+// makes the program take memory out of all proportion to what the file holds.
+#include <gmock/gmock.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "dia_io_fixture.h"
+#include "fake_memory.h"
+#include "model/diagram.h"
+#include "model/run_record.h"
+#include "model/station.h"
+#include "model/train.h"
+#include "storage/packing.h"
+#include "storage/table_alloc.h"
+#include "velmora_source_paths.h"
+
+namespace {
+
+using diaio_test::DiaIoTest;
+using storage_test::FakeMemory;
+using storage_test::kGiB;
+using ::testing::HasSubstr;
+
+// The Japanese sample line as its text, LF line ends.
+std::string SampleText() {
+    std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/data/system_map/" + u8"ヴェルモラ鉄道池袋線／２系統ダイヤ.kqb",
+                     std::ios::binary);
+    std::stringstream packed;
+    packed << in.rdbuf();
+    return sections_test::Lf(storage::UnpackNibbles(packed.str()));
+}
+
+class DamagedSampleTest : public DiaIoTest {
+protected:
+    void SetUp() override {
+        DiaIoTest::SetUp();
+        sample_ = SampleText();
+        ASSERT_THAT(sample_, HasSubstr("#unit.csv\n"));
+    }
+    void TearDown() override {
+        storage::SetProcessRoomSource(nullptr);
+        DiaIoTest::TearDown();
+    }
+    // The sample with its one occurrence of `from` replaced by `to`.
+    std::string Edited(const std::string& from, const std::string& to) const {
+        const std::size_t at = sample_.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        EXPECT_EQ(sample_.find(from, at + 1), std::string::npos) << from;
+        std::string text = sample_;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    }
+    int OpenText(const std::string& text) {
+        boxes_.Clear();
+        WriteRaw("damaged.kqp", storage_test::Crlf(text));
+        return Open("damaged.kqp");
+    }
+    // The text of the load's warning box of invalid values, empty without one.
+    std::string Warnings() const {
+        for (const auto& b : Boxes())
+            if (b.text.find("ダイヤデータに不正な値がありました。") == 0) return b.text;
+        return "";
+    }
+    std::string sample_;
+};
+
+int UnitsWithRings() {
+    int n = 0;
+    for (int u = 0; u < g_unitCapacity; ++u) n += g_units[u].runBuffer != nullptr;
+    return n;
+}
+
+// One unit row moved to a high index grows the unit table to it; the run records go only to the
+// units the trains have, not to every slot up to it.
+TEST_F(DamagedSampleTest, AUnitAtAHighIndexGetsTheOnlyNewRingNotEverySlotBelowIt) {
+    for (const char* index : {"99999", "262143"}) {
+        SCOPED_TRACE(index);
+        ASSERT_EQ(1, OpenText(Edited("\n 1,  1,  1,  0,  0,  1,1001F,\n",
+                                     std::string("\n") + index + ",  1,  1,  0,  0,  1,1001F,\n")));
+        EXPECT_EQ(std::atoi(index), g_unitCount);
+        InitRunRecords();
+        // Units 2..12 of their trains, the moved unit (train 1) and unit 1 that train 1 still names.
+        EXPECT_EQ(13, UnitsWithRings());
+        EXPECT_NE(nullptr, g_units[std::atoi(index)].runBuffer);
+        EXPECT_EQ(nullptr, g_units[500].runBuffer);
+    }
+}
+
+// A table grown by an index from the file is weighed against the memory like the [StructSize]
+// tables: a row that would take more than there is is reported and skipped.
+TEST_F(DamagedSampleTest, ARowWhoseIndexGrowsATablePastTheMemoryIsSkippedAndReported) {
+    FakeMemory memory(64 << 20);  // room for the sample's tables, not for 262143 trains
+    const struct {
+        const char* from;
+        const char* to;
+        const char* problem;
+        int* capacity;
+    } cases[] = {
+        {"\n 1,  1,313,  1,1001F,\n", "\n262143,  1,313,  1,1001F,\n",
+         "train.csv 2行目: レコード番号262143までのテーブルを確保するメモリがありません", &g_trainCapacity},
+        {"\n  2,2,10,0,0,  0,  7,1,", "\n262143,2,10,0,0,  0,  7,1,",
+         "diagram.csv 2行目: レコード番号262143までのテーブルを確保するメモリがありません", &g_diagramCapacity},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        ASSERT_EQ(1, OpenText(Edited(c.from, c.to)));
+        EXPECT_THAT(Warnings(), HasSubstr(c.problem));
+        EXPECT_LT(*c.capacity, 1000);
+    }
+}
+
+// The station arrays grow with the square of the station count: a size the process cannot have
+// is refused before anything is allocated, by a box that names the key, and the data loaded
+// before stays.
+TEST_F(DamagedSampleTest, AStationSizeThatAsksMoreThanTheProcessMayHaveIsRefusedWithItsKey) {
+    ASSERT_EQ(1, OpenText(sample_));
+    FakeMemory memory(20 * kGiB);  // the machine has it, the process may have 7.6 GB
+    storage::SetProcessRoomSource([] { return 76 * kGiB / 10; });
+    EXPECT_EQ(0, OpenText(Edited("\nStation=11\n", "\nStation=9000\n")));
+    ASSERT_EQ(1u, Boxes().size());
+    EXPECT_EQ("ファイル読み込みエラー", Boxes()[0].caption);
+    EXPECT_THAT(Boxes()[0].text, HasSubstr("ダイヤデータの[StructSize]の大きさのテーブルを確保するメモリがありません。\n"));
+    EXPECT_THAT(Boxes()[0].text, HasSubstr("temp.kqd [StructSize] Station=9000："));
+    EXPECT_EQ(12, g_stationCapacity);
+    EXPECT_EQ(11, g_stationCount);
+}
+
+}  // namespace

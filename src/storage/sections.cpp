@@ -254,6 +254,7 @@ bool ReadContext::Next() {
     const std::size_t kept = CsvLineKept(p, n, true, kCsvLineSize - 1, &cut);
     std::memcpy(buf_->line, p, kept);
     buf_->line[kept] = '\0';
+    cutField_ = -1;
     FindFields();
     next_ += n + 1;
     ++lineNumber_;
@@ -261,6 +262,22 @@ bool ReadContext::Next() {
         RowProblem(plat::Format(Bi("行が%dバイトを超えています。超えた部分は読み込みません。",
                                    "the line is longer than %d bytes; the rest of it is not read."),
                                 kCsvLineSize - 1));
+    // The split stops at a NUL byte; only the line's end is a row's end.
+    const char* nul = static_cast<const char*>(std::memchr(p, '\0', kept));
+    const std::size_t used = nul ? static_cast<std::size_t>(nul - p) : kept;
+    if (nul)
+        RowProblem(plat::Format(Bi("%d バイト目にNULがあります。そこから後は読み込みません。",
+                                   "the line holds a NUL byte at byte %d; the rest of it is not read."),
+                                static_cast<int>(used) + 1));
+    if (const char* cr = static_cast<const char*>(std::memchr(p, '\r', used)))
+        RowProblem(plat::Format(Bi("%d バイト目にCR（改行）があります。その後ろも次の行ではなく、この行として読み込みます。",
+                                   "the line holds a CR at byte %d; what follows it is read as part of this line, not as "
+                                   "a row of its own."),
+                                static_cast<int>(cr - p) + 1));
+    if (cutField_ >= 0)
+        RowProblem(plat::Format(Bi("%d番目の欄が%dバイトを超えています。超えた部分は読み込みません。",
+                                   "field %d is longer than %d bytes; the rest of it is not read."),
+                                cutField_ + 1, kCsvFieldSize - 1));
     return true;
 }
 
@@ -288,6 +305,7 @@ void ReadContext::FindFields() {
         b.start[k] = start;
         // A field is cut only past 255 bytes.
         b.length[k] = static_cast<int>(len < kCsvFieldSize ? len : CsvFieldLength(line + start, len));
+        if (len >= kCsvFieldSize && cutField_ < 0) cutField_ = k;
         ++k;
         start = end + 1;
     };
@@ -343,6 +361,10 @@ void ReadContext::RowProblem(const std::string& text) {
     AddProblem(plat::Format(Bi("%s %d行目: %s", "%s line %d: %s"), section_.c_str(), lineNumber_, text.c_str()));
 }
 
+void ReadContext::LineProblem(const char* section, int line, const std::string& text) {
+    AddProblem(plat::Format(Bi("%s %d行目: %s", "%s line %d: %s"), section, line, text.c_str()));
+}
+
 void ReadContext::RecordProblem(const char* section, int record, const std::string& text) {
     AddProblem(plat::Format(Bi("%s レコード%d: %s", "%s record %d: %s"), section, record, text.c_str()));
 }
@@ -365,14 +387,38 @@ void StoreColumn(const ReadContext& ctx, const Column& c, void* record, int fiel
 
 }  // namespace
 
-void ReadColumns(const ReadContext& ctx, ColumnList columns, void* record, int first) {
+namespace {
+
+// A number field that is not there: past the row's last field, or empty.
+bool FieldMissing(const ReadContext& ctx, int field) {
+    if (field >= ctx.Fields()) return true;
+    for (const char* t = ctx.Text(field); *t; ++t)
+        if (*t != ' ' && *t != '\t') return false;
+    return true;
+}
+
+}  // namespace
+
+const Column* ReadColumnsQuietly(const ReadContext& ctx, ColumnList columns, void* record, int first) {
+    const Column* missing = nullptr;
     int field = first;
     for (int i = 0; i < columns.size; ++i) {
         const Column& c = columns.data[i];
         bool inRows = c.InRows(ctx.version);
-        StoreColumn(ctx, c, record, field, inRows && c.Taken(ctx.version));
+        const bool taken = inRows && c.Taken(ctx.version);
+        StoreColumn(ctx, c, record, field, taken);
+        if (taken && !missing && c.type != ColumnType::Text && FieldMissing(ctx, field)) missing = &c;
         if (inRows) ++field;
     }
+    return missing;
+}
+
+const Column* ReadColumns(ReadContext& ctx, ColumnList columns, void* record, int first) {
+    const Column* missing = ReadColumnsQuietly(ctx, columns, record, first);
+    if (missing)
+        ctx.RowProblem(plat::Format(Bi("%sの欄がありません。0として読み込みます。", "the %s field is missing; it is read as 0."),
+                                    missing->name));
+    return missing;
 }
 
 int ColumnInt(const ReadContext& ctx, ColumnList columns, int index, int first) {

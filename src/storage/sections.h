@@ -387,7 +387,9 @@ public:
 
     // The next complete line, split into fields; false at the end of the section (a last line
     // without a newline is not read). Empty lines are returned like any other. A line longer than
-    // 4095 bytes keeps its first 4095 (whole characters) and is reported as a row problem.
+    // 4095 bytes keeps its first 4095 (whole characters) and is reported as a row problem, as
+    // are a field cut to 255 bytes, a NUL byte (which ends the line) and a CR inside the line
+    // (which does not end it).
     bool Next();
     const char* Line() const;
     int LineNumber() const { return lineNumber_; }
@@ -409,6 +411,8 @@ public:
     void RowProblem(const std::string& text);
     // A value found wrong after the read: "<section> レコード<record>: text".
     void RecordProblem(const char* section, int record, const std::string& text);
+    // A problem at a line of a section read without Next: "<section> <line>行目: text".
+    void LineProblem(const char* section, int line, const std::string& text);
     const std::vector<std::string>& Problems() const { return problems_; }
     int ProblemCount() const { return problemCount_; }
 
@@ -429,6 +433,7 @@ private:
     std::string path_;
     std::string section_;
     int lineNumber_ = 0;
+    int cutField_ = -1;  // the first field of the current line cut to 255 bytes, -1 for none
     struct Buffers;
     std::unique_ptr<Buffers> buf_;
     std::vector<std::string> problems_;  // the first ones, as shown
@@ -438,7 +443,11 @@ private:
 // Stores the columns of the current line, for ctx.version, into record: column k's field is
 // found by counting the columns earlier rows of that version have, from field `first` on.
 // Columns the version has not taken get their default.
-void ReadColumns(const ReadContext& ctx, ColumnList columns, void* record, int first = 1);
+// A number column whose field the row lacks (or leaves empty) reads as its default of 0 and is
+// reported as a row problem. Returns the first such column, null when the row has them all.
+const Column* ReadColumns(ReadContext& ctx, ColumnList columns, void* record, int first = 1);
+// As ReadColumns, without the report: for a reader that deals with a missing field itself.
+const Column* ReadColumnsQuietly(const ReadContext& ctx, ColumnList columns, void* record, int first = 1);
 // The value column `index` of the table gets from the current line (its default when the
 // version does not take it): lets a reader check a value before it stores the row.
 int ColumnInt(const ReadContext& ctx, ColumnList columns, int index, int first = 1);

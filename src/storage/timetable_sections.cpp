@@ -154,9 +154,20 @@ bool HasEventList(int d) {
     return IsDiagramIndex(d) && g_diagrams[d].events;
 }
 
+enum { kEventKindCol = 7 };
+
 bool ReadEventRow(ReadContext& ctx, EventRow* row, bool report) {
     *row = EventRow{};
-    ReadColumns(ctx, kDEvent, row, 0);
+    const Column* missing = ReadColumnsQuietly(ctx, kDEvent, row, 0);
+    if (missing == &kDEvent[kEventKindCol]) {
+        // Read as 0 the kind would end the diagram's list and drop the rest of its timetable.
+        if (report)
+            ctx.RowProblem(Bi("kindの欄がありません。この行は読み込みません。", "the kind field is missing; the row is skipped."));
+        return false;
+    }
+    if (missing && report)
+        ctx.RowProblem(plat::Format(Bi("%sの欄がありません。0として読み込みます。", "the %s field is missing; it is read as 0."),
+                                    missing->name));
     if (!kDEvent[kEventTimeCol].InRows(ctx.version) &&
         !ComposeTime(row->hours, row->minutes, row->seconds, &row->time)) {
         if (report) ctx.RowProblem(TimeProblem());

@@ -13,6 +13,7 @@
 #include "model/run_record.h"
 #include "model/station.h"
 #include "model/train.h"
+#include "storage/crew_texts.h"
 #include "storage/packing.h"
 #include "storage/table_alloc.h"
 #include "velmora_source_paths.h"
@@ -66,6 +67,13 @@ protected:
     }
     std::string sample_;
 };
+
+// Entries of a list before its end.
+int CountDEvents(const DEvent* e) {
+    int n = 0;
+    for (; e && e->kind != DEV_END; ++e) ++n;
+    return n;
+}
 
 int UnitsWithRings() {
     int n = 0;
@@ -126,6 +134,58 @@ TEST_F(DamagedSampleTest, AStationSizeThatAsksMoreThanTheProcessMayHaveIsRefused
     EXPECT_THAT(Boxes()[0].text, HasSubstr("temp.kqd [StructSize] Station=9000："));
     EXPECT_EQ(12, g_stationCapacity);
     EXPECT_EQ(11, g_stationCount);
+}
+
+// Damage inside the rows that used to cost data without a word: each is now reported by section
+// and line, and what the row still holds is read as before.
+TEST_F(DamagedSampleTest, DamageInsideARowIsReportedWithItsSectionAndLine) {
+    const std::string longName(300, 'x');
+    const struct {
+        const char* what;
+        std::string from, to;
+        std::string problem;
+    } cases[] = {
+        {"an event row without its last field", "#d_event.csv\n 1,313,17520,1,\n 1,307,17536,5,\n",
+         "#d_event.csv\n 1,313,17520,1,\n 1,307,17536,\n", "d_event.csv 2行目: kindの欄がありません。この行は読み込みません。"},
+        {"a lone CR between two rows", "\n 1,  1,313,  1,1001F,\n 2,", "\n 1,  1,313,  1,1001F,\r 2,",
+         "train.csv 2行目: 22 バイト目にCR（改行）があります。"},
+        {"a NUL byte in a name", "\n 1,  1,313,  1,1001F,\n", std::string("\n 1,  1,313,  1,10\0", 19) + "01F,\n",
+         "train.csv 2行目: 18 バイト目にNULがあります。そこから後は読み込みません。"},
+        {"a name of 300 bytes", "\n 1,  1,  1,  0,  0,  1,1001F,\n", "\n 1,  1,  1,  0,  0,  1," + longName + ",\n",
+         "unit.csv 2行目: 7番目の欄が255バイトを超えています。超えた部分は読み込みません。"},
+        {"a missing number in a row", "\n 3,  4,311,  3,1003F,\n", "\n 3,  4,311,,1003F,\n",
+         "train.csv 4行目: firstUnitの欄がありません。0として読み込みます。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(1, OpenText(Edited(c.from, c.to)));
+        EXPECT_THAT(Warnings(), HasSubstr(c.problem));
+    }
+}
+
+// The event row without its kind is not taken for the end of the list: the rest of the dia stays.
+TEST_F(DamagedSampleTest, AnEventRowWithoutItsKindKeepsTheRestOfItsDia) {
+    ASSERT_EQ(1, OpenText(sample_));
+    const int whole = CountDEvents(g_diagrams[1].events);
+    ASSERT_GT(whole, 3);
+    ASSERT_EQ(1, OpenText(Edited("\n 1,307,17536,5,\n", "\n 1,307,17536,\n")));
+    EXPECT_EQ(whole - 1, CountDEvents(g_diagrams[1].events));
+}
+
+// A text file cut inside its crew texts loads the ones before the cut and says how many it lost.
+TEST_F(DamagedSampleTest, AFileCutInsideItsCrewTextsSaysHowManyItLost) {
+    const std::size_t crew = sample_.find("#crew_msg.ini\n");
+    ASSERT_NE(crew, std::string::npos);
+    // Cut inside the line of the 29th text.
+    const std::size_t at = sample_.find("ＡＴＣ=", crew);
+    ASSERT_NE(at, std::string::npos);
+    const std::string text = sample_.substr(0, at + 4);
+    int lines = 0;
+    for (std::size_t i = crew + 1; i < text.size(); ++i) lines += text[i] == '\n';
+    ASSERT_EQ(1, OpenText(text));
+    EXPECT_THAT(Warnings(), HasSubstr(plat::Format("crew_msg.ini %d行目: 乗務員案内文のうち24件（全52件中）がありません", lines)));
+    EXPECT_NE('\0', g_crewMessages[27][0]);
+    EXPECT_EQ('\0', g_crewMessages[28][0]);
 }
 
 }  // namespace

@@ -276,6 +276,42 @@ void ReportReadProblems(const ReadContext& ctx) {
                      plat::MB_OK | plat::MB_ICONWARNING);
 }
 
+namespace {
+
+// The line of a key in a group of the header, 0 when it is not there.
+int HeaderLine(ReadContext& ctx, const char* group, const char* key) {
+    if (!ctx.OpenPath(g_sectionPaths[kSecHeader], "temp.kqd")) return 0;
+    const std::string_view text = ctx.Content();
+    const std::string groupLine = std::string("[") + group + "]";
+    const std::size_t keyLength = std::strlen(key);
+    bool inGroup = false;
+    int line = 0, found = 0;
+    for (std::size_t at = 0; at < text.size() && !found;) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view l = text.substr(at, end - at);
+        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+        ++line;
+        if (!l.empty() && l.front() == '[') inGroup = l == groupLine;
+        else if (inGroup && l.size() > keyLength && l.compare(0, keyLength, key) == 0 && l[keyLength] == '=') found = line;
+        at = end + 1;
+    }
+    ctx.Close();
+    return found;
+}
+
+// The header's start time is read as it stands, but the clock cannot start before 0:00: the
+// run would be refused later without a reason.
+void CheckStartTime(ReadContext& ctx) {
+    if (g_startTime >= 0) return;
+    ctx.LineProblem("temp.kqd", HeaderLine(ctx, "開始時刻", "hour"),
+                    plat::Format(Bi("開始時刻（%d秒）が0:00より前です。シミュレーションを開始できません。",
+                                    "the start time (%d s) lies before 0:00; the simulation cannot start."),
+                                 g_startTime));
+}
+
+}  // namespace
+
 int ReadDiaTables(void* window) {
     EnsureSectionsRegistered();
     Call(g_diaTableHooks.destroyInitialData);
@@ -306,6 +342,7 @@ int ReadDiaTables(void* window) {
     for (int slot = 0; slot < kSlotCount; ++slot)
         if (const SectionDef* def = FindSection(slot))
             if (def->validate) def->validate(ctx);
+    CheckStartTime(ctx);
     ReportReadProblems(ctx);
     if (!read) {
         if (ctx.loadedSnapshot) DestroySnapshot(ctx.loadedSnapshot);

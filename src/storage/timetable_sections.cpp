@@ -150,6 +150,12 @@ const Column kDEvent[] = {
     IntCol<&EventRow::kind>("kind", "%d"),
 };
 
+// The kinds a dia file holds: never a header (13), which no writer writes, nor the running-time
+// key of a coupling arrival (6).
+bool IsStoredEventKind(int kind) {
+    return kind >= DEV_END && kind <= DEV_ADJUSTMENT && kind != DEV_COUPLING_ARRIVAL;
+}
+
 bool HasEventList(int d) {
     return IsDiagramIndex(d) && g_diagrams[d].events;
 }
@@ -205,6 +211,11 @@ bool ReadDEvents(ReadContext& ctx) {
                                         row.rail));
             continue;
         }
+        // Kept as read; a kind no list holds shows only later, as a train that stops for good.
+        if (!IsStoredEventKind(row.kind))
+            ctx.RowProblem(plat::Format(Bi("kind %dはイベントの種類（0～5、7、8）ではありません。列車はこのイベントを走れません。",
+                                           "kind %d is no event kind (0 to 5, 7, 8); a train cannot run this event."),
+                                        row.kind));
         // Rows of a diagram that come again after another diagram's start its list anew.
         if (row.diagram != current) {
             current = row.diagram;

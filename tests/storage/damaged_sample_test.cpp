@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -186,6 +187,41 @@ TEST_F(DamagedSampleTest, AFileCutInsideItsCrewTextsSaysHowManyItLost) {
     EXPECT_THAT(Warnings(), HasSubstr(plat::Format("crew_msg.ini %d行目: 乗務員案内文のうち24件（全52件中）がありません", lines)));
     EXPECT_NE('\0', g_crewMessages[27][0]);
     EXPECT_EQ('\0', g_crewMessages[28][0]);
+}
+
+// Values no check of the format refuses, whose damage shows only in the run: they are read as
+// they stand and reported where they are.
+TEST_F(DamagedSampleTest, ValuesThatOnlyTheRunWouldTripOverAreKeptAndReported) {
+    const struct {
+        const char* what;
+        const char* from;
+        const char* to;
+        const char* problem;
+        std::function<void()> kept;
+    } cases[] = {
+        {"an event kind of 99999", "\n 1,307,17536,5,\n", "\n 1,307,17536,99999,\n",
+         "d_event.csv 2行目: kind 99999はイベントの種類（0～5、7、8）ではありません。",
+         [] { EXPECT_EQ(99999, g_diagrams[1].events[1].kind); }},
+        {"a start hour of -3", "\nhour=04\n", "\nhour=-3\n",
+         "temp.kqd 42行目: 開始時刻（-7800秒）が0:00より前です。", [] { EXPECT_EQ(-3 * 3600 + 50 * 60, g_startTime); }},
+        {"a train at index 99999", "\n 1,  1,313,  1,1001F,\n", "\n99999,  1,313,  1,1001F,\n",
+         "unit.csv 2行目: trainの1に当たる行がtrain.csvにありません。",
+         [] {
+             EXPECT_EQ(99999, g_trainCount);
+             EXPECT_EQ(1, g_units[1].train);
+         }},
+        {"a unit at index 99999", "\n 1,  1,  1,  0,  0,  1,1001F,\n", "\n99999,  1,  1,  0,  0,  1,1001F,\n",
+         "train.csv 2行目: firstUnitの1に当たる行がunit.csvにありません。", [] { EXPECT_EQ(1, g_trains[1].firstUnit); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(1, OpenText(Edited(c.from, c.to)));
+        EXPECT_THAT(Warnings(), HasSubstr(c.problem));
+        c.kept();
+    }
+    // The sample itself has none of them.
+    ASSERT_EQ(1, OpenText(sample_));
+    EXPECT_EQ("", Warnings());
 }
 
 }  // namespace

@@ -14,6 +14,11 @@ LogEntry* g_logWritePos = nullptr;
 
 namespace {
 
+// A slot of the table that holds a unit, not one left as initialised below a higher index.
+bool HoldsUnit(const Unit& u) {
+    return u.train != 0 || u.diagram != 0 || u.series != 0 || u.prevUnit != 0 || u.nextUnit != 0 || u.name[0] != '\0';
+}
+
 // A write pointer that does not point into the buffer (or at its end) cannot be trusted.
 bool WriteInBuffer(const Unit& u) {
     return u.runBuffer && u.runWrite && u.runWrite >= u.runBuffer &&
@@ -53,11 +58,11 @@ void InitRunRecords() {
     for (LogEntry& e : g_logEntries) e = LogEntry{};
     g_logWritePos = g_logEntries;
     // A ring is some 72 KB: a unit table grown to a high index by one row of a file holds
-    // thousands of empty slots, which get none (a unit that joins a train later gets its own
-    // on its first record).
+    // thousands of empty slots, which get none (a unit put there later gets its own on its first
+    // record).
     const int last = g_units ? std::min(g_unitCount, g_unitCapacity - 1) : 0;
     std::vector<char> inUse(static_cast<std::size_t>(std::max(last, 0)) + 1, 0);
-    for (int u = 1; u <= last; ++u) inUse[u] = IsTrainIndex(g_units[u].train);
+    for (int u = 1; u <= last; ++u) inUse[u] = HoldsUnit(g_units[u]);
     // The consists as RecordTrainEvent walks them; a damaged chain may loop.
     for (int t = 1; IsTrainIndex(t); ++t) {
         int u = g_trains[t].firstUnit;

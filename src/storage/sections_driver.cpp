@@ -25,6 +25,7 @@
 #include "storage/old_versions.h"
 #include "storage/sections.h"
 #include "storage/snapshot.h"
+#include "storage/table_alloc.h"
 #include "storage/timetable_sections.h"
 #include "storage/train_sections.h"
 #include "services/run_state.h"
@@ -310,6 +311,19 @@ void CheckStartTime(ReadContext& ctx) {
                                  g_startTime));
 }
 
+// Sizes far beyond what a file uses cost memory that nothing needs (the station arrays grow
+// with the square of the station table): allowed, but not without a word.
+constexpr std::uint64_t kUnusedTableReport = std::uint64_t{64} << 20;
+
+void CheckUnusedTables(ReadContext& ctx) {
+    UnusedTable t;
+    if (!LargestUnusedTable(&t) || t.bytes < kUnusedTableReport) return;
+    ctx.LineProblem("temp.kqd", HeaderLine(ctx, "StructSize", t.key),
+                    plat::Format(Bi("[StructSize] %s=%dのうち使われているのは%d件で、残りが約%lluMBのメモリを取っています。",
+                                    "[StructSize] %s=%d holds %d records in use; the rest take about %llu MB of memory."),
+                                 t.key, t.size, t.used, static_cast<unsigned long long>(t.bytes >> 20)));
+}
+
 }  // namespace
 
 int ReadDiaTables(void* window) {
@@ -343,6 +357,7 @@ int ReadDiaTables(void* window) {
         if (const SectionDef* def = FindSection(slot))
             if (def->validate) def->validate(ctx);
     CheckStartTime(ctx);
+    CheckUnusedTables(ctx);
     ReportReadProblems(ctx);
     if (!read) {
         if (ctx.loadedSnapshot) DestroySnapshot(ctx.loadedSnapshot);

@@ -286,6 +286,42 @@ std::uint64_t GrowthBytes(int StructSizes::*table, int from, int to) {
     return after > before ? after - before : 0;
 }
 
+bool LargestUnusedTable(UnusedTable* out) {
+    // The tables whose records are counted from 1 by the rows read (the disruption lists are
+    // counted by their size, the detail records are few).
+    const struct {
+        const char* key;
+        int StructSizes::*size;
+        const int* count;
+    } kCounted[] = {
+        {"Rail", &StructSizes::Rail, &g_railCount},
+        {"PRail", &StructSizes::PRail, &g_pRailCount},
+        {"Point", &StructSizes::Point, &g_pointCount},
+        {"Target", &StructSizes::Target, &g_targetCount},
+        {"Station", &StructSizes::Station, &g_stationCount},
+        {"StationDraw", &StructSizes::StationDraw, &g_stationDrawCount},
+        {"Row", &StructSizes::Row, &g_rowCount},
+        {"Jump", &StructSizes::Jump, &g_jumpCount},
+        {"RouteLever", &StructSizes::RouteLever, &g_routeLeverCount},
+        {"RouteButton", &StructSizes::RouteButton, &g_routeButtonCount},
+        {"Diagram", &StructSizes::Diagram, &g_diagramCount},
+        {"Train", &StructSizes::Train, &g_trainCount},
+        {"Unit", &StructSizes::Unit, &g_unitCount},
+    };
+    const StructSizes held = HeldTableSizes();
+    const std::uint64_t all = TableBytes(held);
+    bool found = false;
+    for (const auto& c : kCounted) {
+        const int size = held.*c.size, used = std::max(*c.count, 0);
+        if (size <= used) continue;
+        StructSizes fitted = held;
+        fitted.*c.size = used;
+        const std::uint64_t unused = all - TableBytes(fitted);
+        if (!found || unused > out->bytes) *out = UnusedTable{c.key, size, used, unused}, found = true;
+    }
+    return found;
+}
+
 void FreeTables() {
     for (const Entry& e : kEntries) e.free();
 }

@@ -37,6 +37,17 @@ bool BytesFitInMemory(std::uint64_t need, std::string* figures);
 // trains' station arrays as long as the station table now held).
 std::uint64_t GrowthBytes(int StructSizes::*table, int from, int to);
 
+// The [StructSize] table whose records beyond those in use take the most memory (the station
+// arrays of the stations and trains included): its key, its size, the records in use and the
+// bytes the rest take. False when every table is used to its size.
+struct UnusedTable {
+    const char* key = "";
+    int size = 0;
+    int used = 0;
+    std::uint64_t bytes = 0;
+};
+bool LargestUnusedTable(UnusedTable* out);
+
 // Replaces what the process's own limits (address space, data, control group) are taken to
 // leave, for tests; an empty source reads them from the system again.
 void SetProcessRoomSource(std::function<std::uint64_t()> source);

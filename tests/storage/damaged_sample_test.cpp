@@ -212,6 +212,10 @@ TEST_F(DamagedSampleTest, ValuesThatOnlyTheRunWouldTripOverAreKeptAndReported) {
          }},
         {"a unit at index 99999", "\n 1,  1,  1,  0,  0,  1,1001F,\n", "\n99999,  1,  1,  0,  0,  1,1001F,\n",
          "train.csv 2行目: firstUnitの1に当たる行がunit.csvにありません。", [] { EXPECT_EQ(1, g_trains[1].firstUnit); }},
+        // The station arrays of 701 slots each for 11 stations.
+        {"a station table sized far beyond its rows", "\nStation=11\n", "\nStation=700\n",
+         "temp.kqd 129行目: [StructSize] Station=700のうち使われているのは11件で、残りが約",
+         [] { EXPECT_EQ(701, g_stationCapacity); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

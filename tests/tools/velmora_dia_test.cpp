@@ -547,6 +547,8 @@ TEST_F(DamagedSampleTool, CheckSaysWhatIsWrongAndWhere) {
         {"stations as many as a table may have", "\nStation=11\n", "\nStation=262143\n", 1,
          "box [ファイル読み込みエラー] ダイヤデータの[StructSize]の大きさのテーブルを確保するメモリがありません。"},
         {"the size that asks for the most", "\nStation=11\n", "\nStation=262143\n", 1, "temp.kqd [StructSize] Station=262143："},
+        {"stations far beyond those in use", "\nStation=11\n", "\nStation=700\n", 0,
+         "temp.kqd 129行目: [StructSize] Station=700のうち使われているのは11件で、残りが約"},
         {"an event row without its kind", "\n 1,307,17536,5,\n", "\n 1,307,17536,\n", 0,
          "d_event.csv 2行目: kindの欄がありません。この行は読み込みません。"},
         {"a lone CR", "\n 1,  1,313,  1,1001F,\n 2,", "\n 1,  1,313,  1,1001F,\r 2,", 0,

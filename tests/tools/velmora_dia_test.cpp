@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,8 +31,8 @@ struct ToolRun {
     std::string output;  // stdout and stderr, converted to CP932 like the program's texts
 };
 
-// Runs the tool with an argument list (no shell).
-ToolRun RunTool(const std::vector<std::string>& args) {
+// Runs the tool with an argument list (no shell); with an address-space limit when one is given.
+ToolRun RunTool(const std::vector<std::string>& args, rlim_t addressSpace = RLIM_INFINITY) {
     ToolRun run;
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return run;
@@ -43,6 +44,10 @@ ToolRun RunTool(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
+        if (addressSpace != RLIM_INFINITY) {
+            const struct rlimit limit = {addressSpace, addressSpace};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         dup2(pipeFds[1], 1);
         dup2(pipeFds[1], 2);
         close(pipeFds[0]);
@@ -515,7 +520,7 @@ protected:
     // Stores the sample with its one `from` replaced by `to` (the text up to `to` when from is
     // empty) and runs the tool on it.
     ToolRun Tool(const std::string& command, const std::string& from, const std::string& to,
-                 const std::vector<std::string>& options = {}) {
+                 const std::vector<std::string>& options = {}, rlim_t addressSpace = RLIM_INFINITY) {
         std::string text = sample_;
         if (from.empty()) {
             text = to;
@@ -528,7 +533,7 @@ protected:
         std::vector<std::string> args = {command, "--data", std::string(VELMORA_SOURCE_DIR) + "/data"};
         args.insert(args.end(), options.begin(), options.end());
         args.push_back(OsPath("damaged.kqp"));
-        return RunTool(args);
+        return RunTool(args, addressSpace);
     }
     std::string sample_;
 };
@@ -572,6 +577,20 @@ TEST_F(DamagedSampleTool, CheckSaysWhatIsWrongAndWhere) {
         EXPECT_EQ(c.status, r.status) << r.output;
         EXPECT_THAT(r.output, HasSubstr(c.shown)) << r.output;
     }
+}
+
+// A process held to 3 GB of address space on a machine with more free: the tables Station=9000
+// asks for (16 GB) passed the check of the free memory, the allocation gave out and the box came
+// out empty, as the memory for its text was gone too.
+TEST_F(DamagedSampleTool, AStationSizePastTheProcessLimitIsRefusedWithAWholeBox) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#endif
+    const ToolRun r = Tool("check", "\nStation=11\n", "\nStation=9000\n", {}, rlim_t{3} << 30);
+    EXPECT_EQ(1, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("box [ファイル読み込みエラー] ダイヤデータの[StructSize]の大きさのテーブルを確保するメモリがありません。"));
+    EXPECT_THAT(r.output, HasSubstr("temp.kqd [StructSize] Station=9000："));
+    EXPECT_THAT(r.output, Not(HasSubstr("box [] ")));
 }
 
 // One unit row at the highest index once gave every slot below it a ring of run records: the

@@ -547,6 +547,9 @@ bool WritePassengers(WriteContext& ctx) {
     return true;
 }
 
+// A demand list spans 0:00 to 28:00.
+constexpr int kMostPassengersPerHour = INT_MAX / 28;
+
 bool ReadPassengers(ReadContext& ctx) {
     if (!ctx.Open(kSecPassenger)) return false;
     std::vector<Passenger> rows;
@@ -562,6 +565,12 @@ bool ReadPassengers(ReadContext& ctx) {
             ReportBadRef(ctx, *bad, &row);
             continue;
         }
+        // Kept as read; at this rate a day brings more passengers than a count holds, and the
+        // run's figures stop at the end of the int range.
+        if (row.count > kMostPassengersPerHour)
+            ctx.RowProblem(plat::Format(Bi("countの%dでは1日の乗客数が%dを超えます。乗客数はそこで止まります。",
+                                           "count %d brings more passengers in a day than %d; the figures stop there."),
+                                        row.count, INT_MAX));
         Passenger p{row.fromStation, row.toStation, 0, row.count};
         if (!ComposeTime(row.hours, row.minutes, row.seconds, &p.time)) {
             ctx.RowProblem(TimeProblem());

@@ -212,6 +212,9 @@ TEST_F(DamagedSampleTest, ValuesThatOnlyTheRunWouldTripOverAreKeptAndReported) {
          }},
         {"a unit at index 99999", "\n 1,  1,  1,  0,  0,  1,1001F,\n", "\n99999,  1,  1,  0,  0,  1,1001F,\n",
          "train.csv 2行目: firstUnitの1に当たる行がunit.csvにありません。", [] { EXPECT_EQ(1, g_trains[1].firstUnit); }},
+        {"a passenger count of the largest int", "\n  1,  4,2160,18,00,00\n", "\n  1,  4,2147483647,18,00,00\n",
+         "passenger.csv 6行目: countの2147483647では1日の乗客数が2147483647を超えます。",
+         [] { EXPECT_EQ(2147483647, g_passengerDemands[5].count); }},
         // The station arrays of 701 slots each for 11 stations.
         {"a station table sized far beyond its rows", "\nStation=11\n", "\nStation=700\n",
          "temp.kqd 129行目: [StructSize] Station=700のうち使われているのは11件で、残りが約",

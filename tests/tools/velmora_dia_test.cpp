@@ -568,6 +568,8 @@ TEST_F(DamagedSampleTool, CheckSaysWhatIsWrongAndWhere) {
          "d_event.csv 2行目: kind 99999はイベントの種類（0～5、7、8）ではありません。"},
         {"a start hour of -3", "\nhour=04\n", "\nhour=-3\n", 0,
          "temp.kqd 42行目: 開始時刻（-7800秒）が0:00より前です。シミュレーションを開始できません。"},
+        {"a passenger count of the largest int", "\n  1,  4,2160,18,00,00\n", "\n  1,  4,2147483647,18,00,00\n", 0,
+         "passenger.csv 6行目: countの2147483647では1日の乗客数が2147483647を超えます。"},
         {"a train at index 99999", "\n 1,  1,313,  1,1001F,\n", "\n99999,  1,313,  1,1001F,\n", 0,
          "unit.csv 2行目: trainの1に当たる行がtrain.csvにありません。"},
     };

@@ -352,6 +352,14 @@ const char* ReadContext::Text(int k) const {
     return out;
 }
 
+bool ReadContext::FieldBlank(int k) const {
+    if (k < 0 || k >= buf_->fields) return true;
+    const char* p = buf_->line + buf_->start[k];
+    for (const char* e = p + buf_->length[k]; p < e; ++p)
+        if (*p != ' ' && *p != '\t') return false;
+    return true;
+}
+
 void ReadContext::AddProblem(std::string text) {
     if (problemCount_ < kProblemsKept) problems_.push_back(std::move(text));
     ++problemCount_;
@@ -387,18 +395,6 @@ void StoreColumn(const ReadContext& ctx, const Column& c, void* record, int fiel
 
 }  // namespace
 
-namespace {
-
-// A number field that is not there: past the row's last field, or empty.
-bool FieldMissing(const ReadContext& ctx, int field) {
-    if (field >= ctx.Fields()) return true;
-    for (const char* t = ctx.Text(field); *t; ++t)
-        if (*t != ' ' && *t != '\t') return false;
-    return true;
-}
-
-}  // namespace
-
 const Column* ReadColumnsQuietly(const ReadContext& ctx, ColumnList columns, void* record, int first) {
     const Column* missing = nullptr;
     int field = first;
@@ -407,7 +403,7 @@ const Column* ReadColumnsQuietly(const ReadContext& ctx, ColumnList columns, voi
         bool inRows = c.InRows(ctx.version);
         const bool taken = inRows && c.Taken(ctx.version);
         StoreColumn(ctx, c, record, field, taken);
-        if (taken && !missing && c.type != ColumnType::Text && FieldMissing(ctx, field)) missing = &c;
+        if (taken && !missing && c.type != ColumnType::Text && ctx.FieldBlank(field)) missing = &c;
         if (inRows) ++field;
     }
     return missing;

@@ -402,6 +402,8 @@ public:
     int Int(int k) const;
     double Double(int k) const;
     const char* Text(int k) const;
+    // True for a field past the last one, or one of blanks only.
+    bool FieldBlank(int k) const;
 
     // Name of the open section, as the messages show it ("rail.csv").
     const std::string& SectionName() const { return section_; }

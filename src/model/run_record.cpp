@@ -1,5 +1,6 @@
 #include "model/run_record.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -12,6 +13,11 @@ LogEntry g_logEntries[kLogEntrySlots];
 LogEntry* g_logWritePos = nullptr;
 
 namespace {
+
+// A slot of the table that holds a unit, not one left as initialised below a higher index.
+bool HoldsUnit(const Unit& u) {
+    return u.train != 0 || u.diagram != 0 || u.series != 0 || u.prevUnit != 0 || u.nextUnit != 0 || u.name[0] != '\0';
+}
 
 // A write pointer that does not point into the buffer (or at its end) cannot be trusted.
 bool WriteInBuffer(const Unit& u) {
@@ -51,7 +57,26 @@ void InitRunRecords() {
     if (g_resetRunTotalsHook) g_resetRunTotalsHook();
     for (LogEntry& e : g_logEntries) e = LogEntry{};
     g_logWritePos = g_logEntries;
-    for (int u = 1; IsUnitIndex(u); ++u) ResetUnitRunRecords(&g_units[u]);
+    // A ring is some 72 KB: a unit table grown to a high index by one row of a file holds
+    // thousands of empty slots, which get none (a unit put there later gets its own on its first
+    // record).
+    const int last = g_units ? std::min(g_unitCount, g_unitCapacity - 1) : 0;
+    std::vector<char> inUse(static_cast<std::size_t>(std::max(last, 0)) + 1, 0);
+    for (int u = 1; u <= last; ++u) inUse[u] = HoldsUnit(g_units[u]);
+    // The consists as RecordTrainEvent walks them; a damaged chain may loop.
+    for (int t = 1; IsTrainIndex(t); ++t) {
+        int u = g_trains[t].firstUnit;
+        for (int steps = 0; u >= 1 && u <= last && steps < last; ++steps, u = g_units[u].nextUnit) inUse[u] = 1;
+    }
+    for (int u = 1; u <= last; ++u) {
+        Unit& unit = g_units[u];
+        if (inUse[u]) {
+            ResetUnitRunRecords(&unit);
+        } else {
+            delete[] unit.runBuffer;
+            unit.runBuffer = unit.runWrite = nullptr;
+        }
+    }
 }
 
 void RecordTrainEvent(Train* train, int how) {

@@ -45,7 +45,8 @@ void RecordTrainEvent(Train* train, int how);
 
 // At the first start: shows "ログ初期化中" in the main window's caption, clears the run totals
 // (g_resetRunTotalsHook) and the log window's ring, and gives every unit 1..count a fresh, empty
-// buffer.
+// buffer; slots left as initialised (below a unit at a higher index) that no train's consist
+// names get none, and lose the one they had.
 void InitRunRecords();
 // A fresh zeroed buffer for one unit with the write pointer at its start; false when the memory
 // could not be had (the unit is then left without a buffer).

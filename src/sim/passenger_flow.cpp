@@ -681,6 +681,13 @@ void PassengerTick() {
 void CheckKeptPlannedLegs(bool on) { g_checkKeptLegs = on; }
 unsigned long long KeptPlannedLegMisses() { return g_keptLegMisses; }
 
+// The counts of an exchange stay in the int range: a demand from a file may fill a station with
+// as many passengers as an int holds, and moving them on would wrap round.
+namespace {
+void AddCount(int& count, int n) { count = ClampInt(static_cast<int64_t>(count) + n); }
+void SubCount(int& count, int n) { count = ClampInt(static_cast<int64_t>(count) - n); }
+}  // namespace
+
 int ExchangePassengers(int train) {
     if (g_passengerOff || !IsTrainIndex(train)) return 1;
     Train& t = g_trains[train];
@@ -735,9 +742,9 @@ int ExchangePassengers(int train) {
             int& riding = onBoard(s, g);
             const int x = std::max(0, std::min(A, riding));
             C -= x;
-            riding -= x;
-            t.onBoard -= x;
-            st.alightedTotal += x;
+            SubCount(riding, x);
+            SubCount(t.onBoard, x);
+            AddCount(st.alightedTotal, x);
             if (riding > 0) complete = false;
         }
     }
@@ -770,10 +777,10 @@ int ExchangePassengers(int train) {
                 if (!take || !passengerTrain()) continue;
                 const int b = std::max(0, std::min(B, waiting[j]));
                 B -= b;
-                waiting[j] -= b;
-                st.waitingTotal -= b;
-                t.stationPassengers[j] += b;
-                t.onBoard += b;
+                SubCount(waiting[j], b);
+                SubCount(st.waitingTotal, b);
+                AddCount(t.stationPassengers[j], b);
+                AddCount(t.onBoard, b);
                 g_passengerCounts.boarded += b;
                 if (waiting[j] > 10 && closing) complete = false;
             }
@@ -792,12 +799,12 @@ int ExchangePassengers(int train) {
                     if (!leg || TrainIndexRunning(leg) != train || !passengerTrain()) continue;
                     const int b = std::max(0, std::min(B, st.groupWaiting[g][j]));
                     B -= b;
-                    st.groupWaiting[g][j] -= b;
-                    st.waitingTotal -= b;
-                    t.groupPassengers[g][j] += b;
-                    t.onBoard += b;
+                    SubCount(st.groupWaiting[g][j], b);
+                    SubCount(st.waitingTotal, b);
+                    AddCount(t.groupPassengers[g][j], b);
+                    AddCount(t.onBoard, b);
                     g_passengerCounts.boarded += b;
-                    left += st.groupWaiting[g][j];
+                    AddCount(left, st.groupWaiting[g][j]);
                     taken = true;
                 }
                 if (taken && left > 10 && closing) complete = false;
@@ -840,10 +847,10 @@ int ExchangePassengers(int train) {
                 if (!change) continue;
                 const int x = std::min(room, riding[j]);
                 room -= x;
-                riding[j] -= x;
-                t.onBoard -= x;
-                st.waiting[j] += x;
-                st.waitingTotal += x;
+                SubCount(riding[j], x);
+                SubCount(t.onBoard, x);
+                AddCount(st.waiting[j], x);
+                AddCount(st.waitingTotal, x);
                 if (riding[j] > 0) complete = false;
             }
         } else {
@@ -860,10 +867,10 @@ int ExchangePassengers(int train) {
                     if (!leg || runner == 0 || runner == train) continue;
                     const int x = std::min(room, t.groupPassengers[g][j]);
                     room -= x;
-                    t.groupPassengers[g][j] -= x;
-                    t.onBoard -= x;
-                    st.groupWaiting[g][j] += x;
-                    st.waitingTotal += x;
+                    SubCount(t.groupPassengers[g][j], x);
+                    SubCount(t.onBoard, x);
+                    AddCount(st.groupWaiting[g][j], x);
+                    AddCount(st.waitingTotal, x);
                     if (t.groupPassengers[g][j] > 0) complete = false;
                 }
             }

@@ -1,8 +1,12 @@
 #include "storage/crew_texts.h"
 
+#include <cstring>
 #include <string>
 
 #include "platform/sys/profile.h"
+#include "platform/text/cp932.h"
+#include "services/shell_settings.h"
+#include "storage/data_versions.h"
 #include "storage/sections.h"
 
 char g_crewMessages[storage::kCrewMessageCount][storage::kCrewMessageSize];
@@ -102,7 +106,32 @@ bool WriteCrewSection(WriteContext& ctx) {
 }
 
 bool ReadCrewSection(ReadContext& ctx) {
-    LoadCrewMessages(g_sectionPaths[kSecCrewMsg], ctx.window);
+    const char* path = g_sectionPaths[kSecCrewMsg];
+    LoadCrewMessages(path, ctx.window);
+    // The writer writes every key: some texts without the others were lost (a file cut inside
+    // the section). A section with none is a file made without crew texts.
+    if (ctx.version < kVersionTargets) return true;
+    const plat::ProfileFile ini(path);
+    const char kAbsent[] = "\x01";
+    int missing = 0, first = -1;
+    char value[kCrewMessageSize];
+    for (int i = 0; i < kCrewMessageCount; ++i) {
+        ini.GetString(kCrewKeys[i].section, kCrewKeys[i].key, kAbsent, value, sizeof value);
+        if (std::strcmp(value, kAbsent) != 0) continue;
+        if (first < 0) first = i;
+        ++missing;
+    }
+    if (missing == 0 || missing == kCrewMessageCount) return true;
+    // The texts end where the section's lines do.
+    int lines = 0;
+    if (ctx.OpenPath(path, "crew_msg.ini")) {
+        for (char c : ctx.Content()) lines += c == '\n';
+        if (!ctx.Close()) return false;
+    }
+    ctx.LineProblem("crew_msg.ini", lines + 1,
+                    plat::Format(Bi("乗務員案内文のうち%d件（全%d件中）がありません（最初は[%s] %s）。空の文として読み込みます。",
+                                    "%d of the %d crew texts are missing (the first is [%s] %s); they are read as empty."),
+                                 missing, kCrewMessageCount, kCrewKeys[first].section, kCrewKeys[first].key));
     return true;
 }
 

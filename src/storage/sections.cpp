@@ -10,6 +10,7 @@
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "storage/container.h"
+#include "storage/table_alloc.h"
 
 namespace storage {
 
@@ -256,6 +257,7 @@ bool ReadContext::Next() {
     const std::size_t kept = CsvLineKept(p, n, true, kCsvLineSize - 1, &cut);
     std::memcpy(buf_->line, p, kept);
     buf_->line[kept] = '\0';
+    cutField_ = -1;
     FindFields();
     next_ += n + 1;
     ++lineNumber_;
@@ -263,6 +265,22 @@ bool ReadContext::Next() {
         RowProblem(plat::Format(Bi("行が%dバイトを超えています。超えた部分は読み込みません。",
                                    "the line is longer than %d bytes; the rest of it is not read."),
                                 kCsvLineSize - 1));
+    // The split stops at a NUL byte; only the line's end is a row's end.
+    const char* nul = static_cast<const char*>(std::memchr(p, '\0', kept));
+    const std::size_t used = nul ? static_cast<std::size_t>(nul - p) : kept;
+    if (nul)
+        RowProblem(plat::Format(Bi("%d バイト目にNULがあります。そこから後は読み込みません。",
+                                   "the line holds a NUL byte at byte %d; the rest of it is not read."),
+                                static_cast<int>(used) + 1));
+    if (const char* cr = static_cast<const char*>(std::memchr(p, '\r', used)))
+        RowProblem(plat::Format(Bi("%d バイト目にCR（改行）があります。その後ろも次の行ではなく、この行として読み込みます。",
+                                   "the line holds a CR at byte %d; what follows it is read as part of this line, not as "
+                                   "a row of its own."),
+                                static_cast<int>(cr - p) + 1));
+    if (cutField_ >= 0)
+        RowProblem(plat::Format(Bi("%d番目の欄が%dバイトを超えています。超えた部分は読み込みません。",
+                                   "field %d is longer than %d bytes; the rest of it is not read."),
+                                cutField_ + 1, kCsvFieldSize - 1));
     return true;
 }
 
@@ -290,6 +308,7 @@ void ReadContext::FindFields() {
         b.start[k] = start;
         // A field is cut only past 255 bytes.
         b.length[k] = static_cast<int>(len < kCsvFieldSize ? len : CsvFieldLength(line + start, len));
+        if (len >= kCsvFieldSize && cutField_ < 0) cutField_ = k;
         ++k;
         start = end + 1;
     };
@@ -336,6 +355,14 @@ const char* ReadContext::Text(int k) const {
     return out;
 }
 
+bool ReadContext::FieldBlank(int k) const {
+    if (k < 0 || k >= buf_->fields) return true;
+    const char* p = buf_->line + buf_->start[k];
+    for (const char* e = p + buf_->length[k]; p < e; ++p)
+        if (*p != ' ' && *p != '\t') return false;
+    return true;
+}
+
 void ReadContext::AddProblem(std::string text) {
     if (problemCount_ < kProblemsKept) problems_.push_back(std::move(text));
     ++problemCount_;
@@ -343,6 +370,10 @@ void ReadContext::AddProblem(std::string text) {
 
 void ReadContext::RowProblem(const std::string& text) {
     AddProblem(plat::Format(Bi("%s %d行目: %s", "%s line %d: %s"), section_.c_str(), lineNumber_, text.c_str()));
+}
+
+void ReadContext::LineProblem(const char* section, int line, const std::string& text) {
+    AddProblem(plat::Format(Bi("%s %d行目: %s", "%s line %d: %s"), section, line, text.c_str()));
 }
 
 void ReadContext::RecordProblem(const char* section, int record, const std::string& text) {
@@ -367,14 +398,26 @@ void StoreColumn(const ReadContext& ctx, const Column& c, void* record, int fiel
 
 }  // namespace
 
-void ReadColumns(const ReadContext& ctx, ColumnList columns, void* record, int first) {
+const Column* ReadColumnsQuietly(const ReadContext& ctx, ColumnList columns, void* record, int first) {
+    const Column* missing = nullptr;
     int field = first;
     for (int i = 0; i < columns.size; ++i) {
         const Column& c = columns.data[i];
         bool inRows = c.InRows(ctx.version);
-        StoreColumn(ctx, c, record, field, inRows && c.Taken(ctx.version));
+        const bool taken = inRows && c.Taken(ctx.version);
+        StoreColumn(ctx, c, record, field, taken);
+        if (taken && !missing && c.type != ColumnType::Text && ctx.FieldBlank(field)) missing = &c;
         if (inRows) ++field;
     }
+    return missing;
+}
+
+const Column* ReadColumns(ReadContext& ctx, ColumnList columns, void* record, int first) {
+    const Column* missing = ReadColumnsQuietly(ctx, columns, record, first);
+    if (missing)
+        ctx.RowProblem(plat::Format(Bi("%sの欄がありません。0として読み込みます。", "the %s field is missing; it is read as 0."),
+                                    missing->name));
+    return missing;
 }
 
 int ColumnInt(const ReadContext& ctx, ColumnList columns, int index, int first) {
@@ -470,7 +513,17 @@ bool ReadIndexedTable(ReadContext& ctx, const IndexedTable& t, int slot) {
             continue;
         }
         if (t.accept && !t.accept(ctx, i)) continue;
-        if (i >= cap) t.grow(i);
+        if (i >= cap) {
+            std::string figures;
+            if (t.growBytes && !BytesFitInMemory(t.growBytes(i), &figures)) {
+                while (!figures.empty() && figures.back() == '\n') figures.pop_back();
+                ctx.RowProblem(plat::Format(Bi("レコード番号%dまでのテーブルを確保するメモリがありません%s。この行は読み込みません。",
+                                               "there is not enough memory for a table up to record number %d %s; the row is skipped."),
+                                            i, figures.c_str()));
+                continue;
+            }
+            t.grow(i);
+        }
         void* r = t.record(i);
         if (!r) continue;
         ReadColumns(ctx, t.columns, r, 1);

@@ -50,7 +50,9 @@
 // Paths are the program's form (CP932, '\'); texts are CP932.
 #pragma once
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstddef>
 #include <cstdio>
 #include <functional>
@@ -385,7 +387,9 @@ public:
 
     // The next complete line, split into fields; false at the end of the section (a last line
     // without a newline is not read). Empty lines are returned like any other. A line longer than
-    // 4095 bytes keeps its first 4095 (whole characters) and is reported as a row problem.
+    // 4095 bytes keeps its first 4095 (whole characters) and is reported as a row problem, as
+    // are a field cut to 255 bytes, a NUL byte (which ends the line) and a CR inside the line
+    // (which does not end it).
     bool Next();
     const char* Line() const;
     int LineNumber() const { return lineNumber_; }
@@ -398,6 +402,8 @@ public:
     int Int(int k) const;
     double Double(int k) const;
     const char* Text(int k) const;
+    // True for a field past the last one, or one of blanks only.
+    bool FieldBlank(int k) const;
 
     // Name of the open section, as the messages show it ("rail.csv").
     const std::string& SectionName() const { return section_; }
@@ -407,6 +413,8 @@ public:
     void RowProblem(const std::string& text);
     // A value found wrong after the read: "<section> レコード<record>: text".
     void RecordProblem(const char* section, int record, const std::string& text);
+    // A problem at a line of a section read without Next: "<section> <line>行目: text".
+    void LineProblem(const char* section, int line, const std::string& text);
     const std::vector<std::string>& Problems() const { return problems_; }
     int ProblemCount() const { return problemCount_; }
 
@@ -427,6 +435,7 @@ private:
     std::string path_;
     std::string section_;
     int lineNumber_ = 0;
+    int cutField_ = -1;  // the first field of the current line cut to 255 bytes, -1 for none
     struct Buffers;
     std::unique_ptr<Buffers> buf_;
     std::vector<std::string> problems_;  // the first ones, as shown
@@ -436,7 +445,11 @@ private:
 // Stores the columns of the current line, for ctx.version, into record: column k's field is
 // found by counting the columns earlier rows of that version have, from field `first` on.
 // Columns the version has not taken get their default.
-void ReadColumns(const ReadContext& ctx, ColumnList columns, void* record, int first = 1);
+// A number column whose field the row lacks (or leaves empty) reads as its default of 0 and is
+// reported as a row problem. Returns the first such column, null when the row has them all.
+const Column* ReadColumns(ReadContext& ctx, ColumnList columns, void* record, int first = 1);
+// As ReadColumns, without the report: for a reader that deals with a missing field itself.
+const Column* ReadColumnsQuietly(const ReadContext& ctx, ColumnList columns, void* record, int first = 1);
 // The value column `index` of the table gets from the current line (its default when the
 // version does not take it): lets a reader check a value before it stores the row.
 int ColumnInt(const ReadContext& ctx, ColumnList columns, int index, int first = 1);
@@ -447,6 +460,10 @@ void ValidateColumnRefs(ReadContext& ctx, const char* section, int record, Colum
 bool RefIsValid(const RefTarget& target, int value);
 
 // ---- tables indexed by record number ---------------------------------------------------------
+
+// The size a table that grows to the indexes read takes for index i: rows beyond its [StructSize]
+// size come one by one, so it grows in steps (not one record at a time, which is quadratic).
+inline int StepGrowth(int i, int capacity) { return std::min(std::max(i, capacity + capacity / 2), kMaxStructSize); }
 
 struct IndexedTable {
     int section;              // SectionId of the file
@@ -460,6 +477,9 @@ struct IndexedTable {
     // Tables that grow to the indexes read (null: the size allocated from [StructSize] holds).
     void (*grow)(int i) = nullptr;
     int growLimit = 0;  // largest index a growing table takes
+    // Bytes grow(i) asks for (null: not weighed); a row whose growth does not fit in memory is
+    // reported and skipped.
+    std::uint64_t (*growBytes)(int i) = nullptr;
     // Optional steps of the reader: before the first row; a check before a row is stored
     // (false: the row is skipped; it reports why); after each stored row; after the section.
     void (*beforeRead)(ReadContext&) = nullptr;

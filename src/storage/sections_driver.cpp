@@ -26,6 +26,7 @@
 #include "storage/old_versions.h"
 #include "storage/sections.h"
 #include "storage/snapshot.h"
+#include "storage/table_alloc.h"
 #include "storage/timetable_sections.h"
 #include "storage/train_sections.h"
 #include "services/run_state.h"
@@ -280,6 +281,55 @@ void ReportReadProblems(const ReadContext& ctx) {
                      plat::MB_OK | plat::MB_ICONWARNING);
 }
 
+namespace {
+
+// The line of a key in a group of the header, 0 when it is not there.
+int HeaderLine(ReadContext& ctx, const char* group, const char* key) {
+    if (!ctx.OpenPath(g_sectionPaths[kSecHeader], "temp.kqd")) return 0;
+    const std::string_view text = ctx.Content();
+    const std::string groupLine = std::string("[") + group + "]";
+    const std::size_t keyLength = std::strlen(key);
+    bool inGroup = false;
+    int line = 0, found = 0;
+    for (std::size_t at = 0; at < text.size() && !found;) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view l = text.substr(at, end - at);
+        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+        ++line;
+        if (!l.empty() && l.front() == '[') inGroup = l == groupLine;
+        else if (inGroup && l.size() > keyLength && l.compare(0, keyLength, key) == 0 && l[keyLength] == '=') found = line;
+        at = end + 1;
+    }
+    ctx.Close();
+    return found;
+}
+
+// The header's start time is read as it stands, but the clock cannot start before 0:00: the
+// run would be refused later without a reason.
+void CheckStartTime(ReadContext& ctx) {
+    if (g_startTime >= 0) return;
+    ctx.LineProblem("temp.kqd", HeaderLine(ctx, "開始時刻", "hour"),
+                    plat::Format(Bi("開始時刻（%d秒）が0:00より前です。シミュレーションを開始できません。",
+                                    "the start time (%d s) lies before 0:00; the simulation cannot start."),
+                                 g_startTime));
+}
+
+// Sizes far beyond what a file uses cost memory that nothing needs (the station arrays grow
+// with the square of the station table): allowed, but not without a word.
+constexpr std::uint64_t kUnusedTableReport = std::uint64_t{64} << 20;
+
+void CheckUnusedTables(ReadContext& ctx) {
+    UnusedTable t;
+    if (!LargestUnusedTable(&t) || t.bytes < kUnusedTableReport) return;
+    ctx.LineProblem("temp.kqd", HeaderLine(ctx, "StructSize", t.key),
+                    plat::Format(Bi("[StructSize] %s=%dのうち使われているのは%d件で、残りが約%lluMBのメモリを取っています。",
+                                    "[StructSize] %s=%d holds %d records in use; the rest take about %llu MB of memory."),
+                                 t.key, t.size, t.used, static_cast<unsigned long long>(t.bytes >> 20)));
+}
+
+}  // namespace
+
 int ReadDiaTables(void* window) {
     EnsureSectionsRegistered();
     Call(g_diaTableHooks.destroyInitialData);
@@ -310,6 +360,8 @@ int ReadDiaTables(void* window) {
     for (int slot = 0; slot < kSlotCount; ++slot)
         if (const SectionDef* def = FindSection(slot))
             if (def->validate) def->validate(ctx);
+    CheckStartTime(ctx);
+    CheckUnusedTables(ctx);
     ReportReadProblems(ctx);
     if (!read) {
         if (ctx.loadedSnapshot) DestroySnapshot(ctx.loadedSnapshot);

@@ -1,6 +1,11 @@
 #include "storage/table_alloc.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "model/accident.h"
@@ -44,6 +49,7 @@ std::uint64_t Table(int n, std::uint64_t recordSize, std::uint64_t ownedPerRecor
 
 // One table of the [StructSize] group: how it is freed and allocated, and its size now.
 struct Entry {
+    const char* key;
     int StructSizes::*size;
     void (*free)();
     void (*alloc)(int n);
@@ -58,53 +64,53 @@ int HeldSize(const K* base, int capacity) {
 // In allocation order: the trains' station arrays take their size from the station table, so the
 // stations come first.
 const Entry kEntries[] = {
-    {&StructSizes::AccidentBetween,
+    {"AccidentBetween", &StructSizes::AccidentBetween,
      [] { FreeAccidentSectionList(g_accidentBetweens, g_accidentBetweenCapacity), g_accidentBetweenCount = 0; },
      [](int n) { AllocAccidentList(g_accidentBetweens, g_accidentBetweenCount, g_accidentBetweenCapacity, n); },
      [] { return HeldSize(g_accidentBetweens, g_accidentBetweenCapacity); }},
-    {&StructSizes::AccidentRail,
+    {"AccidentRail", &StructSizes::AccidentRail,
      [] { FreeAccidentSectionList(g_accidentRails, g_accidentRailCapacity), g_accidentRailCount = 0; },
      [](int n) { AllocAccidentList(g_accidentRails, g_accidentRailCount, g_accidentRailCapacity, n); },
      [] { return HeldSize(g_accidentRails, g_accidentRailCapacity); }},
-    {&StructSizes::AccidentPoint,
+    {"AccidentPoint", &StructSizes::AccidentPoint,
      [] { FreeAccidentPointList(g_accidentPoints, g_accidentPointCapacity), g_accidentPointCount = 0; },
      [](int n) { AllocAccidentList(g_accidentPoints, g_accidentPointCount, g_accidentPointCapacity, n); },
      [] { return HeldSize(g_accidentPoints, g_accidentPointCapacity); }},
-    {&StructSizes::AccidentUnit,
+    {"AccidentUnit", &StructSizes::AccidentUnit,
      [] { FreeAccidentTargetList(g_accidentUnits, g_accidentUnitCapacity), g_accidentUnitCount = 0; },
      [](int n) { AllocAccidentList(g_accidentUnits, g_accidentUnitCount, g_accidentUnitCapacity, n); },
      [] { return HeldSize(g_accidentUnits, g_accidentUnitCapacity); }},
-    {&StructSizes::AccidentStation,
+    {"AccidentStation", &StructSizes::AccidentStation,
      [] { FreeAccidentTargetList(g_accidentStations, g_accidentStationCapacity), g_accidentStationCount = 0; },
      [](int n) { AllocAccidentList(g_accidentStations, g_accidentStationCount, g_accidentStationCapacity, n); },
      [] { return HeldSize(g_accidentStations, g_accidentStationCapacity); }},
-    {&StructSizes::Rail, [] { FreeRailTable(), g_railCount = 0; }, [](int n) { AllocRailTable(n); },
+    {"Rail", &StructSizes::Rail, [] { FreeRailTable(), g_railCount = 0; }, [](int n) { AllocRailTable(n); },
      [] { return HeldSize(g_rails, g_railCapacity); }},
-    {&StructSizes::PRail, [] { FreePRailTable(), g_pRailCount = 0; }, [](int n) { AllocPRailTable(n); },
+    {"PRail", &StructSizes::PRail, [] { FreePRailTable(), g_pRailCount = 0; }, [](int n) { AllocPRailTable(n); },
      [] { return HeldSize(g_pRails, g_pRailCapacity); }},
-    {&StructSizes::Point, [] { FreePointTable(), g_pointCount = 0; }, [](int n) { AllocPointTable(n); },
+    {"Point", &StructSizes::Point, [] { FreePointTable(), g_pointCount = 0; }, [](int n) { AllocPointTable(n); },
      [] { return HeldSize(g_points, g_pointCapacity); }},
-    {&StructSizes::Target, [] { FreeTargetTable(), g_targetCount = 0; }, [](int n) { AllocTargetTable(n); },
+    {"Target", &StructSizes::Target, [] { FreeTargetTable(), g_targetCount = 0; }, [](int n) { AllocTargetTable(n); },
      [] { return HeldSize(g_targets, g_targetCapacity); }},
-    {&StructSizes::Station, [] { FreeStationTable(), g_stationCount = 0; }, [](int n) { AllocStationTable(n); },
+    {"Station", &StructSizes::Station, [] { FreeStationTable(), g_stationCount = 0; }, [](int n) { AllocStationTable(n); },
      [] { return HeldSize(g_stations, g_stationCapacity); }},
-    {&StructSizes::StationDraw, [] { FreeStationDrawTable(), g_stationDrawCount = 0; },
+    {"StationDraw", &StructSizes::StationDraw, [] { FreeStationDrawTable(), g_stationDrawCount = 0; },
      [](int n) { AllocStationDrawTable(n); }, [] { return HeldSize(g_stationDraws, g_stationDrawCapacity); }},
-    {&StructSizes::Row, [] { FreeRowTable(), g_rowCount = 0; }, [](int n) { AllocRowTable(n); },
+    {"Row", &StructSizes::Row, [] { FreeRowTable(), g_rowCount = 0; }, [](int n) { AllocRowTable(n); },
      [] { return HeldSize(g_rows, g_rowCapacity); }},
-    {&StructSizes::Jump, [] { FreeJumpTable(), g_jumpCount = 0; }, [](int n) { AllocJumpTable(n); },
+    {"Jump", &StructSizes::Jump, [] { FreeJumpTable(), g_jumpCount = 0; }, [](int n) { AllocJumpTable(n); },
      [] { return HeldSize(g_jumps, g_jumpCapacity); }},
-    {&StructSizes::RouteLever, [] { FreeRouteLeverTable(), g_routeLeverCount = 0; },
+    {"RouteLever", &StructSizes::RouteLever, [] { FreeRouteLeverTable(), g_routeLeverCount = 0; },
      [](int n) { AllocRouteLeverTable(n); }, [] { return HeldSize(g_routeLevers, g_routeLeverCapacity); }},
-    {&StructSizes::RouteButton, [] { FreeRouteButtonTable(), g_routeButtonCount = 0; },
+    {"RouteButton", &StructSizes::RouteButton, [] { FreeRouteButtonTable(), g_routeButtonCount = 0; },
      [](int n) { AllocRouteButtonTable(n); }, [] { return HeldSize(g_routeButtons, g_routeButtonCapacity); }},
-    {&StructSizes::Detail, [] { DestroyDetailTable(); }, [](int n) { RecreateDetailTable(n); },
+    {"Detail", &StructSizes::Detail, [] { DestroyDetailTable(); }, [](int n) { RecreateDetailTable(n); },
      [] { return g_detailTable ? HeldSize(g_detailTable->records, g_detailTable->capacity) : -1; }},
-    {&StructSizes::Train, [] { FreeTrainTable(), g_trainCount = 0; }, [](int n) { AllocTrainTable(n); },
+    {"Train", &StructSizes::Train, [] { FreeTrainTable(), g_trainCount = 0; }, [](int n) { AllocTrainTable(n); },
      [] { return HeldSize(g_trains, g_trainCapacity); }},
-    {&StructSizes::Unit, [] { FreeUnitTable(), g_unitCount = 0; }, [](int n) { AllocUnitTable(n); },
+    {"Unit", &StructSizes::Unit, [] { FreeUnitTable(), g_unitCount = 0; }, [](int n) { AllocUnitTable(n); },
      [] { return HeldSize(g_units, g_unitCapacity); }},
-    {&StructSizes::Diagram, [] { FreeDiagramTable(), g_diagramCount = 0; }, [](int n) { AllocDiagramTable(n); },
+    {"Diagram", &StructSizes::Diagram, [] { FreeDiagramTable(), g_diagramCount = 0; }, [](int n) { AllocDiagramTable(n); },
      [] { return HeldSize(g_diagrams, g_diagramCapacity); }},
 };
 
@@ -161,11 +167,77 @@ StructSizes HeldTableSizes() {
 
 namespace {
 
+std::function<std::uint64_t()> g_processRoomSource;
+
+// A figure of /proc/self/status in bytes ("VmSize:   123 kB"), 0 when it is not there.
+std::uint64_t StatusBytes(const char* key) {
+    std::uint64_t value = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        const std::size_t n = std::strlen(key);
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, key, n) == 0 && line[n] == ':') value = std::strtoull(line + n + 1, nullptr, 10) << 10;
+        std::fclose(f);
+    }
+    return value;
+}
+
+// What is left under a limit of the process, UINT64_MAX without one.
+std::uint64_t UnderLimit(int resource, const char* usedKey) {
+    struct rlimit r;
+    if (getrlimit(resource, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+    const std::uint64_t used = StatusBytes(usedKey);
+    return r.rlim_cur > used ? r.rlim_cur - used : 0;
+}
+
+// A cgroup v2 file of the group's folder as a number; false for "max" or a file not there.
+bool GroupFigure(const std::string& folder, const char* name, std::uint64_t* value) {
+    FILE* f = std::fopen((folder + "/" + name).c_str(), "re");
+    if (!f) return false;
+    char text[64] = {};
+    const bool read = std::fgets(text, sizeof text, f) != nullptr;
+    std::fclose(f);
+    if (!read || std::strncmp(text, "max", 3) == 0) return false;
+    char* end = nullptr;
+    *value = std::strtoull(text, &end, 10);
+    return end != text;
+}
+
+// What the memory limits of the process's control group and its parents leave.
+std::uint64_t UnderGroupLimits() {
+    std::string group;
+    if (FILE* f = std::fopen("/proc/self/cgroup", "re")) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, "0::", 3) == 0) {
+                group = line + 3;
+                while (!group.empty() && (group.back() == '\n' || group.back() == '/')) group.pop_back();
+            }
+        std::fclose(f);
+    }
+    std::uint64_t room = UINT64_MAX;
+    for (std::string folder = "/sys/fs/cgroup" + group;;) {
+        std::uint64_t max = 0, current = 0;
+        if (GroupFigure(folder, "memory.max", &max) && GroupFigure(folder, "memory.current", &current))
+            room = std::min(room, max > current ? max - current : 0);
+        if (folder == "/sys/fs/cgroup") break;
+        folder.erase(folder.rfind('/'));
+    }
+    return room;
+}
+
+// The free memory of the machine is not all the process may have: past its own limits the
+// allocator gives out (or the kernel ends the process) long before.
+std::uint64_t ProcessRoom() {
+    if (g_processRoomSource) return g_processRoomSource();
+    return std::min({UnderLimit(RLIMIT_AS, "VmSize"), UnderLimit(RLIMIT_DATA, "VmData"), UnderGroupLimits()});
+}
+
 // The records are written whole as they are initialised: they must fit in physical memory.
 bool FitsInMemory(std::uint64_t need, std::uint64_t freed, std::string* figures) {
     plat::MemoryStatus m;
     if (!plat::GetMemoryStatus(&m)) return true;
-    const std::uint64_t room = std::min(Add(m.availPhys, freed), m.availVirtual);
+    const std::uint64_t room = std::min({Add(m.availPhys, freed), m.availVirtual, Add(ProcessRoom(), freed)});
     if (need <= room) return true;
     *figures = plat::Format(Bi("（必要なメモリ：約%lluMB、空きメモリ：約%lluMB）\n",
                                "(needed: about %llu MB, free: about %llu MB)\n"),
@@ -173,16 +245,82 @@ bool FitsInMemory(std::uint64_t need, std::uint64_t freed, std::string* figures)
     return false;
 }
 
+// The key whose table asks for the most, with its share (its station arrays included).
+const Entry* LargestTable(const StructSizes& sizes, std::uint64_t* bytes) {
+    const Entry* largest = nullptr;
+    const std::uint64_t all = TableBytes(sizes);
+    for (const Entry& e : kEntries) {
+        StructSizes without = sizes;
+        without.*e.size = -1;
+        const std::uint64_t share = all - TableBytes(without);
+        if (!largest || share > *bytes) largest = &e, *bytes = share;
+    }
+    return largest;
+}
+
 }  // namespace
+
+void SetProcessRoomSource(std::function<std::uint64_t()> source) { g_processRoomSource = std::move(source); }
 
 bool TablesFitInMemory(const StructSizes& sizes, std::string* error) {
     std::string figures;
     if (FitsInMemory(TableBytes(sizes), TableBytes(HeldTableSizes()), &figures)) return true;
     *error = TextNoTableMemory() + figures;
+    std::uint64_t bytes = 0;
+    if (const Entry* e = LargestTable(sizes, &bytes))
+        *error += plat::Format(Bi("temp.kqd [StructSize] %s=%d：約%lluMB\n", "temp.kqd [StructSize] %s=%d: about %llu MB\n"),
+                               e->key, sizes.*e->size, Megabytes(bytes));
     return false;
 }
 
 bool BytesFitInMemory(std::uint64_t need, std::string* figures) { return FitsInMemory(need, 0, figures); }
+
+std::uint64_t GrowthBytes(int StructSizes::*table, int from, int to) {
+    StructSizes a;
+    for (const Entry& e : kEntries) a.*e.size = -1;
+    a.Station = g_stations ? g_stationCapacity - 1 : -1;
+    StructSizes b = a;
+    a.*table = from;
+    b.*table = to;
+    const std::uint64_t before = TableBytes(a), after = TableBytes(b);
+    return after > before ? after - before : 0;
+}
+
+bool LargestUnusedTable(UnusedTable* out) {
+    // The tables whose records are counted from 1 by the rows read (the disruption lists are
+    // counted by their size, the detail records are few).
+    const struct {
+        const char* key;
+        int StructSizes::*size;
+        const int* count;
+    } kCounted[] = {
+        {"Rail", &StructSizes::Rail, &g_railCount},
+        {"PRail", &StructSizes::PRail, &g_pRailCount},
+        {"Point", &StructSizes::Point, &g_pointCount},
+        {"Target", &StructSizes::Target, &g_targetCount},
+        {"Station", &StructSizes::Station, &g_stationCount},
+        {"StationDraw", &StructSizes::StationDraw, &g_stationDrawCount},
+        {"Row", &StructSizes::Row, &g_rowCount},
+        {"Jump", &StructSizes::Jump, &g_jumpCount},
+        {"RouteLever", &StructSizes::RouteLever, &g_routeLeverCount},
+        {"RouteButton", &StructSizes::RouteButton, &g_routeButtonCount},
+        {"Diagram", &StructSizes::Diagram, &g_diagramCount},
+        {"Train", &StructSizes::Train, &g_trainCount},
+        {"Unit", &StructSizes::Unit, &g_unitCount},
+    };
+    const StructSizes held = HeldTableSizes();
+    const std::uint64_t all = TableBytes(held);
+    bool found = false;
+    for (const auto& c : kCounted) {
+        const int size = held.*c.size, used = std::max(*c.count, 0);
+        if (size <= used) continue;
+        StructSizes fitted = held;
+        fitted.*c.size = used;
+        const std::uint64_t unused = all - TableBytes(fitted);
+        if (!found || unused > out->bytes) *out = UnusedTable{c.key, size, used, unused}, found = true;
+    }
+    return found;
+}
 
 void FreeTables() {
     for (const Entry& e : kEntries) e.free();
@@ -194,6 +332,8 @@ bool AllocateTables(const StructSizes& sizes, void* window) {
     try {
         for (const Entry& e : kEntries) e.alloc(std::max(sizes.*e.size, 0));
     } catch (const std::bad_alloc&) {
+        // What was had goes back first: the box itself needs memory to be shown.
+        FreeTables();
         plat::MessageBox(window, TextNoTableMemory(), kReadError, plat::MB_OK);
         return false;
     }

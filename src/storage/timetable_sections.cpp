@@ -17,6 +17,7 @@
 #include "platform/text/cp932.h"
 #include "storage/data_versions.h"
 #include "storage/map_sections.h"
+#include "storage/table_alloc.h"
 
 namespace storage {
 
@@ -93,11 +94,11 @@ const Column kDiagram[] = {
     TextCol<&Diagram::remarks>("remarks").SinceText(kVersionEventSeconds),
 };
 
-void GrowDiagrams(int i) {
-    // Rows beyond the [StructSize] count come one by one; grow in steps so that is not quadratic.
+void GrowDiagrams(int i) { GrowDiagramTable(StepGrowth(i, CapacityOf(g_diagrams, g_diagramCapacity))); }
+
+std::uint64_t DiagramGrowthBytes(int i) {
     const int cap = CapacityOf(g_diagrams, g_diagramCapacity);
-    int n = std::max(i, cap + cap / 2);
-    GrowDiagramTable(std::min(n, kMaxStructSize));
+    return GrowthBytes(&StructSizes::Diagram, cap - 1, StepGrowth(i, cap));
 }
 
 void DiagramAfterRow(ReadContext& ctx, int, void* record) {
@@ -119,6 +120,7 @@ const IndexedTable kDiagramTable = [] {
     t.capacity = [] { return CapacityOf(g_diagrams, g_diagramCapacity); };
     t.record = [](int i) -> void* { return &g_diagrams[i]; };
     t.grow = &GrowDiagrams;
+    t.growBytes = &DiagramGrowthBytes;
     t.growLimit = kMaxStructSize;
     t.afterRow = &DiagramAfterRow;
     return t;
@@ -148,13 +150,30 @@ const Column kDEvent[] = {
     IntCol<&EventRow::kind>("kind", "%d"),
 };
 
+// The kinds a dia file holds: never a header (13), which no writer writes, nor the running-time
+// key of a coupling arrival (6).
+bool IsStoredEventKind(int kind) {
+    return kind >= DEV_END && kind <= DEV_ADJUSTMENT && kind != DEV_COUPLING_ARRIVAL;
+}
+
 bool HasEventList(int d) {
     return IsDiagramIndex(d) && g_diagrams[d].events;
 }
 
+enum { kEventKindCol = 7 };
+
 bool ReadEventRow(ReadContext& ctx, EventRow* row, bool report) {
     *row = EventRow{};
-    ReadColumns(ctx, kDEvent, row, 0);
+    const Column* missing = ReadColumnsQuietly(ctx, kDEvent, row, 0);
+    if (missing == &kDEvent[kEventKindCol]) {
+        // Read as 0 the kind would end the diagram's list and drop the rest of its timetable.
+        if (report)
+            ctx.RowProblem(Bi("kindの欄がありません。この行は読み込みません。", "the kind field is missing; the row is skipped."));
+        return false;
+    }
+    if (missing && report)
+        ctx.RowProblem(plat::Format(Bi("%sの欄がありません。0として読み込みます。", "the %s field is missing; it is read as 0."),
+                                    missing->name));
     if (!kDEvent[kEventTimeCol].InRows(ctx.version) &&
         !ComposeTime(row->hours, row->minutes, row->seconds, &row->time)) {
         if (report) ctx.RowProblem(TimeProblem());
@@ -192,6 +211,11 @@ bool ReadDEvents(ReadContext& ctx) {
                                         row.rail));
             continue;
         }
+        // Kept as read; a kind no list holds shows only later, as a train that stops for good.
+        if (!IsStoredEventKind(row.kind))
+            ctx.RowProblem(plat::Format(Bi("kind %dはイベントの種類（0～5、7、8）ではありません。列車はこのイベントを走れません。",
+                                           "kind %d is no event kind (0 to 5, 7, 8); a train cannot run this event."),
+                                        row.kind));
         // Rows of a diagram that come again after another diagram's start its list anew.
         if (row.diagram != current) {
             current = row.diagram;
@@ -523,6 +547,9 @@ bool WritePassengers(WriteContext& ctx) {
     return true;
 }
 
+// A demand list spans 0:00 to 28:00.
+constexpr int kMostPassengersPerHour = INT_MAX / 28;
+
 bool ReadPassengers(ReadContext& ctx) {
     if (!ctx.Open(kSecPassenger)) return false;
     std::vector<Passenger> rows;
@@ -538,6 +565,12 @@ bool ReadPassengers(ReadContext& ctx) {
             ReportBadRef(ctx, *bad, &row);
             continue;
         }
+        // Kept as read; at this rate a day brings more passengers than a count holds, and the
+        // run's figures stop at the end of the int range.
+        if (row.count > kMostPassengersPerHour)
+            ctx.RowProblem(plat::Format(Bi("countの%dでは1日の乗客数が%dを超えます。乗客数はそこで止まります。",
+                                           "count %d brings more passengers in a day than %d; the figures stop there."),
+                                        row.count, INT_MAX));
         Passenger p{row.fromStation, row.toStation, 0, row.count};
         if (!ComposeTime(row.hours, row.minutes, row.seconds, &p.time)) {
             ctx.RowProblem(TimeProblem());

@@ -16,6 +16,7 @@
 #include "storage/data_versions.h"
 #include "storage/map_sections.h"
 #include "storage/snapshot.h"
+#include "storage/table_alloc.h"
 #include "storage/timetable_sections.h"
 
 namespace storage {
@@ -347,6 +348,20 @@ bool ReadAccelerationTables(ReadContext& ctx) {
 }
 bool ReadCurveLimitTables(ReadContext& ctx) { return ReadPairTables(ctx, kCurveLimitKind); }
 
+// The line of every train and unit row read, 0 for a record no row filled: one row at a high
+// index grows its table past many such records, and a link to one of them names nothing real.
+std::vector<int> g_trainRowLines, g_unitRowLines;
+
+void NoteRowLine(std::vector<int>& lines, const ReadContext& ctx, int i) {
+    if (i < 0) return;
+    if (lines.size() <= static_cast<std::size_t>(i)) lines.resize(static_cast<std::size_t>(i) + 1, 0);
+    lines[static_cast<std::size_t>(i)] = ctx.LineNumber();
+}
+
+int RowLine(const std::vector<int>& lines, int i) {
+    return i > 0 && static_cast<std::size_t>(i) < lines.size() ? lines[static_cast<std::size_t>(i)] : 0;
+}
+
 // ---- train -----------------------------------------------------------------------------------
 
 const Column kTrainCols[] = {
@@ -361,11 +376,6 @@ const Column kTrainCols[] = {
 };
 static_assert(kTrainOldSeriesColumn == 3, "the old series column of the train rows");
 
-// Rows beyond the [StructSize] count grow the table in steps, not one record at a time.
-template <void (*GrowTo)(int)>
-void GrowInSteps(int i, int capacity) {
-    GrowTo(std::min(std::max(i, capacity + capacity / 2), kMaxStructSize));
-}
 
 const IndexedTable kTrainTable = [] {
     IndexedTable t{};
@@ -377,10 +387,19 @@ const IndexedTable kTrainTable = [] {
     t.count = &g_trainCount;
     t.capacity = [] { return CapacityOf(g_trains, g_trainCapacity); };
     t.record = [](int i) -> void* { return &g_trains[i]; };
-    t.grow = [](int i) { GrowInSteps<&GrowTrainTable>(i, CapacityOf(g_trains, g_trainCapacity)); };
+    t.grow = [](int i) { GrowTrainTable(StepGrowth(i, CapacityOf(g_trains, g_trainCapacity))); };
+    t.growBytes = [](int i) {
+        const int cap = CapacityOf(g_trains, g_trainCapacity);
+        return GrowthBytes(&StructSizes::Train, cap - 1, StepGrowth(i, cap));
+    };
     t.growLimit = kMaxStructSize;
-    t.beforeRead = [](ReadContext&) { g_unitCount = 0; };
-    t.afterRow = [](ReadContext&, int, void* record) {
+    t.beforeRead = [](ReadContext&) {
+        g_unitCount = 0;
+        g_trainRowLines.clear();
+        g_unitRowLines.clear();
+    };
+    t.afterRow = [](ReadContext& ctx, int i, void* record) {
+        NoteRowLine(g_trainRowLines, ctx, i);
         Train* train = static_cast<Train*>(record);
         // An index without a rail places nothing; the reference check clears it.
         PlaceTrainOnRail(train, train->headRail);
@@ -401,6 +420,15 @@ const Column kUnitCols[] = {
     TextCol<&Unit::name>("name"),
 };
 
+// A link kept as read that names a record no row of its section filled.
+void CheckLinkToARow(ReadContext& ctx, const char* section, int line, const char* field, int target,
+                     const std::vector<int>& targetLines, const char* targetSection) {
+    if (target <= 0 || RowLine(targetLines, target) != 0) return;
+    ctx.LineProblem(section, line,
+                    plat::Format(Bi("%sの%dに当たる行が%sにありません。", "%s %d has no row in %s."), field, target,
+                                 targetSection));
+}
+
 // The links among trains, units and rails, checked before anything walks the consists.
 void CheckConsistLinks(ReadContext& ctx) {
     const ColumnList trainLinks(kTrainCols + 1, 2);  // headRail, firstUnit
@@ -409,6 +437,17 @@ void CheckConsistLinks(ReadContext& ctx) {
         ValidateColumnRefs(ctx, "train.csv", i, trainLinks, &g_trains[i]);
     for (int i = 1; i <= g_unitCount && i < CapacityOf(g_units, g_unitCapacity); ++i)
         ValidateColumnRefs(ctx, "unit.csv", i, unitLinks, &g_units[i]);
+    if (ctx.version < kVersionUnits) return;  // the units were made from the trains
+    for (int i = 1; i <= g_trainCount && i < CapacityOf(g_trains, g_trainCapacity); ++i)
+        if (const int line = RowLine(g_trainRowLines, i))
+            CheckLinkToARow(ctx, "train.csv", line, "firstUnit", g_trains[i].firstUnit, g_unitRowLines, "unit.csv");
+    for (int i = 1; i <= g_unitCount && i < CapacityOf(g_units, g_unitCapacity); ++i)
+        if (const int line = RowLine(g_unitRowLines, i)) {
+            const Unit& u = g_units[i];
+            CheckLinkToARow(ctx, "unit.csv", line, "train", u.train, g_trainRowLines, "train.csv");
+            CheckLinkToARow(ctx, "unit.csv", line, "prevUnit", u.prevUnit, g_unitRowLines, "unit.csv");
+            CheckLinkToARow(ctx, "unit.csv", line, "nextUnit", u.nextUnit, g_unitRowLines, "unit.csv");
+        }
 }
 
 void CheckUnitSeries(ReadContext& ctx) {
@@ -495,8 +534,13 @@ const IndexedTable kUnitTable = [] {
     t.count = &g_unitCount;
     t.capacity = [] { return CapacityOf(g_units, g_unitCapacity); };
     t.record = [](int i) -> void* { return &g_units[i]; };
-    t.grow = [](int i) { GrowInSteps<&GrowUnitTable>(i, CapacityOf(g_units, g_unitCapacity)); };
+    t.grow = [](int i) { GrowUnitTable(StepGrowth(i, CapacityOf(g_units, g_unitCapacity))); };
+    t.growBytes = [](int i) {
+        const int cap = CapacityOf(g_units, g_unitCapacity);
+        return GrowthBytes(&StructSizes::Unit, cap - 1, StepGrowth(i, cap));
+    };
     t.growLimit = kMaxStructSize;
+    t.afterRow = [](ReadContext& ctx, int i, void*) { NoteRowLine(g_unitRowLines, ctx, i); };
     t.afterRead = &FinishUnitSection;
     return t;
 }();

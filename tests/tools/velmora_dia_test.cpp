@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,8 +31,8 @@ struct ToolRun {
     std::string output;  // stdout and stderr, converted to CP932 like the program's texts
 };
 
-// Runs the tool with an argument list (no shell).
-ToolRun RunTool(const std::vector<std::string>& args) {
+// Runs the tool with an argument list (no shell); with an address-space limit when one is given.
+ToolRun RunTool(const std::vector<std::string>& args, rlim_t addressSpace = RLIM_INFINITY) {
     ToolRun run;
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return run;
@@ -41,6 +44,10 @@ ToolRun RunTool(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
+        if (addressSpace != RLIM_INFINITY) {
+            const struct rlimit limit = {addressSpace, addressSpace};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         dup2(pipeFds[1], 1);
         dup2(pipeFds[1], 2);
         close(pipeFds[0]);
@@ -496,5 +503,123 @@ INSTANTIATE_TEST_SUITE_P(Benchmark, BenchmarkLineMorning,
                          [](const ::testing::TestParamInfo<std::vector<std::string>>& info) {
                              return std::string(info.index == 0 ? "NoRandomness" : "Seed3");
                          });
+
+// The shipped sample line with one value changed or one cut made: the check says what is wrong
+// with the file and where, and neither the check nor a run takes the process down.
+class DamagedSampleTool : public diaio_test::DiaIoTest {
+protected:
+    void SetUp() override {
+        DiaIoTest::SetUp();
+        std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/data/system_map/" + u8"ヴェルモラ鉄道池袋線／２系統ダイヤ.kqb",
+                         std::ios::binary);
+        std::stringstream packed;
+        packed << in.rdbuf();
+        sample_ = sections_test::Lf(storage::UnpackNibbles(packed.str()));
+        ASSERT_THAT(sample_, HasSubstr("#crew_msg.ini\n"));
+    }
+    // Stores the sample with its one `from` replaced by `to` (the text up to `to` when from is
+    // empty) and runs the tool on it.
+    ToolRun Tool(const std::string& command, const std::string& from, const std::string& to,
+                 const std::vector<std::string>& options = {}, rlim_t addressSpace = RLIM_INFINITY) {
+        std::string text = sample_;
+        if (from.empty()) {
+            text = to;
+        } else {
+            const std::size_t at = text.find(from);
+            EXPECT_NE(at, std::string::npos) << from;
+            if (at != std::string::npos) text.replace(at, from.size(), to);
+        }
+        WriteRaw("damaged.kqp", storage_test::Crlf(text));
+        std::vector<std::string> args = {command, "--data", std::string(VELMORA_SOURCE_DIR) + "/data"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(OsPath("damaged.kqp"));
+        return RunTool(args, addressSpace);
+    }
+    std::string sample_;
+};
+
+TEST_F(DamagedSampleTool, CheckSaysWhatIsWrongAndWhere) {
+    const std::size_t crew = sample_.find("ＡＴＣ=", sample_.find("#crew_msg.ini\n"));
+    ASSERT_NE(crew, std::string::npos);
+    const struct {
+        const char* what;
+        std::string from, to;
+        int status;
+        std::string shown;
+    } cases[] = {
+        {"a unit at the highest index", "\n 1,  1,  1,  0,  0,  1,1001F,\n", "\n262143,  1,  1,  0,  0,  1,1001F,\n", 0,
+         "train.csv 2行目: firstUnitの1に当たる行がunit.csvにありません。"},
+        {"stations as many as a table may have", "\nStation=11\n", "\nStation=262143\n", 1,
+         "box [ファイル読み込みエラー] ダイヤデータの[StructSize]の大きさのテーブルを確保するメモリがありません。"},
+        {"the size that asks for the most", "\nStation=11\n", "\nStation=262143\n", 1, "temp.kqd [StructSize] Station=262143："},
+        {"stations far beyond those in use", "\nStation=11\n", "\nStation=700\n", 0,
+         "temp.kqd 129行目: [StructSize] Station=700のうち使われているのは11件で、残りが約"},
+        {"an event row without its kind", "\n 1,307,17536,5,\n", "\n 1,307,17536,\n", 0,
+         "d_event.csv 2行目: kindの欄がありません。この行は読み込みません。"},
+        {"a lone CR", "\n 1,  1,313,  1,1001F,\n 2,", "\n 1,  1,313,  1,1001F,\r 2,", 0,
+         "train.csv 2行目: 22 バイト目にCR（改行）があります。"},
+        {"a NUL byte", "\n 1,  1,313,  1,1001F,\n", std::string("\n 1,  1,313,  1,10\0", 19) + "01F,\n", 0,
+         "train.csv 2行目: 18 バイト目にNULがあります。"},
+        {"a name of 300 bytes", "\n 1,  1,  1,  0,  0,  1,1001F,\n", "\n 1,  1,  1,  0,  0,  1," + std::string(300, 'x') + ",\n",
+         0, "unit.csv 2行目: 7番目の欄が255バイトを超えています。"},
+        {"a file cut inside its crew texts", "", sample_.substr(0, crew + 4), 0,
+         "行目: 乗務員案内文のうち24件（全52件中）がありません（最初は[走行中・状態] ＡＴＣ）。"},
+        {"an event kind of 99999", "\n 1,307,17536,5,\n", "\n 1,307,17536,99999,\n", 0,
+         "d_event.csv 2行目: kind 99999はイベントの種類（0～5、7、8）ではありません。"},
+        {"a start hour of -3", "\nhour=04\n", "\nhour=-3\n", 0,
+         "temp.kqd 42行目: 開始時刻（-7800秒）が0:00より前です。シミュレーションを開始できません。"},
+        {"a passenger count of the largest int", "\n  1,  4,2160,18,00,00\n", "\n  1,  4,2147483647,18,00,00\n", 0,
+         "passenger.csv 6行目: countの2147483647では1日の乗客数が2147483647を超えます。"},
+        {"a train at index 99999", "\n 1,  1,313,  1,1001F,\n", "\n99999,  1,313,  1,1001F,\n", 0,
+         "unit.csv 2行目: trainの1に当たる行がtrain.csvにありません。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolRun r = Tool("check", c.from, c.to);
+        EXPECT_EQ(c.status, r.status) << r.output;
+        EXPECT_THAT(r.output, HasSubstr(c.shown)) << r.output;
+    }
+}
+
+// A process held to 3 GB of address space on a machine with more free: the tables Station=9000
+// asks for (16 GB) passed the check of the free memory, the allocation gave out and the box came
+// out empty, as the memory for its text was gone too.
+TEST_F(DamagedSampleTool, AStationSizePastTheProcessLimitIsRefusedWithAWholeBox) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#endif
+    const ToolRun r = Tool("check", "\nStation=11\n", "\nStation=9000\n", {}, rlim_t{3} << 30);
+    EXPECT_EQ(1, r.status) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("box [ファイル読み込みエラー] ダイヤデータの[StructSize]の大きさのテーブルを確保するメモリがありません。"));
+    EXPECT_THAT(r.output, HasSubstr("temp.kqd [StructSize] Station=9000："));
+    EXPECT_THAT(r.output, Not(HasSubstr("box [] ")));
+}
+
+// One unit row at the highest index once gave every slot below it a ring of run records: the
+// run died of the 18.9 GB that asked for.
+TEST_F(DamagedSampleTool, ARunOfAUnitAtTheHighestIndexGoesOn) {
+    const ToolRun r = Tool("run", "\n 1,  1,  1,  0,  0,  1,1001F,\n", "\n262143,  1,  1,  0,  0,  1,1001F,\n",
+                           {"--norand", "--until", "5:30:00"});
+    EXPECT_THAT(r.output, HasSubstr("run from  4:50:00 to  5:30:00\n")) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("simulated seconds: 2400\n"));
+}
+
+TEST_F(DamagedSampleTool, ARunThatCannotStartSaysWhy) {
+    const ToolRun r = Tool("run", "\nhour=04\n", "\nhour=-3\n", {"--norand"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_THAT(r.output, HasSubstr(", not started\nnot started: the start time -2:-10:00 lies before 0:00 (the header's "
+                                    "[開始時刻] group)\n"))
+        << r.output;
+}
+
+// A passenger count of the largest int fills a station past what its counts hold: the counts
+// stay at their end instead of wrapping round (the mean travel time came out negative).
+TEST_F(DamagedSampleTool, ALargestPassengerCountKeepsTheFiguresInRange) {
+    const ToolRun r = Tool("run", "\n  1,  4,2160,18,00,00\n", "\n  1,  4,2147483647,18,00,00\n", {"--norand"});
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_GT(SummaryFigure(r.output, "passengers generated"), 2147483647LL);
+    EXPECT_GE(SummaryFigure(r.output, "mean travel time"), 0) << r.output;
+    EXPECT_GE(SummaryFigure(r.output, "passengers arrived"), 0);
+}
 
 }  // namespace

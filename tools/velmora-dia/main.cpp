@@ -284,6 +284,14 @@ int Run(ViewManager& vm, const Options& options) {
     std::printf("run from %s to %s%s\n", Shown(FormatClock(r.startTime, 1).c_str()).c_str(),
                 Shown(FormatClock(r.startTime + r.simulatedSeconds, 1).c_str()).c_str(),
                 !r.started ? ", not started" : r.stopped ? ", stopped by a simulation error" : "");
+    if (!r.started) {
+        // What refused the start is in the message list; a clock before 0:00 refuses it as the
+        // end of a fast run, which says nothing of the cause.
+        if (r.startTime < 0)
+            std::printf("not started: the start time %s lies before 0:00 (the header's [%s] group)\n",
+                        Shown(FormatClock(r.startTime, 1).c_str()).c_str(), Shown("開始時刻").c_str());
+        if (g_messageList) PrintMessages(*g_messageList);
+    }
     std::printf("simulated seconds: %d\n", r.simulatedSeconds);
     std::printf("trains: %d\n", r.trains);
     std::printf("stuck trains: %d\n", static_cast<int>(r.stuck.size()));

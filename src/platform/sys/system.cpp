@@ -2,15 +2,18 @@
 
 #include <pwd.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/fs/file.h"
@@ -305,6 +308,71 @@ std::function<bool(MemoryStatus*)> g_memoryStatusSource;
 }  // namespace
 
 void SetMemoryStatusSource(std::function<bool(MemoryStatus*)> source) { g_memoryStatusSource = std::move(source); }
+
+namespace {
+
+// A figure of /proc/self/status in bytes ("VmSize:   123 kB"), 0 when it is not there.
+std::uint64_t StatusBytes(const char* key) {
+    std::uint64_t value = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        const std::size_t n = std::strlen(key);
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, key, n) == 0 && line[n] == ':') value = std::strtoull(line + n + 1, nullptr, 10) << 10;
+        std::fclose(f);
+    }
+    return value;
+}
+
+// What is left under a limit of the process, UINT64_MAX without one.
+std::uint64_t UnderLimit(int resource, const char* usedKey) {
+    struct rlimit r;
+    if (getrlimit(resource, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+    const std::uint64_t used = StatusBytes(usedKey);
+    return r.rlim_cur > used ? r.rlim_cur - used : 0;
+}
+
+// A cgroup v2 file of the group's folder as a number; false for "max" or a file not there.
+bool GroupFigure(const std::string& folder, const char* name, std::uint64_t* value) {
+    FILE* f = std::fopen((folder + "/" + name).c_str(), "re");
+    if (!f) return false;
+    char text[64] = {};
+    const bool read = std::fgets(text, sizeof text, f) != nullptr;
+    std::fclose(f);
+    if (!read || std::strncmp(text, "max", 3) == 0) return false;
+    char* end = nullptr;
+    *value = std::strtoull(text, &end, 10);
+    return end != text;
+}
+
+// What the memory limits of the process's control group and its parents leave.
+std::uint64_t UnderGroupLimits() {
+    std::string group;
+    if (FILE* f = std::fopen("/proc/self/cgroup", "re")) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, "0::", 3) == 0) {
+                group = line + 3;
+                while (!group.empty() && (group.back() == '\n' || group.back() == '/')) group.pop_back();
+            }
+        std::fclose(f);
+    }
+    std::uint64_t room = UINT64_MAX;
+    for (std::string folder = "/sys/fs/cgroup" + group;;) {
+        std::uint64_t max = 0, current = 0;
+        if (GroupFigure(folder, "memory.max", &max) && GroupFigure(folder, "memory.current", &current))
+            room = std::min(room, max > current ? max - current : 0);
+        if (folder == "/sys/fs/cgroup") break;
+        folder.erase(folder.rfind('/'));
+    }
+    return room;
+}
+
+}  // namespace
+
+std::uint64_t ProcessMemoryRoom() {
+    return std::min({UnderLimit(RLIMIT_AS, "VmSize"), UnderLimit(RLIMIT_DATA, "VmData"), UnderGroupLimits()});
+}
 
 bool GetMemoryStatus(MemoryStatus* status) {
     if (g_memoryStatusSource) return g_memoryStatusSource(status);

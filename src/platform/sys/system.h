@@ -71,6 +71,11 @@ bool GetMemoryStatus(MemoryStatus* status);
 // empty source restores /proc.
 void SetMemoryStatusSource(std::function<bool(MemoryStatus*)> source);
 
+// What the process's own limits leave it (address space, data size, its control group's memory
+// and those of the groups above), UINT64_MAX without any: past them the allocator gives out (or
+// the kernel ends the process) long before the machine's memory is used up.
+std::uint64_t ProcessMemoryRoom();
+
 // ---- Opening with the desktop -------------------------------------------------------------------
 // Opens a file, folder or URL in the user's desktop application. target is an internal path, a
 // "file:" prefix followed by one, or a URL with a scheme ("https://..."). The opener gets the

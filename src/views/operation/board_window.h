@@ -92,7 +92,9 @@ int BoardFontHeight(int size);
 
 class BoardWindow : public OperationFrame<BoardWindowBase> {
 public:
-    static constexpr IniRect kRect{"BoardWindow", 700, 40, 875, 450};
+    // Wide enough for the longest track name with its time beside the margin the centred meter
+    // leaves, and for the whole menu bar.
+    static constexpr IniRect kRect{"BoardWindow", 700, 40, 1030, 450};
     static constexpr unsigned kTimerId = 13;
     BoardWindow(plat::Window* mainWindow, ViewManager* vm);
     ~BoardWindow() override;

@@ -62,7 +62,8 @@ bool ApplySectionCommand(RankingSections& s, int id);
 
 class RankingWindow : public OperationFrame<RankingWindowBase> {
 public:
-    static constexpr IniRect kRect{"RankingWindow", 875, 40, 1000, 450};
+    // Wide enough for its title beside the caption's buttons.
+    static constexpr IniRect kRect{"RankingWindow", 875, 40, 1105, 450};
     RankingWindow(plat::Window* mainWindow, ViewManager* vm);
 
     void Redraw() override;

@@ -62,8 +62,9 @@ bool ApplySectionCommand(RankingSections& s, int id);
 
 class RankingWindow : public OperationFrame<RankingWindowBase> {
 public:
-    // Wide enough for its title beside the caption's buttons.
-    static constexpr IniRect kRect{"RankingWindow", 875, 40, 1105, 450};
+    // Beside the board window's right edge, as before the board grew, and wide enough for its
+    // title beside the caption's buttons.
+    static constexpr IniRect kRect{"RankingWindow", 1030, 40, 1260, 450};
     RankingWindow(plat::Window* mainWindow, ViewManager* vm);
 
     void Redraw() override;

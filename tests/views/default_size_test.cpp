@@ -80,6 +80,12 @@ protected:
         plat::SetResourceLanguage(english_ ? plat::LANG_ID_ENGLISH : plat::LANG_ID_JAPANESE);
         LoadFontSpec("DefaultFont", &g_defaultFont, "");
         views::SetOperationWindowSettings({});
+        // The sample line the interface starts on.
+        if (english_) {
+            ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) +
+                                             "/data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb",
+                                         &file_));
+        }
         plat::ScriptedMessageBoxes boxes;
         ASSERT_EQ(1, vm_.OpenDataFile(file_.c_str(), nullptr, nullptr, nullptr));
         ASSERT_GT(g_trainCount, 2);
@@ -176,13 +182,17 @@ TEST_P(DefaultSize, TheTimetableViewsAndPassengerWindowsHoldTheirFrames) {
     std::unique_ptr<views::DiaEditWindow> diaEdit(new views::DiaEditWindow(nullptr, &vm_));
     std::unique_ptr<views::PassengerEditWindow> edit(new views::PassengerEditWindow(nullptr, &vm_));
     std::unique_ptr<views::PassengerGraphWindow> graph(new views::PassengerGraphWindow(nullptr, &vm_));
+    // Titles as they read once drawn: the display target's name, the edited dia.
     diagram->Redraw();
     timetable->Redraw();
+    graph->Redraw();
+    diaEdit->OpenDia(1);
     ExpectFrameHolds(*diagram, "diagram");
     ExpectFrameHolds(*timetable, "timetable");
     ExpectFrameHolds(*diaEdit, "dia edit");
     ExpectFrameHolds(*edit, "passenger edit");
     ExpectFrameHolds(*graph, "passenger graph");
+    EXPECT_LE(diaEdit->areas().columns.back().right, diaEdit->GetClientRect().Width()) << "dia edit columns";
     diagram->ReleaseBuffers();
     timetable->ReleaseBuffers();
     diaEdit->ReleaseBuffers();

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QAction>
 #include <QWidget>
 
 #include <algorithm>
@@ -55,20 +56,28 @@ Cut DrawnPastEdges(Probe<W>& w, bool checkBottom, int keepBottom = 0) {
     return c;
 }
 
-// The outer width the frame asks for: the title beside the icon and buttons of a caption (the
-// layer's smallest caption), the menu bar's items and the toolbar's buttons laid out in full.
-int FrameWidthNeeded(plat::FrameWindow& w) {
+// What of the frame its rectangle cuts: the title beside the icon and buttons of a caption (the
+// layer's smallest caption, in the window's font), and the menu bar items and toolbar buttons
+// that the bars leave out or move behind their overflow mark.
+std::string FrameCuts(plat::FrameWindow& w) {
     QWidget* top = plat::TopWidgetOf(&w);
-    const QSize was = top->size();
-    top->resize(2400, was.height());
-    plat::Application::ProcessEvents();
-    int need = QFontMetrics(top->font()).horizontalAdvance(top->windowTitle()) + plat::FrameWindow::kMinTrackWidth;
-    plat::WindowImpl* impl = w.Impl();
-    if (impl->menuBar && impl->menuBar->isVisible()) need = std::max(need, impl->menuBar->sizeHint().width());
-    if (impl->toolBar && impl->toolBar->isVisible()) need = std::max(need, impl->toolBar->sizeHint().width());
-    top->resize(was);
-    plat::Application::ProcessEvents();
-    return need;
+    std::string cuts;
+    const int title = QFontMetrics(top->font()).horizontalAdvance(top->windowTitle());
+    if (title + plat::FrameWindow::kMinTrackWidth > w.GetWindowRect().Width())
+        cuts += " title (" + std::to_string(title) + " px)";
+    const plat::WindowImpl* impl = w.Impl();
+    if (QMenuBar* bar = impl->menuBar; bar && bar->isVisible())
+        for (QAction* a : bar->actions()) {
+            const QRect g = bar->actionGeometry(a);
+            if (a->isVisible() && !a->isSeparator() && (g.isEmpty() || g.right() >= bar->width())) cuts += " menu " + a->text().toStdString();
+        }
+    if (QToolBar* bar = impl->toolBar; bar && bar->isVisible())
+        for (QAction* a : bar->actions()) {
+            const QWidget* b = bar->widgetForAction(a);
+            if (!a->isSeparator() && (!b || !b->isVisible() || b->geometry().right() >= bar->width()))
+                cuts += " button " + a->objectName().toStdString();
+        }
+    return cuts;
 }
 
 class DefaultSize : public SampleLine, public ::testing::WithParamInterface<bool> {
@@ -101,9 +110,7 @@ protected:
     void ExpectFrameHolds(W& w, const char* name) {
         w.ShowWindow(plat::SW_SHOW);
         plat::Application::ProcessEvents();
-        const int width = w.GetWindowRect().Width();
-        const int need = FrameWidthNeeded(w);
-        EXPECT_LE(need, width) << name << ": title, menu bar or toolbar wider than the window";
+        EXPECT_EQ("", FrameCuts(w)) << name << ", " << w.GetWindowRect().Width() << " wide";
     }
     // What a list draws at every row it has: the window made as tall as needed, its width kept.
     template <class W>

@@ -107,7 +107,7 @@ TimeTableWindow::TimeTableWindow(plat::Window* mainWindow, ViewManager* vm) : Op
     }
     ReadMargins(kPageDisplay, margins_);
     // Wide enough for the whole toolbar.
-    const plat::Rect r = ReadWindowRect(IniRect{kSection, 0, 450, 590, 750});
+    const plat::Rect r = ReadWindowRect(IniRect{kSection, 0, 450, 670, 750});
     width_ = r.Width();
     height_ = r.Height();
     if (vm) controller_ = dynamic_cast<DiaEditController*>(vm->diaEditController());

@@ -1,6 +1,7 @@
 // Every window opened with no settings yet, on the shipped sample line, in both interfaces: its
 // first rectangle holds its title beside the frame's buttons, its menu bar and toolbar without
 // the overflow mark, and every line it draws at the window's own fonts.
+#include <QFont>
 #include <QFontMetrics>
 #include <QMenuBar>
 #include <QToolBar>
@@ -57,12 +58,14 @@ Cut DrawnPastEdges(Probe<W>& w, bool checkBottom, int keepBottom = 0) {
 }
 
 // What of the frame its rectangle cuts: the title beside the icon and buttons of a caption (the
-// layer's smallest caption, in the window's font), and the menu bar items and toolbar buttons
+// layer's smallest caption, in the window's font made bold), and the menu bar items and toolbar buttons
 // that the bars leave out or move behind their overflow mark.
 std::string FrameCuts(plat::FrameWindow& w) {
     QWidget* top = plat::TopWidgetOf(&w);
     std::string cuts;
-    const int title = QFontMetrics(top->font()).horizontalAdvance(top->windowTitle());
+    QFont bold = top->font();  // title bars write the title bold
+    bold.setBold(true);
+    const int title = QFontMetrics(bold).horizontalAdvance(top->windowTitle());
     if (title + plat::FrameWindow::kMinTrackWidth > w.GetWindowRect().Width())
         cuts += " title (" + std::to_string(title) + " px)";
     const plat::WindowImpl* impl = w.Impl();

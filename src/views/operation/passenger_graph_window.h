@@ -47,7 +47,7 @@ GraphGrid GridOf(long long largest);
 class PassengerGraphWindow : public OperationFrame<PassengerGraphWindowBase> {
 public:
     // Wide enough for its title with the display target's name beside the caption's buttons.
-    static constexpr IniRect kRect{"PassengerGraphWindow", 700, 40, 1050, 450};
+    static constexpr IniRect kRect{"PassengerGraphWindow", 700, 40, 1090, 450};
     PassengerGraphWindow(plat::Window* mainWindow, ViewManager* vm);
     // Its rectangle, unless minimised or maximised (the main window calls it as the window closes).
     void SaveSettings() { SaveWindowRect(kRect.section, *this); }

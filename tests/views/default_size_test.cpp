@@ -1,11 +1,11 @@
 // Every window opened with no settings yet, on the shipped sample line, in both interfaces: its
 // first rectangle holds its title beside the frame's buttons, its menu bar and toolbar without
 // the overflow mark, and every line it draws at the window's own fonts.
+#include <QAction>
 #include <QFont>
 #include <QFontMetrics>
 #include <QMenuBar>
 #include <QToolBar>
-#include <QAction>
 #include <QWidget>
 
 #include <algorithm>
@@ -13,6 +13,8 @@
 #include <string>
 
 #include "app/line_style.h"
+#include "model/run_record.h"
+#include "model/train.h"
 #include "platform/ui/ui_private.h"
 #include "services/run_state.h"
 #include "views/dia/dia_edit_window.h"
@@ -59,7 +61,8 @@ Cut DrawnPastEdges(Probe<W>& w, bool checkBottom, int keepBottom = 0) {
 
 // What of the frame its rectangle cuts: the title beside the icon and buttons of a caption (the
 // layer's smallest caption, in the window's font made bold), and the menu bar items and toolbar buttons
-// that the bars leave out or move behind their overflow mark.
+// that the bars leave out or move behind their overflow mark. The bars' widths follow the fonts
+// the machine's locale picks; under a Japanese locale they are the widest.
 std::string FrameCuts(plat::FrameWindow& w) {
     QWidget* top = plat::TopWidgetOf(&w);
     std::string cuts;
@@ -125,13 +128,18 @@ protected:
         w.MoveWindow(r);
         plat::Application::ProcessEvents();
     }
-    // The first start's picture and the one a run of the morning leaves.
+    // The first start's picture, the one a run of the morning leaves, and the same with every
+    // train and logged event ten minutes late (the longest delay texts).
     template <class F>
     void AtStartAndAfterARun(F check) {
         check("at the start");
         ASSERT_TRUE(RunDay(vm_, g_simTime + 1500).started);
         g_timerEnabled = 1;
         check("after 25 minutes");
+        for (LogEntry& e : g_logEntries)
+            if (e.unit && e.scheduled) e.actual = e.scheduled + 600;
+        for (int t = 1; t <= g_trainCount; ++t) g_trains[t].delay = 600;
+        check("with every train late");
     }
 
     bool english_ = false;

@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "app/app_fakes.h"
+#include "model/run_record.h"
 #include "model/train.h"
+#include "services/shell_settings.h"
 #include "platform/ui/menu.h"
 #include "resources/command_ids.h"
 #include "resources/resources.h"
 #include "services/view_manager.h"
 #include "sim/train_state.h"
+#include "views/operation/log_window.h"
 #include "views/operation/ranking_window.h"
 #include "views/operation/train_labels.h"
 #include "views_fixture.h"
@@ -86,6 +89,32 @@ TEST_F(Ranking, AnEarlyTrainsDelayReadsWithOneSign) {
     EXPECT_EQ("-01:30", rows[0].value);
     EXPECT_EQ("01:30遅", rows[1].value);
     EXPECT_EQ(kBlack, rows[0].colour);
+}
+
+// The late mark of the delay texts the status and log windows draw is the interface's own.
+TEST_F(Ranking, TheDelayReadsInTheInterfacesLanguage) {
+    g_trains[1].delay = 0;
+    g_trains[2].delay = 90;
+    const LogEntry arrival{g_trains[2].firstUnit, g_trains[2].diagram, 2, g_trains[2].headRail, 45, 6 * 3600,
+                           6 * 3600 + 90};
+    struct Case {
+        int english;
+        const char* onTime;  // status, train 1
+        const char* late;    // status, train 2
+        const char* logged;  // log, the late arrival
+    } cases[] = {
+        {0, "00:00遅", "01:30遅", "01:30遅"},
+        {1, "00:00Delay", "01:30Delay", "01:30Delay"},
+    };
+    for (const Case& c : cases) {
+        g_englishUi = c.english;
+        const std::vector<RankingRow> rows = views::RankingRows(views::kSectionDelay, {1, 1, 0, 0});
+        ASSERT_EQ(3u, rows.size());
+        EXPECT_EQ(c.onTime, rows[0].value) << c.english;
+        EXPECT_EQ(c.late, rows[1].value) << c.english;
+        EXPECT_EQ(c.logged, views::FormatLogLine(arrival)[4]) << c.english;
+    }
+    g_englishUi = 0;
 }
 
 TEST(RankingSections, MovingToTheTopRenumbersTheLevels) {

@@ -54,7 +54,8 @@ namespace views {
 namespace {
 
 constexpr const char* kSection = "DiaEditWindow";
-constexpr IniRect kRect{kSection, 700, 40, 1000, 450};
+// Wide enough for its title with the edited dia beside the caption's buttons.
+constexpr IniRect kRect{kSection, 700, 40, 1080, 450};
 constexpr unsigned kWmUser = 0x400;
 constexpr unsigned kMsgShowEdited = kWmUser + 0x112;
 constexpr unsigned kMsgClose = kWmUser + 0x113;

@@ -167,7 +167,8 @@ DiaEditWindowBase* DiaGramWindow::DiaEdit() const { return vm_ ? vm_->diaEditWin
 void DiaGramWindow::LoadSettings(plat::Rect* rect) {
     const int m = view_.mode;
     const char* s = DiagramSection(m);
-    const IniRect r{s, m == kDiagramPrint ? 0 : 380, m == kDiagramPrint ? 40 : 450, 1000, 750};
+    // Wide enough for the whole toolbar.
+    const IniRect r{s, m == kDiagramPrint ? 0 : 380, m == kDiagramPrint ? 40 : 450, m == kDiagramPrint ? 1000 : 1120, 750};
     *rect = ReadWindowRect(r);
     DiagramFlags defaults;
     defaults.ViewResult = m == kDiagramPlay ? 1 : 0;

@@ -106,7 +106,8 @@ TimeTableWindow::TimeTableWindow(plat::Window* mainWindow, ViewManager* vm) : Op
         LoadLineStyles(kSection, styles_, 3, Ini());
     }
     ReadMargins(kPageDisplay, margins_);
-    const plat::Rect r = ReadWindowRect(IniRect{kSection, 0, 450, 380, 750});
+    // Wide enough for the whole toolbar.
+    const plat::Rect r = ReadWindowRect(IniRect{kSection, 0, 450, 670, 750});
     width_ = r.Width();
     height_ = r.Height();
     if (vm) controller_ = dynamic_cast<DiaEditController*>(vm->diaEditController());

@@ -12,6 +12,7 @@
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
 #include "services/run_state.h"
+#include "services/shell_settings.h"
 #include "services/view_manager.h"
 #include "sim/diagram_end.h"
 #include "sim/passenger_routes.h"
@@ -217,9 +218,15 @@ int BoardFontHeight(int size) {
 
 // ---- the window -------------------------------------------------------------------------------
 
+IniRect BoardWindow::DefaultRect() {
+    IniRect r = kRect;
+    if (g_englishUi) r.right = kEnglishRight;
+    return r;
+}
+
 BoardWindow::BoardWindow(plat::Window* mainWindow, ViewManager* vm) : OperationFrame(mainWindow, vm) {
     ref_ = new PtrIntPair(static_cast<plat::Window*>(this), kKindBoardWindow);
-    const plat::Rect r = ReadWindowRect(kRect);
+    const plat::Rect r = ReadWindowRect(DefaultRect());
     width_ = r.Width();
     height_ = r.Height();
     // Train 1 through SetTrain, so the sound output follows the train the board shows.

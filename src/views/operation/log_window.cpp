@@ -10,6 +10,7 @@
 #include "platform/text/cp932.h"
 #include "platform/ui/resource.h"
 #include "resources/resource_ids.h"
+#include "services/shell_settings.h"
 #include "services/view_manager.h"
 #include "views/operation/train_labels.h"
 
@@ -74,8 +75,14 @@ std::array<int, 6> LogPieceLefts(const LogLine& line, const std::function<int(co
     return lefts;
 }
 
+IniRect LogWindow::DefaultRect() {
+    IniRect r = kRect;
+    if (g_englishUi) r.right = kEnglishRight;
+    return r;
+}
+
 LogWindow::LogWindow(plat::Window* mainWindow, ViewManager* vm) : OperationFrame(mainWindow, vm) {
-    CreateFrame(plat::LoadString(IDS_LOG_WINDOW), plat::WS_OVERLAPPEDWINDOW, ReadWindowRect(kRect));
+    CreateFrame(plat::LoadString(IDS_LOG_WINDOW), plat::WS_OVERLAPPEDWINDOW, ReadWindowRect(DefaultRect()));
 }
 
 void LogWindow::OnClose() { SendToMain(plat::WM_USER + 0x101); }

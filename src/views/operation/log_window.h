@@ -25,6 +25,10 @@ std::array<int, 6> LogPieceLefts(const LogLine& line, const std::function<int(co
 class LogWindow : public OperationFrame<LogWindowBase> {
 public:
     static constexpr IniRect kRect{"LogWindow", 0, 450, 380, 580};
+    // The English track names and late mark make a late train's line longer.
+    static constexpr int kEnglishRight = 410;
+    // The default rectangle in the interface's language.
+    static IniRect DefaultRect();
     LogWindow(plat::Window* mainWindow, ViewManager* vm);
     // Its rectangle, unless minimised or maximised (the main window calls it as the window closes).
     void SaveSettings() { SaveWindowRect(kRect.section, *this); }

@@ -46,7 +46,8 @@ GraphGrid GridOf(long long largest);
 
 class PassengerGraphWindow : public OperationFrame<PassengerGraphWindowBase> {
 public:
-    static constexpr IniRect kRect{"PassengerGraphWindow", 700, 40, 1000, 450};
+    // Wide enough for its title with the display target's name beside the caption's buttons.
+    static constexpr IniRect kRect{"PassengerGraphWindow", 700, 40, 1090, 450};
     PassengerGraphWindow(plat::Window* mainWindow, ViewManager* vm);
     // Its rectangle, unless minimised or maximised (the main window calls it as the window closes).
     void SaveSettings() { SaveWindowRect(kRect.section, *this); }

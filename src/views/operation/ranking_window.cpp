@@ -13,6 +13,7 @@
 #include "resources/resource_ids.h"
 #include "services/view_manager.h"
 #include "sim/train_texts.h"
+#include "views/operation/board_window.h"
 #include "views/operation/message_window.h"
 #include "views/operation/train_labels.h"
 
@@ -183,6 +184,11 @@ bool ApplySectionCommand(RankingSections& s, int id) {
     return false;
 }
 
+IniRect RankingWindow::DefaultRect() {
+    const int left = BoardWindow::DefaultRect().right;
+    return IniRect{kRect.section, left, kRect.top, left + kRect.right - kRect.left, kRect.bottom};
+}
+
 RankingWindow::RankingWindow(plat::Window* mainWindow, ViewManager* vm) : OperationFrame(mainWindow, vm) {
     sections_ = DefaultRankingSections();
     for (int n = 0; n < kRankingSections; ++n) {
@@ -193,7 +199,7 @@ RankingWindow::RankingWindow(plat::Window* mainWindow, ViewManager* vm) : Operat
         s.extract = ReadIniInt(kRect.section, plat::Format("ItemExtract%02d", n).c_str(), s.extract);
     }
     CreateFrame(plat::LoadString(IDS_STATUS_WINDOW),
-                plat::WS_CAPTION | plat::WS_SYSMENU | plat::WS_THICKFRAME | plat::WS_VSCROLL, ReadWindowRect(kRect));
+                plat::WS_CAPTION | plat::WS_SYSMENU | plat::WS_THICKFRAME | plat::WS_VSCROLL, ReadWindowRect(DefaultRect()));
     Resized();
     Scroll(plat::SB_ENDSCROLL, 0);
 }

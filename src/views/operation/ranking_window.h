@@ -62,7 +62,10 @@ bool ApplySectionCommand(RankingSections& s, int id);
 
 class RankingWindow : public OperationFrame<RankingWindowBase> {
 public:
-    static constexpr IniRect kRect{"RankingWindow", 875, 40, 1000, 450};
+    // Beside the board window's default right edge, as the board's default leaves it in either
+    // language, and wide enough for its title beside the caption's buttons.
+    static constexpr IniRect kRect{"RankingWindow", 1030, 40, 1260, 450};
+    static IniRect DefaultRect();
     RankingWindow(plat::Window* mainWindow, ViewManager* vm);
 
     void Redraw() override;

@@ -7,13 +7,14 @@
 #include "model/diagram.h"
 #include "model/train.h"
 #include "platform/ui/gdi.h"
+#include "services/texts.h"
 
 namespace views {
 
 std::string DelayText(int delay) {
     // The magnitude is split alone, so an early train reads "-01:30", never "-1:-30".
     const long long a = std::llabs(static_cast<long long>(delay));
-    return plat::Format("%s%02lld:%02lld%s", delay < 0 ? "-" : "", a / 60, a % 60, delay < 0 ? "" : "遅");
+    return plat::Format("%s%02lld:%02lld%s", delay < 0 ? "-" : "", a / 60, a % 60, delay < 0 ? "" : TextDelay());
 }
 
 bool IsOnTimetable(int train) { return IsTrainIndex(train) && g_trains[train].diagram > 0; }

@@ -14,8 +14,8 @@ struct DType;
 
 namespace views {
 
-// "%02d:%02d" of |delay| with 遅 for a late train, "-" in front for an early one; the log and the
-// status window share it.
+// "%02d:%02d" of |delay| with the late mark (遅, "Delay") for a late train, "-" in front for an
+// early one; the log and the status window share it.
 std::string DelayText(int delay);
 
 // The stop point ahead: "%dm" from 10 m on, else "%dcm" of the fine distance (metres x 1024).

@@ -12,6 +12,7 @@
 
 #include "app/window/main_window.h"
 #include "main_window_fixture.h"
+#include "model/operation.h"
 #include "platform/sys/message_box.h"
 #include "platform/ui/ui_private.h"
 #include "sim/simulation_control.h"
@@ -31,6 +32,8 @@ protected:
     }
     void TearDown() override {
         g_commandBuffer[0] = '\0';
+        g_dataModified = 0;  // no save question on the way out
+        if (window_) window_->SendMessage(plat::WM_CLOSE);  // closes the windows it opened
         window_.reset();
         boxes_.reset();
         LayerWindowMachine::TearDown();

@@ -138,9 +138,9 @@ TEST(DialogLabels, TimetableAndStationDialogTextsShowWhole) {
     EXPECT_GT(texts, 60);
 }
 
-// Every template of the program, in each language it comes in, shows its texts whole at the
-// dialog font.
-TEST(DialogLabels, EveryTemplateShowsItsTextsWhole) {
+// Every template of the program, in each language it comes in, shows its texts whole; font, when
+// given, replaces the dialog font.
+void ExpectEveryTemplateWhole(const QFont* font) {
     plat::EnsureApplication();
     int dialogs = 0;
     for (unsigned language : {plat::LANG_ID_JAPANESE, plat::LANG_ID_ENGLISH}) {
@@ -152,6 +152,7 @@ TEST(DialogLabels, EveryTemplateShowsItsTextsWhole) {
                 if (r.language != language) continue;
                 plat::Dialog dialog(&r, nullptr);
                 ASSERT_TRUE(dialog.Create(nullptr)) << r.id;
+                if (font) plat::TopWidgetOf(&dialog)->setFont(*font);
                 const std::string where = "dialog " + std::to_string(r.id) + " language " + std::to_string(language);
                 ExpectLabelsWhole(dialog, where);
                 ExpectButtonTextsWhole(dialog, where);
@@ -165,34 +166,15 @@ TEST(DialogLabels, EveryTemplateShowsItsTextsWhole) {
     EXPECT_GT(dialogs, 40);
 }
 
+TEST(DialogLabels, EveryTemplateShowsItsTextsWhole) { ExpectEveryTemplateWhole(nullptr); }
+
 // The templates keep room for a stand-in face: where the proportional gothic is missing or not
 // found, the fixed-width gothic, whose kana are wider, may draw the texts instead.
 TEST(DialogLabels, EveryTemplateShowsItsTextsWholeInTheFixedWidthGothic) {
     plat::EnsureApplication();
     QFont fixed("IPAGothic");
     fixed.setPixelSize(12);
-    int dialogs = 0;
-    for (unsigned language : {plat::LANG_ID_JAPANESE, plat::LANG_ID_ENGLISH}) {
-        plat::SetResourceLanguage(language);
-        res::RegisterResources();
-        for (const res::DialogTable& t : res::AllDialogTables()) {
-            for (std::size_t k = 0; k < t.count; ++k) {
-                const plat::DialogResource& r = t.items[k];
-                if (r.language != language) continue;
-                plat::Dialog dialog(&r, nullptr);
-                ASSERT_TRUE(dialog.Create(nullptr)) << r.id;
-                plat::TopWidgetOf(&dialog)->setFont(fixed);
-                const std::string where = "dialog " + std::to_string(r.id) + " language " + std::to_string(language);
-                ExpectLabelsWhole(dialog, where);
-                ExpectButtonTextsWhole(dialog, where);
-                dialog.DestroyWindow();
-                ++dialogs;
-            }
-        }
-    }
-    plat::SetResourceLanguage(plat::LANG_ID_JAPANESE);
-    res::RegisterResources();
-    EXPECT_GT(dialogs, 40);
+    ExpectEveryTemplateWhole(&fixed);
 }
 
 }  // namespace

@@ -202,16 +202,13 @@ TEST(TextMode, OnlyPlainFilesAreOpenedForReading) {
     std::fclose(f);
 }
 
-// Writing in place opens plain files only: a pipe nobody reads would keep the open waiting for
-// ever, a device is never the file meant. Each open runs on a thread of its own, so that a wait
-// fails the test instead of hanging it.
-TEST(TextMode, OnlyPlainFilesAreOpenedForWriting) {
+// Writing in place never opens a pipe: one nobody reads would keep the open waiting for ever.
+// Each open runs on a thread of its own, so that a wait fails the test instead of hanging it.
+TEST(TextMode, PipesAreNotOpenedForWriting) {
     TempDir dir;
     ASSERT_EQ(0, mkfifo(dir.Os("pipe.txt").c_str(), 0600));
-    ASSERT_EQ(0, symlink("/dev/null", dir.Os("null.txt").c_str()));
-    std::vector<std::string> names = {"pipe.txt", "null.txt"};
-    if (mknod(dir.Os("device.txt").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) names.push_back("device.txt");
-    for (const std::string& name : names)
+    ASSERT_EQ(0, symlink("pipe.txt", dir.Os("link.txt").c_str()));
+    for (const std::string name : {"pipe.txt", "link.txt"})
         for (const char* mode : {"w", "wb", "a"}) {
             SCOPED_TRACE(name + " " + mode);
             struct Outcome {

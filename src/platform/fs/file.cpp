@@ -507,11 +507,11 @@ FILE* OpenFile(const char* path, const char* mode, struct stat* status) {
     std::string os;
     bool found = m.read ? ResolveExisting(path, &os) : ResolveForWrite(path, &os);
     if (!found) return nullptr;
-    // Files written in place are plain files too: a pipe would wait for a reader for ever, and
-    // a device is never the file meant.
+    // A file written in place is no pipe or socket: a pipe would wait for a reader for ever.
+    // (Devices are written as asked: /dev/full stands in for a full disk.)
     struct stat there;
-    if (!m.read && stat(os.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISDIR(there.st_mode)) {
-        Fail("is no plain file", path, EINVAL);
+    if (!m.read && stat(os.c_str(), &there) == 0 && (S_ISFIFO(there.st_mode) || S_ISSOCK(there.st_mode))) {
+        Fail("is a pipe", path, EINVAL);
         return nullptr;
     }
     // A file is opened without waiting: a pipe would wait for a writer (or reader) for ever.
@@ -528,10 +528,11 @@ FILE* OpenFile(const char* path, const char* mode, struct stat* status) {
         return nullptr;
     }
     {
-        // Files opened are plain files only, as every file of the original platform's folders is:
+        // Files read are plain files only, as every file of the original platform's folders is:
         // a pipe, socket or device gives no end, or none at once.
         const int fl = fcntl(fd, F_GETFL);
-        if (!S_ISREG(st.st_mode) || fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0) {
+        const bool plain = m.read ? S_ISREG(st.st_mode) : !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode);
+        if (!plain || fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0) {
             close(fd);
             Fail("is no plain file", path, EINVAL);
             return nullptr;

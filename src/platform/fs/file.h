@@ -17,8 +17,9 @@ namespace plat {
 // turns CR LF into LF and writing turns LF into CR LF. "r", "r+" find the file case-insensitively;
 // "w", "a" match existing folders (and an existing file) the same way. In text mode ftell counts
 // the translated bytes only approximately; fseek to a position taken from the file works.
-// This writes in place: use AtomicFile to save a file. Only plain files are opened: a pipe,
-// device or socket is refused at once, never waited for.
+// This writes in place: use AtomicFile to save a file. Files are read only when they are plain
+// files, and never written when they are pipes or sockets: those are refused at once, never
+// waited for.
 FILE* FOpen(const char* path, const char* mode);
 
 // Reads a text file line by line; lines come without their LF or CR LF. A last line without a

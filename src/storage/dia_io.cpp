@@ -490,7 +490,8 @@ int ViewManager::SaveDiaData(const char* textPath, const char* packedPath, int l
 
     int result = 0;
     if (!SetSectionPathsForSave(g_folderTable[kFolderSystemTemp])) {
-        FileBox(parent, storage::TextWriteFileNotOpened(), g_folderTable[kFolderSystemTemp], storage::TextWriteErrorCaption());
+        FileBox(parent, storage::TextWriteFileNotOpened(), g_folderTable[kFolderSystemTemp],
+                storage::TextWriteErrorCaption());
     } else {
         EnsureStackSection();
         // With a packed file the text is a temporary: packed from memory, not flushed to the disk.

@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <cctype>
 #include <cstring>
 #include <mutex>
 
@@ -325,8 +325,8 @@ bool MakeTemp(const std::string& os, mode_t mode, int* fd, int* lock, std::strin
     return true;
 }
 
-// A file that is there and no plain file (a pipe, device or socket): a save must not take its
-// name, a write must not open it.
+// An entry that is no plain file, folder or link (a pipe, device or socket): a save or a move
+// must not take its name.
 bool IsOtherThanFile(const struct stat& st) {
     return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode);
 }

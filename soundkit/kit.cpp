@@ -448,7 +448,7 @@ EZS_API int EZS_OpenStream(const char* path, int bufferMs) {
         if (!g.ready || !path) return 0;
         CloseStreamNow();
         auto s = std::make_unique<Stream>();
-        s->file = std::fopen(path, "rb");
+        s->file = OpenPlainFile(path);
         if (!s->file || !ReadWavHeader(s->file, &s->fmt)) return 0;
         s->bufferMs = Clamp(bufferMs, 20, 5000);
         s->channels = s->fmt.OutChannels();

@@ -1,5 +1,10 @@
 #include "wav.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -42,6 +47,27 @@ float Sample(const WavFormat& fmt, const uint8_t* p) {
 }
 
 }  // namespace
+
+std::FILE* OpenPlainFile(const char* path) {
+    struct stat st;
+    if (!path || stat(path, &st) != 0) return nullptr;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    // Without waiting all the same: the name may have become a pipe since.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    const int fl = fcntl(fd, F_GETFL);
+    std::FILE* f = nullptr;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fl >= 0 && fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == 0)
+        f = fdopen(fd, "rb");
+    if (!f) {
+        close(fd);
+        errno = EINVAL;
+    }
+    return f;
+}
 
 bool ReadWavHeader(std::FILE* f, WavFormat* fmt) {
     if (!f || fseeko(f, 0, SEEK_END) != 0) return false;
@@ -128,7 +154,7 @@ void DecodeFrames(const WavFormat& fmt, const uint8_t* bytes, uint64_t frames, f
 
 bool LoadWaveFile(const char* path, Wave* wave) {
     if (!path) return false;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path, "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(OpenPlainFile(path), &std::fclose);
     WavFormat fmt;
     if (!f || !ReadWavHeader(f.get(), &fmt) || fmt.frames > kMaxWaveFrames) return false;
     if (!Seek(f.get(), fmt.dataOffset)) return false;

@@ -18,6 +18,11 @@ struct WavFormat {
     int OutChannels() const { return channels == 2 ? 2 : 1; }
 };
 
+// Opens a file to read that is a plain file ("rb"); null for a missing one and at once for a pipe,
+// device, socket or folder, which are never opened (a pipe would keep the open, or the reads,
+// waiting for a writer for ever).
+std::FILE* OpenPlainFile(const char* path);
+
 // Reads the header from the start of the file; leaves the file position undefined.
 bool ReadWavHeader(std::FILE* f, WavFormat* fmt);
 

@@ -10,6 +10,7 @@
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
+#include "storage/save_texts.h"
 
 namespace storage {
 namespace {
@@ -216,7 +217,7 @@ int PackNibbleText(const char* textPath, const char* packedPath, void* parent, c
     // The packed file replaces the old one only once it is complete.
     plat::AtomicFile out;
     if (!out.Open(packedPath, false)) {
-        Report(parent, "書き込みファイル'%s'は開けませんでした。\n", packedPath, kWriteError);
+        Report(parent, TextWriteFileNotOpened(), packedPath, TextWriteErrorCaption());
         return 0;
     }
     bool writeOk = true;
@@ -225,7 +226,7 @@ int PackNibbleText(const char* textPath, const char* packedPath, void* parent, c
     });
     if (!writeOk || !out.Commit()) {
         out.Abort();
-        Report(parent, "書き込みファイル'%s'は閉じられませんでした。\n", packedPath, kWriteError);
+        Report(parent, TextWriteFileNotClosed(), packedPath, TextWriteErrorCaption());
         return 0;
     }
     return 1;

@@ -3,14 +3,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <ctime>
 #include <memory>
 #include <thread>
 
+#include "platform/fs/atomic_file.h"
 #include "temp_dir.h"
 #include "wait_until.h"
 
@@ -198,6 +202,48 @@ TEST(TextMode, OnlyPlainFilesAreOpenedForReading) {
     std::fclose(f);
 }
 
+// Writing in place never opens a pipe: one nobody reads would keep the open waiting for ever.
+// Each open runs on a thread of its own, so that a wait fails the test instead of hanging it.
+TEST(TextMode, PipesAreNotOpenedForWriting) {
+    TempDir dir;
+    ASSERT_EQ(0, mkfifo(dir.Os("pipe.txt").c_str(), 0600));
+    ASSERT_EQ(0, symlink("pipe.txt", dir.Os("link.txt").c_str()));
+    for (const std::string name : {"pipe.txt", "link.txt"})
+        for (const char* mode : {"w", "wb", "a"}) {
+            SCOPED_TRACE(name + " " + mode);
+            struct Outcome {
+                std::atomic<bool> done{false};
+                bool refused = false;
+            };
+            auto outcome = std::make_shared<Outcome>();
+            std::thread opener([outcome, path = dir.In(name), mode] {
+                FILE* f = plat::FOpen(path.c_str(), mode);
+                outcome->refused = f == nullptr;
+                if (f) std::fclose(f);
+                outcome->done = true;
+            });
+            if (testwait::WaitUntil([&] { return outcome->done.load(); })) {
+                opener.join();
+                EXPECT_TRUE(outcome->refused);
+            } else {
+                opener.detach();  // blocked for good; it holds only what it shares
+                ADD_FAILURE() << "the open waits for a reader";
+                return;
+            }
+        }
+    struct stat st;
+    ASSERT_EQ(0, lstat(dir.Os("pipe.txt").c_str(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    // A plain file, also through a link, is written as before.
+    dir.Write("plain.txt", "");
+    ASSERT_EQ(0, symlink("plain.txt", dir.Os("plain_link.txt").c_str()));
+    FILE* f = plat::FOpen(dir.In("plain_link.txt").c_str(), "a");
+    ASSERT_NE(nullptr, f);
+    std::fputs("x\n", f);
+    std::fclose(f);
+    EXPECT_EQ("x\r\n", dir.Read("plain.txt"));
+}
+
 TEST(TextMode, OpenFindsFileWhateverItsCase) {
     TempDir dir;
     dir.Write(u8"Qvex.INI", "k=v");
@@ -342,6 +388,117 @@ TEST(AtomicWrite, FollowsSymbolicLink) {
     struct stat st;
     ASSERT_EQ(0, lstat(dir.Os("link.ini").c_str(), &st));
     EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// What a name is on disk: its type and device, and where a link leads.
+std::string EntryKind(const std::string& os) {
+    struct stat st;
+    if (lstat(os.c_str(), &st) != 0) return "missing";
+    if (S_ISLNK(st.st_mode)) {
+        char to[256] = {};
+        const ssize_t n = readlink(os.c_str(), to, sizeof to - 1);
+        const std::string target(to, n > 0 ? static_cast<size_t>(n) : 0);
+        const std::string at = target[0] == '/' ? target : os.substr(0, os.rfind('/') + 1) + target;
+        return "link to " + target + " (" + EntryKind(at) + ")";
+    }
+    if (S_ISFIFO(st.st_mode)) return "pipe";
+    if (S_ISCHR(st.st_mode))
+        return "device " + std::to_string(major(st.st_rdev)) + "," + std::to_string(minor(st.st_rdev));
+    return S_ISREG(st.st_mode) ? "file" : "other";
+}
+
+// Targets in a save's way that are no plain file: a save, copy or move must refuse each and
+// leave it as it was (a replaced /dev/null would swallow nothing any more).
+TEST(AtomicWrite, OnlyPlainFilesAreReplaced) {
+    TempDir dir;
+    ASSERT_EQ(0, mkfifo(dir.Os("pipe.kqb").c_str(), 0600));
+    ASSERT_EQ(0, symlink("pipe.kqb", dir.Os("pipe_link.kqb").c_str()));
+    ASSERT_EQ(0, symlink("/dev/null", dir.Os("null.kqb").c_str()));
+    std::vector<std::string> names = {"pipe.kqb", "pipe_link.kqb", "null.kqb"};
+    // A device node of its own where the system lets a test make one (as root).
+    if (mknod(dir.Os("device.kqb").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) names.push_back("device.kqb");
+    dir.Write("source.kqb", "source");
+    std::vector<std::string> before;
+    for (const std::string& name : names) before.push_back(EntryKind(dir.Os(name)));
+    const std::string null = EntryKind("/dev/null");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.In(name);
+        plat::SetLastError("");
+        EXPECT_FALSE(plat::AtomicWriteFile(path.c_str(), "saved", false));
+        EXPECT_NE(std::string::npos, plat::LastError().find("no plain file")) << plat::LastError();
+        plat::AtomicFile file;
+        EXPECT_EQ(nullptr, file.Open(path.c_str(), true));
+        {
+            plat::ReusedAtomicFile reused(".spare");
+            EXPECT_EQ(nullptr, reused.Open(path.c_str()));
+        }
+        EXPECT_FALSE(plat::CopyFile(dir.In("source.kqb").c_str(), path.c_str(), false));
+    }
+    // A move over a link takes the link's place, as a rename does; over the others it is refused.
+    for (const char* name : {"pipe.kqb", "device.kqb"}) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) continue;
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(plat::MoveFile(dir.In("source.kqb").c_str(), dir.In(name).c_str(), true));
+    }
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(before[i], EntryKind(dir.Os(names[i]))) << names[i];
+    EXPECT_EQ(null, EntryKind("/dev/null"));
+    names.push_back("source.kqb");
+    EXPECT_TRUE(OnlyEntries(dir, names));  // no temporary stays
+}
+
+// A save killed before its rename (kill -9) leaves its temporary; the next save of the same target
+// removes it, and leaves every other name, the temporary of a save still being written included.
+TEST(AtomicWrite, ASaveRemovesTheTemporariesAKilledSaveOfItsTargetLeft) {
+    TempDir dir;
+    dir.Write("dia.kqb", "old");
+    const std::string path = dir.In("dia.kqb");
+    for (int kill = 0; kill < 3; ++kill) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            plat::AtomicFile f;
+            FILE* out = f.Open(path.c_str(), false);
+            if (out && std::fputs("half a save", out) >= 0 && std::fflush(out) == 0) raise(SIGKILL);
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    }
+    const std::vector<std::string> kept = {
+        "dia.kqb",
+        ".dia.kqb.aB3dE9",         // no temporary of ours: the end is missing
+        ".dia.kqb.aB3d.saving",    // too short
+        ".dia.kqb.aB3dE-.saving",  // not of mkostemp's letters
+        "dia.kqb.aB3dE9.saving",   // not hidden
+        ".dia.kqp.aB3dE9.saving",  // another target's
+        ".Dia.kqb.aB3dE9.saving",  // another target's (names differ in case on this system)
+    };
+    for (size_t i = 1; i < kept.size(); ++i) dir.Write(kept[i], "someone's");
+    auto others = [&] {
+        std::vector<std::string> names;
+        for (const plat::FileEntry& e : plat::FindFiles(dir.In("*").c_str()))
+            if (std::find(kept.begin(), kept.end(), e.name) == kept.end()) names.push_back(e.name);
+        return names;
+    };
+    // Each killed save removed the one before it; the last one's stays until the next save.
+    const std::vector<std::string> killed = others();
+    EXPECT_EQ(1u, killed.size());
+    // A save of the same target being written meanwhile keeps its temporary and ends well.
+    plat::AtomicFile live;
+    FILE* out = live.Open(path.c_str(), false);
+    ASSERT_NE(nullptr, out);
+    ASSERT_TRUE(plat::AtomicWriteFile(path.c_str(), "second", false));
+    EXPECT_EQ("second", dir.Read("dia.kqb"));
+    const std::vector<std::string> left = others();
+    EXPECT_EQ(1u, left.size());
+    EXPECT_NE(killed, left);
+    ASSERT_EQ(5u, std::fwrite("third", 1, 5, out));
+    ASSERT_TRUE(live.Commit(false));
+    EXPECT_EQ("third", dir.Read("dia.kqb"));
+    EXPECT_TRUE(OnlyEntries(dir, kept));
+    for (size_t i = 1; i < kept.size(); ++i) EXPECT_EQ("someone's", dir.Read(kept[i])) << kept[i];
 }
 
 // ---- Wildcards and searching ------------------------------------------------------------------------

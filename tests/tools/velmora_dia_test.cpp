@@ -212,6 +212,33 @@ TEST_F(DiaToolTest, ResaveWritesWhatWasRead) {
     EXPECT_EQ(ReadRaw("line.kqb"), ReadRaw("out.kqb"));
 }
 
+// A save or export onto a pipe or device (here a link to /dev/null) fails with the write error and
+// leaves it as it was, instead of putting a plain file in its place and ending well.
+TEST_F(DiaToolTest, ResaveAndExportRefuseATargetThatIsNoPlainFile) {
+    for (const char* name : {"pipe.kqb", "pipe.kqp", "pipe.dia"}) ASSERT_EQ(0, mkfifo(OsPath(name).c_str(), 0600));
+    ASSERT_EQ(0, symlink("/dev/null", OsPath("null.kqb").c_str()));
+    const struct {
+        const char* command;
+        const char* target;
+        bool fifo;
+    } cases[] = {{"resave", "pipe.kqb", true},
+                 {"resave", "pipe.kqp", true},
+                 {"resave", "null.kqb", false},
+                 {"export-windia", "pipe.dia", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.target);
+        const ToolRun r = RunTool({c.command, OsPath("line.kqb"), OsPath(c.target)});
+        EXPECT_NE(0, r.status) << r.output;
+        EXPECT_THAT(r.output, HasSubstr(c.target));
+        struct stat st;
+        ASSERT_EQ(0, lstat(OsPath(c.target).c_str(), &st));
+        EXPECT_TRUE(c.fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+    }
+    struct stat st;
+    ASSERT_EQ(0, stat("/dev/null", &st));
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
 // A WinDIA text in the shapes people's files have: flagged stations, the line kinds, a train
 // continued on a second line with its remark below, kind overrides, passes, arrival-only and
 // arrival/departure cells.

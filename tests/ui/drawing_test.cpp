@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/fs/path.h"
+#include "platform/watched_fifo.h"
 
 #include "platform/ui/application.h"
 #include "platform/ui/dc.h"
@@ -324,6 +327,39 @@ TEST(BitmapFiles, BmpSavedAndLoadedByProgramPath) {
     EXPECT_EQ(plat::RGB(0, 0, 255), back.GetPixel(0, 0));
     std::remove((dir + "/" + u8"信号.bmp").c_str());
     rmdir(dir.c_str());
+}
+
+// A bitmap file that is a pipe is refused without being opened (a reader would wait for a writer
+// for ever), and a save onto one leaves it a pipe.
+TEST(BitmapFiles, OnlyPlainFilesAreLoadedAndSaved) {
+    plat::EnsureApplication();
+    char tmpl[] = "/tmp/velmora_bmp_XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    std::string programDir;
+    ASSERT_TRUE(plat::FromOsPath(dir, &programDir));
+    {
+        plat_test::WatchedFifo pipe(dir + "/pipe.bmp");
+        ASSERT_TRUE(pipe.made());
+        const std::string path = plat::JoinPath(programDir, "pipe.bmp");
+        plat::Bitmap b(2, 2, plat::RGB(0, 0, 255));
+        EXPECT_FALSE(b.LoadFile(path));
+        EXPECT_EQ(0, pipe.Opens());
+    }
+    // A reader holds this one open, so that a save that opens it returns (and is seen) instead
+    // of waiting for a reader.
+    ASSERT_EQ(0, mkfifo((dir + "/save.bmp").c_str(), 0600));
+    const int reader = open((dir + "/save.bmp").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    plat::Bitmap b(2, 2, plat::RGB(0, 0, 255));
+    EXPECT_FALSE(b.SaveFile(plat::JoinPath(programDir, "save.bmp")));
+    char byte;
+    EXPECT_EQ(0, read(reader, &byte, 1)) << "nothing was written into the pipe";
+    close(reader);
+    struct stat st;
+    ASSERT_EQ(0, lstat((dir + "/save.bmp").c_str(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    for (const char* name : {"/pipe.bmp", "/save.bmp"}) std::remove((dir + name).c_str());
+    EXPECT_EQ(0, rmdir(dir.c_str()));  // nothing else was left there
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/watched_fifo.h"
 #include "ui/sound_kit_fixture.h"
 
 using namespace soundtest;
@@ -192,6 +193,31 @@ TEST_F(KitTest, RefusesBrokenFilesAndEmptiesTheSlot) {
     EXPECT_EQ(ezs_.LoadWave(3, dir_.ProgramPath("missing.wav").c_str()), 0);
     EXPECT_EQ(ezs_.LoadWave(3, nullptr), 0);
     EXPECT_EQ(ezs_.OpenStream(nullptr, 200), 0);
+}
+
+// A sound set's wave that is a pipe, a link to one or a folder is refused at once, and the pipe is
+// never opened: a blocking open of it would wait for a writer for ever. (A helper keeps writing
+// to the pipe, so the old blocking open returned instead of hanging the test, and is counted.)
+TEST_F(KitTest, OnlyPlainFilesAreRead) {
+    ASSERT_TRUE(Init());
+    plat_test::WatchedFifo pipe(dir_.File("pipe.wav"));
+    ASSERT_TRUE(pipe.made());
+    ASSERT_EQ(0, symlink("pipe.wav", dir_.File("link.wav").c_str()));
+    ASSERT_EQ(0, mkdir(dir_.File("folder.wav").c_str(), 0700));
+    const std::string good = Wave("good.wav", WavLayout(), 0.1);
+    for (const char* name : {"pipe.wav", "link.wav", "folder.wav"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir_.ProgramPath(name);
+        ASSERT_NE(ezs_.LoadWave(3, good.c_str()), 0);
+        EXPECT_EQ(ezs_.LoadWave(3, path.c_str()), 0);
+        EXPECT_EQ(ezs_.GetFrequency(3), 0) << "slot left empty";
+        EXPECT_EQ(ezs_.OpenStream(path.c_str(), 200), 0);
+        EXPECT_EQ(ezs_.GetWaveTime(EZS_STREAM), 0);
+    }
+    EXPECT_EQ(0, pipe.Opens());
+    // A link to a plain wave still plays.
+    ASSERT_EQ(0, symlink("good.wav", dir_.File("good_link.wav").c_str()));
+    EXPECT_NE(ezs_.LoadWave(3, dir_.ProgramPath("good_link.wav").c_str()), 0);
 }
 
 TEST_F(KitTest, ReadsUntidyButUsableFiles) {

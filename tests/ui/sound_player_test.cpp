@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/sound/sound.h"
+#include "platform/watched_fifo.h"
 #include "platform/sound/sound_mix.h"
 #include "platform/sys/message_box.h"
 #include "ui/sound_test_support.h"
@@ -76,6 +77,17 @@ TEST_F(PlayerTest, PlaysReplacesAndStops) {
     EXPECT_TRUE(plat::sndPlaySound(other.c_str(), SND_ASYNC)) << "replaces it";
     EXPECT_TRUE(plat::sndPlaySound(nullptr, 0));
     EXPECT_TRUE(plat::sndPlaySound(other.c_str(), SND_ASYNC | SND_NOSTOP));
+}
+
+// A sound file that is a pipe is refused without being opened (an open would wait for a writer
+// for ever); the default beep sounds instead, as for a missing file.
+TEST_F(PlayerTest, APipeIsNeverOpened) {
+    plat_test::WatchedFifo pipe(dir_.File("pipe.wav"));
+    ASSERT_TRUE(pipe.made());
+    const std::string path = dir_.ProgramPath("pipe.wav");
+    EXPECT_FALSE(plat::sndPlaySound(path.c_str(), SND_ASYNC | SND_NODEFAULT));
+    EXPECT_TRUE(plat::sndPlaySound(path.c_str(), SND_ASYNC)) << "the default beep instead";
+    EXPECT_EQ(0, pipe.Opens());
 }
 
 TEST_F(PlayerTest, SyncWaitsForTheEndAsyncAndLoopDoNot) {

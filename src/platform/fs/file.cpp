@@ -2,13 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/text/cp932.h"
 
@@ -239,35 +242,93 @@ FILE* WrapFd(int fd, const OpenMode& m) {
 
 // ---- Temporary files for saving -----------------------------------------------------------
 
-// Creates a temporary file beside os (an OS path); fd and path on success.
-bool MakeTemp(const std::string& os, mode_t mode, int* fd, std::string* temp) {
-    // The temporary name is the target's with 8 bytes more; a target name near the longest a
-    // folder entry may have (255 bytes, 85 characters of Japanese text) takes only its first
-    // part, cut before a UTF-8 sequence, so that such a file can be saved at all.
+// A save writes ".<target name>.XXXXXX.saving" beside its target and holds a lock on it until the
+// rename, so that the next save of the same target can tell the temporaries a killed save left
+// (locked by nobody) from one another save is writing now and remove them.
+constexpr char kTempSuffix[] = ".saving";
+constexpr size_t kTempRandom = 6;  // mkostemps' XXXXXX
+constexpr size_t kTempExtra = 1 + 1 + kTempRandom + sizeof kTempSuffix - 1;
+
+// Saves of this process make and clear temporaries one at a time: between making a file and
+// locking it, it must not look left over.
+std::mutex& TempMutex() {
+    static std::mutex* const m = new std::mutex;
+    return *m;
+}
+
+// The part of the target's name its temporaries carry. A target name near the longest a folder
+// entry may have (255 bytes, 85 characters of Japanese text) gives only its first part, cut before
+// a UTF-8 sequence, so that such a file can be saved at all.
+std::string TempBase(const std::string& os) {
     std::string base = OsNameOf(os);
-    constexpr size_t kBaseMax = 255 - 8;
+    constexpr size_t kBaseMax = 255 - kTempExtra;
     if (base.size() > kBaseMax) {
         size_t n = kBaseMax;
         while (n > 0 && (static_cast<unsigned char>(base[n]) & 0xC0) == 0x80) --n;
         base.resize(n);
     }
-    std::string name = OsFolderOf(os) + "/." + base + ".XXXXXX";
+    return base;
+}
+
+bool IsTempName(std::string_view name, const std::string& base) {
+    const std::string_view suffix(kTempSuffix);
+    if (name.size() != base.size() + kTempExtra || name[0] != '.' || name.substr(1, base.size()) != base ||
+        name[1 + base.size()] != '.' || name.substr(name.size() - suffix.size()) != suffix)
+        return false;
+    for (char c : name.substr(2 + base.size(), kTempRandom))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// Removes the temporaries of os that no live save holds: plain files of this user only.
+void RemoveStaleTemps(const std::string& os) {
+    const std::string base = TempBase(os);
+    DIR* d = opendir(OsFolderOf(os).c_str());
+    if (!d) return;
+    const int dfd = dirfd(d);
+    while (dirent* de = readdir(d)) {
+        if (!IsTempName(de->d_name, base)) continue;
+        const int fd = openat(dfd, de->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1 &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlinkat(dfd, de->d_name, 0);
+        close(fd);
+    }
+    closedir(d);
+}
+
+// Creates a temporary file beside os (an OS path), locked until *lock is closed; fd and path on
+// success. The lock stays with *lock when fd is closed before the rename.
+bool MakeTemp(const std::string& os, mode_t mode, int* fd, int* lock, std::string* temp) {
+    std::lock_guard<std::mutex> hold(TempMutex());
+    RemoveStaleTemps(os);
+    std::string name = OsFolderOf(os) + "/." + TempBase(os) + "." + std::string(kTempRandom, 'X') + kTempSuffix;
     std::vector<char> buf(name.begin(), name.end());
     buf.push_back('\0');
-    int f = mkostemp(buf.data(), O_CLOEXEC);
+    int f = mkostemps(buf.data(), static_cast<int>(sizeof kTempSuffix - 1), O_CLOEXEC);
     if (f < 0) return false;
+    const int l = fcntl(f, F_DUPFD_CLOEXEC, 0);
+    if (l < 0 || flock(l, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        if (l >= 0) close(l);
+        close(f);
+        unlink(buf.data());
+        errno = err;
+        return false;
+    }
     fchmod(f, mode);
     *fd = f;
+    *lock = l;
     *temp = buf.data();
     return true;
 }
 
-bool Sync(const std::string& os) {
-    int fd = open(os.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int r = fsync(fd);
-    close(fd);
-    return r == 0;
+// An entry that is no plain file, folder or link (a pipe, device or socket): a save or a move
+// must not take its name.
+bool IsOtherThanFile(const struct stat& st) {
+    return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode);
 }
 
 // The file a save writes to: a symbolic link is followed so the link stays.
@@ -330,9 +391,9 @@ bool CopyOs(const std::string& from, const std::string& to, bool failIfExists,
     }
     fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
     std::string target = SaveTarget(to);
-    int out;
+    int out, lock;
     std::string temp;
-    if (!MakeTemp(target, st.st_mode & 07777, &out, &temp)) {
+    if (!MakeTemp(target, st.st_mode & 07777, &out, &lock, &temp)) {
         int err = errno;
         close(in);
         return Fail("cannot write", shownTo, err);
@@ -350,10 +411,9 @@ bool CopyOs(const std::string& from, const std::string& to, bool failIfExists,
         ok = failIfExists ? RenameNoReplace(temp, target) : rename(temp.c_str(), target.c_str()) == 0;
         err = errno;
     }
-    if (!ok) {
-        unlink(temp.c_str());
-        return Fail(err == EEXIST ? "already exists" : "cannot write", shownTo, err);
-    }
+    if (!ok) unlink(temp.c_str());
+    close(lock);
+    if (!ok) return Fail(err == EEXIST ? "already exists" : "cannot write", shownTo, err);
     return true;
 }
 
@@ -447,8 +507,15 @@ FILE* OpenFile(const char* path, const char* mode, struct stat* status) {
     std::string os;
     bool found = m.read ? ResolveExisting(path, &os) : ResolveForWrite(path, &os);
     if (!found) return nullptr;
-    // A file read is opened without waiting: a pipe would wait for a writer for ever.
-    int fd = open(os.c_str(), m.flags | (m.read ? O_NONBLOCK : 0), 0666);
+    // A file written in place is no pipe or socket: a pipe would wait for a reader for ever.
+    // (Devices are written as asked: /dev/full stands in for a full disk.)
+    struct stat there;
+    if (!m.read && stat(os.c_str(), &there) == 0 && (S_ISFIFO(there.st_mode) || S_ISSOCK(there.st_mode))) {
+        Fail("is a pipe", path, EINVAL);
+        return nullptr;
+    }
+    // A file is opened without waiting: a pipe would wait for a writer (or reader) for ever.
+    int fd = open(os.c_str(), m.flags | O_NONBLOCK, 0666);
     if (fd < 0) {
         Fail("cannot open", path);
         return nullptr;
@@ -460,11 +527,12 @@ FILE* OpenFile(const char* path, const char* mode, struct stat* status) {
         Fail("is a folder", path, EISDIR);
         return nullptr;
     }
-    if (m.read) {
-        // Files read are plain files only, as every file of the original platform's folders is: a
-        // pipe, socket or device gives no end, or none at once.
+    {
+        // Files read are plain files only, as every file of the original platform's folders is:
+        // a pipe, socket or device gives no end, or none at once.
         const int fl = fcntl(fd, F_GETFL);
-        if (!S_ISREG(st.st_mode) || fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0) {
+        const bool plain = m.read ? S_ISREG(st.st_mode) : !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode);
+        if (!plain || fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0) {
             close(fd);
             Fail("is no plain file", path, EINVAL);
             return nullptr;
@@ -607,14 +675,20 @@ FILE* AtomicFile::Open(const char* path, bool textMode) {
             Fail("is a folder", path, EISDIR);
             return nullptr;
         }
+        // A save puts a plain file in the target's place: a pipe or device there (or a link to
+        // one) would be replaced by it.
+        if (!S_ISREG(st.st_mode)) {
+            Fail("is no plain file", path, EINVAL);
+            return nullptr;
+        }
         if (access(target.c_str(), W_OK) != 0) {
             Fail("cannot write", path);
             return nullptr;
         }
     }
-    int fd;
+    int fd, lock;
     std::string temp;
-    if (!MakeTemp(target, ModeFor(target), &fd, &temp)) {
+    if (!MakeTemp(target, ModeFor(target), &fd, &lock, &temp)) {
         Fail("cannot write", path);
         return nullptr;
     }
@@ -625,9 +699,11 @@ FILE* AtomicFile::Open(const char* path, bool textMode) {
         Fail("cannot write", path);
         close(fd);
         unlink(temp.c_str());
+        close(lock);
         return nullptr;
     }
     file_ = f;
+    lock_ = lock;
     temp_ = std::move(temp);
     target_ = std::move(target);
     return file_;
@@ -642,9 +718,15 @@ bool AtomicFile::Commit(bool durable) {
         err = errno;
     }
     file_ = nullptr;
-    if (ok && durable && !Sync(temp_)) {
+    if (ok && durable && fsync(lock_) != 0) {
         ok = false;
         err = errno;
+    }
+    // What took the target's name meanwhile is checked as at the open.
+    struct stat st;
+    if (ok && lstat(target_.c_str(), &st) == 0 && IsOtherThanFile(st)) {
+        ok = false;
+        err = EINVAL;
     }
     if (ok && rename(temp_.c_str(), target_.c_str()) != 0) {
         ok = false;
@@ -652,8 +734,10 @@ bool AtomicFile::Commit(bool durable) {
     }
     if (!ok) {
         unlink(temp_.c_str());
-        Fail("cannot write", target_, err);
+        Fail(err == EINVAL ? "is no plain file" : "cannot write", target_, err);
     }
+    close(lock_);
+    lock_ = -1;
     temp_.clear();
     target_.clear();
     return ok;
@@ -664,6 +748,8 @@ void AtomicFile::Abort() {
     fclose(file_);
     file_ = nullptr;
     unlink(temp_.c_str());
+    close(lock_);
+    lock_ = -1;
     temp_.clear();
     target_.clear();
 }
@@ -861,6 +947,7 @@ bool CopyFile(const char* from, const char* to, bool failIfExists) {
     if (exists && SameFile(src, dst)) return Fail("cannot copy a file onto itself", to, 0);
     if (exists && failIfExists) return Fail("already exists", to, EEXIST);
     if (exists && S_ISDIR(st.st_mode)) return Fail("is a folder", to, EISDIR);
+    if (exists && !S_ISREG(st.st_mode)) return Fail("is no plain file", to, EINVAL);
     if (exists && access(dst.c_str(), W_OK) != 0) return Fail("cannot write", to);
     return CopyOs(src, dst, failIfExists, to);
 }
@@ -880,6 +967,7 @@ bool MoveFile(const char* from, const char* to, bool replaceExisting) {
         }
         if (!replaceExisting) return Fail("already exists", to, EEXIST);
         if (S_ISDIR(st.st_mode)) return Fail("is a folder", to, EISDIR);
+        if (IsOtherThanFile(st)) return Fail("is no plain file", to, EINVAL);
         if (rename(src.c_str(), dst.c_str()) == 0) return true;
     } else if (RenameNoReplace(src, dst)) {
         return true;

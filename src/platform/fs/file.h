@@ -17,7 +17,9 @@ namespace plat {
 // turns CR LF into LF and writing turns LF into CR LF. "r", "r+" find the file case-insensitively;
 // "w", "a" match existing folders (and an existing file) the same way. In text mode ftell counts
 // the translated bytes only approximately; fseek to a position taken from the file works.
-// This writes in place: use AtomicFile to save a file.
+// This writes in place: use AtomicFile to save a file. Files are read only when they are plain
+// files, and never written when they are pipes or sockets: those are refused at once, never
+// waited for.
 FILE* FOpen(const char* path, const char* mode);
 
 // Reads a text file line by line; lines come without their LF or CR LF. A last line without a
@@ -59,8 +61,10 @@ bool ForEachLine(FILE* f, const std::function<void(const std::string& line)>& ea
 
 // Saving: the data goes to a temporary file in the target's folder which then replaces the target
 // by rename, so a failed save leaves the old file as it was. A replaced file keeps its mode; a
-// symbolic link is followed and its target replaced. durable also flushes the data to the disk
-// before the rename.
+// symbolic link is followed and its target replaced. Only a plain file is replaced: a pipe,
+// device or socket in the target's place (or linked from it) is refused and stays. durable also
+// flushes the data to the disk before the rename. The temporary files a save that never ended
+// (a killed program) left beside the same target are removed by the next save of it.
 bool AtomicWriteFile(const char* path, std::string_view bytes, bool durable = true);
 // Each line followed by CR LF.
 bool AtomicWriteLines(const char* path, const std::vector<std::string>& lines,
@@ -82,6 +86,7 @@ public:
 
 private:
     FILE* file_ = nullptr;
+    int lock_ = -1;  // holds the temporary's lock until its rename
     std::string temp_;
     std::string target_;
 };

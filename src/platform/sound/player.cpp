@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/fs/file.h"
 #include "platform/fs/path.h"
 #include "platform/sound/sound.h"
 #include "platform/sound/sound_mix.h"
@@ -103,9 +105,13 @@ bool Decode(SDL_RWops* rw, std::vector<int16_t>* pcm) {
 }
 
 bool DecodeFile(const char* programPath, std::vector<int16_t>* pcm) {
-    std::string os;
-    if (!ResolveExisting(programPath, &os)) return false;
-    return Decode(SDL_RWFromFile(os.c_str(), "rb"), pcm);
+    // Opened by the file layer, which opens plain files only: a pipe would keep the open
+    // waiting for a writer for ever.
+    FILE* f = FOpen(programPath, "rb");
+    if (!f) return false;
+    SDL_RWops* rw = SDL_RWFromFP(f, SDL_TRUE);
+    if (!rw) std::fclose(f);
+    return Decode(rw, pcm);
 }
 
 const std::vector<int16_t>* BeepPcm(unsigned type) {

@@ -1,6 +1,7 @@
 // Fonts, bitmaps and vector pictures.
 #include "platform/ui/gdi.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -10,6 +11,7 @@
 
 #include <map>
 
+#include "platform/fs/file.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/application.h"
 #include "platform/ui/ui_private.h"
@@ -192,9 +194,14 @@ void Bitmap::SetPixel(int x, int y, COLORREF colour) {
 }
 
 bool Bitmap::LoadFile(const std::string& path) {
-    QString os = PathToQ(path, true);
-    if (os.isEmpty()) return false;
-    QImageReader reader(os);
+    // Read through the file layer, which opens plain files only (a pipe would keep a reader of
+    // its own waiting for a writer for ever).
+    std::string bytes;
+    if (!ReadFileBytes(path.c_str(), &bytes)) return false;
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     QImage img = reader.read();
     if (img.isNull()) return false;
@@ -209,7 +216,12 @@ bool Bitmap::SaveFile(const std::string& path) const {
     QString os = PathToQ(path, false);
     if (os.isEmpty() || d_->image.isNull()) return false;
     const char* format = os.endsWith(".bmp", Qt::CaseInsensitive) ? "BMP" : "PNG";
-    return d_->image.save(os, format);
+    // Saved as every file is: whole or not at all, and onto a plain file only.
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    if (!d_->image.save(&buffer, format)) return false;
+    return AtomicWriteFile(path.c_str(), std::string_view(data.constData(), static_cast<size_t>(data.size())));
 }
 
 Bitmap Metafile::Render() const {

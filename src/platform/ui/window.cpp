@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/fs/file.h"
 #include "platform/sys/message_box.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog.h"
@@ -1175,7 +1176,11 @@ bool FrameWindow::CreateToolBar(int toolbarId) {
         a->setData(b.id);
         if (b.tip) a->setToolTip(ToQ(b.tip));
         if (b.image) {
-            QImage img(PathToQ(b.image, true));
+            // Through the file layer, which opens plain files only.
+            std::string bytes;
+            QImage img;
+            if (ReadFileBytes(b.image, &bytes))
+                img.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
             if (!img.isNull()) {
                 a->setIcon(QIcon(QPixmap::fromImage(img)));
                 w->toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);

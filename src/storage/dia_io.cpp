@@ -28,7 +28,6 @@
 #include "storage/load_checks.h"
 #include "storage/packing.h"
 #include "storage/rollback.h"
-#include "storage/save_texts.h"
 #include "storage/sections.h"
 #include "storage/snapshot.h"
 
@@ -72,6 +71,7 @@ constexpr unsigned kMsgCloseDiaEditWindow = 0x513;
 constexpr unsigned kMsgClosePassengerGraphWindow = 0x508;
 
 const char kReadError[] = "ファイル読み込みエラー";
+const char kWriteError[] = "ファイル書き込みエラー";
 
 template <class F>
 void Call(const std::function<F>& f) {
@@ -107,8 +107,8 @@ bool RunFileDialog(const ViewManager& vm, const FileDialogRequest& request, std:
     if (!chosen || path->empty()) return false;
     if (!FitsPath(*path)) {
         FileBox(request.owner,
-                request.open ? "読み込みファイル'%s'は開けませんでした。\n" : storage::TextWriteFileNotOpened(),
-                *path, request.open ? kReadError : storage::TextWriteErrorCaption());
+                request.open ? "読み込みファイル'%s'は開けませんでした。\n" : "書き込みファイル'%s'は開けませんでした。\n",
+                *path, request.open ? kReadError : kWriteError);
         return false;
     }
     return true;
@@ -490,8 +490,7 @@ int ViewManager::SaveDiaData(const char* textPath, const char* packedPath, int l
 
     int result = 0;
     if (!SetSectionPathsForSave(g_folderTable[kFolderSystemTemp])) {
-        FileBox(parent, storage::TextWriteFileNotOpened(), g_folderTable[kFolderSystemTemp],
-                storage::TextWriteErrorCaption());
+        FileBox(parent, "書き込みファイル'%s'は開けませんでした。\n", g_folderTable[kFolderSystemTemp], kWriteError);
     } else {
         EnsureStackSection();
         // With a packed file the text is a temporary: packed from memory, not flushed to the disk.

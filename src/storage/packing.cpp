@@ -10,7 +10,6 @@
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
-#include "storage/save_texts.h"
 
 namespace storage {
 namespace {
@@ -217,7 +216,7 @@ int PackNibbleText(const char* textPath, const char* packedPath, void* parent, c
     // The packed file replaces the old one only once it is complete.
     plat::AtomicFile out;
     if (!out.Open(packedPath, false)) {
-        Report(parent, TextWriteFileNotOpened(), packedPath, TextWriteErrorCaption());
+        Report(parent, "書き込みファイル'%s'は開けませんでした。\n", packedPath, kWriteError);
         return 0;
     }
     bool writeOk = true;
@@ -226,7 +225,7 @@ int PackNibbleText(const char* textPath, const char* packedPath, void* parent, c
     });
     if (!writeOk || !out.Commit()) {
         out.Abort();
-        Report(parent, TextWriteFileNotClosed(), packedPath, TextWriteErrorCaption());
+        Report(parent, "書き込みファイル'%s'は閉じられませんでした。\n", packedPath, kWriteError);
         return 0;
     }
     return 1;

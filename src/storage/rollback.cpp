@@ -19,7 +19,6 @@
 #include "platform/text/cp932.h"
 #include "services/message_list.h"
 #include "services/run_state.h"
-#include "storage/save_texts.h"
 
 RollbackStack* g_rollbackStack = nullptr;
 const char* (*g_backupSettingsFileHook)() = nullptr;
@@ -44,7 +43,7 @@ void ShowWriteBox(void* owner, const char* format, const char* path) {
     if (!owner) return;
     char text[600];
     plat::FormatText(text, sizeof text, format, plat::PathForDisplay(path ? path : "").c_str());
-    plat::MessageBox(owner, text, storage::TextWriteErrorCaption(), plat::MB_OK);
+    plat::MessageBox(owner, text, "ファイル書き込みエラー", plat::MB_OK);
 }
 
 // "%s編成 %s到着時": the train's display name and the name of the target under its head.
@@ -290,7 +289,7 @@ int SaveRollbackFile(RollbackStack* stack, int i, void* owner) {
     char path[kRollbackTextSize];
     const std::string wanted = plat::Format("%sroll_back_%d.csv", g_folderTable[kFolderSystemTemp], i);
     if (wanted.size() >= sizeof path) {
-        ShowWriteBox(owner, storage::TextFileNotOpened(), wanted.c_str());
+        ShowWriteBox(owner, "ファイル'%s'は開けませんでした。\n", wanted.c_str());
         return 0;
     }
     plat::CopyText(path, wanted.c_str());
@@ -298,7 +297,7 @@ int SaveRollbackFile(RollbackStack* stack, int i, void* owner) {
     plat::ReusedAtomicFile file(".roll_back.spare");
     std::FILE* f = file.Open(path);
     if (!f) {
-        ShowWriteBox(owner, storage::TextFileNotOpened(), path);
+        ShowWriteBox(owner, "ファイル'%s'は開けませんでした。\n", path);
         return 0;
     }
     if (!g_rollbackText) g_rollbackText = new SnapshotTextCache;
@@ -306,7 +305,7 @@ int SaveRollbackFile(RollbackStack* stack, int i, void* owner) {
     // Temp data: a crash of the program keeps it, a crash of the system need not, so no sync.
     if (!written || !file.Commit()) {
         // Nothing is lost: the point stays in memory.
-        ShowWriteBox(owner, storage::TextFileNotClosed(), path);
+        ShowWriteBox(owner, "ファイル'%s'は閉じられませんでした。\n", path);
         return 0;
     }
     PutSnapshotAside(e.snapshot);

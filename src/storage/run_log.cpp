@@ -16,7 +16,6 @@
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "model/run_record.h"
-#include "storage/save_texts.h"
 
 namespace {
 
@@ -100,7 +99,7 @@ void ForEachUnit(Visit visit) {
 
 void ReportWriteError(const char* format, const char* path, void* owner) {
     const std::string text = plat::Format(format, plat::PathForDisplay(path).c_str());
-    plat::MessageBox(owner, text.c_str(), storage::TextWriteErrorCaption(), plat::MB_OK);
+    plat::MessageBox(owner, text.c_str(), "ファイル書き込みエラー", plat::MB_OK);
 }
 
 bool WriteLogFile(const char* path, const std::string& text, void* owner, bool durable) {
@@ -108,12 +107,12 @@ bool WriteLogFile(const char* path, const std::string& text, void* owner, bool d
     plat::AtomicFile file;
     FILE* f = file.Open(path, true);
     if (!f) {
-        ReportWriteError(storage::TextWriteFileNotOpened(), path, owner);
+        ReportWriteError("書き込みファイル'%s'は開けませんでした。\n", path, owner);
         return false;
     }
     std::fwrite(text.data(), 1, text.size(), f);
     if (!file.Commit(durable)) {
-        ReportWriteError(storage::TextWriteFileNotClosed(), path, owner);
+        ReportWriteError("書き込みファイル'%s'は閉じられませんでした。\n", path, owner);
         return false;
     }
     return true;

@@ -24,7 +24,6 @@
 #include "storage/data_versions.h"
 #include "storage/map_sections.h"
 #include "storage/old_versions.h"
-#include "storage/save_texts.h"
 #include "storage/sections.h"
 #include "storage/snapshot.h"
 #include "storage/table_alloc.h"
@@ -39,6 +38,7 @@ DiaTableHooks g_diaTableHooks;
 namespace {
 
 const char kReadError[] = "ファイル読み込みエラー";
+const char kWriteError[] = "ファイル書き込みエラー";
 
 // Every section family, once. A new family adds its one call here.
 void RegisterSectionFamilies() {
@@ -211,8 +211,8 @@ int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapsho
     plat::AtomicFile out;
     std::FILE* file = out.Open(path, true);
     if (!file) {
-        plat::MessageBox(window, plat::Format(TextFileNotOpened(),
-                                              plat::PathForDisplay(path).c_str()).c_str(), TextWriteErrorCaption(),
+        plat::MessageBox(window, plat::Format("ファイル'%s'は開けませんでした。\n",
+                                              plat::PathForDisplay(path).c_str()).c_str(), kWriteError,
                          plat::MB_OK);
         return 0;
     }
@@ -223,8 +223,8 @@ int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapsho
     text.reserve(lastSize + lastSize / 8);
     std::FILE* f = plat::OpenStringWriter(&text);
     if (!f) {
-        plat::MessageBox(window, plat::Format(TextFileNotOpened(),
-                                              plat::PathForDisplay(path).c_str()).c_str(), TextWriteErrorCaption(),
+        plat::MessageBox(window, plat::Format("ファイル'%s'は開けませんでした。\n",
+                                              plat::PathForDisplay(path).c_str()).c_str(), kWriteError,
                          plat::MB_OK);
         return 0;
     }
@@ -257,8 +257,8 @@ int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapsho
         return 0;
     }
     if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || !out.Commit(durable)) {
-        plat::MessageBox(window, plat::Format(TextFileNotClosed(),
-                                              plat::PathForDisplay(path).c_str()).c_str(), TextWriteErrorCaption(),
+        plat::MessageBox(window, plat::Format("ファイル'%s'は閉じられませんでした。\n",
+                                              plat::PathForDisplay(path).c_str()).c_str(), kWriteError,
                          plat::MB_OK);
         return 0;
     }

@@ -37,7 +37,6 @@
 #include "services/shell_settings.h"
 #include "storage/dia_io.h"
 #include "storage/rollback.h"
-#include "storage/save_texts.h"
 #include "storage/sections.h"
 #include "storage/table_alloc.h"
 
@@ -46,6 +45,7 @@ namespace storage {
 namespace {
 
 constexpr const char* kReadError = "ファイル読み込みエラー";
+constexpr const char* kWriteError = "ファイル書き込みエラー";
 
 constexpr int kDefaultTableSize = 128;
 constexpr int kDefaultPRails = 256;
@@ -1013,14 +1013,14 @@ int WriteWinDiaFile(const char* path, void* window, const WinDiaExportOptions& o
     plat::AtomicFile out;
     FILE* f = path ? out.Open(path, true) : nullptr;
     if (!f) {
-        ShowBox(window, plat::Format(TextWriteFileNotOpened(), shown), TextWriteErrorCaption());
+        ShowBox(window, plat::Format("書き込みファイル'%s'は開けませんでした。\n", shown), kWriteError);
         return 0;
     }
     std::string text = BuildWinDiaText(options);
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (!ok) out.Abort();
     if (!ok || !out.Commit()) {
-        ShowBox(window, plat::Format(TextWriteFileNotClosed(), shown), TextWriteErrorCaption());
+        ShowBox(window, plat::Format("書き込みファイル'%s'は閉じられませんでした。\n", shown), kWriteError);
         return 0;
     }
     return 1;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -235,6 +236,9 @@ TEST_F(RestoredRanges, AnOverlongFieldAfterARowIsReportedAndTheRowKept) {
 }
 
 TEST_F(RestoredRanges, TheStateAsCapturedRestoresWithoutABox) {
+    // The trail byte of ＝ is a lead byte too: the name ends in a whole character.
+    plat::CopyText(g_trains[1].name, "列車＝");
+    ASSERT_EQ('\x81', g_trains[1].name[std::strlen(g_trains[1].name) - 1]);
     const std::vector<std::string> lines = Captured();
     const std::string before = snaptest::StateText();
     snaptest::ChangeEverything();

@@ -11,8 +11,9 @@
 // The parts, one file each: snapshot_arrays (what a snapshot owns), snapshot_capture,
 // snapshot_restore, snapshot_stamp (the data generation), the text form (snapshot_columns: the
 // rows, column by column; snapshot_layout.h: the order of sections and rows, which drives
-// snapshot_writer, snapshot_reader and snapshot_references, the check of what a file brings) and
-// snapshot_stack_section (the stack.csv section of executed data).
+// snapshot_writer, snapshot_reader and snapshot_references, the check of what a file brings, with
+// snapshot_ranges, the ranges of its running values) and snapshot_stack_section (the stack.csv
+// section of executed data).
 #pragma once
 
 #include <cstdio>

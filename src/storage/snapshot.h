@@ -11,8 +11,9 @@
 // The parts, one file each: snapshot_arrays (what a snapshot owns), snapshot_capture,
 // snapshot_restore, snapshot_stamp (the data generation), the text form (snapshot_columns: the
 // rows, column by column; snapshot_layout.h: the order of sections and rows, which drives
-// snapshot_writer, snapshot_reader and snapshot_references, the check of what a file brings) and
-// snapshot_stack_section (the stack.csv section of executed data).
+// snapshot_writer, snapshot_reader and snapshot_references, the check of what a file brings, with
+// snapshot_ranges, the ranges of its running values) and snapshot_stack_section (the stack.csv
+// section of executed data).
 #pragma once
 
 #include <cstdio>
@@ -147,8 +148,9 @@ int SnapshotFitsLiveData(const Snapshot* s);
 // the live data (SnapshotFitsLiveData), in which case nothing is changed. A snapshot read from a
 // file has every index checked against its table as the restore leaves it (the rules of the dia
 // sections' references) before anything goes live: a value that names no record is set to 0 in s
-// and in the tables, and all of them are shown in one box on owner ("ファイル読み込み警告"),
-// each with the file and line it came from.
+// and in the tables; a train's running values outside what the simulation works in are held to
+// their ranges (snapshot_ranges.h). All of them, and the texts the reader cut, are shown in one box
+// on owner ("ファイル読み込み警告"), each with the file and line it came from.
 int RestoreSnapshot(Snapshot* s, void* owner = nullptr);
 
 // The series and velocity types are not part of a snapshot, which names them by their places: when
@@ -208,7 +210,9 @@ int WriteSnapshotFile(std::FILE* file, const Snapshot* s, bool crlfEnds = false,
 // lever, button, station, rail and PRail counts of the file must fit those sizes. dataVersion
 // selects the row layout: files this program writes itself (the rollback files) always have the
 // current one; the stack section of an executed-data file has its file's version. 1 on success;
-// 0 when the file cannot be opened, is damaged or belongs to other data. With an owner window the
+// 0 when the file cannot be opened, is damaged or belongs to other data. A text longer than its
+// field, or ending inside a character, is cut (to whole characters) and a field after those of a
+// row longer than a field may be is left unread; the restore reports both. With an owner window the
 // failure is shown in a message box; failure (may be null) gets its text as one line either way.
 // After a failure s holds partial data and is only fit to be destroyed.
 int ReadSnapshotFile(Snapshot* s, const char* path, void* owner, int dataVersion = kCurrentDataVersion,

@@ -22,6 +22,16 @@ struct SnapshotOrigin {
     };
     std::string file;  // the name the problems give (no folder)
     std::vector<Break> breaks;
+    // What the reader changed in a row it took (a text cut, a field it did not read), reported
+    // with the problems of the restore.
+    struct Note {
+        int line;
+        const char* section;
+        int record;
+        std::string text;
+    };
+    std::vector<Note> notes;
+    std::vector<int> trainEntryLines;  // by train: the line of its riders per station, 0 for none
 };
 
 // What a capture found unchanged since the snapshot was last written with a text cache. A cached

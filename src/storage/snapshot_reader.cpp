@@ -16,6 +16,7 @@
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
+#include "services/shell_settings.h"
 #include "storage/snapshot_layout.h"
 
 namespace {
@@ -92,6 +93,8 @@ public:
         return v;
     }
     void Skip() { Next(); }
+    // What the line holds after the fields taken.
+    std::string_view Rest() const { return std::string_view(at_, static_cast<std::size_t>(end_ - at_)); }
 
 private:
     const char* at_;
@@ -114,6 +117,24 @@ int FieldCount(std::string_view line) {
     int n = 0;
     for (char c : line) n += c == ',';
     return n + (!line.empty() && line.back() != ',');
+}
+
+// The bytes a text field of the file may hold: a field keeps at most 255, a record's text one
+// byte less than its size.
+std::size_t TextLimit(unsigned textSize) {
+    const std::size_t field = kCsvFieldSize - 1;
+    return textSize == 0 ? 0 : (textSize - 1 < field ? textSize - 1 : field);
+}
+
+// Whether the text ends in a lead byte without its trail byte (a name cut inside a character).
+bool EndsInLoneLeadByte(std::string_view v) {
+    if (v.empty() || !plat::IsLeadByte(static_cast<unsigned char>(v.back()))) return false;
+    std::size_t i = 0, last = 0;
+    while (i < v.size()) {
+        last = i;
+        i += plat::IsLeadByte(static_cast<unsigned char>(v[i])) && i + 1 < v.size() ? 2 : 1;
+    }
+    return last == v.size() - 1;
 }
 
 // Fields the rows of the current version have.
@@ -159,23 +180,32 @@ public:
     bool Row(const SnapshotRow& kind, R& record, int index) {
         if (!Next()) return false;
         NoteRow();
+        if (&kind == &snapshot_text::kTrainRow) lastTrain_ = index;
         int version = version_;
         if (kind.widthGivesLayout && version < kCurrentDataVersion &&
             FieldCount(line_) >= CurrentWidth(kind.columns))
             version = kCurrentDataVersion;
         Fields fields(line_);
-        Store(kind, &record, version, fields);
+        Store(kind, &record, version, fields, index);
+        NoteLongRest(kind, fields, index);
         if (kind.older && version_ < kCurrentDataVersion) kind.older(&record, index);
         return true;
     }
+    // The line of a train's riders is kept for the check of the restore.
     template <class Entry>
     bool Entries(const SnapshotRow& kind, int n, Entry entry) {
         if (!Next()) return false;
+        const int train = &kind == &snapshot_text::kTrainEntryRow ? lastTrain_ : -1;
+        if (train >= 0) {
+            if (entryLines_.size() <= static_cast<std::size_t>(train)) entryLines_.resize(static_cast<std::size_t>(train) + 1);
+            entryLines_[static_cast<std::size_t>(train)] = lineNumber_;
+        }
         Fields fields(line_);
         for (int k = 1; k <= n; ++k) {
             auto e = entry(k);
-            Store(kind, &e, version_, fields);
+            Store(kind, &e, version_, fields, train);
         }
+        NoteLongRest(kind, fields, train);
         return true;
     }
     // Every list read back starts with its header entry, in the place of the first event.
@@ -206,19 +236,22 @@ public:
     }
 
     std::vector<SnapshotOrigin::Break> TakeBreaks() { return std::move(breaks_); }
+    std::vector<SnapshotOrigin::Note> TakeNotes() { return std::move(notes_); }
+    std::vector<int> TakeTrainEntryLines() { return std::move(entryLines_); }
 
 private:
     // Column by column: a column the version's rows have takes the next field, or its default
     // when the version's value is not taken; one they lack takes its default alone. Rows with
     // every column (the current version's) take field after field without asking.
-    static void Store(const SnapshotRow& kind, void* record, int version, Fields& fields) {
+    void Store(const SnapshotRow& kind, void* record, int version, Fields& fields, int index) {
         if (kind.Whole(version))
-            StoreColumns<true>(kind.columns, record, version, fields);
+            StoreColumns<true>(kind, record, version, fields, index);
         else
-            StoreColumns<false>(kind.columns, record, version, fields);
+            StoreColumns<false>(kind, record, version, fields, index);
     }
     template <bool kWhole>
-    static void StoreColumns(ColumnList columns, void* record, int version, Fields& fields) {
+    void StoreColumns(const SnapshotRow& kind, void* record, int version, Fields& fields, int index) {
+        const ColumnList columns = kind.columns;
         for (int i = 0; i < columns.size; ++i) {
             const Column& c = columns.data[i];
             const bool inRows = kWhole || c.InRows(version);
@@ -236,12 +269,49 @@ private:
                 break;
             }
             case ColumnType::Text: {
-                const std::string_view v = taken ? fields.Next() : std::string_view(c.textDefault);
+                std::string_view v = taken ? fields.Next() : std::string_view(c.textDefault);
+                if (taken && c.text) v = HeldText(kind, c, v, index);
                 if (c.text) plat::CopyText(c.text(record), c.textSize, v);
                 break;
             }
             }
         }
+    }
+
+    // A text is kept as far as its field holds it, and never with half a character at its end
+    // (which would take the separator after it along when written again); either is noted.
+    std::string_view HeldText(const SnapshotRow& kind, const Column& c, std::string_view v, int index) {
+        const std::size_t limit = TextLimit(c.textSize);
+        if (v.size() > limit) {
+            v = v.substr(0, plat::TruncateLength(v, limit));
+            Note(kind, index,
+                 plat::Format(Bi("%sが%dバイトを超えているため、超えた部分は読み込みませんでした。",
+                                 "%s is longer than %d bytes; the rest of it was not read."),
+                              c.name, static_cast<int>(limit)));
+        }
+        if (EndsInLoneLeadByte(v)) {
+            v.remove_suffix(1);
+            Note(kind, index,
+                 plat::Format(Bi("%sが文字の途中で終わっているため、最後の1バイトを除きました。",
+                                 "%s ends inside a character; its last byte was dropped."),
+                              c.name));
+        }
+        return v;
+    }
+    // Fields after those of the row are not read; one longer than a field may be is noted.
+    void NoteLongRest(const SnapshotRow& kind, Fields& fields, int index) {
+        if (fields.Rest().size() < kCsvFieldSize) return;
+        for (std::string_view f = fields.Next(); !f.empty() || !fields.Rest().empty(); f = fields.Next())
+            if (f.size() >= kCsvFieldSize) {
+                Note(kind, index,
+                     plat::Format(Bi("行の項目のあとに%dバイトを超える項目があります。この項目は読み込みませんでした。",
+                                     "a field after those of the row is longer than %d bytes; it was not read."),
+                                  kCsvFieldSize - 1));
+                return;
+            }
+    }
+    void Note(const SnapshotRow& kind, int index, std::string text) {
+        notes_.push_back({lineNumber_, kind.section, index, std::move(text)});
     }
 
     // Row k of the layout stands on line k + offset; a change of the offset is a break.
@@ -296,6 +366,9 @@ private:
     int lineNumber_ = 0;
     int rows_ = 0;
     std::vector<SnapshotOrigin::Break> breaks_;
+    std::vector<SnapshotOrigin::Note> notes_;
+    int lastTrain_ = -1;            // the train whose row was read last
+    std::vector<int> entryLines_;   // by train: the line of its riders, 0 for none
     std::vector<DEvent> events_;
     std::vector<PointOrder> orders_;
 };
@@ -330,6 +403,8 @@ int ReadSnapshotFile(Snapshot* s, const char* path, void* owner, int dataVersion
         auto reader = std::make_unique<RowReader>(f, size, dataVersion);
         ok = snapshot_text::SnapshotLayout(*reader, *s);
         origin->breaks = reader->TakeBreaks();
+        origin->notes = reader->TakeNotes();
+        origin->trainEntryLines = reader->TakeTrainEntryLines();
     } catch (const std::bad_alloc&) {
         ok = false;
     }

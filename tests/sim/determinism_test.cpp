@@ -61,6 +61,13 @@ protected:
         return text;
     }
 
+    // Restores of the shipped line's own states find nothing to hold, clear or cut.
+    bool RestoreWarned() const {
+        for (const auto& b : boxes_.shown())
+            if (b.caption == "ファイル読み込み警告") return true;
+        return false;
+    }
+
     void OpenSampleLine() {
         std::string path;
         ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb", &path));
@@ -145,6 +152,7 @@ TEST_F(Determinism, ARunGoesOnFromItsRestoredStatesAsWithoutThem) {
     ASSERT_EQ(at, g_simTime);
     vm_.StartSimulation(&owner_);
     EXPECT_EQ(straight, runOn());
+    EXPECT_FALSE(RestoreWarned());
 }
 
 // The points taken as trains arrive at the end of their dias in the sample line's morning: the
@@ -181,6 +189,7 @@ TEST_F(Determinism, ARunGoesOnFromItsArrivalRollbackPointsAsWithoutThem) {
         ++tried;
     }
     EXPECT_GE(tried, 8);
+    EXPECT_FALSE(RestoreWarned());
 }
 
 // Days run as the headless tool runs them, in one quiet stretch, with the arrival rollback points

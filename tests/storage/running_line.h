@@ -56,6 +56,7 @@ inline void BuildRunningLine() {
     for (int r = 1; r <= 10; ++r) {
         Rail& rail = g_rails[r];
         rail.direction = r % 2 ? 1 : 2;
+        rail.length = 1000;
         rail.target = r <= 6 ? (r + 1) / 2 : 0;
         rail.station = rail.target;
         rail.nextRail = r + 1 <= 10 ? r + 1 : 0;
@@ -157,6 +158,12 @@ inline void BuildRunningLine() {
     g_diagrams[2].velocity = 1;
 
     g_seriesCount = 2;  // of the units below
+    for (int s = 1; s <= 2; ++s) {
+        InitSeries(&g_series[s]);
+        g_series[s].maxSpeed = 120;
+        g_series[s].capacity = 150;
+        g_series[s].maxLoadRate = 250;
+    }
     AllocUnitTable(4);
     g_unitCount = 3;
     plat::CopyText(g_units[1].name, "1編成");
@@ -249,6 +256,7 @@ inline void FreeRunningLine() {
     g_trainCount = g_unitCount = g_diagramCount = g_pointCount = 0;
     g_routeLeverCount = g_routeButtonCount = g_stationCount = g_targetCount = 0;
     g_railCount = g_pRailCount = 0;
+    for (int s = 1; s <= 2; ++s) InitSeries(&g_series[s]);
     g_seriesCount = 0;
     g_trainCapacity = g_unitCapacity = g_diagramCapacity = g_pointCapacity = 0;
     g_routeLeverCapacity = g_routeButtonCapacity = g_stationCapacity = g_targetCapacity = 0;

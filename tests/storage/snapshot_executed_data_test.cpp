@@ -125,4 +125,35 @@ TEST_F(ExecutedDataOpen, IndicesOfTheRunningStateOutsideTheirTablesNeverGoLive) 
     EXPECT_THAT(Messages(), Contains("ロールバックデータを復元しました。"));
 }
 
+// The crash backup of a run is executed data: its running values go live within their ranges.
+TEST_F(ExecutedDataOpen, RunningValuesOfTheRunningStateOutsideTheirRangesAreHeld) {
+    FillLine();
+    Snapshot* s = NewSnapshot(1);
+    CaptureSnapshot(s);
+    s->trains[1].delay = 2147483647;
+    s->trains[1].loadPercent = 2147483647;
+    ASSERT_EQ(1, SaveAs("run.kqp", s));
+    DestroySnapshot(s);
+    FreeTables();
+    boxes_.Clear();
+
+    ASSERT_EQ(1, Open("run.kqp"));
+    EXPECT_EQ(86400, g_trains[1].delay);
+    EXPECT_EQ(1000, g_trains[1].loadPercent);
+    ASSERT_EQ(1u, Boxes().size());
+    EXPECT_EQ("ファイル読み込み警告", Boxes()[0].caption);
+    const std::string& text = Boxes()[0].text;
+    EXPECT_THAT(text, HasSubstr("delayの2147483647は-86400から86400までの範囲にないため86400にしました。"));
+    EXPECT_THAT(text, HasSubstr("loadPercentの2147483647は0から1000までの範囲にないため1000にしました。"));
+    // On the line of the train's row in the section.
+    const std::string stack = ReadRaw("stack.csv");
+    const std::size_t at = text.find("stack.csv ");
+    ASSERT_NE(std::string::npos, at) << text;
+    int line = std::atoi(text.c_str() + at + 10), n = 1;
+    std::size_t start = 0;
+    for (; n < line && start != std::string::npos; ++n) start = stack.find('\n', start) + 1;
+    ASSERT_EQ(line, n);
+    EXPECT_NE(std::string::npos, stack.substr(start, stack.find('\n', start) - start).find(",2147483647,"));
+}
+
 }  // namespace

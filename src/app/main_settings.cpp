@@ -92,6 +92,8 @@ void DefaultMainLineStyles(LineStyle* styles) {
 }
 
 void ReadMainSettings(MainSettings* s, LineStyle* lineStyles, const char* ini) {
+    // Some hundred keys: a large file would otherwise be read again for each.
+    const plat::ProfileReadPass pass(ini);
     LoadFontSpec("DefaultFont", &g_defaultFont, ini);
     s->mainRect.left = Int("QVEXMainWindow", "PosLeft", 0, ini);
     s->mainRect.top = Int("QVEXMainWindow", "PosTop", 0, ini);

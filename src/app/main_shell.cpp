@@ -242,7 +242,7 @@ WindowRect MainShell::ConstructCore() {
     g_captionSources.terminalDelaySeconds = [] { return g_rollbackStack ? g_rollbackStack->terminalDelaySeconds : 0; };
 
     WindowRect r = settings_.mainRect;
-    ClampWindowToScreen(r.left, r.top, r.right, r.bottom);
+    MakeWindowRectUsable(r.left, r.top, r.right, r.bottom, WindowRect{0, 0, 1000, 750});
     return r;
 }
 

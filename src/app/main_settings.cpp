@@ -1,5 +1,6 @@
 #include "app/main_settings.h"
 
+#include <cstdint>
 #include <string>
 
 #include "app/app_startup.h"
@@ -11,6 +12,8 @@
 #include "platform/fs/file.h"
 #include "platform/sys/profile.h"
 #include "platform/text/cp932.h"
+#include "services/view_manager.h"
+#include "services/window_ops.h"
 #include "sim/disruption_generation.h"
 #include "storage/rollback.h"
 
@@ -72,6 +75,64 @@ void WriteFlag(const char* key, int value, const char* ini) { Write("Setting", k
 
 std::string TypeSection(int n) { return plat::Format("PassengerType%02d", n); }
 
+// Saved values can be anything from -2147483648 to 2147483647: sums and differences in 64 bits.
+struct Rect64 {
+    std::int64_t left, top, right, bottom;
+    std::int64_t Width() const { return right - left; }
+    std::int64_t Height() const { return bottom - top; }
+};
+constexpr std::int64_t kOnScreen = 100;  // the top-left part of a window kept on the screen
+
+Rect64 Wide(const WindowRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+int Narrow(std::int64_t v) {
+    return static_cast<int>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}
+
+WindowRect Narrow(const Rect64& r) {
+    return WindowRect{Narrow(r.left), Narrow(r.top), Narrow(r.right), Narrow(r.bottom)};
+}
+
+void MoveTo(Rect64& r, std::int64_t left, std::int64_t top) {
+    r.right += left - r.left;
+    r.bottom += top - r.top;
+    r.left = left;
+    r.top = top;
+}
+
+// The width of the caption that must lie on the screen.
+std::int64_t CaptionReach(const Rect64& r) { return r.Width() < kOnScreen ? r.Width() : kOnScreen; }
+
+// Whether the top edge and enough of the caption lie on the screen, and not less than 100
+// pixels of the top-left part past the right or bottom edge.
+bool CaptionReachable(const Rect64& r, const Rect64& s) {
+    return r.top >= s.top && r.top + kOnScreen <= s.bottom && r.left + kOnScreen <= s.right &&
+           r.right >= s.left + CaptionReach(r);
+}
+
+// An empty, inverted or (with a screen) too large rectangle gets the default's size.
+Rect64 SizeMended(const WindowRect& saved, const WindowRect& dflt, const Rect64* screen) {
+    Rect64 r = Wide(saved);
+    const bool tooLarge = screen && (r.Width() > screen->Width() || r.Height() > screen->Height());
+    if (r.Width() > 0 && r.Height() > 0 && !tooLarge) return r;
+    const Rect64 d = Wide(dflt);
+    Rect64 atSaved{r.left, r.top, r.left + d.Width(), r.top + d.Height()};
+    const bool placeUsable = screen ? CaptionReachable(atSaved, *screen)
+                                    : atSaved.right <= INT32_MAX && atSaved.bottom <= INT32_MAX;
+    return placeUsable ? atSaved : d;
+}
+
+void PullPastFarEdges(Rect64& r, const Rect64& s) {
+    MoveTo(r, r.left + kOnScreen > s.right ? s.right - kOnScreen : r.left,
+           r.top + kOnScreen > s.bottom ? s.bottom - kOnScreen : r.top);
+}
+
+void PullCaptionDown(Rect64& r, const Rect64& s) { MoveTo(r, r.left, r.top < s.top ? s.top : r.top); }
+
+void PullCaptionRight(Rect64& r, const Rect64& s) {
+    MoveTo(r, r.right < s.left + CaptionReach(r) ? s.left : r.left, r.top);
+}
+
 }  // namespace
 
 const char* NamedWindowSection(int window) {
@@ -92,6 +153,8 @@ void DefaultMainLineStyles(LineStyle* styles) {
 }
 
 void ReadMainSettings(MainSettings* s, LineStyle* lineStyles, const char* ini) {
+    // Some hundred keys: a large file would otherwise be read again for each.
+    const plat::ProfileReadPass pass(ini);
     LoadFontSpec("DefaultFont", &g_defaultFont, ini);
     s->mainRect.left = Int("QVEXMainWindow", "PosLeft", 0, ini);
     s->mainRect.top = Int("QVEXMainWindow", "PosTop", 0, ini);
@@ -183,6 +246,41 @@ void WriteMainSettings(const MainSettings& s, const ShutdownValues& v, const Lin
     WriteFlag("Extention", g_extensionEnabled, ini);
     SaveLineStyles("MainWindow", lineStyles, kMainLineStyleCount, ini);
     SaveFontSpec("DefaultFont", g_defaultFont, ini);
+}
+
+WindowRect UsableWindowRect(const WindowRect& saved, const WindowRect& dflt, const WindowRect& screen) {
+    const Rect64 s = Wide(screen);
+    Rect64 r = SizeMended(saved, dflt, &s);
+    PullPastFarEdges(r, s);
+    PullCaptionDown(r, s);
+    PullCaptionRight(r, s);
+    return Narrow(r);
+}
+
+void MakeWindowRectUsable(int& left, int& top, int& right, int& bottom, const WindowRect& dflt) {
+    const WindowRect saved{left, top, right, bottom};
+    int width = 0, height = 0;
+    const bool known = ScreenSize(&width, &height);
+    const Rect64 screen{0, 0, width, height};
+    Rect64 r = SizeMended(saved, dflt, known ? &screen : nullptr);
+    WindowRect n = Narrow(r);
+    if (known) {
+        // A place on another screen stays; a window whose caption lies on none comes onto this one.
+        ClampWindowToScreen(n.left, n.top, n.right, n.bottom);
+        // The caption's top edge, less the part that must lie on the screen.
+        const auto captionMeetsAScreen = [](const Rect64& w) {
+            return RectMeetsAnyScreen(Narrow(w.left), Narrow(w.top), Narrow(w.right - CaptionReach(w) + 1),
+                                      Narrow(w.top + 1));
+        };
+        r = Wide(n);
+        if (!captionMeetsAScreen(r)) PullCaptionDown(r, screen);
+        if (!captionMeetsAScreen(r)) PullCaptionRight(r, screen);
+        n = Narrow(r);
+    }
+    left = n.left;
+    top = n.top;
+    right = n.right;
+    bottom = n.bottom;
 }
 
 int SeedDataSubFolders(const char* dataFolder, const char* programFolder) {

@@ -85,6 +85,19 @@ struct ShutdownValues {
 void WriteMainSettings(const MainSettings& settings, const ShutdownValues& values, const LineStyle* lineStyles,
                        const char* iniFile);
 
+// A window rectangle read from the settings made usable on a screen (left, top, right, bottom
+// of its work area): one that is empty, inverted or larger than the screen takes the default's
+// size, at its own place when the window's caption could be reached there, else at the default's
+// place; then a window past the right or bottom edge is pulled back until 100 pixels of its
+// top-left part lie on the screen, one above the screen is brought down to its top edge and one
+// with less than 100 pixels (or its whole width) left of the screen's left edge to that edge.
+// A rectangle that already fits is returned as it is.
+WindowRect UsableWindowRect(const WindowRect& saved, const WindowRect& dflt, const WindowRect& screen);
+// The same on the program's screens: the size as above against the primary screen, the place as
+// ClampWindowToScreen keeps it, and a window whose caption then lies on no screen brought onto
+// the primary one. Without a known screen only an empty or inverted size is mended.
+void MakeWindowRectUsable(int& left, int& top, int& right, int& bottom, const WindowRect& dflt);
+
 // For every slot of the data-folder table whose folder is missing: the folder made and, for
 // shipped content, filled with the plain files of the program folder's sub-folder of that slot.
 // Nothing when the data folder does not exist. Returns the folders made.

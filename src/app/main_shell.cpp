@@ -242,7 +242,7 @@ WindowRect MainShell::ConstructCore() {
     g_captionSources.terminalDelaySeconds = [] { return g_rollbackStack ? g_rollbackStack->terminalDelaySeconds : 0; };
 
     WindowRect r = settings_.mainRect;
-    ClampWindowToScreen(r.left, r.top, r.right, r.bottom);
+    MakeWindowRectUsable(r.left, r.top, r.right, r.bottom, WindowRect{0, 0, 1000, 750});
     return r;
 }
 
@@ -261,6 +261,8 @@ void MainShell::FrameCreated() {
     FrameCheckMenu(ID_OPTION_BACKUP, g_backupEnabled != 0);
     FrameCheckMenu(ID_OPTION_EXTENSION, g_extensionEnabled != 0);
 
+    // The windows read their keys from the settings file: one reading for all of them.
+    const plat::ProfileReadPass pass(g_settingsIniFile);
     // Windows of later parts of the program open once they are built; until then nothing.
     for (int w = 0; w < kWinDiaEdit; ++w) {
         if (!settings_.open[w]) continue;

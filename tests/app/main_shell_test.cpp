@@ -188,6 +188,26 @@ TEST_F(MainShellTest, MemoryMinimumsAboveFourGigabytesSurviveTheRoundTrip) {
     EXPECT_EQ("64", plat::ReadProfileString("Setting", "MinAvailPageFile", "", ini.c_str()));
 }
 
+// A large settings file (grown by hand or by another program) is read once at construction, not
+// once for each of its keys; what it says still counts.
+TEST_F(MainShellTest, ALargeSettingsFileIsReadOnceAtConstruction) {
+    std::string ini = "[Setting]\r\nAccTime=3\r\nCallSpeed=6\r\n";
+    for (int i = 0; i < 3000; ++i) ini += "[Junk" + std::to_string(i) + "]\r\nkey=" + std::string(40, 'x') + "\r\n";
+    ini += "[QVEXMainWindow]\r\nPosLeft=12\r\nPosTop=34\r\nPosRight=812\r\nPosBottom=634\r\n";
+    ini += "[MainWindowLine17]\r\nWidth=2\r\n";
+    WriteFile(data_ / "qvex.ini", ini);
+    const std::string path = Internal(data_ / "qvex.ini");
+    const unsigned long long before = plat::ProfileFileReads(path.c_str());
+    shell_ = std::make_unique<RecordingShell>();
+    const WindowRect r = shell_->ConstructCore();
+    const unsigned long long reads = plat::ProfileFileReads(path.c_str()) - before;
+    shell_->FrameCreated();
+    EXPECT_EQ(6, shell_->GetSpeedRatio());
+    EXPECT_EQ(12, r.left);
+    EXPECT_EQ(634, r.bottom);
+    EXPECT_EQ(1, reads);
+}
+
 TEST_F(MainShellTest, ClosingWhileMinimisedKeepsTheRectangle) {
     WriteFile(data_ / "qvex.ini", "[QVEXMainWindow]\r\nPosLeft=1\r\nPosTop=2\r\nPosRight=300\r\nPosBottom=400\r\n");
     RecordingShell& s = Make();

@@ -15,6 +15,7 @@
 #include "model/train.h"
 #include "model/settings.h"
 #include "model/utility.h"
+#include "platform/sys/profile.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/application.h"
 #include "platform/ui/menu.h"
@@ -108,6 +109,58 @@ TEST_F(MainWindowTest, TheMainWindowIsOnScreenWhenItsWindowsAreReopened) {
     EXPECT_EQ(window.get(), panelWindow->GetParent());
     window->SendMessage(plat::WM_CLOSE);
     plat::Application::ProcessEvents();
+}
+
+// A damaged window rectangle in the settings file opened the main window at a few pixels and a
+// track panel thousands of pixels wide; each now opens usable, and a fine one as it was saved.
+TEST_F(MainWindowTest, DamagedRectanglesInTheSettingsFileOpenUsableWindows) {
+    const plat::Size screen = plat::GetScreenSize();
+    ASSERT_GE(screen.cx, 700);
+    ASSERT_GE(screen.cy, 500);
+    struct Case {
+        const char* what;
+        const char* left;
+        const char* top;
+        const char* right;
+        const char* bottom;
+        plat::Rect wantMain, wantPanel;
+    };
+    const Case cases[] = {
+        {"fine", "20", "30", "520", "430", {20, 30, 520, 430}, {20, 30, 520, 430}},
+        {"inverted", "400", "300", "100", "50", {400, 300, 1400, 1050}, {400, 300, 1100, 710}},
+        {"all four equal", "70", "60", "70", "60", {70, 60, 1070, 810}, {70, 60, 770, 470}},
+        {"-2147483648", "-2147483648", "-2147483648", "-2147483648", "-2147483648", {0, 0, 1000, 750},
+         {0, 40, 700, 450}},
+        {"-2147483648 to 2147483647", "-2147483648", "-2147483648", "2147483647", "2147483647",
+         {0, 0, 1000, 750}, {0, 40, 700, 450}},
+        {"32767 wide", "0", "0", "32767", "400", {0, 0, 1000, 750}, {0, 0, 700, 410}},
+    };
+    const std::string ini = std::string(g_dataFolder) + "\\qvex.ini";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* section : {"QVEXMainWindow", "DisplayWindow00"}) {
+            plat::WritePrivateProfileString(section, "PosLeft", c.left, ini.c_str());
+            plat::WritePrivateProfileString(section, "PosTop", c.top, ini.c_str());
+            plat::WritePrivateProfileString(section, "PosRight", c.right, ini.c_str());
+            plat::WritePrivateProfileString(section, "PosBottom", c.bottom, ini.c_str());
+        }
+        auto window = std::make_unique<DrivenMainWindow>("");
+        ASSERT_TRUE(window->IsWindow());
+        const plat::Rect main = window->GetWindowRect();
+        EXPECT_EQ(c.wantMain.left, main.left);
+        EXPECT_EQ(c.wantMain.top, main.top);
+        EXPECT_EQ(c.wantMain.right, main.right);
+        EXPECT_EQ(c.wantMain.bottom, main.bottom);
+        DisplayWindowBase* panel = window->viewManager()->displayWindow(0);
+        ASSERT_NE(nullptr, panel);
+        const plat::Rect p = static_cast<plat::Window*>(panel->WindowHandle())->GetWindowRect();
+        EXPECT_EQ(c.wantPanel.left, p.left);
+        EXPECT_EQ(c.wantPanel.top, p.top);
+        EXPECT_EQ(c.wantPanel.right, p.right);
+        EXPECT_EQ(c.wantPanel.bottom, p.bottom);
+        window->SendMessage(plat::WM_CLOSE);
+        plat::Application::ProcessEvents();
+    }
 }
 
 TEST_F(MainWindowTest, AMissingPhotoGivesAnEmptyPathAndTheIconStillLoads) {

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "temp_dir.h"
 
@@ -356,6 +358,80 @@ TEST(ProfileFile, KeepsWhatItRead) {
     char buf[8] = "x";
     EXPECT_EQ(0u, none.GetString(nullptr, nullptr, "", buf, sizeof buf));
     EXPECT_EQ('\0', buf[0]);
+}
+
+// Every answer the reading functions give on the tricky file, to compare a read pass against.
+std::vector<std::string> AllAnswers(const char* path) {
+    std::vector<std::string> out;
+    const char* sections[] = {"Dup", " DUP ", "spaced", "表", "表\\", "ゾ", "\x83", "", "N", "Last", "Missing"};
+    const char* keys[] = {"k", "K", "only", "key with spaces", "", ";k", "q1", "q3", "eq", "num", "big", "ソ", "予", "x", "n"};
+    char buf[512];
+    for (const char* section : sections) {
+        for (const char* key : keys) {
+            for (unsigned size : {256u, 4u}) {
+                std::memset(buf, 'Z', sizeof buf);
+                const unsigned n = plat::GetPrivateProfileString(section, key, "dflt ", buf, size, path);
+                out.push_back(std::string(buf, size) + "|" + std::to_string(n));
+            }
+            out.push_back(std::to_string(plat::GetPrivateProfileInt(section, key, -9, path)));
+            out.push_back(plat::ReadProfileString(section, key, "dflt", path));
+        }
+        const unsigned n = plat::GetPrivateProfileString(section, nullptr, "", buf, 40, path);
+        out.push_back(std::string(buf, 40) + "|" + std::to_string(n));
+        for (const auto& kv : plat::ReadProfileSection(section, path)) out.push_back(kv.first + "=" + kv.second);
+    }
+    for (const std::string& name : plat::ReadProfileSectionNames(path)) out.push_back(name);
+    return out;
+}
+
+// A read pass reads the file once and answers as the file functions do; a write through the layer
+// is seen at once, the file being read again; after the pass every lookup reads the file again.
+TEST(ProfileReadPass, ReadsTheFileOnceUntilItIsWritten) {
+    TempDir dir;
+    dir.Write("t.ini", std::string(kTricky, sizeof kTricky - 1));
+    const std::string path = dir.In("T.INI");
+    const std::vector<std::string> want = AllAnswers(path.c_str());
+    const unsigned long long readsWithout = plat::ProfileFileReads();
+    EXPECT_EQ(AllAnswers(path.c_str()), want);
+    EXPECT_GT(plat::ProfileFileReads(), readsWithout + 100);
+    {
+        const plat::ProfileReadPass pass(dir.In("t.ini").c_str());
+        const unsigned long long before = plat::ProfileFileReads();
+        EXPECT_EQ(AllAnswers(path.c_str()), want);
+        {
+            const plat::ProfileReadPass nested(path.c_str());
+            EXPECT_EQ(-12, plat::GetPrivateProfileInt("Spaced", "num", 0, path.c_str()));
+        }
+        EXPECT_EQ(plat::ProfileFileReads(), before + 1);
+
+        ASSERT_TRUE(plat::WritePrivateProfileString("Dup", "k", "changed", path.c_str()));
+        const unsigned long long afterWrite = plat::ProfileFileReads();
+        EXPECT_EQ("changed", plat::ReadProfileString("DUP", "K", "", path.c_str()));
+        EXPECT_EQ("changed", plat::ReadProfileString("dup", "k", "", path.c_str()));
+        EXPECT_EQ(plat::ProfileFileReads(), afterWrite + 1);
+
+        // A file the pass does not cover is read at every lookup.
+        dir.Write("other.ini", "[S]\r\nk=1\r\n");
+        const std::string other = dir.In("other.ini");
+        const unsigned long long otherBefore = plat::ProfileFileReads();
+        EXPECT_EQ(1, plat::GetPrivateProfileInt("S", "k", 0, other.c_str()));
+        EXPECT_EQ(1, plat::GetPrivateProfileInt("S", "k", 0, other.c_str()));
+        EXPECT_EQ(plat::ProfileFileReads(), otherBefore + 2);
+    }
+    dir.Write("t.ini", "[Dup]\r\nk=outside\r\n");
+    EXPECT_EQ("outside", plat::ReadProfileString("Dup", "k", "", path.c_str()));
+}
+
+// A pass begun on a missing file reads the file, once made, at every lookup.
+TEST(ProfileReadPass, MissingFileIsReadAtEveryLookup) {
+    TempDir dir;
+    const std::string path = dir.In("new.ini");
+    const plat::ProfileReadPass pass(path.c_str());
+    EXPECT_EQ(3, plat::GetPrivateProfileInt("S", "k", 3, path.c_str()));
+    ASSERT_TRUE(plat::WritePrivateProfileString("S", "k", "4", path.c_str()));
+    EXPECT_EQ(4, plat::GetPrivateProfileInt("S", "k", 3, path.c_str()));
+    dir.Write("new.ini", "[S]\r\nk=5\r\n");
+    EXPECT_EQ(5, plat::GetPrivateProfileInt("S", "k", 3, path.c_str()));
 }
 
 // ---- Writing ----------------------------------------------------------------------------------------

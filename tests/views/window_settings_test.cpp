@@ -1,6 +1,7 @@
 // The train windows keep their rectangles and view choices in their settings ini sections.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "platform/sys/profile.h"
 #include "resources/command_ids.h"
 #include "resources/resources.h"
+#include "services/window_ops.h"
 #include "views/operation/log_window.h"
 #include "views/operation/board_window.h"
 #include "views/operation/passenger_edit_window.h"
@@ -132,6 +134,63 @@ TEST_F(WindowSettings, TheLogAndPassengerWindowsKeepTheirRectangles) {
         EXPECT_EQ(210, again->GetWindowRect().left);
         EXPECT_EQ(420, again->GetWindowRect().bottom);
     }
+}
+
+// Damaged rectangles in their sections (inverted, of no size, at the ends of the integers)
+// opened these windows thousands of pixels wide or a few pixels small: they open at their
+// default size, at the saved place when the caption can be reached there, else at the default.
+TEST_F(WindowSettings, DamagedRectanglesOpenTheWindowsAtTheirDefaultSize) {
+    WindowOps ops;
+    ops.screenSize = [](int* w, int* h) {
+        *w = 800;
+        *h = 600;
+        return true;
+    };
+    ops.meetsAnyScreen = [](int l, int t, int r, int b) { return l < 800 && r > l && r > 0 && t < 600 && b > 0; };
+    const WindowOps previous = SetWindowOps(ops);
+    struct Window {
+        views::IniRect dflt;
+        std::function<plat::FrameWindow*()> open;
+    };
+    const Window windows[] = {
+        {views::LogWindow::DefaultRect(), [] { return views::OpenLogWindow(nullptr, nullptr); }},
+        {views::PassengerEditWindow::kRect, [] { return views::OpenPassengerEditWindow(nullptr, nullptr); }},
+        {views::PassengerGraphWindow::kRect, [] { return views::OpenPassengerGraphWindow(nullptr, nullptr); }},
+    };
+    struct Damage {
+        const char* what;
+        const char* left;
+        const char* top;
+        const char* right;
+        const char* bottom;
+        bool atSavedPlace;  // else at the default place
+    };
+    const Damage damages[] = {
+        {"inverted", "300", "200", "10", "10", true},
+        {"all four equal", "300", "200", "300", "200", true},
+        {"-2147483648", "-2147483648", "-2147483648", "-2147483648", "-2147483648", false},
+        {"2147483647", "2147483647", "2147483647", "2147483647", "2147483647", false},
+        {"32767 wide", "0", "0", "32767", "300", true},
+    };
+    for (const Window& w : windows) {
+        for (const Damage& d : damages) {
+            SCOPED_TRACE(std::string(w.dflt.section) + " " + d.what);
+            plat::WritePrivateProfileString(w.dflt.section, "PosLeft", d.left, ini_.c_str());
+            plat::WritePrivateProfileString(w.dflt.section, "PosTop", d.top, ini_.c_str());
+            plat::WritePrivateProfileString(w.dflt.section, "PosRight", d.right, ini_.c_str());
+            plat::WritePrivateProfileString(w.dflt.section, "PosBottom", d.bottom, ini_.c_str());
+            std::unique_ptr<plat::FrameWindow> window(w.open());
+            ASSERT_NE(nullptr, window);
+            const plat::Rect r = window->GetWindowRect();
+            const int left = d.atSavedPlace ? std::atoi(d.left) : w.dflt.left;
+            const int top = d.atSavedPlace ? std::atoi(d.top) : w.dflt.top;
+            EXPECT_EQ(left, r.left);
+            EXPECT_EQ(top, r.top);
+            EXPECT_EQ(left + w.dflt.right - w.dflt.left, r.right);
+            EXPECT_EQ(top + w.dflt.bottom - w.dflt.top, r.bottom);
+        }
+    }
+    SetWindowOps(previous);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 
@@ -58,6 +60,8 @@ struct Profile {
 };
 
 std::atomic<unsigned long long> g_fileReads{0};
+std::mutex g_readsMutex;
+std::map<std::string, unsigned long long> g_readsByFile;  // by file-system path
 
 Profile Load(const char* path) {
     Profile p;
@@ -70,6 +74,10 @@ Profile Load(const char* path) {
         return p;
     }
     ++g_fileReads;
+    {
+        std::lock_guard<std::mutex> lock(g_readsMutex);
+        ++g_readsByFile[os];
+    }
     if (!ReadFileBytes(path, &bytes)) {
         p.unreadable = true;
         return p;
@@ -252,21 +260,125 @@ std::string FoldedName(const std::string& name) {
 
 }  // namespace
 
+// ---- A file read once ---------------------------------------------------------------------------
+
+struct ProfileFile::Data {
+    Profile profile;
+    // Folded section name -> header line of its first section; folded key name -> first key line,
+    // per header line of such a first section. Later sections of the same name are never looked in.
+    std::unordered_map<std::string, size_t> sections;
+    std::unordered_map<size_t, std::unordered_map<std::string, size_t>> keys;
+
+    void Index() {
+        const std::vector<Line>& lines = profile.lines;
+        std::unordered_map<std::string, size_t>* current = nullptr;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const Line& l = lines[i];
+            if (l.kind == Kind::kSection) {
+                current = nullptr;
+                if (sections.emplace(FoldedName(l.name), i).second) current = &keys[i];
+            } else if (l.kind == Kind::kKey && current) {
+                current->emplace(FoldedName(l.name), i);  // the first of a name stays
+            }
+        }
+    }
+};
+
+namespace {
+
+struct IndexFinder {
+    const ProfileFile::Data& d;
+    size_t Section(const char* name) const {
+        auto it = d.sections.find(FoldedName(std::string(Trim(name))));
+        return it == d.sections.end() ? std::string::npos : it->second;
+    }
+    size_t Key(size_t header, const char* name) const {
+        auto section = d.keys.find(header);
+        if (section == d.keys.end()) return std::string::npos;
+        auto it = section->second.find(FoldedName(std::string(Trim(name))));
+        return it == section->second.end() ? std::string::npos : it->second;
+    }
+};
+
+// Files with a read pass open, by their file-system path: the parse is made at the first read
+// and dropped by every write to the file.
+struct PassEntry {
+    int passes = 0;
+    std::shared_ptr<const ProfileFile::Data> data;
+};
+std::mutex g_passMutex;
+std::map<std::string, PassEntry> g_passes;
+
+bool OsPath(const char* path, std::string* os) {
+    std::string lastError = LastError();
+    if (path && ResolveExisting(path, os)) return true;
+    SetLastError(std::move(lastError));
+    return false;
+}
+
+// The parse of a file in a read pass, made now if the pass has none; null outside a pass.
+std::shared_ptr<const ProfileFile::Data> PassData(const char* path) {
+    std::lock_guard<std::mutex> lock(g_passMutex);
+    if (g_passes.empty()) return nullptr;
+    std::string os;
+    if (!OsPath(path, &os)) return nullptr;
+    auto it = g_passes.find(os);
+    if (it == g_passes.end()) return nullptr;
+    if (!it->second.data) {
+        auto data = std::make_shared<ProfileFile::Data>();
+        data->profile = Load(path);
+        data->Index();
+        it->second.data = std::move(data);
+    }
+    return it->second.data;
+}
+
+void DropPassData(const char* path) {
+    std::lock_guard<std::mutex> lock(g_passMutex);
+    if (g_passes.empty()) return;
+    std::string os;
+    if (!OsPath(path, &os)) return;
+    auto it = g_passes.find(os);
+    if (it != g_passes.end()) it->second.data.reset();
+}
+
+// Runs f(profile, finder) on the file: on the pass's parse in a read pass, else on a fresh read.
+template <class F>
+auto WithProfile(const char* path, F f) {
+    if (auto d = PassData(path)) return f(d->profile, IndexFinder{*d});
+    const Profile p = Load(path);
+    return f(p, ScanFinder{p});
+}
+
+bool WriteString(const char* section, const char* key, const char* value, const char* path);
+
+}  // namespace
+
 unsigned GetPrivateProfileString(const char* section, const char* key, const char* dflt,
                                  char* out, unsigned size, const char* path) {
     if (!out || size == 0) return 0;
-    Profile p = Load(path);
-    return GetString(p, ScanFinder{p}, section, key, dflt, out, size);
+    return WithProfile(path, [&](const Profile& p, const auto& find) {
+        return GetString(p, find, section, key, dflt, out, size);
+    });
 }
 
 int GetPrivateProfileInt(const char* section, const char* key, int dflt, const char* path) {
     if (!section || !key) return dflt;
-    Profile p = Load(path);
-    return GetInt(p, ScanFinder{p}, section, key, dflt);
+    return WithProfile(path, [&](const Profile& p, const auto& find) {
+        return GetInt(p, find, section, key, dflt);
+    });
 }
 
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* path) {
+    const bool written = WriteString(section, key, value, path);
+    DropPassData(path);
+    return written;
+}
+
+namespace {
+
+bool WriteString(const char* section, const char* key, const char* value, const char* path) {
     if (!section || !path) {
         SetLastError("profile write without a section or file");
         return false;
@@ -308,6 +420,8 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     return Save(p, path);
 }
 
+}  // namespace
+
 unsigned GetPrivateProfileSection(const char* section, char* out, unsigned size, const char* path) {
     std::vector<std::string> items;
     for (const auto& kv : ReadProfileSection(section, path)) items.push_back(kv.first + "=" + kv.second);
@@ -321,66 +435,29 @@ unsigned GetPrivateProfileSectionNames(char* out, unsigned size, const char* pat
 std::string ReadProfileString(const char* section, const char* key, const char* dflt,
                               const char* path) {
     if (!section || !key) return DefaultText(dflt);
-    Profile p = Load(path);
-    return GetText(p, ScanFinder{p}, section, key, dflt);
+    return WithProfile(path, [&](const Profile& p, const auto& find) {
+        return GetText(p, find, section, key, dflt);
+    });
 }
 
-std::vector<std::string> ReadProfileSectionNames(const char* path) { return SectionNames(Load(path)); }
+std::vector<std::string> ReadProfileSectionNames(const char* path) {
+    return WithProfile(path, [](const Profile& p, const auto&) { return SectionNames(p); });
+}
 
 std::vector<std::pair<std::string, std::string>> ReadProfileSection(const char* section,
                                                                     const char* path) {
     std::vector<std::pair<std::string, std::string>> out;
     if (!section) return out;
-    Profile p = Load(path);
-    size_t s = FindSection(p, section);
-    if (s == std::string::npos) return out;
-    size_t end = SectionEnd(p, s);
-    for (size_t i = s + 1; i < end; ++i)
-        if (p.lines[i].kind == Kind::kKey) out.emplace_back(p.lines[i].name, p.lines[i].value);
+    WithProfile(path, [&](const Profile& p, const auto& find) {
+        size_t s = find.Section(section);
+        if (s == std::string::npos) return 0;
+        size_t end = SectionEnd(p, s);
+        for (size_t i = s + 1; i < end; ++i)
+            if (p.lines[i].kind == Kind::kKey) out.emplace_back(p.lines[i].name, p.lines[i].value);
+        return 0;
+    });
     return out;
 }
-
-// ---- A file read once ---------------------------------------------------------------------------
-
-struct ProfileFile::Data {
-    Profile profile;
-    // Folded section name -> header line of its first section; folded key name -> first key line,
-    // per header line of such a first section. Later sections of the same name are never looked in.
-    std::unordered_map<std::string, size_t> sections;
-    std::unordered_map<size_t, std::unordered_map<std::string, size_t>> keys;
-
-    void Index() {
-        const std::vector<Line>& lines = profile.lines;
-        std::unordered_map<std::string, size_t>* current = nullptr;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const Line& l = lines[i];
-            if (l.kind == Kind::kSection) {
-                current = nullptr;
-                if (sections.emplace(FoldedName(l.name), i).second) current = &keys[i];
-            } else if (l.kind == Kind::kKey && current) {
-                current->emplace(FoldedName(l.name), i);  // the first of a name stays
-            }
-        }
-    }
-};
-
-namespace {
-
-struct IndexFinder {
-    const ProfileFile::Data& d;
-    size_t Section(const char* name) const {
-        auto it = d.sections.find(FoldedName(std::string(Trim(name))));
-        return it == d.sections.end() ? std::string::npos : it->second;
-    }
-    size_t Key(size_t header, const char* name) const {
-        auto section = d.keys.find(header);
-        if (section == d.keys.end()) return std::string::npos;
-        auto it = section->second.find(FoldedName(std::string(Trim(name))));
-        return it == section->second.end() ? std::string::npos : it->second;
-    }
-};
-
-}  // namespace
 
 ProfileFile::ProfileFile() : data_(std::make_unique<Data>()) {}
 
@@ -407,6 +484,30 @@ std::string ProfileFile::Text(const char* section, const char* key, const char* 
 }
 
 unsigned long long ProfileFileReads() { return g_fileReads; }
+
+unsigned long long ProfileFileReads(const char* path) {
+    std::string os;
+    if (!OsPath(path, &os)) return 0;
+    std::lock_guard<std::mutex> lock(g_readsMutex);
+    auto it = g_readsByFile.find(os);
+    return it == g_readsByFile.end() ? 0 : it->second;
+}
+
+ProfileReadPass::ProfileReadPass(const char* path) {
+    std::lock_guard<std::mutex> lock(g_passMutex);
+    if (!OsPath(path, &osPath_)) {
+        osPath_.clear();
+        return;
+    }
+    ++g_passes[osPath_].passes;
+}
+
+ProfileReadPass::~ProfileReadPass() {
+    if (osPath_.empty()) return;
+    std::lock_guard<std::mutex> lock(g_passMutex);
+    auto it = g_passes.find(osPath_);
+    if (it != g_passes.end() && --it->second.passes <= 0) g_passes.erase(it);
+}
 
 std::string StoredValue(const char* value) {
     // Such a value goes in double quotes, which the reading takes off again.

@@ -77,8 +77,26 @@ private:
     std::unique_ptr<Data> data_;
 };
 
+// While a read pass of a file lives, the functions above read that file from disk once and answer
+// every later lookup from that reading, as they would on the file; a write to the file through
+// WritePrivateProfileString drops the reading, so the next lookup reads the file again. Changes
+// made to the file in other ways are not seen while the pass lives. Passes of one file may nest.
+// A file missing when the pass begins is read as before, at every lookup.
+class ProfileReadPass {
+public:
+    explicit ProfileReadPass(const char* path);
+    ~ProfileReadPass();
+    ProfileReadPass(const ProfileReadPass&) = delete;
+    ProfileReadPass& operator=(const ProfileReadPass&) = delete;
+
+private:
+    std::string osPath_;
+};
+
 // How many times an ini file has been read from disk by the functions above (a ProfileFile reads
 // once), so that callers can show they read a file once.
 unsigned long long ProfileFileReads();
+// The same for one file (0 for a file that is not there).
+unsigned long long ProfileFileReads(const char* path);
 
 }  // namespace plat

@@ -40,7 +40,7 @@ plat::Rect ReadWindowRect(const IniRect& r) {
     int top = ReadIniInt(r.section, "PosTop", r.top);
     int right = ReadIniInt(r.section, "PosRight", r.right);
     int bottom = ReadIniInt(r.section, "PosBottom", r.bottom);
-    ClampWindowToScreen(left, top, right, bottom);
+    MakeWindowRectUsable(left, top, right, bottom, WindowRect{r.left, r.top, r.right, r.bottom});
     return plat::Rect{left, top, right, bottom};
 }
 

@@ -62,7 +62,8 @@ void DisplayWindow::LoadWindowState() {
     const std::string section = Section();
     const char* ini = g_settingsIniFile;
     const bool first = number_ == 0;
-    int l = first ? 0 : 200, t = first ? 40 : 100, r = first ? 700 : 600, b = first ? 450 : 400;
+    const WindowRect dflt = first ? WindowRect{0, 40, 700, 450} : WindowRect{200, 100, 600, 400};
+    int l = dflt.left, t = dflt.top, r = dflt.right, b = dflt.bottom;
     if (ini[0]) {
         l = ReadInt(section.c_str(), "PosLeft", l, ini);
         t = ReadInt(section.c_str(), "PosTop", t, ini);
@@ -71,7 +72,7 @@ void DisplayWindow::LoadWindowState() {
         toolbarShown_ = ReadInt(section.c_str(), "ViewToolBar", 1, ini) != 0;
         LoadFontSpec(("Font" + section).c_str(), &font_, ini);
     }
-    ClampWindowToScreen(l, t, r, b);
+    MakeWindowRectUsable(l, t, r, b, dflt);
     rect_ = {l, t, r, b};
 }
 
@@ -93,11 +94,12 @@ void DisplayWindow::SaveWindowState() {
 void DisplayWindow::LoadViewState(const char* section, const char* iniPath) {
     if (IsWindow() && !IsIconic() && !IsZoomed()) {
         plat::Rect r = GetWindowRect();
+        const WindowRect current{r.left, r.top, r.right, r.bottom};
         r.left = ReadInt(section, "PosLeft", r.left, iniPath);
         r.top = ReadInt(section, "PosTop", r.top, iniPath);
         r.right = ReadInt(section, "PosRight", r.right, iniPath);
         r.bottom = ReadInt(section, "PosBottom", r.bottom, iniPath);
-        ClampWindowToScreen(r.left, r.top, r.right, r.bottom);
+        MakeWindowRectUsable(r.left, r.top, r.right, r.bottom, current);
         MoveWindow(r);
     }
     PanelOptions& o = view_->options();

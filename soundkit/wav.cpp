@@ -1,5 +1,6 @@
 #include "wav.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -30,7 +31,8 @@ float Sample(const WavFormat& fmt, const uint8_t* p) {
         } else {
             std::memcpy(&v, p, 8);
         }
-        return std::isfinite(v) ? float(v) : 0.0f;
+        // A 64-bit value beyond the float range would turn into an infinity; it counts as not finite.
+        return std::isfinite(v) && std::fabs(v) <= FLT_MAX ? float(v) : 0.0f;
     }
     switch (fmt.bytesPerSample) {
     case 1: return (int(p[0]) - 128) / 128.0f;

@@ -121,9 +121,10 @@ void DecodeFrames(const WavFormat& fmt, const uint8_t* bytes, uint64_t frames, f
             *out++ = Sample(fmt, frame);
             *out++ = Sample(fmt, frame + step);
         } else {
-            float sum = 0;
+            // Summed in double: loud float channels could add up beyond the float range.
+            double sum = 0;
             for (int c = 0; c < fmt.channels; ++c) sum += Sample(fmt, frame + c * step);
-            *out++ = sum / fmt.channels;
+            *out++ = float(sum / fmt.channels);
         }
     }
 }

@@ -5,6 +5,7 @@
 // table has its fixed row count, and the reports of skipped sections hold no control characters.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -73,6 +74,19 @@ bool HasHeadLine(const uint8_t* data, size_t size, const char* name) {
     return false;
 }
 
+// Every input is read where an earlier set left all four tables, and no table is left for the
+// next input: what one input did must not change what the next one finds, or the fuzzer sees
+// coverage that comes and goes.
+void LeaveTheEarlierTables() {
+    static const unsigned char row[] = "1,100,32\n";
+    for (const char* t : kMotorTableNames) fuzz::WriteOsFile(TempOs() + "/" + t, row, sizeof row - 1);
+}
+
+void RemoveTheTables() {
+    for (const std::string& n : Entries(TempOs()))
+        if (unlink((TempOs() + "/" + n).c_str()) != 0) std::abort();
+}
+
 MessageList g_messages;
 
 // Whether the last input was read with all four tables (see the replay's "whole-" inputs).
@@ -93,16 +107,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_messages.Clear();
     g_lastWhole = 0;
 
+    LeaveTheEarlierTables();
     fuzz::WriteOsFile(SetOs() + "/Train.dat", data, size);
     const bool split = SplitTrainSoundFile(TrainFile().c_str(), nullptr);
     CheckNothingEscaped();
     for (int i = 0; i < kMessageLines; ++i)
         for (const char* p = g_messages.GetMessage(i); *p; ++p)
             if (static_cast<unsigned char>(*p) < 0x20 && *p != '\n') std::abort();
-    if (!split) return 0;
-
     int read = 0;
-    for (int k = 0; k < kMotorTableCount; ++k) {
+    for (int k = 0; split && k < kMotorTableCount; ++k) {
         std::vector<MotorRow> rows;
         const bool ok = ReadMotorTable(MotorTablePath(MotorTableId(k)).c_str(), &rows, nullptr);
         if (rows.size() != size_t(kMotorRows)) std::abort();
@@ -110,5 +123,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         read += ok;
     }
     g_lastWhole = read == kMotorTableCount;
+    RemoveTheTables();
     return 0;
 }

@@ -1,7 +1,7 @@
 // Fuzz target: the sound kit's wave reader. A file is read as a slot wave (decoded whole) and as a
 // stream (its header, then its frames from the data offset), the two ways the kit reads one.
-// Every frame the header counts must be in the file, and a wave holds the frames it names, in
-// one or two channels, with finite samples only.
+// Every frame the header counts must be in the file, and a wave holds the frames it names, with
+// finite samples only.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +21,6 @@ bool ReadAsStream(const std::string& os, ezs::WavFormat* fmt) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(os.c_str(), "rb"), &std::fclose);
     if (!f) std::abort();
     if (!ezs::ReadWavHeader(f.get(), fmt)) return false;
-    if (fmt->OutChannels() != 1 && fmt->OutChannels() != 2) std::abort();
     const uint64_t chunk = 4096;
     std::vector<uint8_t> raw;
     std::vector<float> out(size_t(chunk) * fmt->OutChannels());

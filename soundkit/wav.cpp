@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -35,7 +36,8 @@ float Sample(const WavFormat& fmt, const uint8_t* p) {
         } else {
             std::memcpy(&v, p, 8);
         }
-        return std::isfinite(v) ? float(v) : 0.0f;
+        // A 64-bit value beyond the float range would turn into an infinity; it counts as not finite.
+        return std::isfinite(v) && std::fabs(v) <= FLT_MAX ? float(v) : 0.0f;
     }
     switch (fmt.bytesPerSample) {
     case 1: return (int(p[0]) - 128) / 128.0f;
@@ -145,9 +147,10 @@ void DecodeFrames(const WavFormat& fmt, const uint8_t* bytes, uint64_t frames, f
             *out++ = Sample(fmt, frame);
             *out++ = Sample(fmt, frame + step);
         } else {
-            float sum = 0;
+            // Summed in double: loud float channels could add up beyond the float range.
+            double sum = 0;
             for (int c = 0; c < fmt.channels; ++c) sum += Sample(fmt, frame + c * step);
-            *out++ = sum / fmt.channels;
+            *out++ = float(sum / fmt.channels);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "model/utility.h"
 #include "platform/fs/file.h"
@@ -22,9 +23,11 @@ void Box(void* owner, const char* format, const std::string& path, const char* c
     plat::MessageBox(owner, plat::Format(format, plat::PathForDisplay(path).c_str()).c_str(), caption, plat::MB_OK);
 }
 
+// The whole name counts: one that goes on after a NUL byte is another name.
 int MotorTableNamed(const std::string& name) {
     for (int k = 0; k < kMotorTableCount; ++k)
-        if (plat::EqualNoCase(name.c_str(), kMotorTableNames[k])) return k;
+        if (name.size() == std::strlen(kMotorTableNames[k]) && plat::EqualNoCase(name.c_str(), kMotorTableNames[k]))
+            return k;
     return -1;
 }
 

@@ -81,9 +81,11 @@ TEST_F(SoundTest, OnlyTheMotorTablesBecomeFilesOfTheTempFolder) {
     temp_.Write("temp/ACCELERATION", "left by someone else\n");
     std::string text = FixtureBytes("train_lf.dat");
     // Names a train file may hold besides the tables, and names that would leave the folder.
-    for (const char* name : {"ACCELERATION", "..\\escape.txt", "\\tmp\\velmora-sound-escape", "MOTOR_P1.bak",
-                             "motor_b3", "DELAY\x01"})
-        text += std::string("#") + name + "\n1,2,3\n";
+    // A name that goes on after a NUL byte is not the table's name either.
+    for (const std::string& name : {std::string("ACCELERATION"), std::string("..\\escape.txt"),
+                                    std::string("\\tmp\\velmora-sound-escape"), std::string("MOTOR_P1.bak"),
+                                    std::string("motor_b3"), std::string("DELAY\x01"), std::string("MOTOR_B2\0old", 12)})
+        text += "#" + name + "\n1,2,3\n";
     text += "#motor_b1\n9,1,1\n";  // the names are matched regardless of case
     ChooseTrainFile(text);
     sound_.LoadBveSoundSet();
@@ -93,12 +95,14 @@ TEST_F(SoundTest, OnlyTheMotorTablesBecomeFilesOfTheTempFolder) {
     EXPECT_EQ("<missing>", temp_.Read("escape.txt"));
     EXPECT_FALSE(plat::IsFile("\\tmp\\velmora-sound-escape"));
     EXPECT_EQ(10, g_motorTables[kMotorB1][0].slot) << "the last section of a name wins";
+    EXPECT_TRUE(g_motorTables[kMotorB2] == FixtureTables()[kMotorB2]);
     EXPECT_THAT(Messages(), ElementsAre("セクション'ACCELERATION'は読み込みませんでした。",
                                         "セクション'..\\escape.txt'は読み込みませんでした。",
                                         "セクション'\\tmp\\velmora-sound-escape'は読み込みませんでした。",
                                         "セクション'MOTOR_P1.bak'は読み込みませんでした。",
                                         "セクション'motor_b3'は読み込みませんでした。",
-                                        "セクション'DELAY?'は読み込みませんでした。"));
+                                        "セクション'DELAY?'は読み込みませんでした。",
+                                        "セクション'MOTOR_B2?old'は読み込みませんでした。"));
 }
 
 TEST_F(SoundTest, ATableEndsAtItsLastRowWhateverTheFileHolds) {

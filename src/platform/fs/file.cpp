@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <mutex>
 
 #include "platform/text/cp932.h"
@@ -228,7 +229,9 @@ bool ParseMode(const char* mode, OpenMode* m) {
 
 FILE* WrapFd(int fd, const OpenMode& m) {
     if (!m.text) return fdopen(fd, m.stdioMode);
-    auto* cookie = new TextCookie;
+    // Out of memory is a failed open like the others on this path, not an exception.
+    auto* cookie = new (std::nothrow) TextCookie;
+    if (!cookie) return nullptr;
     cookie->fd = fd;
     cookie_io_functions_t io{TextRead, TextWrite, TextSeek, TextClose};
     FILE* f = fopencookie(cookie, m.stdioMode, io);

@@ -1,9 +1,12 @@
 // Helpers shared by the fuzz harnesses: a private scratch folder per process.
 #pragma once
 
+#include <dirent.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/sys/run_folder.h"
 
@@ -37,6 +40,19 @@ inline std::string ReadOsFile(const std::string& os) {
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
     std::fclose(f);
     return out;
+}
+
+// Names of an OS folder other than "." and "..".
+inline std::vector<std::string> Entries(const std::string& os) {
+    std::vector<std::string> names;
+    DIR* d = opendir(os.c_str());
+    if (!d) std::abort();
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+    return names;
 }
 
 }  // namespace fuzz

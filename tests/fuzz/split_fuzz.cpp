@@ -1,7 +1,6 @@
 // Fuzz target: splitting a sectioned text file into a folder. Whatever the section names, every
 // file written must stay inside that folder, and a split removes the section files an earlier
 // split left there, and only those.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,28 +22,15 @@ namespace {
 std::string WorkOs() { return fuzz::ScratchOs() + "/work"; }
 std::string Work() { return fuzz::Scratch() + "work\\"; }
 
-// Names of an OS folder other than "." and "..".
-std::vector<std::string> Entries(const std::string& os) {
-    std::vector<std::string> names;
-    DIR* d = opendir(os.c_str());
-    if (!d) std::abort();
-    while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-    return names;
-}
-
 // Only the input file and the split folder may be in the work folder (and nothing new beside
 // it), and the split folder holds plain files only.
 void CheckNothingEscaped() {
-    for (const std::string& n : Entries(fuzz::ScratchOs()))
+    for (const std::string& n : fuzz::Entries(fuzz::ScratchOs()))
         if (n != ".lock" && n != "work") std::abort();
-    for (const std::string& n : Entries(WorkOs()))
+    for (const std::string& n : fuzz::Entries(WorkOs()))
         if (n != "in.kqp" && n != "split") std::abort();
     const std::string split = WorkOs() + "/split";
-    for (const std::string& n : Entries(split)) {
+    for (const std::string& n : fuzz::Entries(split)) {
         struct stat st;
         if (lstat((split + "/" + n).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) std::abort();
     }
@@ -76,14 +62,14 @@ void SplitTheEarlierFile() {
 // the missing header.
 void ForgetTheSplits() {
     const std::string split = WorkOs() + "/split";
-    for (const std::string& n : Entries(split))
+    for (const std::string& n : fuzz::Entries(split))
         if (unlink((split + "/" + n).c_str()) != 0) std::abort();
     char header[storage::kPathSize];
     if (Split("", header)) std::abort();
 }
 
 bool InSplitFolder(const char* name) {
-    for (const std::string& n : Entries(WorkOs() + "/split"))
+    for (const std::string& n : fuzz::Entries(WorkOs() + "/split"))
         if (plat::EqualNoCase(n.c_str(), name)) return true;
     return false;
 }

@@ -3,7 +3,6 @@
 // Whatever the section names, only the four table files are written, and only into the temp
 // folder; a table the file has no section for is not found (an earlier file's is removed); every
 // table has its fixed row count, and the reports of skipped sections hold no control characters.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,18 +28,6 @@ std::string SetOs() { return fuzz::ScratchOs() + "/set"; }
 std::string TempOs() { return fuzz::ScratchOs() + "/temp"; }
 std::string TrainFile() { return fuzz::Scratch() + "set\\Train.dat"; }
 
-std::vector<std::string> Entries(const std::string& os) {
-    std::vector<std::string> names;
-    DIR* d = opendir(os.c_str());
-    if (!d) std::abort();
-    while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-    return names;
-}
-
 bool IsTableName(const std::string& name) {
     for (const char* t : kMotorTableNames)
         if (name == t) return true;
@@ -48,11 +35,11 @@ bool IsTableName(const std::string& name) {
 }
 
 void CheckNothingEscaped() {
-    for (const std::string& n : Entries(fuzz::ScratchOs()))
+    for (const std::string& n : fuzz::Entries(fuzz::ScratchOs()))
         if (n != ".lock" && n != "set" && n != "temp") std::abort();
-    for (const std::string& n : Entries(SetOs()))
+    for (const std::string& n : fuzz::Entries(SetOs()))
         if (n != "Train.dat") std::abort();
-    for (const std::string& n : Entries(TempOs())) {
+    for (const std::string& n : fuzz::Entries(TempOs())) {
         struct stat st;
         if (!IsTableName(n) || lstat((TempOs() + "/" + n).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) std::abort();
     }
@@ -83,7 +70,7 @@ void LeaveTheEarlierTables() {
 }
 
 void RemoveTheTables() {
-    for (const std::string& n : Entries(TempOs()))
+    for (const std::string& n : fuzz::Entries(TempOs()))
         if (unlink((TempOs() + "/" + n).c_str()) != 0) std::abort();
 }
 

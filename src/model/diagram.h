@@ -115,8 +115,8 @@ void MoveRailEvents(int fromA, int toA, int fromB, int toB);
 int DEventListCapacity(int targets, int points);
 // Capacity for the map as it is now.
 int CurrentDEventListCapacity();
-// What one dia's list holds at most: each target's stop twice, each point once, a header, End and
-// one spare.
+// What one dia's list holds at most on a map of that size: two entries a target, one a point, and
+// three (header, End and one over).
 int MostDEventsOfDiagram(int targets, int points);
 // Entries a new list (AllocDEventList) has room for.
 constexpr int kNewDEventListRoom = 8;

@@ -239,6 +239,17 @@ int DEventListCapacity(int targets, int points) {
 
 int CurrentDEventListCapacity() { return DEventListCapacity(g_targetCount, g_pointCount); }
 
+int MostDEventsOfDiagram(int targets, int points) { return 2 * std::max(targets, 0) + std::max(points, 0) + 3; }
+
+int GrownDEventListCapacity(int capacity, int needed) {
+    long long want = std::max({static_cast<long long>(needed), 2LL * capacity, static_cast<long long>(kNewDEventListRoom)});
+    // A list that fits what a dia on this map can hold never takes more; one past that (a file's
+    // or a map that lost targets since) keeps doubling.
+    const int most = MostDEventsOfDiagram(g_targetCount, g_pointCount);
+    if (needed <= most) want = std::min<long long>(want, most);
+    return static_cast<int>(std::min<long long>(std::max<long long>(want, needed), INT_MAX));
+}
+
 DEvent* EnsureDEventList(Diagram* d, int capacity) {
     capacity = std::max(capacity, 2);
     if (!d->events || d->eventCapacity < capacity) MoveDEventList(d, capacity, 0);
@@ -247,7 +258,10 @@ DEvent* EnsureDEventList(Diagram* d, int capacity) {
     return d->events;
 }
 
-DEvent* AllocDEventList(Diagram* d) { return EnsureDEventList(d, CurrentDEventListCapacity()); }
+// Sized for a few entries, not for the map: a line's lists together grow with its timetable.
+DEvent* AllocDEventList(Diagram* d) {
+    return EnsureDEventList(d, std::min<int>(kNewDEventListRoom, MostDEventsOfDiagram(g_targetCount, g_pointCount)));
+}
 
 void FreeDEventList(Diagram* d) {
     if (!d->events) return;
@@ -286,8 +300,7 @@ DEvent* InsertDEventAt(Diagram* d, DEvent* e) {
     if (at < 0 || at >= length) return nullptr;
     NoteDiagramWrite(d);
     int needed = length + 1;
-    if (needed > d->eventCapacity)
-        MoveDEventList(d, std::max(needed + 15, CurrentDEventListCapacity()), length);
+    if (needed > d->eventCapacity) MoveDEventList(d, GrownDEventListCapacity(d->eventCapacity, needed), length);
     DEvent* list = d->events;
     std::memmove(list + at + 1, list + at, sizeof(DEvent) * static_cast<std::size_t>(length - at));
     // Trains on the entries behind e keep their entries; one on e itself is left to the caller's
@@ -324,8 +337,7 @@ void CopyDEventList(Diagram* d, const DEvent* src, int srcCapacity) {
     bool closed = n > 0 && src[n - 1].kind == DEV_END;
     int needed = closed ? n : n + 1;
     if (d->events == src) return;
-    if (!d->events || d->eventCapacity < needed)
-        EnsureDEventList(d, std::max(needed, CurrentDEventListCapacity()));
+    if (!d->events || d->eventCapacity < needed) EnsureDEventList(d, needed);
     std::copy(src, src + n, d->events);
     if (!closed) d->events[n] = n > 0 ? DEvent{src[n - 1].rail, src[n - 1].time, DEV_END} : kEndEvent;
 }

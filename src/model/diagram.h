@@ -110,11 +110,19 @@ bool WalkDiagramLinks(int start, int Diagram::*link, Visit visit);
 void MoveRailEvents(int fromA, int toA, int fromB, int toB);
 
 // ---- event lists ----
-// Room for one list on the current map. Of the two sizes in use (2T+P+3 and T+2P+3) the larger
-// bound is taken, and lists grow anyway when an insertion needs more.
+// Room for a route on the map (route search buffers, the route building's limit): of the two
+// sizes in use (2T+P+3 and T+2P+3) the larger bound is taken. Lists are not sized by it.
 int DEventListCapacity(int targets, int points);
 // Capacity for the map as it is now.
 int CurrentDEventListCapacity();
+// What one dia's list holds at most on a map of that size: two entries a target, one a point, and
+// three (header, End and one over).
+int MostDEventsOfDiagram(int targets, int points);
+// Entries a new list (AllocDEventList) has room for.
+constexpr int kNewDEventListRoom = 8;
+// Capacity a list of `capacity` entries grows to when it must hold `needed`: doubled, but no more
+// than the most a dia on the current map holds unless `needed` is more.
+int GrownDEventListCapacity(int capacity, int needed);
 
 DEvent* EnsureDEventList(Diagram* d, int capacity);
 DEvent* AllocDEventList(Diagram* d);

@@ -632,11 +632,10 @@ void BuildRecordedDiagrams() {
     total += static_cast<int>(runLength.size());
     g_recordedDiagramCount = total;
     g_recordedDiagrams = new Diagram[static_cast<std::size_t>(total) + 1];
-    int listCapacity = CurrentDEventListCapacity();
     for (int i = 0; i <= total; ++i) {
         std::memset(&g_recordedDiagrams[i], 0, sizeof(Diagram));
         int needed = (i >= 1 && i <= static_cast<int>(runLength.size())) ? runLength[i - 1] + 2 : 0;
-        EnsureDEventList(&g_recordedDiagrams[i], std::max(listCapacity, needed));
+        EnsureDEventList(&g_recordedDiagrams[i], needed + 1);  // and the header put in front below
     }
     // The (last) run of every source diagram.
     auto sourceOf = [](int diagram) { return diagram < 0 ? -diagram : diagram; };

@@ -222,8 +222,8 @@ bool ReadDEvents(ReadContext& ctx) {
             pos = 0;
         }
         Diagram& d = g_diagrams[current];
-        // The entry and the End after it must fit; a list longer than the map's size grows.
-        if (pos + 2 > d.eventCapacity) ReserveDEventList(&d, std::max(pos + 2, d.eventCapacity * 2));
+        // The entry and the End after it must fit.
+        if (pos + 2 > d.eventCapacity) ReserveDEventList(&d, GrownDEventListCapacity(d.eventCapacity, pos + 2));
         d.events[pos] = DEvent{row.rail, row.time, row.kind};
         ++pos;
         d.events[pos].kind = DEV_END;

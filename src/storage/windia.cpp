@@ -476,7 +476,7 @@ void ApplyParsedFile(const ParsedFile& file, WinDiaImportReport* report) {
         events.clear();
         BuildEvents(t, n, &events);
         int count = static_cast<int>(events.size());
-        DEvent* list = EnsureDEventList(&dg, std::max(CurrentDEventListCapacity(), count + 1));
+        DEvent* list = EnsureDEventList(&dg, count + 1);
         std::copy(events.begin(), events.end(), list);
         list[count] = count > 0 ? DEvent{events.back().rail, events.back().time, DEV_END}
                                 : DEvent{0, 0, DEV_END};

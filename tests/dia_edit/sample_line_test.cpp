@@ -92,6 +92,25 @@ TEST_F(SampleLine, EveryDiaIsRebuiltAlongTheRailsFromItsRouteStates) {
     EXPECT_GT(rebuilt, 10);
 }
 
+// The lists a load leaves hold what their dias hold and room to grow, not the whole map each:
+// the timetable's memory grows with the timetable.
+TEST_F(SampleLine, LoadedListsAreSizedByTheirDiasNotByTheMap) {
+    const int most = MostDEventsOfDiagram(g_targetCount, g_pointCount);
+    ASSERT_GT(most, 4 * kNewDEventListRoom);
+    long long held = 0, allocated = 0;
+    for (int d = 1; d <= g_diagramCount; ++d) {
+        const Diagram& dg = g_diagrams[d];
+        if (!dg.events) continue;
+        const int length = DEventListLength(&dg);
+        EXPECT_LE(dg.eventCapacity, std::max(2 * length, kNewDEventListRoom)) << "dia " << d;
+        EXPECT_LE(dg.eventCapacity, std::max(most, length)) << "dia " << d;
+        held += length;
+        allocated += dg.eventCapacity;
+    }
+    ASSERT_GT(held, 0);
+    EXPECT_LE(allocated, 2 * held);
+}
+
 TEST_F(SampleLine, UndoAfterEditsRestoresEveryTableFieldByField) {
     g_useUndo = 1;
     int d = 0;

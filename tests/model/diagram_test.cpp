@@ -170,6 +170,55 @@ TEST_F(EventList, CapacityCoversBothSizesAndGrowsPastThem) {
     EXPECT_EQ(DEV_END, d->events[3 * made].kind);
 }
 
+// A new list is sized for a few entries, not for the map; filling it up to the most a dia holds
+// keeps every earlier entry, moves the list only a few times (doubling), and takes no more room
+// than that bound. Past the bound (a map that lost targets) it still grows.
+TEST_F(EventList, ListsGrowByDoublingUpToWhatADiaHolds) {
+    MakeTable(1);
+    g_targetCount = 200;
+    g_pointCount = 50;
+    const int most = MostDEventsOfDiagram(g_targetCount, g_pointCount);
+    ASSERT_EQ(2 * 200 + 50 + 3, most);
+    Diagram* d = &g_diagrams[1];
+    AllocDEventList(d);
+    d->direction = 1;
+    g_diagramCount = 1;
+    EXPECT_LE(d->eventCapacity, kNewDEventListRoom);
+    int moves = 0;
+    for (int k = 0; k + 1 < most; ++k) {
+        const DEvent* before = d->events;
+        DEvent* at = InsertDEventAt(d, &d->events[k]);  // in front of the End
+        ASSERT_NE(nullptr, at);
+        *at = Ev(k + 1, 10 * k, DEV_PASS);
+        if (d->events != before) ++moves;
+        ASSERT_EQ(k + 2, DEventListLength(d));
+        ASSERT_LE(d->eventCapacity, most);
+    }
+    EXPECT_LE(moves, 8);
+    EXPECT_EQ(most, d->eventCapacity);
+    for (int k = 0; k + 1 < most; ++k) {
+        ASSERT_EQ(k + 1, d->events[k].rail) << k;
+        ASSERT_EQ(10 * k, d->events[k].time) << k;
+    }
+    EXPECT_EQ(DEV_END, d->events[most - 1].kind);
+    g_targetCount = 10;
+    ASSERT_NE(nullptr, InsertDEventAt(d, &d->events[0]));
+    EXPECT_EQ(most + 1, DEventListLength(d));
+    EXPECT_EQ(1, d->events[1].rail);
+    EXPECT_EQ(most - 1, d->events[most - 1].rail);
+}
+
+// A copy (a restored snapshot, an applied pattern) takes the room the copied list needs.
+TEST_F(EventList, CopyIntoANewListTakesWhatTheSourceHolds) {
+    MakeTable(2);
+    g_targetCount = 200;
+    g_pointCount = 50;
+    SetEvents(1, 1, {Ev(1, 1, DEV_DEPARTURE), Ev(2, 2, DEV_PASS), Ev(3, 3, DEV_ARRIVAL)});
+    CopyDEventList(&g_diagrams[2], &g_diagrams[1]);
+    EXPECT_EQ(Rails(g_diagrams[1]), Rails(g_diagrams[2]));
+    EXPECT_LE(g_diagrams[2].eventCapacity, kNewDEventListRoom);
+}
+
 TEST_F(EventList, InsertRemoveAndHeader) {
     MakeTable(2);
     SetEvents(1, 1, {Ev(1, 100, DEV_ARRIVAL), Ev(1, 130, DEV_DEPARTURE), Ev(3, 400, DEV_ARRIVAL)});

@@ -429,6 +429,7 @@ void ApplyParsedFile(const ParsedFile& file, WinDiaImportReport* report) {
         st.melodyFile[0] = '\0';
     }
     g_stationCount = n;
+    UseStationSlots(n);
     g_targetCount = n;
     g_railCount = 2 * n;
     g_pRailCount = n;

@@ -807,6 +807,7 @@ void CreateDefaultDataSet(const WinDiaHooks& hooks) {
     AllocPRailTable(kDefaultPRails);
     AllocPointTable(1);
     AllocTargetTable(kDefaultTableSize);
+    g_stationCount = 0;  // the new table brings none of the old stations into use
     AllocStationTable(kDefaultTableSize);
     AllocStationDrawTable(kDefaultTableSize);
     AllocRowTable(1);

@@ -1,6 +1,8 @@
 #include "model/station.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "model/rail.h"
@@ -40,11 +42,9 @@ PassengerRouteEntry* NewRoutes(int n) {
 }
 
 struct StationOps {
-    // Allocation sets g_stationCapacity before it initialises the records.
-    static void Init(Station& s) {
-        InitStation(&s);
-        AllocStationArrays(&s, g_stationCapacity);
-    }
+    // The arrays come with the slot's use (UseStationSlot), not with the record: a table sized far
+    // beyond its stations would otherwise hold capacity x capacity entries.
+    static void Init(Station& s) { InitStation(&s); }
     // No Copy: there is no growth (the arrays are sized by the capacity, so a larger table is
     // a new allocation).
     static void Release(Station& s) { FreeStationArrays(&s); }
@@ -133,8 +133,29 @@ void FreeStationArrays(Station* s) {
     }
 }
 
+bool HasStationArrays(const Station& s) { return s.waiting != nullptr; }
+
+void UseStationSlot(int s) {
+    if (!g_stations || s < 0 || s >= g_stationCapacity || HasStationArrays(g_stations[s])) return;
+    AllocStationArrays(&g_stations[s], g_stationCapacity);
+}
+
+void UseStationSlots(int count) {
+    for (int s = 0; s <= count; ++s) UseStationSlot(s);
+}
+
+std::uint64_t StationArrayBytes() {
+    constexpr std::uint64_t kPerEntry = (8 + kPassengerGroups) * sizeof(int) + 2 * kPassengerGroups * sizeof(PassengerRouteEntry);
+    std::uint64_t slots = 0;
+    for (int s = 0; g_stations && s < g_stationCapacity; ++s) slots += HasStationArrays(g_stations[s]);
+    return slots * static_cast<std::uint64_t>(g_stationCapacity > 1 ? g_stationCapacity : 1) * kPerEntry;
+}
+
 void AllocStationTable(int n) {
     StationTable::Alloc(g_stations, g_stationCapacity, n);
+    // Allocation leaves the count as it is: the stations it names keep theirs, now as long as
+    // the new table.
+    UseStationSlots(std::max(0, std::min(g_stationCount, g_stationCapacity - 1)));
     // The trains' per-station arrays are sized by the station capacity too.
     FitTrainStationArrays();
 }

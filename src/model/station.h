@@ -2,6 +2,8 @@
 // StationDraw label boxes, Rows that shift groups of elements, Jump connector marks.
 #pragma once
 
+#include <cstdint>
+
 #include "model/record_table.h"
 
 constexpr int kPassengerGroups = 4;
@@ -15,7 +17,8 @@ struct PassengerRouteEntry {
     int prevStation;
 };
 
-// Every array below has g_stationCapacity entries, indexed by destination station.
+// Every array below has g_stationCapacity entries, indexed by destination station. A slot holds
+// them from when it comes into use (UseStationSlot); the slots above those in use hold none.
 struct Station {
     int passengerBase;
     int passengerWork;
@@ -115,6 +118,14 @@ void InitStation(Station* s);                        // clears; array pointers b
 // The twenty per-station arrays of one record, n entries each, with their initial values.
 void AllocStationArrays(Station* s, int n);
 void FreeStationArrays(Station* s);
+bool HasStationArrays(const Station& s);
+// Whoever brings a slot into use (the loaders, the import, a restore raising the count) gives it
+// its arrays, g_stationCapacity entries with their initial values; a slot that has them keeps
+// them and their values. Record 0 is a slot like the others. Nothing happens outside the table.
+void UseStationSlot(int s);
+void UseStationSlots(int count);  // slots 0..count
+// Bytes of the passenger arrays the station slots hold (without the allocator's overhead).
+std::uint64_t StationArrayBytes();
 
 void AllocStationDrawTable(int n);
 void FreeStationDrawTable();

@@ -350,7 +350,8 @@ const IndexedTable kTargetTable = [] {
     return t;
 }();
 
-void StationAfterRow(ReadContext& ctx, int, void* record) {
+void StationAfterRow(ReadContext& ctx, int i, void* record) {
+    UseStationSlot(i);
     Station* s = static_cast<Station*>(record);
     // Rows before 1150 have no short name; the letter name stands in, also as the melody's key.
     if (ctx.version < kVersionShortNames) plat::CopyText(s->shortName, sizeof s->shortName, s->letterName);
@@ -372,6 +373,8 @@ const IndexedTable kStationTable = [] {
     t.record = [](int i) -> void* { return &g_stations[i]; };
     t.beforeRead = [](ReadContext&) { g_stationDrawCount = 0; };
     t.afterRow = &StationAfterRow;
+    // A slot skipped by the rows lies below the count: it is in use as well.
+    t.afterRead = [](ReadContext&) { UseStationSlots(g_stationCount); };
     return t;
 }();
 

@@ -100,6 +100,7 @@ void MakeOldStation(ReadContext& ctx, int i, const OldStationRow& row) {
     plat::CopyText(s.name, sizeof s.name, row.name);
     ReadMelody(s);
     if (i > g_stationCount) g_stationCount = i;
+    UseStationSlot(i);
 
     // The target of the same number stands for the station in the timetable.
     if (i >= CapacityOf(g_targets, g_targetCapacity)) {
@@ -151,6 +152,7 @@ bool ReadOldStations(ReadContext& ctx) {
         }
         MakeOldStation(ctx, i, row);
     }
+    UseStationSlots(g_stationCount);  // a slot skipped by the rows lies below the count
     return ctx.Close();
 }
 

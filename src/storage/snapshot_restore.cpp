@@ -84,6 +84,7 @@ void TakeSnapshotSizes(Snapshot* s) {
     g_routeLeverCount = s->routeLeverCount;
     g_routeButtonCount = s->routeButtonCount;
     g_stationCount = s->stationCount;
+    UseStationSlots(g_stationCount);  // the arrays take the kept values below
     // The map is not part of a snapshot: a platform track added to a WinDIA map since the capture
     // keeps its rails and connection (its target names them), which come back as they stand.
     g_railCount = std::max(g_railCount, s->railCount);

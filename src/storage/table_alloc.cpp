@@ -122,9 +122,10 @@ const char* TextNoTableMemory() {
 }  // namespace
 
 std::uint64_t TableBytes(const StructSizes& s) {
-    // Every station holds eight arrays and three per passenger group over all stations
-    // (AllocStationArrays); every train its passengers per station, one array and two per group
-    // (AllocTrainStationArrays). Both are as long as the station table.
+    // Every station in use holds eight arrays and three per passenger group over all stations
+    // (AllocStationArrays), and the rows of a file may bring every slot into use; every train its
+    // passengers per station, one array and two per group (AllocTrainStationArrays). Both are as
+    // long as the station table.
     const std::uint64_t slots = s.Station >= 0 ? static_cast<std::uint64_t>(s.Station) + 1 : 1;
     const std::uint64_t ints = Block(slots, sizeof(int)), routes = Block(slots, sizeof(PassengerRouteEntry));
     const std::uint64_t stationArrays = Add(Mul(8 + kPassengerGroups, ints), Mul(2 * kPassengerGroups, routes));

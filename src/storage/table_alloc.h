@@ -14,10 +14,11 @@
 
 namespace storage {
 
-// Bytes the tables take once allocated with these sizes: the records, and what every record owns
-// from its allocation on (the per-station arrays of stations and trains, sized by the station
-// table; the disruption schedules), with the allocator's overhead per block. A negative size
-// stands for a table that is not there.
+// Bytes the tables of these sizes may take: the records, and what every record owns (the
+// per-station arrays of stations and trains, sized by the station table; the disruption
+// schedules), with the allocator's overhead per block. The station slots are counted as all in
+// use, as the rows of a file may make them, though each gets its arrays only then. A negative
+// size stands for a table that is not there.
 std::uint64_t TableBytes(const StructSizes& sizes);
 
 // The sizes of the tables now held, -1 for a table that is not allocated.

@@ -429,6 +429,7 @@ void ApplyParsedFile(const ParsedFile& file, WinDiaImportReport* report) {
         st.melodyFile[0] = '\0';
     }
     g_stationCount = n;
+    UseStationSlots(n);
     g_targetCount = n;
     g_railCount = 2 * n;
     g_pRailCount = n;
@@ -806,6 +807,7 @@ void CreateDefaultDataSet(const WinDiaHooks& hooks) {
     AllocPRailTable(kDefaultPRails);
     AllocPointTable(1);
     AllocTargetTable(kDefaultTableSize);
+    g_stationCount = 0;  // the new table brings none of the old stations into use
     AllocStationTable(kDefaultTableSize);
     AllocStationDrawTable(kDefaultTableSize);
     AllocRowTable(1);

@@ -517,6 +517,7 @@ TEST_F(RollbackDialogTest, PlannedRoutesAreThoseOfThePoint) {
         FreeRollbackStack(&stack_);
         AllocStationTable(2);
         g_stationCount = 2;
+        UseStationSlots(g_stationCount);
         g_simStarted = 1;
         g_simTime = 9 * 3600;
         stack_.RollBackFile = 0;

@@ -28,6 +28,7 @@ protected:
     void SetUp() override {
         AllocStationTable(2);
         g_stationCount = 1;
+        UseStationSlots(g_stationCount);
         Station& s = g_stations[1];
         s.scale = 2;
         s.melodyTime = 5;

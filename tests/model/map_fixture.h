@@ -76,6 +76,7 @@ inline void BuildThreeStationMap() {
     g_targetCount = 3;
     AllocStationTable(3);
     g_stationCount = 3;
+    UseStationSlots(g_stationCount);
     const char* names[3] = {"東町駅", "中町駅", "西町駅"};
     for (int k = 1; k <= 3; ++k) {
         Target& t = g_targets[k];

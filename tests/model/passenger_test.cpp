@@ -19,6 +19,7 @@ protected:
     void SetUp() override {
         AllocStationTable(5);
         g_stationCount = 4;
+        UseStationSlots(g_stationCount);
         FreePassengerDemands();
         ResetPassengerDemands();
     }

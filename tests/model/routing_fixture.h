@@ -134,6 +134,7 @@ inline void BuildPointMap() {
     g_targetCount = 2;
     AllocStationTable(2);
     g_stationCount = 2;
+    UseStationSlots(g_stationCount);
     const char* tnames[3] = {"", "東駅", "西駅"};
     const char* tshort[3] = {"", "東", "西"};
     const char* tletter[3] = {"", "ひ", "に"};

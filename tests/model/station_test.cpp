@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -40,12 +41,41 @@ void ExpectArraysSized(const Station& s, int capacity) {
 TEST_F(ThreeStationMap, StationArraysFollowTheCapacity) {
     ASSERT_EQ(4, g_stationCapacity);
     for (int i = 0; i < g_stationCapacity; ++i) ExpectArraysSized(g_stations[i], 4);
-    // A larger table means a new allocation; its records and arrays start afresh.
+    // A larger table means a new allocation; its records and arrays start afresh. The stations in
+    // use keep arrays, now as long as the new table; the slots above them hold none.
     g_stations[1].waiting[3] = 9;
     AllocStationTable(9);
     ASSERT_EQ(10, g_stationCapacity);
-    for (int i = 0; i < g_stationCapacity; ++i) ExpectArraysSized(g_stations[i], 10);
+    for (int i = 0; i <= g_stationCount; ++i) ExpectArraysSized(g_stations[i], 10);
+    for (int i = g_stationCount + 1; i < g_stationCapacity; ++i) EXPECT_FALSE(HasStationArrays(g_stations[i])) << i;
     EXPECT_STREQ("", g_stations[1].name);
+}
+
+// A table far larger than its stations holds the arrays of the slots in use only: the memory
+// follows the stations, not the square of the table.
+TEST(StationTable, OnlyTheSlotsInUseHoldArrays) {
+    constexpr std::uint64_t kPerEntry = 12 * sizeof(int) + 8 * sizeof(PassengerRouteEntry);
+    g_stationCount = 0;
+    AllocStationTable(5000);
+    EXPECT_TRUE(HasStationArrays(g_stations[0]));  // the scratch record
+    EXPECT_EQ(StationArrayBytes(), 5001 * kPerEntry);
+    for (int count : {2, 11}) {
+        g_stationCount = count;
+        UseStationSlots(count);
+        EXPECT_EQ(StationArrayBytes(), (count + 1) * 5001 * kPerEntry) << count;
+    }
+    for (int i = 1; i <= 11; ++i) ExpectArraysSized(g_stations[i], 5001);
+    for (int i : {12, 13, 4999, 5000}) EXPECT_FALSE(HasStationArrays(g_stations[i])) << i;
+    // A slot that has its arrays keeps their values; nothing happens outside the table.
+    g_stations[2].waiting[4999] = 6;
+    UseStationSlot(2);
+    UseStationSlot(5001);
+    UseStationSlot(-1);
+    EXPECT_EQ(6, g_stations[2].waiting[4999]);
+    EXPECT_EQ(StationArrayBytes(), 12 * 5001 * kPerEntry);
+    FreeStationTable();
+    EXPECT_EQ(StationArrayBytes(), 0u);
+    g_stationCount = 0;
 }
 
 TEST_F(ThreeStationMap, CopyStationCopiesWordsAndTextsNotArrays) {

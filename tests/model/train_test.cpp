@@ -23,6 +23,7 @@ protected:
         registeredHook_ = g_recomputeDiagramUnitsHook;
         AllocStationTable(3);
         g_stationCount = 3;
+        UseStationSlots(g_stationCount);
         g_simTime = 0;
     }
     void TearDown() override {
@@ -271,6 +272,7 @@ TEST_F(TrainTest, TrainArraysFollowANewStationCapacity) {
     FreeStationTable();
     AllocStationTable(6);
     g_stationCount = 6;
+    UseStationSlots(g_stationCount);
     FitTrainStationArrays();
     for (int i = 0; i < g_trainCapacity; ++i) EXPECT_EQ(g_stationCapacity, g_trains[i].stationSlots) << i;
     ExpectFilled(g_trains[2], 3, 33);
@@ -279,6 +281,7 @@ TEST_F(TrainTest, TrainArraysFollowANewStationCapacity) {
     FreeStationTable();
     AllocStationTable(2);
     g_stationCount = 2;
+    UseStationSlots(g_stationCount);
     FitTrainStationArrays();
     EXPECT_EQ(3, g_trains[2].stationSlots);
     EXPECT_EQ(22, g_trains[2].stationPassengers[2]);

@@ -49,6 +49,7 @@ protected:
         g_reachable = g_redraws = g_badDc = 0;
         AllocStationTable(3);
         g_stationCount = 3;
+        UseStationSlots(g_stationCount);
         AllocTrainTable(0);
         g_trainCount = 0;
         list_.SetViewExtent(100, 40);

@@ -365,6 +365,7 @@ TEST_F(Pass, AStandingTrainClaimsTheOppositeTrackAheadWithinItsStationsMarginOfT
     g_mapSetting.SignalVersion = 1126;
     AllocStationTable(1);
     g_stationCount = 1;
+    UseStationSlots(g_stationCount);
     g_rails[6].station = 1;
     AllocDiagramTable(1);
     g_diagramCount = 1;

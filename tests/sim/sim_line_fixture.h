@@ -116,6 +116,7 @@ inline void BuildLine(const LinePlan& plan = LinePlan{}) {
     g_targetCount = plan.stations;
     AllocStationTable(plan.stations);
     g_stationCount = plan.stations;
+    UseStationSlots(g_stationCount);
     for (int r = 1; r <= rails; ++r) {
         Rail& rail = g_rails[r];
         const bool platform = (r - 1) % (plan.blocks + 1) == 0;

@@ -177,6 +177,7 @@ TEST_F(Coupling, ThePassengersOfBothTrainsRideOnInTheJoinedTrain) {
         SetUp();
         AllocStationTable(3);
         g_stationCount = 3;
+        UseStationSlots(g_stationCount);
         FitTrainStationArrays();
         const Pair p = MakePair(3, keepFirst);
         g_series[1].capacity = 100;

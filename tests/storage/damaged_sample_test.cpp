@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "dia_io_fixture.h"
 #include "fake_memory.h"
@@ -14,6 +15,12 @@
 #include "model/run_record.h"
 #include "model/station.h"
 #include "model/train.h"
+#include "model/utility.h"
+#include "platform/fs/path.h"
+#include "services/shell_settings.h"
+#include "sim/day_run.h"
+#include "sim/passenger_flow.h"
+#include "sim/simulation_control.h"
 #include "storage/crew_texts.h"
 #include "storage/packing.h"
 #include "storage/table_alloc.h"
@@ -80,6 +87,88 @@ int UnitsWithRings() {
     int n = 0;
     for (int u = 0; u < g_unitCapacity; ++u) n += g_units[u].runBuffer != nullptr;
     return n;
+}
+
+// Runs of the loaded file as the developer tool makes them: without randomness, with the shipped
+// series and tables.
+class SampleDayRun {
+public:
+    explicit SampleDayRun(ViewManager& vm) : useRandom_(g_useRandom) {
+        g_useRandom = 0;
+        std::string data;
+        EXPECT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/data/", &data));
+        for (const Folder& f : kFolders) {
+            kept_.push_back(g_folderTable[f.slot]);
+            plat::CopyText(g_folderTable[f.slot], kFolderPathSize, data + f.sub);
+        }
+        InstallHeadlessSimulationHooks(vm);
+    }
+    ~SampleDayRun() {
+        RemoveHeadlessSimulationHooks();
+        for (std::size_t i = 0; i < kept_.size(); ++i) plat::CopyText(g_folderTable[kFolders[i].slot], kFolderPathSize, kept_[i]);
+        g_useRandom = useRandom_;
+    }
+
+private:
+    struct Folder {
+        int slot;
+        const char* sub;
+    };
+    static constexpr Folder kFolders[] = {{kFolderDataSeries, "series_data\\"},
+                                          {kFolderTable, "table"},
+                                          {kFolderAcceleration, "table\\acceleration"},
+                                          {kFolderCurveLimit, "table\\curve_limit"}};
+    int useRandom_;
+    std::vector<std::string> kept_;
+};
+
+// What a day's run comes to.
+struct DayTotals {
+    int finishedDias = 0, maxDelay = 0;
+    long long generated = 0, boarded = 0, arrived = 0, passengerSeconds = 0;
+    bool operator==(const DayTotals& o) const {
+        return finishedDias == o.finishedDias && maxDelay == o.maxDelay && generated == o.generated &&
+               boarded == o.boarded && arrived == o.arrived && passengerSeconds == o.passengerSeconds;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const DayTotals& t) {
+    return os << t.finishedDias << " dias, delay " << t.maxDelay << ", passengers " << t.generated << "/" << t.boarded
+              << "/" << t.arrived << ", " << t.passengerSeconds << " s";
+}
+
+// A station table sized far beyond the eleven stations the sample uses holds the arrays of those
+// in use only (it once took 5.1 GB at 5000), and runs the day as the sample does.
+TEST_F(DamagedSampleTest, AStationTableFarBeyondItsStationsHoldsArraysForThoseInUseOnly) {
+    SampleDayRun run(vm_);
+    auto runDay = [&](const std::string& text) {
+        DayTotals t;
+        EXPECT_EQ(1, OpenText(text));
+        ResetPassengerCounts();
+        const DayRunResult r = RunDay(vm_, kEndOfOperatingDay, &main_);
+        EXPECT_TRUE(r.started);
+        EXPECT_FALSE(r.stopped);
+        t.finishedDias = r.finishedDias;
+        t.maxDelay = r.maxDelay;
+        for (int s = 1; IsStationIndex(s); ++s) t.generated += g_stations[s].generatedTotal, t.arrived += g_stations[s].alightedTotal;
+        t.boarded = g_passengerCounts.boarded;
+        t.passengerSeconds = g_passengerCounts.passengerSeconds;
+        return t;
+    };
+    const DayTotals sample = runDay(sample_);
+    EXPECT_GT(sample.finishedDias, 0);
+    EXPECT_GT(sample.boarded, 0);
+
+    const std::string wide = Edited("\nStation=11\n", "\nStation=5000\n");
+    ASSERT_EQ(1, OpenText(wide));
+    ASSERT_EQ(5001, g_stationCapacity);
+    ASSERT_EQ(11, g_stationCount);
+    const std::uint64_t perSlot = 5001 * (12 * sizeof(int) + 8 * sizeof(PassengerRouteEntry));
+    EXPECT_EQ(StationArrayBytes(), 12 * perSlot);
+    for (int i = 0; i <= 11; ++i) EXPECT_TRUE(HasStationArrays(g_stations[i])) << i;
+    for (int i : {12, 2500, 5000}) EXPECT_FALSE(HasStationArrays(g_stations[i])) << i;
+    EXPECT_EQ(runDay(wide), sample);
+    EXPECT_EQ(StationArrayBytes(), 12 * perSlot);  // the run brought no slot into use
 }
 
 // One unit row moved to a high index grows the unit table to it; the run records go only to the

@@ -103,6 +103,7 @@ protected:
         g_targetCount = 2;
         AllocStationTable(3);
         g_stationCount = 2;
+        UseStationSlots(g_stationCount);
         const char* names[] = {"", "東京", "品川"};
         for (int t = 1; t <= 2; ++t) {
             plat::CopyText(g_targets[t].name, names[t]);

@@ -85,6 +85,7 @@ inline void BuildRunningLine() {
 
     AllocStationTable(3);
     g_stationCount = 3;
+    UseStationSlots(g_stationCount);
     for (int s = 1; s <= 3; ++s) {
         Station& st = g_stations[s];
         st.scale = 2;

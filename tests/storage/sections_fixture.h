@@ -215,6 +215,7 @@ protected:
 
         AllocStationTable(2);
         g_stationCount = 2;
+        UseStationSlots(g_stationCount);
         for (int s = 1; s <= 2; ++s) {
             Station& st = g_stations[s];
             st.passengerBase = 1000 * s;

@@ -68,7 +68,9 @@ TEST_F(TableAlloc, AllocatesEveryTableAtItsSize) {
     EXPECT_EQ(g_accidentRailCapacity, s.AccidentRail + 1);
     EXPECT_EQ(g_accidentRailCount, s.AccidentRail);  // the disruption lists are counted by their size
     for (int t : {0, 1, s.Train}) EXPECT_EQ(g_trains[t].stationSlots, s.Station + 1) << t;
-    ASSERT_NE(g_stations[s.Station].waiting, nullptr);
+    // The station slots get their arrays as they come into use: none is in use yet.
+    EXPECT_TRUE(HasStationArrays(g_stations[0]));
+    for (int i : {1, s.Station}) EXPECT_FALSE(HasStationArrays(g_stations[i])) << i;
 
     const StructSizes held = storage::HeldTableSizes();
     EXPECT_EQ(storage::TableBytes(held), storage::TableBytes(s));
@@ -91,8 +93,8 @@ std::uint64_t InUse() {
     return m.uordblks + m.hblkhd;
 }
 
-// The figure the check goes by is what the allocator really hands out for the tables, so a kind
-// that comes to own more per record cannot slip past it.
+// The figure the check goes by is what the allocator really hands out for the tables once every
+// station slot is in use, so a kind that comes to own more per record cannot slip past it.
 TEST_F(TableAlloc, TableBytesIsWhatTheAllocatorHandsOut) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator keeps books of its own";
@@ -101,6 +103,8 @@ TEST_F(TableAlloc, TableBytesIsWhatTheAllocatorHandsOut) {
         ASSERT_TRUE(storage::AllocateTables(AllSizes(0), nullptr));
         const std::uint64_t before = InUse();
         ASSERT_TRUE(storage::AllocateTables(s, nullptr));
+        // What the sizes may ask for: every station slot in use.
+        UseStationSlots(s.Station);
         const double used = static_cast<double>(InUse() - before);
         const double asked = static_cast<double>(storage::TableBytes(s) - storage::TableBytes(AllSizes(0)));
         EXPECT_GT(asked, 4e6);

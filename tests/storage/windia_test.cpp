@@ -7,6 +7,8 @@
 #include "services/view_manager.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -19,10 +21,15 @@
 #include "model/map_setting.h"
 #include "model/operation.h"
 #include "model/passenger.h"
+#include "model/passenger_setting.h"
 #include "model/rail.h"
 #include "model/settings.h"
 #include "model/station.h"
 #include "model/target.h"
+#include "model/train.h"
+#include "model/utility.h"
+#include "sim/passenger_flow.h"
+#include "sim/train_state.h"
 #include "platform/text/cp932.h"
 #include "services/run_state.h"
 #include "storage/dia_io.h"
@@ -354,6 +361,66 @@ TEST_F(WinDiaTest, TablesGrowForLongLinesAndManyTrains) {
     EXPECT_EQ((std::vector<Ev>{{2, Hm(10, 0), DEV_DEPARTURE}, {300, Hm(12, 0), DEV_DEPARTURE}, {300, Hm(12, 0), DEV_END}}),
               Events(trains));
     EXPECT_STREQ("8300", g_diagrams[trains].trainNumber);
+}
+
+// The stations an import brings into use get their passenger arrays, as long as the station table
+// (the default one, or the one a longer line makes), and take passengers; the slots above hold
+// none.
+TEST_F(WinDiaTest, ImportedStationsGetWorkingPassengerArraysAndNoSlotAboveThem) {
+    constexpr std::uint64_t kPerEntry = 12 * sizeof(int) + 8 * sizeof(PassengerRouteEntry);
+    for (int stations : {3, 150}) {
+        SCOPED_TRACE(stations);
+        std::string text = "[駅]\n";
+        for (int s = 1; s <= stations; ++s) text += plat::Format(",駅%d\n", s);
+        text += "\n[下り]\n0,1,,0,1000" + Repeat(",", stations - 2) + ",1200\n\n";
+        ASSERT_EQ(1, Import(text));
+        ASSERT_EQ(stations, g_stationCount);
+        const int slots = g_stationCapacity;
+        ASSERT_GT(slots, stations);
+        for (int i = 0; i <= stations; ++i) {
+            ASSERT_TRUE(HasStationArrays(g_stations[i])) << i;
+            EXPECT_EQ(INT_MAX, g_stations[i].bestArrival[slots - 1]) << i;
+        }
+        for (int i = stations + 1; i < slots; ++i) ASSERT_FALSE(HasStationArrays(g_stations[i])) << i;
+        EXPECT_EQ(StationArrayBytes(), static_cast<std::uint64_t>(stations + 1) * slots * kPerEntry);
+
+        // The train of the imported dia, at its first station, boards those waiting for its last.
+        const int at = 1, to = stations;
+        ASSERT_TRUE(IsDiagramIndex(1));
+        AllocUnitTable(1);
+        AllocTrainTable(1);
+        g_unitCount = g_trainCount = 1;
+        g_units[1].train = 1;
+        g_diagrams[1].unit = 1;
+        Train& t = g_trains[1];
+        ASSERT_EQ(slots, t.stationSlots);
+        t.diagram = 1;
+        t.event = &g_diagrams[1].events[0];
+        t.headRail = t.event->rail;
+        ASSERT_EQ(at, g_rails[t.headRail].station);
+        t.state = kStateReady;
+        t.doorCount = 4;
+        t.doorWidth = 1300;
+        t.capacity = 1000;
+        t.maxLoadPercent = 200;
+        g_stations[at].nextDiagram[to] = 1;
+        g_stations[at].waiting[to] = 3;
+        g_stations[at].waitingTotal = 3;
+        const int off = g_passengerOff, model = g_passengerSetting.model, useRandom = g_useRandom;
+        g_passengerOff = 0;
+        g_passengerSetting.model = 0;
+        g_useRandom = 0;
+        ExchangePassengers(1);
+        g_passengerOff = off;
+        g_passengerSetting.model = model;
+        g_useRandom = useRandom;
+        EXPECT_EQ(3, t.stationPassengers[to]);
+        EXPECT_EQ(0, g_stations[at].waiting[to]);
+        EXPECT_EQ(3, t.onBoard);
+        FreeTrainTable();
+        FreeUnitTable();
+        g_unitCount = g_trainCount = 0;
+    }
 }
 
 TEST_F(WinDiaTest, TooManyStationsIsRefusedAndLeavesTheEmptiedSet) {

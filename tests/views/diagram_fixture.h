@@ -43,6 +43,7 @@ protected:
         g_mapSetting.RightDown = 0;  // direction 1 is down, whatever an earlier test left
         AllocStationTable(3);
         g_stationCount = 3;
+        UseStationSlots(g_stationCount);
         AllocTargetTable(3);
         g_targetCount = 3;
         const char* names[3] = {"Ａ駅", "Ｂ駅", "Ｃ駅"};

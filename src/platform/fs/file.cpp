@@ -517,6 +517,12 @@ FILE* OpenFile(const char* path, const char* mode, struct stat* status) {
         Fail("is a pipe", path, EINVAL);
         return nullptr;
     }
+    // A file read is looked at before it is opened: even an open that does not wait lets a
+    // writer waiting at a pipe go on.
+    if (m.read && stat(os.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISDIR(there.st_mode)) {
+        Fail("is no plain file", path, EINVAL);
+        return nullptr;
+    }
     // A file is opened without waiting: a pipe would wait for a writer (or reader) for ever.
     int fd = open(os.c_str(), m.flags | O_NONBLOCK, 0666);
     if (fd < 0) {

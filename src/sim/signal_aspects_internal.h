@@ -1,6 +1,9 @@
 // What the files of the signal pass share: the rail index, the walk memos, the occupancy, the
 // stops kept behind the track and the trains, and the state they hand to one another. Private
 // to those files (signal_*.cpp).
+//
+// Members declared inline here but defined in a .cpp are used only by the file that defines
+// them: the mark keeps them as open to inlining there as bodies written in the class are.
 #pragma once
 
 #include "sim/signal_aspects.h"
@@ -622,7 +625,7 @@ public:
     void Checkpoint();
     // Back to the checkpoint, for a pass that starts from the same state; false without one.
     bool Rollback();
-    void DropCheckpoint();
+    inline void DropCheckpoint();
 
     // Whether a walk reached rail r in this state before and its course from there still stands.
     bool Repeats(int r, int aspect, int source, int mode) const {
@@ -676,7 +679,7 @@ private:
         noted = 1;
         journal_.push_back(Undo{r, marks_[static_cast<std::size_t>(r)], firstRead_[static_cast<std::size_t>(r)]});
     }
-    void ClearJournal();
+    inline void ClearJournal();
     void Dirty(std::uint32_t w, int step) {
         if (!Live(w)) return;
         int& d = dirty_[w - base_];
@@ -911,33 +914,33 @@ private:
     static bool TooMany(std::size_t again, int rails) { return again * 2 > static_cast<std::size_t>(rails); }
 
     // The stops of every rail, each step's footprint noted.
-    void RunAll();
+    inline void RunAll();
 
     // The rails whose inputs to the stops differ from the kept stops': their fields or derived
     // data (the index's moved rails), their claims, the route of the lever behind them. False
     // when every rail may differ.
-    bool ChangedRails();
+    inline bool ChangedRails();
 
     // The steps of the groups holding a rail whose inputs changed since the stops were last
     // worked out run again, in rail order, on those rails set back to their start; every other
     // rail keeps what the stops left it. A step that reaches into another group adds that group
     // and the steps run again from the start. False (the rails at their start) when the rules or
     // the rails differ, or every rail may have changed.
-    bool RunAgainWhereChanged();
+    inline bool RunAgainWhereChanged();
 
     // The rails back at their starting aspects without a source, as a pass begins.
-    void BackToStart();
+    inline void BackToStart();
 
     // The stops of every rail from the start, compared rail by rail with those run again (and
     // the kept ones on the rails left to the trains' stops); the pass goes on from the full
     // run, or, with the trains' rails left as they were, from the stops run again.
-    void CheckAgainstAll();
+    inline void CheckAgainstAll();
 
     // RailIndex::KeepAgain for the rails run again, while the rails left to the trains' stops
     // hold those: they stay listed off the kept stops (PutBackKeptBut left only them there), and
     // the list of rails kept off their start is not made anew from every rail's state (it holds
     // each rail once, so it stays within the rails).
-    void KeepAgainAroundTrains();
+    inline void KeepAgainAroundTrains();
 
     std::vector<int> changed_;
     std::vector<RailState> again_;
@@ -949,7 +952,7 @@ private:
     std::vector<std::uint8_t> isLever_;  // per rail: listed in leverRails_
     int leverRailsCount_ = -1;
     bool leverRailsStale_ = true;
-    void NoteLeverRails();
+    inline void NoteLeverRails();
     std::vector<int> behind_;
     bool recorded_ = false;  // the footprints belong to the kept stops
     std::uint32_t recordedRules_ = 0;
@@ -965,10 +968,10 @@ private:
 
     // Whether the inputs of this pass are those of the previous pass; this pass's levers into
     // unsetNow_.
-    bool Gather();
+    inline bool Gather();
 
     // This pass's inputs become the previous pass's.
-    void Remember();
+    inline void Remember();
 
     // The kept state on the rails of the list that `where` takes, every rail at its start.
     template <class Where>
@@ -997,7 +1000,7 @@ public:
     bool Run(bool trackKept);
 
     // The rails whose aspect and source this memo keeps.
-    KeptRails Kept() const;
+    inline KeptRails Kept() const;
     // Nothing is kept, the rails as they stand (a pass without interlocking runs the plain steps).
     void Forget();
 
@@ -1012,7 +1015,7 @@ private:
     // Whether the opposing tracks of the last pass's trains that pass a changed rail (those of
     // the trains covering one) are known as they were made; they are kept apart, for their
     // trains to cover them anew (Stale). The changed rails are marked in changed_ meanwhile.
-    bool StaleChains(int trains);
+    inline bool StaleChains(int trains);
     // Whether train i's opposing track passes a changed rail (StaleChains).
     bool Stale(int i) const {
         return relinking_ && staleFirst_[static_cast<std::size_t>(i)] != staleFirst_[static_cast<std::size_t>(i) + 1];
@@ -1021,7 +1024,7 @@ private:
     // The groups of the trains whose stops behind them read a changed rail or one the stops
     // behind the track ran again for, and the rails those cover, are marked; the opposing tracks
     // through no changed rail stay made.
-    void Relinked(int trains);
+    inline void Relinked(int trains);
 
     struct Inputs {
         int head = 0;  // 0: no stops behind the train (its head is on no rail)
@@ -1032,10 +1035,10 @@ private:
     // The rails train i's stops start from; false when its body runs off its line. The tail is
     // the one the occupancy of this pass reached (g_bodyTails); with the check on, the body is
     // walked as well and a train whose walk ends elsewhere counts as a mismatch.
-    bool InputsOf(int i, Inputs* in);
+    inline bool InputsOf(int i, Inputs* in);
     // The rail train i's body ends on, walked back from its head (valid); -1 when it runs off
     // its line.
-    static int WalkedTail(int i);
+    static inline int WalkedTail(int i);
 
     int Find(int i) {
         while (parent_[static_cast<std::size_t>(i)] != i) {
@@ -1046,7 +1049,7 @@ private:
     }
 
     // The trains of the groups holding the trains of `some` join run_, in train order.
-    void AddGroups(const std::vector<int>& some, int trains);
+    inline void AddGroups(const std::vector<int>& some, int trains);
 
     // Whether rail r is kept here: its owner or a train covering it.
     void Held(int r) {
@@ -1069,10 +1072,11 @@ private:
     }
 
     // Train i's rails become no one's and go back to the track's stops.
-    void Release(int i);
+    inline void Release(int i);
 
-    // Train i's stops behind it reach rail r; a rail no one's holds the track's stops then.
-    void Reach(int i, int r) {
+    // Train i's stops behind it reach rail r; a rail no one's holds the track's stops then. Inlined:
+    // every step of the walks behind the trains reaches one.
+    __attribute__((always_inline)) void Reach(int i, int r) {
         int& o = owner_[static_cast<std::size_t>(r)];
         if (o == 0) {
             o = i;
@@ -1096,7 +1100,7 @@ private:
     }
 
     // The stops behind the trains of run_; the trains from `failed` on have none (0: all have).
-    bool RunBehind(int failed);
+    inline bool RunBehind(int failed);
 
     // The trains whose twin rail moved cover the rails of their new opposing track; a rail no
     // longer covered goes back to the stops behind the trains: its group runs again (marked_),
@@ -1105,25 +1109,25 @@ private:
     // The tracks from two twin rails run on alike once they meet (both follow the same links
     // from there): the rails of that common end stay covered by the train as they were, and
     // show its new stop where it is the last train covering them.
-    void MoveCover(int trains);
+    inline void MoveCover(int trains);
     // Every covered rail shows the stop of the last train covering it.
-    void PutCovered();
+    inline void PutCovered();
     // Rail r needs its opposing stop made again.
     void Need(int r) { need_.Add(r); }
     // Each rail of need_ an opposing track covers shows the stop of the last train covering it.
-    void RunOpposing();
+    inline void RunOpposing();
     // No rail covered, those that were back at the track's stops.
-    void ClearCover();
+    inline void ClearCover();
     // The opposing stops of every train, in train order, and the rails they cover counted afresh
     // (none covered before).
-    void CoverAll(int trains);
+    inline void CoverAll(int trains);
 
     // PropagateAspectsBack(signal, 0, source, 0) step by step, for train i.
-    void WalkBackFrom(int i, int rail, int source);
+    inline void WalkBackFrom(int i, int rail, int source);
 
     // Every train's stops from the track's, compared rail by rail with the groups run again;
     // the pass goes on from the full run.
-    void CheckAgainstAll(int trains);
+    inline void CheckAgainstAll(int trains);
 
     std::vector<int> owner_;                 // per rail: the train whose stops behind it reached it first, 0 none
     std::vector<std::uint8_t> held_;         // per rail: owned or covered (Kept)

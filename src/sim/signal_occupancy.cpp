@@ -2,6 +2,8 @@
 
 namespace signal_pass {
 
+// ---- occupancy and claims ----
+
 namespace {
 
 // A claim that is free or train i's own (either sign).

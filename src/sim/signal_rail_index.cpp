@@ -16,7 +16,6 @@ namespace signal_pass {
 // they come from differ from the last pass's (points thrown, the map edited), and then only for
 // the rails whose walks pass a changed rail, found over reverse links kept with the indexes.
 
-
 TableReads g_tableReads;
 RailIndex g_index;
 NotesCheck g_notesCheck;
@@ -505,7 +504,8 @@ void RailIndex::StoreWritten() {
     const int* const A = start_.data();
     const Shown* const K = kept.data();
     Rail* const records = g_rails;
-    written_.Drain([&](int r) {
+    // Inlined, as it was within the one file: the loop runs over every rail written in a pass.
+    written_.Drain([&](int r) __attribute__((always_inline)) {
         const std::size_t i = static_cast<std::size_t>(r);
         RailState& v = T[i];
         if (kKeepClaims) v.previousClaim = v.claim;

@@ -2,6 +2,7 @@
 
 namespace signal_pass {
 
+// ---- the stops behind the track, kept ----
 // The stops behind closed, disrupted, unrouted and claimed-against rails depend only on the
 // track, the points, the routes and the claims, which stay the same over most seconds. The
 // aspects and sources the stops of a pass left (and the walk log with them) are kept, and a pass

@@ -8,7 +8,7 @@
 // The time is the wall time of the run (the load not counted). Counters: rails, dias, trainsets;
 // us_per_update (wall microseconds per train stepped); peak_MB (the child's maxrss) and
 // loaded_MB (its high-water mark once the file is loaded, before the run); temp_written_MB (bytes
-// the child wrote during the run: nothing but the rollback points of its temp folder) and
+// the child wrote during the run: the files of its temp folder, nearly all rollback points) and
 // temp_left_MB (what the temp folder holds at the end); stuck trains, finished dias, max_delay_s.
 //
 //   build/bin/scaled_line_bench --benchmark_filter=Noon             1x to 8x, to 12:00

@@ -1,9 +1,11 @@
 // The benchmark line made larger: the line of tools/sampleline with 4, 8, 16 and 32 copies of the
-// sample's track (1x, 2x, 4x, 8x; 4 is the shipped file), each run headless from its start to
-// 12:00 (BM_ScaledLineToNoon) or to the end of the operating day (BM_ScaledLineDay), without
-// randomness, as `velmora-dia run --norand` runs it. The lines are made once into a scratch
-// folder; every run is a child process of its own (this program again), so that its peak memory
-// is the run's alone and one size leaves nothing behind for the next.
+// sample's track (1x, 2x, 4x, 8x; 4 is the shipped file), each run headless and without
+// randomness, as `velmora-dia run --norand` runs it, from its start to 12:00 (BM_ScaledLineToNoon),
+// to 7:00 (BM_ScaledLineToSeven) or to the end of the operating day (BM_ScaledLineDay). Every
+// rollback point of a run stays in its temp folder: at 8x those of a run to 12:00 pass 16 GB.
+// The lines are made once into a scratch folder; every run is a child process of its own (this
+// program again), so that its peak memory is the run's alone and one size leaves nothing behind
+// for the next.
 //
 // The time is the wall time of the run (the load not counted). Counters: rails, dias, trainsets;
 // us_per_update (wall microseconds per train stepped); peak_MB (the child's maxrss) and
@@ -11,7 +13,7 @@
 // the child wrote during the run: the files of its temp folder, nearly all rollback points) and
 // temp_left_MB (what the temp folder holds at the end); stuck trains, finished dias, max_delay_s.
 //
-//   build/bin/scaled_line_bench --benchmark_filter=Noon             1x to 8x, to 12:00
+//   build/bin/scaled_line_bench --benchmark_filter=Seven            1x to 8x, to 7:00
 //   build/bin/scaled_line_bench --benchmark_filter='Noon/copies:(4|8|16)/'
 //   build/bin/scaled_line_bench --benchmark_filter='Day/copies:8/'   a whole day at 2x
 #include <benchmark/benchmark.h>
@@ -174,12 +176,14 @@ void RunScaled(benchmark::State& state, int until) {
 }
 
 void BM_ScaledLineToNoon(benchmark::State& state) { RunScaled(state, kNoon); }
+void BM_ScaledLineToSeven(benchmark::State& state) { RunScaled(state, 7 * 3600); }
 void BM_ScaledLineDay(benchmark::State& state) { RunScaled(state, kEndOfOperatingDay); }
 
 void Sizes(benchmark::internal::Benchmark* b) {
     b->ArgName("copies")->Arg(4)->Arg(8)->Arg(16)->Arg(32)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_ScaledLineToNoon)->Apply(Sizes);
+BENCHMARK(BM_ScaledLineToSeven)->Apply(Sizes);
 BENCHMARK(BM_ScaledLineDay)->Apply(Sizes);
 
 }  // namespace

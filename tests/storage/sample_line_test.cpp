@@ -39,12 +39,16 @@
 #include "platform/text/cp932.h"
 #include "sampleline.h"
 #include "services/message_list.h"
+#include "model/utility.h"
+#include "sim/day_run.h"
 #include "sim/signal_aspects.h"
+#include "sim/simulation_control.h"
 #include "storage/accident_sections.h"
 #include "storage/crew_texts.h"
 #include "storage/dia_io.h"
 #include "storage/load_checks.h"
 #include "storage/map_name.h"
+#include "storage/rollback.h"
 #include "storage/sections.h"
 #include "storage/snapshot.h"
 #include "storage/timetable_sections.h"
@@ -568,6 +572,68 @@ TEST_F(SampleLineTest, BenchmarkLineIsLarge) {
     int signalled = 0;
     for (int r = 1; r <= g_railCount; ++r) signalled += g_rails[r].signalSet != 0;
     EXPECT_LT(signalled, g_railCount / 2);
+}
+
+// With twice the copies of the track the benchmark line is twice as large in every part, its
+// stations keep names of their own, it loads without a question and its first hour and a half
+// runs without a stuck train.
+TEST_F(SampleLineTest, BenchmarkLineOfEightCopiesIsTwiceAsLargeAndRuns) {
+    sampleline::Summary single, twice;
+    ASSERT_EQ(sampleline::BuildBenchmarkLine(sampleline::kBenchmarkLines, &single), "");
+    ASSERT_EQ(sampleline::BuildBenchmarkLine(2 * sampleline::kBenchmarkLines, &twice), "");
+    const struct {
+        const char* what;
+        int sampleline::Summary::*count;
+    } kCounts[] = {
+        {"stations", &sampleline::Summary::stations},     {"rails", &sampleline::Summary::rails},
+        {"points", &sampleline::Summary::points},         {"levers", &sampleline::Summary::levers},
+        {"buttons", &sampleline::Summary::buttons},       {"diagrams", &sampleline::Summary::diagrams},
+        {"local trips", &sampleline::Summary::localTrips}, {"rapid trips", &sampleline::Summary::rapidTrips},
+        {"depot moves", &sampleline::Summary::depotMoves}, {"trainsets", &sampleline::Summary::trainsets},
+        {"local sets", &sampleline::Summary::localSets},  {"rapid sets", &sampleline::Summary::rapidSets},
+        {"running times", &sampleline::Summary::velocityEntries},
+    };
+    for (const auto& c : kCounts) EXPECT_EQ(twice.*c.count, 2 * (single.*c.count)) << c.what;
+    ASSERT_EQ(sampleline::SavePackedDiaFile(Path("twice.kqb"), dir_), "");
+    EXPECT_EQ(sampleline::BenchmarkFileName(sampleline::kBenchmarkLines), sampleline::BenchmarkFileName());
+
+    // Loaded and run as the developer tool's run does.
+    RollbackStack stack{};
+    InitRollbackStack(&stack);
+    g_rollbackStack = &stack;
+    InstallHeadlessSimulationHooks(vm_);
+    const int savedRandom = g_useRandom;
+    g_useRandom = 0;
+    struct Restore {
+        RollbackStack* stack;
+        int random;
+        ~Restore() {
+            g_useRandom = random;
+            RemoveHeadlessSimulationHooks();
+            g_rollbackStack = nullptr;
+            FreeRollbackStack(stack);
+        }
+    } restore{&stack, savedRandom};
+    ASSERT_EQ(Open(Path("twice.kqb")), 1);
+    ASSERT_TRUE(Boxes().empty()) << plat::Cp932ToUtf8(Boxes().front().text);
+    EXPECT_EQ(g_targetCount, 8 * kLineTargets);
+    EXPECT_EQ(g_railCount, twice.rails);
+    EXPECT_EQ(g_diagramCount, twice.diagrams);
+    EXPECT_EQ(g_trainCount, twice.trainsets);
+    std::set<std::string> names, keys;
+    for (int t = 1; t <= g_targetCount; ++t) names.insert(g_targets[t].name);
+    EXPECT_EQ(static_cast<int>(names.size()), g_targetCount);
+    for (int p = 1; p <= g_pointCount; ++p) keys.insert(g_points[p].key);
+    EXPECT_EQ(static_cast<int>(keys.size()), g_pointCount);
+
+    const DayRunResult r = RunDay(vm_, 6 * 3600 + 20 * 60);
+    EXPECT_TRUE(r.started);
+    EXPECT_FALSE(r.stopped);
+    EXPECT_EQ(r.trains, twice.trainsets);
+    EXPECT_GT(r.finishedDias, 100);
+    for (const StuckTrain& stuck : r.stuck)
+        ADD_FAILURE() << "stuck: " << plat::Cp932ToUtf8(stuck.number) << " at " << plat::Cp932ToUtf8(stuck.place);
+    EXPECT_TRUE(Boxes().empty());
 }
 
 // Behind a train the block signals rise signal by signal to the clear aspect: a block between

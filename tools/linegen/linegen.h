@@ -1,6 +1,12 @@
-// Builds a consistent double-track line directly in the record tables, for benchmarks, tests
-// and sample data: stations with one platform rail per direction, the rails between them,
+// Builds a consistent double-track line directly in the record tables, for benchmarks and tests
+// of the data alone: stations with one platform rail per direction, the rails between them,
 // targets, train types, one velocity type and diagrams alternating between the two directions.
+// Any number of stations and dias, so that reading, writing, packing, snapshots, route searches
+// and the timetable's checks can be measured and tested on tables of any size.
+//
+// These lines do not run: they have no signal sets, points, levers, units or trainsets, and their
+// dias are not chained. A simulated day of a larger line is the benchmark line of tools/sampleline
+// with more copies of its track (velmora_sampleline --copies N, bench/scaled_line_bench.cpp).
 //
 // Rails (k = 1..stations): 4k-3 platform of direction 1, 4k-2 platform of direction 2 (one PRail),
 // 4k-1 and 4k the line from station k to k+1 (one PRail; none after the last station).

@@ -136,6 +136,8 @@ private:
     }
     std::string Key() {
         ++pointNumber_;
+        // Fixed widths once the targets need three digits, so that no two keys are the same.
+        if (line_.benchmark && names_.size() > 100) return plat::Format("%03d%02d", stationIndex_, pointNumber_);
         if (line_.benchmark) return plat::Format("%02d%d", stationIndex_, pointNumber_);
         return plat::Format("%s%d", defs_[stationIndex_]->letter[1], pointNumber_);
     }

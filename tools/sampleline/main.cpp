@@ -2,6 +2,10 @@
 // tables, crew texts) and writes them under OUT: the sample line in Japanese and English into
 // system_map/, the benchmark line into dia_data/, the station name table target.csv. Files whose
 // bytes would not change are left alone. Paths are the system's (UTF-8).
+//
+// velmora_sampleline --copies N DATA OUT: only the benchmark line, made of N copies of the
+// sample's track instead of four, into OUT/dia_data/VelmoraBenchmarkLine_Nlines.kqb (with 4, the
+// shipped file under its own name). 8, 16 and 32 give lines two, four and eight times as large.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -54,8 +58,17 @@ void Report(const char* what, const sampleline::Summary& s) {
 
 int main(int argc, char** argv) {
     InitCore();
+    int copies = 0;  // 0: every shipped line
+    if (argc == 5 && std::string(argv[1]) == "--copies") {
+        char* end = nullptr;
+        const long n = std::strtol(argv[2], &end, 10);
+        if (end && !*end && n >= 1 && n <= sampleline::kBenchmarkLinesMax) copies = static_cast<int>(n);
+        argv += 2;
+        argc -= 2;
+        if (!copies) argc = 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: velmora_sampleline DATA OUT\n");
+        std::fprintf(stderr, "usage: velmora_sampleline [--copies 1-%d] DATA OUT\n", sampleline::kBenchmarkLinesMax);
         return 2;
     }
     std::string data;
@@ -88,6 +101,13 @@ int main(int argc, char** argv) {
             ++failed;
         }
     };
+    if (copies) {
+        sampleline::Summary summary;
+        const std::string problem = sampleline::BuildBenchmarkLine(copies, &summary);
+        save("benchmark", problem, summary, out / "dia_data" / plat::Cp932ToUtf8(sampleline::BenchmarkFileName(copies)));
+        sampleline::FreeLine();
+        return failed ? 1 : 0;
+    }
     for (auto language : {sampleline::Language::Japanese, sampleline::Language::English}) {
         sampleline::Summary summary;
         const std::string problem = sampleline::BuildSampleLine(language, &summary);

@@ -39,6 +39,13 @@ namespace {
 
 std::string g_dataFolder;
 
+std::string FullWidthNumber(int n) {
+    static const char* const kDigits[10] = {"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
+    std::string out;
+    for (const char c : std::to_string(n)) out += kDigits[c - '0'];
+    return out;
+}
+
 // ---- the sample line ----------------------------------------------------------------------
 
 LineDef SampleLine() {
@@ -97,11 +104,12 @@ LineDef SampleLine() {
 
 // ---- the benchmark line ----------------------------------------------------------------------
 
-// Four lines of the sample's track, each with its own termini and depot, cut into short track
-// circuits, with dense timetables: two lines with a local and a rapid every ten minutes all day,
-// two with locals only, every four minutes and every two and a half in the peaks (the most
-// trains these lines carry with two minutes between them).
-LineDef BenchmarkLine() {
+// Lines of the sample's track (four in the shipped file), each with its own termini and depot,
+// cut into short track circuits, with dense timetables: every other line with a local and a rapid
+// every ten minutes all day, the others with locals only, every four minutes and every two and a
+// half in the peaks (the most trains these lines carry with two minutes between them). More
+// lines make a larger line of the same kind, for measuring how the cost grows with it.
+LineDef BenchmarkLine(int lines) {
     static std::deque<std::string> pool;  // the generated names live as long as the program
     auto keep = [](std::string s) {
         pool.push_back(std::move(s));
@@ -112,13 +120,20 @@ LineDef BenchmarkLine() {
     const char* lineEn[4] = {"North", "South", "East", "West"};
     const char* letterJp[10] = {"Ａ", "Ｂ", "Ｃ", "Ｄ", "Ｅ", "Ｆ", "Ｇ", "Ｈ", "Ｉ", "Ｊ"};
     const char* letterEn[10] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"};
+    // Lines past the fourth take the four names again with a number: 北２, North-2, ...
+    auto lineName = [&](int c, int lang) {
+        const char* base = lang ? lineEn[c % 4] : lineJp[c % 4];
+        if (c < 4) return std::string(base);
+        return lang ? plat::Format("%s-%d", base, c / 4 + 1) : std::string(base) + FullWidthNumber(c / 4 + 1);
+    };
     auto stations = [&](int c) {
         std::vector<StationDef> defs = line.stations;
+        const std::string jp = lineName(c, 0), en = lineName(c, 1);
         for (int k = 0; k < static_cast<int>(defs.size()); ++k) {
             StationDef& s = defs[k];
-            s.name[0] = keep(plat::Format("%s線第%d駅", lineJp[c], k + 1));
-            s.name[1] = keep(plat::Format("%s %d", lineEn[c], k + 1));
-            s.shortName[0] = keep(plat::Format("%s%d", lineJp[c], k + 1));
+            s.name[0] = keep(plat::Format("%s線第%d駅", jp.c_str(), k + 1));
+            s.name[1] = keep(plat::Format("%s %d", en.c_str(), k + 1));
+            s.shortName[0] = keep(plat::Format("%s%d", jp.c_str(), k + 1));
             s.shortName[1] = s.name[1];
             s.letter[0] = letterJp[k];
             s.letter[1] = letterEn[k];
@@ -127,9 +142,10 @@ LineDef BenchmarkLine() {
     };
     auto depot = [&](int c) {
         StationDef d = line.depot;
-        d.name[0] = keep(plat::Format("%s線車両基地", lineJp[c]));
-        d.name[1] = keep(plat::Format("%s Depot", lineEn[c]));
-        d.shortName[0] = keep(plat::Format("%s基地", lineJp[c]));
+        const std::string jp = lineName(c, 0), en = lineName(c, 1);
+        d.name[0] = keep(plat::Format("%s線車両基地", jp.c_str()));
+        d.name[1] = keep(plat::Format("%s Depot", en.c_str()));
+        d.shortName[0] = keep(plat::Format("%s基地", jp.c_str()));
         d.shortName[1] = d.name[1];
         return d;
     };
@@ -159,7 +175,7 @@ LineDef BenchmarkLine() {
     line.stations = stations(0);
     line.depot = depot(0);
     line.service = two;
-    for (int c = 1; c < 4; ++c) line.copies.push_back(LineDef::Copy{stations(c), depot(c), c % 2 ? dense : two});
+    for (int c = 1; c < lines; ++c) line.copies.push_back(LineDef::Copy{stations(c), depot(c), c % 2 ? dense : two});
     line.depotTracks = 24;
     // The blocks of the sample's track, each cut into eight circuits. A signal of the five-aspect
     // set counts the block without its last circuit when it steps up behind the signal ahead:
@@ -174,6 +190,13 @@ LineDef BenchmarkLine() {
     line.title[1] = "Dense timetables (for measurements)";
     line.comment[0] = "池袋線と同じ線路の４線区。北線・東線は各駅停車と快速が終日１０分間隔、南線・西線は各駅停車のみ４分間隔（朝夕２分３０秒間隔）。";
     line.comment[1] = "Four lines of the Ikebukuro Line's track; North and East: a local and a rapid every ten minutes, South and West: locals every four minutes, every two and a half in the peaks.";
+    if (lines != kBenchmarkLines) {
+        line.comment[0] = keep(plat::Format("池袋線と同じ線路の%d線区。奇数番目の線区は各駅停車と快速が終日１０分間隔、"
+                                            "偶数番目の線区は各駅停車のみ４分間隔（朝夕２分３０秒間隔）。", lines));
+        line.comment[1] = keep(plat::Format("%d lines of the Ikebukuro Line's track; every other one with a local and a rapid "
+                                            "every ten minutes, the others with locals every four minutes, every two and a half "
+                                            "in the peaks.", lines));
+    }
     line.mapCode = 2302;
     line.benchmark = true;
     return line;
@@ -372,7 +395,15 @@ void UseDataFolder(const std::string& folder) {
 
 std::string BuildSampleLine(Language language, Summary* summary) { return BuildLine(SampleLine(), language, summary); }
 
-std::string BuildBenchmarkLine(Summary* summary) { return BuildLine(BenchmarkLine(), Language::Japanese, summary); }
+std::string BuildBenchmarkLine(Summary* summary) { return BuildBenchmarkLine(kBenchmarkLines, summary); }
+
+std::string BuildBenchmarkLine(int lines, Summary* summary) {
+    if (lines < 1 || lines > kBenchmarkLinesMax) {
+        *summary = Summary{};
+        return plat::Format("%d lines: from 1 to %d", lines, kBenchmarkLinesMax);
+    }
+    return BuildLine(BenchmarkLine(lines), Language::Japanese, summary);
+}
 
 void FreeLine() {
     FreeDiagramTable(), g_diagramCount = 0, g_diagramCapacity = 0;
@@ -428,6 +459,10 @@ const char* SampleFileName(Language language) {
 }
 
 const char* BenchmarkFileName() { return "VelmoraBenchmarkLine.kqb"; }
+
+std::string BenchmarkFileName(int lines) {
+    return lines == kBenchmarkLines ? BenchmarkFileName() : plat::Format("VelmoraBenchmarkLine_%dlines.kqb", lines);
+}
 
 std::string TargetTranslationTable() {
     const LineDef line = SampleLine();

@@ -35,6 +35,11 @@ void UseDataFolder(const std::string& folder);
 // Each frees whatever the tables held and fills them; "" on success, else what went wrong.
 std::string BuildSampleLine(Language language, Summary* summary);
 std::string BuildBenchmarkLine(Summary* summary);
+// The benchmark line with another number of lines of the sample's track (the shipped file has
+// kBenchmarkLines): twice as many make a line twice as large in every part.
+constexpr int kBenchmarkLines = 4;
+constexpr int kBenchmarkLinesMax = 64;
+std::string BuildBenchmarkLine(int lines, Summary* summary);
 
 // Frees every table a build filled.
 void FreeLine();
@@ -46,6 +51,7 @@ std::string SavePackedDiaFile(const std::string& path, const std::string& tempFo
 // File names (CP932) in the folders they ship in.
 const char* SampleFileName(Language language);  // in system_map
 const char* BenchmarkFileName();                // in dia_data
+std::string BenchmarkFileName(int lines);       // the shipped name for kBenchmarkLines
 
 // The station table of the name translation ("target.csv" of the data folder): one row per
 // station of the sample line, Japanese name first, then the English letter, short and full name.

@@ -315,16 +315,16 @@ void CheckStartTime(ReadContext& ctx) {
                                  g_startTime));
 }
 
-// Sizes far beyond what a file uses cost memory that nothing needs (the station arrays grow
-// with the square of the station table): allowed, but not without a word.
+// Sizes far beyond what a file uses ask the memory check for room that nothing needs (the
+// station arrays may grow with the square of the station table): allowed, but not without a word.
 constexpr std::uint64_t kUnusedTableReport = std::uint64_t{64} << 20;
 
 void CheckUnusedTables(ReadContext& ctx) {
     UnusedTable t;
     if (!LargestUnusedTable(&t) || t.bytes < kUnusedTableReport) return;
     ctx.LineProblem("temp.kqd", HeaderLine(ctx, "StructSize", t.key),
-                    plat::Format(Bi("[StructSize] %s=%dのうち使われているのは%d件で、残りが約%lluMBのメモリを取っています。",
-                                    "[StructSize] %s=%d holds %d records in use; the rest take about %llu MB of memory."),
+                    plat::Format(Bi("[StructSize] %s=%dのうち使われているのは%d件で、残りが約%lluMBのメモリを求めています。",
+                                    "[StructSize] %s=%d holds %d records in use; the rest ask for about %llu MB of memory."),
                                  t.key, t.size, t.used, static_cast<unsigned long long>(t.bytes >> 20)));
 }
 

@@ -90,6 +90,27 @@ void ForgetSpares() {
     g_rollbackText = nullptr;
 }
 
+// The crash backup's key "stack": the settings file is rewritten whole by every key, so a value
+// it holds already (as this program wrote it last, the file untouched since) is not written again.
+struct BackupKeyWritten {
+    std::string ini;
+    std::string value;
+    plat::FileStamp stamp;
+};
+BackupKeyWritten g_backupKey;
+
+void RecordBackupStack(const char* path) {
+    if (!g_backupSettingsFileHook) return;
+    const char* ini = g_backupSettingsFileHook();
+    if (!ini) return;
+    plat::FileStamp now;
+    if (g_backupKey.ini == ini && g_backupKey.value == path && plat::GetFileStamp(ini, &now) && now == g_backupKey.stamp)
+        return;
+    g_backupKey.ini.clear();
+    if (!plat::WritePrivateProfileString("BackupFile", "stack", path, ini) || !plat::GetFileStamp(ini, &now)) return;
+    g_backupKey = BackupKeyWritten{ini, path, now};
+}
+
 // Steps 3 to 5 of taking a point, on an entry already chosen.
 void TakePoint(RollbackStack* stack, int i, int kind, int subject, const char* label = nullptr) {
     RollbackEntry& e = stack->entries[i];
@@ -314,9 +335,7 @@ int SaveRollbackFile(RollbackStack* stack, int i, void* owner) {
     e.fileStamp = file.committed();
     // The file the next save writes over may be this one: what it holds need not be written again.
     g_rollbackText->FileSaved(e.fileStamp);
-    if (g_backupSettingsFileHook) {
-        if (const char* ini = g_backupSettingsFileHook()) plat::WritePrivateProfileString("BackupFile", "stack", path, ini);
-    }
+    RecordBackupStack(path);
     return 1;
 }
 

@@ -116,6 +116,34 @@ TEST_F(RollbackTest, PointsGoToFilesAndRecordTheCrashBackup) {
     EXPECT_TRUE(Exists(FileName(1)));
 }
 
+// The settings file is rewritten whole by every key: a point written over the file the key
+// already names leaves it alone, unless someone else wrote the settings since.
+TEST_F(RollbackTest, TheCrashBackupKeyIsWrittenOnlyWhenItsValueChanges) {
+    static std::string ini;
+    ini = Path("qvex.ini");
+    g_backupSettingsFileHook = [] { return ini.c_str(); };
+    stack_.RollBackFile = 1;
+    auto stamp = [] {
+        plat::FileStamp s;
+        EXPECT_TRUE(plat::GetFileStamp(ini.c_str(), &s));
+        return s;
+    };
+    ASSERT_EQ(0, AddArrivalRollbackPoint(&stack_, 1));
+    EXPECT_EQ(Path(FileName(0)), plat::ReadProfileString("BackupFile", "stack", "", ini.c_str()));
+    const plat::FileStamp first = stamp();
+    ASSERT_EQ(0, AddArrivalRollbackPoint(&stack_, 1));
+    EXPECT_EQ(first, stamp()) << "the same value is not written again";
+    ASSERT_EQ(1, AddArrivalRollbackPoint(&stack_, 2));
+    EXPECT_EQ(Path(FileName(1)), plat::ReadProfileString("BackupFile", "stack", "", ini.c_str()));
+    EXPECT_NE(first, stamp());
+
+    // A write by anyone else: the key is written again even with the value it had.
+    ASSERT_TRUE(plat::WritePrivateProfileString("BackupFile", "stack", "", ini.c_str()));
+    ASSERT_EQ(1, AddArrivalRollbackPoint(&stack_, 2));
+    EXPECT_EQ(Path(FileName(1)), plat::ReadProfileString("BackupFile", "stack", "", ini.c_str()));
+    g_backupSettingsFileHook = nullptr;
+}
+
 // Points written again over their files: each file holds its latest point whole, the one a
 // point replaced waits as the one spare of the folder to be written over by the next, and the
 // spare goes with the stack (the files stay for the crash backup).

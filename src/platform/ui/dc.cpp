@@ -3,6 +3,8 @@
 
 #include <QBuffer>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QPainterPath>
 #include <QSvgGenerator>
 #include <QTransform>
@@ -174,21 +176,22 @@ namespace {
 // One segment of a pen one pixel wide, its end point left out so that joined lines meet without
 // overlap; the painter's pen has the square cap already (both given ends of the shortened line
 // are drawn).
-void OnePixelSegment(QPainter* p, Point from, int x, int y) {
+bool OnePixelSegment(QPainter* p, Point from, int x, int y) {
     int dx = x - from.x, dy = y - from.y;
     int steps = std::max(std::abs(dx), std::abs(dy));
-    if (steps == 0) return;
+    if (steps == 0) return false;
     if (steps == 1) {
         const QColor colour = p->pen().color();
         p->save();
         p->setPen(Qt::NoPen);
         p->fillRect(from.x, from.y, 1, 1, colour);
         p->restore();
-        return;
+        return true;
     }
     double ex = from.x + dx * static_cast<double>(steps - 1) / steps;
     double ey = from.y + dy * static_cast<double>(steps - 1) / steps;
     p->drawLine(from.x, from.y, static_cast<int>(std::lround(ex)), static_cast<int>(std::lround(ey)));
+    return true;
 }
 
 // Sets the square cap for a run of one-pixel segments and puts the pen's own cap back after it.
@@ -216,6 +219,7 @@ void DC::LineTo(int x, int y) {
     QPainter* p = d_->painter;
     if (!p || d_->pen.style == PS_NULL) return;
     if (from.x == x && from.y == y) return;
+    ++d_->lineCalls;
     if (d_->pen.width > 1) {
         p->drawLine(from.x, from.y, x, y);
         return;
@@ -238,10 +242,45 @@ void DC::Polyline(const Point* points, int count) {
                 p->drawLine(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
         return;
     }
-    // One cap change for the whole run instead of two per segment.
     SquareCapRun run(p);
-    for (int i = 1; i < count; ++i) OnePixelSegment(p, points[i - 1], points[i].x, points[i].y);
+    if (d_->uncached) {
+        for (int i = 1; i < count; ++i)
+            if (OnePixelSegment(p, points[i - 1], points[i].x, points[i].y)) ++d_->lineCalls;
+        return;
+    }
+    // The segments shortened as OnePixelSegment shortens them, handed to the painter in one call:
+    // the painter strokes every line of a call on its own (pattern and end pixels as for single
+    // calls), and opaque pixels of one colour do not depend on their order.
+    std::vector<QLine>& lines = d_->lineBuffer;
+    std::vector<QPoint>& dots = d_->dotBuffer;
+    lines.clear();
+    dots.clear();
+    for (int i = 1; i < count; ++i) {
+        const Point from = points[i - 1];
+        const int dx = points[i].x - from.x, dy = points[i].y - from.y;
+        const int steps = std::max(std::abs(dx), std::abs(dy));
+        if (steps == 0) continue;
+        if (steps == 1) {
+            dots.emplace_back(from.x, from.y);
+            continue;
+        }
+        const double ex = from.x + dx * static_cast<double>(steps - 1) / steps;
+        const double ey = from.y + dy * static_cast<double>(steps - 1) / steps;
+        lines.emplace_back(from.x, from.y, static_cast<int>(std::lround(ex)), static_cast<int>(std::lround(ey)));
+    }
+    if (!lines.empty()) p->drawLines(lines.data(), static_cast<int>(lines.size()));
+    if (!dots.empty()) {
+        const QColor colour = p->pen().color();
+        p->save();
+        p->setPen(Qt::NoPen);
+        for (const QPoint& q : dots) p->fillRect(q.x(), q.y(), 1, 1, colour);
+        p->restore();
+    }
+    if (!lines.empty() || !dots.empty()) ++d_->lineCalls;
 }
+
+void DC::SetUncachedDrawing(bool on) { d_->uncached = on; }
+int DC::LineCalls() const { return d_->lineCalls; }
 
 void DC::Polygon(const Point* points, int count) {
     QPainter* p = d_->painter;
@@ -312,6 +351,9 @@ constexpr std::size_t kKeptExtents = 65536;
 struct ExtentTables {
     std::unordered_map<std::string, std::unordered_map<std::string, Size>> byFont;
     std::size_t kept = 0;
+    // The shaped glyphs of texts drawn (by the same key), bounded in the same way.
+    std::unordered_map<std::string, DCImpl::GlyphTable> glyphsByFont;
+    std::size_t keptGlyphs = 0;
 };
 
 ExtentTables& Extents() {
@@ -319,20 +361,40 @@ ExtentTables& Extents() {
     return tables;
 }
 
-std::unordered_map<std::string, Size>& ExtentsFor(const QFont& font, const QPaintDevice* device) {
+std::string FontKey(const QFont& font, const QPaintDevice* device) {
     const int dpiX = device ? device->logicalDpiX() : 0;
     const int dpiY = device ? device->logicalDpiY() : 0;
-    const std::string key = font.key().toStdString() + '|' + std::to_string(dpiX) + 'x' + std::to_string(dpiY);
-    return Extents().byFont[key];
+    return font.key().toStdString() + '|' + std::to_string(dpiX) + 'x' + std::to_string(dpiY);
 }
 
 const QFont& DeviceFont(const DCImpl* d) {
-    if (!d->hasQFont || d->qFontOf.Data() != d->font.Data()) {
-        d->qFont = ToQFont(d->font);
-        d->qFontOf = d->font;
-        d->hasQFont = true;
-        d->extents = &ExtentsFor(d->qFont, d->device);
+    if (d->hasQFont && d->qFontOf.Data() == d->font.Data()) return d->qFont;
+    // Views switch between a few fonts for every label (a rotated one and back): the fonts used
+    // last keep their Qt font and table, as building the table's key is dear.
+    for (DCImpl::FontSlot& slot : d->fontSlots)
+        if (slot.extents && slot.of.Data() == d->font.Data()) {
+            if (d->hasQFont) {
+                std::swap(slot.of, d->qFontOf);
+                std::swap(slot.q, d->qFont);
+                std::swap(slot.extents, d->extents);
+                std::swap(slot.glyphs, d->glyphs);
+            } else {
+                d->qFontOf = slot.of, d->qFont = slot.q, d->extents = slot.extents, d->glyphs = slot.glyphs;
+                d->hasQFont = true;
+            }
+            return d->qFont;
+        }
+    if (d->hasQFont) {
+        DCImpl::FontSlot& slot = d->fontSlots[d->nextFontSlot];
+        d->nextFontSlot = (d->nextFontSlot + 1) % DCImpl::kFontSlots;
+        slot.of = d->qFontOf, slot.q = d->qFont, slot.extents = d->extents, slot.glyphs = d->glyphs;
     }
+    d->qFont = ToQFont(d->font);
+    d->qFontOf = d->font;
+    d->hasQFont = true;
+    const std::string key = FontKey(d->qFont, d->device);
+    d->extents = &Extents().byFont[key];
+    d->glyphs = &Extents().glyphsByFont[key];
     return d->qFont;
 }
 
@@ -352,6 +414,39 @@ Size Extent(const DCImpl* d, const std::string& text) {
     table.emplace(text, s);
     ++all.kept;
     return s;
+}
+
+// The glyphs of text shaped as drawText shapes it, laid out with the baseline at y 0; null for a
+// text drawText would lay out otherwise (line breaks, tabs). DeviceFont called before.
+const QList<QGlyphRun>* ShapedGlyphs(const DCImpl* d, const std::string& text) {
+    DCImpl::GlyphTable& table = *d->glyphs;
+    const auto kept = table.find(text);
+    if (kept != table.end()) return &kept->second;
+    const QString s = ToQ(text);
+    for (const QChar c : s)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QLatin1Char('\r')) return nullptr;
+    ExtentTables& all = Extents();
+    if (all.keptGlyphs >= kKeptExtents) {
+        for (auto& font : all.glyphsByFont) font.second.clear();
+        all.keptGlyphs = 0;
+    }
+    QTextLayout layout(s, d->qFont, d->device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid()) return nullptr;
+    QList<QGlyphRun> runs = layout.glyphRuns();
+    const QPointF up(0, -line.ascent());
+    for (QGlyphRun& run : runs) {
+        QList<QPointF> at = run.positions();
+        for (QPointF& q : at) q += up;
+        run.setPositions(at);
+    }
+    ++all.keptGlyphs;
+    return &table.emplace(text, std::move(runs)).first->second;
 }
 
 // Whether a text drawn at (x, y) with the painter as it stands would fall wholly outside a raster
@@ -379,7 +474,6 @@ void DC::TextOut(int x, int y, const std::string& text) {
     const QFont& f = DeviceFont(d_.get());
     QFontMetrics fm(f, d_->device);
     if (WhollyOutside(d_.get(), fm, x, y, text.size())) return;
-    QString s = ToQ(text);
     p->setFont(f);
     unsigned a = d_->textAlign;
     // Shaping for the width is the dearest part of a short text; left-aligned transparent text
@@ -404,7 +498,14 @@ void DC::TextOut(int x, int y, const std::string& text) {
     if (d_->font.Escapement() != 0) p->rotate(-d_->font.Escapement() / 10.0);
     if (d_->bkMode == OPAQUE) p->fillRect(QRect(ox, baseline - ascent, width, ascent + descent), ToQColor(d_->bkColour));
     p->setPen(ToQColor(d_->textColour));
-    p->drawText(QPoint(ox, baseline), s);
+    // Views draw the same texts at every redraw (train numbers, platform names): each is shaped
+    // once and its glyphs kept.
+    const QList<QGlyphRun>* glyphs = d_->uncached ? nullptr : ShapedGlyphs(d_.get(), text);
+    if (glyphs) {
+        for (const QGlyphRun& run : *glyphs) p->drawGlyphRun(QPointF(ox, baseline), run);
+    } else {
+        p->drawText(QPoint(ox, baseline), ToQ(text));
+    }
     p->restore();
 }
 

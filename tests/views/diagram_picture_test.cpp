@@ -4,7 +4,9 @@
 // again only when what they are built from changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include <functional>
@@ -94,9 +96,47 @@ TEST_F(DiagramPicture, TheFastDrawingPaintsThePixelsOfThePlainOne) {
             const plat::Bitmap plain = Draw(v, c.emphasis ? chain : 0, true, &plainCalls);
             ASSERT_GT(viewstest::SampleLine::NotWhite(plain), 10000);
             EXPECT_EQ(0, DifferentPixels(fast, plain));
-            // A dia's line is one call per run of its pen, not one per segment.
+            // A dia's line takes at most one painter call per run of its pen, not one per segment.
             EXPECT_LT(2 * fastCalls, plainCalls);
         }
+    }
+}
+
+// Lines set straight into the pixels fall on the pixels the painter would set: every slope and
+// length up to the picture's size, both ways, and lines running out of the picture.
+TEST(DirectLines, SetThePixelsThePainterSets) {
+    plat::EnsureApplication();
+    unsigned seed = 12345;
+    auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<unsigned>(n));
+    };
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<plat::Point> points;
+        for (int i = 0; i < 60; ++i) {
+            const int kind = next(4);
+            const plat::Point last = points.empty() ? plat::Point{150, 150} : points.back();
+            if (kind == 0)  // anywhere, sometimes outside
+                points.push_back(plat::Point{next(340) - 20, next(340) - 20});
+            else if (kind == 1)  // short steps
+                points.push_back(plat::Point{std::clamp(last.x + next(9) - 4, 0, 299), std::clamp(last.y + next(9) - 4, 0, 299)});
+            else if (kind == 2)  // steep
+                points.push_back(plat::Point{std::clamp(last.x + next(5) - 2, 0, 299), next(300)});
+            else  // flat
+                points.push_back(plat::Point{next(300), std::clamp(last.y + next(5) - 2, 0, 299)});
+        }
+        plat::Bitmap direct(300, 300, plat::RGB(255, 255, 255)), painter(300, 300, plat::RGB(255, 255, 255));
+        for (int k = 0; k < 2; ++k) {
+            plat::DC dc(k == 0 ? direct : painter);
+            dc.SetDirectLines(k == 0);
+            dc.SelectPen(plat::Pen(plat::PS_SOLID, 1, plat::RGB(200, 0, 100)));
+            dc.Polyline(points.data(), static_cast<int>(points.size()));
+        }
+        int differ = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 300; ++x) differ += direct.GetPixel(x, y) != painter.GetPixel(x, y);
+        EXPECT_EQ(0, differ);
     }
 }
 

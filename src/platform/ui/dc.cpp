@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -194,6 +195,82 @@ bool OnePixelSegment(QPainter* p, Point from, int x, int y) {
     return true;
 }
 
+// One-pixel solid lines with square caps set straight into a plain picture's pixels, exactly as
+// the painter's cosmetic stroker sets them (26.6 end points, 16.16 steps along the minor axis),
+// when nothing else of the painter's state applies: no clip, no transform, plain source-over of
+// an opaque colour onto 32-bit pixels.
+class DirectLines {
+public:
+    bool Open(const DCImpl* d) {
+        const QPainter* p = d->painter;
+        const QImage* img = d->image;
+        if (!p || !img || d->pen.style != PS_SOLID || d->pen.width > 1) return false;
+        const QImage::Format f = img->format();
+        if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+            return false;
+        if (p->hasClipping() || p->compositionMode() != QPainter::CompositionMode_SourceOver || p->opacity() != 1.0 ||
+            p->combinedTransform().type() != QTransform::TxNone)
+            return false;
+        const QColor c = p->pen().color();
+        if (c.alpha() != 255 || p->pen().style() != Qt::SolidLine) return false;
+        bits_ = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(img->constBits()));
+        stride_ = img->bytesPerLine() / 4;
+        w_ = img->width(), h_ = img->height();
+        colour_ = c.rgba();
+        return bits_ != nullptr;
+    }
+    void Dot(int x, int y) {
+        if (x >= 0 && y >= 0 && x < w_ && y < h_) bits_[static_cast<std::ptrdiff_t>(y) * stride_ + x] = colour_;
+    }
+    // False when the line reaches outside the picture (the painter clips it its own way).
+    bool Line(const QLine& l) {
+        const int x1p = l.x1(), y1p = l.y1(), x2p = l.x2(), y2p = l.y2();
+        if (std::min(x1p, x2p) < 1 || std::min(y1p, y2p) < 1 || std::max(x1p, x2p) > w_ - 2 || std::max(y1p, y2p) > h_ - 2)
+            return false;
+        int x1 = x1p * 64, y1 = y1p * 64, x2 = x2p * 64, y2 = y2p * 64;
+        if (std::abs(x2 - x1) < std::abs(y2 - y1)) {
+            if (y1 > y2) std::swap(y1, y2), std::swap(x1, x2);
+            const int xinc = FixedDiv(x2 - x1, y2 - y1);
+            int x = x1 * (1 << 10);
+            y1 -= 32, x -= xinc >> 1, y2 += 32;
+            int y = (y1 + 32) >> 6;
+            const int ys = (y2 + 32) >> 6;
+            const int round = xinc > 0 ? 32 : 0;
+            if (y == ys) return true;
+            x += ((y * (1 << 6)) + round - y1) * xinc >> 6;
+            do {
+                bits_[static_cast<std::ptrdiff_t>(y) * stride_ + (x >> 16)] = colour_;
+                x += xinc;
+            } while (++y < ys);
+        } else {
+            if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
+            const int yinc = FixedDiv(y2 - y1, x2 - x1);
+            int y = y1 * (1 << 10);
+            x1 -= 32, y -= yinc >> 1, x2 += 32;
+            int x = (x1 + 32) >> 6;
+            const int xs = (x2 + 32) >> 6;
+            const int round = yinc > 0 ? 32 : 0;
+            if (x == xs) return true;
+            y += ((x * (1 << 6)) + round - x1) * yinc >> 6;
+            do {
+                bits_[static_cast<std::ptrdiff_t>(y >> 16) * stride_ + x] = colour_;
+                y += yinc;
+            } while (++x < xs);
+        }
+        return true;
+    }
+
+private:
+    static int FixedDiv(int x, int y) {
+        if (std::abs(x) > 0x7fff) return static_cast<int>(static_cast<long long>(x) * (1 << 16) / y);
+        return x * (1 << 16) / y;
+    }
+    std::uint32_t* bits_ = nullptr;
+    std::ptrdiff_t stride_ = 0;
+    int w_ = 0, h_ = 0;
+    std::uint32_t colour_ = 0;
+};
+
 // Sets the square cap for a run of one-pixel segments and puts the pen's own cap back after it.
 class SquareCapRun {
 public:
@@ -248,6 +325,31 @@ void DC::Polyline(const Point* points, int count) {
             if (OnePixelSegment(p, points[i - 1], points[i].x, points[i].y)) ++d_->lineCalls;
         return;
     }
+    if (DirectLines direct; !d_->noDirect && direct.Open(d_.get())) {
+        // Solid segments wholly inside a plain picture are set pixel by pixel as the painter
+        // sets them; the rest go to the painter below.
+        std::vector<QLine>& rest = d_->lineBuffer;
+        rest.clear();
+        for (int i = 1; i < count; ++i) {
+            const Point from = points[i - 1];
+            const int dx = points[i].x - from.x, dy = points[i].y - from.y;
+            const int steps = std::max(std::abs(dx), std::abs(dy));
+            if (steps == 0) continue;
+            if (steps == 1) {
+                direct.Dot(from.x, from.y);
+                continue;
+            }
+            const double ex = from.x + dx * static_cast<double>(steps - 1) / steps;
+            const double ey = from.y + dy * static_cast<double>(steps - 1) / steps;
+            const QLine l(from.x, from.y, static_cast<int>(std::lround(ex)), static_cast<int>(std::lround(ey)));
+            if (!direct.Line(l)) rest.push_back(l);
+        }
+        if (!rest.empty()) {
+            p->drawLines(rest.data(), static_cast<int>(rest.size()));
+            ++d_->lineCalls;
+        }
+        return;
+    }
     // The segments shortened as OnePixelSegment shortens them, handed to the painter in one call:
     // the painter strokes every line of a call on its own (pattern and end pixels as for single
     // calls), and opaque pixels of one colour do not depend on their order.
@@ -280,6 +382,7 @@ void DC::Polyline(const Point* points, int count) {
 }
 
 void DC::SetUncachedDrawing(bool on) { d_->uncached = on; }
+void DC::SetDirectLines(bool on) { d_->noDirect = !on; }
 int DC::LineCalls() const { return d_->lineCalls; }
 
 void DC::Polygon(const Point* points, int count) {
@@ -500,7 +603,10 @@ void DC::TextOut(int x, int y, const std::string& text) {
     p->setPen(ToQColor(d_->textColour));
     // Views draw the same texts at every redraw (train numbers, platform names): each is shaped
     // once and its glyphs kept.
-    const QList<QGlyphRun>* glyphs = d_->uncached ? nullptr : ShapedGlyphs(d_.get(), text);
+    // Pictures kept as drawing commands (SVG, printers) keep their texts as texts.
+    const int type = d_->device ? d_->device->devType() : 0;
+    const bool raster = type == QInternal::Image || type == QInternal::Widget || type == QInternal::Pixmap;
+    const QList<QGlyphRun>* glyphs = d_->uncached || !raster ? nullptr : ShapedGlyphs(d_.get(), text);
     if (glyphs) {
         for (const QGlyphRun& run : *glyphs) p->drawGlyphRun(QPointF(ox, baseline), run);
     } else {

@@ -89,7 +89,10 @@ public:
     // Draws the plain way, each polyline segment in its own painter call and every text laid
     // out anew: the reference the faster drawing is compared with, pixel for pixel.
     void SetUncachedDrawing(bool on);
-    // Painter calls made for lines so far (one per LineTo, one per polyline).
+    // Off: one-pixel solid lines go to the painter instead of being set into the picture's pixels
+    // directly (the same pixels).
+    void SetDirectLines(bool on);
+    // Painter calls made for lines so far (one per LineTo, at most one per polyline).
     int LineCalls() const;
 
     DCImpl* Impl() const { return d_.get(); }

@@ -311,6 +311,7 @@ struct DCImpl {
     mutable FontSlot fontSlots[kFontSlots];
     mutable int nextFontSlot = 0;
     bool uncached = false;  // see DC::SetUncachedDrawing
+    bool noDirect = false;  // lines go to the painter (see DC::SetDirectLines)
     int lineCalls = 0;
     std::vector<QLine> lineBuffer;  // a polyline's segments, reused
     std::vector<QPoint> dotBuffer;

@@ -305,6 +305,16 @@ void DC::LineTo(int x, int y) {
         OnePixelSegment(p, from, x, y);
         return;
     }
+    if (DirectLines direct; !d_->uncached && !d_->noDirect && direct.Open(d_.get())) {
+        const int dx = x - from.x, dy = y - from.y;
+        const int steps = std::max(std::abs(dx), std::abs(dy));
+        const double ex = from.x + dx * static_cast<double>(steps - 1) / steps;
+        const double ey = from.y + dy * static_cast<double>(steps - 1) / steps;
+        if (direct.Line(QLine(from.x, from.y, static_cast<int>(std::lround(ex)), static_cast<int>(std::lround(ey))))) {
+            --d_->lineCalls;  // no painter call
+            return;
+        }
+    }
     SquareCapRun run(p);
     OnePixelSegment(p, from, x, y);
 }
@@ -481,8 +491,10 @@ const QFont& DeviceFont(const DCImpl* d) {
                 std::swap(slot.q, d->qFont);
                 std::swap(slot.extents, d->extents);
                 std::swap(slot.glyphs, d->glyphs);
+                std::swap(slot.metrics, d->metrics);
             } else {
                 d->qFontOf = slot.of, d->qFont = slot.q, d->extents = slot.extents, d->glyphs = slot.glyphs;
+                d->metrics = slot.metrics;
                 d->hasQFont = true;
             }
             return d->qFont;
@@ -491,6 +503,7 @@ const QFont& DeviceFont(const DCImpl* d) {
         DCImpl::FontSlot& slot = d->fontSlots[d->nextFontSlot];
         d->nextFontSlot = (d->nextFontSlot + 1) % DCImpl::kFontSlots;
         slot.of = d->qFontOf, slot.q = d->qFont, slot.extents = d->extents, slot.glyphs = d->glyphs;
+        slot.metrics = d->metrics;
     }
     d->qFont = ToQFont(d->font);
     d->qFontOf = d->font;
@@ -498,6 +511,8 @@ const QFont& DeviceFont(const DCImpl* d) {
     const std::string key = FontKey(d->qFont, d->device);
     d->extents = &Extents().byFont[key];
     d->glyphs = &Extents().glyphsByFont[key];
+    const QFontMetrics fm(d->qFont, d->device);
+    d->metrics = DCImpl::LineMetrics{fm.ascent(), fm.descent(), fm.maxWidth()};
     return d->qFont;
 }
 
@@ -556,12 +571,12 @@ const QList<QGlyphRun>* ShapedGlyphs(const DCImpl* d, const std::string& text) {
 // device: Qt shapes a text before it clips it, and views draw many labels they do not show (a
 // diagram draws every train's). The box is bounded without shaping: no character is wider than
 // the font's widest, and no glyph reaches further than a line's height beyond its cell.
-bool WhollyOutside(const DCImpl* d, const QFontMetrics& fm, int x, int y, std::size_t bytes) {
+bool WhollyOutside(const DCImpl* d, const DCImpl::LineMetrics& fm, int x, int y, std::size_t bytes) {
     const QPaintDevice* device = d->device;
     const int type = device ? device->devType() : 0;
     if (type != QInternal::Image && type != QInternal::Widget && type != QInternal::Pixmap) return false;
-    const qreal line = fm.ascent() + fm.descent();
-    const qreal reach = static_cast<qreal>(bytes) * std::max(fm.maxWidth(), 1) + line;
+    const qreal line = fm.ascent + fm.descent;
+    const qreal reach = static_cast<qreal>(bytes) * std::max(fm.maxWidth, 1) + line;
     QTransform at = d->painter->combinedTransform();
     at.translate(x, y);
     if (d->font.Escapement() != 0) at.rotate(-d->font.Escapement() / 10.0);
@@ -575,7 +590,7 @@ void DC::TextOut(int x, int y, const std::string& text) {
     QPainter* p = d_->painter;
     if (!p || text.empty()) return;
     const QFont& f = DeviceFont(d_.get());
-    QFontMetrics fm(f, d_->device);
+    const DCImpl::LineMetrics& fm = d_->metrics;
     if (WhollyOutside(d_.get(), fm, x, y, text.size())) return;
     p->setFont(f);
     unsigned a = d_->textAlign;
@@ -583,7 +598,7 @@ void DC::TextOut(int x, int y, const std::string& text) {
     // does not need it.
     const bool needWidth = (a & TA_CENTER) == TA_CENTER || (a & TA_RIGHT) || d_->bkMode == OPAQUE;
     int width = needWidth ? Extent(d_.get(), text).cx : 0;
-    int ascent = fm.ascent(), descent = fm.descent();
+    int ascent = fm.ascent, descent = fm.descent;
     int ox = 0;
     if ((a & TA_CENTER) == TA_CENTER)
         ox = -width / 2;

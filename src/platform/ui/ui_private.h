@@ -301,11 +301,16 @@ struct DCImpl {
     // The glyphs of the texts drawn with that font (shared in the same way).
     using GlyphTable = std::unordered_map<std::string, QList<QGlyphRun>>;
     mutable GlyphTable* glyphs = nullptr;
+    struct LineMetrics {
+        int ascent = 0, descent = 0, maxWidth = 0;
+    };
+    mutable LineMetrics metrics;  // of that Qt font on this device
     struct FontSlot {
         Font of;
         QFont q;
         std::unordered_map<std::string, Size>* extents = nullptr;
         GlyphTable* glyphs = nullptr;
+        LineMetrics metrics;
     };
     static constexpr int kFontSlots = 4;
     mutable FontSlot fontSlots[kFontSlots];

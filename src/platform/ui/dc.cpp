@@ -208,6 +208,7 @@ public:
         const QImage::Format f = img->format();
         if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
             return false;
+        if (img->devicePixelRatio() != 1.0) return false;
         if (p->hasClipping() || p->compositionMode() != QPainter::CompositionMode_SourceOver || p->opacity() != 1.0 ||
             p->combinedTransform().type() != QTransform::TxNone)
             return false;
@@ -460,6 +461,8 @@ namespace {
 // prefixes). Extents are kept per Qt font and device resolution; once they grow large they are all
 // dropped and kept afresh.
 constexpr std::size_t kKeptExtents = 65536;
+// Shaped texts hold their glyphs and positions: fewer of them are kept.
+constexpr std::size_t kKeptShapedTexts = 16384;
 
 struct ExtentTables {
     std::unordered_map<std::string, std::unordered_map<std::string, Size>> byFont;
@@ -544,7 +547,7 @@ const QList<QGlyphRun>* ShapedGlyphs(const DCImpl* d, const std::string& text) {
     for (const QChar c : s)
         if (c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QLatin1Char('\r')) return nullptr;
     ExtentTables& all = Extents();
-    if (all.keptGlyphs >= kKeptExtents) {
+    if (all.keptGlyphs >= kKeptShapedTexts) {
         for (auto& font : all.glyphsByFont) font.second.clear();
         all.keptGlyphs = 0;
     }

@@ -14,6 +14,8 @@ LogEntry* g_logWritePos = nullptr;
 
 namespace {
 
+unsigned long long g_runRecordChanges = 0;
+
 // A slot of the table that holds a unit, not one left as initialised below a higher index.
 bool HoldsUnit(const Unit& u) {
     return u.train != 0 || u.diagram != 0 || u.series != 0 || u.prevUnit != 0 || u.nextUnit != 0 || u.name[0] != '\0';
@@ -26,6 +28,7 @@ bool WriteInBuffer(const Unit& u) {
 }
 
 void WriteUnitRecord(Unit& u, const RunRecord& r) {
+    ++g_runRecordChanges;
     if (!u.runBuffer && !ResetUnitRunRecords(&u)) return;
     if (!WriteInBuffer(u) || u.runWrite == u.runBuffer + kRunBufferRecords) u.runWrite = u.runBuffer;
     *u.runWrite = r;
@@ -44,8 +47,11 @@ void WriteLogEntry(const LogEntry& e) {
 
 }  // namespace
 
+unsigned long long RunRecordChanges() { return g_runRecordChanges; }
+
 bool ResetUnitRunRecords(Unit* unit) {
     if (!unit) return false;
+    ++g_runRecordChanges;
     delete[] unit->runBuffer;
     unit->runBuffer = new (std::nothrow) RunRecord[kRunBufferRecords]();
     unit->runWrite = unit->runBuffer;
@@ -53,6 +59,7 @@ bool ResetUnitRunRecords(Unit* unit) {
 }
 
 void InitRunRecords() {
+    ++g_runRecordChanges;
     if (g_windowTitle) g_windowTitle->SetCaption("ログ初期化中");
     if (g_resetRunTotalsHook) g_resetRunTotalsHook();
     for (LogEntry& e : g_logEntries) e = LogEntry{};

@@ -57,5 +57,9 @@ bool ResetUnitRunRecords(Unit* unit);
 // outside the buffer counts as none written).
 int UnitRunRecords(const Unit& unit, const RunRecord** begin);
 
+// Moves on whenever a unit's records are written or reset: readers that build from the records
+// (the recorded dias) rebuild only when it moved.
+unsigned long long RunRecordChanges();
+
 // The entries of the log window's ring, newest first, up to max of them; returns how many.
 int RecentLogEntries(const LogEntry** out, int max);

@@ -3,12 +3,15 @@
 
 #include <QBuffer>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QPainterPath>
 #include <QSvgGenerator>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -174,22 +177,100 @@ namespace {
 // One segment of a pen one pixel wide, its end point left out so that joined lines meet without
 // overlap; the painter's pen has the square cap already (both given ends of the shortened line
 // are drawn).
-void OnePixelSegment(QPainter* p, Point from, int x, int y) {
+bool OnePixelSegment(QPainter* p, Point from, int x, int y) {
     int dx = x - from.x, dy = y - from.y;
     int steps = std::max(std::abs(dx), std::abs(dy));
-    if (steps == 0) return;
+    if (steps == 0) return false;
     if (steps == 1) {
         const QColor colour = p->pen().color();
         p->save();
         p->setPen(Qt::NoPen);
         p->fillRect(from.x, from.y, 1, 1, colour);
         p->restore();
-        return;
+        return true;
     }
     double ex = from.x + dx * static_cast<double>(steps - 1) / steps;
     double ey = from.y + dy * static_cast<double>(steps - 1) / steps;
     p->drawLine(from.x, from.y, static_cast<int>(std::lround(ex)), static_cast<int>(std::lround(ey)));
+    return true;
 }
+
+// One-pixel solid lines with square caps set straight into a plain picture's pixels, exactly as
+// the painter's cosmetic stroker sets them (26.6 end points, 16.16 steps along the minor axis),
+// when nothing else of the painter's state applies: no clip, no transform, plain source-over of
+// an opaque colour onto 32-bit pixels.
+class DirectLines {
+public:
+    bool Open(const DCImpl* d) {
+        const QPainter* p = d->painter;
+        const QImage* img = d->image;
+        if (!p || !img || d->pen.style != PS_SOLID || d->pen.width > 1) return false;
+        const QImage::Format f = img->format();
+        if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+            return false;
+        if (img->devicePixelRatio() != 1.0) return false;
+        if (p->hasClipping() || p->compositionMode() != QPainter::CompositionMode_SourceOver || p->opacity() != 1.0 ||
+            p->combinedTransform().type() != QTransform::TxNone)
+            return false;
+        const QColor c = p->pen().color();
+        if (c.alpha() != 255 || p->pen().style() != Qt::SolidLine) return false;
+        bits_ = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(img->constBits()));
+        stride_ = img->bytesPerLine() / 4;
+        w_ = img->width(), h_ = img->height();
+        colour_ = c.rgba();
+        return bits_ != nullptr;
+    }
+    void Dot(int x, int y) {
+        if (x >= 0 && y >= 0 && x < w_ && y < h_) bits_[static_cast<std::ptrdiff_t>(y) * stride_ + x] = colour_;
+    }
+    // False when the line reaches outside the picture (the painter clips it its own way).
+    bool Line(const QLine& l) {
+        const int x1p = l.x1(), y1p = l.y1(), x2p = l.x2(), y2p = l.y2();
+        if (std::min(x1p, x2p) < 1 || std::min(y1p, y2p) < 1 || std::max(x1p, x2p) > w_ - 2 || std::max(y1p, y2p) > h_ - 2)
+            return false;
+        int x1 = x1p * 64, y1 = y1p * 64, x2 = x2p * 64, y2 = y2p * 64;
+        if (std::abs(x2 - x1) < std::abs(y2 - y1)) {
+            if (y1 > y2) std::swap(y1, y2), std::swap(x1, x2);
+            const int xinc = FixedDiv(x2 - x1, y2 - y1);
+            int x = x1 * (1 << 10);
+            y1 -= 32, x -= xinc >> 1, y2 += 32;
+            int y = (y1 + 32) >> 6;
+            const int ys = (y2 + 32) >> 6;
+            const int round = xinc > 0 ? 32 : 0;
+            if (y == ys) return true;
+            x += ((y * (1 << 6)) + round - y1) * xinc >> 6;
+            do {
+                bits_[static_cast<std::ptrdiff_t>(y) * stride_ + (x >> 16)] = colour_;
+                x += xinc;
+            } while (++y < ys);
+        } else {
+            if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
+            const int yinc = FixedDiv(y2 - y1, x2 - x1);
+            int y = y1 * (1 << 10);
+            x1 -= 32, y -= yinc >> 1, x2 += 32;
+            int x = (x1 + 32) >> 6;
+            const int xs = (x2 + 32) >> 6;
+            const int round = yinc > 0 ? 32 : 0;
+            if (x == xs) return true;
+            y += ((x * (1 << 6)) + round - x1) * yinc >> 6;
+            do {
+                bits_[static_cast<std::ptrdiff_t>(y >> 16) * stride_ + x] = colour_;
+                y += yinc;
+            } while (++x < xs);
+        }
+        return true;
+    }
+
+private:
+    static int FixedDiv(int x, int y) {
+        if (std::abs(x) > 0x7fff) return static_cast<int>(static_cast<long long>(x) * (1 << 16) / y);
+        return x * (1 << 16) / y;
+    }
+    std::uint32_t* bits_ = nullptr;
+    std::ptrdiff_t stride_ = 0;
+    int w_ = 0, h_ = 0;
+    std::uint32_t colour_ = 0;
+};
 
 // Sets the square cap for a run of one-pixel segments and puts the pen's own cap back after it.
 class SquareCapRun {
@@ -216,6 +297,7 @@ void DC::LineTo(int x, int y) {
     QPainter* p = d_->painter;
     if (!p || d_->pen.style == PS_NULL) return;
     if (from.x == x && from.y == y) return;
+    ++d_->lineCalls;
     if (d_->pen.width > 1) {
         p->drawLine(from.x, from.y, x, y);
         return;
@@ -223,6 +305,16 @@ void DC::LineTo(int x, int y) {
     if (std::max(std::abs(x - from.x), std::abs(y - from.y)) == 1) {
         OnePixelSegment(p, from, x, y);
         return;
+    }
+    if (DirectLines direct; !d_->uncached && !d_->noDirect && direct.Open(d_.get())) {
+        const int dx = x - from.x, dy = y - from.y;
+        const int steps = std::max(std::abs(dx), std::abs(dy));
+        const double ex = from.x + dx * static_cast<double>(steps - 1) / steps;
+        const double ey = from.y + dy * static_cast<double>(steps - 1) / steps;
+        if (direct.Line(QLine(from.x, from.y, static_cast<int>(std::lround(ex)), static_cast<int>(std::lround(ey))))) {
+            --d_->lineCalls;  // no painter call
+            return;
+        }
     }
     SquareCapRun run(p);
     OnePixelSegment(p, from, x, y);
@@ -238,10 +330,71 @@ void DC::Polyline(const Point* points, int count) {
                 p->drawLine(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
         return;
     }
-    // One cap change for the whole run instead of two per segment.
     SquareCapRun run(p);
-    for (int i = 1; i < count; ++i) OnePixelSegment(p, points[i - 1], points[i].x, points[i].y);
+    if (d_->uncached) {
+        for (int i = 1; i < count; ++i)
+            if (OnePixelSegment(p, points[i - 1], points[i].x, points[i].y)) ++d_->lineCalls;
+        return;
+    }
+    if (DirectLines direct; !d_->noDirect && direct.Open(d_.get())) {
+        // Solid segments wholly inside a plain picture are set pixel by pixel as the painter
+        // sets them; the rest go to the painter below.
+        std::vector<QLine>& rest = d_->lineBuffer;
+        rest.clear();
+        for (int i = 1; i < count; ++i) {
+            const Point from = points[i - 1];
+            const int dx = points[i].x - from.x, dy = points[i].y - from.y;
+            const int steps = std::max(std::abs(dx), std::abs(dy));
+            if (steps == 0) continue;
+            if (steps == 1) {
+                direct.Dot(from.x, from.y);
+                continue;
+            }
+            const double ex = from.x + dx * static_cast<double>(steps - 1) / steps;
+            const double ey = from.y + dy * static_cast<double>(steps - 1) / steps;
+            const QLine l(from.x, from.y, static_cast<int>(std::lround(ex)), static_cast<int>(std::lround(ey)));
+            if (!direct.Line(l)) rest.push_back(l);
+        }
+        if (!rest.empty()) {
+            p->drawLines(rest.data(), static_cast<int>(rest.size()));
+            ++d_->lineCalls;
+        }
+        return;
+    }
+    // The segments shortened as OnePixelSegment shortens them, handed to the painter in one call:
+    // the painter strokes every line of a call on its own (pattern and end pixels as for single
+    // calls), and opaque pixels of one colour do not depend on their order.
+    std::vector<QLine>& lines = d_->lineBuffer;
+    std::vector<QPoint>& dots = d_->dotBuffer;
+    lines.clear();
+    dots.clear();
+    for (int i = 1; i < count; ++i) {
+        const Point from = points[i - 1];
+        const int dx = points[i].x - from.x, dy = points[i].y - from.y;
+        const int steps = std::max(std::abs(dx), std::abs(dy));
+        if (steps == 0) continue;
+        if (steps == 1) {
+            dots.emplace_back(from.x, from.y);
+            continue;
+        }
+        const double ex = from.x + dx * static_cast<double>(steps - 1) / steps;
+        const double ey = from.y + dy * static_cast<double>(steps - 1) / steps;
+        lines.emplace_back(from.x, from.y, static_cast<int>(std::lround(ex)), static_cast<int>(std::lround(ey)));
+    }
+    if (!lines.empty()) p->drawLines(lines.data(), static_cast<int>(lines.size()));
+    if (!dots.empty()) {
+        const QColor colour = p->pen().color();
+        p->save();
+        p->setPen(Qt::NoPen);
+        for (const QPoint& q : dots) p->fillRect(q.x(), q.y(), 1, 1, colour);
+        p->restore();
+    }
+    if (!lines.empty() || !dots.empty()) ++d_->lineCalls;
 }
+
+void DC::SetUncachedDrawing(bool on) { d_->uncached = on; }
+void DC::SetDirectLines(bool on) { d_->noDirect = !on; }
+int DC::LineCalls() const { return d_->lineCalls; }
 
 void DC::Polygon(const Point* points, int count) {
     QPainter* p = d_->painter;
@@ -308,10 +461,15 @@ namespace {
 // prefixes). Extents are kept per Qt font and device resolution; once they grow large they are all
 // dropped and kept afresh.
 constexpr std::size_t kKeptExtents = 65536;
+// Shaped texts hold their glyphs and positions: fewer of them are kept.
+constexpr std::size_t kKeptShapedTexts = 16384;
 
 struct ExtentTables {
     std::unordered_map<std::string, std::unordered_map<std::string, Size>> byFont;
     std::size_t kept = 0;
+    // The shaped glyphs of texts drawn (by the same key), bounded in the same way.
+    std::unordered_map<std::string, DCImpl::GlyphTable> glyphsByFont;
+    std::size_t keptGlyphs = 0;
 };
 
 ExtentTables& Extents() {
@@ -319,20 +477,45 @@ ExtentTables& Extents() {
     return tables;
 }
 
-std::unordered_map<std::string, Size>& ExtentsFor(const QFont& font, const QPaintDevice* device) {
+std::string FontKey(const QFont& font, const QPaintDevice* device) {
     const int dpiX = device ? device->logicalDpiX() : 0;
     const int dpiY = device ? device->logicalDpiY() : 0;
-    const std::string key = font.key().toStdString() + '|' + std::to_string(dpiX) + 'x' + std::to_string(dpiY);
-    return Extents().byFont[key];
+    return font.key().toStdString() + '|' + std::to_string(dpiX) + 'x' + std::to_string(dpiY);
 }
 
 const QFont& DeviceFont(const DCImpl* d) {
-    if (!d->hasQFont || d->qFontOf.Data() != d->font.Data()) {
-        d->qFont = ToQFont(d->font);
-        d->qFontOf = d->font;
-        d->hasQFont = true;
-        d->extents = &ExtentsFor(d->qFont, d->device);
+    if (d->hasQFont && d->qFontOf.Data() == d->font.Data()) return d->qFont;
+    // Views switch between a few fonts for every label (a rotated one and back): the fonts used
+    // last keep their Qt font and table, as building the table's key is dear.
+    for (DCImpl::FontSlot& slot : d->fontSlots)
+        if (slot.extents && slot.of.Data() == d->font.Data()) {
+            if (d->hasQFont) {
+                std::swap(slot.of, d->qFontOf);
+                std::swap(slot.q, d->qFont);
+                std::swap(slot.extents, d->extents);
+                std::swap(slot.glyphs, d->glyphs);
+                std::swap(slot.metrics, d->metrics);
+            } else {
+                d->qFontOf = slot.of, d->qFont = slot.q, d->extents = slot.extents, d->glyphs = slot.glyphs;
+                d->metrics = slot.metrics;
+                d->hasQFont = true;
+            }
+            return d->qFont;
+        }
+    if (d->hasQFont) {
+        DCImpl::FontSlot& slot = d->fontSlots[d->nextFontSlot];
+        d->nextFontSlot = (d->nextFontSlot + 1) % DCImpl::kFontSlots;
+        slot.of = d->qFontOf, slot.q = d->qFont, slot.extents = d->extents, slot.glyphs = d->glyphs;
+        slot.metrics = d->metrics;
     }
+    d->qFont = ToQFont(d->font);
+    d->qFontOf = d->font;
+    d->hasQFont = true;
+    const std::string key = FontKey(d->qFont, d->device);
+    d->extents = &Extents().byFont[key];
+    d->glyphs = &Extents().glyphsByFont[key];
+    const QFontMetrics fm(d->qFont, d->device);
+    d->metrics = DCImpl::LineMetrics{fm.ascent(), fm.descent(), fm.maxWidth()};
     return d->qFont;
 }
 
@@ -354,16 +537,49 @@ Size Extent(const DCImpl* d, const std::string& text) {
     return s;
 }
 
+// The glyphs of text shaped as drawText shapes it, laid out with the baseline at y 0; null for a
+// text drawText would lay out otherwise (line breaks, tabs). DeviceFont called before.
+const QList<QGlyphRun>* ShapedGlyphs(const DCImpl* d, const std::string& text) {
+    DCImpl::GlyphTable& table = *d->glyphs;
+    const auto kept = table.find(text);
+    if (kept != table.end()) return &kept->second;
+    const QString s = ToQ(text);
+    for (const QChar c : s)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QLatin1Char('\r')) return nullptr;
+    ExtentTables& all = Extents();
+    if (all.keptGlyphs >= kKeptShapedTexts) {
+        for (auto& font : all.glyphsByFont) font.second.clear();
+        all.keptGlyphs = 0;
+    }
+    QTextLayout layout(s, d->qFont, d->device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid()) return nullptr;
+    QList<QGlyphRun> runs = layout.glyphRuns();
+    const QPointF up(0, -line.ascent());
+    for (QGlyphRun& run : runs) {
+        QList<QPointF> at = run.positions();
+        for (QPointF& q : at) q += up;
+        run.setPositions(at);
+    }
+    ++all.keptGlyphs;
+    return &table.emplace(text, std::move(runs)).first->second;
+}
+
 // Whether a text drawn at (x, y) with the painter as it stands would fall wholly outside a raster
 // device: Qt shapes a text before it clips it, and views draw many labels they do not show (a
 // diagram draws every train's). The box is bounded without shaping: no character is wider than
 // the font's widest, and no glyph reaches further than a line's height beyond its cell.
-bool WhollyOutside(const DCImpl* d, const QFontMetrics& fm, int x, int y, std::size_t bytes) {
+bool WhollyOutside(const DCImpl* d, const DCImpl::LineMetrics& fm, int x, int y, std::size_t bytes) {
     const QPaintDevice* device = d->device;
     const int type = device ? device->devType() : 0;
     if (type != QInternal::Image && type != QInternal::Widget && type != QInternal::Pixmap) return false;
-    const qreal line = fm.ascent() + fm.descent();
-    const qreal reach = static_cast<qreal>(bytes) * std::max(fm.maxWidth(), 1) + line;
+    const qreal line = fm.ascent + fm.descent;
+    const qreal reach = static_cast<qreal>(bytes) * std::max(fm.maxWidth, 1) + line;
     QTransform at = d->painter->combinedTransform();
     at.translate(x, y);
     if (d->font.Escapement() != 0) at.rotate(-d->font.Escapement() / 10.0);
@@ -377,16 +593,15 @@ void DC::TextOut(int x, int y, const std::string& text) {
     QPainter* p = d_->painter;
     if (!p || text.empty()) return;
     const QFont& f = DeviceFont(d_.get());
-    QFontMetrics fm(f, d_->device);
+    const DCImpl::LineMetrics& fm = d_->metrics;
     if (WhollyOutside(d_.get(), fm, x, y, text.size())) return;
-    QString s = ToQ(text);
     p->setFont(f);
     unsigned a = d_->textAlign;
     // Shaping for the width is the dearest part of a short text; left-aligned transparent text
     // does not need it.
     const bool needWidth = (a & TA_CENTER) == TA_CENTER || (a & TA_RIGHT) || d_->bkMode == OPAQUE;
     int width = needWidth ? Extent(d_.get(), text).cx : 0;
-    int ascent = fm.ascent(), descent = fm.descent();
+    int ascent = fm.ascent, descent = fm.descent;
     int ox = 0;
     if ((a & TA_CENTER) == TA_CENTER)
         ox = -width / 2;
@@ -404,7 +619,17 @@ void DC::TextOut(int x, int y, const std::string& text) {
     if (d_->font.Escapement() != 0) p->rotate(-d_->font.Escapement() / 10.0);
     if (d_->bkMode == OPAQUE) p->fillRect(QRect(ox, baseline - ascent, width, ascent + descent), ToQColor(d_->bkColour));
     p->setPen(ToQColor(d_->textColour));
-    p->drawText(QPoint(ox, baseline), s);
+    // Views draw the same texts at every redraw (train numbers, platform names): each is shaped
+    // once and its glyphs kept.
+    // Pictures kept as drawing commands (SVG, printers) keep their texts as texts.
+    const int type = d_->device ? d_->device->devType() : 0;
+    const bool raster = type == QInternal::Image || type == QInternal::Widget || type == QInternal::Pixmap;
+    const QList<QGlyphRun>* glyphs = d_->uncached || !raster ? nullptr : ShapedGlyphs(d_.get(), text);
+    if (glyphs) {
+        for (const QGlyphRun& run : *glyphs) p->drawGlyphRun(QPointF(ox, baseline), run);
+    } else {
+        p->drawText(QPoint(ox, baseline), ToQ(text));
+    }
     p->restore();
 }
 

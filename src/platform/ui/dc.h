@@ -54,6 +54,8 @@ public:
     Point MoveTo(int x, int y);
     void LineTo(int x, int y);
     Point GetCurrentPosition() const;
+    // One painter call for the whole line (a pen one pixel wide); the pixels are those of
+    // MoveTo / LineTo through the points.
     void Polyline(const Point* points, int count);
     void Polygon(const Point* points, int count);  // alternate fill
     void Rectangle(int left, int top, int right, int bottom);
@@ -83,6 +85,15 @@ public:
     void SetClipRect(const Rect& rect);
     void ResetClip();
     int GetDeviceCaps(int index) const;  // HORZRES, VERTRES, LOGPIXELSX/Y, HORZSIZE, ...
+
+    // Draws the plain way, each polyline segment in its own painter call and every text laid
+    // out anew: the reference the faster drawing is compared with, pixel for pixel.
+    void SetUncachedDrawing(bool on);
+    // Off: one-pixel solid lines go to the painter instead of being set into the picture's pixels
+    // directly (the same pixels).
+    void SetDirectLines(bool on);
+    // Painter calls made for lines so far (one per LineTo, at most one per polyline).
+    int LineCalls() const;
 
     DCImpl* Impl() const { return d_.get(); }
 

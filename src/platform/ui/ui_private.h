@@ -1,6 +1,7 @@
 // Private to the window layer: the Qt side of windows, menus and drawing.
 #pragma once
 #include <QFont>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
@@ -297,6 +298,28 @@ struct DCImpl {
     // The text extents measured with that Qt font on this device (shared by every DC that
     // draws with an equal font on a device of the same resolution).
     mutable std::unordered_map<std::string, Size>* extents = nullptr;
+    // The glyphs of the texts drawn with that font (shared in the same way).
+    using GlyphTable = std::unordered_map<std::string, QList<QGlyphRun>>;
+    mutable GlyphTable* glyphs = nullptr;
+    struct LineMetrics {
+        int ascent = 0, descent = 0, maxWidth = 0;
+    };
+    mutable LineMetrics metrics;  // of that Qt font on this device
+    struct FontSlot {
+        Font of;
+        QFont q;
+        std::unordered_map<std::string, Size>* extents = nullptr;
+        GlyphTable* glyphs = nullptr;
+        LineMetrics metrics;
+    };
+    static constexpr int kFontSlots = 4;
+    mutable FontSlot fontSlots[kFontSlots];
+    mutable int nextFontSlot = 0;
+    bool uncached = false;  // see DC::SetUncachedDrawing
+    bool noDirect = false;  // lines go to the painter (see DC::SetDirectLines)
+    int lineCalls = 0;
+    std::vector<QLine> lineBuffer;  // a polyline's segments, reused
+    std::vector<QPoint> dotBuffer;
     void ApplyPen();
     void ApplyBrush();
 };

@@ -1,6 +1,8 @@
 #include "views/dia/diagram_drawing.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "app/dia_edit/dia_edit_controller.h"
@@ -9,6 +11,7 @@
 #include "model/dmode.h"
 #include "model/operation.h"
 #include "model/rail.h"
+#include "model/run_record.h"
 #include "model/settings.h"
 #include "model/station.h"
 #include "model/target.h"
@@ -176,6 +179,75 @@ void ForUnitDias(int u, Visit visit) {
         });
 }
 
+// What the recorded dias are built from: the units' run records, the fields the runs copy from
+// their dias, and the list capacity that bounds a run. Building them allocates a list for every
+// run, so a redraw builds them only when one of these changed since the last build.
+struct RecordedSource {
+    unsigned long long records = 0;
+    std::uint64_t fingerprint = 0;
+    const Diagram* built = nullptr;  // the table the last build made (another build replaces it)
+    int builtCount = 0;
+    bool operator==(const RecordedSource& o) const {
+        return records == o.records && fingerprint == o.fingerprint && built == o.built && builtCount == o.builtCount;
+    }
+};
+
+class Fnv {
+public:
+    void Add(const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) h_ = (h_ ^ b[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void Value(const T& v) {
+        Add(&v, sizeof v);
+    }
+    void Text(const char* s, std::size_t size) { Add(s, strnlen(s, size)); }
+    std::uint64_t Get() const { return h_; }
+
+private:
+    std::uint64_t h_ = 14695981039346656037ull;
+};
+
+RecordedSource CurrentRecordedSource() {
+    RecordedSource s;
+    s.records = RunRecordChanges();
+    s.built = g_recordedDiagrams;
+    s.builtCount = g_recordedDiagramCount;
+    Fnv h;
+    h.Value(g_units);
+    h.Value(g_unitCount);
+    for (int u = 1; IsUnitIndex(u); ++u) {
+        h.Value(g_units[u].runBuffer);
+        h.Value(g_units[u].runWrite);
+    }
+    h.Value(g_diagrams);
+    h.Value(g_diagramCount);
+    h.Value(CurrentDEventListCapacity());
+    for (int d = 1; g_diagrams && d <= g_diagramCount; ++d) {
+        const Diagram& dg = g_diagrams[d];
+        for (int f : {dg.direction, dg.nextDiagram, dg.crew, dg.dType, dg.reserved16, dg.carNumber, dg.frontCoupled,
+                      dg.rearCoupled})
+            h.Value(f);
+        h.Text(dg.trainNumber, sizeof dg.trainNumber);
+        h.Text(dg.destText, sizeof dg.destText);
+        h.Text(dg.nickname, sizeof dg.nickname);
+        h.Text(dg.remarks, sizeof dg.remarks);
+    }
+    s.fingerprint = h.Get();
+    return s;
+}
+
+RecordedSource g_recordedSource;
+int g_recordedBuilds = 0;
+
+void KeepRecordedDiagramsCurrent() {
+    if (g_recordedDiagrams && CurrentRecordedSource() == g_recordedSource) return;
+    BuildRecordedDiagrams();
+    ++g_recordedBuilds;
+    g_recordedSource = CurrentRecordedSource();
+}
+
 void DrawLayers(DiagramView& v, plat::DC& dc, DiagramPicture& pic) {
     PassBuffers pass;
     pass.points.reserve(256);
@@ -194,7 +266,7 @@ void DrawLayers(DiagramView& v, plat::DC& dc, DiagramPicture& pic) {
             if (v.IsShownPlanDia(g_diagrams[d]) && g_diagrams[d].editLink >= 0)
                 DrawOneDia(v, dc, g_diagrams, g_diagramCount, d, kLayerPlan, pic, pass);
     if (v.flags.ViewResult) {
-        if (g_simStarted) BuildRecordedDiagrams();
+        if (g_simStarted) KeepRecordedDiagramsCurrent();
         for (int d = 1; g_recordedDiagrams && d <= g_recordedDiagramCount; ++d)
             DrawOneDia(v, dc, g_recordedDiagrams, g_recordedDiagramCount, d, kLayerResult, pic, pass);
     }
@@ -211,6 +283,8 @@ std::string TitleText(const DiagramView& v, int page, int pages) {
 }
 
 }  // namespace
+
+int RecordedDiagramBuilds() { return g_recordedBuilds; }
 
 std::string DiagramCaption(const DiagramView& v, const std::string& title, bool extraction) {
     static const char* const kLayers[8] = {"　（表示なし）",   "　（実績ダイヤ）", "　（変更ダイヤ）",   "　（変更＋実績）",

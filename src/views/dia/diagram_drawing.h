@@ -50,6 +50,10 @@ int PrintDiagramPages(DiagramView& view, Doc& doc, int pages, DiagramPicture& pi
     return doc.EndDoc() > 0 ? 1 : -1;
 }
 
+// How many times the drawing has built the recorded dias (during a run it builds them only when
+// the run records or the dias they copy changed).
+int RecordedDiagramBuilds();
+
 // The caption: the title, the display target's name and the layers shown.
 std::string DiagramCaption(const DiagramView& view, const std::string& title, bool extraction);
 

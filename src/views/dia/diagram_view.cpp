@@ -583,16 +583,16 @@ void DiagramView::DrawLeadLine(const Diagram* table, int count, int d, int cx, i
     int n = std::clamp(20 * ddx / std::max(clientWidth, 1), 0, 7);
     if (downHere != downNext) n *= 2;
     n += 1;
-    std::vector<int> xy;
-    // A lead line that runs back (a window narrower than the line's start) has no steps.
-    if (n > 0) xy.reserve(static_cast<std::size_t>(6 * n));
+    // At most 15 bends of three points: the points stay on the stack.
+    constexpr int kMostPoints = 3 * (2 * 7 + 1);
+    int xy[2 * kMostPoints];
     for (int i = 0; i < 3 * n; ++i) {
         int sgn = i % 3 == 0 ? (downHere ? 1 : -1) : i % 3 == 1 ? (downNext ? -1 : 1) : 0;
         if (downHere != downNext && (i / 3) % 2 == 1) sgn = -sgn;
-        xy.push_back(cx + (ddx * (i + 1) / n) / 3);
-        xy.push_back(startRow + sgn * a);
+        xy[2 * i] = cx + (ddx * (i + 1) / n) / 3;
+        xy[2 * i + 1] = startRow + sgn * a;
     }
-    sink.Polyline(xy.data(), 3 * n);
+    sink.Polyline(xy, 3 * n);
     (void)cy;
 }
 

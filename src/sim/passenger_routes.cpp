@@ -293,6 +293,7 @@ struct Rides {
     std::vector<int> diagramStart;
     std::vector<int> bySegment;
     bool anyReset = false;
+    std::vector<int> heldUnits;  // the units whose trains take their routes back, in unit order
     int stamp = 0;
     // Counts the times the segments were taken afresh (not only their starts brought up), and
     // the segments as then taken (starts as then) with each unit's range of them.
@@ -361,6 +362,7 @@ struct Rides {
         segments.clear();
         segmentUnit.clear();
         anyReset = false;
+        heldUnits.clear();
         for (int u = 1; u <= units && IsUnitIndex(u); ++u) {
             UnitRide& r = this->units[static_cast<std::size_t>(u)];
             UnitSource& source = sources[static_cast<std::size_t>(u)];
@@ -371,6 +373,7 @@ struct Rides {
                 r.firstUnit = source.firstUnit;
                 if (source.reset) {
                     r.reset = anyReset = true;
+                    heldUnits.push_back(u);
                 } else {
                     // The train's diagram from where it is, then the unit's following ones.
                     const bool goesOn = Add(source.diagram, source.standsIn, start);
@@ -750,14 +753,20 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
         // From the origin (any time) a segment ridden from its diagram's start boards at the first
         // stop there, and a ride that can improve nothing ends no unit's work.
         tg.Bounds();
-        const auto& at = rides.SegmentsAt(boardAt);
-        std::size_t k = 0;
-        for (std::size_t u = 1; u < rides.units.size(); ++u) {
-            const UnitRide& r = rides.units[u];
-            if (r.reset) {
-                ResetHeld(r, tg);
+        // The units with a segment listed there and the held ones, in unit order: no other
+        // unit does anything in the pass.
+        // At a change station not reached nothing boards (no stop is later than unreached).
+        static const std::vector<Rides::StopsThere> nothing;
+        const auto& at = v != 0 && after == kUnreached ? nothing : rides.SegmentsAt(boardAt);
+        const std::vector<int>& held = rides.heldUnits;
+        std::size_t k = 0, h = 0;
+        while (k < at.size() || h < held.size()) {
+            const int next = k < at.size() ? rides.segmentUnit[static_cast<std::size_t>(at[k].segment)] : INT_MAX;
+            if (h < held.size() && held[h] < next) {
+                ResetHeld(rides.units[static_cast<std::size_t>(held[h++])], tg);
                 continue;
             }
+            const UnitRide& r = rides.units[static_cast<std::size_t>(next)];
             for (; k < at.size() && at[k].segment < r.last; ++k) {
                 const Segment& s = rides.segments[static_cast<std::size_t>(at[k].segment)];
                 const passenger::StopPos* b = v == 0 && s.start == 0 ? at[k].first : boarding(s);

@@ -416,6 +416,56 @@ void TimetableIndex::Build(const Diagram* table, int count) {
             return x.time != y.time ? x.time < y.time : x.diagram < y.diagram;
         });
     }
+    BuildNetworks(count, stations);
+}
+
+void TimetableIndex::BuildNetworks(int count, int stations) {
+    std::vector<int> parent(static_cast<std::size_t>(stations) + 1);
+    for (int s = 0; s <= stations; ++s) parent[static_cast<std::size_t>(s)] = s;
+    auto root = [&](int s) {
+        while (parent[static_cast<std::size_t>(s)] != s) {
+            parent[static_cast<std::size_t>(s)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(s)])];
+            s = parent[static_cast<std::size_t>(s)];
+        }
+        return s;
+    };
+    std::vector<char> named(static_cast<std::size_t>(stations) + 1, 0);
+    for (int d = 1; d <= count; ++d) {
+        int first = 0;
+        for (const EventView& ev : diagrams_[static_cast<std::size_t>(d)].events) {
+            if (!ev.station) continue;
+            named[static_cast<std::size_t>(ev.station)] = 1;
+            if (!first) {
+                first = ev.station;
+                continue;
+            }
+            const int x = root(first), y = root(ev.station);
+            if (x != y) parent[static_cast<std::size_t>(std::max(x, y))] = std::min(x, y);
+        }
+    }
+    // Numbered in the order of their first stations.
+    stationNetwork_.assign(static_cast<std::size_t>(stations) + 1, 0);
+    std::vector<int> numberOfRoot(static_cast<std::size_t>(stations) + 1, 0);
+    networkRuns_.assign(1, {});
+    for (int s = 1; s <= stations; ++s) {
+        if (!named[static_cast<std::size_t>(s)]) continue;
+        int& n = numberOfRoot[static_cast<std::size_t>(root(s))];
+        if (!n) {
+            networkRuns_.emplace_back();
+            n = static_cast<int>(networkRuns_.size()) - 1;
+        }
+        stationNetwork_[static_cast<std::size_t>(s)] = n;
+        auto& runs = networkRuns_[static_cast<std::size_t>(n)];
+        if (!runs.empty() && runs.back().second == s - 1) runs.back().second = s;
+        else runs.emplace_back(s, s);
+    }
+    diagramNetwork_.assign(static_cast<std::size_t>(count) + 1, 0);
+    for (int d = 1; d <= count; ++d)
+        for (const EventView& ev : diagrams_[static_cast<std::size_t>(d)].events)
+            if (ev.station) {
+                diagramNetwork_[static_cast<std::size_t>(d)] = stationNetwork_[static_cast<std::size_t>(ev.station)];
+                break;
+            }
 }
 
 const std::vector<StopRef>& TimetableIndex::StopsAt(int s) const {

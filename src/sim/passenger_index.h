@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "model/diagram.h"
@@ -141,8 +142,25 @@ public:
     // First departures at the station, in time order.
     const std::vector<DepartureRef>& DeparturesAt(int s) const;
     int builds() const { return builds_; }
+    // Networks: the stations some diagram links, directly or through others (a diagram links
+    // every station it has an event at). A ride boarded at a station arrives only at stations of
+    // its network, so a search looks at no other. 0 for a station no diagram names, and for a
+    // diagram that names none; networks are numbered 1..Networks().
+    int NetworkOf(int station) const {
+        return station >= 1 && station < static_cast<int>(stationNetwork_.size()) ? stationNetwork_[static_cast<std::size_t>(station)] : 0;
+    }
+    int DiagramNetwork(int d) const {
+        return d >= 1 && d < static_cast<int>(diagramNetwork_.size()) ? diagramNetwork_[static_cast<std::size_t>(d)] : 0;
+    }
+    int Networks() const { return static_cast<int>(networkRuns_.size()) - 1; }
+    // The network's stations as runs [first, last] of consecutive numbers, in station order.
+    const std::vector<std::pair<int, int>>& NetworkRuns(int network) const {
+        static const std::vector<std::pair<int, int>> none;
+        return network >= 1 && network < static_cast<int>(networkRuns_.size()) ? networkRuns_[static_cast<std::size_t>(network)] : none;
+    }
 
 private:
+    void BuildNetworks(int count, int stations);
     void Build(const Diagram* table, int count);
     // Whether the tables still are the ones the index was built from: the arrays (cheap, every
     // call), or also every event and the stations and stop times of the rails they name (forced checks).
@@ -236,6 +254,9 @@ private:
     std::vector<std::vector<int>> stopsMin_;
     std::vector<std::vector<std::uint64_t>> stopsMask_;
     std::vector<std::vector<DepartureRef>> departures_;
+    std::vector<int> stationNetwork_;
+    std::vector<int> diagramNetwork_;
+    std::vector<std::vector<std::pair<int, int>>> networkRuns_;
 };
 
 // The index over the current diagrams and the one over the diagrams of the first start. The

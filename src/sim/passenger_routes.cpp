@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,26 @@ int ClampCost(std::int64_t v) {
     if (v >= kUnreached) return kUnreached;
     if (v < INT_MIN) return INT_MIN;
     return static_cast<int>(v);
+}
+
+// The check's second run: every station and ride, as if the timetable were one network.
+bool g_wholeTimetable = false;
+bool g_networkCheck = false;
+PassengerNetworkCheck g_networkCheckCounts;
+unsigned long long g_diagramsWalked = 0;
+
+using Runs = std::vector<std::pair<int, int>>;
+
+// The stations a ride boarded at `at` can arrive at, as runs of station numbers.
+const Runs& Reach(const TimetableIndex& index, int at) {
+    if (g_wholeTimetable) {
+        // Taken anew only when the count changed: a pass may ask while another's rounds walk it.
+        static Runs all;
+        const int n = std::max(0, g_stationCount);
+        if (all.size() != 1 || all[0].second != n) all.assign(1, {1, n});
+        return all;
+    }
+    return index.NetworkRuns(index.NetworkOf(at));
 }
 
 // ==== the route search ====
@@ -272,6 +293,7 @@ struct Rides {
     std::vector<int> diagramStart;
     std::vector<int> bySegment;
     bool anyReset = false;
+    std::vector<int> heldUnits;  // the units whose trains take their routes back, in unit order
     int stamp = 0;
     // Counts the times the segments were taken afresh (not only their starts brought up), and
     // the segments as then taken (starts as then) with each unit's range of them.
@@ -340,6 +362,7 @@ struct Rides {
         segments.clear();
         segmentUnit.clear();
         anyReset = false;
+        heldUnits.clear();
         for (int u = 1; u <= units && IsUnitIndex(u); ++u) {
             UnitRide& r = this->units[static_cast<std::size_t>(u)];
             UnitSource& source = sources[static_cast<std::size_t>(u)];
@@ -350,6 +373,7 @@ struct Rides {
                 r.firstUnit = source.firstUnit;
                 if (source.reset) {
                     r.reset = anyReset = true;
+                    heldUnits.push_back(u);
                 } else {
                     // The train's diagram from where it is, then the unit's following ones.
                     const bool goesOn = Add(source.diagram, source.standsIn, start);
@@ -416,19 +440,34 @@ struct Rides {
             segmentsAtTaken[at] = segmentsAtSerial;
             list.clear();
             if (segmentDiagramsSerial != segmentsAtSerial) {
-                // Each segment's diagram, 0 (which stops nowhere) for one the index does not hold.
+                // Each segment's diagram, 0 (which stops nowhere) for one the index does not hold,
+                // and the segments of each network in segment order.
                 segmentDiagramsSerial = segmentsAtSerial;
                 const int count = std::min(index->Count(), index->stopRow() - 1);
                 segmentDiagrams.resize(segments.size());
+                networkSegments.resize(static_cast<std::size_t>(std::max(index->Networks(), 0)) + 1);
+                for (auto& list : networkSegments) list.clear();
+                allSegments.resize(segments.size());
                 for (std::size_t j = 0; j < segments.size(); ++j) {
                     const int d = segments[j].diagram;
                     segmentDiagrams[j] = d >= 1 && d <= count ? d : 0;
+                    allSegments[j] = static_cast<int>(j);
+                    const int network = index->DiagramNetwork(segmentDiagrams[j]);
+                    if (network >= 1 && network < static_cast<int>(networkSegments.size()))
+                        networkSegments[static_cast<std::size_t>(network)].push_back(static_cast<int>(j));
                 }
             }
+            // Only a segment of x's network can stop at x.
+            const int network = index->NetworkOf(x);
+            static const std::vector<int> noSegments;
+            const std::vector<int>& walk = g_wholeTimetable ? allSegments
+                                           : network >= 1 && network < static_cast<int>(networkSegments.size())
+                                               ? networkSegments[static_cast<std::size_t>(network)]
+                                               : noSegments;
+            g_diagramsWalked += walk.size();
             const passenger::StopPos* stops = index->StopList();
             const int* diagrams = segmentDiagrams.data();
-            const int n = static_cast<int>(segmentDiagrams.size());
-            for (int j = 0; j < n; ++j) {
+            for (const int j : walk) {
                 const int d = diagrams[j];
                 const int from = row[d];
                 if (row[d + 1] != from) list.push_back(StopsThere{j, stops + from});
@@ -558,6 +597,8 @@ private:
     std::vector<unsigned> segmentsAtTaken;
     unsigned segmentsAtSerial = 1;
     std::vector<int> segmentDiagrams;  // as of segmentDiagramsSerial
+    std::vector<std::vector<int>> networkSegments;  // per network, as of segmentDiagramsSerial
+    std::vector<int> allSegments;
     unsigned segmentDiagramsSerial = 0;
     const TimetableIndex* segmentsAtIndex = nullptr;  // none: to be taken
     int segmentsAtBuilds = 0;
@@ -570,24 +611,44 @@ private:
 Rides* g_rides = nullptr;  // set while ConventionalRoutesFrom runs
 
 // The live arrays of the origin and the bounds that tell which rides can still improve them.
+// The bounds are taken over the stations the pass's rides can arrive at (its boarding station's
+// network): the others can be neither improved nor reached, and where there are more than 64
+// stations their bits would stand for stations of the network that are reached.
 struct Targets {
     int* next;
     int* best;
     int stations;
     int exclude;  // a station no ride of this pass can improve (the origin once a change is made)
+    const Runs* reach;
     int maxFinite = INT_MIN;
     std::uint64_t unreached = 0;
     void Bounds() {
         maxFinite = INT_MIN;
         unreached = 0;
-        int b = 1;
+        bool excluded = false;
+        for (const auto& run : *reach) {
+            const int to = std::min(run.second, stations);
+            if (run.first <= exclude && exclude <= to) excluded = true;
+            Over(run.first, to);
+        }
+        if (!excluded || best[exclude] != kUnreached) return;
+        // Stations 64 apart share a bit: it stays for another unreached one.
+        for (const auto& run : *reach) {
+            const int to = std::min(run.second, stations);
+            for (int o = run.first + ((exclude - run.first) % 64 + 64) % 64; o <= to; o += 64)
+                if (o != exclude && best[o] == kUnreached) return;
+        }
+        unreached &= ~passenger::StationBit(exclude);
+    }
+    void Over(int b, int to) {
 #if defined(__SSE2__)
         // Four stations at a time: their unreached bits, rotated to where their stations' bits
-        // lie, and the greatest of the others. The origin's bit is taken out after.
+        // lie, and the greatest of the others.
         const __m128i none = _mm_set1_epi32(kUnreached);
         const __m128i least = _mm_set1_epi32(INT_MIN);
         __m128i most = least;
-        for (; b + 3 <= stations; b += 4) {
+        bool any = false;
+        for (; b + 3 <= to; b += 4) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(best + b));
             const __m128i open = _mm_cmpeq_epi32(x, none);
             const __m128i finite = _mm_or_si128(_mm_andnot_si128(open, x), _mm_and_si128(open, least));
@@ -596,24 +657,17 @@ struct Targets {
             const std::uint64_t bits = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(open)));
             const unsigned r = static_cast<unsigned>(b) & 63u;
             unreached |= r == 0 ? bits : (bits << r) | (bits >> (64u - r));
+            any = true;
         }
-        alignas(16) int lanes[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), most);
-        for (int lane : lanes) maxFinite = std::max(maxFinite, lane);
-        if (exclude >= 1 && exclude < b && best[exclude] == kUnreached) {
-            // Stations 64 apart share a bit: it stays for another unreached one.
-            bool shared = false;
-            for (int o = (exclude - 1) % 64 + 1; o < b && !shared; o += 64)
-                shared = o != exclude && best[o] == kUnreached;
-            if (!shared) unreached &= ~passenger::StationBit(exclude);
+        if (any) {
+            alignas(16) int lanes[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), most);
+            for (int lane : lanes) maxFinite = std::max(maxFinite, lane);
         }
 #endif
-        for (; b <= stations; ++b) {
-            if (best[b] == kUnreached) {
-                if (b != exclude) unreached |= passenger::StationBit(b);
-            } else {
-                maxFinite = std::max(maxFinite, best[b]);
-            }
+        for (; b <= to; ++b) {
+            if (best[b] == kUnreached) unreached |= passenger::StationBit(b);
+            else maxFinite = std::max(maxFinite, best[b]);
         }
     }
     bool CanImprove(int suffixMin, std::uint64_t suffixMask) const {
@@ -685,8 +739,8 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
     if (!st.nextDiagram || !st.bestArrival) return;
     const TimetableIndex& index = *rides.index;
     // The bounds are taken where a pass first needs them: many passes find nothing to ride.
-    Targets tg{st.nextDiagram, st.bestArrival, Stations(), v != 0 ? a : 0};
     const int boardAt = v != 0 ? v : a;
+    Targets tg{st.nextDiagram, st.bestArrival, Stations(), v != 0 ? a : 0, &Reach(index, boardAt)};
     const std::int64_t after = v != 0 ? static_cast<std::int64_t>(tv) : kAnyTime;
     auto boarding = [&](const Segment& s) -> const passenger::StopPos* {
         if (s.diagram > index.Count()) return nullptr;
@@ -699,14 +753,20 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
         // From the origin (any time) a segment ridden from its diagram's start boards at the first
         // stop there, and a ride that can improve nothing ends no unit's work.
         tg.Bounds();
-        const auto& at = rides.SegmentsAt(boardAt);
-        std::size_t k = 0;
-        for (std::size_t u = 1; u < rides.units.size(); ++u) {
-            const UnitRide& r = rides.units[u];
-            if (r.reset) {
-                ResetHeld(r, tg);
+        // The units with a segment listed there and the held ones, in unit order: no other
+        // unit does anything in the pass.
+        // At a change station not reached nothing boards (no stop is later than unreached).
+        static const std::vector<Rides::StopsThere> nothing;
+        const auto& at = v != 0 && after == kUnreached ? nothing : rides.SegmentsAt(boardAt);
+        const std::vector<int>& held = rides.heldUnits;
+        std::size_t k = 0, h = 0;
+        while (k < at.size() || h < held.size()) {
+            const int next = k < at.size() ? rides.segmentUnit[static_cast<std::size_t>(at[k].segment)] : INT_MAX;
+            if (h < held.size() && held[h] < next) {
+                ResetHeld(rides.units[static_cast<std::size_t>(held[h++])], tg);
                 continue;
             }
+            const UnitRide& r = rides.units[static_cast<std::size_t>(next)];
             for (; k < at.size() && at[k].segment < r.last; ++k) {
                 const Segment& s = rides.segments[static_cast<std::size_t>(at[k].segment)];
                 const passenger::StopPos* b = v == 0 && s.start == 0 ? at[k].first : boarding(s);
@@ -732,6 +792,7 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
     if (k == stops.size()) return;
     tg.Bounds();
     for (; k < stops.size() && tg.CanImprove(minFrom[k], maskFrom[k]); ++k) {
+        ++g_diagramsWalked;
         const passenger::StopRef& stop = stops[k];
         if (!tg.CanImprove(stop.suffixMin, stop.suffixMask)) continue;
         const int d = stop.diagram;
@@ -783,8 +844,8 @@ void InitialPass(const TimetableIndex& index, int a, int v, int d1, int tv, int 
     Diagram* diagrams = g_initialDiagrams;
     const int n = diagrams ? g_initialDiagramCount : 0;
     if (index.Count() != n) return;
-    Targets tg{st.firstLegDiagram, st.plannedArrival, Stations(), 0};
     const int boardAt = v != 0 ? v : a;
+    Targets tg{st.firstLegDiagram, st.plannedArrival, Stations(), 0, &Reach(index, boardAt)};
     auto ride = [&](int d, const passenger::StopPos& board) {
         if (!tg.CanImprove(board.suffixMin, board.suffixMask)) return;
         const DiagramView& view = index.View(d);
@@ -822,6 +883,7 @@ void InitialPass(const TimetableIndex& index, int a, int v, int d1, int tv, int 
             return suffixMin <= tg.maxFinite || (suffixMask & tg.unreached) != 0;
         };
         for (auto k = StopsAfter(stops, tv); k < stops.size() && reaches(minFrom[k], maskFrom[k]); ++k) {
+            ++g_diagramsWalked;
             const int d = stops[k].diagram;
             if (d < 1 || d > n || !marks.Mark(d) || !usable(d)) continue;
             const passenger::StopPos* b = FirstStopAt(index, d, boardAt, 0, tv);
@@ -854,6 +916,7 @@ void InitialPass(const TimetableIndex& index, int a, int v, int d1, int tv, int 
     if (k == stops.size()) return;
     tg.Bounds();
     for (; k < stops.size() && tg.CanImprove(minFrom[k], maskFrom[k]); ++k) {
+        ++g_diagramsWalked;
         const passenger::StopRef& stop = stops[k];
         if (!tg.CanImprove(stop.suffixMin, stop.suffixMask)) continue;
         const int d = stop.diagram;
@@ -957,17 +1020,23 @@ using Given = std::array<int, 3>;
 // first was given finds nothing: the first left every station at most what the rides from there
 // offer (a ride it passed over could lower nothing), and the passes only lower values, so it is
 // left out, unless everyPass (something between the passes may raise values).
+// Without everyPass only the stations of `reach` are taken (the origin's network, after every
+// destination was made unreached): no pass reaches another, and a pass given an unreached
+// change station does nothing.
 template <class Take, class Pass>
-void ChangeRounds(int stations, bool everyPass, Take take, Pass pass) {
+void ChangeRounds(int stations, bool everyPass, const Runs& reach, Take take, Pass pass) {
     std::vector<Given> first(static_cast<std::size_t>(std::max(stations, 0)) + 1);
+    const Runs all(1, {1, stations});
+    const Runs& order = everyPass ? all : reach;
     for (int round = 0; round < 2; ++round)
-        for (int v = 1; v <= stations; ++v) {
-            const Given now = take(v);
-            Given& given = first[static_cast<std::size_t>(v)];
-            if (round == 0) given = now;
-            else if (!everyPass && given == now) continue;
-            pass(v, now);
-        }
+        for (const auto& run : order)
+            for (int v = std::max(run.first, 1); v <= std::min(run.second, stations); ++v) {
+                const Given now = take(v);
+                Given& given = first[static_cast<std::size_t>(v)];
+                if (round == 0) given = now;
+                else if (!everyPass && given == now) continue;
+                pass(v, now);
+            }
 }
 
 // The kept rides, or a fresh set where the kept one is in use (a search started inside another).
@@ -1102,7 +1171,7 @@ struct RouteMemo {
     }
 };
 
-void ConventionalRoutesFrom(int a) {
+static void LiveRoutesFrom(int a) {
     if (g_passengerOff || !IsStationIndex(a)) return;
     Station& st = g_stations[a];
     if (!st.nextDiagram || !st.bestArrival) return;
@@ -1117,7 +1186,9 @@ void ConventionalRoutesFrom(int a) {
         Rides* outer = g_rides;
         // The kept rides only (a search started inside another takes a set of its own).
         RouteMemo* memo = nullptr;
-        if (!outer && !rides.anyReset) {
+        if (g_wholeTimetable) {
+            // The check's run: the memos stay as the searches left them.
+        } else if (!outer && !rides.anyReset) {
             if (memos.size() <= static_cast<std::size_t>(a)) memos.resize(static_cast<std::size_t>(a) + 1);
             memo = &memos[static_cast<std::size_t>(a)];
             if (memo->Holds(rides, a, stations)) {
@@ -1134,7 +1205,8 @@ void ConventionalRoutesFrom(int a) {
         // No ride offers the origin here (every arrival is a stop, and a ride ends before its
         // next stop there); a held train's reset raises values, so with one every pass runs.
         ChangeRounds(
-            stations, rides.anyReset, [&](int v) { return Given{st.nextDiagram[v], st.bestArrival[v], 0}; },
+            stations, rides.anyReset, Reach(*rides.index, a),
+            [&](int v) { return Given{st.nextDiagram[v], st.bestArrival[v], 0}; },
             [&](int v, const Given& g) {
                 if (memo) memo->NoteGiven(v, g[1]);
                 ConventionalConnections(a, v, g[0], g[1]);
@@ -1143,6 +1215,42 @@ void ConventionalRoutesFrom(int a) {
         if (memo) memo->Keep(rides, st, stations);
     });
 }
+
+// With the check on, the search again over the whole timetable; the whole one's routes are kept.
+template <class Search>
+void CheckedSearch(int a, std::initializer_list<int* Station::*> arrays, Search search) {
+    search(a);
+    if (!g_networkCheck || g_wholeTimetable || g_passengerOff || !IsStationIndex(a)) return;
+    const Station& st = g_stations[a];
+    const int stations = Stations();
+    std::vector<std::vector<int>> found;
+    for (int* Station::*array : arrays)
+        if (st.*array != nullptr) found.emplace_back(st.*array + 1, st.*array + stations + 1);
+    g_wholeTimetable = true;
+    search(a);
+    g_wholeTimetable = false;
+    ++g_networkCheckCounts.checked;
+    std::size_t k = 0;
+    for (int* Station::*array : arrays) {
+        if ((st.*array) == nullptr) continue;
+        const std::vector<int>& was = found[k++];
+        if (!std::equal(was.begin(), was.end(), (st.*array) + 1)) {
+            ++g_networkCheckCounts.misses;
+            return;
+        }
+    }
+}
+
+void ConventionalRoutesFrom(int a) {
+    CheckedSearch(a, {&Station::nextDiagram, &Station::bestArrival}, LiveRoutesFrom);
+}
+
+void SetPassengerNetworkCheck(bool on) {
+    g_networkCheck = on;
+    g_networkCheckCounts = PassengerNetworkCheck{};
+}
+PassengerNetworkCheck PassengerNetworkCheckCounts() { return g_networkCheckCounts; }
+unsigned long long PassengerDiagramsWalked() { return g_diagramsWalked; }
 
 unsigned PlannedLegWrites(int station) {
     return station >= 0 && static_cast<std::size_t>(station) < g_plannedLegWrites.size()
@@ -1156,7 +1264,7 @@ void FindDirectConnectionsInitial(int a, int v, int d1, int tv, int tb) {
     InitialPass(passenger::InitialTimetable(), a, v, d1, tv, tb);
 }
 
-void ConventionalRoutesFromInitial(int a) {
+static void PlannedRoutesFrom(int a) {
     if (g_passengerOff || !IsStationIndex(a)) return;
     Station& st = g_stations[a];
     if (!st.firstLegDiagram || !st.plannedArrival || !st.firstLegBoarding) return;
@@ -1170,9 +1278,14 @@ void ConventionalRoutesFromInitial(int a) {
     const TimetableIndex& index = passenger::InitialTimetable();
     InitialPass(index, a, 0, 0, g_simTime, 0);
     ChangeRounds(
-        stations, false,
+        stations, false, Reach(index, a),
         [&](int v) { return Given{st.firstLegDiagram[v], st.plannedArrival[v], st.firstLegBoarding[v]}; },
         [&](int v, const Given& g) { InitialPass(index, a, v, g[0], g[1], g[2]); });
+}
+
+void ConventionalRoutesFromInitial(int a) {
+    CheckedSearch(a, {&Station::firstLegDiagram, &Station::plannedArrival, &Station::firstLegBoarding},
+                  PlannedRoutesFrom);
 }
 
 void ConventionalRoutesNow() {

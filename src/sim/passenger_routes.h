@@ -69,6 +69,20 @@ void RelaxAlongDiagram(PassengerRouteEntry* table, int g, int s, int chain, int 
 // group route tables in the route-search model, ConventionalRoutesFrom in the conventional one.
 void SearchStopPassengerRoutes(int train, int station);
 
+// A search from a station looks only at the stations and rides of its network (the stations the
+// diagrams link to it): no ride arrives anywhere else. With the check on, every conventional
+// search from a station runs again over the whole timetable as one network, and the searches
+// whose routes differ are counted (the whole timetable's routes are kept).
+void SetPassengerNetworkCheck(bool on);
+struct PassengerNetworkCheck {
+    int checked = 0;
+    int misses = 0;
+};
+PassengerNetworkCheck PassengerNetworkCheckCounts();
+// Counts the diagrams the conventional searches look at: rides listed at a station, and the
+// stops at a station walked for rides to board.
+unsigned long long PassengerDiagramsWalked();
+
 // Passenger diagram: in use, run by a unit, not coupled behind another, not a pattern template,
 // and of a type that carries passengers.
 bool IsPassengerDiagram(const Diagram& d);

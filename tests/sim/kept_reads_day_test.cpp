@@ -1,7 +1,8 @@
 // Stretches of the shipped lines run as one quiet stretch, with what the point control, the
 // braking and the path search keep checked each second: the list of the points' rails, the
 // Detail records the speed look-ahead indexes, the walks of the trains' paths, the rails of the
-// route buttons, and the connections that carry route locks.
+// route buttons, the connections that carry route locks, and the passenger searches that look
+// only at the origin's network of stations.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -11,6 +12,7 @@
 #include "platform/fs/path.h"
 #include "services/quiet_stretch.h"
 #include "sim/braking.h"
+#include "sim/passenger_routes.h"
 #include "sim/running_helpers.h"
 #include "sim/point_control.h"
 #include "sim/route_requests.h"
@@ -34,6 +36,7 @@ protected:
         SetKeptPathCheck(false);
         SetButtonRailCheck(false);
         SetLockedConnectionCheck(false);
+        SetPassengerNetworkCheck(false);
         ControlTest::TearDown();
     }
 };
@@ -49,6 +52,7 @@ void RunChecked(ViewManager& vm, void* owner, int seconds) {
     SetKeptPathCheck(true);
     SetButtonRailCheck(true);
     SetLockedConnectionCheck(true);
+    SetPassengerNetworkCheck(true);
     vm.StartSimulation(owner);
     ASSERT_EQ(g_simRunning, 1);
     QuietStretch stretch;
@@ -83,6 +87,8 @@ void RunChecked(ViewManager& vm, void* owner, int seconds) {
     EXPECT_EQ(0, ButtonRailCheckCounts().misses);
     EXPECT_GT(LockedConnectionCheckCounts().checked, 0);
     EXPECT_EQ(0, LockedConnectionCheckCounts().misses);
+    EXPECT_GT(PassengerNetworkCheckCounts().checked, 0);
+    EXPECT_EQ(0, PassengerNetworkCheckCounts().misses);
 }
 
 TEST_F(KeptReadsDay, TheSampleLinesMorningKeepsWhatTheTablesHold) {

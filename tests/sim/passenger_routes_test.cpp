@@ -46,14 +46,17 @@ protected:
     // late, held or on notice. With backwardsOneIn, about one step in that many goes back in
     // time instead (a damaged or hand-edited list), so that a diagram's stops at a station
     // need not come in list order.
-    void RandomLine(int stations, int diagrams, int backwardsOneIn = 0) {
+    // With copies, the file holds that many separate lines: each a copy of the first on
+    // stations of its own (copy c's station s is s + c * stations), its diagrams, units and
+    // trains after those of the copies before it.
+    void RandomLine(int stations, int diagrams, int backwardsOneIn = 0, int copies = 1) {
         simtest::LinePlan plan;
-        plan.stations = stations;
+        plan.stations = stations * copies;
         plan.blocks = 1;
         simtest::BuildLine(plan);
-        AllocDiagramTable(diagrams + 1);
-        AllocUnitTable(diagrams + 1);
-        AllocTrainTable(diagrams + 1);
+        AllocDiagramTable(diagrams * copies + 1);
+        AllocUnitTable(diagrams * copies + 1);
+        AllocTrainTable(diagrams * copies + 1);
         g_diagramCount = g_unitCount = g_trainCount = 0;
         g_dTypes[2] = g_dTypes[1];
         g_dTypes[2].passengerService = 0;
@@ -122,6 +125,45 @@ protected:
         }
         g_passengerSetting.transferCost[1] = 300;
         g_passengerSetting.reverseCost[1] = 600;
+        const int d0 = g_diagramCount, u0 = g_unitCount, t0 = g_trainCount;
+        for (int c = 1; c < copies; ++c) {
+            auto shifted = [&](int rail) { return PlatformRail(g_rails[rail].station + c * stations); };
+            for (int s = 1; s <= stations; ++s)
+                g_rails[PlatformRail(s + c * stations)].standardStopTime = g_rails[PlatformRail(s)].standardStopTime;
+            for (int d = 1; d <= d0; ++d) {
+                const Diagram& from = g_diagrams[d];
+                Diagram& dg = g_diagrams[++g_diagramCount];
+                InitDiagram(&dg);
+                const int n = DEventListLength(&from);
+                EnsureDEventList(&dg, n + 4);
+                for (int k = 0; k < n; ++k) dg.events[k] = DEvent{shifted(from.events[k].rail), from.events[k].time, from.events[k].kind};
+                dg.direction = from.direction;
+                dg.dType = from.dType;
+                dg.velocity = from.velocity;
+                dg.patternTemplate = from.patternTemplate;
+                dg.unit = from.unit + c * u0;
+                dg.nextDiagram = from.nextDiagram ? from.nextDiagram + c * d0 : 0;
+                UpdateDiagramTimeSpan(&dg);
+            }
+            for (int u = 1; u <= u0; ++u) {
+                Unit& unit = g_units[++g_unitCount];
+                InitUnit(&unit);
+                unit.diagram = g_units[u].diagram + c * d0;
+                unit.train = g_units[u].train + c * t0;
+            }
+            for (int t = 1; t <= t0; ++t) {
+                const Train& from = g_trains[t];
+                Train& train = g_trains[++g_trainCount];
+                InitTrain(&train);
+                train.firstUnit = from.firstUnit + c * u0;
+                const int d = std::abs(from.diagram);
+                train.diagram = from.diagram < 0 ? -(d + c * d0) : d + c * d0;
+                train.event = g_diagrams[d + c * d0].events + (from.event - g_diagrams[d].events);
+                train.headRail = train.event->rail;
+                train.order = from.order;
+                train.delay = from.delay;
+            }
+        }
     }
 
     void UseAsInitial() {
@@ -259,6 +301,93 @@ TEST_F(PassengerRoutes, ConventionalRoutesAreThePlainWalksOnLinesOfManyStations)
     }
     EXPECT_GT(reached, 4000);
     EXPECT_GT(planned, 4000);
+}
+
+// Separate lines in one file: a search from a station of one walks no more of the timetable
+// than in a file of that line alone, and every search, the check's run over the whole timetable
+// too, equals the plain walk. Two lines of 40 stations pass the 64 stations of the masks.
+TEST_F(PassengerRoutes, ASearchWalksNoDiagramOfASeparateLine) {
+    int reached = 0, planned = 0;
+    for (const int stations : {12, 40}) {
+        SCOPED_TRACE(stations);
+        std::vector<unsigned long long> alone;
+        for (const int copies : {1, 3}) {
+            model::SeedRandom(4040 + stations);
+            RandomLine(stations, 70, 0, copies);
+            UseAsInitial();
+            g_simTime = 5 * 3600 + 60 * 90;
+            // The first line's stations first: the same searches in the same order in both files.
+            for (int a = 1; a <= stations * copies; ++a) {
+                const unsigned long long before = PassengerDiagramsWalked();
+                ConventionalRoutesFrom(a);
+                ConventionalRoutesFromInitial(a);
+                const unsigned long long walked = PassengerDiagramsWalked() - before;
+                if (copies == 1) {
+                    alone.push_back(walked);
+                } else if (a <= stations) {
+                    EXPECT_EQ(alone[static_cast<std::size_t>(a - 1)], walked) << a;
+                }
+                ASSERT_TRUE(LiveRoutesAreThePlainWalks(a, stations * copies, &reached)) << a;
+                const plain::Planned p = plain::RoutesFromInitial(g_diagrams, g_diagramCount, a, g_simTime);
+                for (int b = 1; b <= stations * copies; ++b) {
+                    ASSERT_EQ(p.first[b], g_stations[a].firstLegDiagram[b]) << a << "->" << b;
+                    ASSERT_EQ(p.best[b], g_stations[a].plannedArrival[b]) << a << "->" << b;
+                    ASSERT_EQ(p.boarding[b], g_stations[a].firstLegBoarding[b]) << a << "->" << b;
+                    if (p.best[b] != INT_MAX) ++planned;
+                }
+            }
+            // Again with the check, from every station.
+            SetPassengerNetworkCheck(true);
+            for (int a = 1; a <= stations * copies; ++a) {
+                ConventionalRoutesFrom(a);
+                ConventionalRoutesFromInitial(a);
+                ASSERT_TRUE(LiveRoutesAreThePlainWalks(a, stations * copies, &reached)) << a;
+            }
+            EXPECT_EQ(2 * stations * copies, PassengerNetworkCheckCounts().checked);
+            EXPECT_EQ(0, PassengerNetworkCheckCounts().misses);
+            SetPassengerNetworkCheck(false);
+            simtest::FreeLine();
+        }
+        EXPECT_GT(std::count_if(alone.begin(), alone.end(), [](unsigned long long w) { return w > 0; }), 0);
+    }
+    EXPECT_GT(reached, 1000);
+    EXPECT_GT(planned, 1000);
+}
+
+// A diagram edited to run on into another line joins the two: the searches see it at once.
+TEST_F(PassengerRoutes, ADiagramJoiningTwoLinesMakesTheOtherReachable) {
+    simtest::LinePlan plan;
+    plan.stations = 6;
+    plan.blocks = 1;
+    simtest::BuildLine(plan);
+    const int first = simtest::AddDiagram("1", {{PlatformRail(1), 21600, DEV_DEPARTURE},
+                                                {PlatformRail(2), 22200, DEV_DEPARTURE},
+                                                {PlatformRail(3), 22800, DEV_ARRIVAL}});
+    const int second = simtest::AddDiagram("2", {{PlatformRail(4), 23400, DEV_DEPARTURE},
+                                                 {PlatformRail(6), 24600, DEV_ARRIVAL}});
+    simtest::AddTrain(first, PlatformRail(1));
+    simtest::AddTrain(second, PlatformRail(4));
+    UseAsInitial();
+    g_simTime = 21000;
+    const struct {
+        int rail;  // the first diagram's last stop
+        int reaches6;
+    } cases[] = {{PlatformRail(3), INT_MAX}, {PlatformRail(4), 24600}, {PlatformRail(3), INT_MAX}};
+    for (const auto& c : cases) {
+        g_diagrams[first].events[2].rail = c.rail;
+        g_diagrams[first].events[3].rail = c.rail;
+        // A new second checks the live timetable; the planned one is checked where asked.
+        ++g_simTime;
+        passenger::BeginSimulatedSecond();
+        passenger::InitialTimetable(true);
+        ConventionalRoutesFrom(1);
+        ConventionalRoutesFromInitial(1);
+        int reached = 0;
+        EXPECT_TRUE(LiveRoutesAreThePlainWalks(1, 6, &reached));
+        EXPECT_EQ(c.reaches6, g_stations[1].bestArrival[6]);
+        EXPECT_EQ(c.reaches6, g_stations[1].plannedArrival[6]);
+    }
+    simtest::FreeLine();
 }
 
 // The origin is left out of the stations a change pass looks to reach, but a station 64 further

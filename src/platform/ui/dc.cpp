@@ -177,21 +177,39 @@ namespace {
 // One segment of a pen one pixel wide, its end point left out so that joined lines meet without
 // overlap; the painter's pen has the square cap already (both given ends of the shortened line
 // are drawn).
-bool OnePixelSegment(QPainter* p, Point from, int x, int y) {
-    int dx = x - from.x, dy = y - from.y;
-    int steps = std::max(std::abs(dx), std::abs(dy));
-    if (steps == 0) return false;
+enum class SegmentKind { kNone, kDot, kLine };
+
+// The segment from 'from' to 'to' shortened by its end point: nothing, the one pixel at 'from',
+// or the line *out.
+SegmentKind ShortenedSegment(Point from, Point to, QLine* out) {
+    const int dx = to.x - from.x, dy = to.y - from.y;
+    const int steps = std::max(std::abs(dx), std::abs(dy));
+    if (steps == 0) return SegmentKind::kNone;
     if (steps == 1) {
-        const QColor colour = p->pen().color();
-        p->save();
-        p->setPen(Qt::NoPen);
-        p->fillRect(from.x, from.y, 1, 1, colour);
-        p->restore();
-        return true;
+        *out = QLine(from.x, from.y, from.x, from.y);
+        return SegmentKind::kDot;
     }
-    double ex = from.x + dx * static_cast<double>(steps - 1) / steps;
-    double ey = from.y + dy * static_cast<double>(steps - 1) / steps;
-    p->drawLine(from.x, from.y, static_cast<int>(std::lround(ex)), static_cast<int>(std::lround(ey)));
+    const double ex = from.x + dx * static_cast<double>(steps - 1) / steps;
+    const double ey = from.y + dy * static_cast<double>(steps - 1) / steps;
+    *out = QLine(from.x, from.y, static_cast<int>(std::lround(ex)), static_cast<int>(std::lround(ey)));
+    return SegmentKind::kLine;
+}
+
+bool OnePixelSegment(QPainter* p, Point from, int x, int y) {
+    QLine l;
+    switch (ShortenedSegment(from, {x, y}, &l)) {
+        case SegmentKind::kNone: return false;
+        case SegmentKind::kDot: {
+            const QColor colour = p->pen().color();
+            p->save();
+            p->setPen(Qt::NoPen);
+            p->fillRect(from.x, from.y, 1, 1, colour);
+            p->restore();
+            return true;
+        }
+        case SegmentKind::kLine: break;
+    }
+    p->drawLine(l);
     return true;
 }
 
@@ -342,18 +360,10 @@ void DC::Polyline(const Point* points, int count) {
         std::vector<QLine>& rest = d_->lineBuffer;
         rest.clear();
         for (int i = 1; i < count; ++i) {
-            const Point from = points[i - 1];
-            const int dx = points[i].x - from.x, dy = points[i].y - from.y;
-            const int steps = std::max(std::abs(dx), std::abs(dy));
-            if (steps == 0) continue;
-            if (steps == 1) {
-                direct.Dot(from.x, from.y);
-                continue;
-            }
-            const double ex = from.x + dx * static_cast<double>(steps - 1) / steps;
-            const double ey = from.y + dy * static_cast<double>(steps - 1) / steps;
-            const QLine l(from.x, from.y, static_cast<int>(std::lround(ex)), static_cast<int>(std::lround(ey)));
-            if (!direct.Line(l)) rest.push_back(l);
+            QLine l;
+            const SegmentKind kind = ShortenedSegment(points[i - 1], points[i], &l);
+            if (kind == SegmentKind::kDot) direct.Dot(l.x1(), l.y1());
+            if (kind == SegmentKind::kLine && !direct.Line(l)) rest.push_back(l);
         }
         if (!rest.empty()) {
             p->drawLines(rest.data(), static_cast<int>(rest.size()));
@@ -369,17 +379,10 @@ void DC::Polyline(const Point* points, int count) {
     lines.clear();
     dots.clear();
     for (int i = 1; i < count; ++i) {
-        const Point from = points[i - 1];
-        const int dx = points[i].x - from.x, dy = points[i].y - from.y;
-        const int steps = std::max(std::abs(dx), std::abs(dy));
-        if (steps == 0) continue;
-        if (steps == 1) {
-            dots.emplace_back(from.x, from.y);
-            continue;
-        }
-        const double ex = from.x + dx * static_cast<double>(steps - 1) / steps;
-        const double ey = from.y + dy * static_cast<double>(steps - 1) / steps;
-        lines.emplace_back(from.x, from.y, static_cast<int>(std::lround(ex)), static_cast<int>(std::lround(ey)));
+        QLine l;
+        const SegmentKind kind = ShortenedSegment(points[i - 1], points[i], &l);
+        if (kind == SegmentKind::kDot) dots.emplace_back(l.x1(), l.y1());
+        if (kind == SegmentKind::kLine) lines.push_back(l);
     }
     if (!lines.empty()) p->drawLines(lines.data(), static_cast<int>(lines.size()));
     if (!dots.empty()) {

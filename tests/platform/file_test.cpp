@@ -155,6 +155,30 @@ TEST(TextMode, OpenFailures) {
     EXPECT_EQ(nullptr, plat::FOpen(dir.In("x.txt").c_str(), "q"));
 }
 
+// Opens path with mode on a thread of its own, so that a wait fails the test instead of hanging
+// it, and expects the open to be refused; false when it waits (the thread is left blocked).
+bool ExpectRefusedWithoutWaiting(const std::string& path, const char* mode, const char* waits) {
+    struct Outcome {
+        std::atomic<bool> done{false};
+        bool refused = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    std::thread opener([outcome, path, mode] {
+        FILE* f = plat::FOpen(path.c_str(), mode);
+        outcome->refused = f == nullptr;
+        if (f) std::fclose(f);
+        outcome->done = true;
+    });
+    if (!testwait::WaitUntil([&] { return outcome->done.load(); })) {
+        opener.detach();  // blocked for good; it holds only what it shares
+        ADD_FAILURE() << waits;
+        return false;
+    }
+    opener.join();
+    EXPECT_TRUE(outcome->refused);
+    return true;
+}
+
 TEST(TextMode, OnlyPlainFilesAreOpenedForReading) {
     TempDir dir;
     ASSERT_EQ(0, mkfifo(dir.Os("pipe.kqb").c_str(), 0600));
@@ -173,26 +197,8 @@ TEST(TextMode, OnlyPlainFilesAreOpenedForReading) {
     std::string bytes;
     EXPECT_FALSE(plat::ReadFileBytes(dir.In("pipe.kqb").c_str(), &bytes));
     close(writer);
-    // Nobody writes now: the refusal still comes instead of a wait for a writer. (The open runs
-    // on a thread of its own, so that a wait fails the test instead of hanging it.)
-    struct Outcome {
-        std::atomic<bool> done{false};
-        bool refused = false;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    std::thread opener([outcome, path = dir.In("pipe.kqb")] {
-        FILE* f = plat::FOpen(path.c_str(), "rb");
-        outcome->refused = f == nullptr;
-        if (f) std::fclose(f);
-        outcome->done = true;
-    });
-    if (testwait::WaitUntil([&] { return outcome->done.load(); })) {
-        opener.join();
-        EXPECT_TRUE(outcome->refused);
-    } else {
-        opener.detach();  // blocked for good; it holds only what it shares
-        ADD_FAILURE() << "the open waits for a writer";
-    }
+    // Nobody writes now: the refusal still comes instead of a wait for a writer.
+    ExpectRefusedWithoutWaiting(dir.In("pipe.kqb"), "rb", "the open waits for a writer");
     // A plain file reads as before, also through a link.
     dir.Write("plain.kqb", "data");
     ASSERT_EQ(0, symlink("plain.kqb", dir.Os("plain_link.kqb").c_str()));
@@ -211,25 +217,7 @@ TEST(TextMode, PipesAreNotOpenedForWriting) {
     for (const std::string name : {"pipe.txt", "link.txt"})
         for (const char* mode : {"w", "wb", "a"}) {
             SCOPED_TRACE(name + " " + mode);
-            struct Outcome {
-                std::atomic<bool> done{false};
-                bool refused = false;
-            };
-            auto outcome = std::make_shared<Outcome>();
-            std::thread opener([outcome, path = dir.In(name), mode] {
-                FILE* f = plat::FOpen(path.c_str(), mode);
-                outcome->refused = f == nullptr;
-                if (f) std::fclose(f);
-                outcome->done = true;
-            });
-            if (testwait::WaitUntil([&] { return outcome->done.load(); })) {
-                opener.join();
-                EXPECT_TRUE(outcome->refused);
-            } else {
-                opener.detach();  // blocked for good; it holds only what it shares
-                ADD_FAILURE() << "the open waits for a reader";
-                return;
-            }
+            if (!ExpectRefusedWithoutWaiting(dir.In(name), mode, "the open waits for a reader")) return;
         }
     struct stat st;
     ASSERT_EQ(0, lstat(dir.Os("pipe.txt").c_str(), &st));

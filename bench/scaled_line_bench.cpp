@@ -11,13 +11,14 @@
 // us_per_update (wall microseconds per train stepped); peak_MB (the child's maxrss) and
 // loaded_MB (its high-water mark once the file is loaded, before the run); temp_written_MB (bytes
 // the child wrote during the run: the files of its temp folder, nearly all rollback points) and
-// temp_left_MB (what the temp folder holds at the end); stuck trains, finished dias, max_delay_s.
+// temp_left_MB (what the temp folder holds at the end, each file once however many names it has); stuck trains, finished dias, max_delay_s.
 //
 //   build/bin/scaled_line_bench --benchmark_filter=Seven            1x to 8x, to 7:00
 //   build/bin/scaled_line_bench --benchmark_filter='Noon/copies:(4|8|16)/'
 //   build/bin/scaled_line_bench --benchmark_filter='Day/copies:8/'   a whole day at 2x
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -57,13 +59,18 @@ long long ProcValue(const char* file, const char* key) {
     return -1;
 }
 
+// Each file once, however many names it has (the points of one second share one file).
 long long FolderBytes(const std::string& internal) {
     std::string os;
     if (!plat::ToOsPath(internal, &os)) return -1;
     long long bytes = 0;
+    std::set<std::pair<dev_t, ino_t>> seen;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(os, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_regular_file(ec)) bytes += static_cast<long long>(it->file_size(ec));
+    for (auto it = fs::recursive_directory_iterator(os, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        struct stat st;
+        if (lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && seen.insert({st.st_dev, st.st_ino}).second)
+            bytes += static_cast<long long>(st.st_size);
+    }
     return bytes;
 }
 

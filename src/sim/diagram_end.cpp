@@ -140,7 +140,11 @@ std::vector<PendingArrival> g_pendingArrivals;
 }  // namespace
 
 void TakeArrivalRollbackPoints() {
-    for (const PendingArrival& p : g_pendingArrivals) AddArrivalRollbackPoint(g_rollbackStack, p.train, p.label);
+    if (g_pendingArrivals.empty()) return;
+    std::vector<ArrivalPoint> points;
+    points.reserve(g_pendingArrivals.size());
+    for (const PendingArrival& p : g_pendingArrivals) points.push_back(ArrivalPoint{p.train, p.label});
+    AddArrivalRollbackPoints(g_rollbackStack, points.data(), points.size());
     g_pendingArrivals.clear();
 }
 

@@ -111,14 +111,8 @@ void RecordBackupStack(const char* path) {
     g_backupKey = BackupKeyWritten{ini, path, now};
 }
 
-// Steps 3 to 5 of taking a point, on an entry already chosen.
-void TakePoint(RollbackStack* stack, int i, int kind, int subject, const char* label = nullptr) {
-    RollbackEntry& e = stack->entries[i];
-    DestroySnapshot(e.snapshot);
-    e.snapshot = TakeSpareSnapshot();
-    CaptureSnapshot(e.snapshot);
-    e.fileName[0] = '\0';
-    e.fileStamp = plat::FileStamp();
+// Step 4 of taking a point: what the entry says of it.
+void DescribePoint(RollbackEntry& e, int kind, int subject, const char* label) {
     e.kind = kind;
     e.subject = kind == kRollbackArrival ? subject : 0;
     e.time = g_simTime;
@@ -131,7 +125,46 @@ void TakePoint(RollbackStack* stack, int i, int kind, int subject, const char* l
         plat::CopyText(e.label, label);
     else
         ArrivalLabel(subject, e.label, sizeof e.label);
+}
+
+// Steps 3 to 5 of taking a point, on an entry already chosen.
+void TakePoint(RollbackStack* stack, int i, int kind, int subject, const char* label = nullptr) {
+    RollbackEntry& e = stack->entries[i];
+    DestroySnapshot(e.snapshot);
+    e.snapshot = TakeSpareSnapshot();
+    CaptureSnapshot(e.snapshot);
+    e.fileName[0] = '\0';
+    e.fileStamp = plat::FileStamp();
+    DescribePoint(e, kind, subject, label);
     if (stack->RollBackFile) SaveRollbackFile(stack, i, nullptr);
+}
+
+// "roll_back_<i>.csv" of the temp folder; false when it does not fit an entry's file name.
+bool RollbackFilePath(int i, char (&path)[kRollbackTextSize], std::string* wanted) {
+    *wanted = plat::Format("%sroll_back_%d.csv", g_folderTable[kFolderSystemTemp], i);
+    if (wanted->size() >= sizeof path) return false;
+    plat::CopyText(path, wanted->c_str());
+    return true;
+}
+
+// Entry i takes an arrival point of the state entry `from` holds in its file (taken in this
+// second, nothing changed since): its file is a second name of that one, the same bytes a save
+// would write. False, the entry untouched, where that cannot be.
+bool TakePointOfSameState(RollbackStack* stack, int from, int i, int train, const char* label) {
+    const RollbackEntry& source = stack->entries[from];
+    if (!stack->RollBackFile || source.fileName[0] == '\0' || source.time != g_simTime) return false;
+    char path[kRollbackTextSize];
+    std::string wanted;
+    plat::FileStamp stamp;
+    if (!RollbackFilePath(i, path, &wanted) || !plat::LinkAtomically(source.fileName, path, &stamp)) return false;
+    RollbackEntry& e = stack->entries[i];
+    DestroySnapshot(e.snapshot);
+    e.snapshot = nullptr;
+    plat::CopyText(e.fileName, path);
+    e.fileStamp = stamp;
+    DescribePoint(e, kRollbackArrival, train, label);
+    RecordBackupStack(path);
+    return true;
 }
 
 }  // namespace
@@ -291,6 +324,18 @@ int AddFastSimulationRollbackPoint(RollbackStack* stack) {
     return i;
 }
 
+void AddArrivalRollbackPoints(RollbackStack* stack, const ArrivalPoint* points, std::size_t n) {
+    int written = -1;  // the entry whose file holds this second's state
+    for (std::size_t k = 0; k < n && stack && stack->RollBackTrain; ++k) {
+        const int i = ReuseArrivalEntry(stack, points[k].train);
+        if (i < 0) continue;
+        if (written >= 0 && written != i && TakePointOfSameState(stack, written, i, points[k].train, points[k].label))
+            continue;
+        TakePoint(stack, i, kRollbackArrival, points[k].train, points[k].label);
+        written = stack->entries[i].fileName[0] != '\0' ? i : -1;
+    }
+}
+
 int AddArrivalRollbackPoint(RollbackStack* stack, int train, const char* label) {
     if (!stack || !stack->RollBackTrain) return -1;
     const int i = ReuseArrivalEntry(stack, train);
@@ -308,12 +353,11 @@ int SaveRollbackFile(RollbackStack* stack, int i, void* owner) {
     RollbackEntry& e = stack->entries[i];
     if (!e.snapshot) return 1;
     char path[kRollbackTextSize];
-    const std::string wanted = plat::Format("%sroll_back_%d.csv", g_folderTable[kFolderSystemTemp], i);
-    if (wanted.size() >= sizeof path) {
+    std::string wanted;
+    if (!RollbackFilePath(i, path, &wanted)) {
         ShowWriteBox(owner, "ファイル'%s'は開けませんでした。\n", wanted.c_str());
         return 0;
     }
-    plat::CopyText(path, wanted.c_str());
     // Written again at every point: the file it replaces is written over by the next point's.
     plat::ReusedAtomicFile file(".roll_back.spare");
     std::FILE* f = file.Open(path);

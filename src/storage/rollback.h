@@ -83,6 +83,14 @@ int AddManualRollbackPoint(RollbackStack* stack);
 int AddFastSimulationRollbackPoint(RollbackStack* stack);
 // An arrival point with its label as the train stood when it arrived (null: as it stands now).
 int AddArrivalRollbackPoint(RollbackStack* stack, int train, const char* label = nullptr);
+// The arrival points of the trains that ended their dias in this second, taken once every train
+// has moved in it, in this order: one state, so it is captured and written once and the files of
+// the other points are second names of that file (each written whole where that cannot be).
+struct ArrivalPoint {
+    int train;
+    const char* label;  // as the train stood when it arrived (null: as it stands now)
+};
+void AddArrivalRollbackPoints(RollbackStack* stack, const ArrivalPoint* points, std::size_t n);
 // "%s編成 %s到着時": the label of an arrival point of the train as it stands now.
 void ArrivalRollbackLabel(int train, char* out, std::size_t size);
 

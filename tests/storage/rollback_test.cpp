@@ -168,6 +168,40 @@ TEST_F(RollbackTest, PointsWrittenAgainReplaceTheirFilesAndTheSpareGoesWithTheSt
     EXPECT_EQ(storage_test::Crlf(latest), ReadRaw(FileName(0)));
 }
 
+// Arrivals of one second hold one state: one file is written, the other points' files are more
+// names of it. A later point of one of them writes its own file and leaves the others whole.
+TEST_F(RollbackTest, ArrivalsOfOneSecondShareOneFileThatLaterPointsLeaveWhole) {
+    stack_.RollBackFile = 1;
+    const std::string arrived = StateText();
+    const ArrivalPoint points[] = {{1, "1編成 A到着時"}, {2, "2編成 B到着時"}, {3, "3編成 C到着時"}};
+    AddArrivalRollbackPoints(&stack_, points, 3);
+    ASSERT_EQ(3, stack_.count);
+    for (int i = 0; i < 3; ++i) {
+        const RollbackEntry& e = stack_.entries[i];
+        EXPECT_EQ(nullptr, e.snapshot) << i;
+        EXPECT_EQ(Path(FileName(i)), e.fileName) << i;
+        EXPECT_EQ(kRollbackArrival, e.kind) << i;
+        EXPECT_EQ(i + 1, e.subject) << i;
+        EXPECT_STREQ(points[i].label, e.label) << i;
+        EXPECT_EQ(storage_test::Crlf(arrived), ReadRaw(FileName(i))) << i;
+    }
+
+    snaptest::ChangeEverything();
+    const std::string later = StateText();
+    ASSERT_NE(arrived, later);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(0, AddArrivalRollbackPoint(&stack_, 1));
+        ASSERT_EQ(1, AddArrivalRollbackPoint(&stack_, 2));
+    }
+    EXPECT_EQ(storage_test::Crlf(later), ReadRaw(FileName(0)));
+    EXPECT_EQ(storage_test::Crlf(later), ReadRaw(FileName(1)));
+    EXPECT_EQ(storage_test::Crlf(arrived), ReadRaw(FileName(2)));
+    ASSERT_EQ(1, RollBackToEntry(&stack_, 2, this));
+    EXPECT_EQ(arrived, StateText());
+    ASSERT_EQ(1, RollBackToEntry(&stack_, 0, this));
+    EXPECT_EQ(later, StateText());
+}
+
 TEST_F(RollbackTest, AFileThatCannotBeWrittenKeepsThePointInMemory) {
     plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, (dir_ + "missing\\").c_str());
     stack_.RollBackFile = 1;

@@ -44,10 +44,21 @@ FILE* ReusedAtomicFile::Open(const char* path) {
     const std::string spare = SpareOf(os, spareName_);
     // The spare is never the target itself.
     if (spare == os) return plain_.Open(path, false);
-    const int fd = open(spare.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = open(spare.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return plain_.Open(path, false);
     struct stat st;
-    const bool ours = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
+    const bool stated = fstat(fd, &st) == 0;
+    bool ours = stated && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
+    if (stated && !ours && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink > 1) {
+        // The file swapped out had a second name (LinkAtomically): that name keeps it, and the
+        // spare starts anew.
+        close(fd);
+        fd = unlink(spare.c_str()) == 0
+                 ? open(spare.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)
+                 : -1;
+        if (fd < 0) return plain_.Open(path, false);
+        ours = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
+    }
     // The save takes the mode the target has.
     const bool moded = ours && (!exists || (st.st_mode & 07777) == (target.st_mode & 07777) ||
                                 fchmod(fd, target.st_mode & 07777) == 0);
@@ -116,6 +127,26 @@ void ReusedAtomicFile::Abort() {
 void ReusedAtomicFile::RemoveSpares() {
     for (const std::string& spare : Spares()) unlink(spare.c_str());
     Spares().clear();
+}
+
+bool LinkAtomically(const char* existing, const char* path, FileStamp* stamp) {
+    std::string from, to;
+    if (!ResolveExisting(existing, &from) || !ResolveForWrite(path, &to)) return false;
+    struct stat st;
+    if (lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) return false;
+    struct stat target;
+    if (lstat(to.c_str(), &target) == 0 && (!S_ISREG(target.st_mode) || target.st_uid != geteuid())) return false;
+    const std::size_t slash = to.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : to.substr(0, slash);
+    const std::string name = slash == std::string::npos ? to : to.substr(slash + 1);
+    const std::string temp = folder + "/." + name + "." + std::to_string(getpid()) + ".link";
+    unlink(temp.c_str());  // left by a killed run of this process id
+    if (link(from.c_str(), temp.c_str()) != 0) return false;
+    if (rename(temp.c_str(), to.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    return !stamp || GetFileStamp(path, stamp);
 }
 
 }  // namespace plat

@@ -43,4 +43,10 @@ private:
     FileStamp committed_;
 };
 
+// The file at existing gets path as a second name in one step (the file path named before, if
+// any, stays whole until then). stamp: the file's, as its new name shows it. False, path
+// untouched, where the file system has no second names or either name is no plain file of this
+// user. A file with two names is never written over as a spare (its other name would change).
+bool LinkAtomically(const char* existing, const char* path, FileStamp* stamp);
+
 }  // namespace plat

@@ -1025,6 +1025,8 @@ void MainShell::OnClose() {
 }
 
 void MainShell::FinishClose() {
+    // A point's file still being written names itself the crash backup's when it is done.
+    SettleRollbackWrites();
 
     // Without a data folder every write would land at the root ("\qvex.ini"): none then.
     const bool haveFolder = DataFolderPresent();

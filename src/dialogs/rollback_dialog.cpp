@@ -34,6 +34,7 @@ bool RollbackDialog::OnInitDialog() {
 }
 
 void RollbackDialog::FillList() {
+    SettleRollbackWrites();  // the list shows where each point is kept
     plat::ListBox list = GetListBox(IDC_ROLLBACK_LIST);
     list.ResetContent();
     int n = stack_->count;

@@ -11,6 +11,7 @@
 #include "sim/sim_records.h"
 #include "sim/simulation_tick.h"
 #include "sim/train_state.h"
+#include "storage/rollback.h"
 
 namespace {
 
@@ -117,6 +118,7 @@ DayRunResult RunDay(ViewManager& vm, int target, void* owner, SimPhaseTimes* pha
             watch.Second();
         }
     }
+    SettleRollbackWrites();  // the run ends with its last points' files written
     watch.Finish();
     result.accidentsStarted = AccidentTallies().started - before.started;
     result.accidentsEnded = AccidentTallies().ended - before.ended;

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "model/operation.h"
 #include "model/rail.h"
@@ -32,6 +35,8 @@ void ClearRunTotals() {
     g_rollbackStack->signalStopSeconds = 0;
     g_rollbackStack->terminalDelaySeconds = 0;
 }
+
+void Settle();  // the background write of the last arrival points (below)
 
 bool ValidEntry(const RollbackStack* stack, int i) { return stack && stack->entries && i >= 0 && i < stack->count; }
 
@@ -129,6 +134,7 @@ void DescribePoint(RollbackEntry& e, int kind, int subject, const char* label) {
 
 // Steps 3 to 5 of taking a point, on an entry already chosen.
 void TakePoint(RollbackStack* stack, int i, int kind, int subject, const char* label = nullptr) {
+    Settle();
     RollbackEntry& e = stack->entries[i];
     DestroySnapshot(e.snapshot);
     e.snapshot = TakeSpareSnapshot();
@@ -147,25 +153,101 @@ bool RollbackFilePath(int i, char (&path)[kRollbackTextSize], std::string* wante
     return true;
 }
 
-// Entry i takes an arrival point of the state entry `from` holds in its file (taken in this
-// second, nothing changed since): its file is a second name of that one, the same bytes a save
-// would write. False, the entry untouched, where that cannot be.
-bool TakePointOfSameState(RollbackStack* stack, int from, int i, int train, const char* label) {
-    const RollbackEntry& source = stack->entries[from];
-    if (!stack->RollBackFile || source.fileName[0] == '\0' || source.time != g_simTime) return false;
-    char path[kRollbackTextSize];
-    std::string wanted;
+// One file target of a background write: the entry, its file, and what became of it.
+struct FileTarget {
+    int entry = 0;
+    char path[kRollbackTextSize] = {};
+    bool written = false;
     plat::FileStamp stamp;
-    if (!RollbackFilePath(i, path, &wanted) || !plat::LinkAtomically(source.fileName, path, &stamp)) return false;
-    RollbackEntry& e = stack->entries[i];
-    DestroySnapshot(e.snapshot);
-    e.snapshot = nullptr;
-    plat::CopyText(e.fileName, path);
-    e.fileStamp = stamp;
-    DescribePoint(e, kRollbackArrival, train, label);
-    RecordBackupStack(path);
-    return true;
+};
+
+// Writes s into the target's file through the spare of its folder, with the text cache.
+enum class WriteResult { kWritten, kNotOpened, kNotClosed };
+WriteResult WriteTarget(const Snapshot* s, FileTarget& t) {
+    plat::ReusedAtomicFile file(".roll_back.spare");
+    std::FILE* f = file.Open(t.path);
+    if (!f) return WriteResult::kNotOpened;
+    // Temp data: a crash of the program keeps it, a crash of the system need not, so no sync.
+    if (!WriteSnapshotFile(f, s, true, g_rollbackText) || !file.Commit()) return WriteResult::kNotClosed;
+    t.stamp = file.committed();
+    // The file the next save writes over may be this one: what it holds need not be written again.
+    g_rollbackText->FileSaved(t.stamp);
+    t.written = true;
+    return WriteResult::kWritten;
 }
+
+// The files of the points of one state, written while the simulation goes on: the first is
+// written, each other target becomes a second name of it (written whole where that cannot be).
+// Only the writer's own thread touches the snapshot, the text cache and the folder's spare until
+// Settle has joined it; the entries are settled on the simulation's thread.
+class BackgroundWrite {
+public:
+    ~BackgroundWrite() { Join(); }  // a write still running at exit ends whole
+
+    bool Busy() const { return thread_.joinable(); }
+
+    void Start(RollbackStack* stack, Snapshot* s, std::vector<FileTarget> targets) {
+        stack_ = stack;
+        snapshot_ = s;
+        targets_ = std::move(targets);
+        if (!g_rollbackText) g_rollbackText = new SnapshotTextCache;
+        try {
+            thread_ = std::thread([this] { WriteAll(); });
+        } catch (const std::system_error&) {
+            WriteAll();  // no thread to be had: written here and now
+        }
+    }
+
+    // Waits for the write and gives each entry what it became: its file, or (the first whose
+    // file could not be written) the snapshot, which then stays in memory as a failed save leaves
+    // it. The crash backup's key names the last file written, as point by point.
+    void Settle() {
+        Join();
+        if (!snapshot_) return;
+        Snapshot* s = snapshot_;
+        snapshot_ = nullptr;
+        for (FileTarget& t : targets_) {
+            if (!ValidEntry(stack_, t.entry)) continue;
+            RollbackEntry& e = stack_->entries[t.entry];
+            if (t.written) {
+                e.fileStamp = t.stamp;
+                RecordBackupStack(t.path);
+                continue;
+            }
+            e.fileName[0] = '\0';
+            if (s) {
+                e.snapshot = s;
+                s = nullptr;
+            }
+        }
+        if (s) PutSnapshotAside(s);
+        targets_.clear();
+        stack_ = nullptr;
+    }
+
+private:
+    void Join() {
+        if (thread_.joinable()) thread_.join();
+    }
+    void WriteAll() {
+        const FileTarget* source = nullptr;
+        for (FileTarget& t : targets_) {
+            if (source && plat::LinkAtomically(source->path, t.path, &t.stamp)) {
+                t.written = true;
+                continue;
+            }
+            if (WriteTarget(snapshot_, t) == WriteResult::kWritten && !source) source = &t;
+        }
+    }
+
+    std::thread thread_;
+    RollbackStack* stack_ = nullptr;
+    Snapshot* snapshot_ = nullptr;
+    std::vector<FileTarget> targets_;
+};
+BackgroundWrite g_backgroundWrite;
+
+void Settle() { g_backgroundWrite.Settle(); }
 
 }  // namespace
 
@@ -206,6 +288,7 @@ void InitRollbackStack(RollbackStack* stack) {
 
 void FreeRollbackStack(RollbackStack* stack) {
     if (!stack) return;
+    Settle();
     for (int i = 0; stack->entries && i < stack->capacity; ++i) {
         DestroySnapshot(stack->entries[i].snapshot);
         stack->entries[i].snapshot = nullptr;
@@ -325,15 +408,38 @@ int AddFastSimulationRollbackPoint(RollbackStack* stack) {
 }
 
 void AddArrivalRollbackPoints(RollbackStack* stack, const ArrivalPoint* points, std::size_t n) {
-    int written = -1;  // the entry whose file holds this second's state
-    for (std::size_t k = 0; k < n && stack && stack->RollBackTrain; ++k) {
+    if (!stack || !stack->RollBackTrain || n == 0) return;
+    Settle();
+    if (!stack->RollBackFile) {
+        // Held in memory: each point its own snapshot.
+        for (std::size_t k = 0; k < n; ++k) AddArrivalRollbackPoint(stack, points[k].train, points[k].label);
+        return;
+    }
+    std::vector<FileTarget> targets;
+    for (std::size_t k = 0; k < n; ++k) {
         const int i = ReuseArrivalEntry(stack, points[k].train);
         if (i < 0) continue;
-        if (written >= 0 && written != i && TakePointOfSameState(stack, written, i, points[k].train, points[k].label))
+        FileTarget t;
+        t.entry = i;
+        std::string wanted;
+        if (!RollbackFilePath(i, t.path, &wanted)) {
+            TakePoint(stack, i, kRollbackArrival, points[k].train, points[k].label);  // stays in memory
             continue;
-        TakePoint(stack, i, kRollbackArrival, points[k].train, points[k].label);
-        written = stack->entries[i].fileName[0] != '\0' ? i : -1;
+        }
+        RollbackEntry& e = stack->entries[i];
+        DestroySnapshot(e.snapshot);
+        e.snapshot = nullptr;
+        plat::CopyText(e.fileName, t.path);  // the file it is getting; Settle takes it back on failure
+        e.fileStamp = plat::FileStamp();
+        DescribePoint(e, kRollbackArrival, points[k].train, points[k].label);
+        bool again = false;  // the same train twice in one second: one file
+        for (const FileTarget& had : targets) again = again || had.entry == i;
+        if (!again) targets.push_back(t);
     }
+    if (targets.empty()) return;
+    Snapshot* s = TakeSpareSnapshot();
+    CaptureSnapshot(s);
+    g_backgroundWrite.Start(stack, s, std::move(targets));
 }
 
 int AddArrivalRollbackPoint(RollbackStack* stack, int train, const char* label) {
@@ -349,43 +455,45 @@ void ArrivalRollbackLabel(int train, char* out, std::size_t size) { ArrivalLabel
 // ---- files ----
 
 int SaveRollbackFile(RollbackStack* stack, int i, void* owner) {
+    Settle();
     if (!ValidEntry(stack, i)) return 0;
     RollbackEntry& e = stack->entries[i];
     if (!e.snapshot) return 1;
-    char path[kRollbackTextSize];
+    FileTarget t;
+    t.entry = i;
     std::string wanted;
-    if (!RollbackFilePath(i, path, &wanted)) {
+    if (!RollbackFilePath(i, t.path, &wanted)) {
         ShowWriteBox(owner, "ファイル'%s'は開けませんでした。\n", wanted.c_str());
         return 0;
     }
-    // Written again at every point: the file it replaces is written over by the next point's.
-    plat::ReusedAtomicFile file(".roll_back.spare");
-    std::FILE* f = file.Open(path);
-    if (!f) {
-        ShowWriteBox(owner, "ファイル'%s'は開けませんでした。\n", path);
+    if (!g_rollbackText) g_rollbackText = new SnapshotTextCache;
+    const WriteResult result = WriteTarget(e.snapshot, t);
+    if (result == WriteResult::kNotOpened) {
+        ShowWriteBox(owner, "ファイル'%s'は開けませんでした。\n", t.path);
         return 0;
     }
-    if (!g_rollbackText) g_rollbackText = new SnapshotTextCache;
-    const int written = WriteSnapshotFile(f, e.snapshot, true, g_rollbackText);
-    // Temp data: a crash of the program keeps it, a crash of the system need not, so no sync.
-    if (!written || !file.Commit()) {
+    if (result == WriteResult::kNotClosed) {
         // Nothing is lost: the point stays in memory.
-        ShowWriteBox(owner, "ファイル'%s'は閉じられませんでした。\n", path);
+        ShowWriteBox(owner, "ファイル'%s'は閉じられませんでした。\n", t.path);
         return 0;
     }
     PutSnapshotAside(e.snapshot);
     e.snapshot = nullptr;
-    plat::CopyText(e.fileName, path);
-    e.fileStamp = file.committed();
-    // The file the next save writes over may be this one: what it holds need not be written again.
-    g_rollbackText->FileSaved(e.fileStamp);
-    RecordBackupStack(path);
+    plat::CopyText(e.fileName, t.path);
+    e.fileStamp = t.stamp;
+    RecordBackupStack(t.path);
     return 1;
 }
 
-unsigned long long RollbackBytesLeftInPlace() { return g_rollbackText ? g_rollbackText->BytesLeftInPlace() : 0; }
+void SettleRollbackWrites() { Settle(); }
+
+unsigned long long RollbackBytesLeftInPlace() {
+    Settle();
+    return g_rollbackText ? g_rollbackText->BytesLeftInPlace() : 0;
+}
 
 int LoadRollbackEntry(RollbackStack* stack, int i, void* owner) {
+    Settle();
     if (!ValidEntry(stack, i)) return 0;
     RollbackEntry& e = stack->entries[i];
     if (e.fileName[0] == '\0') return 1;

@@ -84,8 +84,9 @@ int AddFastSimulationRollbackPoint(RollbackStack* stack);
 // An arrival point with its label as the train stood when it arrived (null: as it stands now).
 int AddArrivalRollbackPoint(RollbackStack* stack, int train, const char* label = nullptr);
 // The arrival points of the trains that ended their dias in this second, taken once every train
-// has moved in it, in this order: one state, so it is captured and written once and the files of
-// the other points are second names of that file (each written whole where that cannot be).
+// has moved in it, in this order: one state, so it is captured once and written once, while the
+// simulation goes on (SettleRollbackWrites), and the files of the other points are second names
+// of that file (each written whole where that cannot be).
 struct ArrivalPoint {
     int train;
     const char* label;  // as the train stood when it arrived (null: as it stands now)
@@ -98,6 +99,12 @@ void ArrivalRollbackLabel(int train, char* out, std::size_t size);
 // 1 when written (or nothing to write); 0 on failure, after a message box when owner is given;
 // the entry then keeps its snapshot in memory.
 int SaveRollbackFile(RollbackStack* stack, int i, void* owner);
+// Waits for the files of the last arrival points, which are written while the simulation goes
+// on (their entries name them at once), and settles their entries: a file that could not be
+// written leaves its entry the snapshot in memory instead, and the crash backup's key names the
+// last file written. Every function here that uses the entries does it first; whoever opens the
+// files itself, or needs an entry's snapshot or stamp, calls it.
+void SettleRollbackWrites();
 // Bytes of the rollback files that their saves left as the file written over held them (the
 // text of the last saved file is kept, and where its long texts went in each file).
 unsigned long long RollbackBytesLeftInPlace();

@@ -168,14 +168,16 @@ TEST_F(RollbackTest, PointsWrittenAgainReplaceTheirFilesAndTheSpareGoesWithTheSt
     EXPECT_EQ(storage_test::Crlf(latest), ReadRaw(FileName(0)));
 }
 
-// Arrivals of one second hold one state: one file is written, the other points' files are more
-// names of it. A later point of one of them writes its own file and leaves the others whole.
+// Arrivals of one second hold one state: one file is written (while the run goes on), the other
+// points' files are more names of it. A later point of one of them writes its own file and leaves
+// the others whole.
 TEST_F(RollbackTest, ArrivalsOfOneSecondShareOneFileThatLaterPointsLeaveWhole) {
     stack_.RollBackFile = 1;
     const std::string arrived = StateText();
     const ArrivalPoint points[] = {{1, "1編成 A到着時"}, {2, "2編成 B到着時"}, {3, "3編成 C到着時"}};
     AddArrivalRollbackPoints(&stack_, points, 3);
     ASSERT_EQ(3, stack_.count);
+    SettleRollbackWrites();
     for (int i = 0; i < 3; ++i) {
         const RollbackEntry& e = stack_.entries[i];
         EXPECT_EQ(nullptr, e.snapshot) << i;
@@ -200,6 +202,40 @@ TEST_F(RollbackTest, ArrivalsOfOneSecondShareOneFileThatLaterPointsLeaveWhole) {
     EXPECT_EQ(arrived, StateText());
     ASSERT_EQ(1, RollBackToEntry(&stack_, 0, this));
     EXPECT_EQ(later, StateText());
+}
+
+// The files of arrival points are written while the run goes on; the stack waits for them before
+// it is used: a file that could not be written leaves the state in memory, and the crash backup's
+// key names the last file once it is there.
+TEST_F(RollbackTest, ArrivalFilesWrittenInTheBackgroundSettleBeforeTheStackIsUsed) {
+    static std::string ini;
+    ini = Path("qvex.ini");
+    g_backupSettingsFileHook = [] { return ini.c_str(); };
+    stack_.RollBackFile = 1;
+    const std::string arrived = StateText();
+    const ArrivalPoint two[] = {{1, nullptr}, {2, nullptr}};
+    AddArrivalRollbackPoints(&stack_, two, 2);
+    snaptest::ChangeEverything();  // the run goes on while the files are written
+    EXPECT_EQ(Path(FileName(1)), stack_.entries[1].fileName);
+    ASSERT_EQ(1, RollBackToEntry(&stack_, 1, this));
+    EXPECT_EQ(arrived, StateText());
+    EXPECT_EQ(Path(FileName(1)), plat::ReadProfileString("BackupFile", "stack", "", ini.c_str()));
+
+    plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, (dir_ + "missing\\").c_str());
+    snaptest::ChangeEverything();
+    const std::string unwritten = StateText();
+    const ArrivalPoint one[] = {{3, nullptr}};
+    AddArrivalRollbackPoints(&stack_, one, 1);
+    SettleRollbackWrites();
+    const RollbackEntry& e = stack_.entries[2];
+    EXPECT_STREQ("", e.fileName);
+    ASSERT_NE(nullptr, e.snapshot);
+    EXPECT_TRUE(Boxes().empty()) << "automatic points are silent";
+    snaptest::ChangeEverything();
+    ASSERT_EQ(1, RollBackToEntry(&stack_, 2, this));
+    EXPECT_EQ(unwritten, StateText());
+    EXPECT_EQ(Path(FileName(1)), plat::ReadProfileString("BackupFile", "stack", "", ini.c_str()));
+    g_backupSettingsFileHook = nullptr;
 }
 
 TEST_F(RollbackTest, AFileThatCannotBeWrittenKeepsThePointInMemory) {

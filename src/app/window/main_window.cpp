@@ -3,7 +3,7 @@
 #include "app/dia_edit/dia_edit_controller.h"
 #include "app/key_handler.h"
 #include "app/main_settings.h"
-#include "app/window/shared_keys.h"
+#include "views/common/shared_keys.h"
 #include "dialogs/dia_edit_dialogs.h"
 #include "views/dia/dia_edit_window.h"
 #include "views/dia/timetable_window.h"

@@ -12,8 +12,6 @@
 #include "app/line_style.h"
 #include "app/main_settings.h"
 #include "app/main_shell.h"
-#include "app/window/line_style_ui.h"
-#include "app/window/shared_keys.h"
 #include "model/dia_check.h"
 #include "model/dia_type.h"
 #include "model/diagram.h"
@@ -47,7 +45,9 @@
 #include "sim/train_state.h"
 #include "storage/imports.h"
 #include "storage/snapshot.h"
-#include "views/operation/operation_window.h"
+#include "views/common/child_window.h"
+#include "views/common/line_style_ui.h"
+#include "views/common/shared_keys.h"
 
 namespace views {
 

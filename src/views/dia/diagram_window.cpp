@@ -34,7 +34,7 @@
 #include "storage/snapshot.h"
 #include "storage/table_alloc.h"
 #include "storage/windia.h"
-#include "app/window/line_style_ui.h"
+#include "views/common/line_style_ui.h"
 #include "model/utility.h"
 #include "services/shell_settings.h"
 

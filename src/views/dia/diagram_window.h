@@ -5,8 +5,8 @@
 
 #include "app/line_style.h"
 #include "platform/ui/print.h"
+#include "views/common/child_window.h"
 #include "views/dia/diagram_drawing.h"
-#include "views/operation/operation_window.h"
 
 struct Snapshot;
 namespace plat {

@@ -6,7 +6,6 @@
 #include "app/dia_edit/dia_edit_controller.h"
 #include "app/dia_edit/stop_list_edits.h"
 #include "app/main_shell.h"
-#include "app/window/line_style_ui.h"
 #include "dialogs/copy_figure_dialog.h"
 #include "dialogs/line_color_dialog.h"
 #include "dialogs/station_dialog.h"
@@ -33,6 +32,7 @@
 #include "services/busy_lock.h"
 #include "services/shell_settings.h"
 #include "services/view_manager.h"
+#include "views/common/line_style_ui.h"
 
 namespace views {
 

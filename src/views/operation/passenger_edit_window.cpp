@@ -4,7 +4,6 @@
 #include <climits>
 
 #include "app/line_style.h"
-#include "app/window/line_style_ui.h"
 #include "dialogs/origin_destination_dialog.h"
 #include "dialogs/passenger_count_dialog.h"
 #include "model/operation.h"
@@ -19,6 +18,7 @@
 #include "services/view_manager.h"
 #include "services/window_ops.h"
 #include "sim/passenger_flow.h"
+#include "views/common/line_style_ui.h"
 #include "views/operation/train_labels.h"
 
 namespace views {

@@ -3,7 +3,7 @@
 // of the simple passenger simulation.
 #pragma once
 
-#include "views/operation/operation_window.h"
+#include "views/common/child_window.h"
 
 namespace views {
 

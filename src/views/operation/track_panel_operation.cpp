@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdlib>
 
-#include "app/window/shared_keys.h"
 #include "dialogs/rail_info_dialog.h"
 #include "dialogs/station_dialog.h"
 #include "model/detail.h"
@@ -32,6 +31,7 @@
 #include "sim/point_control.h"
 #include "sim/route_requests.h"
 #include "sim/simulation_control.h"
+#include "views/common/shared_keys.h"
 #include "views/operation/message_window.h"
 #include "views/operation/track_panel_rows.h"
 #include "views/operation/track_panel_view.h"

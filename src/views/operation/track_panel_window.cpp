@@ -5,7 +5,6 @@
 
 #include "app/main_settings.h"
 #include "app/main_shell.h"
-#include "app/window/line_style_ui.h"
 #include "model/map_setting.h"
 #include "platform/sys/message_box.h"
 #include "platform/sys/profile.h"
@@ -19,7 +18,8 @@
 #include "services/view_manager.h"
 #include "services/window_ops.h"
 #include "storage/imports.h"
-#include "views/operation/operation_window.h"
+#include "views/common/child_window.h"
+#include "views/common/line_style_ui.h"
 
 namespace {
 

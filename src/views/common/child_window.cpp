@@ -1,14 +1,14 @@
-#include "views/operation/operation_window.h"
+#include "views/common/child_window.h"
 
 #include "app/draw_values.h"
 #include "app/line_style.h"
 #include "app/main_settings.h"
-#include "app/window/line_style_ui.h"
 #include "platform/sys/profile.h"
 #include "platform/text/cp932.h"
 #include "services/view_manager.h"
 #include "services/window_ops.h"
 #include "storage/imports.h"
+#include "views/common/line_style_ui.h"
 
 namespace views {
 

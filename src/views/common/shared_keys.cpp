@@ -1,4 +1,4 @@
-#include "app/window/shared_keys.h"
+#include "views/common/shared_keys.h"
 
 #include "app/key_handler.h"
 #include "platform/ui/application.h"

@@ -294,7 +294,7 @@ void MainWindow::FrameRepaint() {
     Invalidate(false);
 }
 
-bool MainWindow::ShiftKeyDown() { return (plat::GetKeyState(plat::VK_SHIFT) & 0x8000) != 0; }
+bool MainWindow::ShiftKeyDown() { return ReadHeldKeys().shift; }
 
 // A window that owns a running modal dialog or box is disabled by it.
 bool MainWindow::WindowHasModal(void* window) {

@@ -75,8 +75,6 @@ std::string VelocityName(int d) {
 }
 std::string PatternName(int p) { return p >= 1 && p <= g_dPatternCount ? g_dPatterns[p].name : ""; }
 
-bool ShiftHeld() { return plat::GetKeyState(plat::VK_SHIFT) < 0; }
-
 // A dialog of the window, modal under its busy lock.
 template <class F>
 int UnderLock(F&& run) {
@@ -718,18 +716,18 @@ void DiaEditWindow::OnKeyDown(unsigned vk, unsigned, unsigned) {
                 if (controller_) controller_->ShowDiaForEdit(0);
                 else SetDia(0);
                 CloseThroughMain();
-            } else if (ShiftHeld()) {
+            } else if (ReadHeldKeys().shift) {
                 OnCancelEdit();
             } else {
                 OnClose();
             }
             return;
         case plat::VK_LEFT:
-            if (ShiftHeld()) OnFirstOperation();
+            if (ReadHeldKeys().shift) OnFirstOperation();
             else OnPreviousOperation();
             return;
         case plat::VK_RIGHT:
-            if (ShiftHeld()) OnLastOperation();
+            if (ReadHeldKeys().shift) OnLastOperation();
             else OnNextOperation();
             return;
         case plat::VK_UP:

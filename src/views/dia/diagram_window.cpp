@@ -35,6 +35,7 @@
 #include "storage/table_alloc.h"
 #include "storage/windia.h"
 #include "views/common/line_style_ui.h"
+#include "views/common/shared_keys.h"
 #include "model/utility.h"
 #include "services/shell_settings.h"
 
@@ -45,10 +46,6 @@ namespace {
 constexpr unsigned kMsgClosed = plat::WM_USER + 0x100;
 constexpr unsigned kMsgOpenDiaEdit = plat::WM_USER + 0x117;
 constexpr unsigned kMsgCloseDiaEdit = plat::WM_USER + 0x113;
-
-bool KeyHeld(unsigned vk) { return (plat::GetKeyState(vk) & 0x8000) != 0; }
-bool ShiftHeld() { return KeyHeld(plat::VK_SHIFT); }
-bool CtrlHeld() { return KeyHeld(plat::VK_CONTROL); }
 
 struct FlagKey {
     const char* key;
@@ -113,9 +110,6 @@ const int kModeCommands[4] = {ID_DIAGRAM_MODE_PLAY, ID_DIAGRAM_MODE_EDIT, ID_DIA
 std::string FontSection(int mode) { return std::string("Font") + DiagramSection(mode); }
 
 }  // namespace
-
-bool (*DiaGramWindow::shiftDown)() = ShiftHeld;
-bool (*DiaGramWindow::ctrlDown)() = CtrlHeld;
 
 const char* DiagramSection(int mode) {
     static const char* const kSections[4] = {"QVEXDiaGramWindowPlay", "QVEXDiaGramWindowEdit", "QVEXDiaGramWindowPrint",
@@ -620,7 +614,8 @@ void DiaGramWindow::OnInitMenuPopup(plat::Menu& m, unsigned, bool) {
 }
 
 void DiaGramWindow::OnKeyDown(unsigned vk, unsigned, unsigned) {
-    const bool shift = shiftDown(), ctrl = ctrlDown();
+    const HeldKeys held = ReadHeldKeys();
+    const bool shift = held.shift, ctrl = held.ctrl;
     switch (vk) {
         case plat::VK_TAB: OnCommand(shift ? ID_DIAGRAM_NEXT_TARGET : ID_DIAGRAM_PREVIOUS_TARGET, 0); return;
         case plat::VK_ESCAPE:
@@ -651,7 +646,7 @@ void DiaGramWindow::OnKeyDown(unsigned vk, unsigned, unsigned) {
 }
 
 bool DiaGramWindow::OnMouseWheel(unsigned, short delta, plat::Point) {
-    if (shiftDown()) OnCommand(delta < 0 ? ID_DIAGRAM_PAGE_RIGHT : ID_DIAGRAM_PAGE_LEFT, 0);
+    if (ReadHeldKeys().shift) OnCommand(delta < 0 ? ID_DIAGRAM_PAGE_RIGHT : ID_DIAGRAM_PAGE_LEFT, 0);
     else OnCommand(delta < 0 ? ID_DIAGRAM_NEXT_TARGET : ID_DIAGRAM_PREVIOUS_TARGET, 0);
     return true;
 }

@@ -74,10 +74,6 @@ public:
     DEvent* draggedEvent() const { return dragged_; }
     Snapshot* dragSnapshot() const { return snapshot_; }
 
-    // Held keys for the key handler (tests set them).
-    static bool (*shiftDown)();
-    static bool (*ctrlDown)();
-
 protected:
     void Draw(plat::DC& dc) override;
     void Resized() override;

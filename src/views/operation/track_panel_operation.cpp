@@ -303,12 +303,6 @@ void DisplayView::OpenStationDialog(int station) {
 
 // ---- keys -------------------------------------------------------------------------------------
 
-namespace {
-
-bool KeyHeld(unsigned vk);
-
-}  // namespace
-
 void DisplayView::RailInfoStep(unsigned vk) {
     Rail* r = RailAt(highlightedItem_);
     if (!r) return;
@@ -350,7 +344,8 @@ void DisplayView::OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) {
         HandleSharedKey(manager_, vk, Handle());
         return;
     }
-    const bool shift = KeyHeld(plat::VK_SHIFT), ctrl = KeyHeld(plat::VK_CONTROL);
+    const HeldKeys held = ReadHeldKeys();
+    const bool shift = held.shift, ctrl = held.ctrl;
     const int mode = g_panelMode;
     const bool rowMode = mode == kPanelRowPause || mode == kPanelRowPosition;
     switch (vk) {
@@ -449,12 +444,6 @@ void DisplayView::OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) {
             return;
     }
 }
-
-namespace {
-
-bool KeyHeld(unsigned vk) { return (plat::GetKeyState(vk) & 0x8000) != 0; }
-
-}  // namespace
 
 bool DisplayView::CopyPanelToClipboard() {
     const int keepW = layout_.width, keepH = layout_.height;

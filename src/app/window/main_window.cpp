@@ -243,7 +243,7 @@ void MainWindow::OnDropFiles(const std::vector<std::string>& paths) {
 }
 
 plat::LRESULT MainWindow::OnMessage(unsigned message, plat::WPARAM wParam, plat::LPARAM lParam) {
-    if (message >= 0x500 && message <= 0x533) return OnPrivateMessage(message);
+    if (IsMainWindowMessage(message)) return OnPrivateMessage(message);
     return plat::FrameWindow::OnMessage(message, wParam, lParam);
 }
 

@@ -33,6 +33,7 @@
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
 #include "services/busy_lock.h"
+#include "services/main_window_messages.h"
 #include "services/message_list.h"
 #include "services/run_state.h"
 #include "services/shell_settings.h"
@@ -56,9 +57,6 @@ namespace {
 constexpr const char* kSection = "DiaEditWindow";
 // Wide enough for its title with the edited dia beside the caption's buttons.
 constexpr IniRect kRect{kSection, 700, 40, 1080, 450};
-constexpr unsigned kWmUser = 0x400;
-constexpr unsigned kMsgShowEdited = kWmUser + 0x112;
-constexpr unsigned kMsgClose = kWmUser + 0x113;
 constexpr int kMovingState = 13;
 constexpr unsigned kVkF5 = 0x74;
 
@@ -145,7 +143,7 @@ void DiaEditWindow::SendToMain(unsigned message) {
 
 void DiaEditWindow::CloseThroughMain() {
     if (main_) SetWindowForeground(static_cast<plat::Window*>(main_));
-    SendToMain(kMsgClose);
+    SendToMain(kMsgCloseDiaEditWindow);
 }
 
 // ---- opening dias ----
@@ -294,7 +292,7 @@ int DiaEditWindow::BeginReplace(Diagram* table, int count, int index, int train)
     if (!n) {
         train_ = 0;
         RestoreSnapshot(snapshot_, WindowHandle());
-        SendToMain(kMsgClose);
+        SendToMain(kMsgCloseDiaEditWindow);
         return 0;
     }
     Train& t = g_trains[train];
@@ -437,7 +435,7 @@ void DiaEditWindow::SwitchPoint(int point) {
             FollowEditedDia();
             if (diaedit::SwitchPointRoute(*controller_, dia_, &Dg(dia_).events[k], owner_)) AfterPointChange();
             Redraw();
-            SendToMain(kMsgShowEdited);
+            SendToMain(kMsgShowEditedDia);
             return;
         }
     }
@@ -671,7 +669,7 @@ void DiaEditWindow::CouplingCommand(int command) {
     DeriveCouplingMarks();
     MarkDataModified(0);
     Redraw();
-    SendToMain(kMsgShowEdited);
+    SendToMain(kMsgShowEditedDia);
 }
 
 // ---- window messages ----
@@ -843,7 +841,7 @@ void DiaEditWindow::OnRButtonDown(unsigned, plat::Point p) {
     if (c.hit == DiaEditHit::Row && Dg(dia_).events[c.index].kind != DEV_END && c.column == kColTime)
         RowClick(c, true);
     Redraw();
-    SendToMain(kMsgShowEdited);
+    SendToMain(kMsgShowEditedDia);
 }
 
 void DiaEditWindow::OnInitMenuPopup(plat::Menu& m, unsigned, bool) {

@@ -27,6 +27,7 @@
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
 #include "services/busy_lock.h"
+#include "services/main_window_messages.h"
 #include "services/message_list.h"
 #include "services/run_state.h"
 #include "services/view_manager.h"
@@ -43,9 +44,6 @@ namespace views {
 
 namespace {
 
-constexpr unsigned kMsgClosed = plat::WM_USER + 0x100;
-constexpr unsigned kMsgOpenDiaEdit = plat::WM_USER + 0x117;
-constexpr unsigned kMsgCloseDiaEdit = plat::WM_USER + 0x113;
 
 struct FlagKey {
     const char* key;
@@ -296,7 +294,7 @@ int DiaGramWindow::SelectDiaChecked(int dia) {
         Redraw();
         return 1;
     }
-    if (!DiaEdit()) SendToMain(kMsgOpenDiaEdit);
+    if (!DiaEdit()) SendToMain(kMsgOpenDiaEditWindow);
     if (DiaEditWindowBase* e = DiaEdit()) {
         e->ShowDia(dia);
         e->Redraw();
@@ -329,7 +327,7 @@ void DiaGramWindow::SwitchMode(int mode) {
     Redraw();
 }
 
-void DiaGramWindow::OnClose() { SendToMain(kMsgClosed); }
+void DiaGramWindow::OnClose() { SendToMain(kMsgCloseDiagramWindow); }
 
 void DiaGramWindow::RefreshToolbar() {
     const DiagramFlags& f = view_.flags;
@@ -564,7 +562,7 @@ bool DiaGramWindow::OnCommand(unsigned id, int) {
             if (g_busyLock && !g_busyLock->CheckNotBusy(WindowHandle())) return true;
             const int d = view_.selectedDia;
             SelectDiaChecked(0);
-            SendToMain(kMsgCloseDiaEdit);
+            SendToMain(kMsgCloseDiaEditWindow);
             if (IsDiagramIndex(d)) {
                 ClearDiagram(d);
                 MarkDataModified(0);

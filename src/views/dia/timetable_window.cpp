@@ -30,6 +30,7 @@
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
 #include "services/busy_lock.h"
+#include "services/main_window_messages.h"
 #include "services/shell_settings.h"
 #include "services/view_manager.h"
 #include "views/common/line_style_ui.h"
@@ -38,7 +39,6 @@ namespace views {
 
 namespace {
 
-constexpr unsigned kMsgClosed = plat::WM_USER + 0x128;
 
 struct FlagKey {
     const char* key;
@@ -318,7 +318,7 @@ void TimeTableWindow::ShowToolbar() {
     UpdateToolbarButtons();
 }
 
-void TimeTableWindow::OnClose() { SendToMain(kMsgClosed); }
+void TimeTableWindow::OnClose() { SendToMain(kMsgCloseTimetableWindow); }
 
 void TimeTableWindow::OnKeyDown(unsigned vk, unsigned, unsigned) {
     const unsigned key = vk & 0xFF;

@@ -15,6 +15,7 @@
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
 #include "services/busy_lock.h"
+#include "services/main_window_messages.h"
 #include "services/view_manager.h"
 #include "services/window_ops.h"
 #include "sim/passenger_flow.h"
@@ -151,12 +152,12 @@ int PassengerEditWindow::Box(const char* text, const char* caption) {
 void PassengerEditWindow::Changed(bool tellGraph) {
     MarkDataModified(1);
     Redraw();
-    if (tellGraph) SendToMain(kDemandChanged);
+    if (tellGraph) SendToMain(kMsgPassengerDemandChanged);
 }
 
 void PassengerEditWindow::OnClose() {
     if (main_) SetWindowForeground(static_cast<plat::Window*>(main_));
-    SendToMain(plat::WM_USER + 0x104);
+    SendToMain(kMsgClosePassengerEditWindow);
 }
 
 void PassengerEditWindow::OnKeyDown(unsigned vk, unsigned, unsigned) {

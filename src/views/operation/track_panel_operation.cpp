@@ -22,6 +22,7 @@
 #include "platform/ui/dc.h"
 #include "services/busy_lock.h"
 #include "services/child_windows.h"
+#include "services/main_window_messages.h"
 #include "services/message_list.h"
 #include "services/run_state.h"
 #include "services/shell_settings.h"
@@ -271,13 +272,13 @@ void DisplayView::OnLButtonDblClk(unsigned, plat::Point p) {
                               g_diagrams[dia].trainNumber)
                      .c_str());
         void* main = manager_ ? manager_->owner() : nullptr;
-        if (!diaEdit_) SendWindowMessage(main, plat::WM_USER + 0x117);
+        if (!diaEdit_) SendWindowMessage(main, kMsgOpenDiaEditWindow);
         DiaEditWindowBase* edit = diaEdit_ ? diaEdit_ : (manager_ ? manager_->diaEditWindow() : nullptr);
         if (edit) {
             edit->ShowDia(dia);
             edit->Redraw();
         }
-        SendWindowMessage(main, plat::WM_USER + 0x112);
+        SendWindowMessage(main, kMsgShowEditedDia);
     }
     if (board_) board_->SetTrain(t);
 }
@@ -378,7 +379,7 @@ void DisplayView::OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) {
             } else if (g_busyLock && !g_busyLock->CheckNotBusy(Handle())) {
                 // The dia edit window is not closed under a dialog that is still at work.
             } else if (!g_simStarted) {
-                SendWindowMessage(manager_ ? manager_->owner() : nullptr, plat::WM_USER + 0x113);
+                SendWindowMessage(manager_ ? manager_->owner() : nullptr, kMsgCloseDiaEditWindow);
             } else {
                 // Running: the dia-edit window closes through its own commit question.
                 SendWindowMessage(diaEdit_->WindowHandle(), plat::WM_CLOSE);

@@ -13,6 +13,7 @@
 #include "platform/ui/resource.h"
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
+#include "services/main_window_messages.h"
 #include "services/run_state.h"
 #include "services/shell_settings.h"
 #include "services/view_manager.h"
@@ -216,14 +217,14 @@ void DisplayWindow::OnClose() {
     if (number_ == 0) {
         if (plat::MessageBox(WindowHandle(), "このウインドウを閉じると、プログラムは終了します。\nよろしいですか？\n", "終了確認",
                              plat::MB_YESNO) == plat::IDYES)
-            SendWindowMessage(manager_ ? manager_->owner() : nullptr, plat::WM_USER + 0x10B);
+            SendWindowMessage(manager_ ? manager_->owner() : nullptr, kMsgQuitRequest);
         return;
     }
     g_displayWindowToClose = number_;
     // The main window saves the window state and deletes the panel; without one the manager
     // does it at once (the layer lets a window go from inside its own handler).
     if (manager_ && manager_->mainWindow())
-        SendWindowMessage(manager_->owner(), plat::WM_USER + 0x123);
+        SendWindowMessage(manager_->owner(), kMsgCloseDisplayWindow);
     else if (manager_)
         manager_->CloseDisplayWindow(number_);
 }

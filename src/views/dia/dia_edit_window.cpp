@@ -44,7 +44,6 @@
 #include "sim/route_requests.h"
 #include "sim/running_helpers.h"
 #include "sim/train_state.h"
-#include "storage/imports.h"
 #include "storage/snapshot.h"
 #include "views/common/child_window.h"
 #include "views/common/line_style_ui.h"
@@ -82,21 +81,12 @@ int UnderLock(F&& run) {
 
 }  // namespace
 
-DiaEditWindow::DiaEditWindow(plat::Window* mainWindow, ViewManager* vm) : main_(mainWindow), vm_(vm) {
+DiaEditWindow::DiaEditWindow(plat::Window* mainWindow, ViewManager* vm) : OperationFrame(mainWindow, vm) {
     owner_ = PtrIntPair(static_cast<plat::Window*>(this), kKindDiaEditWindow);
     conflicts_ = TrackConflictList::Init();
     SetFontSize(ReadIniInt(kSection, "font", 3));
-    const plat::Rect rect = ReadWindowRect(kRect);
-    width_ = rect.Width();
-    height_ = rect.Height();
-    EnableBackBuffer(kDeWhite);
-    Create(plat::LoadString(IDS_DIA_EDIT_WINDOW), plat::WS_OVERLAPPEDWINDOW | plat::WS_VSCROLL, rect, mainWindow,
-           IDR_DIA_EDIT_MENU, ChildWindowExStyle());
-    DragAcceptFiles(true);
-    const plat::Rect client = GetClientRect();
-    width_ = client.Width();
-    height_ = client.Height();
-    Redraw();
+    CreateFrame(plat::LoadString(IDS_DIA_EDIT_WINDOW), plat::WS_OVERLAPPEDWINDOW | plat::WS_VSCROLL, ReadWindowRect(kRect),
+                IDR_DIA_EDIT_MENU);
 }
 
 DiaEditWindow::~DiaEditWindow() { ReleaseBuffers(); }
@@ -135,10 +125,6 @@ void DiaEditWindow::SetFontSize(int index) {
 
 int DiaEditWindow::Box(const char* text, const char* caption, unsigned type) {
     return MessageBoxUnderBusyLock(text, caption, type, owner_);
-}
-
-void DiaEditWindow::SendToMain(unsigned message) {
-    if (main_) SendWindowMessage(static_cast<plat::Window*>(main_), message);
 }
 
 void DiaEditWindow::CloseThroughMain() {
@@ -674,10 +660,8 @@ void DiaEditWindow::CouplingCommand(int command) {
 
 // ---- window messages ----
 
-void DiaEditWindow::OnSize(unsigned, int cx, int cy) {
-    width_ = cx;
-    height_ = cy;
-    Redraw();
+void DiaEditWindow::OnSize(unsigned type, int cx, int cy) {
+    OperationFrame::OnSize(type, cx, cy);
     if (cy >= DiaEditHitAreas::kMappedLines)
         Box("ダイヤ編集ウインドウが大きすぎます。\n正しく編集できない場合があります。", "ダイヤ編集ウインドウ　サイズエラー",
             plat::MB_OK | plat::MB_ICONEXCLAMATION);
@@ -691,14 +675,6 @@ void DiaEditWindow::OnClose() {
         else return;  // Cancel, or no answer: the window stays
     }
     CloseThroughMain();
-}
-
-void DiaEditWindow::OnActivate(unsigned state, plat::Window*, bool) {
-    if (vm_) vm_->OnWindowActivate(state != plat::WA_INACTIVE, WindowHandle());
-}
-
-void DiaEditWindow::OnDropFiles(const std::vector<std::string>& paths) {
-    if (vm_) storage::ImportDroppedFiles(*vm_, paths, WindowHandle());
 }
 
 void DiaEditWindow::OnKeyDown(unsigned vk, unsigned, unsigned) {
@@ -983,18 +959,9 @@ void DiaEditWindow::Redraw() {
         scroll_ = DiaEditScrollRange(dia_, detailDia_, height_, rowHeight_, scroll_.pos);
         SetScrollInfo(plat::SB_VERT,
                       plat::ScrollInfo{scroll_.min, scroll_.max, static_cast<unsigned>(scroll_.page), scroll_.pos});
-        if (!redrawAgain_) DrawBackBuffer();
+        if (!redrawAgain_) OperationFrame::Redraw();
     } while (redrawAgain_);
     drawing_ = false;
-}
-
-void DiaEditWindow::DrawBackBuffer() {
-    plat::Bitmap& b = BackBuffer();
-    if (b.IsNull()) return;
-    b.Fill(kDeWhite);
-    plat::DC dc(b);
-    Draw(dc);
-    Invalidate(false);
 }
 
 void DiaEditWindow::Band(plat::DC& dc, int top, int height, plat::COLORREF colour) {

@@ -5,13 +5,13 @@
 #include "app/app_startup.h"
 #include "app/core_init.h"
 #include "app/window/main_window.h"
-#include "app/window/sound_platform.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/sys/system.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/application.h"
 #include "resources/resources.h"
+#include "views/common/sound_platform.h"
 
 int main(int argc, char** argv) {
     plat::Application app(argc, argv);

@@ -1,4 +1,4 @@
-// What the drawing helpers (app/window/draw_helpers.h) compute from the tables before they draw:
+// What the drawing helpers (views/common/draw_helpers.h) compute from the tables before they draw:
 // the colour of a track section from the signal aspect that protects it, the state text of a
 // train with its colour, padded texts and the geometry of the round speed meter. No drawing here,
 // so tests read the values without a display.

@@ -7,7 +7,7 @@
 //
 // Entry point: a window's OnKeyDown calls HandleSharedKeyDown with the key it does not handle,
 // itself as the window, and the Shift and Ctrl state at the time of the key. Windows of the
-// layer do this through ForwardSharedKey (app/window/shared_keys.h), which reads the key state.
+// layer do this through ForwardSharedKey (views/common/shared_keys.h), which reads the key state.
 #pragma once
 
 #include <functional>

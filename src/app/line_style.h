@@ -1,6 +1,6 @@
 // Line styles and fonts: the user-adjustable pen of every drawn item and the font of every
 // window, with their records in the settings ini. Creating the font and the font dialog are in
-// app/window/line_style_ui.h (they need the window layer).
+// views/common/line_style_ui.h (they need the window layer).
 #pragma once
 #include <cstdint>
 #include <cstdio>

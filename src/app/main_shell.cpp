@@ -892,23 +892,23 @@ void MainShell::ApplyMenuRules(MenuStateSink& sink) {
 std::intptr_t MainShell::OnPrivateMessage(unsigned message) {
     ViewManager& vm = *viewManager_;
     switch (message) {
-        case kMsgDiagramWindowClosed: CloseNamedWindow(kWinDiagram); break;
-        case kMsgLogWindowClosed: CloseNamedWindow(kWinLog); break;
-        case kMsgBoardWindowClosed: vm.CloseBoardWindow(); break;
-        case kMsgStatusWindowClosed: CloseNamedWindow(kWinRanking); break;
-        case kMsgPassengerEditWindowClosed: CloseNamedWindow(kWinPassengerEdit); break;
-        case kMsgPassengerGraphWindowClosed: CloseNamedWindow(kWinPassengerGraph); break;
-        case kMsgMessageWindowClosed: CloseNamedWindow(kWinMessage); break;
-        case kMsgTimetableWindowClosed: CloseNamedWindow(kWinTimetable); break;
-        case kMsgTrainInfoWindowClosed: vm.CloseTrainInfoWindow(); break;
-        case kMsgDiaEditWindowClosed: CloseNamedWindow(kWinDiaEdit); break;
+        case kMsgCloseDiagramWindow: CloseNamedWindow(kWinDiagram); break;
+        case kMsgCloseLogWindow: CloseNamedWindow(kWinLog); break;
+        case kMsgCloseBoardWindow: vm.CloseBoardWindow(); break;
+        case kMsgCloseStatusWindow: CloseNamedWindow(kWinRanking); break;
+        case kMsgClosePassengerEditWindow: CloseNamedWindow(kWinPassengerEdit); break;
+        case kMsgClosePassengerGraphWindow: CloseNamedWindow(kWinPassengerGraph); break;
+        case kMsgCloseMessageWindow: CloseNamedWindow(kWinMessage); break;
+        case kMsgCloseTimetableWindow: CloseNamedWindow(kWinTimetable); break;
+        case kMsgCloseTrainInfoWindow: vm.CloseTrainInfoWindow(); break;
+        case kMsgCloseDiaEditWindow: CloseNamedWindow(kWinDiaEdit); break;
         case kMsgSignalsChanged:
             storage::DeriveJumpLabels();
             UpdateSignals();
             ShowCommandBuffer();
             vm.RedrawDisplayWindows();
             break;
-        case kMsgPassengerDataChanged:
+        case kMsgPassengerDemandChanged:
             if (PassengerGraphWindowBase* g = vm.passengerGraphWindow()) {
                 RebuildPassengerShares();
                 g->CheckStationLinks();
@@ -923,24 +923,24 @@ std::intptr_t MainShell::OnPrivateMessage(unsigned message) {
             FrameSetTimer(static_cast<unsigned>(g_timerId), 1);
             break;
         case kMsgQuitRequest: OnClose(); break;
-        case kMsgDiaEditSync:
+        case kMsgShowEditedDia:
             if (DiagramWindowBase* d = vm.diagramWindow()) {
                 d->SelectDia(vm.diaEditWindow() ? vm.diaEditWindow()->GetDia() : 0);
                 d->Redraw();
             }
             RedrawBackBuffer();
             break;
-        case kMsgDiaEditRedraw:
+        case kMsgRedrawDiaEditWindow:
             if (DiaEditWindowBase* e = vm.diaEditWindow()) e->Redraw();
             RedrawBackBuffer();
             break;
-        case kMsgOpenDiaEditRequest:
+        case kMsgOpenDiaEditWindow:
             OpenDiaEditWindow();
             vm.RedrawDisplayWindows();
             break;
-        case kMsgDisplayWindowClosed: vm.CloseDisplayWindow(g_displayWindowToClose); break;
+        case kMsgCloseDisplayWindow: vm.CloseDisplayWindow(g_displayWindowToClose); break;
         case kMsgRedrawDisplayWindows: vm.RedrawDisplayWindows(); break;
-        case kMsgMessageWindowRedraw:
+        case kMsgRedrawMessageWindow:
             if (MessageWindowBase* m = vm.messageWindow()) m->Redraw();
             break;
         case kMsgLoadImages:

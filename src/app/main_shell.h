@@ -15,6 +15,7 @@
 #include "app/menu_states.h"
 #include "app/startup_data.h"
 #include "services/child_windows.h"
+#include "services/main_window_messages.h"
 #include "services/ptr_int_pair.h"
 
 class BusyLock;
@@ -26,33 +27,7 @@ class WarningManager;
 class WindowTitle;
 struct RollbackStack;
 
-// Private messages of the main window (WM_USER + 0x100 ...).
-enum : unsigned {
-    kMsgDiagramWindowClosed = 0x500,
-    kMsgLogWindowClosed = 0x501,
-    kMsgBoardWindowClosed = 0x502,
-    kMsgStatusWindowClosed = 0x503,
-    kMsgPassengerEditWindowClosed = 0x504,
-    kMsgSignalsChanged = 0x505,
-    kMsgPassengerGraphWindowClosed = 0x508,
-    kMsgPassengerDataChanged = 0x509,
-    kMsgFreeAll = 0x50a,
-    kMsgQuitRequest = 0x50b,
-    kMsgDiaEditSync = 0x512,
-    kMsgDiaEditWindowClosed = 0x513,
-    kMsgDiaEditRedraw = 0x514,
-    kMsgOpenDiaEditRequest = 0x517,
-    kMsgDisplayWindowClosed = 0x523,
-    kMsgRedrawDisplayWindows = 0x524,
-    kMsgMessageWindowClosed = 0x525,
-    kMsgMessageWindowRedraw = 0x526,
-    kMsgTrainInfoWindowClosed = 0x527,
-    kMsgTimetableWindowClosed = 0x528,
-    kMsgLoadImages = 0x529,
-    kMsgDataInit = 0x533,
-};
-
-// The number of the track-panel window that asks to be closed (message 0x523).
+// The number of the track-panel window that asks to be closed (kMsgCloseDisplayWindow).
 extern int g_displayWindowToClose;
 
 // The dialogs of the main menu's commands that the frame runs (MainShell::FrameRunDialog).
@@ -168,7 +143,7 @@ protected:
     // dialog preset with a mode (IDOK with the chosen mode).
     virtual int RunDataFolderDialog() = 0;
     virtual int RunStartupModeDialog(int preset, int* chosen) = 0;
-    // The bitmaps of the series and signal images (message 0x529); nothing without a window layer.
+    // The bitmaps of the series and signal images (kMsgLoadImages); nothing without a window layer.
     virtual void LoadImages() {}
     // What a named window does before it goes (its settings, its buffers).
     virtual void BeforeNamedWindowCloses(int /*window*/, ViewWindow* /*w*/) {}
@@ -189,11 +164,11 @@ private:
     void CloseNamedWindow(int window);
     // Made, shown, in its slot and ticked; false while the window is not built.
     bool OpenNamedWindow(int window);
-    // Message 0x517: the dia edit window opened (once it exists) and linked to the others.
+    // kMsgOpenDiaEditWindow: the dia edit window opened (once it exists) and linked to the others.
     void OpenDiaEditWindow();
     void RelinkDiaEditWindow();
     void ChangeDataFolder();
-    // After message 0x50a: everything freed unless some window is still busy. False without one.
+    // After kMsgFreeAll: everything freed unless some window is still busy. False without one.
     bool FreeIfRequested();
     // A dialog, box or job of some window is still on the stack.
     bool WindowAtWork();
@@ -247,7 +222,7 @@ private:
     bool firstTickDone_ = false;
     bool freed_ = false;
     bool closing_ = false;  // OnClose is asking its questions
-    bool freeRequested_ = false;  // message 0x50a: the program ends once the sender has returned
+    bool freeRequested_ = false;  // kMsgFreeAll: the program ends once the sender has returned
     // A quit confirmed while a window's dialog or job was still at work: the program closes once
     // it has returned.
     bool quitPending_ = false;

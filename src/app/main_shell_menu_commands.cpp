@@ -278,8 +278,8 @@ void MainShell::Rollback() {
 
 void MainShell::AfterRenumbering() {
     MarkDataModified(1);
-    OnPrivateMessage(kMsgDiaEditRedraw);
-    OnPrivateMessage(kMsgDiaEditSync);
+    OnPrivateMessage(kMsgRedrawDiaEditWindow);
+    OnPrivateMessage(kMsgShowEditedDia);
     // The timetable heads its columns and the status window its rows with the train numbers; the
     // command runs only before a start, when no tick redraws them.
     RefreshAfterOptions();

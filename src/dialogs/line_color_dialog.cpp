@@ -1,11 +1,11 @@
 #include "dialogs/line_color_dialog.h"
 
-#include "app/window/draw_helpers.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/dc.h"
 #include "resources/resource_ids.h"
+#include "views/common/draw_helpers.h"
 
 namespace {
 const int kStyleRadios[4] = {IDC_LC_SOLID, IDC_LC_DASH, IDC_LC_DOT, IDC_LC_DASH_DOT};

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/line_style.h"
-#include "app/window/line_style_ui.h"
 #include "dialogs/warning_settings_dialog.h"
 #include "model/train.h"
 #include "platform/sys/message_box.h"
@@ -15,6 +14,7 @@
 #include "services/run_state.h"
 #include "services/view_manager.h"
 #include "sim/train_warnings.h"
+#include "views/common/line_style_ui.h"
 
 namespace {
 

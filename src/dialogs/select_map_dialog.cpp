@@ -2,7 +2,6 @@
 
 #include "app/line_style.h"
 #include "app/main_settings.h"
-#include "app/window/line_style_ui.h"
 #include "platform/fs/file.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
@@ -10,6 +9,7 @@
 #include "platform/text/cp932.h"
 #include "resources/dia_dialog_ids.h"
 #include "storage/dia_io.h"
+#include "views/common/line_style_ui.h"
 
 namespace {
 

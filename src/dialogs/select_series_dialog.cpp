@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "app/line_style.h"
-#include "app/window/line_style_ui.h"
 #include "dialogs/series_info_dialog.h"
 #include "model/dia_type.h"
 #include "model/map_setting.h"
@@ -20,6 +19,7 @@
 #include "services/run_state.h"
 #include "services/shell_settings.h"
 #include "sim/consist.h"
+#include "views/common/line_style_ui.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "services/main_window_messages.h"
 #include "services/window_ops.h"
 #include "platform/text/cp932.h"
 
@@ -61,7 +62,7 @@ void* ViewManager::MainHandle() const { return mainWindow_ ? mainWindow_->Window
     return k == kKindNone ? kKindMainWindow : k;
 }
 
-void ViewManager::RequestFreeAll() { SendWindowMessage(owner_, kMsgFreeAllRequest); }
+void ViewManager::RequestFreeAll() { SendWindowMessage(owner_, kMsgFreeAll); }
 
 // ---- redraw broadcasts -----------------------------------------------------------------------
 

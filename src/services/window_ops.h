@@ -54,6 +54,3 @@ std::intptr_t SendWindowMessage(void* window, unsigned message, std::uintptr_t w
 bool ScreenSize(int* width, int* height);
 // True also when the screens are not known.
 bool RectMeetsAnyScreen(int left, int top, int right, int bottom);
-
-// Private messages of the main window (WM_USER + 0x100 ...).
-constexpr unsigned kMsgFreeAllRequest = 0x50a;

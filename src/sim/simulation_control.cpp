@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "services/busy_lock.h"
+#include "services/main_window_messages.h"
 #include "services/view_manager.h"
 #include "services/window_ops.h"
 #include "services/window_title.h"
@@ -58,11 +59,6 @@ char g_commandBuffer[kCommandBufferSize] = "";
 SimulationControlHooks g_simControlHooks;
 
 namespace {
-
-// Private messages to the main window: close the dia edit, timetable and passenger edit windows.
-constexpr unsigned kMsgCloseDiaEditWindow = 0x513;
-constexpr unsigned kMsgCloseTimetableWindow = 0x528;
-constexpr unsigned kMsgClosePassengerEditWindow = 0x504;
 
 const char kStartQuestion[] = "開始確認";
 
@@ -532,7 +528,7 @@ void InstallHeadlessSimulationHooks(ViewManager& vm) {
     storage::g_diaTableHooks.recalcTrainPerformance = [] { RecalcTrainPerformance(); };
     storage::g_diaTableHooks.mergeDuplicateSeries = [] { MergeDuplicateSeries(); };
     storage::g_diaTableHooks.postToMainWindow = [](unsigned message) {
-        if (message == storage::kMsgDataInitialise) InitialiseRunData();
+        if (message == kMsgDataInit) InitialiseRunData();
     };
     g_recalcTrainPerformanceHook = [] { RecalcTrainPerformance(); };
     // The use counts are not stored: a load counts them from its units.

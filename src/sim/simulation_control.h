@@ -34,7 +34,7 @@ extern char g_commandBuffer[kCommandBufferSize];
 // What the simulation control needs of parts outside the core besides the main window's dialogs
 // (the time dialog, the safety device dialog). Every member may be empty.
 struct SimulationControlHooks {
-    // The main window's data re-initialisation (its private message 0x533), which runs
+    // The main window's data re-initialisation (its private message kMsgDataInit), which runs
     // ResetRunData among its window work; empty: ResetRunData alone.
     std::function<void()> dataInit;
     // The passenger setting DebugDijkstra: the end of a fast simulation reports its wall time and

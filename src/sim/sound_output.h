@@ -2,7 +2,7 @@
 // board window follows, the running and motor sounds of a train-sound set, and the wave files of
 // the warnings. Sound goes through the sound kit while it is in use, else through the plain wave
 // player; the core reaches both through SoundPlatform, which the program installs
-// (app/window/sound_platform.h).
+// (views/common/sound_platform.h).
 #pragma once
 
 #include <vector>

@@ -7,6 +7,7 @@
 
 #include "services/busy_lock.h"
 #include "services/child_windows.h"
+#include "services/main_window_messages.h"
 #include "services/texts.h"
 #include "services/view_manager.h"
 #include "services/window_ops.h"
@@ -65,10 +66,6 @@ namespace {
 
 using storage::FileDialogRequest;
 using storage::g_diaFileHooks;
-
-// Private messages to the main window: close the dia edit and the passenger graph window.
-constexpr unsigned kMsgCloseDiaEditWindow = 0x513;
-constexpr unsigned kMsgClosePassengerGraphWindow = 0x508;
 
 const char kReadError[] = "ファイル読み込みエラー";
 const char kWriteError[] = "ファイル書き込みエラー";

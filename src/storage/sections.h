@@ -607,9 +607,6 @@ struct DiaTableHooks {
 };
 extern DiaTableHooks g_diaTableHooks;
 
-constexpr unsigned kMsgDataInitialise = 0x533;  // private messages to the main window
-constexpr unsigned kMsgLoadImages = 0x529;
-
 // Writes the whole dia text to path (text mode, through a temporary file): header, every
 // section in file order, the stack section with a snapshot. 1 success, 0 failure (reported).
 int WriteSectionedDiaFile(const char* path, int logFlag, const Snapshot* snapshot, void* window);

@@ -10,6 +10,7 @@
 #include "model/point.h"
 #include "model/rail.h"
 #include "model/route_lever.h"
+#include "services/main_window_messages.h"
 #include "services/window_title.h"
 #include "services/shell_settings.h"
 #include "model/station.h"
@@ -436,7 +437,7 @@ void RunPostReadChecks(ReadContext& ctx) {
     // 6. Run records, then data initialisation and images in the main window.
     Call(g_diaTableHooks.initRunRecords);
     if (g_diaTableHooks.postToMainWindow) {
-        g_diaTableHooks.postToMainWindow(kMsgDataInitialise);
+        g_diaTableHooks.postToMainWindow(kMsgDataInit);
         g_diaTableHooks.postToMainWindow(kMsgLoadImages);
     }
 

@@ -1,6 +1,6 @@
 // The drawing helpers: the values they compute (track colours, state texts, padding, the meter's
 // scale) and a few of them drawn on an offscreen bitmap and read back pixel by pixel.
-#include "app/window/draw_helpers.h"
+#include "views/common/draw_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "services/busy_lock.h"
-#include "app/window/line_style_ui.h"
+#include "views/common/line_style_ui.h"
 #include "platform/fs/path.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/gdi.h"

@@ -412,7 +412,7 @@ TEST_F(MainShellTest, AfterAStartTheMenuGreysWhatARunDependsOn) {
     EXPECT_TRUE(running.checked.at(ID_SIMULATION_START));
     EXPECT_FALSE(running.checked.at(ID_SIMULATION_STOP));
 
-    s.OnPrivateMessage(kMsgOpenDiaEditRequest);
+    s.OnPrivateMessage(kMsgOpenDiaEditWindow);
     ASSERT_NE(nullptr, s.viewManager()->diaEditWindow());
     g_passengerOff = 1;
     Sink editing;
@@ -422,7 +422,7 @@ TEST_F(MainShellTest, AfterAStartTheMenuGreysWhatARunDependsOn) {
         EXPECT_FALSE(editing.Available(id)) << id;
     EXPECT_TRUE(editing.Available(ID_FILE_WRITE_RUNNING_DATA));
     EXPECT_TRUE(editing.Available(ID_ACCIDENT_MANUAL_SETTING));
-    s.OnPrivateMessage(kMsgDiaEditWindowClosed);
+    s.OnPrivateMessage(kMsgCloseDiaEditWindow);
     g_simStarted = g_simRunning = g_passengerOff = g_spGraph = 0;
 }
 
@@ -682,7 +682,7 @@ TEST_F(MainShellTest, TheMessageWindowTakesTheMessagesWhileOpen) {
     g_messageList->AddMessage("one");
     EXPECT_EQ(1, made->redraws);
     EXPECT_TRUE(s.checks[ID_WINDOW_MESSAGE]);
-    s.OnPrivateMessage(kMsgMessageWindowClosed);  // the window asks to be closed
+    s.OnPrivateMessage(kMsgCloseMessageWindow);  // the window asks to be closed
     EXPECT_EQ(nullptr, s.viewManager()->messageWindow());
     EXPECT_FALSE(s.checks[ID_WINDOW_MESSAGE]);
     g_messageList->AddMessage("two");  // kept without a window
@@ -878,20 +878,20 @@ TEST_F(MainShellTest, TheDiaEditWindowOpensOnRequestAndItsCloseClearsTheDiagramS
         return nullptr;
     };
     ASSERT_TRUE(s.OnMainCommand(ID_WINDOW_DIAGRAM));
-    s.OnPrivateMessage(kMsgOpenDiaEditRequest);
+    s.OnPrivateMessage(kMsgOpenDiaEditWindow);
     ASSERT_NE(nullptr, s.viewManager()->diaEditWindow());
     EXPECT_EQ(1, log.Count("diaEdit.Redraw"));
     // A second request only redraws the track panels.
-    s.OnPrivateMessage(kMsgOpenDiaEditRequest);
+    s.OnPrivateMessage(kMsgOpenDiaEditWindow);
     EXPECT_EQ(1, log.Count("diaEdit.Redraw"));
     // Hidden by the busy lock: the close is refused, but the diagram's selection goes.
     g_busyLock->Begin(kKindMainWindow);
     g_busyLock->AddHiddenWindow(s.viewManager()->diaEditWindow()->WindowHandle());
-    s.OnPrivateMessage(kMsgDiaEditWindowClosed);
+    s.OnPrivateMessage(kMsgCloseDiaEditWindow);
     EXPECT_EQ(1, log.Count("diagram.SelectDia(0)"));
     EXPECT_NE(nullptr, s.viewManager()->diaEditWindow());
     g_busyLock->End();
-    s.OnPrivateMessage(kMsgDiaEditWindowClosed);
+    s.OnPrivateMessage(kMsgCloseDiaEditWindow);
     EXPECT_EQ(nullptr, s.viewManager()->diaEditWindow());
     EXPECT_EQ(1, log.Count("diaEdit.deleted"));
     EXPECT_EQ(2, log.Count("diagram.SelectDia(0)"));
@@ -908,11 +908,11 @@ TEST_F(MainShellTest, ANamedWindowKeepsItsSettingsBeforeItGoesUnlessTheBusyLockH
     ASSERT_NE(nullptr, w);
     g_busyLock->Begin(kKindMainWindow);
     g_busyLock->AddHiddenWindow(w->WindowHandle());
-    s.OnPrivateMessage(kMsgLogWindowClosed);
+    s.OnPrivateMessage(kMsgCloseLogWindow);
     EXPECT_TRUE(s.closing.empty());
     EXPECT_EQ(0, log.Count("log.deleted"));
     g_busyLock->End();
-    s.OnPrivateMessage(kMsgLogWindowClosed);
+    s.OnPrivateMessage(kMsgCloseLogWindow);
     EXPECT_EQ(std::vector<int>{kWinLog}, s.closing);
     EXPECT_EQ(1, log.Count("log.deleted"));
     EXPECT_EQ(nullptr, s.viewManager()->logWindow());

@@ -76,7 +76,7 @@ protected:
         for (int d = 1; d <= g_diagramCount && !dia; ++d)
             if (IsDiagramIndex(d) && g_diagrams[d].events && g_diagrams[d].direction != 0) dia = d;
         if (dia == 0) return 0;
-        window_->OnPrivateMessage(kMsgOpenDiaEditRequest);
+        window_->OnPrivateMessage(kMsgOpenDiaEditWindow);
         if (!g_viewManager->diaEditWindow()) return 0;
         g_viewManager->diaEditWindow()->ShowDia(dia);
         return dia;

@@ -111,7 +111,7 @@ TEST_F(MainWindowTimetable, OpenDiaEditOpensTheDiaEditWindowAgainAfterItWasClose
         tt->OnCommand(ID_TIMETABLE_OPEN_DIA_EDIT, 0);
         plat::Application::ProcessEvents();
         EXPECT_NE(nullptr, g_viewManager->diaEditWindow());
-        window->SendMessage(kMsgDiaEditWindowClosed);
+        window->SendMessage(kMsgCloseDiaEditWindow);
         plat::Application::ProcessEvents();
     }
     window->SendMessage(plat::WM_CLOSE);

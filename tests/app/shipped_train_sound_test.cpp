@@ -10,7 +10,6 @@
 
 #include "../../soundkit/ezsound_mix.h"
 #include "app/key_handler.h"
-#include "app/window/sound_platform.h"
 #include "model/series.h"
 #include "model/station.h"
 #include "model/train.h"
@@ -20,6 +19,7 @@
 #include "sim/sound_output.h"
 #include "sim/train_state.h"
 #include "ui/sound_test_support.h"
+#include "views/common/sound_platform.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <algorithm>
 
 #include "../../soundkit/ezsound_mix.h"
-#include "app/window/sound_platform.h"
 #include "platform/sound/sound.h"
 #include "platform/sound/sound_kit.h"
 #include "platform/sound/sound_mix.h"
 #include "sim/sound_fixture.h"
 #include "sim/train_state.h"
 #include "ui/sound_test_support.h"
+#include "views/common/sound_platform.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "services/main_window_messages.h"
 #include "services/view_manager.h"
 #include "services/window_ops.h"
 #include "services/window_title.h"
@@ -263,7 +264,7 @@ TEST_F(LoadCheckTest, AbortFreesEverythingAndIgnoreStopsChecking) {
         EXPECT_EQ(1u, boxes_.shown().size());
         ASSERT_EQ(1u, messages.sent.size());
         EXPECT_EQ(static_cast<void*>(&owner_), messages.sent[0].first);
-        EXPECT_EQ(kMsgFreeAllRequest, messages.sent[0].second);
+        EXPECT_EQ(kMsgFreeAll, messages.sent[0].second);
     }
     {
         SentMessages messages;

@@ -48,6 +48,7 @@
 #include "storage/sections.h"
 #include "storage/snapshot.h"
 #include "velmora_source_paths.h"
+#include "views/common/shared_keys.h"
 #include "views/dia/dia_edit_window.h"
 #include "views/dia/dia_edit_window_rows.h"
 #include "views/dia/timetable_window.h"
@@ -571,6 +572,34 @@ TEST_F(DiaEditWindowTest, KeysStoreStopTimesOpenNeighboursAndEscUnloads) {
     window_->OnKeyDown(plat::VK_ESCAPE, 1, 0);
     EXPECT_EQ(window_->GetDia(), 0);
     EXPECT_TRUE(boxes_->shown().empty() || boxes_->shown().back().caption != "運用変更確認");
+}
+
+// Shift comes from the one reader of held keys: with it the arrows open the ends of the chain.
+TEST_F(DiaEditWindowTest, ShiftWithTheArrowsOpensTheFirstAndTheLastOperation) {
+    int d = 0;
+    for (int k = 1; k <= g_diagramCount && !d; ++k) {
+        const int next = g_diagrams[k].nextDiagram;
+        if (g_diagrams[k].direction && IsDiagramIndex(next) && IsDiagramIndex(g_diagrams[next].nextDiagram)) d = k;
+    }
+    ASSERT_NE(d, 0) << "no chain of three operations";
+    const int next = g_diagrams[d].nextDiagram;
+    const int last = LastLinkedDiagram(d, &Diagram::nextDiagram);
+    ASSERT_NE(last, next);
+    struct Released {
+        ~Released() { SetHeldKeysReader(nullptr); }
+    } released;
+    SetHeldKeysReader([] { return HeldKeys{}; });
+    window_->OpenDia(d);
+    window_->OnKeyDown(plat::VK_RIGHT, 1, 0);
+    EXPECT_EQ(window_->GetDia(), next);
+    window_->OnCommand(ID_DIAEDIT_FIRST_OPERATION, 0);
+    const int first = window_->GetDia();
+    window_->OpenDia(d);
+    SetHeldKeysReader([] { return HeldKeys{true, false}; });
+    window_->OnKeyDown(plat::VK_RIGHT, 1, 0);
+    EXPECT_EQ(window_->GetDia(), last);
+    window_->OnKeyDown(plat::VK_LEFT, 1, 0);
+    EXPECT_EQ(window_->GetDia(), first);
 }
 
 TEST_F(DiaEditWindowTest, OpeningTheEditedDiaAgainStartsAtItsTopRow) {

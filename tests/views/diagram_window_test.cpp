@@ -30,6 +30,7 @@
 #include "model/dmode.h"
 #include "resources/target_dialog_ids.h"
 #include "model/operation.h"
+#include "views/common/shared_keys.h"
 #include "views/dia/dia_edit_window.h"
 #include "views/dia/diagram_window.h"
 #include "views/diagram_fixture.h"
@@ -53,10 +54,10 @@ protected:
         boxes_ = std::make_unique<plat::ScriptedMessageBoxes>();
         ASSERT_EQ(1, vm_.OpenDataFile(file_.c_str(), nullptr, nullptr, nullptr));
         ASSERT_GT(g_diagramCount, 20);
-        DiaGramWindow::shiftDown = [] { return false; };
-        DiaGramWindow::ctrlDown = [] { return false; };
+        SetHeldKeysReader([] { return HeldKeys{}; });
     }
     void TearDown() override {
+        SetHeldKeysReader(nullptr);
         window_.reset();
         vm_.SetDiagramWindow(nullptr);
         views::SetOperationWindowSettings({});
@@ -257,12 +258,12 @@ TEST_F(DiagramWindowTest, KeysScrollZoomAndSwitchTheDisplayTarget) {
     DiaGramWindow& w = Open();
     views::DiagramView& v = w.view();
     const int span = v.Span();
-    DiaGramWindow::ctrlDown = [] { return true; };
+    SetHeldKeysReader([] { return HeldKeys{false, true}; });
     w.OnKeyDown(plat::VK_RIGHT, 1, 0);
     EXPECT_EQ(span / 2, v.Span());
     w.OnKeyDown(plat::VK_LEFT, 1, 0);
     EXPECT_EQ(span, v.Span());
-    DiaGramWindow::ctrlDown = [] { return false; };
+    SetHeldKeysReader([] { return HeldKeys{}; });
     const int pos = v.scrollPos;
     w.OnKeyDown(plat::VK_RIGHT, 1, 0);
     EXPECT_EQ(pos + span / 60 / 2, v.scrollPos);

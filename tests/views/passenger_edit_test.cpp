@@ -14,6 +14,7 @@
 #include "resources/resource_ids.h"
 #include "resources/resources.h"
 #include "sim/passenger_flow.h"
+#include "services/main_window_messages.h"
 #include "services/window_ops.h"
 #include "views/operation/passenger_edit_window.h"
 #include "views/operation/train_labels.h"
@@ -242,7 +243,7 @@ TEST_F(PassengerEdit, APasteTellsThePassengerGraphAsTheOtherEditsDo) {
     sent.clear();
     w.OnCommand(ID_PEDIT_PASTE, 0);
     EXPECT_EQ(3u, PairPoints(1, 2).size());
-    EXPECT_EQ(std::vector<unsigned>({views::PassengerEditWindow::kDemandChanged}), sent);
+    EXPECT_EQ(std::vector<unsigned>({kMsgPassengerDemandChanged}), sent);
     sent.clear();
     w.OnCommand(IDC_PEDIT_PER_HOUR_DOWN, 0);  // figures do not touch the shares
     EXPECT_TRUE(sent.empty());

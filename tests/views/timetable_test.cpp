@@ -37,11 +37,11 @@
 #include "platform/ui/dialog.h"
 #include "scripted_shell.h"
 #include "services/view_manager.h"
+#include "views/common/child_window.h"
 #include "views/dia/timetable_drawing.h"
 #include "views/dia/timetable_html.h"
 #include "views/dia/timetable_layout.h"
 #include "views/dia/timetable_window.h"
-#include "views/operation/operation_window.h"
 #include "shown_path.h"
 
 namespace {

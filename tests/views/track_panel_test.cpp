@@ -40,6 +40,7 @@
 #include "services/window_ops.h"
 #include "sim/route_requests.h"
 #include "sim/simulation_tick.h"
+#include "views/common/shared_keys.h"
 #include "views/operation/track_panel_rows.h"
 #include "views/operation/track_panel_view.h"
 
@@ -698,6 +699,30 @@ TEST_F(TrackPanelTest, RouteMarksOfARingWithoutPointsEnd) {
     g_rails[ring].nextRail = keepRing.nextRail;
     g_rails[a].pRail = keepPA;
     g_rails[ring].pRail = keepPR;
+}
+
+// Ctrl and Shift come from the one reader of held keys: Ctrl with an arrow zooms, Shift makes the step small.
+TEST_F(TrackPanelTest, ArrowsZoomByTheStepOfTheHeldKeys) {
+    struct Released {
+        ~Released() { SetHeldKeysReader(nullptr); }
+    } released;
+    const struct {
+        HeldKeys (*held)();
+        unsigned vk;
+        int step;
+    } cases[] = {
+        {[] { return HeldKeys{false, true}; }, plat::VK_RIGHT, 256},
+        {[] { return HeldKeys{true, true}; }, plat::VK_RIGHT, 64},
+        {[] { return HeldKeys{false, true}; }, plat::VK_LEFT, -256},
+        {[] { return HeldKeys{true, true}; }, plat::VK_DOWN, 0},  // the vertical scale
+        {[] { return HeldKeys{}; }, plat::VK_RIGHT, 0},           // scrolls instead
+    };
+    for (const auto& c : cases) {
+        view_->SetScale(2048, 2048);
+        SetHeldKeysReader(c.held);
+        view_->OnKeyDown(c.vk, 1, 0);
+        EXPECT_EQ(view_->layout().scaleX, 2048 + c.step) << c.vk << " step " << c.step;
+    }
 }
 
 TEST_F(TrackPanelTest, ScalesStayPositiveAndANegativeFollowedTrainIsNone) {

@@ -10,7 +10,7 @@
 #include "services/run_state.h"
 #include "services/view_manager.h"
 #include "sim/sim_line_fixture.h"
-#include "views/operation/operation_window.h"
+#include "views/common/child_window.h"
 
 namespace viewstest {
 

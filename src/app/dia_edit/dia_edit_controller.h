@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "services/child_windows.h"
+#include "services/main_window_messages.h"
 #include "services/ptr_int_pair.h"
 
 struct Diagram;
@@ -19,13 +20,6 @@ class ViewManager;
 
 // Option "Use Undo" (section Setting, key UseUndo): the undo snapshot is kept.
 extern int g_useUndo;  // defined with the other settings of qvex.ini (app/main_settings.cpp)
-
-// Private messages of the main window that the controller sends (WM_USER + n).
-constexpr unsigned kMsgShowEditedDia = 0x400 + 0x112;      // diagram selection follows the dia edit window
-constexpr unsigned kMsgCloseDiaEditWindow = 0x400 + 0x113;
-constexpr unsigned kMsgRedrawDiaEditWindow = 0x400 + 0x114;
-constexpr unsigned kMsgOpenDiaEditWindow = 0x400 + 0x117;  // created and linked before it returns
-constexpr unsigned kMsgPassengerDemandChanged = 0x400 + 0x109;
 
 class DiaEditController;
 

@@ -24,6 +24,7 @@
 #include "model/train.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
+#include "services/main_window_messages.h"
 #include "services/run_state.h"
 #include "services/view_manager.h"
 #include "services/window_ops.h"
@@ -257,7 +258,7 @@ int DiaEditController::MeasureRun(int d, DEvent* from, DEvent* to, PtrIntPair ow
     g_trains[1].firstUnit = u;
     RecalcTrainPerformance();
     // Data initialisation, by the road the loader takes (the shell's hook), else at once.
-    if (storage::g_diaTableHooks.postToMainWindow) storage::g_diaTableHooks.postToMainWindow(storage::kMsgDataInitialise);
+    if (storage::g_diaTableHooks.postToMainWindow) storage::g_diaTableHooks.postToMainWindow(kMsgDataInit);
     else InitialiseRunData();
     for (int p = 1; p <= g_pointCount; ++p) g_points[p].controlMode = 2;
     // The routes set for the trains of a run are released: with no train of theirs left they

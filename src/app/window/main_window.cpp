@@ -3,7 +3,7 @@
 #include "app/dia_edit/dia_edit_controller.h"
 #include "app/key_handler.h"
 #include "app/main_settings.h"
-#include "app/window/shared_keys.h"
+#include "views/common/shared_keys.h"
 #include "dialogs/dia_edit_dialogs.h"
 #include "views/dia/dia_edit_window.h"
 #include "views/dia/timetable_window.h"
@@ -243,7 +243,7 @@ void MainWindow::OnDropFiles(const std::vector<std::string>& paths) {
 }
 
 plat::LRESULT MainWindow::OnMessage(unsigned message, plat::WPARAM wParam, plat::LPARAM lParam) {
-    if (message >= 0x500 && message <= 0x533) return OnPrivateMessage(message);
+    if (IsMainWindowMessage(message)) return OnPrivateMessage(message);
     return plat::FrameWindow::OnMessage(message, wParam, lParam);
 }
 
@@ -294,7 +294,7 @@ void MainWindow::FrameRepaint() {
     Invalidate(false);
 }
 
-bool MainWindow::ShiftKeyDown() { return (plat::GetKeyState(plat::VK_SHIFT) & 0x8000) != 0; }
+bool MainWindow::ShiftKeyDown() { return ReadHeldKeys().shift; }
 
 // A window that owns a running modal dialog or box is disabled by it.
 bool MainWindow::WindowHasModal(void* window) {

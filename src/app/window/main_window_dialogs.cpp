@@ -12,7 +12,7 @@
 #include "dialogs/station_dialog.h"
 #include "dialogs/warning_settings_dialog.h"
 #include "app/line_style.h"
-#include "app/window/line_style_ui.h"
+#include "views/common/line_style_ui.h"
 #include "services/busy_lock.h"
 #include "services/run_state.h"
 #include "services/shell_settings.h"

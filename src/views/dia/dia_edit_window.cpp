@@ -12,8 +12,6 @@
 #include "app/line_style.h"
 #include "app/main_settings.h"
 #include "app/main_shell.h"
-#include "app/window/line_style_ui.h"
-#include "app/window/shared_keys.h"
 #include "model/dia_check.h"
 #include "model/dia_type.h"
 #include "model/diagram.h"
@@ -35,6 +33,7 @@
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
 #include "services/busy_lock.h"
+#include "services/main_window_messages.h"
 #include "services/message_list.h"
 #include "services/run_state.h"
 #include "services/shell_settings.h"
@@ -45,9 +44,10 @@
 #include "sim/route_requests.h"
 #include "sim/running_helpers.h"
 #include "sim/train_state.h"
-#include "storage/imports.h"
 #include "storage/snapshot.h"
-#include "views/operation/operation_window.h"
+#include "views/common/child_window.h"
+#include "views/common/line_style_ui.h"
+#include "views/common/shared_keys.h"
 
 namespace views {
 
@@ -56,9 +56,6 @@ namespace {
 constexpr const char* kSection = "DiaEditWindow";
 // Wide enough for its title with the edited dia beside the caption's buttons.
 constexpr IniRect kRect{kSection, 700, 40, 1080, 450};
-constexpr unsigned kWmUser = 0x400;
-constexpr unsigned kMsgShowEdited = kWmUser + 0x112;
-constexpr unsigned kMsgClose = kWmUser + 0x113;
 constexpr int kMovingState = 13;
 constexpr unsigned kVkF5 = 0x74;
 
@@ -75,8 +72,6 @@ std::string VelocityName(int d) {
 }
 std::string PatternName(int p) { return p >= 1 && p <= g_dPatternCount ? g_dPatterns[p].name : ""; }
 
-bool ShiftHeld() { return plat::GetKeyState(plat::VK_SHIFT) < 0; }
-
 // A dialog of the window, modal under its busy lock.
 template <class F>
 int UnderLock(F&& run) {
@@ -86,21 +81,12 @@ int UnderLock(F&& run) {
 
 }  // namespace
 
-DiaEditWindow::DiaEditWindow(plat::Window* mainWindow, ViewManager* vm) : main_(mainWindow), vm_(vm) {
+DiaEditWindow::DiaEditWindow(plat::Window* mainWindow, ViewManager* vm) : OperationFrame(mainWindow, vm) {
     owner_ = PtrIntPair(static_cast<plat::Window*>(this), kKindDiaEditWindow);
     conflicts_ = TrackConflictList::Init();
     SetFontSize(ReadIniInt(kSection, "font", 3));
-    const plat::Rect rect = ReadWindowRect(kRect);
-    width_ = rect.Width();
-    height_ = rect.Height();
-    EnableBackBuffer(kDeWhite);
-    Create(plat::LoadString(IDS_DIA_EDIT_WINDOW), plat::WS_OVERLAPPEDWINDOW | plat::WS_VSCROLL, rect, mainWindow,
-           IDR_DIA_EDIT_MENU, ChildWindowExStyle());
-    DragAcceptFiles(true);
-    const plat::Rect client = GetClientRect();
-    width_ = client.Width();
-    height_ = client.Height();
-    Redraw();
+    CreateFrame(plat::LoadString(IDS_DIA_EDIT_WINDOW), plat::WS_OVERLAPPEDWINDOW | plat::WS_VSCROLL, ReadWindowRect(kRect),
+                IDR_DIA_EDIT_MENU);
 }
 
 DiaEditWindow::~DiaEditWindow() { ReleaseBuffers(); }
@@ -141,13 +127,9 @@ int DiaEditWindow::Box(const char* text, const char* caption, unsigned type) {
     return MessageBoxUnderBusyLock(text, caption, type, owner_);
 }
 
-void DiaEditWindow::SendToMain(unsigned message) {
-    if (main_) SendWindowMessage(static_cast<plat::Window*>(main_), message);
-}
-
 void DiaEditWindow::CloseThroughMain() {
     if (main_) SetWindowForeground(static_cast<plat::Window*>(main_));
-    SendToMain(kMsgClose);
+    SendToMain(kMsgCloseDiaEditWindow);
 }
 
 // ---- opening dias ----
@@ -296,7 +278,7 @@ int DiaEditWindow::BeginReplace(Diagram* table, int count, int index, int train)
     if (!n) {
         train_ = 0;
         RestoreSnapshot(snapshot_, WindowHandle());
-        SendToMain(kMsgClose);
+        SendToMain(kMsgCloseDiaEditWindow);
         return 0;
     }
     Train& t = g_trains[train];
@@ -439,7 +421,7 @@ void DiaEditWindow::SwitchPoint(int point) {
             FollowEditedDia();
             if (diaedit::SwitchPointRoute(*controller_, dia_, &Dg(dia_).events[k], owner_)) AfterPointChange();
             Redraw();
-            SendToMain(kMsgShowEdited);
+            SendToMain(kMsgShowEditedDia);
             return;
         }
     }
@@ -673,15 +655,13 @@ void DiaEditWindow::CouplingCommand(int command) {
     DeriveCouplingMarks();
     MarkDataModified(0);
     Redraw();
-    SendToMain(kMsgShowEdited);
+    SendToMain(kMsgShowEditedDia);
 }
 
 // ---- window messages ----
 
-void DiaEditWindow::OnSize(unsigned, int cx, int cy) {
-    width_ = cx;
-    height_ = cy;
-    Redraw();
+void DiaEditWindow::OnSize(unsigned type, int cx, int cy) {
+    OperationFrame::OnSize(type, cx, cy);
     if (cy >= DiaEditHitAreas::kMappedLines)
         Box("ダイヤ編集ウインドウが大きすぎます。\n正しく編集できない場合があります。", "ダイヤ編集ウインドウ　サイズエラー",
             plat::MB_OK | plat::MB_ICONEXCLAMATION);
@@ -697,14 +677,6 @@ void DiaEditWindow::OnClose() {
     CloseThroughMain();
 }
 
-void DiaEditWindow::OnActivate(unsigned state, plat::Window*, bool) {
-    if (vm_) vm_->OnWindowActivate(state != plat::WA_INACTIVE, WindowHandle());
-}
-
-void DiaEditWindow::OnDropFiles(const std::vector<std::string>& paths) {
-    if (vm_) storage::ImportDroppedFiles(*vm_, paths, WindowHandle());
-}
-
 void DiaEditWindow::OnKeyDown(unsigned vk, unsigned, unsigned) {
     if (!Live(dia_)) return;
     switch (vk) {
@@ -718,18 +690,18 @@ void DiaEditWindow::OnKeyDown(unsigned vk, unsigned, unsigned) {
                 if (controller_) controller_->ShowDiaForEdit(0);
                 else SetDia(0);
                 CloseThroughMain();
-            } else if (ShiftHeld()) {
+            } else if (ReadHeldKeys().shift) {
                 OnCancelEdit();
             } else {
                 OnClose();
             }
             return;
         case plat::VK_LEFT:
-            if (ShiftHeld()) OnFirstOperation();
+            if (ReadHeldKeys().shift) OnFirstOperation();
             else OnPreviousOperation();
             return;
         case plat::VK_RIGHT:
-            if (ShiftHeld()) OnLastOperation();
+            if (ReadHeldKeys().shift) OnLastOperation();
             else OnNextOperation();
             return;
         case plat::VK_UP:
@@ -845,7 +817,7 @@ void DiaEditWindow::OnRButtonDown(unsigned, plat::Point p) {
     if (c.hit == DiaEditHit::Row && Dg(dia_).events[c.index].kind != DEV_END && c.column == kColTime)
         RowClick(c, true);
     Redraw();
-    SendToMain(kMsgShowEdited);
+    SendToMain(kMsgShowEditedDia);
 }
 
 void DiaEditWindow::OnInitMenuPopup(plat::Menu& m, unsigned, bool) {
@@ -987,18 +959,9 @@ void DiaEditWindow::Redraw() {
         scroll_ = DiaEditScrollRange(dia_, detailDia_, height_, rowHeight_, scroll_.pos);
         SetScrollInfo(plat::SB_VERT,
                       plat::ScrollInfo{scroll_.min, scroll_.max, static_cast<unsigned>(scroll_.page), scroll_.pos});
-        if (!redrawAgain_) DrawBackBuffer();
+        if (!redrawAgain_) OperationFrame::Redraw();
     } while (redrawAgain_);
     drawing_ = false;
-}
-
-void DiaEditWindow::DrawBackBuffer() {
-    plat::Bitmap& b = BackBuffer();
-    if (b.IsNull()) return;
-    b.Fill(kDeWhite);
-    plat::DC dc(b);
-    Draw(dc);
-    Invalidate(false);
 }
 
 void DiaEditWindow::Band(plat::DC& dc, int top, int height, plat::COLORREF colour) {

@@ -9,6 +9,7 @@
 #include "platform/ui/gdi.h"
 #include "platform/ui/window.h"
 #include "services/child_windows.h"
+#include "views/common/child_window.h"
 #include "views/dia/dia_edit_window_rows.h"
 
 class DiaEditController;
@@ -18,7 +19,7 @@ struct TrackConflictList;
 
 namespace views {
 
-class DiaEditWindow : public plat::FrameWindow, public DiaEditWindowBase {
+class DiaEditWindow : public OperationFrame<DiaEditWindowBase> {
 public:
     DiaEditWindow(plat::Window* mainWindow, ViewManager* vm);
     ~DiaEditWindow() override;
@@ -29,7 +30,6 @@ public:
     void ReleaseBuffers();
 
     // ---- DiaEditWindowBase ----
-    void* WindowHandle() override { return static_cast<plat::Window*>(this); }
     void Redraw() override;
     int GetDia() override { return dia_; }
     void AutoMeasureAndSet() override;
@@ -69,8 +69,6 @@ public:
     // ---- handlers ----
     void OnSize(unsigned type, int cx, int cy) override;
     void OnClose() override;
-    void OnActivate(unsigned state, plat::Window* other, bool minimized) override;
-    void OnDropFiles(const std::vector<std::string>& paths) override;
     void OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) override;
     void OnLButtonDown(unsigned flags, plat::Point p) override;
     void OnRButtonDown(unsigned flags, plat::Point p) override;
@@ -80,8 +78,7 @@ public:
     bool OnCommand(unsigned id, int code) override;
 
 private:
-    void DrawBackBuffer();
-    void Draw(plat::DC& dc);
+    void Draw(plat::DC& dc) override;
     void DrawGuide(plat::DC& dc);
     void DrawHeadLine(plat::DC& dc, int dia);
     void DrawCoupledFormationLine(plat::DC& dc, int dia);
@@ -94,7 +91,6 @@ private:
 
     bool IsPatternDia() const;
     int Box(const char* text, const char* caption, unsigned type);
-    void SendToMain(unsigned message);
     void CloseThroughMain();
     void OpenForEdit(int dia);
     void AfterPointChange();
@@ -119,12 +115,8 @@ private:
     void EditRequireTime(int dia, int index);  // the 基 column of entry index
     void CouplingCommand(int command);
 
-    plat::Window* main_;
-    ViewManager* vm_;
     DiaEditController* controller_ = nullptr;
     PtrIntPair owner_;
-    int width_ = 0;
-    int height_ = 0;
     int dia_ = 0;
     int train_ = 0;
     bool detailDia_ = false;

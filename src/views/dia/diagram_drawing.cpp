@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/dia_edit/dia_edit_controller.h"
-#include "app/window/line_style_ui.h"
 #include "model/dia_type.h"
 #include "model/dmode.h"
 #include "model/operation.h"
@@ -19,6 +18,7 @@
 #include "platform/text/cp932.h"
 #include "services/run_state.h"
 #include "sim/simulation_control.h"
+#include "views/common/line_style_ui.h"
 
 namespace views {
 

@@ -27,6 +27,7 @@
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
 #include "services/busy_lock.h"
+#include "services/main_window_messages.h"
 #include "services/message_list.h"
 #include "services/run_state.h"
 #include "services/view_manager.h"
@@ -34,7 +35,8 @@
 #include "storage/snapshot.h"
 #include "storage/table_alloc.h"
 #include "storage/windia.h"
-#include "app/window/line_style_ui.h"
+#include "views/common/line_style_ui.h"
+#include "views/common/shared_keys.h"
 #include "model/utility.h"
 #include "services/shell_settings.h"
 
@@ -42,13 +44,6 @@ namespace views {
 
 namespace {
 
-constexpr unsigned kMsgClosed = plat::WM_USER + 0x100;
-constexpr unsigned kMsgOpenDiaEdit = plat::WM_USER + 0x117;
-constexpr unsigned kMsgCloseDiaEdit = plat::WM_USER + 0x113;
-
-bool KeyHeld(unsigned vk) { return (plat::GetKeyState(vk) & 0x8000) != 0; }
-bool ShiftHeld() { return KeyHeld(plat::VK_SHIFT); }
-bool CtrlHeld() { return KeyHeld(plat::VK_CONTROL); }
 
 struct FlagKey {
     const char* key;
@@ -113,9 +108,6 @@ const int kModeCommands[4] = {ID_DIAGRAM_MODE_PLAY, ID_DIAGRAM_MODE_EDIT, ID_DIA
 std::string FontSection(int mode) { return std::string("Font") + DiagramSection(mode); }
 
 }  // namespace
-
-bool (*DiaGramWindow::shiftDown)() = ShiftHeld;
-bool (*DiaGramWindow::ctrlDown)() = CtrlHeld;
 
 const char* DiagramSection(int mode) {
     static const char* const kSections[4] = {"QVEXDiaGramWindowPlay", "QVEXDiaGramWindowEdit", "QVEXDiaGramWindowPrint",
@@ -302,7 +294,7 @@ int DiaGramWindow::SelectDiaChecked(int dia) {
         Redraw();
         return 1;
     }
-    if (!DiaEdit()) SendToMain(kMsgOpenDiaEdit);
+    if (!DiaEdit()) SendToMain(kMsgOpenDiaEditWindow);
     if (DiaEditWindowBase* e = DiaEdit()) {
         e->ShowDia(dia);
         e->Redraw();
@@ -335,7 +327,7 @@ void DiaGramWindow::SwitchMode(int mode) {
     Redraw();
 }
 
-void DiaGramWindow::OnClose() { SendToMain(kMsgClosed); }
+void DiaGramWindow::OnClose() { SendToMain(kMsgCloseDiagramWindow); }
 
 void DiaGramWindow::RefreshToolbar() {
     const DiagramFlags& f = view_.flags;
@@ -570,7 +562,7 @@ bool DiaGramWindow::OnCommand(unsigned id, int) {
             if (g_busyLock && !g_busyLock->CheckNotBusy(WindowHandle())) return true;
             const int d = view_.selectedDia;
             SelectDiaChecked(0);
-            SendToMain(kMsgCloseDiaEdit);
+            SendToMain(kMsgCloseDiaEditWindow);
             if (IsDiagramIndex(d)) {
                 ClearDiagram(d);
                 MarkDataModified(0);
@@ -620,7 +612,8 @@ void DiaGramWindow::OnInitMenuPopup(plat::Menu& m, unsigned, bool) {
 }
 
 void DiaGramWindow::OnKeyDown(unsigned vk, unsigned, unsigned) {
-    const bool shift = shiftDown(), ctrl = ctrlDown();
+    const HeldKeys held = ReadHeldKeys();
+    const bool shift = held.shift, ctrl = held.ctrl;
     switch (vk) {
         case plat::VK_TAB: OnCommand(shift ? ID_DIAGRAM_NEXT_TARGET : ID_DIAGRAM_PREVIOUS_TARGET, 0); return;
         case plat::VK_ESCAPE:
@@ -651,7 +644,7 @@ void DiaGramWindow::OnKeyDown(unsigned vk, unsigned, unsigned) {
 }
 
 bool DiaGramWindow::OnMouseWheel(unsigned, short delta, plat::Point) {
-    if (shiftDown()) OnCommand(delta < 0 ? ID_DIAGRAM_PAGE_RIGHT : ID_DIAGRAM_PAGE_LEFT, 0);
+    if (ReadHeldKeys().shift) OnCommand(delta < 0 ? ID_DIAGRAM_PAGE_RIGHT : ID_DIAGRAM_PAGE_LEFT, 0);
     else OnCommand(delta < 0 ? ID_DIAGRAM_NEXT_TARGET : ID_DIAGRAM_PREVIOUS_TARGET, 0);
     return true;
 }

@@ -5,8 +5,8 @@
 
 #include "app/line_style.h"
 #include "platform/ui/print.h"
+#include "views/common/child_window.h"
 #include "views/dia/diagram_drawing.h"
-#include "views/operation/operation_window.h"
 
 struct Snapshot;
 namespace plat {
@@ -73,10 +73,6 @@ public:
     int dragActive() const { return dragActive_; }
     DEvent* draggedEvent() const { return dragged_; }
     Snapshot* dragSnapshot() const { return snapshot_; }
-
-    // Held keys for the key handler (tests set them).
-    static bool (*shiftDown)();
-    static bool (*ctrlDown)();
 
 protected:
     void Draw(plat::DC& dc) override;

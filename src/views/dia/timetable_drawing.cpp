@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/window/draw_helpers.h"
-#include "app/window/line_style_ui.h"
 #include "model/dia_type.h"
 #include "model/diagram.h"
 #include "model/dmode.h"
@@ -18,6 +16,8 @@
 #include "platform/ui/print.h"
 #include "platform/ui/resource.h"
 #include "resources/resource_ids.h"
+#include "views/common/draw_helpers.h"
+#include "views/common/line_style_ui.h"
 
 namespace views {
 

@@ -6,7 +6,6 @@
 #include "app/dia_edit/dia_edit_controller.h"
 #include "app/dia_edit/stop_list_edits.h"
 #include "app/main_shell.h"
-#include "app/window/line_style_ui.h"
 #include "dialogs/copy_figure_dialog.h"
 #include "dialogs/line_color_dialog.h"
 #include "dialogs/station_dialog.h"
@@ -31,14 +30,15 @@
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
 #include "services/busy_lock.h"
+#include "services/main_window_messages.h"
 #include "services/shell_settings.h"
 #include "services/view_manager.h"
+#include "views/common/line_style_ui.h"
 
 namespace views {
 
 namespace {
 
-constexpr unsigned kMsgClosed = plat::WM_USER + 0x128;
 
 struct FlagKey {
     const char* key;
@@ -318,7 +318,7 @@ void TimeTableWindow::ShowToolbar() {
     UpdateToolbarButtons();
 }
 
-void TimeTableWindow::OnClose() { SendToMain(kMsgClosed); }
+void TimeTableWindow::OnClose() { SendToMain(kMsgCloseTimetableWindow); }
 
 void TimeTableWindow::OnKeyDown(unsigned vk, unsigned, unsigned) {
     const unsigned key = vk & 0xFF;

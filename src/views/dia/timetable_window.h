@@ -9,10 +9,10 @@
 #include "app/line_style.h"
 #include "platform/ui/print.h"
 #include "services/ptr_int_pair.h"
+#include "views/common/child_window.h"
 #include "views/dia/timetable_drawing.h"
 #include "views/dia/timetable_html.h"
 #include "views/dia/timetable_layout.h"
-#include "views/operation/operation_window.h"
 
 class DiaEditController;
 

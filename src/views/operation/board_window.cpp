@@ -11,6 +11,7 @@
 #include "platform/ui/resource.h"
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
+#include "services/main_window_messages.h"
 #include "services/run_state.h"
 #include "services/shell_settings.h"
 #include "services/view_manager.h"
@@ -282,7 +283,7 @@ void BoardWindow::SetFontSize(int size) {
     fontHeight_ = BoardFontHeight(size);
 }
 
-void BoardWindow::OnClose() { SendToMain(plat::WM_USER + 0x102); }
+void BoardWindow::OnClose() { SendToMain(kMsgCloseBoardWindow); }
 
 void BoardWindow::Resized() { ticker_.x = ClientWidth(); }
 

@@ -7,7 +7,7 @@
 
 #include "services/ptr_int_pair.h"
 #include "sim/train_texts.h"  // MenuHolder
-#include "views/operation/operation_window.h"
+#include "views/common/child_window.h"
 
 namespace plat {
 class Menu;

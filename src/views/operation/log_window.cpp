@@ -10,6 +10,7 @@
 #include "platform/text/cp932.h"
 #include "platform/ui/resource.h"
 #include "resources/resource_ids.h"
+#include "services/main_window_messages.h"
 #include "services/shell_settings.h"
 #include "services/view_manager.h"
 #include "views/operation/train_labels.h"
@@ -85,7 +86,7 @@ LogWindow::LogWindow(plat::Window* mainWindow, ViewManager* vm) : OperationFrame
     CreateFrame(plat::LoadString(IDS_LOG_WINDOW), plat::WS_OVERLAPPEDWINDOW, ReadWindowRect(DefaultRect()));
 }
 
-void LogWindow::OnClose() { SendToMain(plat::WM_USER + 0x101); }
+void LogWindow::OnClose() { SendToMain(kMsgCloseLogWindow); }
 
 void LogWindow::OnKeyDown(unsigned vk, unsigned, unsigned) {
     if (vk == plat::VK_UP || vk == plat::VK_DOWN) return;

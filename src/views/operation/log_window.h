@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "views/operation/operation_window.h"
+#include "views/common/child_window.h"
 
 struct LogEntry;
 

@@ -8,6 +8,7 @@
 #include "platform/ui/resource.h"
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
+#include "services/main_window_messages.h"
 #include "services/message_list.h"
 #include "services/view_manager.h"
 #include "sim/train_texts.h"
@@ -79,7 +80,7 @@ MsgWindow::MsgWindow(plat::Window* mainWindow, ViewManager* vm) : OperationFrame
 
 void MsgWindow::SaveSettings() { SaveWindowRect(kRect.section, *this); }
 
-void MsgWindow::OnClose() { SendToMain(plat::WM_USER + 0x125); }
+void MsgWindow::OnClose() { SendToMain(kMsgCloseMessageWindow); }
 
 void MsgWindow::Resized() {
     rowMap_.assign(static_cast<std::size_t>(std::max(0, ClientHeight())) + 1, 0);

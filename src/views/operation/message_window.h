@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "views/operation/operation_window.h"
+#include "views/common/child_window.h"
 
 namespace plat {
 class Menu;

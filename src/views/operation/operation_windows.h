@@ -2,11 +2,11 @@
 //
 //   board window             ViewManager::OpenBoardWindow (factory below), ShowTrainInBoardWindow
 //   train information        ViewManager::OpenTrainInfoWindow (factory below), ShowTrainInTrainInfoWindow
-//   log window               OpenLogWindow            (closes: WM_USER+0x101 to the main window)
-//   message window           OpenMessageWindow        (WM_USER+0x125)
-//   status window            OpenRankingWindow        (WM_USER+0x103)
-//   passenger edit window    OpenPassengerEditWindow  (WM_USER+0x104; demand changed: WM_USER+0x109)
-//   passenger graph window   OpenPassengerGraphWindow (WM_USER+0x108)
+//   log window               OpenLogWindow            (closes: kMsgCloseLogWindow to the main window)
+//   message window           OpenMessageWindow        (kMsgCloseMessageWindow)
+//   status window            OpenRankingWindow        (kMsgCloseStatusWindow)
+//   passenger edit window    OpenPassengerEditWindow  (kMsgClosePassengerEditWindow; kMsgPassengerDemandChanged)
+//   passenger graph window   OpenPassengerGraphWindow (kMsgClosePassengerGraphWindow)
 //
 // Each Open function registers the window in the view manager's slot (the message window also
 // in the message list); the main window deletes it on the close message after clearing the slot

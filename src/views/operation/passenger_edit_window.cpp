@@ -4,7 +4,6 @@
 #include <climits>
 
 #include "app/line_style.h"
-#include "app/window/line_style_ui.h"
 #include "dialogs/origin_destination_dialog.h"
 #include "dialogs/passenger_count_dialog.h"
 #include "model/operation.h"
@@ -16,9 +15,11 @@
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
 #include "services/busy_lock.h"
+#include "services/main_window_messages.h"
 #include "services/view_manager.h"
 #include "services/window_ops.h"
 #include "sim/passenger_flow.h"
+#include "views/common/line_style_ui.h"
 #include "views/operation/train_labels.h"
 
 namespace views {
@@ -151,12 +152,12 @@ int PassengerEditWindow::Box(const char* text, const char* caption) {
 void PassengerEditWindow::Changed(bool tellGraph) {
     MarkDataModified(1);
     Redraw();
-    if (tellGraph) SendToMain(kDemandChanged);
+    if (tellGraph) SendToMain(kMsgPassengerDemandChanged);
 }
 
 void PassengerEditWindow::OnClose() {
     if (main_) SetWindowForeground(static_cast<plat::Window*>(main_));
-    SendToMain(plat::WM_USER + 0x104);
+    SendToMain(kMsgClosePassengerEditWindow);
 }
 
 void PassengerEditWindow::OnKeyDown(unsigned vk, unsigned, unsigned) {

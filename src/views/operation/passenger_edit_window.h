@@ -3,7 +3,7 @@
 // of the simple passenger simulation.
 #pragma once
 
-#include "views/operation/operation_window.h"
+#include "views/common/child_window.h"
 
 namespace views {
 
@@ -53,7 +53,6 @@ const EditButton* EditButtonAt(plat::Point p);
 class PassengerEditWindow : public OperationFrame<PassengerEditWindowBase> {
 public:
     static constexpr IniRect kRect{"PassengerEditWindow", 0, 40, 700, 450};
-    static constexpr unsigned kDemandChanged = 0x400 + 0x109;
     PassengerEditWindow(plat::Window* mainWindow, ViewManager* vm);
     // Its rectangle, unless minimised or maximised (the main window calls it as the window closes).
     void SaveSettings() { SaveWindowRect(kRect.section, *this); }

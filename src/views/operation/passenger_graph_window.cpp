@@ -17,6 +17,7 @@
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
 #include "services/busy_lock.h"
+#include "services/main_window_messages.h"
 #include "services/view_manager.h"
 #include "views/operation/train_labels.h"
 
@@ -202,7 +203,7 @@ void PassengerGraphWindow::CheckStationLinks() {
     }
 }
 
-void PassengerGraphWindow::OnClose() { SendToMain(plat::WM_USER + 0x108); }
+void PassengerGraphWindow::OnClose() { SendToMain(kMsgClosePassengerGraphWindow); }
 
 void PassengerGraphWindow::OnKeyDown(unsigned vk, unsigned, unsigned) {
     if (vk == plat::VK_TAB) OnCommand(ID_PGRAPH_NEXT_TARGET, 0);

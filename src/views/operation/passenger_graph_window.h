@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "services/ptr_int_pair.h"
-#include "views/operation/operation_window.h"
+#include "views/common/child_window.h"
 
 namespace views {
 

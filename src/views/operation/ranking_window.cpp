@@ -11,6 +11,7 @@
 #include "platform/ui/resource.h"
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
+#include "services/main_window_messages.h"
 #include "services/view_manager.h"
 #include "sim/train_texts.h"
 #include "views/operation/board_window.h"
@@ -242,7 +243,7 @@ void RankingWindow::Scroll(int code, int thumb) {
     Redraw();
 }
 
-void RankingWindow::OnClose() { SendToMain(plat::WM_USER + 0x103); }
+void RankingWindow::OnClose() { SendToMain(kMsgCloseStatusWindow); }
 
 void RankingWindow::OnKeyDown(unsigned vk, unsigned, unsigned) {
     if (vk == plat::VK_UP) Scroll(plat::SB_LINEUP, 0);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "views/common/child_window.h"
 #include "views/operation/message_window.h"
-#include "views/operation/operation_window.h"
 
 namespace plat {
 class Menu;

@@ -19,6 +19,7 @@
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
 #include "services/busy_lock.h"
+#include "services/main_window_messages.h"
 #include "services/message_list.h"
 #include "services/run_state.h"
 #include "services/shell_settings.h"
@@ -293,7 +294,7 @@ void DisplayView::RunPointCommand(unsigned id) {
             BusyHold hold(g_busyLock, kKindDisplayWindow);
             if (dialog.DoModal() == 1) {
                 MarkDataModified(1);
-                SendWindowMessage(manager_ ? manager_->owner() : nullptr, plat::WM_USER + 0x133);
+                SendWindowMessage(manager_ ? manager_->owner() : nullptr, kMsgDataInit);
             }
             break;
         }

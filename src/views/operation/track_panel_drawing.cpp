@@ -6,8 +6,8 @@
 
 #include "app/panel_line_styles.h"
 #include "app/draw_values.h"
-#include "app/window/draw_helpers.h"
-#include "app/window/line_style_ui.h"
+#include "views/common/draw_helpers.h"
+#include "views/common/line_style_ui.h"
 #include "model/accident.h"
 #include "model/diagram.h"
 #include "model/dia_type.h"

@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdlib>
 
-#include "app/window/shared_keys.h"
 #include "dialogs/rail_info_dialog.h"
 #include "dialogs/station_dialog.h"
 #include "model/detail.h"
@@ -23,6 +22,7 @@
 #include "platform/ui/dc.h"
 #include "services/busy_lock.h"
 #include "services/child_windows.h"
+#include "services/main_window_messages.h"
 #include "services/message_list.h"
 #include "services/run_state.h"
 #include "services/shell_settings.h"
@@ -32,6 +32,7 @@
 #include "sim/point_control.h"
 #include "sim/route_requests.h"
 #include "sim/simulation_control.h"
+#include "views/common/shared_keys.h"
 #include "views/operation/message_window.h"
 #include "views/operation/track_panel_rows.h"
 #include "views/operation/track_panel_view.h"
@@ -271,13 +272,13 @@ void DisplayView::OnLButtonDblClk(unsigned, plat::Point p) {
                               g_diagrams[dia].trainNumber)
                      .c_str());
         void* main = manager_ ? manager_->owner() : nullptr;
-        if (!diaEdit_) SendWindowMessage(main, plat::WM_USER + 0x117);
+        if (!diaEdit_) SendWindowMessage(main, kMsgOpenDiaEditWindow);
         DiaEditWindowBase* edit = diaEdit_ ? diaEdit_ : (manager_ ? manager_->diaEditWindow() : nullptr);
         if (edit) {
             edit->ShowDia(dia);
             edit->Redraw();
         }
-        SendWindowMessage(main, plat::WM_USER + 0x112);
+        SendWindowMessage(main, kMsgShowEditedDia);
     }
     if (board_) board_->SetTrain(t);
 }
@@ -302,12 +303,6 @@ void DisplayView::OpenStationDialog(int station) {
 }
 
 // ---- keys -------------------------------------------------------------------------------------
-
-namespace {
-
-bool KeyHeld(unsigned vk);
-
-}  // namespace
 
 void DisplayView::RailInfoStep(unsigned vk) {
     Rail* r = RailAt(highlightedItem_);
@@ -350,7 +345,8 @@ void DisplayView::OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) {
         HandleSharedKey(manager_, vk, Handle());
         return;
     }
-    const bool shift = KeyHeld(plat::VK_SHIFT), ctrl = KeyHeld(plat::VK_CONTROL);
+    const HeldKeys held = ReadHeldKeys();
+    const bool shift = held.shift, ctrl = held.ctrl;
     const int mode = g_panelMode;
     const bool rowMode = mode == kPanelRowPause || mode == kPanelRowPosition;
     switch (vk) {
@@ -383,7 +379,7 @@ void DisplayView::OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) {
             } else if (g_busyLock && !g_busyLock->CheckNotBusy(Handle())) {
                 // The dia edit window is not closed under a dialog that is still at work.
             } else if (!g_simStarted) {
-                SendWindowMessage(manager_ ? manager_->owner() : nullptr, plat::WM_USER + 0x113);
+                SendWindowMessage(manager_ ? manager_->owner() : nullptr, kMsgCloseDiaEditWindow);
             } else {
                 // Running: the dia-edit window closes through its own commit question.
                 SendWindowMessage(diaEdit_->WindowHandle(), plat::WM_CLOSE);
@@ -449,12 +445,6 @@ void DisplayView::OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) {
             return;
     }
 }
-
-namespace {
-
-bool KeyHeld(unsigned vk) { return (plat::GetKeyState(vk) & 0x8000) != 0; }
-
-}  // namespace
 
 bool DisplayView::CopyPanelToClipboard() {
     const int keepW = layout_.width, keepH = layout_.height;

@@ -5,7 +5,6 @@
 
 #include "app/main_settings.h"
 #include "app/main_shell.h"
-#include "app/window/line_style_ui.h"
 #include "model/map_setting.h"
 #include "platform/sys/message_box.h"
 #include "platform/sys/profile.h"
@@ -14,12 +13,13 @@
 #include "platform/ui/resource.h"
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
+#include "services/main_window_messages.h"
 #include "services/run_state.h"
 #include "services/shell_settings.h"
 #include "services/view_manager.h"
 #include "services/window_ops.h"
-#include "storage/imports.h"
-#include "views/operation/operation_window.h"
+#include "views/common/child_window.h"
+#include "views/common/line_style_ui.h"
 
 namespace {
 
@@ -35,13 +35,13 @@ int ReadInt(const char* section, const char* key, int dflt, const char* ini) {
 }  // namespace
 
 DisplayWindow::DisplayWindow(plat::Window* owner, ViewManager* manager, int number, LineStyle* lineStyles)
-    : owner_(owner), manager_(manager), number_(number), lineStyles_(lineStyles) {
+    : OperationFrame(owner, manager), number_(number), lineStyles_(lineStyles) {
     title_ = plat::LoadString(IDS_OPERATION_WINDOW);
     if (title_.empty()) title_ = "運行管理盤ウインドウ";
     reference_ = PtrIntPair(static_cast<plat::Window*>(this), kKindDisplayWindow);
     font_ = DefaultFontSpec();
     LoadWindowState();
-    Create(title_, plat::WS_OVERLAPPEDWINDOW, rect_, owner, IDR_PANEL_MENU, views::ChildWindowExStyle());
+    CreateFrameWindow(title_, plat::WS_OVERLAPPEDWINDOW, rect_, IDR_PANEL_MENU);
     if (CreateToolBar(IDR_PANEL_TOOLBAR)) ShowToolBar(toolbarShown_);
     view_ = std::make_unique<DisplayView>(this, manager, &font_, lineStyles);
     view_->SetCaptionListener(&CaptionChanged, this);
@@ -49,7 +49,6 @@ DisplayWindow::DisplayWindow(plat::Window* owner, ViewManager* manager, int numb
     view_->CreateView(this, client);
     view_->SetLinks(reference_, manager ? manager->diaEditController() : nullptr, number, nullptr, nullptr, nullptr);
     view_->ResetViewOptions();
-    DragAcceptFiles(true);
     LayoutView();
     UpdateCaption();
 }
@@ -62,45 +61,28 @@ void DisplayWindow::LoadWindowState() {
     const std::string section = Section();
     const char* ini = g_settingsIniFile;
     const bool first = number_ == 0;
-    const WindowRect dflt = first ? WindowRect{0, 40, 700, 450} : WindowRect{200, 100, 600, 400};
-    int l = dflt.left, t = dflt.top, r = dflt.right, b = dflt.bottom;
+    const views::IniRect dflt = first ? views::IniRect{section.c_str(), 0, 40, 700, 450}
+                                      : views::IniRect{section.c_str(), 200, 100, 600, 400};
     if (ini[0]) {
-        l = ReadInt(section.c_str(), "PosLeft", l, ini);
-        t = ReadInt(section.c_str(), "PosTop", t, ini);
-        r = ReadInt(section.c_str(), "PosRight", r, ini);
-        b = ReadInt(section.c_str(), "PosBottom", b, ini);
         toolbarShown_ = ReadInt(section.c_str(), "ViewToolBar", 1, ini) != 0;
         LoadFontSpec(("Font" + section).c_str(), &font_, ini);
     }
-    MakeWindowRectUsable(l, t, r, b, dflt);
-    rect_ = {l, t, r, b};
+    rect_ = views::ReadWindowRect(dflt, ini);
 }
 
 void DisplayWindow::SaveWindowState() {
     const char* ini = g_settingsIniFile;
     if (!ini[0]) return;
     const std::string section = Section();
-    if (IsWindow() && !IsIconic() && !IsZoomed()) {
-        const plat::Rect r = GetWindowRect();
-        plat::WritePrivateProfileString(section.c_str(), "PosLeft", plat::Format("%ld", static_cast<long>(r.left)).c_str(), ini);
-        plat::WritePrivateProfileString(section.c_str(), "PosTop", plat::Format("%ld", static_cast<long>(r.top)).c_str(), ini);
-        plat::WritePrivateProfileString(section.c_str(), "PosRight", plat::Format("%ld", static_cast<long>(r.right)).c_str(), ini);
-        plat::WritePrivateProfileString(section.c_str(), "PosBottom", plat::Format("%ld", static_cast<long>(r.bottom)).c_str(), ini);
-    }
+    views::SaveWindowRect(section.c_str(), *this, ini);
     plat::WritePrivateProfileString(section.c_str(), "ViewToolBar", toolbarShown_ ? "1" : "0", ini);
     SaveFontSpec(("Font" + section).c_str(), font_, ini);
 }
 
 void DisplayWindow::LoadViewState(const char* section, const char* iniPath) {
     if (IsWindow() && !IsIconic() && !IsZoomed()) {
-        plat::Rect r = GetWindowRect();
-        const WindowRect current{r.left, r.top, r.right, r.bottom};
-        r.left = ReadInt(section, "PosLeft", r.left, iniPath);
-        r.top = ReadInt(section, "PosTop", r.top, iniPath);
-        r.right = ReadInt(section, "PosRight", r.right, iniPath);
-        r.bottom = ReadInt(section, "PosBottom", r.bottom, iniPath);
-        MakeWindowRectUsable(r.left, r.top, r.right, r.bottom, current);
-        MoveWindow(r);
+        const plat::Rect r = GetWindowRect();
+        MoveWindow(views::ReadWindowRect(views::IniRect{section, r.left, r.top, r.right, r.bottom}, iniPath));
     }
     PanelOptions& o = view_->options();
     o.viewType = ReadInt(section, "ViewType", 2, iniPath);
@@ -186,7 +168,7 @@ void DisplayWindow::UpdateToolbarChecks(DisplayWindowBase* const* slots) {
 // A click on a toolbar button flips its pressed state by itself; a command that changed nothing
 // (the panel of the button already open, a cancelled target time, a refused start) must not
 // leave it so.
-void DisplayWindow::RestoreToolbarChecks() { UpdateToolbarChecks(manager_ ? manager_->displayWindows() : nullptr); }
+void DisplayWindow::RestoreToolbarChecks() { UpdateToolbarChecks(vm_ ? vm_->displayWindows() : nullptr); }
 
 void DisplayWindow::LayoutView() {
     if (!view_ || !IsWindow()) return;
@@ -205,38 +187,34 @@ void DisplayWindow::OnSize(unsigned type, int, int) {
 void DisplayWindow::OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) { view_->OnKeyDown(vk, repeat, flags); }
 
 void DisplayWindow::OnActivate(unsigned state, plat::Window*, bool) {
-    if (manager_) manager_->OnDisplayWindowActivate(state != plat::WA_INACTIVE, number_, WindowHandle());
-}
-
-void DisplayWindow::OnDropFiles(const std::vector<std::string>& paths) {
-    if (manager_) storage::ImportDroppedFiles(*manager_, paths, WindowHandle());
+    if (vm_) vm_->OnDisplayWindowActivate(state != plat::WA_INACTIVE, number_, WindowHandle());
 }
 
 void DisplayWindow::OnClose() {
     if (number_ == 0) {
         if (plat::MessageBox(WindowHandle(), "このウインドウを閉じると、プログラムは終了します。\nよろしいですか？\n", "終了確認",
                              plat::MB_YESNO) == plat::IDYES)
-            SendWindowMessage(manager_ ? manager_->owner() : nullptr, plat::WM_USER + 0x10B);
+            SendWindowMessage(vm_ ? vm_->owner() : nullptr, kMsgQuitRequest);
         return;
     }
     g_displayWindowToClose = number_;
     // The main window saves the window state and deletes the panel; without one the manager
     // does it at once (the layer lets a window go from inside its own handler).
-    if (manager_ && manager_->mainWindow())
-        SendWindowMessage(manager_->owner(), plat::WM_USER + 0x123);
-    else if (manager_)
-        manager_->CloseDisplayWindow(number_);
+    if (vm_ && vm_->mainWindow())
+        SendWindowMessage(vm_->owner(), kMsgCloseDisplayWindow);
+    else if (vm_)
+        vm_->CloseDisplayWindow(number_);
 }
 
 bool DisplayWindow::OnCommand(unsigned id, int code) {
     const int cmd = static_cast<int>(id);
     if (cmd >= ID_PANEL_WINDOW_FIRST && cmd <= ID_PANEL_WINDOW_LAST) {
-        if (manager_) manager_->ShowDisplayWindow(cmd - ID_PANEL_WINDOW_FIRST);
+        if (vm_) vm_->ShowDisplayWindow(cmd - ID_PANEL_WINDOW_FIRST);
         return true;
     }
     for (int i = 0; i < 16; ++i)
         if (cmd == kToolbarPanelIds[i]) {
-            if (manager_) manager_->ShowDisplayWindow(i);
+            if (vm_) vm_->ShowDisplayWindow(i);
             RestoreToolbarChecks();
             return true;
         }
@@ -251,24 +229,24 @@ bool DisplayWindow::OnCommand(unsigned id, int code) {
             RestoreToolbarChecks();  // a hidden toolbar is not kept up to date
             return true;
         case ID_PANEL_NEW_WINDOW:
-            if (manager_) manager_->NewDisplayWindow(0, 0, 0, 0, 0);
+            if (vm_) vm_->NewDisplayWindow(0, 0, 0, 0, 0);
             return true;
         case ID_PANEL_CLOSE:
             OnClose();
             return true;
         case ID_PANEL_NEXT_WINDOW:
-            if (manager_) manager_->NextDisplayWindow(number_);
+            if (vm_) vm_->NextDisplayWindow(number_);
             return true;
         case ID_PANEL_CLOCK_START:
-            if (manager_) manager_->StartSimulation(WindowHandle());
+            if (vm_) vm_->StartSimulation(WindowHandle());
             RestoreToolbarChecks();
             return true;
         case ID_PANEL_FAST_SIMULATION:
-            if (manager_) manager_->StartFastSimulation(WindowHandle());
+            if (vm_) vm_->StartFastSimulation(WindowHandle());
             RestoreToolbarChecks();
             return true;
         case ID_PANEL_CLOCK_STOP:
-            if (manager_) manager_->StopSimulation(WindowHandle());
+            if (vm_) vm_->StopSimulation(WindowHandle());
             RestoreToolbarChecks();
             return true;
         default:
@@ -304,8 +282,8 @@ void DisplayWindow::OnInitMenuPopup(plat::Menu& popup, unsigned, bool) {
     for (int id : {ID_PANEL_INTER_VIEW_NONE, ID_PANEL_INTER_VIEW_MAIN, ID_PANEL_INTER_VIEW_FULL})
         popup.EnableMenuItem(static_cast<unsigned>(id), plat::MF_BYCOMMAND | grey);
     popup.EnableMenuItem(ID_PANEL_SPEED_ASPECT_VIEW, plat::MF_BYCOMMAND | plat::MF_GRAYED);
-    if (manager_)
-        for (int i = 0; i < kDisplayWindowSlots; ++i) manager_->UpdateWindowMenuItem(i, ID_PANEL_WINDOW_FIRST + i, this);
+    if (vm_)
+        for (int i = 0; i < kDisplayWindowSlots; ++i) vm_->UpdateWindowMenuItem(i, ID_PANEL_WINDOW_FIRST + i, this);
 }
 
 DisplayWindowBase* MakeTrackPanel(void* owner, ViewManager* manager, int number, LineStyle* lineStyles) {

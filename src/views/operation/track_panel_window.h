@@ -9,19 +9,19 @@
 #include "platform/ui/window.h"
 #include "services/child_windows.h"
 #include "services/ptr_int_pair.h"
+#include "views/common/child_window.h"
 #include "views/operation/track_panel_view.h"
 
 class ViewManager;
 struct LineStyle;
 
-class DisplayWindow : public plat::FrameWindow, public DisplayWindowBase {
+class DisplayWindow : public views::OperationFrame<DisplayWindowBase> {
 public:
     // owner: the main window's layer window (null: a top-level panel of its own).
     DisplayWindow(plat::Window* owner, ViewManager* manager, int number, LineStyle* lineStyles);
     ~DisplayWindow() override;
 
     // ---- DisplayWindowBase ----
-    void* WindowHandle() override { return static_cast<plat::Window*>(this); }
     void SetLinkedWindows(DiaEditControllerBase* controller, DiaEditWindowBase* diaEdit, BoardWindowBase* board,
                           TrainInfoWindowBase* trainInfo) override;
     void SaveWindowState() override;
@@ -55,15 +55,15 @@ public:
     void OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) override;
     void OnInitMenuPopup(plat::Menu& popup, unsigned index, bool systemMenu) override;
     void OnActivate(unsigned state, plat::Window* other, bool minimized) override;
-    void OnDropFiles(const std::vector<std::string>& paths) override;
+
+protected:
+    void Draw(plat::DC&) override {}  // the view draws into a buffer of its own
 
 private:
     std::string Section() const;
     void LayoutView();
     void RestoreToolbarChecks();
 
-    plat::Window* owner_;
-    ViewManager* manager_;
     int number_;
     LineStyle* lineStyles_;
     std::string title_;

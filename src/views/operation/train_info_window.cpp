@@ -12,6 +12,7 @@
 #include "platform/ui/resource.h"
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
+#include "services/main_window_messages.h"
 #include "services/texts.h"
 #include "services/view_manager.h"
 #include "sim/train_texts.h"
@@ -75,7 +76,7 @@ void TrainInfoWindow::SaveSettings() {
     WriteIniInt(kRect.section, "HourDraw", hourDraw_ ? 1 : 0);
 }
 
-void TrainInfoWindow::OnClose() { SendToMain(plat::WM_USER + 0x127); }
+void TrainInfoWindow::OnClose() { SendToMain(kMsgCloseTrainInfoWindow); }
 
 void TrainInfoWindow::Resized() { columnMap_.assign(static_cast<std::size_t>(std::max(0, ClientWidth())) + 1, 0); }
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "views/common/child_window.h"
 #include "views/operation/message_window.h"
-#include "views/operation/operation_window.h"
 
 namespace views {
 

@@ -2,13 +2,13 @@
 // one train: the delay text of the log and the status window, the distance to the stop point,
 // the train's identity row and coloured texts measured by their right and bottom edges. The
 // labels every window shares (state text, next stop, delay, speed, meter, pictures) are the
-// drawing helpers of app/window/draw_helpers.h.
+// drawing helpers of views/common/draw_helpers.h.
 #pragma once
 
 #include <string>
 
-#include "app/window/draw_helpers.h"
 #include "platform/ui/dc.h"
+#include "views/common/draw_helpers.h"
 
 struct DType;
 

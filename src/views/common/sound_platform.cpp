@@ -1,4 +1,4 @@
-#include "app/window/sound_platform.h"
+#include "views/common/sound_platform.h"
 
 #include "platform/sound/sound.h"
 #include "platform/sound/sound_kit.h"

@@ -1,4 +1,4 @@
-#include "app/window/shared_keys.h"
+#include "views/common/shared_keys.h"
 
 #include "app/key_handler.h"
 #include "platform/ui/application.h"
@@ -14,9 +14,23 @@ static_assert(vkey::kBack == plat::VK_BACK && vkey::kTab == plat::VK_TAB && vkey
               vkey::kSubtract == plat::VK_SUBTRACT && vkey::kDecimal == plat::VK_DECIMAL &&
               vkey::kDivide == plat::VK_DIVIDE && vkey::kF1 == plat::VK_F1 && vkey::kF12 == plat::VK_F12);
 
-void ForwardSharedKey(ViewManager& vm, unsigned vk, plat::Window* window) {
+namespace {
+
+HeldKeys LayerHeldKeys() {
     HeldKeys held;
     held.shift = plat::GetKeyState(plat::VK_SHIFT) & 0x8000;
     held.ctrl = plat::GetKeyState(plat::VK_CONTROL) & 0x8000;
-    HandleSharedKeyDown(vm, vk, window, held);
+    return held;
+}
+
+HeldKeys (*g_heldKeysReader)() = &LayerHeldKeys;
+
+}  // namespace
+
+HeldKeys ReadHeldKeys() { return g_heldKeysReader(); }
+
+void SetHeldKeysReader(HeldKeys (*reader)()) { g_heldKeysReader = reader ? reader : &LayerHeldKeys; }
+
+void ForwardSharedKey(ViewManager& vm, unsigned vk, plat::Window* window) {
+    HandleSharedKeyDown(vm, vk, window, ReadHeldKeys());
 }

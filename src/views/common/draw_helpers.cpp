@@ -1,10 +1,9 @@
-#include "app/window/draw_helpers.h"
+#include "views/common/draw_helpers.h"
 
 #include <cmath>
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/window/line_style_ui.h"
 #include "model/diagram.h"
 #include "model/map_setting.h"
 #include "model/rail.h"
@@ -15,6 +14,7 @@
 #include "platform/ui/gdi.h"
 #include "services/run_state.h"
 #include "services/texts.h"
+#include "views/common/line_style_ui.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/window/line_style_ui.h"
+#include "views/common/line_style_ui.h"
 
 #include "platform/text/cp932.h"
 #include "platform/ui/common_dialogs.h"

@@ -1,6 +1,6 @@
-// What the board, log, message, train information, status and passenger windows share: their
-// place in the settings ini, the frame with its back buffer, activation and dropped files, the
-// keys they pass on to the shell, and the window font.
+// What every child window of the main window shares: its place in the settings ini, the frame
+// with its back buffer, activation and dropped files, the keys it passes on to the shell, and the
+// window font.
 #pragma once
 
 #include <functional>
@@ -35,10 +35,12 @@ struct IniRect {
     const char* section;
     int left, top, right, bottom;
 };
-// Read from the settings ini and kept on the screen.
+// Read from the settings ini (or the given ini file) and kept on the screen.
 plat::Rect ReadWindowRect(const IniRect& r);
+plat::Rect ReadWindowRect(const IniRect& r, const char* iniFile);
 // Written "%ld" unless the window is minimised or maximised.
 void SaveWindowRect(const char* section, const plat::Window& w);
+void SaveWindowRect(const char* section, const plat::Window& w, const char* iniFile);
 int ReadIniInt(const char* section, const char* key, int dflt);
 void WriteIniInt(const char* section, const char* key, int value);
 
@@ -95,6 +97,8 @@ protected:
     // Creates the frame: title, style, the ini rectangle, the main window as owner, menu; accepts
     // dropped files and draws into a white back buffer.
     bool CreateFrame(const std::string& title, unsigned style, const plat::Rect& rect, int menuId = 0);
+    // The same frame without the back buffer, for a frame whose client is a view of its own.
+    bool CreateFrameWindow(const std::string& title, unsigned style, const plat::Rect& rect, int menuId);
     virtual void Draw(plat::DC& dc) = 0;
     virtual void Resized() {}
     // Tells the main window (private message, no parameters).

@@ -1,14 +1,14 @@
-#include "views/operation/operation_window.h"
+#include "views/common/child_window.h"
 
 #include "app/draw_values.h"
 #include "app/line_style.h"
 #include "app/main_settings.h"
-#include "app/window/line_style_ui.h"
 #include "platform/sys/profile.h"
 #include "platform/text/cp932.h"
 #include "services/view_manager.h"
 #include "services/window_ops.h"
 #include "storage/imports.h"
+#include "views/common/line_style_ui.h"
 
 namespace views {
 
@@ -24,33 +24,49 @@ OperationWindowSettings& Settings() {
 void SetOperationWindowSettings(OperationWindowSettings settings) { Settings() = std::move(settings); }
 const OperationWindowSettings& GetOperationWindowSettings() { return Settings(); }
 
+namespace {
+
+int ReadInt(const char* ini, const char* section, const char* key, int dflt) {
+    return !ini || !ini[0] ? dflt : plat::GetPrivateProfileInt(section, key, dflt, ini);
+}
+
+void WriteInt(const char* ini, const char* section, const char* key, int value) {
+    if (!ini || !ini[0]) return;
+    plat::WritePrivateProfileString(section, key, plat::Format("%d", value).c_str(), ini);
+}
+
+}  // namespace
+
 int ReadIniInt(const char* section, const char* key, int dflt) {
-    const std::string& ini = Settings().iniFile;
-    return ini.empty() ? dflt : plat::GetPrivateProfileInt(section, key, dflt, ini.c_str());
+    return ReadInt(Settings().iniFile.c_str(), section, key, dflt);
 }
 
 void WriteIniInt(const char* section, const char* key, int value) {
-    const std::string& ini = Settings().iniFile;
-    if (ini.empty()) return;
-    plat::WritePrivateProfileString(section, key, plat::Format("%d", value).c_str(), ini.c_str());
+    WriteInt(Settings().iniFile.c_str(), section, key, value);
 }
 
-plat::Rect ReadWindowRect(const IniRect& r) {
-    int left = ReadIniInt(r.section, "PosLeft", r.left);
-    int top = ReadIniInt(r.section, "PosTop", r.top);
-    int right = ReadIniInt(r.section, "PosRight", r.right);
-    int bottom = ReadIniInt(r.section, "PosBottom", r.bottom);
+plat::Rect ReadWindowRect(const IniRect& r) { return ReadWindowRect(r, Settings().iniFile.c_str()); }
+
+plat::Rect ReadWindowRect(const IniRect& r, const char* ini) {
+    int left = ReadInt(ini, r.section, "PosLeft", r.left);
+    int top = ReadInt(ini, r.section, "PosTop", r.top);
+    int right = ReadInt(ini, r.section, "PosRight", r.right);
+    int bottom = ReadInt(ini, r.section, "PosBottom", r.bottom);
     MakeWindowRectUsable(left, top, right, bottom, WindowRect{r.left, r.top, r.right, r.bottom});
     return plat::Rect{left, top, right, bottom};
 }
 
 void SaveWindowRect(const char* section, const plat::Window& w) {
+    SaveWindowRect(section, w, Settings().iniFile.c_str());
+}
+
+void SaveWindowRect(const char* section, const plat::Window& w, const char* ini) {
     if (!w.IsWindow() || w.IsIconic() || w.IsZoomed()) return;
     const plat::Rect r = w.GetWindowRect();
-    WriteIniInt(section, "PosLeft", r.left);
-    WriteIniInt(section, "PosTop", r.top);
-    WriteIniInt(section, "PosRight", r.right);
-    WriteIniInt(section, "PosBottom", r.bottom);
+    WriteInt(ini, section, "PosLeft", r.left);
+    WriteInt(ini, section, "PosTop", r.top);
+    WriteInt(ini, section, "PosRight", r.right);
+    WriteInt(ini, section, "PosBottom", r.bottom);
 }
 
 void MakeWindowFont(plat::Font* font, const plat::DC& dc, int height) {
@@ -85,13 +101,19 @@ bool OperationFrame<Base>::CreateFrame(const std::string& title, unsigned style,
     width_ = rect.Width();
     height_ = rect.Height();
     EnableBackBuffer(plat::RGB(255, 255, 255));
-    const bool ok = Create(title, style, rect, main_, menuId, ChildWindowExStyle());
-    if (!ok) return false;
-    DragAcceptFiles(true);
+    if (!CreateFrameWindow(title, style, rect, menuId)) return false;
     const plat::Rect client = GetClientRect();
     width_ = client.Width();
     height_ = client.Height();
     Redraw();
+    return true;
+}
+
+template <class Base>
+bool OperationFrame<Base>::CreateFrameWindow(const std::string& title, unsigned style, const plat::Rect& rect,
+                                             int menuId) {
+    if (!Create(title, style, rect, main_, menuId, ChildWindowExStyle())) return false;
+    DragAcceptFiles(true);
     return true;
 }
 
@@ -114,5 +136,7 @@ template class OperationFrame<PassengerEditWindowBase>;
 template class OperationFrame<PassengerGraphWindowBase>;
 template class OperationFrame<DiagramWindowBase>;
 template class OperationFrame<TimetableWindowBase>;
+template class OperationFrame<DiaEditWindowBase>;
+template class OperationFrame<DisplayWindowBase>;
 
 }  // namespace views

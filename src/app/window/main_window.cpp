@@ -194,7 +194,7 @@ MainWindow::MainWindow(const std::string& commandLine) {
     AddDialogFactories(&factories);
     if (DiaEditController* c = diaEditController()) InstallDiaEditDialogs(*c, g_settingsIniFile);
     viewManager()->SetFactories(std::move(factories));
-    g_keyCommandHooks.rollbackDialog = [this](void* window) { return RunTypedRollbackDialog(window); };
+    g_keyCommandHooks.rollbackDialog = [this](void* window) { return RunRollbackDialog(window); };
     EnableBackBuffer(plat::RGB(0, 0, 0));
     FrameRepaint();
     // On screen before the windows it reopens: a window manager keeps a window above its owner

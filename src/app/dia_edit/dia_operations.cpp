@@ -358,8 +358,7 @@ void DiaEditController::ReplaceCurrentDiagram(int n, PtrIntPair owner) {
         Box(storage::kRunEditFirstText, "操作順序エラー", owner);
         return;
     }
-    const int active = g_simActive;
-    g_simActive = 0;
+    SteppingHold stepping;
     DiaEditDialogs::Select request;
     request.table = g_initialDiagrams;
     request.count = g_initialDiagramCount;
@@ -387,7 +386,6 @@ void DiaEditController::ReplaceCurrentDiagram(int n, PtrIntPair owner) {
             }
         }
     }
-    g_simActive = active;
 }
 
 void DiaEditController::NewOperation(PtrIntPair owner) {

@@ -383,7 +383,7 @@ void MainWindow::BeforeNamedWindowCloses(int window, ViewWindow* w) {
 }
 
 void MainWindow::LoadImages() {
-    for (int i = 1; i < kSeriesMax && i <= g_seriesCount; ++i) {
+    for (int i = 1; IsSeriesIndex(i); ++i) {
         Series& s = g_series[i];
         LoadPicture(g_folderTable[kFolderImage], s.image, s.imagePath, &s.photo, &s.photoWidth, &s.photoHeight);
         LoadPicture(g_folderTable[kFolderImage16], s.image16, s.image16Path, &s.icon, &s.iconWidth, &s.iconHeight);

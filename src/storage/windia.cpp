@@ -913,7 +913,7 @@ int ImportWinDia(const char* path, void* window, const WinDiaHooks& hooks, WinDi
 }
 
 int ImportWinDiaFile(const char* path, void* window, WinDiaImportReport* report) {
-    SteppingHold stepping;  // held here, not by the import's hook, so every path gives it back
+    SteppingHold stepping;  // in place of the import's stopStepping hook, its first step
     WinDiaHooks hooks;
     hooks.discardInitialState = [] {
         if (g_diaTableHooks.destroyInitialData) g_diaTableHooks.destroyInitialData();

@@ -669,16 +669,6 @@ bool MainShell::OnOptionCommand(int command) {
     }
 }
 
-int MainShell::RunDialog(ShellDialog dialog, int command) {
-    int result;
-    {
-        BusyHold hold(g_busyLock, kKindMainWindow);
-        result = FrameRunDialog(dialog);
-    }
-    if (result < 0) ShowNotBuilt(command);
-    return result;
-}
-
 bool MainShell::OnDialogCommand(int command) {
     struct Generator {
         int command;
@@ -729,7 +719,7 @@ bool MainShell::OnDialogCommand(int command) {
                 // The dialog starts the disruption at the second after this one: a clock running
                 // on meanwhile would leave that start behind it, unannounced or already over.
                 SteppingHold stepping;
-                RunDialog(ShellDialog::Accident, command);
+                RunDialogUnderLock(command);
             }
             RedrawBackBuffer();
             return true;
@@ -738,28 +728,28 @@ bool MainShell::OnDialogCommand(int command) {
             {
                 // No simulated second may change the lists under the dialog.
                 SteppingHold stepping;
-                RunDialog(ShellDialog::AccidentList, command);
+                RunDialogUnderLock(command);
             }
             // A disruption added there from now on shows at once, also with the clock stopped.
             RedrawBackBuffer();
             return true;
         }
         case ID_ACCIDENT_PROPERTY:
-            RunDialog(ShellDialog::AccidentProperty, command);
+            RunDialogUnderLock(command);
             return true;
         case ID_OPTION_WARNING: {
             // The panels' clock buttons follow the clock held for the dialog and given back.
             const int running = g_simRunning;
             g_simRunning = 0;
             viewManager_->UpdateDisplayWindowStates();
-            RunDialog(ShellDialog::WarningSettings, command);
+            RunDialogUnderLock(command);
             g_simRunning = running;
             viewManager_->UpdateDisplayWindowStates();
             return true;
         }
         case ID_SIMULATION_PASSENGER_OPTION: {
             const int wasOff = g_passengerOff;
-            if (RunDialog(ShellDialog::PassengerOption, command) != plat::IDOK) return true;
+            if (RunDialogUnderLock(command) != plat::IDOK) return true;
             // The four options are saved with the dia.
             MarkDataModified(1);
             // Passengers switched on during a run need the routes the start did without.
@@ -771,15 +761,15 @@ bool MainShell::OnDialogCommand(int command) {
             return true;
         case ID_OPTION_FONT_SETTING:
         case ID_OPTION_LINE_AND_COLOR_SETTING:
-            RunDialog(command == ID_OPTION_FONT_SETTING ? ShellDialog::Font : ShellDialog::LineColor, command);
+            RunDialogUnderLock(command);
             RefreshAfterOptions();
             return true;
         case ID_DIA_SELECT_SERIES:
-            RunDialog(ShellDialog::SelectSeries, command);
+            RunDialogUnderLock(command);
             RedrawBackBuffer();
             return true;
         case ID_WINDOW_STATION_DIALOG:
-            RunDialog(ShellDialog::StationSelect, command);
+            RunDialogUnderLock(command);
             viewManager_->RedrawAllViews();
             return true;
         default: return false;

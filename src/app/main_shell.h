@@ -30,19 +30,6 @@ struct RollbackStack;
 // The number of the track-panel window that asks to be closed (kMsgCloseDisplayWindow).
 extern int g_displayWindowToClose;
 
-// The dialogs of the main menu's commands that the frame runs (MainShell::FrameRunDialog).
-enum class ShellDialog {
-    Accident,          // one disruption by hand, origin manual, at the next second
-    AccidentList,
-    AccidentProperty,
-    WarningSettings,
-    PassengerOption,
-    StationSelect,
-    Font,              // the default font of every window
-    LineColor,         // the main window's line styles
-    SelectSeries,      // the series catalogue on the series folder
-};
-
 // The text of a menu command whose window or dialog is not built yet.
 std::string NotBuiltText(int command);
 
@@ -147,15 +134,12 @@ protected:
     virtual void LoadImages() {}
     // What a named window does before it goes (its settings, its buffers).
     virtual void BeforeNamedWindowCloses(int /*window*/, ViewWindow* /*w*/) {}
-    // Runs a command's dialog modally (the busy lock and the clock already held by the caller);
-    // the dialog's result, or -1 while the frame has none (the command then says so).
-    virtual int FrameRunDialog(ShellDialog /*dialog*/) { return -1; }
     // A named window of a later subsystem (NamedWindow); null while it is not built.
     virtual ViewWindow* CreateNamedWindow(int /*window*/) { return nullptr; }
-    // The settings dialog of a File, Simulation, Dia or Map command: IDOK or IDCANCEL, 0 without
-    // a window layer. value carries the electrification kind in and out, text the chosen map's
-    // path out.
-    virtual int RunMenuDialog(int /*command*/, int* /*value*/, std::string* /*text*/) { return 0; }
+    // Runs the dialog of a main-menu command modally (the busy lock and the clock already held by
+    // the caller): the dialog's result (IDOK, IDCANCEL, ...), 0 without a window layer. value
+    // carries the electrification kind in and out, text the chosen map's path out.
+    virtual int FrameRunDialog(int /*command*/, int* /*value*/, std::string* /*text*/) { return 0; }
 
 private:
     void ToggleNamedWindow(int window, int command);
@@ -179,7 +163,8 @@ private:
     void ShowNotBuilt(int command);
     // ---- main_shell_menu_commands.cpp ----
     int AskUnderLock(const char* text, const char* caption, unsigned type);
-    int RunDialogUnderLock(int command, int* value, std::string* text);
+    // The command's dialog (FrameRunDialog) under the main window's busy lock.
+    int RunDialogUnderLock(int command, int* value = nullptr, std::string* text = nullptr);
     bool ChooseFile(FileDialogRequest request, std::string* path);
     void ImportWinDiaCommand();
     void SelectSystemMap();
@@ -191,7 +176,6 @@ private:
     void AfterRenumbering();
     // The Operation, Accident, passenger option, warning and station commands; false for others.
     bool OnDialogCommand(int command);
-    int RunDialog(ShellDialog dialog, int command);
     // The Option menu's switches and the web help; false for any other command.
     bool OnOptionCommand(int command);
     void TickSoundItems();

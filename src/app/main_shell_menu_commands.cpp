@@ -1,6 +1,6 @@
 // The File, Simulation, Dia and Map commands of the main menu that open files, run the settings
 // dialogs of those menus and renumber the timetable. The dialogs themselves are the frame's
-// (RunMenuDialog); everything around them is here, without a display.
+// (FrameRunDialog); everything around them is here, without a display.
 #include <string>
 
 #include "app/key_handler.h"
@@ -48,7 +48,7 @@ int MainShell::AskUnderLock(const char* text, const char* caption, unsigned type
 
 int MainShell::RunDialogUnderLock(int command, int* value, std::string* text) {
     BusyHold hold(g_busyLock, kKindMainWindow);
-    return RunMenuDialog(command, value, text);
+    return FrameRunDialog(command, value, text);
 }
 
 bool MainShell::ChooseFile(FileDialogRequest request, std::string* path) {
@@ -151,23 +151,23 @@ bool MainShell::OnFileDiaMapCommand(int command) {
         case ID_DIA_SIMULATION_START_TIME:
             // The start time is saved with the dia, and it sets the clock: the dia graph's clock line
             // and the board move with it, which before a start nothing else redraws.
-            if (RunDialogUnderLock(command, nullptr, nullptr) == plat::IDOK) {
+            if (RunDialogUnderLock(command) == plat::IDOK) {
                 MarkDataModified(1);
                 RefreshAfterOptions();
             }
             RedrawBackBuffer();
             return true;
         case ID_DIA_DIA_TYPE:
-            if (RunDialogUnderLock(command, nullptr, nullptr) == plat::IDOK) MarkDataModified(1);
+            if (RunDialogUnderLock(command) == plat::IDOK) MarkDataModified(1);
             RefreshAfterOptions();
             return true;
         case ID_DIA_DIA_TIME_UNIT:  // the unit and standard times are saved with the dia
         case ID_DIA_STATION_STOP_TIME:
-            if (RunDialogUnderLock(command, nullptr, nullptr) == plat::IDOK) MarkDataModified(1);
+            if (RunDialogUnderLock(command) == plat::IDOK) MarkDataModified(1);
             return true;
         case ID_DIA_VELOCITY_TYPE:  // the dia edit window's caption names the type
         case ID_DIA_DIA_PROPERTY:   // the timetable and the dia graph head their pages with the title
-            if (RunDialogUnderLock(command, nullptr, nullptr) != plat::IDOK) return true;
+            if (RunDialogUnderLock(command) != plat::IDOK) return true;
             MarkDataModified(1);
             RefreshAfterOptions();  // before a start nothing else redraws them
             return true;
@@ -176,7 +176,7 @@ bool MainShell::OnFileDiaMapCommand(int command) {
                 AskUnderLock("このマップは、バージョンが古いため、信号設定に対応していません。", "バージョンエラー", plat::MB_OK);
                 return true;
             }
-            if (RunDialogUnderLock(command, nullptr, nullptr) == plat::IDOK) MarkDataModified(1);
+            if (RunDialogUnderLock(command) == plat::IDOK) MarkDataModified(1);
             return true;
         case ID_MAP_CHANGE_ELECTRIFICATION: {
             // A map without track connections has no first one to offer.
@@ -270,7 +270,7 @@ void MainShell::Rollback() {
     const FollowedBeforeRollback before(*viewManager_);
     {
         SteppingHold stepping;
-        answer = RunDialogUnderLock(ID_SIMULATION_ROLLBACK, nullptr, nullptr);
+        answer = RunDialogUnderLock(ID_SIMULATION_ROLLBACK);
     }
     if (answer != plat::IDOK) return;
     ShowRestoredRollback(*viewManager_, before);

@@ -24,7 +24,7 @@ bool CouplingDialog::OnInitDialog() {
     list.ResetContent();
     listed_.clear();
     int selected = 0;
-    for (int s = 1; s <= g_seriesCount && s < kSeriesMax; ++s) {
+    for (int s = 1; IsSeriesIndex(s); ++s) {
         if (!(g_series[s].keepCount > g_series[s].useCount || s == own)) continue;
         if (s == own) selected = static_cast<int>(listed_.size());
         list.AddString(plat::Format("%s %d両", g_series[s].name, g_series[s].cars));

@@ -79,7 +79,7 @@ void InstallDiaEditDialogs(DiaEditController& controller, const std::string& set
         return result;
     };
     dialogs.displayTargetEdit = [](PtrIntPair owner, int index) {
-        if (!IsDModeIndex(index) || index > g_dModeCount) return static_cast<int>(plat::IDCANCEL);
+        if (!IsLiveDModeIndex(index)) return static_cast<int>(plat::IDCANCEL);
         DisplayTargetDialog dialog(Parent(owner), index);
         return dialog.DoModal();
     };

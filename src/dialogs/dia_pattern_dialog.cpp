@@ -28,7 +28,7 @@ int TargetOf(const DEvent* e) { return e && e->kind != DEV_END && IsRailIndex(e-
 
 }  // namespace
 
-bool IsDiaPattern(int p) { return p >= 1 && p <= g_dPatternCount && p < kDPatternSlots; }
+bool IsDiaPattern(int p) { return IsDPatternIndex(p); }
 
 void FillDiaPatternCombo(plat::ComboBox combo, std::vector<int>* items, int chosen, const std::function<bool(int p)>& keep) {
     combo.ResetContent();

@@ -30,7 +30,7 @@ bool DisplayTargetSwitchDialog::OnInitDialog() {
 void DisplayTargetSwitchDialog::Fill() {
     plat::ListBox list = GetListBox(IDC_DTS_LIST);
     list.ResetContent();
-    for (int i = 1; i <= g_dModeCount && IsDModeIndex(i); ++i) list.AddString(g_dModes[i].name);
+    for (int i = 1; IsLiveDModeIndex(i); ++i) list.AddString(g_dModes[i].name);
     list.SetCurSel(current_ - 1);
     SelectionChanged();
 }
@@ -41,7 +41,7 @@ int DisplayTargetSwitchDialog::Selection() {
 }
 
 bool DisplayTargetSwitchDialog::Choosable(int index) const {
-    if (index < 1 || index > g_dModeCount || !IsDModeIndex(index)) return false;
+    if (!IsLiveDModeIndex(index)) return false;
     return !passengerGraph_ || g_dModes[index].crossSectionTarget != 0;
 }
 
@@ -175,7 +175,7 @@ void DisplayTargetDialog::Move(int fromList, bool show) {
         if (!show) continue;
         // Where another display target already has it, else at the top.
         position_[t] = 0;
-        for (int k = 1; k <= g_dModeCount && IsDModeIndex(k); ++k)
+        for (int k = 1; IsLiveDModeIndex(k); ++k)
             if (PositionIn(static_cast<int>(t), k) >= 0) {
                 position_[t] = PositionIn(static_cast<int>(t), k);
                 break;
@@ -211,7 +211,7 @@ bool DisplayTargetDialog::OnCommand(unsigned id, int code) {
     }
 }
 
-bool DisplayTargetDialog::Valid() const { return IsDModeIndex(index_) && index_ <= g_dModeCount; }
+bool DisplayTargetDialog::Valid() const { return IsLiveDModeIndex(index_); }
 
 void DisplayTargetDialog::OnOK() {
     if (!Valid()) {

@@ -164,7 +164,7 @@ void SafetyDeviceDialog::OnOK() {
     s.AreaOrder = IsDlgButtonChecked(IDC_SAFETY_STATION_ORDER) == plat::BST_CHECKED ? 1 : 0;
     s.UseCharacteristic = IsDlgButtonChecked(IDC_SAFETY_CHARACTERISTIC) == plat::BST_CHECKED ? 1 : 0;
     if (s.UseCharacteristic) {
-        for (int k = 1; k <= g_seriesCount && k < kSeriesMax; ++k)
+        for (int k = 1; IsSeriesIndex(k); ++k)
             if (!g_series[k].useCharacteristic) {
                 plat::MessageBox(this,
                                  "走行特性シミュレートに対応させるには、対応した形式データが必要です。\n"

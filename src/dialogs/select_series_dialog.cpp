@@ -31,8 +31,6 @@ const char kOperationError[] = "操作エラー";
 const char kNotOwned[] = "この形式は所有されていません。";
 const char kFileMissing[] = "形式情報ファイルが見つかりません。";
 
-bool IsHeld(int s) { return s >= 1 && s <= g_seriesCount && s < kSeriesMax; }
-
 std::string ReadText(const char* section, const char* key, const std::string& path) {
     char text[256] = "";
     plat::GetPrivateProfileString(section, key, "", text, sizeof text, path.c_str());
@@ -90,10 +88,10 @@ bool SelectSeriesDialog::FillList() {
         if (e.isFolder || e.name == "." || e.name == "..") continue;
         Entry entry{FileTitle(e.name), folder + e.name, 0};
         entry.series = MatchSeriesFile(entry.path.c_str(), 1);
-        if (IsHeld(entry.series)) matched[entry.series] = 1;
+        if (IsSeriesIndex(entry.series)) matched[entry.series] = 1;
         entries_.push_back(std::move(entry));
     }
-    for (int s = 1; IsHeld(s) && entries_.size() < kMaxEntries; ++s)
+    for (int s = 1; IsSeriesIndex(s) && entries_.size() < kMaxEntries; ++s)
         if (!matched[s]) entries_.push_back({g_series[s].name, std::string(), s});
     if (entries_.empty()) {
         Box("形式データが見つかりませんでした。", kDataError);
@@ -155,7 +153,7 @@ void SelectSeriesDialog::ShowEntry() {
     EnableDlgItem(IDC_SELSERIES_RELOAD, e && shown_.empty());
     EnableDlgItem(IDC_SELSERIES_SELL_COUNT, false);
     EnableDlgItem(IDC_SELSERIES_SELL, false);
-    if (e && IsHeld(e->series)) {
+    if (e && IsSeriesIndex(e->series)) {
         const Series& s = g_series[e->series];
         SetDlgItemText(IDC_SELSERIES_HOLDING,
                        plat::Format("使用：%d／所有：%d", s.useCount, std::max(s.keepCount, s.useCount)));
@@ -220,7 +218,7 @@ void SelectSeriesDialog::OnIntroduce() {
     }
     const int n = GetComboBox(IDC_SELSERIES_BUY_COUNT).GetCurSel() + 1;
     if (n < 1) return;
-    if (IsHeld(e->series)) {
+    if (IsSeriesIndex(e->series)) {
         g_series[e->series].keepCount += n;
     } else {
         if (g_seriesCount + 1 >= kSeriesMax) {
@@ -237,7 +235,7 @@ void SelectSeriesDialog::OnIntroduce() {
     }
     const int index = e->series;
     SeriesChanged();
-    if (IsHeld(index)) {
+    if (IsSeriesIndex(index)) {
         const Series& s = g_series[index];
         if (s.image[0] && !s.imagePath[0])
             Box("形式写真が見つかりません。\n表示させるには、別途用意してインポートする必要があります。", "形式写真エラー");
@@ -251,7 +249,7 @@ void SelectSeriesDialog::OnIntroduce() {
 
 void SelectSeriesDialog::OnDispose() {
     Entry* e = Current();
-    if (!e || !IsHeld(e->series)) {
+    if (!e || !IsSeriesIndex(e->series)) {
         Box(kNotOwned, kOperationError);
         return;
     }
@@ -292,7 +290,7 @@ void SelectSeriesDialog::OnDispose() {
 
 void SelectSeriesDialog::OnSeriesInfo() {
     Entry* e = Current();
-    if (!e || !IsHeld(e->series)) {
+    if (!e || !IsSeriesIndex(e->series)) {
         Box(kNotOwned, kOperationError);
         return;
     }

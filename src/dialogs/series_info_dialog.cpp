@@ -32,8 +32,6 @@ const MediaField kMedia[5] = {
      "形式アイコン用のパスにファイルがありません。\n正しく表示できない可能性があります。"},
 };
 
-bool IsHeld(int s) { return s >= 1 && s <= g_seriesCount && s < kSeriesMax; }
-
 }  // namespace
 
 SeriesInfoDialog::SeriesInfoDialog(plat::Window* parent) : plat::Dialog(IDD_SERIES_INFO, parent) {}
@@ -42,7 +40,7 @@ bool SeriesInfoDialog::OnInitDialog() {
     LimitDlgItemText(IDC_SERIES_SHORT_NAME, 20);
     LimitDlgItemText(IDC_SERIES_NAME, 255);
     for (const MediaField& m : kMedia) LimitDlgItemText(m.edit, 255);
-    if (!IsHeld(series_)) return true;
+    if (!IsSeriesIndex(series_)) return true;
     const Series& s = g_series[series_];
     SetDlgItemText(IDC_SERIES_SHORT_NAME, s.shortName);
     SetDlgItemText(IDC_SERIES_NAME, s.name);
@@ -66,7 +64,7 @@ bool SeriesInfoDialog::OnCommand(unsigned id, int) {
 
 void SeriesInfoDialog::OnOK() {
     plat::sndPlaySound(nullptr, 0);
-    if (IsHeld(series_)) {
+    if (IsSeriesIndex(series_)) {
         Series& s = g_series[series_];
         plat::CopyText(s.shortName, GetDlgItemText(IDC_SERIES_SHORT_NAME).c_str());
         plat::CopyText(s.name, GetDlgItemText(IDC_SERIES_NAME).c_str());

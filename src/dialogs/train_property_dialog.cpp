@@ -31,8 +31,8 @@ const int kAllControls[] = {IDC_TP_DUTIES,       IDC_TP_ADD_DUTY,      IDC_TP_DE
                             IDC_TP_DIRECTION_FILTER, IDC_TP_NEW_DIA,   IDC_TP_SELECT_DIA,   IDC_TP_TEMPORARY_DIA,
                             IDC_TP_UNITS,        IDC_TP_ADD_UNIT,      IDC_TP_REMOVE_UNIT,  IDC_TP_EDIT_UNIT};
 
-const char* SeriesName(int s) { return diaedit::IsSeriesIndexOk(s) ? g_series[s].name : ""; }
-int SeriesCars(int s) { return diaedit::IsSeriesIndexOk(s) ? g_series[s].cars : 0; }
+const char* SeriesName(int s) { return IsSeriesIndex(s) ? g_series[s].name : ""; }
+int SeriesCars(int s) { return IsSeriesIndex(s) ? g_series[s].cars : 0; }
 
 }  // namespace
 
@@ -71,7 +71,7 @@ bool TrainPropertyDialog::RefusePlace(int series, int rail, bool fits) {
 }
 
 void TrainPropertyDialog::WarnPerformance(int a, int b, const char* caption) {
-    if (diaedit::IsSeriesIndexOk(a) && diaedit::IsSeriesIndexOk(b) && !SeriesSpecEquals(&g_series[a], &g_series[b]))
+    if (IsSeriesIndex(a) && IsSeriesIndex(b) && !SeriesSpecEquals(&g_series[a], &g_series[b]))
         Box(plat::Format("%s %d両と%s %d両は列車性能が違うため、併結後は低い方が適用されます。", SeriesName(a), SeriesCars(a),
                          SeriesName(b), SeriesCars(b)),
             caption, plat::MB_OK | plat::MB_ICONINFORMATION);
@@ -313,7 +313,7 @@ void TrainPropertyDialog::ApplyPosition() {
     const int series = first >= 1 && first < g_unitCapacity ? g_units[first].series : 0;
     if (newDuty_) {
         train.carCount = SeriesCars(series);
-        train.consistLength = diaedit::IsSeriesIndexOk(series) ? g_series[series].length : 0;
+        train.consistLength = IsSeriesIndex(series) ? g_series[series].length : 0;
     }
     // A duty not counted yet is measured by its one series.
     const bool fits = newDuty_ ? CheckConsistFitsTrack(0, r, series) : CheckConsistFitsTrack(duty, r, 0);

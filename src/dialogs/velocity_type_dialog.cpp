@@ -33,7 +33,7 @@ void VelocityTypeDialog::FillSeries(bool all, int selected) {
     plat::ComboBox series = GetComboBox(IDC_VELOCITY_SERIES);
     series.ResetContent();
     seriesOf_.clear();
-    for (int k = 1; k <= g_seriesCount && k < kSeriesMax; ++k) {
+    for (int k = 1; IsSeriesIndex(k); ++k) {
         if (!all && k != selected) continue;
         series.AddString(plat::Format("%s %d両", g_series[k].name, g_series[k].cars));
         seriesOf_.push_back(k);

@@ -79,7 +79,7 @@ void ClearDPatternReferences(int p) {
     if (p < 1) return;
     for (int d = 1; g_diagrams && d <= g_diagramCount && d < g_diagramCapacity; ++d)
         if (g_diagrams[d].appliedPattern == p) g_diagrams[d].appliedPattern = 0;
-    for (int q = 1; q <= g_dPatternCount && q < kDPatternSlots; ++q)
+    for (int q = 1; IsDPatternIndex(q); ++q)
         if (g_dPatterns[q].nextPattern == p) g_dPatterns[q].nextPattern = 0;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/line_style.h"
+#include "model/record_table.h"
 
 struct DType {
     int passengerService;  // 1 = carries passengers
@@ -30,6 +31,7 @@ struct DPattern {
 constexpr int kDPatternSlots = 100;  // 1..99 in use at most
 extern DPattern g_dPatterns[kDPatternSlots];
 extern int g_dPatternCount;
+inline bool IsDPatternIndex(int p) { return model::IsLiveArrayIndex(g_dPatterns, g_dPatternCount, p); }
 
 struct RequireTime {
     int fromRail;

@@ -2,6 +2,8 @@
 // windows show. Which targets a display target shows, and where, is kept in the Target records.
 #pragma once
 
+#include "model/record_table.h"
+
 // Most display targets; they are numbered 1..g_dModeCount, record 0 holds none.
 constexpr int kDModeMax = 10;
 constexpr int kDModeNameSize = 256;
@@ -23,3 +25,5 @@ void ResetDModes();
 
 // Whether a display-target index (from a file or a window) names a record that may hold one.
 inline bool IsDModeIndex(int i) { return i >= 1 && i <= kDModeMax; }
+// Whether it names one of the display targets there are (1..g_dModeCount).
+inline bool IsLiveDModeIndex(int i) { return model::IsLiveArrayIndex(g_dModes, g_dModeCount, i); }

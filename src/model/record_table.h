@@ -124,6 +124,13 @@ constexpr bool IsLiveIndex(const K* base, int count, int i) {
     return base != nullptr && i >= 1 && i <= count;
 }
 
+// The same for a fixed array of records numbered 1..count (series, dia patterns, display
+// targets): its count comes from files too, so the array's own size bounds the index as well.
+template <class K, std::size_t N>
+constexpr bool IsLiveArrayIndex(const K (&)[N], int count, int i) {
+    return i >= 1 && i <= count && i < static_cast<int>(N);
+}
+
 // Traits for plain records without owned data: value-initialise, assign, nothing to release.
 template <class K>
 struct PlainOps {

@@ -438,7 +438,7 @@ int ReadSeriesInfoFile(Series* s, const char* path, void* owner) {
 int MatchSeriesFile(const char* path, int checkTime) {
     FileIdentity id;
     ReadIdentity(path, &id);
-    for (int i = 1; i <= g_seriesCount && i < kSeriesMax; ++i) {
+    for (int i = 1; IsSeriesIndex(i); ++i) {
         const Series& s = g_series[i];
         if (!Identifies(id, s, checkTime)) continue;
         if (s.useCharacteristic) {
@@ -455,7 +455,7 @@ int MatchSeriesFile(const char* path, int checkTime) {
 }
 
 int ScanSeriesFolder(int i, char* outPath, int checkTime, int outSize) {
-    if (i < 1 || i > g_seriesCount || i >= kSeriesMax || !outPath || outSize <= 0) return 0;
+    if (!IsSeriesIndex(i) || !outPath || outSize <= 0) return 0;
     const std::string folder = g_folderTable[kFolderDataSeries];
     if (folder.empty()) return 0;
     for (const plat::FileEntry& e : plat::FindFiles((folder + "*.*").c_str())) {

@@ -2,6 +2,8 @@
 // files they are read from, and the fixed arrays of series and signal images.
 #pragma once
 
+#include "model/record_table.h"
+
 // One pair of a table; a table ends with {0, 0}, a null table pointer means no table.
 struct SeriesPair {
     int x;
@@ -91,6 +93,7 @@ struct SignalImage {
 
 extern Series g_series[kSeriesMax];
 extern int g_seriesCount;
+inline bool IsSeriesIndex(int s) { return model::IsLiveArrayIndex(g_series, g_seriesCount, s); }
 extern SignalImage g_signalImages[kSignalImageMax];
 
 // Every field empty or 0; releases the record's tables. The four pointer words and the bitmaps

@@ -147,7 +147,7 @@ void RecalcTrainPerformance() {
 
 void CountSeriesUse() {
     CountUnitsPerSeries();
-    for (int i = 1; i <= g_seriesCount && i < kSeriesMax;) {
+    for (int i = 1; IsSeriesIndex(i);) {
         if (g_series[i].useCount == 0 && g_series[i].keepCount == 0)
             DeleteSeriesAt(i);  // the next series moves into i: look at it again
         else
@@ -156,7 +156,7 @@ void CountSeriesUse() {
 }
 
 void MergeSeries(int a, int b) {
-    if (a == b || a < 1 || b < 1 || a > g_seriesCount || b > g_seriesCount || b >= kSeriesMax) return;
+    if (a == b || !IsSeriesIndex(a) || !IsSeriesIndex(b)) return;
     const int va = FirstVelocityMeasuring(a);
     const int vb = FirstVelocityMeasuring(b);
     if (va != 0 && vb != 0 && va != vb) {
@@ -176,8 +176,8 @@ void MergeSeries(int a, int b) {
 }
 
 void MergeDuplicateSeries() {
-    for (int i = 1; i <= g_seriesCount && i < kSeriesMax; ++i) {
-        for (int j = i + 1; j <= g_seriesCount && j < kSeriesMax;) {
+    for (int i = 1; IsSeriesIndex(i); ++i) {
+        for (int j = i + 1; IsSeriesIndex(j);) {
             if (SeriesIdentical(&g_series[i], &g_series[j]))
                 MergeSeries(i, j);  // the next series moves into j
             else

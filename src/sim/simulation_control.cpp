@@ -384,15 +384,13 @@ void ViewManager::StartFastSimulation(void* owner) {
         return;
     }
     if (warningManager_) warningManager_->Close();
-    const int active = g_simActive;
-    g_simActive = 0;
     int target = 0;
     bool chosen;
     {
+        SteppingHold stepping;
         BusyHold hold(g_busyLock, LockKind(owner));
         chosen = mainWindow_ && mainWindow_->TimeDialog(owner, "目標時刻入力", g_simTime + 3600, &target) == 1;
     }
-    g_simActive = active;
     if (!chosen) return;
     // 0:30 typed at 23:50 is the target half an hour on, not one the clock passed this morning.
     target = UpcomingDayTime(target, g_simTime);

@@ -358,12 +358,11 @@ int LoadDataFile(ViewManager& vm, const char* path, const char* defaultExtension
 // The Open command once, without the Retry (see LoadDataFile).
 int OpenCommand(ViewManager& vm, int executed, void** parent, bool* retry) {
     if (!storage::ConfirmSaveIfModified(vm, TextOpenDia(), TextOpenTitle(), *parent)) return 0;
-    const int active = g_simActive;
-    g_simActive = 0;
+    SteppingHold stepping;
     const int result = LoadDataFile(vm, g_folderTable[kFolderDataKqb], executed ? "kqe" : "kqb",
                                     executed ? storage::ExecutedDataFilter() : storage::DiaOpenFilter(), parent,
                                     retry);
-    if (!result) g_simActive = active;
+    if (result) stepping.Keep();
     return result;
 }
 
@@ -423,8 +422,7 @@ int ViewManager::SaveDiaDataAs(Snapshot* snapshot, void* parent) {
 }
 
 int ViewManager::ChooseSaveFile(int dia, int log, Snapshot* snapshot, void* parent) {
-    const int active = g_simActive;
-    g_simActive = 0;
+    SteppingHold stepping;
     g_timerEnabled = 0;
 
     FileDialogRequest request;
@@ -475,14 +473,12 @@ int ViewManager::ChooseSaveFile(int dia, int log, Snapshot* snapshot, void* pare
     }
 
     g_timerEnabled = 1;
-    g_simActive = active;
     return result;
 }
 
 int ViewManager::SaveDiaData(const char* textPath, const char* packedPath, int log, Snapshot* snapshot,
                              void* parent) {
-    const int active = g_simActive;
-    g_simActive = 0;
+    SteppingHold stepping;
     g_timerEnabled = 0;
 
     int result = 0;
@@ -497,7 +493,6 @@ int ViewManager::SaveDiaData(const char* textPath, const char* packedPath, int l
         if (result && packed) result = storage::PackNibbleText(textPath, packedPath, parent, &text);
     }
 
-    g_simActive = active;
     g_timerEnabled = 1;
     return result ? 1 : 0;
 }

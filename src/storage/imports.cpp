@@ -87,9 +87,8 @@ void OpenDropped(ViewManager& vm, const std::string& path, void* parent) {
             plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
         return;
     if (!ConfirmSaveIfModified(vm, TextOpenDia(), TextOpenTitle(), parent)) return;
-    const int active = g_simActive;
-    g_simActive = 0;
-    if (!vm.OpenDataFile(path.c_str(), nullptr, nullptr, parent)) g_simActive = active;
+    SteppingHold stepping;
+    if (vm.OpenDataFile(path.c_str(), nullptr, nullptr, parent)) stepping.Keep();
 }
 
 // Only plain files are taken: opening a pipe would wait for a writer for ever.

@@ -278,7 +278,7 @@ std::string SectionFolder() {
 template <int Series::*Count>
 void CountOldTables(std::string (*name)(int)) {
     const std::string folder = SectionFolder();
-    for (int i = 1; i <= std::min(g_seriesCount, kSeriesMax - 1); ++i) {
+    for (int i = 1; IsSeriesIndex(i); ++i) {
         const std::string path = folder + name(i);
         const int n = CountFileLinesReporting(path.c_str(), nullptr);
         if (n > 0) g_series[i].*Count = n;

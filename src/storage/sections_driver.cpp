@@ -411,7 +411,7 @@ void RunPostReadChecks(ReadContext& ctx) {
     }
 
     // 3. Patterns whose template diagram is free.
-    for (int p = 1; p <= g_dPatternCount && p < kDPatternSlots;) {
+    for (int p = 1; IsDPatternIndex(p);) {
         int tmpl = g_dPatterns[p].templateDiagram;
         if (tmpl != 0 && IsFreeDiagram(tmpl) &&
             Ask(w, "このダイヤパターンデータは不具合があります。\n自動修正を試みますか？", kFixCaption) == plat::IDYES) {

@@ -43,7 +43,7 @@ Consist ConsistOf(const Snapshot& s, const Train& t) {
     for (int steps = 0; s.units && u >= 1 && u <= s.unitCount && steps < s.unitCount; ++steps) {
         const Unit& unit = s.units[u];
         // A unit of no series of the data (one the check of its row will clear) adds nothing.
-        if (unit.series >= 1 && unit.series <= g_seriesCount && unit.series < kSeriesMax) {
+        if (IsSeriesIndex(unit.series)) {
             const Series& series = g_series[unit.series];
             c.anySeries = true;
             c.maxSpeed = std::min(c.maxSpeed, series.maxSpeed);
@@ -61,7 +61,7 @@ Consist ConsistOf(const Snapshot& s, const Train& t) {
 int SpeedLimitOf(const Consist& c) {
     if (c.anySeries) return std::max(0, c.maxSpeed);
     int fastest = 0;
-    for (int i = 1; i <= g_seriesCount && i < kSeriesMax; ++i) fastest = std::max(fastest, g_series[i].maxSpeed);
+    for (int i = 1; IsSeriesIndex(i); ++i) fastest = std::max(fastest, g_series[i].maxSpeed);
     return fastest;
 }
 

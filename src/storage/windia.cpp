@@ -913,15 +913,13 @@ int ImportWinDia(const char* path, void* window, const WinDiaHooks& hooks, WinDi
 }
 
 int ImportWinDiaFile(const char* path, void* window, WinDiaImportReport* report) {
-    const int active = g_simActive;
+    SteppingHold stepping;  // in place of the import's stopStepping hook, its first step
     WinDiaHooks hooks;
-    hooks.stopStepping = [] { g_simActive = 0; };
     hooks.discardInitialState = [] {
         if (g_diaTableHooks.destroyInitialData) g_diaTableHooks.destroyInitialData();
     };
     const int result = ImportWinDia(path, window, hooks, report);
     g_timerEnabled = 1;
-    g_simActive = active;
     return result;
 }
 

@@ -458,7 +458,7 @@ TEST_F(MainShellTest, EveryCommandOfTheMainMenuIsHandled) {
             ++notBuilt;
         }
     }
-    // This shell has no frame to run dialogs in: their commands take the not-built path.
+    // This shell makes none of the windows of later parts: their commands take the not-built path.
     EXPECT_GT(notBuilt, 0);
     EXPECT_FALSE(s.OnMainCommand(12345));
     // The windows of later parts say so; nothing opens and nothing is ticked.
@@ -926,15 +926,15 @@ namespace {
 class DialogShell : public RecordingShell {
 public:
     struct Seen {
-        ShellDialog dialog;
+        int command;
         int active, running;
         bool busy;
     };
     std::vector<Seen> seen;
 
 protected:
-    int FrameRunDialog(ShellDialog d) override {
-        seen.push_back({d, g_simActive, g_simRunning, g_busyLock && g_busyLock->IsBusy()});
+    int FrameRunDialog(int command, int*, std::string*) override {
+        seen.push_back({command, g_simActive, g_simRunning, g_busyLock && g_busyLock->IsBusy()});
         return plat::IDOK;
     }
 };
@@ -946,18 +946,17 @@ TEST_F(MainShellTest, DialogCommandsRunTheirDialogUnderTheBusyLockWithTheClockHe
     auto& s = static_cast<DialogShell&>(*shell_);
     struct Case {
         int command;
-        ShellDialog dialog;
         int active, running;  // while the dialog is up, both 1 before
     } const cases[] = {
-        {ID_ACCIDENT_LIST, ShellDialog::AccidentList, 0, 1},
-        {ID_ACCIDENT_PROPERTY, ShellDialog::AccidentProperty, 1, 1},
-        {ID_ACCIDENT_MANUAL_SETTING, ShellDialog::Accident, 0, 1},
-        {ID_OPTION_WARNING, ShellDialog::WarningSettings, 1, 0},
-        {ID_SIMULATION_PASSENGER_OPTION, ShellDialog::PassengerOption, 1, 1},
-        {ID_WINDOW_STATION_DIALOG, ShellDialog::StationSelect, 1, 1},
-        {ID_OPTION_FONT_SETTING, ShellDialog::Font, 1, 1},
-        {ID_OPTION_LINE_AND_COLOR_SETTING, ShellDialog::LineColor, 1, 1},
-        {ID_DIA_SELECT_SERIES, ShellDialog::SelectSeries, 1, 1},
+        {ID_ACCIDENT_LIST, 0, 1},
+        {ID_ACCIDENT_PROPERTY, 1, 1},
+        {ID_ACCIDENT_MANUAL_SETTING, 0, 1},
+        {ID_OPTION_WARNING, 1, 0},
+        {ID_SIMULATION_PASSENGER_OPTION, 1, 1},
+        {ID_WINDOW_STATION_DIALOG, 1, 1},
+        {ID_OPTION_FONT_SETTING, 1, 1},
+        {ID_OPTION_LINE_AND_COLOR_SETTING, 1, 1},
+        {ID_DIA_SELECT_SERIES, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -966,7 +965,7 @@ TEST_F(MainShellTest, DialogCommandsRunTheirDialogUnderTheBusyLockWithTheClockHe
         g_simActive = g_simRunning = 1;
         EXPECT_TRUE(s.OnMainCommand(c.command));
         ASSERT_EQ(s.seen.size(), 1u);
-        EXPECT_EQ(s.seen[0].dialog, c.dialog);
+        EXPECT_EQ(s.seen[0].command, c.command);
         EXPECT_EQ(s.seen[0].active, c.active);
         EXPECT_EQ(s.seen[0].running, c.running);
         EXPECT_TRUE(s.seen[0].busy);
@@ -994,7 +993,7 @@ TEST_F(MainShellTest, TheWarningSettingsSetThePanelsClockButtonsAsTheyHoldAndGiv
         int runningSeenDuringDialog = -1;
 
     protected:
-        int FrameRunDialog(ShellDialog) override {
+        int FrameRunDialog(int, int*, std::string*) override {
             runningSeenDuringDialog = panel->running;
             return plat::IDOK;
         }

@@ -53,14 +53,11 @@ public:
         return true;
     }
 
-    std::function<int(ShellDialog)> frameDialog;
-
 protected:
-    int RunMenuDialog(int command, int* value, std::string* text) override {
+    int FrameRunDialog(int command, int* value, std::string* text) override {
         dialogs.push_back(command);
         return dialog ? dialog(command, value, text) : plat::IDCANCEL;
     }
-    int FrameRunDialog(ShellDialog d) override { return frameDialog ? frameDialog(d) : plat::IDCANCEL; }
 };
 
 class MenuCommandTest : public TempMachine {
@@ -190,14 +187,14 @@ TEST_F(MenuCommandTest, TheDisruptionListRedrawsTheTrackPanels) {
     apptest::CallLog log;
     const apptest::FakePanelZero panel(*shell_->viewManager(), log);
     log.Clear();
-    std::vector<ShellDialog> run;
-    shell_->frameDialog = [&](ShellDialog d) {
-        run.push_back(d);
+    std::vector<int> run;
+    shell_->dialog = [&](int command, int*, std::string*) {
+        run.push_back(command);
         EXPECT_EQ(log.Count("panel0.Redraw"), 0);
         return plat::IDCANCEL;
     };
     EXPECT_TRUE(shell_->OnMainCommand(ID_ACCIDENT_LIST));
-    EXPECT_EQ(run, std::vector<ShellDialog>{ShellDialog::AccidentList});
+    EXPECT_EQ(run, std::vector<int>{ID_ACCIDENT_LIST});
     EXPECT_GE(log.Count("panel0.Redraw"), 1);
 }
 
@@ -210,8 +207,8 @@ TEST_F(MenuCommandTest, TheClockStandsWhileADisruptionIsSetUpByHand) {
     ASSERT_EQ(g_simRunning, 1);
     const int opened = g_simTime;
     int answered = -1;
-    shell_->frameDialog = [&](ShellDialog d) {
-        EXPECT_EQ(d, ShellDialog::Accident);
+    shell_->dialog = [&](int command, int*, std::string*) {
+        EXPECT_EQ(command, ID_ACCIDENT_MANUAL_SETTING);
         for (int k = 0; k < 5; ++k) shell_->OnSimTimer(kSimTimerId);  // the dialog's message loop
         answered = g_simTime;
         return plat::IDCANCEL;
@@ -227,13 +224,13 @@ TEST_F(MenuCommandTest, TheClockStandsWhileADisruptionIsSetUpByHand) {
 TEST_F(MenuCommandTest, PassengerOptionsMarkTheDataModifiedOnOkOnly) {
     for (int answer : {plat::IDCANCEL, plat::IDOK}) {
         g_dataModified = 0;
-        std::vector<ShellDialog> run;
-        shell_->frameDialog = [&](ShellDialog d) {
-            run.push_back(d);
+        std::vector<int> run;
+        shell_->dialog = [&](int command, int*, std::string*) {
+            run.push_back(command);
             return answer;
         };
         EXPECT_TRUE(shell_->OnMainCommand(ID_SIMULATION_PASSENGER_OPTION));
-        EXPECT_EQ(run, std::vector<ShellDialog>{ShellDialog::PassengerOption});
+        EXPECT_EQ(run, std::vector<int>{ID_SIMULATION_PASSENGER_OPTION});
         EXPECT_EQ(g_dataModified, answer == plat::IDOK ? 1 : 0) << answer;
         // The edited mark shows at once, though the clock stands.
         ASSERT_NE(g_windowTitle, nullptr);
@@ -281,7 +278,7 @@ protected:
 // leg in a table never searched), and the caption shows the clock again.
 TEST_F(PassengerRunTest, PassengersSwitchedOnDuringARunBoardTheirTrains) {
     ViewManager* vm = StartRun(1, 1);
-    shell_->frameDialog = [](ShellDialog) {
+    shell_->dialog = [](int, int*, std::string*) {
         g_passengerOff = 0;
         return plat::IDOK;
     };

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "model/dia_type.h"
+#include "model/dmode.h"
+#include "model/series.h"
+
 namespace {
 
 // A kind with an owned array, to see that growth and deletion keep exactly one owner.
@@ -269,4 +273,38 @@ TEST(RecordTable, LiveIndex) {
     EXPECT_FALSE(model::IsLiveIndex(base, 0, 1));  // an empty table
     T::Free(base, capacity);
     EXPECT_FALSE(model::IsLiveIndex(base, count, 1));  // a freed one keeps its count
+}
+
+// The fixed tables are numbered 1..count as the heap ones are; a count past the array (a damaged
+// file) still names no record outside it.
+TEST(RecordTable, FixedTablesLiveIndex) {
+    struct Table {
+        const char* name;
+        int* count;
+        int records;  // the array's size, record 0 included
+        bool (*live)(int);
+    } const tables[] = {
+        {"series", &g_seriesCount, kSeriesMax, &IsSeriesIndex},
+        {"dia pattern", &g_dPatternCount, kDPatternSlots, &IsDPatternIndex},
+        {"display target", &g_dModeCount, kDModeMax + 1, &IsLiveDModeIndex},
+    };
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.name);
+        const int saved = *t.count;
+        *t.count = 3;
+        for (int i : {-1, 0, 4, t.records}) EXPECT_FALSE(t.live(i)) << i;
+        for (int i : {1, 3}) EXPECT_TRUE(t.live(i)) << i;
+        *t.count = 0;
+        EXPECT_FALSE(t.live(1));
+        *t.count = t.records + 5;
+        EXPECT_TRUE(t.live(t.records - 1));
+        EXPECT_FALSE(t.live(t.records));
+        *t.count = saved;
+    }
+    // A display target's slot is one whether or not a target is in it.
+    const int saved = g_dModeCount;
+    g_dModeCount = 0;
+    EXPECT_TRUE(IsDModeIndex(kDModeMax));
+    EXPECT_FALSE(IsLiveDModeIndex(kDModeMax));
+    g_dModeCount = saved;
 }

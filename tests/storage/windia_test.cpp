@@ -33,6 +33,7 @@
 #include "platform/text/cp932.h"
 #include "services/run_state.h"
 #include "storage/dia_io.h"
+#include "storage/sections.h"
 #include "storage/rollback.h"
 #include "storage/snapshot.h"
 #include "fake_memory.h"
@@ -589,6 +590,25 @@ TEST_F(WinDiaTest, ImportStopsTheClock) {
         EXPECT_EQ(0, g_fastSimTarget);
     }
     g_simTime = time;
+}
+
+// The import as the menu and the tool run it holds the stepping while the tables are rebuilt and
+// gives it back however the import ends, with the timer on again.
+TEST_F(WinDiaTest, TheFileImportHoldsTheSteppingAndGivesItBack) {
+    const std::function<void()> destroy = storage::g_diaTableHooks.destroyInitialData;
+    int activeInside = -1;
+    storage::g_diaTableHooks.destroyInitialData = [&] { activeInside = g_simActive; };
+    WriteRaw("in.dia", Crlf(kSmallLine));
+    for (const char* file : {"in.dia", "none.dia"}) {
+        SCOPED_TRACE(file);
+        g_simActive = 1;
+        activeInside = -1;
+        storage::ImportWinDiaFile(Path(file).c_str(), this);
+        EXPECT_EQ(0, activeInside);
+        EXPECT_EQ(1, g_simActive);
+        EXPECT_EQ(1, g_timerEnabled);
+    }
+    storage::g_diaTableHooks.destroyInitialData = destroy;
 }
 
 // However the import ends, the panels' clock buttons show the clock it stopped, not a run of the

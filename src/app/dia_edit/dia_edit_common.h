@@ -25,7 +25,5 @@ int StandardStop(int rail, int dType, int velocity);
 // The busy lock to hold for the owner's kind around a box or dialog: the program's lock when it
 // is free and the owner has a kind, else none (a held lock stays with its holder).
 BusyLock* LockFor(int ownerKind);
-// A series record in use.
-bool IsSeriesIndexOk(int series);
 
 }  // namespace diaedit

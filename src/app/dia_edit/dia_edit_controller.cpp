@@ -96,8 +96,6 @@ BusyLock* LockFor(int ownerKind) {
     return g_busyLock && ownerKind > 0 && !g_busyLock->IsBusy() ? g_busyLock : nullptr;
 }
 
-bool IsSeriesIndexOk(int series) { return series >= 1 && series <= g_seriesCount && series < kSeriesMax; }
-
 }  // namespace diaedit
 
 using namespace diaedit;
@@ -372,7 +370,7 @@ void DiaEditController::ApplyDiaPattern(int d, int k, int t, PtrIntPair owner) {
         RedrawAllViews();
         return;
     }
-    if (k < 1 || k > g_dPatternCount) return;
+    if (!IsDPatternIndex(k)) return;
     const bool changed = g_diagrams[d].appliedPattern != k;
     if (g_diagrams[d].patternChanged && g_diagrams[d].appliedPattern == k &&
         !AskYes("このダイヤに指定されていた、ダイヤパターンは変更させています。\n変更後のパターンを再適用します。\nよろしいですか？\n",

@@ -358,8 +358,7 @@ void DiaEditController::ReplaceCurrentDiagram(int n, PtrIntPair owner) {
         Box(storage::kRunEditFirstText, "操作順序エラー", owner);
         return;
     }
-    const int active = g_simActive;
-    g_simActive = 0;
+    SteppingHold stepping;
     DiaEditDialogs::Select request;
     request.table = g_initialDiagrams;
     request.count = g_initialDiagramCount;
@@ -387,7 +386,6 @@ void DiaEditController::ReplaceCurrentDiagram(int n, PtrIntPair owner) {
             }
         }
     }
-    g_simActive = active;
 }
 
 void DiaEditController::NewOperation(PtrIntPair owner) {
@@ -664,7 +662,7 @@ void DiaEditController::NewNextOperationWithPattern(int d, PtrIntPair owner) {
         result = dialogs_.applyPattern(owner, request);
     }
     const int p = request.pattern;
-    if (result != plat::IDOK || p < 1 || p > g_dPatternCount) return;
+    if (result != plat::IDOK || !IsDPatternIndex(p)) return;
     const int m = g_dPatterns[p].templateDiagram;
     const int same = InUse(m) && g_diagrams[m].direction == g_diagrams[d].direction;
     // A cancelled or refused new operation leaves the next dia d had alone.

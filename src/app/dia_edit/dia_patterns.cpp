@@ -28,7 +28,7 @@ void FillNewPattern(DPattern* p, int copy, int edited) {
     p->baseTime = c.events ? c.events[0].time : 0;
     CopyField(p->shortName, static_cast<int>(sizeof p->shortName), plat::Format("%s %s", type.c_str(), c.destText).c_str());
     std::string name = plat::Format("%s %s→%s", type.c_str(), station.c_str(), c.destText);
-    if (e.unit != 0 && IsUnitIndex(e.unit) && IsSeriesIndexOk(g_units[e.unit].series))
+    if (e.unit != 0 && IsUnitIndex(e.unit) && IsSeriesIndex(g_units[e.unit].series))
         name += plat::Format(" %s", g_series[g_units[e.unit].series].name);
     // 255 bytes at most, whatever the field's own size.
     CopyField(p->name, 256, name.c_str());

@@ -59,7 +59,7 @@ int DiaEditController::AddDisplayTargetCopy(int* index, PtrIntPair owner) {
         return 0;
     }
     const int i = *index;
-    if (i < 1 || i > g_dModeCount) return 0;
+    if (!IsLiveDModeIndex(i)) return 0;
     const int n = g_dModeCount + 1;
     for (int t = 0; t <= g_targetCount && g_targets; ++t) Membership(t, n) = Membership(t, i);
     DMode& m = g_dModes[n];
@@ -76,7 +76,7 @@ int DiaEditController::AddDisplayTargetCopy(int* index, PtrIntPair owner) {
 }
 
 void DiaEditController::RemoveDisplayTarget(int n) {
-    if (n < 1 || n > g_dModeCount) return;
+    if (!IsLiveDModeIndex(n)) return;
     --g_dModeCount;
     if (n > g_dModeCount) {
         InitDMode(g_dModes[n]);
@@ -92,7 +92,7 @@ void DiaEditController::RemoveDisplayTarget(int n) {
 int DiaEditController::DeleteDisplayTarget(int* index, PtrIntPair owner) {
     if (!index) return 0;
     const int i = *index;
-    if (i < 1 || i > g_dModeCount) return 0;
+    if (!IsLiveDModeIndex(i)) return 0;
     if (g_dModes[i].editProtected) {
         MessageBoxUnderBusyLock("この表示対象は保護されているため、削除できません。\n", "保護エラー",
                                 plat::MB_OK | plat::MB_ICONEXCLAMATION, owner);

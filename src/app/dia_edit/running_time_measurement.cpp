@@ -232,7 +232,7 @@ int DiaEditController::MeasureRun(int d, DEvent* from, DEvent* to, PtrIntPair ow
     train.headRail = train.startRail = firstRail;
     int bound = INT_MAX;
     if (const int twin = Twin(firstRail))
-        bound = (IsSeriesIndexOk(series) ? g_series[series].length : 0) - g_rails[twin].stopPosition + g_rails[twin].length;
+        bound = (IsSeriesIndex(series) ? g_series[series].length : 0) - g_rails[twin].stopPosition + g_rails[twin].length;
     const int stop = g_rails[firstRail].stopPosition;
     train.headPosition = stop ? std::min(stop, bound) : bound;
     train.headPositionFine = simrail::FineOf(train.headPosition);
@@ -242,7 +242,7 @@ int DiaEditController::MeasureRun(int d, DEvent* from, DEvent* to, PtrIntPair ow
     if (!CheckConsistFitsTrack(1, firstRail, series)) {
         const std::string text =
             plat::Format("指定された形式(%s %d両)は、編成長が長すぎるため、初期位置のレールに入れません。",
-                         IsSeriesIndexOk(series) ? g_series[series].name : "", IsSeriesIndexOk(series) ? g_series[series].cars : 0);
+                         IsSeriesIndex(series) ? g_series[series].name : "", IsSeriesIndex(series) ? g_series[series].cars : 0);
         MessageBoxUnderBusyLock(text.c_str(), "編成長エラー", plat::MB_OK | plat::MB_ICONEXCLAMATION, owner);
         finish(false);
         RedrawAllViews();
@@ -350,7 +350,7 @@ void DiaEditController::AutoMeasureAndSet(int d, PtrIntPair owner) {
         const int v = g_diagrams[d].velocity;
         const int unitSeries = IsUnitIndex(u) ? g_units[u].series : 0;
         const int measuring = (v >= 1 && v < kVelocitySlots) ? g_velocities[v].measuringSeries : 0;
-        if (IsSeriesIndexOk(unitSeries) && IsSeriesIndexOk(measuring) &&
+        if (IsSeriesIndex(unitSeries) && IsSeriesIndex(measuring) &&
             !SeriesRunningEquals(&g_series[unitSeries], &g_series[measuring]) &&
             !AskYes("このダイヤに設定されている形式と、速度種別で設定されている形式の走行性能が違います。\n正しく自動計測出来なかったり、実際の所用時分と異なる場合があります。\nこのまま自動計測を行いますか？\n\n形式に対応した速度種別を設定することをお勧めします。",
                     "形式確認", owner)) {
@@ -383,14 +383,14 @@ void DiaEditController::AutoMeasureAllDias(PtrIntPair owner) {
             return true;
         });
     }
-    for (int k = 1; k <= g_dPatternCount && k < kDPatternSlots; ++k) {
+    for (int k = 1; IsDPatternIndex(k); ++k) {
         const int model = g_dPatterns[k].templateDiagram;
         if (!InUse(model)) continue;
         int series = 0;
         for (int i = 1; i <= g_diagramCount; ++i) {
             if (!InUse(i) || g_diagrams[i].appliedPattern != k || !IsUnitIndex(g_diagrams[i].unit)) continue;
             const int s = g_units[g_diagrams[i].unit].series;
-            if (IsSeriesIndexOk(s) && g_series[s].acceleration < INT_MAX) series = s;
+            if (IsSeriesIndex(s) && g_series[s].acceleration < INT_MAX) series = s;
         }
         const int v = series ? VelocityOfSeries(series) : 0;
         g_diagrams[model].velocity = v ? v : 1;

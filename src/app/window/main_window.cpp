@@ -194,7 +194,7 @@ MainWindow::MainWindow(const std::string& commandLine) {
     AddDialogFactories(&factories);
     if (DiaEditController* c = diaEditController()) InstallDiaEditDialogs(*c, g_settingsIniFile);
     viewManager()->SetFactories(std::move(factories));
-    g_keyCommandHooks.rollbackDialog = [this](void* window) { return RunTypedRollbackDialog(window); };
+    g_keyCommandHooks.rollbackDialog = [this](void* window) { return RunRollbackDialog(window); };
     EnableBackBuffer(plat::RGB(0, 0, 0));
     FrameRepaint();
     // On screen before the windows it reopens: a window manager keeps a window above its owner
@@ -383,7 +383,7 @@ void MainWindow::BeforeNamedWindowCloses(int window, ViewWindow* w) {
 }
 
 void MainWindow::LoadImages() {
-    for (int i = 1; i < kSeriesMax && i <= g_seriesCount; ++i) {
+    for (int i = 1; IsSeriesIndex(i); ++i) {
         Series& s = g_series[i];
         LoadPicture(g_folderTable[kFolderImage], s.image, s.imagePath, &s.photo, &s.photoWidth, &s.photoHeight);
         LoadPicture(g_folderTable[kFolderImage16], s.image16, s.image16Path, &s.icon, &s.iconWidth, &s.iconHeight);

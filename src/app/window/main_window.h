@@ -53,12 +53,14 @@ protected:
     void LoadImages() override;
     void BeforeNamedWindowCloses(int window, ViewWindow* w) override;
     ViewWindow* CreateNamedWindow(int window) override;
-    int RunMenuDialog(int command, int* value, std::string* text) override;
-    int FrameRunDialog(ShellDialog dialog) override;
+    int FrameRunDialog(int command, int* value, std::string* text) override;
 
 private:
-    // "/stack" typed in any window: the rollback dialog over that window.
-    int RunTypedRollbackDialog(void* window);
+    // The window a dialog the core asks for is owned by: the one given, else this.
+    plat::Window* DialogOwner(void* parent) { return parent ? static_cast<plat::Window*>(parent) : this; }
+    // The rollback dialog over the owner: the menu's over this, "/stack" typed in any window over
+    // that window.
+    int RunRollbackDialog(void* owner);
 
     bool destroyed_ = false;
 };

@@ -70,7 +70,7 @@ std::string VelocityName(int d) {
     const int v = Dg(d).velocity;
     return v >= 1 && v < kVelocitySlots ? g_velocities[v].name : "";
 }
-std::string PatternName(int p) { return p >= 1 && p <= g_dPatternCount ? g_dPatterns[p].name : ""; }
+std::string PatternName(int p) { return IsDPatternIndex(p) ? g_dPatterns[p].name : ""; }
 
 // A dialog of the window, modal under its busy lock.
 template <class F>
@@ -492,7 +492,7 @@ void DiaEditWindow::OnDiaPatternInfo() {
     if (!controller_ || !Live(dia_)) return;
     const int p = Dg(dia_).patternTemplate ? Dg(dia_).patternTemplate : Dg(dia_).appliedPattern;
     const auto& dialog = controller_->dialogs().diaPattern;
-    if (p >= 1 && p <= g_dPatternCount && dialog) UnderLock([&] { return dialog(owner_, p); });
+    if (IsDPatternIndex(p) && dialog) UnderLock([&] { return dialog(owner_, p); });
     Redraw();
 }
 
@@ -501,7 +501,7 @@ void DiaEditWindow::OnDiaPatternList() {
     const auto& dialog = controller_->dialogs().diaPatternList;
     int chosen = 0;
     const int result = UnderLock([&] { return dialog ? dialog(owner_, dia_, controller_, &chosen) : 0; });
-    if (result == plat::IDOK && chosen >= 1 && chosen <= g_dPatternCount) {
+    if (result == plat::IDOK && IsDPatternIndex(chosen)) {
         OpenForEdit(g_dPatterns[chosen].templateDiagram);
         return;
     }
@@ -513,7 +513,7 @@ void DiaEditWindow::OnDiaPatternList() {
 void DiaEditWindow::RecomputeTimes(int dia, int flag) {
     if (!controller_ || !Live(dia)) return;
     const int p = Dg(dia).appliedPattern;
-    if (p < 1 || p > g_dPatternCount) {
+    if (!IsDPatternIndex(p)) {
         controller_->RecomputeDiaTimes(dia, flag);
         return;
     }
@@ -903,7 +903,7 @@ bool DiaEditWindow::OnCommand(unsigned id, int) {
         case ID_DIAEDIT_PATTERN_CLEAR: OnClearDiaPattern(); return true;
         case ID_DIAEDIT_PATTERN_EDIT: {
             const int p = live ? Dg(dia_).appliedPattern : 0;
-            if (p >= 1 && p <= g_dPatternCount) OpenForEdit(g_dPatterns[p].templateDiagram);
+            if (IsDPatternIndex(p)) OpenForEdit(g_dPatterns[p].templateDiagram);
             return true;
         }
         case ID_DIAEDIT_PATTERN_INFO: OnDiaPatternInfo(); return true;
@@ -1085,7 +1085,7 @@ void DiaEditWindow::DrawHeadLine(plat::DC& dc, int dia) {
             Text(dc, plat::Format("<%s>", PatternName(d.appliedPattern).c_str()), d.patternChanged ? kDeGrey : kDeBlack);
     } else {
         const int p = d.patternTemplate;
-        Text(dc, p >= 1 && p <= g_dPatternCount ? g_dPatterns[p].shortName : "", kDeBlack);
+        Text(dc, IsDPatternIndex(p) ? g_dPatterns[p].shortName : "", kDeBlack);
         Text(dc, typeOk ? g_dTypes[t].shortName : "", typeColour);
         crew();
     }

@@ -290,7 +290,7 @@ std::string DiagramCaption(const DiagramView& v, const std::string& title, bool 
     static const char* const kLayers[8] = {"　（表示なし）",   "　（実績ダイヤ）", "　（変更ダイヤ）",   "　（変更＋実績）",
                                            "　（計画ダイヤ）", "　（計画＋実績）", "　（計画＋変更）", "　（計画＋変更＋実績）"};
     const int k = v.displayTarget + 1;
-    std::string s = title + "　" + (g_dModeCount > 0 && k <= g_dModeCount ? g_dModes[k].name : "");
+    std::string s = title + "　" + (IsLiveDModeIndex(k) ? g_dModes[k].name : "");
     s += kLayers[(v.flags.ViewPlan ? 4 : 0) + (v.flags.ViewChange ? 2 : 0) + (v.flags.ViewResult ? 1 : 0)];
     if (extraction) s += "　【抽出表示】";
     return s;

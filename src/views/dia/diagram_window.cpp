@@ -939,8 +939,7 @@ void DiaGramWindow::ShowContextMenu(int x, int y) {
 
 int DiaGramWindow::ExportWinDia() {
     // The clock stands while the file is chosen and written.
-    const int stepping = g_simActive;
-    g_simActive = 0;
+    SteppingHold stepping;
     FileDialogRequest request;
     request.open = false;
     request.defaultExtension = "dia";
@@ -961,7 +960,6 @@ int DiaGramWindow::ExportWinDia() {
         options.showPasses = view_.flags.ViewPass != 0;
         written = storage::WriteWinDiaFile(path.c_str(), WindowHandle(), options);
     }
-    g_simActive = stepping;
     return written;
 }
 

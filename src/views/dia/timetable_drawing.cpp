@@ -381,7 +381,7 @@ void LayoutTimetable(TimetableLayout& layout, plat::DC& dc, FontSpec& font) {
 std::string DrawTimetableSections(TimetableLayout& L, plat::DC& dc, const TimetablePaint& paint, plat::PrintDC* printer) {
     const int k = paint.displayTarget + 1;
     const std::string caption = plat::Format("%s　%s", plat::LoadString(IDS_TIMETABLE_WINDOW).c_str(),
-                                             IsDModeIndex(k) && k <= g_dModeCount ? g_dModes[k].name : "");
+                                             IsLiveDModeIndex(k) ? g_dModes[k].name : "");
     L.ClearHitMaps();
     if (L.columnsPerBand <= 0 || L.rowHeight <= 0) return caption;
     plat::Font f;

@@ -47,7 +47,7 @@ void BoardWindow::DrawBoard(plat::DC& dc) {
     const bool parked = !onTimetable;
     const int rowH = dc.GetTextExtent("　").cy;
     const int series = IsUnitIndex(t.firstUnit) ? g_units[t.firstUnit].series : 0;
-    const bool seriesOk = series >= 1 && series < kSeriesMax && series <= g_seriesCount;
+    const bool seriesOk = IsSeriesIndex(series);
     auto label = [&](int x, int y, const char* text) -> int {
         if (!flags_.explanation) return x;
         return DrawColouredText(dc, x, y, plat::Format("%s:", text), kGrey).right;

@@ -80,7 +80,7 @@ plat::COLORREF TargetLineColour(int station) {
 
 bool Offered(int index) {
     const int k = index + 1;
-    return k >= 1 && k <= g_dModeCount && IsDModeIndex(k) && g_dModes[k].crossSectionTarget != 0;
+    return IsLiveDModeIndex(k) && g_dModes[k].crossSectionTarget != 0;
 }
 
 }  // namespace
@@ -259,7 +259,7 @@ void PassengerGraphWindow::Draw(plat::DC& dc) {
     index_ = CheckedGraphTarget(index_);
     const int k = index_ + 1;
     SetWindowText(plat::LoadString(IDS_PASSENGER_GRAPH_WINDOW) +
-                  (IsDModeIndex(k) && k <= g_dModeCount ? plat::Format("　%s", g_dModes[k].name) : std::string()));
+                  (IsLiveDModeIndex(k) ? plat::Format("　%s", g_dModes[k].name) : std::string()));
     plat::Font font;
     MakeWindowFont(&font, dc);
     const plat::Font old = dc.SelectFont(font);

@@ -313,12 +313,10 @@ void DisplayView::RunPointCommand(unsigned id) {
                 break;
             }
             {
-                const int active = g_simActive;
-                g_simActive = 0;
+                SteppingHold stepping;
                 RouteOrderDialog dialog(hasWindow_ ? this : nullptr, pi);
                 BusyHold hold(g_busyLock, kKindDisplayWindow);
                 dialog.DoModal();
-                g_simActive = active;
             }
             break;
     }

@@ -125,7 +125,7 @@ public:
     void SetAccidentFrequency(int level);
 
     void OnDataInit();
-    // The redraw entry point of the Parts: caption, then every track panel.
+    // Redraws what follows the run: the caption, then every track panel.
     void RedrawBackBuffer();
     void OnAbout();
     // After the font and line-style dialogs: every view redrawn, the status window too.
@@ -175,7 +175,7 @@ protected:
     // Runs a command's dialog modally (the busy lock and the clock already held by the caller);
     // the dialog's result, or -1 while the frame has none (the command then says so).
     virtual int FrameRunDialog(ShellDialog /*dialog*/) { return -1; }
-    // A named window of a later subsystem (NamedWindow); null while it is not built.
+    // A named window (NamedWindow) as the frame makes it; null where the frame makes none.
     virtual ViewWindow* CreateNamedWindow(int /*window*/) { return nullptr; }
     // The settings dialog of a File, Simulation, Dia or Map command: IDOK or IDCANCEL, 0 without
     // a window layer. value carries the electrification kind in and out, text the chosen map's
@@ -187,7 +187,7 @@ private:
     // The window in its view-manager slot (null: the slot emptied).
     void RegisterNamedWindow(int window, ViewWindow* w);
     void CloseNamedWindow(int window);
-    // Made, shown, in its slot and ticked; false while the window is not built.
+    // Made, shown, in its slot and ticked; false when the frame makes none.
     bool OpenNamedWindow(int window);
     // Message 0x517: the dia edit window opened (once it exists) and linked to the others.
     void OpenDiaEditWindow();

@@ -63,7 +63,6 @@
 #include <vector>
 
 #include "model/settings.h"
-#include "model/utility.h"
 #include "storage/dia_header.h"
 
 struct Snapshot;

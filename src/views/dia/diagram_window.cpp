@@ -35,7 +35,7 @@
 #include "storage/table_alloc.h"
 #include "storage/windia.h"
 #include "app/window/line_style_ui.h"
-#include "model/utility.h"
+#include "model/shell_open.h"
 #include "services/shell_settings.h"
 
 namespace views {

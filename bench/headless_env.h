@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "model/utility.h"
+#include "model/random.h"
 #include "scratch_folder.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"

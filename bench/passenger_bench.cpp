@@ -10,6 +10,7 @@
 #include "headless_env.h"
 #include "other_work.h"
 #include "model/passenger_setting.h"
+#include "model/random.h"
 #include "model/settings.h"
 #include "model/station.h"
 #include "model/train.h"

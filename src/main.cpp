@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     // The machine's program-files folder may be named for this run (scripts/run does, so that a
     // program started from the build tree keeps its data in the documents folder as an installed
     // one does).
-    if (const char* pf = std::getenv("VELMORA_PROGRAM_FILES")) {
+    if (const std::string pf = plat::Env("VELMORA_PROGRAM_FILES"); !pf.empty()) {
         std::string internal;
         if (plat::FromOsPath(pf, &internal)) machine.programFilesFolder = internal;
     }

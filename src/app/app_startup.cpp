@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "app/line_style.h"  // g_systemEnglish
-#include "model/utility.h"
+#include "model/csv.h"
+#include "model/file_exists.h"
+#include "model/shell_folders.h"
+#include "model/shell_open.h"
 #include "platform/fs/file.h"
 #include "platform/sys/profile.h"
 #include "platform/sys/system.h"

@@ -5,7 +5,9 @@
 
 #include "app/app_startup.h"
 #include "app/main_settings.h"
-#include "model/utility.h"
+#include "model/csv.h"
+#include "model/file_exists.h"
+#include "model/shell_open.h"
 #include "platform/fs/file.h"
 #include "platform/sys/profile.h"
 #include "platform/sys/system.h"

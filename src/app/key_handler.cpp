@@ -11,7 +11,7 @@
 #include "model/point.h"
 #include "model/route_lever.h"
 #include "model/settings.h"
-#include "model/utility.h"
+#include "model/random.h"
 #include "platform/sys/message_box.h"
 #include "platform/sys/system.h"
 #include "platform/text/cp932.h"

@@ -8,7 +8,7 @@
 #include "model/accident.h"
 #include "model/passenger_setting.h"
 #include "model/track_conflict.h"
-#include "model/utility.h"
+#include "model/file_exists.h"
 #include "platform/fs/file.h"
 #include "platform/sys/profile.h"
 #include "platform/text/cp932.h"

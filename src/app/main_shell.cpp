@@ -28,7 +28,8 @@
 #include "model/target.h"
 #include "model/track_conflict.h"
 #include "model/train.h"
-#include "model/utility.h"
+#include "model/file_exists.h"
+#include "model/random.h"
 #include "platform/fs/file.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
@@ -87,8 +88,6 @@ WindowKind NamedWindowLockKind(int window) {
         default: return kKindNone;
     }
 }
-
-// The commands of menu 101 that later parts of the program carry out. Until then each says so.
 
 constexpr int kDrawingThresholds[4] = {9, 99, 999, 0};
 
@@ -263,7 +262,7 @@ void MainShell::FrameCreated() {
 
     // The windows read their keys from the settings file: one reading for all of them.
     const plat::ProfileReadPass pass(g_settingsIniFile);
-    // Windows of later parts of the program open once they are built; until then nothing.
+    // The windows left open last time open again (the dia edit window never does).
     for (int w = 0; w < kWinDiaEdit; ++w) {
         if (!settings_.open[w]) continue;
         if (w == kWinBoard) viewManager_->OpenBoardWindow();

@@ -87,7 +87,7 @@ public:
     void SetAccidentFrequency(int level);
 
     void OnDataInit();
-    // The redraw entry point of the Parts: caption, then every track panel.
+    // Redraws what follows the run: the caption, then every track panel.
     void RedrawBackBuffer();
     void OnAbout();
     // After the font and line-style dialogs: every view redrawn, the status window too.
@@ -134,7 +134,7 @@ protected:
     virtual void LoadImages() {}
     // What a named window does before it goes (its settings, its buffers).
     virtual void BeforeNamedWindowCloses(int /*window*/, ViewWindow* /*w*/) {}
-    // A named window of a later subsystem (NamedWindow); null while it is not built.
+    // A named window (NamedWindow) as the frame makes it; null where the frame makes none.
     virtual ViewWindow* CreateNamedWindow(int /*window*/) { return nullptr; }
     // Runs the dialog of a main-menu command modally (the busy lock and the clock already held by
     // the caller): the dialog's result (IDOK, IDCANCEL, ...), 0 without a window layer. value
@@ -146,7 +146,7 @@ private:
     // The window in its view-manager slot (null: the slot emptied).
     void RegisterNamedWindow(int window, ViewWindow* w);
     void CloseNamedWindow(int window);
-    // Made, shown, in its slot and ticked; false while the window is not built.
+    // Made, shown, in its slot and ticked; false when the frame makes none.
     bool OpenNamedWindow(int window);
     // kMsgOpenDiaEditWindow: the dia edit window opened (once it exists) and linked to the others.
     void OpenDiaEditWindow();

@@ -12,7 +12,7 @@
 #include "model/settings.h"
 #include "model/track_conflict.h"
 #include "model/train.h"
-#include "model/utility.h"
+#include "model/shell_open.h"
 #include "platform/fs/file.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "model/utility.h"
+#include "model/file_exists.h"
 #include "platform/fs/file.h"
 #include "platform/sys/profile.h"
 #include "platform/text/cp932.h"

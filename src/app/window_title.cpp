@@ -5,7 +5,7 @@
 #include "model/operation.h"
 #include "services/shell_settings.h"
 #include "model/settings.h"
-#include "model/utility.h"
+#include "model/time_texts.h"
 #include "platform/text/cp932.h"
 #include "services/run_state.h"  // g_simTime
 #include "sim/simulation_control.h"  // g_commandBuffer

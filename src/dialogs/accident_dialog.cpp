@@ -11,7 +11,7 @@
 #include "model/station.h"
 #include "model/target.h"
 #include "model/train.h"
-#include "model/utility.h"
+#include "model/random.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "resources/resource_ids.h"

@@ -3,7 +3,7 @@
 #include "dialogs/accident_dialog.h"
 #include "model/accident.h"
 #include "model/operation.h"
-#include "model/utility.h"
+#include "model/time_texts.h"
 #include "platform/text/cp932.h"
 #include "resources/resource_ids.h"
 #include "services/child_windows.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "dialogs/dialog_numbers.h"
-#include "model/utility.h"
+#include "model/time_texts.h"
 #include "platform/sys/message_box.h"
 #include "platform/sys/profile.h"
 #include "platform/text/cp932.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "model/passenger_setting.h"
-#include "model/utility.h"
+#include "model/time_texts.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "resources/dia_dialog_ids.h"

@@ -14,7 +14,7 @@
 #include "model/series.h"
 #include "model/target.h"
 #include "model/train.h"
-#include "model/utility.h"
+#include "model/time_texts.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "resources/dia_edit_dialog_ids.h"

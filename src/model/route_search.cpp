@@ -13,7 +13,7 @@
 #include "model/operation.h"
 #include "model/rail.h"
 #include "model/target.h"
-#include "model/utility.h"
+#include "model/time_texts.h"
 #include "platform/text/cp932.h"
 
 

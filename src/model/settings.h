@@ -1,4 +1,4 @@
-// The settings records and globals a dia file's header carries, used by every subsystem: the
+// The settings records and globals a dia file's header carries, used by every layer: the
 // map settings, the dia settings, the data version, start time, map identity, passenger options,
 // display scales and the table of section file paths.
 #pragma once

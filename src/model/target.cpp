@@ -6,7 +6,7 @@
 #include "model/map_setting.h"
 #include "model/rail.h"
 #include "model/record_table.h"
-#include "model/utility.h"
+#include "model/sjis_text.h"
 #include "platform/text/cp932.h"
 
 Target* g_targets = nullptr;

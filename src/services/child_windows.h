@@ -1,5 +1,5 @@
 // The faces that the program's windows show to the view manager and to the core: only the calls
-// made on them from outside their own subsystem. The windows themselves (frame windows of the
+// made on them from outside their own layer. The windows themselves (frame windows of the
 // window layer) implement these; the core never includes them.
 #pragma once
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "model/map_setting.h"
-#include "model/utility.h"
+#include "model/random.h"
 #include "services/run_state.h"
 #include "sim/diagram_end.h"
 #include "sim/route_requests.h"

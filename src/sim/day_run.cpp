@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "model/diagram.h"
-#include "model/utility.h"
 #include "services/quiet_stretch.h"
 #include "services/run_state.h"
 #include "services/view_manager.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "model/utility.h"
+#include "model/random.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "services/message_list.h"

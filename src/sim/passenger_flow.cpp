@@ -17,7 +17,7 @@
 #include "model/settings.h"
 #include "model/station.h"
 #include "model/train.h"
-#include "model/utility.h"
+#include "model/random.h"
 #include "services/quiet_stretch.h"
 #include "services/run_state.h"
 #include "sim/passenger_index.h"

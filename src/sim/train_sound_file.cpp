@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "model/utility.h"
+#include "model/csv.h"
 #include "platform/fs/file.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"

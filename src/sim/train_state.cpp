@@ -1,6 +1,6 @@
 #include "sim/train_state.h"
 
-#include "model/utility.h"
+#include "model/random.h"
 #include "sim/passenger_routes.h"
 #include "services/run_state.h"
 #include "sim/sim_records.h"

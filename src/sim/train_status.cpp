@@ -9,7 +9,6 @@
 #include "model/map_setting.h"
 #include "model/rail.h"
 #include "model/train.h"
-#include "model/utility.h"
 #include "platform/text/cp932.h"
 #include "services/message_list.h"
 #include "services/run_state.h"

@@ -8,7 +8,7 @@
 #include "model/detail.h"
 #include "model/dia_type.h"
 #include "model/settings.h"
-#include "model/utility.h"
+#include "model/random.h"
 #include "sim/auto_route.h"
 #include "sim/braking.h"
 #include "sim/consist.h"

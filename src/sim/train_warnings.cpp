@@ -5,7 +5,7 @@
 #include <string>
 
 #include "model/map_setting.h"
-#include "model/utility.h"
+#include "model/time_texts.h"
 #include "platform/fs/file.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "model/accident.h"
+#include "model/csv.h"
 #include "services/shell_settings.h"
 #include "platform/text/cp932.h"
 #include "storage/data_versions.h"

@@ -14,7 +14,7 @@
 #include "model/signal_set.h"
 #include "model/station.h"
 #include "model/target.h"
-#include "model/utility.h"
+#include "model/csv.h"
 #include "platform/fs/file.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"

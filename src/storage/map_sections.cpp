@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/csv.h"
 #include "model/detail.h"
 #include "model/point.h"
 #include "model/rail.h"

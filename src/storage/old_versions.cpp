@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "model/csv.h"
 #include "services/view_manager.h"
 #include "model/dia_type.h"
 #include "model/passenger.h"

@@ -1,7 +1,5 @@
 #include "storage/packing.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -157,8 +155,8 @@ void Report(void* parent, const char* format, const char* path, const char* capt
 // Reads the whole stream; false on a read error.
 bool ReadAll(std::FILE* f, std::string& out) {
     out.clear();
-    struct stat st;
-    if (fstat(fileno(f), &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    plat::FileStamp st;
+    if (plat::GetFileStamp(f, &st) && st.size > 0) out.reserve(static_cast<std::size_t>(st.size));
     char buf[1 << 16];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);

@@ -10,7 +10,7 @@
 #include "services/shell_settings.h"
 #include "model/target.h"
 #include "model/train.h"
-#include "model/utility.h"
+#include "model/time_texts.h"
 #include "platform/fs/file.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "model/csv.h"
 #include "services/shell_settings.h"
 #include "platform/fs/file.h"
 #include "platform/fs/path.h"

@@ -63,7 +63,6 @@
 #include <vector>
 
 #include "model/settings.h"
-#include "model/utility.h"
 #include "storage/dia_header.h"
 
 struct Snapshot;
@@ -581,7 +580,7 @@ void RegisterSoundSection();
 
 // ---- drivers ---------------------------------------------------------------------------------
 
-// What the drivers need of the view manager and of the other subsystems; every member may be
+// What the drivers need of the view manager and of the layers above; every member may be
 // empty (the step is then left out).
 struct DiaTableHooks {
     // Writing.

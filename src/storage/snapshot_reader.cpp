@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/csv.h"
 #include "platform/fs/file.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"

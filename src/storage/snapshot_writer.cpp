@@ -1,6 +1,5 @@
 // Writing the snapshot text: the layout with a writer that prints the columns of the current
 // data version in their conversions, and the text it keeps for the next write of the same run.
-#include <cerrno>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -8,11 +7,6 @@
 #include <string>
 #include <type_traits>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
 
 #include "platform/fs/file.h"
 #include "storage/snapshot_arrays.h"
@@ -311,12 +305,8 @@ public:
             kept_->writtenFile = plat::FileStamp();
             kept_->writtenTexts.clear();
             kept_->heldTexts.clear();
-            struct stat st;
-            const int fd = std::fflush(file_) == 0 ? fileno(file_) : -1;
-            if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-                fd_ = fd;
-                StartPlacing();
-            }
+            fd_ = plat::PlainFileDescriptor(file_);
+            if (fd_ >= 0) StartPlacing();
         }
         if (kept_ && marks && marks->written && marks->written == kept_->lastWrite)
             allSame_ = true;
@@ -597,10 +587,7 @@ public:
     // Hands the rest to the stream; false when it reported a write error.
     bool Finish() {
         Flush();
-        if (fd_ >= 0) {
-            const off_t end = lseek(fd_, 0, SEEK_CUR);
-            if (end < 0 || fseeko(file_, end, SEEK_SET) != 0) ok_ = false;
-        }
+        if (fd_ >= 0 && !plat::SeekStreamToDescriptor(file_, fd_)) ok_ = false;
         return ok_ && !std::ferror(file_);
     }
 
@@ -609,12 +596,11 @@ private:
     // the cache saw it saved, when it is still that file; none where the descriptor's writes
     // do not go where it stands (appending).
     void StartPlacing() {
-        const int flags = fcntl(fd_, F_GETFL);
-        const off_t at = lseek(fd_, 0, SEEK_CUR);
+        std::uint64_t at = 0;
         plat::FileStamp now;
-        if (flags < 0 || (flags & O_APPEND) || at < 0 || !plat::GetFileStamp(file_, &now)) return;
+        if (!plat::DescriptorWritePlace(fd_, &at) || !plat::GetFileStamp(file_, &now)) return;
         placing_ = true;
-        filePlace_ = static_cast<std::uint64_t>(at);
+        filePlace_ = at;
         kept_->writtenFile = now;
         auto& files = kept_->savedFiles;
         for (auto it = files.begin(); it != files.end(); ++it) {
@@ -845,7 +831,7 @@ private:
     // The pieces in their order, as few calls as the system takes; a long kept text the file
     // holds in its place already is passed over.
     void WritePieces() {
-        std::vector<iovec>& io = ioList_;
+        std::vector<plat::ByteRun>& io = ioList_;
         io.clear();
         for (const Piece& p : pieces_) {
             const std::size_t slot = static_cast<std::size_t>(p.slot);
@@ -858,39 +844,19 @@ private:
                 if (HeldInPlace(serial, p.size)) {
                     WriteIo(io);
                     io.clear();
-                    if (ok_ && lseek(fd_, static_cast<off_t>(p.size), SEEK_CUR) < 0) ok_ = false;
+                    if (ok_ && !plat::SkipBytes(fd_, p.size)) ok_ = false;
                     kept_->leftInPlace += p.size;
                     filePlace_ += p.size;
                     continue;
                 }
             }
-            io.push_back(iovec{const_cast<char*>(data), p.size});
+            io.push_back(plat::ByteRun{data, p.size});
             filePlace_ += p.size;
         }
         WriteIo(io);
     }
-    void WriteIo(std::vector<iovec>& io) {
-        iovec* at = io.data();
-        std::size_t left = io.size();
-        while (left > 0 && ok_) {
-            const int n = left < kIoAtOnce ? static_cast<int>(left) : static_cast<int>(kIoAtOnce);
-            const ssize_t w = writev(fd_, at, n);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                ok_ = false;
-                break;
-            }
-            std::size_t done = static_cast<std::size_t>(w);
-            while (left > 0 && done >= at->iov_len) {
-                done -= at->iov_len;
-                ++at;
-                --left;
-            }
-            if (left > 0) {
-                at->iov_base = static_cast<char*>(at->iov_base) + done;
-                at->iov_len -= done;
-            }
-        }
+    void WriteIo(const std::vector<plat::ByteRun>& io) {
+        if (ok_ && !plat::WriteRuns(fd_, io.data(), io.size())) ok_ = false;
     }
     void Room(std::size_t n) {
         if (used_ + n <= buffer_.size()) return;
@@ -909,7 +875,6 @@ private:
     static constexpr std::size_t kNamedText = 512;  // shorter kept text is copied into the buffer
     static constexpr std::size_t kOwnText = 1 << 14;  // a shorter table's text is copied to be kept
     static constexpr std::size_t kMaxPieces = 1024;
-    static constexpr std::size_t kIoAtOnce = 1024;  // the most a writev takes on Linux
     static constexpr std::size_t kPlacedText = 1 << 15;  // a shorter kept text is written again
 
     // What goes to the file descriptor: the buffer's bytes [from, from + size), or the kept text
@@ -936,7 +901,7 @@ private:
     bool ok_ = true;
     int fd_ = -1;  // the plain file's descriptor, when kept text is written from where it is kept
     std::vector<Piece> pieces_;
-    std::vector<iovec> ioList_;
+    std::vector<plat::ByteRun> ioList_;
     std::size_t pieceStart_ = 0;  // the buffer's bytes before it are in pieces_
     bool placing_ = false;  // the places of long kept texts are known (see StartPlacing)
     std::uint64_t filePlace_ = 0;  // where the next byte handed to the descriptor goes

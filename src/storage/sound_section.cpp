@@ -2,6 +2,7 @@
 // sounds of every series. It is written as a whole and looked up key by key while reading.
 #include <cstring>
 
+#include "model/csv.h"
 #include "model/series.h"
 #include "model/station.h"
 #include "platform/sys/profile.h"

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "model/csv.h"
 #include "model/dia_type.h"
 #include "model/diagram.h"
 #include "model/series.h"

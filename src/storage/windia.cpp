@@ -28,7 +28,7 @@
 #include "model/station.h"
 #include "model/target.h"
 #include "model/train.h"
-#include "model/utility.h"
+#include "model/sjis_text.h"
 #include "platform/fs/file.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"

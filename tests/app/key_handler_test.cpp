@@ -13,7 +13,7 @@
 #include "model/passenger_setting.h"
 #include "model/point.h"
 #include "model/route_lever.h"
-#include "model/utility.h"
+#include "model/random.h"
 #include "sim/sim_control_fixture.h"
 #include "sim/simulation_control.h"
 #include "stand_in_board.h"

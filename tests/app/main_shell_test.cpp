@@ -461,7 +461,7 @@ TEST_F(MainShellTest, EveryCommandOfTheMainMenuIsHandled) {
     // This shell makes none of the windows of later parts: their commands take the not-built path.
     EXPECT_GT(notBuilt, 0);
     EXPECT_FALSE(s.OnMainCommand(12345));
-    // The windows of later parts say so; nothing opens and nothing is ticked.
+    // Nor can it make windows: their commands say so; nothing opens and nothing is ticked.
     const std::size_t before = boxes_.shown().size();
     s.OnMainCommand(ID_WINDOW_DIAGRAM);
     ASSERT_EQ(before + 1, boxes_.shown().size());
@@ -532,7 +532,7 @@ TEST_F(MainShellTest, CancellingTheStartupModeEndsWithoutAReset) {
     EXPECT_EQ("1", plat::ReadProfileString("Setting", "AccTime", "", Internal(data_ / "qvex.ini").c_str()));
 }
 
-// A named window of a later part as the tests make it: it writes its section when it goes.
+// A named window as the tests make it: it writes its section when it goes.
 class SectionWriter : public ViewWindow {
 public:
     void* WindowHandle() override { return this; }

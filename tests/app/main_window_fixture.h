@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/window/main_window.h"
-#include "model/utility.h"
+#include "model/random.h"
 #include "platform/ui/application.h"
 #include "resources/resources.h"
 #include "services/window_ops.h"

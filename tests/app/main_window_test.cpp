@@ -14,7 +14,7 @@
 #include "model/series.h"
 #include "model/train.h"
 #include "model/settings.h"
-#include "model/utility.h"
+#include "model/time_texts.h"
 #include "platform/sys/profile.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/application.h"

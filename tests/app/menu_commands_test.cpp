@@ -19,7 +19,7 @@
 #include "model/rail.h"
 #include "model/settings.h"
 #include "model/train.h"
-#include "model/utility.h"
+#include "model/random.h"
 #include "resources/command_ids.h"
 #include "services/message_list.h"
 #include "services/run_state.h"

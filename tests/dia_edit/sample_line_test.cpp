@@ -8,7 +8,7 @@
 
 #include "controller_fixture.h"
 #include "model/route_lever.h"
-#include "model/utility.h"
+#include "model/random.h"
 #include "platform/fs/path.h"
 #include "sampleline.h"
 #include "services/message_list.h"

@@ -14,6 +14,7 @@
 #include "dialogs/accident_property_dialog.h"
 #include "dialogs/dialog_numbers.h"
 #include "model/operation.h"
+#include "model/random.h"
 #include "platform/ui/application.h"
 #include "resources/resource_ids.h"
 #include "resources/resources.h"

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "model/temp_folder.h"
-#include "model/utility.h"
+#include "model/csv.h"
+#include "model/random.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "shown_path.h"

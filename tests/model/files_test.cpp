@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "model/temp_folder.h"
-#include "model/utility.h"
+#include "model/file_exists.h"
+#include "model/registry.h"
+#include "model/shell_folders.h"
+#include "model/shell_open.h"
 #include "platform/sys/system.h"
 #include "wait_until.h"
 

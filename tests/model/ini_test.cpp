@@ -4,7 +4,7 @@
 #include <string>
 
 #include "model/temp_folder.h"
-#include "model/utility.h"
+#include "model/ini_reader.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dia_fixture.h"
-#include "model/utility.h"
+#include "model/random.h"
 #include "platform/sys/message_box.h"
 #include "services/run_state.h"
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "model/utility.h"
+#include "model/random.h"
 
 namespace {
 

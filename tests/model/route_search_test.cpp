@@ -14,7 +14,7 @@
 #include "model/rail.h"
 #include "model/settings.h"
 #include "model/target.h"
-#include "model/utility.h"
+#include "model/random.h"
 #include "platform/text/cp932.h"
 #include "routing_fixture.h"
 

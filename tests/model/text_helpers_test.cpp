@@ -2,7 +2,8 @@
 
 #include <climits>
 
-#include "model/utility.h"
+#include "model/index_of_min.h"
+#include "model/sjis_text.h"
 
 TEST(SjisCharCount, Table) {
     struct Case {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "model/utility.h"
+#include "model/time_texts.h"
 
 TEST(TimeTexts, Table) {
     struct Case {

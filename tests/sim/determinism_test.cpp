@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "model/random.h"
 #include "platform/fs/path.h"
 #include "sim/day_run.h"
 #include "sim/passenger_index.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/operation.h"
-#include "model/utility.h"
+#include "model/random.h"
 #include "sim/line_fixture.h"
 #include "services/run_state.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "model/utility.h"
+#include "model/random.h"
 #include "sim/disruption_fixture.h"
 #include "sim/train_state.h"
 

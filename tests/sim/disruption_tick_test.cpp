@@ -7,7 +7,7 @@
 #include <climits>
 #include <random>
 
-#include "model/utility.h"
+#include "model/random.h"
 #include "sim/disruption_fixture.h"
 #include "sim/simulation_control.h"
 #include "storage/sections.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/random.h"
 #include "platform/fs/path.h"
 #include "services/quiet_stretch.h"
 #include "sim/braking.h"

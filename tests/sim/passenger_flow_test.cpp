@@ -12,6 +12,7 @@
 #include "model/passenger.h"
 #include "model/passenger_setting.h"
 #include "passenger_plain.h"
+#include "model/random.h"
 #include "services/quiet_stretch.h"
 #include "sim/passenger_flow.h"
 #include "sim/passenger_index.h"

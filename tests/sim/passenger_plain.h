@@ -13,7 +13,7 @@
 #include "model/passenger_setting.h"
 #include "model/passenger.h"
 #include "model/rail.h"
-#include "model/utility.h"
+#include "model/random.h"
 #include "model/station.h"
 #include "model/train.h"
 #include "sim/passenger_routes.h"

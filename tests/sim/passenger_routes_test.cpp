@@ -14,6 +14,7 @@
 
 #include "model/passenger_setting.h"
 #include "passenger_plain.h"
+#include "model/random.h"
 #include "sim/day_run.h"
 #include "sim/passenger_flow.h"
 #include "sim/passenger_index.h"

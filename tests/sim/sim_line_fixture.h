@@ -26,7 +26,7 @@
 #include "model/station.h"
 #include "model/target.h"
 #include "model/train.h"
-#include "model/utility.h"
+#include "model/random.h"
 #include "platform/text/cp932.h"
 #include "sim/consist.h"
 #include "services/message_list.h"

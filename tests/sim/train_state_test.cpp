@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "model/random.h"
 #include "sim/sim_line_fixture.h"
 #include "sim/train_state.h"
 #include "sim/train_step.h"

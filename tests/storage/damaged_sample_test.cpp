@@ -15,7 +15,7 @@
 #include "model/run_record.h"
 #include "model/station.h"
 #include "model/train.h"
-#include "model/utility.h"
+#include "model/random.h"
 #include "platform/fs/path.h"
 #include "services/shell_settings.h"
 #include "sim/day_run.h"

@@ -39,7 +39,7 @@
 #include "platform/text/cp932.h"
 #include "sampleline.h"
 #include "services/message_list.h"
-#include "model/utility.h"
+#include "model/random.h"
 #include "sim/day_run.h"
 #include "sim/signal_aspects.h"
 #include "sim/simulation_control.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/csv.h"
 #include "platform/fs/file.h"
 #include "sections_fixture.h"
 

@@ -27,7 +27,7 @@
 #include "model/station.h"
 #include "model/target.h"
 #include "model/train.h"
-#include "model/utility.h"
+#include "model/random.h"
 #include "sim/passenger_flow.h"
 #include "sim/train_state.h"
 #include "platform/text/cp932.h"

@@ -1,12 +1,11 @@
 // What the kit plays comes out: the tests pull the mixed output from the kit's mixer and measure
 // its pitch, level and smoothness; one test checks that the device plays what the mixer makes.
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ui/sound_kit_fixture.h"
+#include "wait_until.h"
 
 using namespace soundtest;
 
@@ -213,11 +212,10 @@ TEST(KitDeviceTest, SoundComesOutOfTheDevice) {
         ASSERT_NE(ezs.LoadWave(0, dir.ProgramPath("d.wav").c_str()), 0);
         ASSERT_NE(ezs.Play(0, 1), 0);
         // Waits for the first loud frame; the bound only stops a broken device from hanging.
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (loud == 0 && std::chrono::steady_clock::now() < giveUp) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        testwait::WaitUntil([&] {
             for (float x : disk.Channel(16, 1, 0)) loud += std::fabs(x) > 0.1f;
-        }
+            return loud > 0;
+        });
         ezs.Release();
     }
     plat::FreeSoundKit(module);

@@ -23,6 +23,7 @@
 #include "model/settings.h"
 #include "model/target.h"
 #include "model/temp_folder.h"
+#include "model/time_texts.h"
 #include "model/train.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"

@@ -58,6 +58,7 @@ protected:
     }
     void TearDown() override {
         SetHeldKeysReader(nullptr);
+        vm_.SetDiaEditController(nullptr);  // a test's own, gone with the test
         window_.reset();
         vm_.SetDiagramWindow(nullptr);
         views::SetOperationWindowSettings({});
@@ -149,6 +150,29 @@ protected:
     std::unique_ptr<plat::ScriptedMessageBoxes> boxes_;
     std::unique_ptr<DiaGramWindow> window_;
 };
+
+// A test that stops at a failed check, before its own last lines, still leaves the view manager
+// without its controller, which is gone by then: the window closed afterwards must not reach it.
+class StopsEarly : public DiagramWindowTest {
+public:
+    void TestBody() override {
+        DiaEditController controller(nullptr, &vm_);
+        vm_.SetDiaEditController(&controller);
+        Open();
+    }
+    void RunWhole() {
+        SetUp();
+        TestBody();
+        TearDown();
+    }
+    bool HoldsController() const { return vm_.diaEditController() != nullptr; }
+};
+
+TEST(DiagramWindowFixture, LetsGoOfTheControllerOfATestThatStopsEarly) {
+    StopsEarly t;
+    t.RunWhole();
+    EXPECT_FALSE(t.HoldsController());
+}
 
 TEST_F(DiagramWindowTest, ThePlanViewDrawsTheDiasWhereTheirStopsAre) {
     DiaGramWindow& w = Open();
@@ -251,7 +275,6 @@ TEST_F(DiagramWindowTest, TheExtractionFiltersThePlanAndResultDiasOfARun) {
     controller.SetExtraction(g_targetCount + 1, 1);  // shown only when running through it
     EXPECT_EQ(0, diaInk());
     EXPECT_NE(std::string::npos, w.GetWindowText().find("【抽出表示】"));
-    vm_.SetDiaEditController(nullptr);
 }
 
 TEST_F(DiagramWindowTest, KeysScrollZoomAndSwitchTheDisplayTarget) {
@@ -514,7 +537,6 @@ TEST_F(DiagramOutput, ACopyOfTheWindowsRangeEmphasisesTheDiasTheWindowDoes) {
     EXPECT_EQ(0, differ);
     vm_.SetDiaEditWindow(nullptr);
     edit.reset();
-    vm_.SetDiaEditController(nullptr);
 }
 
 // A print or a copy lays the rows out at the size of its page or picture; afterwards the window's
@@ -790,7 +812,6 @@ TEST_F(DiagramWindowTest, ThePopupStepsTheFirstDepartureByTheDiaTimeUnit) {
     for (int id : {ID_DIAGRAM_STOP_STANDARD, ID_DIAGRAM_PASS, ID_DIAGRAM_TERMINAL})
         EXPECT_EQ(ids.end(), std::find(ids.begin(), ids.end(), id)) << id;
     EXPECT_EQ(before + unit, first->time);
-    vm_.SetDiaEditController(nullptr);
 }
 
 // 通過 on a stop further down the dia is an edit of the dia edit window like the others: the
@@ -830,7 +851,6 @@ TEST_F(DiagramWindowTest, ThePopupPassIsAnEditOfTheDiaLikeTheOthers) {
     plat::Menu::SetPopupResponder(nullptr);
     EXPECT_EQ(before + 1, passes());
     EXPECT_EQ(1, g_dataModified);
-    vm_.SetDiaEditController(nullptr);
 }
 
 // 選択ダイヤ編集 and 選択ダイヤ表示 bring the chosen dia to the middle of the graph; viewing one
@@ -890,7 +910,6 @@ TEST_F(DiagramWindowTest, TheSelectDiaCommandsScrollToTheChosenDia) {
             EXPECT_TRUE(sent.empty()) << c.command;
         }
     }
-    vm_.SetDiaEditController(nullptr);
 }
 
 // 終着 on a departure that cannot end the dia (it has a coupling partner) is refused with its
@@ -914,7 +933,6 @@ TEST_F(DiagramWindowTest, ARefusedEndOfTheDiaLeavesTheDepartureAsItWas) {
     EXPECT_EQ(before.time, after.time);
     EXPECT_EQ(entries, DEventListLength(&g_diagrams[d]));
     g_diagrams[d].coupleOnto = 0;
-    vm_.SetDiaEditController(nullptr);
 }
 
 // A lone departure moved by hand (an adjustment in front of it) keeps its stop items in the
@@ -938,7 +956,6 @@ TEST_F(DiagramWindowTest, ThePopupOffersTheStopItemsOfADepartureMovedByHand) {
         EXPECT_NE(ids.end(), std::find(ids.begin(), ids.end(), id)) << id;
     EXPECT_EQ(DEV_ADJUSTMENT, g_diagrams[d].events[at].kind);
     EXPECT_EQ(DEV_PASS, g_diagrams[d].events[at + 1].kind);
-    vm_.SetDiaEditController(nullptr);
 }
 
 // 終着 from the popup on a lone departure moved by hand ends the dia at an arrival that keeps
@@ -961,7 +978,6 @@ TEST_F(DiagramWindowTest, ThePopupsEndOfTheDiaKeepsTheMoveOfADepartureMovedByHan
     EXPECT_LT(ev[at + 1].time, departure.time);
     EXPECT_EQ(DEV_ADJUSTMENT, ev[at].kind);
     EXPECT_EQ(15, ev[at + 1].time - ev[at].time);
-    vm_.SetDiaEditController(nullptr);
 }
 
 // 停車－発車時刻 on a lone departure gives the place an arrival and asks for the departure time,
@@ -987,7 +1003,6 @@ TEST_F(DiagramWindowTest, TheDepartureTimeItemAsksForTheTimeAfterTheListMoved) {
     EXPECT_EQ(DEV_ARRIVAL, g_diagrams[d].events[at].kind);
     EXPECT_EQ(at + 1, asked);  // the place's departure
     vm_.SetMainWindow(nullptr);
-    vm_.SetDiaEditController(nullptr);
 }
 
 TEST_F(DiagramWindowTest, DisplayTargetAndExtractionComeFromTheirDialogs) {
@@ -1019,7 +1034,6 @@ TEST_F(DiagramWindowTest, DisplayTargetAndExtractionComeFromTheirDialogs) {
     EXPECT_EQ(count + 1, listed);
     EXPECT_EQ(count, w.view().displayTarget);
     EXPECT_TRUE(controller.IsExtractionOn());
-    vm_.SetDiaEditController(nullptr);
 }
 
 // Dragging a stop's departure retimes the run to the next arrival; the stops after that arrival
@@ -1172,7 +1186,6 @@ TEST_F(DiagramWindowTest, UndoAfterDragsReturnsToWhereTheDiaWasSelected) {
     vm_.SetDiaEditWindow(nullptr);
     edit.reset();
     g_useUndo = 0;
-    vm_.SetDiaEditController(nullptr);
 }
 
 // The undo point is where the dia last shown for editing was chosen: after drags of two dias
@@ -1251,7 +1264,6 @@ TEST_F(DiagramWindowTest, UndoReturnsToWhereTheDiaDraggedLastWasChosen) {
     vm_.SetDiaEditWindow(nullptr);
     edit.reset();
     g_useUndo = 0;
-    vm_.SetDiaEditController(nullptr);
 }
 }  // namespace
 

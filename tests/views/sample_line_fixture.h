@@ -17,7 +17,7 @@
 #include "model/settings.h"
 #include "model/temp_folder.h"
 #include "model/train.h"
-#include "model/utility.h"
+#include "model/random.h"
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"

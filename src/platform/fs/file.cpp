@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -826,6 +827,48 @@ bool GetFileStamp(FILE* f, FileStamp* stamp) {
     if (!f || fstat(fileno(f), &st) != 0) return false;
     StampOf(st, stamp);
     return true;
+}
+
+int PlainFileDescriptor(FILE* f) {
+    const int fd = f && std::fflush(f) == 0 ? fileno(f) : -1;
+    struct stat st;
+    return fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fd : -1;
+}
+
+bool DescriptorWritePlace(int fd, uint64_t* place) {
+    const int flags = fcntl(fd, F_GETFL);
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    if (flags < 0 || (flags & O_APPEND) || at < 0) return false;
+    *place = static_cast<uint64_t>(at);
+    return true;
+}
+
+bool SkipBytes(int fd, uint64_t n) { return lseek(fd, static_cast<off_t>(n), SEEK_CUR) >= 0; }
+
+bool WriteRuns(int fd, const ByteRun* runs, size_t count) {
+    constexpr size_t kAtOnce = 1024;  // the most a writev takes on Linux
+    iovec io[kAtOnce];
+    size_t next = 0, written = 0;  // the first run not written whole, and how much of it is
+    while (next < count) {
+        size_t n = 0;
+        for (; n < kAtOnce && next + n < count; ++n) {
+            const size_t from = n == 0 ? written : 0;
+            io[n].iov_base = const_cast<char*>(runs[next + n].data) + from;
+            io[n].iov_len = runs[next + n].size - from;
+        }
+        const ssize_t w = writev(fd, io, static_cast<int>(n));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        size_t done = written + static_cast<size_t>(w);
+        while (next < count && done >= runs[next].size) done -= runs[next++].size;
+        written = done;
+    }
+    return true;
+}
+
+bool SeekStreamToDescriptor(FILE* f, int fd) {
+    const off_t end = lseek(fd, 0, SEEK_CUR);
+    return end >= 0 && fseeko(f, end, SEEK_SET) == 0;
 }
 
 std::vector<FileEntry> FindFiles(const char* pattern) {

@@ -129,6 +129,25 @@ bool GetFileStamp(FILE* f, FileStamp* stamp);
 bool IsFile(const char* path);
 bool IsFolder(const char* path);
 
+// Writing beside a stream straight to its file, by the file's descriptor (long texts from where
+// they are kept): the descriptor of a binary stream on a plain file once what the stream holds is
+// flushed, or -1 (a text-mode stream, a string writer, a pipe, a failed flush).
+int PlainFileDescriptor(FILE* f);
+// Where the descriptor's next write goes; false when that is not known or not where it stands
+// (the file is open for appending).
+bool DescriptorWritePlace(int fd, uint64_t* place);
+// Passes over n bytes, leaving what the file holds there.
+bool SkipBytes(int fd, uint64_t n);
+// Bytes to write: data[0, size).
+struct ByteRun {
+    const char* data;
+    size_t size;
+};
+// The runs in their order, in as few calls as the system takes; false on a write error.
+bool WriteRuns(int fd, const ByteRun* runs, size_t count);
+// After writes by the descriptor: the stream goes on where they ended.
+bool SeekStreamToDescriptor(FILE* f, int fd);
+
 bool CreateFolder(const char* path);   // one level; false when it exists already
 bool CreateFolders(const char* path);  // every missing level; true when it ends up a folder
 bool RemoveFolder(const char* path);   // empty folders only

@@ -24,12 +24,13 @@
 extern char** environ;
 
 namespace plat {
-namespace {
 
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
 }
+
+namespace {
 
 bool OsHome(std::string* home) {
     std::string h = Env("HOME");

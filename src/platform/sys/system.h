@@ -55,6 +55,8 @@ const std::vector<std::string>& GetCommandLineArgs();
 std::string GetCommandLineText();
 // Writes a text of the program (CP932) to standard error in the terminal's form, UTF-8, at once.
 void WriteStandardError(const char* text);
+// The value of a variable of the process's environment, as the system gives it; "" when unset.
+std::string Env(const char* name);
 
 // ---- Memory -----------------------------------------------------------------------------------
 struct MemoryStatus {

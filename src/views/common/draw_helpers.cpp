@@ -10,7 +10,7 @@
 #include "model/series.h"
 #include "model/signal_set.h"
 #include "model/train.h"
-#include "model/utility.h"
+#include "model/time_texts.h"
 #include "platform/ui/gdi.h"
 #include "services/run_state.h"
 #include "services/texts.h"

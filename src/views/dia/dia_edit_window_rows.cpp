@@ -8,7 +8,7 @@
 #include "model/point.h"
 #include "model/rail.h"
 #include "model/track_conflict.h"
-#include "model/utility.h"
+#include "model/time_texts.h"
 #include "platform/text/cp932.h"
 
 namespace views {

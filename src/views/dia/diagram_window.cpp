@@ -37,7 +37,7 @@
 #include "storage/windia.h"
 #include "views/common/line_style_ui.h"
 #include "views/common/shared_keys.h"
-#include "model/utility.h"
+#include "model/shell_open.h"
 #include "services/shell_settings.h"
 
 namespace views {

@@ -11,7 +11,7 @@
 #include "model/rail.h"
 #include "model/route_search.h"
 #include "model/target.h"
-#include "model/utility.h"
+#include "model/sjis_text.h"
 #include "platform/text/cp932.h"
 
 namespace views {

@@ -18,7 +18,7 @@
 #include "model/route_search.h"
 #include "model/settings.h"
 #include "model/target.h"
-#include "model/utility.h"
+#include "model/shell_open.h"
 #include "platform/fs/file.h"
 #include "platform/sys/message_box.h"
 #include "platform/sys/profile.h"

@@ -9,7 +9,7 @@
 #include "model/rail.h"
 #include "model/series.h"
 #include "model/train.h"
-#include "model/utility.h"
+#include "model/time_texts.h"
 #include "platform/text/cp932.h"
 #include "services/run_state.h"
 #include "services/texts.h"

@@ -537,7 +537,7 @@ int BuildPointOrders(int p, int d) {
     return ok;
 }
 
-int BuildAllPointOrders(const std::vector<int>& diagrams, const std::function<void(int)>& beginPoint) {
+int BuildAllPointOrders(const std::vector<int>& diagrams, const std::function<void(int, int)>& beginPoint) {
     // Every passage of the diagrams, in diagram and event order, then grouped by point (a
     // counting sort keeps that order within each point): one reading of the events instead of
     // one per point.
@@ -579,7 +579,8 @@ int BuildAllPointOrders(const std::vector<int>& diagrams, const std::function<vo
     std::vector<Entry> entries;
     bool built = true;
     for (int p = 1; IsPointIndex(p); ++p) {
-        if (beginPoint) beginPoint(p);
+        const int passages = p <= points ? first[static_cast<std::size_t>(p) + 1] - first[static_cast<std::size_t>(p)] : 0;
+        if (beginPoint) beginPoint(p, passages);
         if (!built || p > points) continue;
         entries.clear();
         int current = 0;

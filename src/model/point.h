@@ -132,9 +132,11 @@ int PointPassTime(int d, const DEvent* e);
 int BuildPointOrders(int p, int d);
 // BuildPointOrders(p, d) for every point p in turn, each over `diagrams` in their order, stopping
 // for good after the first diagram that fails (all of its passages over that point done and
-// reported): the diagrams' events are read once for all points. beginPoint(p), when given, runs
-// for every point before its passages go in (also after a failure). 0 when one failed.
-int BuildAllPointOrders(const std::vector<int>& diagrams, const std::function<void(int)>& beginPoint);
+// reported): the diagrams' events are read once for all points. beginPoint(p, passages), when
+// given, runs for every point before its passages go in (also after a failure); passages is the
+// number of point passages of `diagrams` over p, the most entries p's list is given here. 0 when
+// one failed.
+int BuildAllPointOrders(const std::vector<int>& diagrams, const std::function<void(int, int)>& beginPoint);
 void AddDiagramToPointOrders(int d, const DEvent* events);
 // The train's diagram from its current event, then the rest of its unit's operation.
 void AddTrainToPointOrders(int train);

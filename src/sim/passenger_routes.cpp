@@ -78,6 +78,7 @@ bool g_wholeTimetable = false;
 bool g_networkCheck = false;
 PassengerNetworkCheck g_networkCheckCounts;
 unsigned long long g_diagramsWalked = 0;
+unsigned long long g_memoUnitsWalked = 0;
 
 using Runs = std::vector<std::pair<int, int>>;
 
@@ -312,10 +313,13 @@ struct Rides {
     // start of a segment but the first).
     // What every origin's kept routes ask of the same two shapes: worked out once per older
     // shape and kept until the segments are taken afresh.
+    // A unit's figure is worked out when first asked for: an origin asks only for the units of
+    // its network.
     struct ShapeDrops {
         std::shared_ptr<const Shape> shape;
-        std::vector<int> drops;
+        mutable std::vector<int> drops;  // kDropUnknown: not yet worked out
     };
+    static constexpr int kDropUnknown = -2;
     const ShapeDrops& DropsFrom(const std::shared_ptr<const Shape>& old) const {
         if (dropsStructure != structure) {
             dropsStructure = structure;
@@ -323,27 +327,63 @@ struct Rides {
         }
         for (const ShapeDrops& k : dropsKept)
             if (k.shape == old) return k;
-        ShapeDrops k{old, std::vector<int>(units.size(), -1)};
-        for (std::size_t u = 1; u < units.size() && u < old->ranges.size(); ++u) {
-            const UnitRide& r = units[u];
-            const int from = old->ranges[u].first;
-            const int oldCount = old->ranges[u].second - from;
-            const int newCount = r.last - r.first;
-            if (newCount > oldCount) continue;
-            const int drop = oldCount - newCount;
-            bool same = true;
-            for (int i = 0; same && i < newCount; ++i) {
-                const Segment& o = old->segments[static_cast<std::size_t>(from + drop + i)];
-                const Segment& n = segments[static_cast<std::size_t>(r.first + i)];
-                same = o.diagram == n.diagram && (i == 0 || n.start == o.start);
-            }
-            if (same) k.drops[u] = drop;
-        }
-        dropsKept.push_back(std::move(k));
+        dropsKept.push_back(ShapeDrops{old, std::vector<int>(units.size(), kDropUnknown)});
         return dropsKept.back();
+    }
+    int DropOf(const ShapeDrops& k, std::size_t u) const {
+        int& drop = k.drops[u];
+        if (drop != kDropUnknown) return drop;
+        drop = -1;
+        const Shape& old = *k.shape;
+        if (u < 1 || u >= units.size() || u >= old.ranges.size()) return drop;
+        const UnitRide& r = units[u];
+        const int from = old.ranges[u].first;
+        const int oldCount = old.ranges[u].second - from;
+        const int newCount = r.last - r.first;
+        if (newCount > oldCount) return drop;
+        const int dropped = oldCount - newCount;
+        bool same = true;
+        for (int i = 0; same && i < newCount; ++i) {
+            const Segment& o = old.segments[static_cast<std::size_t>(from + dropped + i)];
+            const Segment& n = segments[static_cast<std::size_t>(r.first + i)];
+            same = o.diagram == n.diagram && (i == 0 || n.start == o.start);
+        }
+        if (same) drop = dropped;
+        return drop;
     }
     mutable unsigned dropsStructure = 0;
     mutable std::vector<ShapeDrops> dropsKept;
+
+    // The units with a segment whose diagram belongs to the network, in unit order, for the
+    // segments and index as they are: only these can board anything in a search from a station
+    // of it (a diagram stops only at stations of its network). Worked out for every network when
+    // first asked for after the segments or the index were taken afresh.
+    const std::vector<int>& UnitsOfNetwork(int network) const {
+        static const std::vector<int> none;
+        if (!index) return none;
+        if (networkUnitsStructure != structure || networkUnitsIndex != index || networkUnitsBuilds != index->builds()) {
+            networkUnitsStructure = structure;
+            networkUnitsIndex = index;
+            networkUnitsBuilds = index->builds();
+            networkUnits.resize(static_cast<std::size_t>(std::max(index->Networks(), 0)) + 1);
+            for (auto& list : networkUnits) list.clear();
+            const int count = index->Count();
+            for (std::size_t u = 1; u < units.size(); ++u)
+                for (int j = units[u].first; j < units[u].last; ++j) {
+                    const int d = segments[static_cast<std::size_t>(j)].diagram;
+                    const int n = d >= 1 && d <= count ? index->DiagramNetwork(d) : 0;
+                    if (n < 1 || n >= static_cast<int>(networkUnits.size())) continue;
+                    std::vector<int>& list = networkUnits[static_cast<std::size_t>(n)];
+                    if (list.empty() || list.back() != static_cast<int>(u)) list.push_back(static_cast<int>(u));
+                }
+        }
+        return network >= 1 && network < static_cast<int>(networkUnits.size()) ? networkUnits[static_cast<std::size_t>(network)]
+                                                                                 : none;
+    }
+    mutable std::vector<std::vector<int>> networkUnits;
+    mutable unsigned networkUnitsStructure = 0;
+    mutable const TimetableIndex* networkUnitsIndex = nullptr;
+    mutable int networkUnitsBuilds = 0;
 
     void Build() {
         index = &passenger::LiveTimetable();
@@ -1080,7 +1120,8 @@ struct RouteMemo {
     const TimetableIndex* index = nullptr;
     int builds = 0;
     int stations = 0;
-    std::vector<int> starts;  // per unit: its first segment's start (-1 none)
+    std::vector<int> units;   // the units of the origin's network, in unit order
+    std::vector<int> starts;  // per unit: its first segment's start (-1 none), for those of `units`
     std::vector<int> given;   // per station: the least arrival a change pass there was given
     std::vector<int> next, best;
 
@@ -1116,7 +1157,7 @@ struct RouteMemo {
         }
         const int from = shape->ranges[u].first;
         const int newCount = r.last - r.first;
-        const int drop = drops[u];
+        const int drop = rides.DropOf(*drops, u);
         if (drop < 0) return false;
         auto oldStart = [&](int k) { return k == 0 ? was : shape->segments[static_cast<std::size_t>(from + k)].start; };
         // The first segment may only start later than the old one it is (with none dropped, the
@@ -1133,24 +1174,39 @@ struct RouteMemo {
     }
 
     // Whether the kept routes are those the passes would give now; what they were worked out
-    // from is brought up when they are.
+    // from is brought up when they are. Only the units of the origin's network, then and now,
+    // are looked at: no other boarded, cut or could board anything in the passes from it. One
+    // that is of the network now but was not then has other segments now than then (the same
+    // ones but for leading ones dropped would have been of it then): the routes do not hold.
     bool Holds(const Rides& rides, int a, int stations) {
         if (!valid || !shape || index != rides.index || builds != rides.index->builds() || this->stations != stations ||
             starts.size() != rides.units.size() || shape->ranges.size() != rides.units.size())
             return false;
-        if (structure != rides.structure) drops = rides.DropsFrom(shape).drops.data();
-        for (std::size_t u = 1; u < rides.units.size(); ++u)
-            if (!UnitHolds(rides, u, a, stations)) return false;
-        Taken(rides);
+        const std::vector<int>& now = rides.UnitsOfNetwork(index->NetworkOf(a));
+        if (structure != rides.structure) {
+            drops = &rides.DropsFrom(shape);
+            if (!std::includes(units.begin(), units.end(), now.begin(), now.end())) return false;
+        } else if (now != units) {
+            return false;
+        }
+        for (const int u : units) {
+            ++g_memoUnitsWalked;
+            if (!UnitHolds(rides, static_cast<std::size_t>(u), a, stations)) return false;
+        }
+        Taken(rides, now);
         return true;
     }
-    const int* drops = nullptr;  // while Holds runs on an older structure: Rides::DropsFrom(shape)
+    const Rides::ShapeDrops* drops = nullptr;  // while Holds runs on an older structure
 
-    void Taken(const Rides& rides) {
+    void Taken(const Rides& rides, const std::vector<int>& now) {
         structure = rides.structure;
         shape = rides.shape;
-        starts.resize(rides.units.size());
-        for (std::size_t u = 1; u < rides.units.size(); ++u) starts[u] = FirstStart(rides, u);
+        starts.resize(rides.units.size(), -1);
+        units = now;
+        for (const int u : units) {
+            ++g_memoUnitsWalked;
+            starts[static_cast<std::size_t>(u)] = FirstStart(rides, static_cast<std::size_t>(u));
+        }
     }
     void Begin(int stations) {
         valid = false;
@@ -1160,12 +1216,12 @@ struct RouteMemo {
         if (v >= 1 && static_cast<std::size_t>(v) < given.size())
             given[static_cast<std::size_t>(v)] = std::min(given[static_cast<std::size_t>(v)], tv);
     }
-    void Keep(const Rides& rides, const Station& st, int stations) {
+    void Keep(const Rides& rides, int a, const Station& st, int stations) {
         valid = true;
         index = rides.index;
         builds = rides.index->builds();
         this->stations = stations;
-        Taken(rides);
+        Taken(rides, rides.UnitsOfNetwork(index->NetworkOf(a)));
         next.assign(st.nextDiagram + 1, st.nextDiagram + stations + 1);
         best.assign(st.bestArrival + 1, st.bestArrival + stations + 1);
     }
@@ -1212,7 +1268,7 @@ static void LiveRoutesFrom(int a) {
                 ConventionalConnections(a, v, g[0], g[1]);
             });
         g_rides = outer;
-        if (memo) memo->Keep(rides, st, stations);
+        if (memo) memo->Keep(rides, a, st, stations);
     });
 }
 
@@ -1251,6 +1307,7 @@ void SetPassengerNetworkCheck(bool on) {
 }
 PassengerNetworkCheck PassengerNetworkCheckCounts() { return g_networkCheckCounts; }
 unsigned long long PassengerDiagramsWalked() { return g_diagramsWalked; }
+unsigned long long PassengerKeptRouteUnitsWalked() { return g_memoUnitsWalked; }
 
 unsigned PlannedLegWrites(int station) {
     return station >= 0 && static_cast<std::size_t>(station) < g_plannedLegWrites.size()

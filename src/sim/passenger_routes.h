@@ -82,6 +82,8 @@ PassengerNetworkCheck PassengerNetworkCheckCounts();
 // Counts the diagrams the conventional searches look at: rides listed at a station, and the
 // stops at a station walked for rides to board.
 unsigned long long PassengerDiagramsWalked();
+// Counts the units whose rides an origin's kept live routes are checked against and taken from.
+unsigned long long PassengerKeptRouteUnitsWalked();
 
 // Passenger diagram: in use, run by a unit, not coupled behind another, not a pattern template,
 // and of a type that carries passengers.

@@ -165,9 +165,12 @@ int BuildPassingOrders(void* owner) {
         if (dg.direction == 0 || dg.unit == 0 || dg.frontCoupled != 0 || dg.patternTemplate != 0) continue;
         diagrams.push_back(d);
     }
-    const bool built = BuildAllPointOrders(diagrams, [](int p) {
+    // Each list gets room for the passages over its point, not one entry per diagram of the
+    // line: that would grow with points times diagrams. A list that later takes more (a dia
+    // edited during the run) grows as it takes them.
+    const bool built = BuildAllPointOrders(diagrams, [](int p, int passages) {
         Caption(plat::Format("順序データ生成中　ポイント：%s", g_points[p].key).c_str());
-        AllocPointOrderList(p, g_diagramCount);
+        AllocPointOrderList(p, passages);
     });
     if (built) return 1;
     const int answer = plat::MessageBox(owner,

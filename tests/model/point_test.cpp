@@ -578,7 +578,7 @@ TEST_F(PointOrderTest, AllPointsAtOnceMatchPointByPoint) {
         g_messageList = new MessageList;
         FreeAllPointOrderLists();
         std::vector<int> begun;
-        const int all = BuildAllPointOrders(c.diagrams, [&](int p) {
+        const int all = BuildAllPointOrders(c.diagrams, [&](int p, int) {
             begun.push_back(p);
             AllocPointOrderList(p, g_diagramCount);
         });

@@ -633,6 +633,47 @@ TEST_F(PassengerRoutes, AnOriginsKeptRoutesFollowTheTrainsMovingOn) {
     EXPECT_GT(reached, 2000);
 }
 
+// Separate lines in one file, the trains stepping on and taking up their next diagrams between
+// the searches: the check of an origin's kept routes, and their taking, look only at the units of
+// the origin's line, and every search equals the plain walk.
+TEST_F(PassengerRoutes, KeptRoutesOfAnOriginLookOnlyAtTheUnitsOfItsLine) {
+    model::SeedRandom(8642);
+    int reached = 0;
+    for (int round = 0; round < 12; ++round) {
+        const int stations = 4 + Draw(5), copies = 3;
+        RandomLine(stations, 10 + Draw(20), 0, copies);
+        for (int t = 1; t <= g_trainCount; ++t) {
+            g_trains[t].order = 1;
+            g_trains[t].diagram = std::abs(g_trains[t].diagram);
+        }
+        const int unitsOfALine = g_unitCount / copies;
+        g_simTime = 5 * 3600 + 60 * Draw(200);
+        for (int step = 0; step < 150; ++step) {
+            Train& t = g_trains[1 + Draw(g_trainCount)];
+            const int d = t.diagram;
+            if (d > 0 && t.event) {
+                const int next = g_diagrams[d].nextDiagram;
+                if (Draw(4) == 0 && next > 0 && g_units[t.firstUnit].diagram == d) {
+                    t.diagram = g_units[t.firstUnit].diagram = next;
+                    t.event = g_diagrams[next].events + Draw(DEventListLength(&g_diagrams[next]) - 1);
+                } else {
+                    const int last = DEventListLength(&g_diagrams[d]) - 2;
+                    const int p = static_cast<int>(t.event - g_diagrams[d].events);
+                    t.event = g_diagrams[d].events + std::min(last, p + Draw(2));
+                }
+            }
+            const int a = 1 + Draw(stations * copies);
+            const unsigned long long before = PassengerKeptRouteUnitsWalked();
+            ConventionalRoutesFrom(a);
+            EXPECT_LE(PassengerKeptRouteUnitsWalked() - before, 2ull * static_cast<unsigned>(unitsOfALine))
+                << round << " " << step;
+            ASSERT_TRUE(LiveRoutesAreThePlainWalks(a, stations * copies, &reached)) << round << " " << step;
+        }
+        simtest::FreeLine();
+    }
+    EXPECT_GT(reached, 2000);
+}
+
 // What the kept routes of every origin ask of an older set of segments is worked out once per
 // older set: with each origin searched now and then, the origins' kept routes date from many
 // different sets while the trains take up their next diagrams often (and step back now and then).

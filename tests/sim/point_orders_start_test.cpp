@@ -18,10 +18,8 @@ namespace {
 class PointOrdersAtStart : public simtest::ControlTest {
 protected:
     void Open(const char* file) {
-        std::string path;
-        ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/" + file, &path));
         g_useRandom = 0;
-        ASSERT_EQ(1, vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_));
+        OpenShipped(file);
     }
 };
 

@@ -690,11 +690,7 @@ struct ShippedLine {
 class LineRun : public simtest::ControlTest {
 protected:
     // file: below the source folder.
-    void Open(const char* file) {
-        std::string path;
-        ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/" + file, &path));
-        ASSERT_EQ(vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_), 1);
-    }
+    void Open(const char* file) { OpenShipped(file); }
     void Start() {
         vm_.StartSimulation(&owner_);
         ASSERT_EQ(g_simRunning, 1);

@@ -16,6 +16,7 @@
 #include "services/window_title.h"
 #include "model/temp_folder.h"
 #include "platform/fs/file.h"
+#include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/sys/profile.h"
 #include "scripted_shell.h"
@@ -25,6 +26,7 @@
 #include "storage/sections.h"
 #include "storage/snapshot.h"
 #include "storage/train_sections.h"
+#include "velmora_source_paths.h"
 
 namespace simtest {
 
@@ -32,6 +34,12 @@ constexpr int kDeparture = 6 * 3600;
 
 class ControlTest : public SimTest {
 protected:
+    // A file below the source folder, opened as the program opens it.
+    void OpenShipped(const char* file) {
+        std::string path;
+        ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + "/" + file, &path));
+        ASSERT_EQ(1, vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_));
+    }
     void SetUp() override {
         SimTest::SetUp();
         for (int i = 0; i < kFolderSlots; ++i) savedFolders_.push_back(g_folderTable[i]);

@@ -2,7 +2,8 @@
 // sample's track (1x, 2x, 4x, 8x; 4 is the shipped file), each run headless and without
 // randomness, as `velmora-dia run --norand` runs it, from its start to 12:00 (BM_ScaledLineToNoon),
 // to 7:00 (BM_ScaledLineToSeven) or to the end of the operating day (BM_ScaledLineDay). Every
-// rollback point of a run stays in its temp folder: at 8x those of a run to 12:00 pass 16 GB.
+// rollback point of a run stays in its temp folder: at 8x a run to 12:00 writes about 10 GB and
+// leaves 1.3 GB.
 // The lines are made once into a scratch folder; every run is a child process of its own (this
 // program again), so that its peak memory is the run's alone and one size leaves nothing behind
 // for the next.

@@ -6,7 +6,8 @@
 //                             dialog; its timer fires in the event loop until the target is reached
 //                             and the final refresh is drawn
 //   BM_ToolRun                the run of `velmora-dia run --until 12:00:00`, headless
-// Run each in a process of its own, alternating (--benchmark_filter=Program / =Tool), with
+//   BM_Program960x            the program's normal run at 960x from the start to 6:00
+// Run each in a process of its own, alternating (--benchmark_filter=ProgramFast / =Tool), with
 // QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy. VELMORA_BENCH_NO_ROLLBACK=1 takes no rollback
 // point at train arrivals; VELMORA_BENCH_NO_BACKUP=1 turns the program's crash backup off (which
 // names the latest rollback file in the settings file at every point); VELMORA_BENCH_STATE=FILE writes the running state reached (a snapshot
@@ -128,45 +129,62 @@ public:
     int firings = 0;
 };
 
-void BM_ProgramFastSimulation(benchmark::State& state) {
+// The program's window on the benchmark line, loaded and drawn; null when there is no data folder.
+TimedMainWindow* OpenProgram(benchmark::State& state, Machine& machine) {
+    if (!machine.ok) {
+        state.SkipWithError("no data folder");
+        return nullptr;
+    }
+    plat::SetThreadLanguage(plat::LANG_ID_JAPANESE);
+    res::RegisterResources();
+    std::string ini = g_dataFolder;
+    if (!plat::EndsWithBackslash(ini)) ini += '\\';
+    ini += "qvex.ini";
+    if (NoRollback()) plat::WritePrivateProfileString("Setting", "RollBackTrain", "0", ini.c_str());
+    if (Switch("VELMORA_BENCH_NO_BACKUP")) plat::WritePrivateProfileString("Setting", "BackupFile", "0", ini.c_str());
+    const std::string file = Internal(fs::path(VELMORA_SOURCE_DIR) / kLine);
+    auto* window = new TimedMainWindow("\"" + file + "\"");
+    plat::Application::SetMainWindow(window);
+    window->ShowWindow(plat::SW_SHOWNORMAL);
+    // The first firing loads the file; then the windows draw it.
+    while (g_railCount == 0 && window->IsWindow()) plat::Application::ProcessEvents();
+    plat::Application::ProcessEventsFor(200);
+    ResetPassengerCounts();
+    // Randomness stays on, as in the program, from a seed of its own: two runs draw the same.
+    model::SeedRandom(20261220);
+    window->tickSeconds = 0;
+    window->firings = 0;
+    return window;
+}
+
+void CloseProgram(TimedMainWindow* window) {
+    window->SendMessage(plat::WM_CLOSE);
+    plat::Application::ProcessEvents();
+    delete window;
+}
+
+void StartProgramEnvironment() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     plat::EnsureApplication();
     InstallSoundPlatform();
     InstallLayerWindowOps();
     plat::SetMessageBoxHandler([](void*, const char*, const char*, unsigned type) { return plat::DefaultMessageBoxResult(type); });
+}
+
+void BM_ProgramFastSimulation(benchmark::State& state) {
+    StartProgramEnvironment();
     for (auto _ : state) {
         state.PauseTiming();
         Machine machine;
-        if (!machine.ok) {
-            state.SkipWithError("no data folder");
-            return;
-        }
-        plat::SetThreadLanguage(plat::LANG_ID_JAPANESE);
-        res::RegisterResources();
-        std::string ini = g_dataFolder;
-        if (!plat::EndsWithBackslash(ini)) ini += '\\';
-        ini += "qvex.ini";
-        if (NoRollback()) plat::WritePrivateProfileString("Setting", "RollBackTrain", "0", ini.c_str());
-        if (Switch("VELMORA_BENCH_NO_BACKUP")) plat::WritePrivateProfileString("Setting", "BackupFile", "0", ini.c_str());
-        const std::string file = Internal(fs::path(VELMORA_SOURCE_DIR) / kLine);
-        auto* window = new TimedMainWindow("\"" + file + "\"");
-        plat::Application::SetMainWindow(window);
-        window->ShowWindow(plat::SW_SHOWNORMAL);
-        // The first firing loads the file; then the windows draw it.
-        while (g_railCount == 0 && window->IsWindow()) plat::Application::ProcessEvents();
-        plat::Application::ProcessEventsFor(200);
+        TimedMainWindow* window = OpenProgram(state, machine);
+        if (!window) return;
         plat::Dialog::SetModalHook([](plat::Dialog& d) {
             d.SetDlgItemText(IDC_TIME_HOURS, "12");
             d.SetDlgItemText(IDC_TIME_MINUTES, "0");
             d.SetDlgItemText(IDC_TIME_SECONDS, "0");
             d.OnOK();
         });
-        ResetPassengerCounts();
-        // Randomness stays on, as in the program, from a seed of its own: two runs draw the same.
-        model::SeedRandom(20261220);
-        window->tickSeconds = 0;
-        window->firings = 0;
         state.ResumeTiming();
 
         window->OnCommand(ID_SIMULATION_FAST_SIMULATION, 0);
@@ -182,13 +200,35 @@ void BM_ProgramFastSimulation(benchmark::State& state) {
 
         state.PauseTiming();
         plat::Dialog::SetModalHook(nullptr);
-        window->SendMessage(plat::WM_CLOSE);
-        plat::Application::ProcessEvents();
-        delete window;
+        CloseProgram(window);
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_ProgramFastSimulation)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The normal run at 960x (a 1 ms timer, one simulated second a firing) from the start to 6:00:
+// the wall time is at least a millisecond a simulated second; tick_ms is what the firings took.
+void BM_Program960x(benchmark::State& state) {
+    StartProgramEnvironment();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Machine machine;
+        TimedMainWindow* window = OpenProgram(state, machine);
+        if (!window) return;
+        window->OnCommand(ID_RATIO_960X, 0);
+        state.ResumeTiming();
+        window->OnCommand(ID_SIMULATION_START, 0);
+        while (g_simTime < 6 * 3600 && g_simRunning) plat::Application::ProcessEvents();
+        state.PauseTiming();
+        window->OnCommand(ID_SIMULATION_STOP, 0);
+        Summary(state);
+        state.counters["firings"] = window->firings;
+        state.counters["tick_ms"] = window->tickSeconds * 1000;
+        CloseProgram(window);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Program960x)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_ToolRun(benchmark::State& state) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -129,6 +129,12 @@ public:
     int firings = 0;
 };
 
+void CloseProgram(TimedMainWindow* window) {
+    window->SendMessage(plat::WM_CLOSE);
+    plat::Application::ProcessEvents();
+    delete window;
+}
+
 // The program's window on the benchmark line, loaded and drawn; null when there is no data folder.
 TimedMainWindow* OpenProgram(benchmark::State& state, Machine& machine) {
     if (!machine.ok) {
@@ -147,7 +153,12 @@ TimedMainWindow* OpenProgram(benchmark::State& state, Machine& machine) {
     plat::Application::SetMainWindow(window);
     window->ShowWindow(plat::SW_SHOWNORMAL);
     // The first firing loads the file; then the windows draw it.
-    while (g_railCount == 0 && window->IsWindow()) plat::Application::ProcessEvents();
+    while (g_railCount == 0 && window->IsWindow() && window->firings < 2) plat::Application::ProcessEvents();
+    if (g_railCount == 0) {
+        state.SkipWithError("the file did not load");
+        CloseProgram(window);
+        return nullptr;
+    }
     plat::Application::ProcessEventsFor(200);
     ResetPassengerCounts();
     // Randomness stays on, as in the program, from a seed of its own: two runs draw the same.
@@ -155,12 +166,6 @@ TimedMainWindow* OpenProgram(benchmark::State& state, Machine& machine) {
     window->tickSeconds = 0;
     window->firings = 0;
     return window;
-}
-
-void CloseProgram(TimedMainWindow* window) {
-    window->SendMessage(plat::WM_CLOSE);
-    plat::Application::ProcessEvents();
-    delete window;
 }
 
 void StartProgramEnvironment() {

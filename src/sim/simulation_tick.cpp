@@ -48,9 +48,11 @@ std::string ErrorTrainText() {
     return t.displayName[0] ? t.displayName : t.name;
 }
 
-void Redraw(ViewManager& vm) {
+// viewsDrawn: every view was drawn at this second already (the end of a fast simulation); only the
+// diagram's following of the clock is left to do.
+void Redraw(ViewManager& vm, bool viewsDrawn) {
     ShowCommandBuffer();
-    vm.RedrawDisplayWindows();
+    if (!viewsDrawn) vm.RedrawDisplayWindows();
     g_redrawElapsed = 0;
     if (DiagramWindowBase* w = vm.diagramWindow()) {
         if (g_diagramDirty) {
@@ -58,6 +60,7 @@ void Redraw(ViewManager& vm) {
             g_diagramDirty = 0;
         }
     }
+    if (viewsDrawn) return;
     if (LogWindowBase* w = vm.logWindow()) w->Redraw();
     if (BoardWindowBase* w = vm.boardWindow()) w->Redraw();
     if (TrainInfoWindowBase* w = vm.trainInfoWindow()) w->Redraw();
@@ -147,6 +150,7 @@ int SimulationTimerTick(ViewManager& vm, const SimTimerSettings& settings) {
     }
     if (g_simActive != 1 || g_simError || !g_simRunning) return period;
 
+    bool fastSimulationEnded = false;
     if (!vm.diaEditWindow()) {
         int seconds = settings.secondsPerTick;
         const int target = g_fastSimTarget;
@@ -166,6 +170,7 @@ int SimulationTimerTick(ViewManager& vm, const SimTimerSettings& settings) {
             }
             if (g_simTime == g_fastSimTarget) {
                 vm.FinishFastSimulation(MainWindowOf(vm));
+                fastSimulationEnded = true;
                 if (warnings) warnings->CheckTrainWarnings(0);
             } else if (g_simTime > g_fastSimTarget) {
                 if (g_soundManager) g_soundManager->UpdateRunningSound();
@@ -192,6 +197,7 @@ int SimulationTimerTick(ViewManager& vm, const SimTimerSettings& settings) {
     // second then: the last redraw the drawing frequency allowed can lie many simulated seconds
     // back at a high speed ratio, before the train got into what the popup says.
     const bool pausedHere = !g_simRunning;
-    if (!vm.diaEditWindow() && (pausedHere || g_redrawElapsed > g_redrawThreshold)) Redraw(vm);
+    // The end of a fast simulation has drawn every view at its last second: they are not drawn twice.
+    if (!vm.diaEditWindow() && (pausedHere || g_redrawElapsed > g_redrawThreshold)) Redraw(vm, fastSimulationEnded);
     return period;
 }

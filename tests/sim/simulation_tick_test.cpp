@@ -6,6 +6,8 @@
 #include <climits>
 
 #include "sim/sim_control_fixture.h"
+#include "services/window_ops.h"
+#include "services/window_title.h"
 #include "sim/train_state.h"
 
 namespace {
@@ -274,6 +276,64 @@ TEST_F(Tick, ATargetReachedEndsTheFastSimulationInThatSecond) {
     EXPECT_EQ(kDeparture - 100, g_simTime);
     EXPECT_FALSE(IsFastSimulating());
     EXPECT_THAT(Messages(), ::testing::ElementsAre("高速シミュレートを終了しました。"));
+}
+
+}  // namespace
+
+namespace {
+
+using simtest::kDeparture;
+
+// While a fast simulation runs no window is drawn and the caption changes once a simulated minute,
+// to the clock; the firing that reaches the target draws every view once, at that second, and the
+// diagram follows the clock as after any redraw.
+TEST_F(Tick, AFastSimulationDrawsNothingWhileItRunsAndEachViewOnceAtItsEnd) {
+    int mainHandle = 0;
+    WindowTitle title(&mainHandle);
+    g_windowTitle = &title;
+    std::vector<std::string> captions;
+    WindowOps ops = GetWindowOps();
+    ops.setCaption = [&](void*, const char* text) { captions.push_back(text); };
+    SetWindowOps(ops);
+    apptest::FakeMessage message(&log_, "message");
+    apptest::FakeRanking ranking(&log_);
+    vm_.SetMessageWindow(&message);
+    vm_.SetRankingWindow(&ranking);
+    const std::string views[] = {"log.Redraw", "message.Redraw", "ranking.Redraw", "diagram.Relayout"};
+
+    const int start = g_simTime;  // 5:58:00
+    targetTime_ = start + 10 * 60 + 30;
+    vm_.StartFastSimulation(&owner_);
+    ASSERT_TRUE(IsFastSimulating());
+    g_redrawThreshold = 0;  // the drawing frequency would redraw at every firing
+    g_diagramDirty = 1;
+    log_.Clear();
+    captions.clear();
+    int firings = 0;
+    while (IsFastSimulating() && firings < 100) {
+        SimulationTimerTick(vm_, {});
+        ++firings;
+        if (!IsFastSimulating()) break;
+        SCOPED_TRACE(g_simTime);
+        EXPECT_EQ(0, g_simTime % 60);
+        for (const std::string& v : views) EXPECT_EQ(0, log_.Count(v)) << v;
+        EXPECT_EQ(0, log_.Count("diagram.FollowCurrentTime(0)"));
+        ASSERT_EQ(static_cast<std::size_t>(firings), captions.size());
+        const int t = g_simTime;
+        EXPECT_EQ(plat::Format("高速シミュレート　%02d:%02d:00／06:08:30", t / 3600, t / 60 % 60), captions.back());
+    }
+    EXPECT_EQ(11, firings);  // ten simulated minutes, then the last half minute
+    EXPECT_EQ(targetTime_, g_simTime);
+    for (const std::string& v : views) EXPECT_EQ(1, log_.Count(v)) << v;
+    EXPECT_EQ(1, log_.Count("diagram.FollowCurrentTime(0)"));
+    EXPECT_EQ(0, g_diagramDirty);
+
+    // The seconds after it are drawn at the drawing frequency again.
+    log_.Clear();
+    Fire(2);
+    EXPECT_EQ(2, log_.Count("log.Redraw"));
+    vm_.SetMessageWindow(nullptr);
+    vm_.SetRankingWindow(nullptr);
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ void ForgetSpares() {
 
 // The crash backup's key "stack": the settings file is rewritten whole by every key, so a value
 // it holds already (as this program wrote it last, the file untouched since) is not written again.
+// Written by the background write or, once that is settled, by a save of the stack's own.
 struct BackupKeyWritten {
     std::string ini;
     std::string value;
@@ -104,9 +105,10 @@ struct BackupKeyWritten {
 };
 BackupKeyWritten g_backupKey;
 
-void RecordBackupStack(const char* path) {
-    if (!g_backupSettingsFileHook) return;
-    const char* ini = g_backupSettingsFileHook();
+// The settings file of the crash backup, or null while it is off.
+const char* BackupSettingsFile() { return g_backupSettingsFileHook ? g_backupSettingsFileHook() : nullptr; }
+
+void RecordBackupStackIn(const char* ini, const char* path) {
     if (!ini) return;
     plat::FileStamp now;
     if (g_backupKey.ini == ini && g_backupKey.value == path && plat::GetFileStamp(ini, &now) && now == g_backupKey.stamp)
@@ -115,6 +117,8 @@ void RecordBackupStack(const char* path) {
     if (!plat::WritePrivateProfileString("BackupFile", "stack", path, ini) || !plat::GetFileStamp(ini, &now)) return;
     g_backupKey = BackupKeyWritten{ini, path, now};
 }
+
+void RecordBackupStack(const char* path) { RecordBackupStackIn(BackupSettingsFile(), path); }
 
 // Step 4 of taking a point: what the entry says of it.
 void DescribePoint(RollbackEntry& e, int kind, int subject, const char* label) {
@@ -190,6 +194,8 @@ public:
         stack_ = stack;
         snapshot_ = s;
         targets_ = std::move(targets);
+        const char* ini = BackupSettingsFile();
+        backupIni_ = ini ? ini : "";
         if (!g_rollbackText) g_rollbackText = new SnapshotTextCache;
         try {
             thread_ = std::thread([this] { WriteAll(); });
@@ -200,7 +206,7 @@ public:
 
     // Waits for the write and gives each entry what it became: its file, or (the first whose
     // file could not be written) the snapshot, which then stays in memory as a failed save leaves
-    // it. The crash backup's key names the last file written, as point by point.
+    // it.
     void Settle() {
         Join();
         if (!snapshot_) return;
@@ -211,7 +217,6 @@ public:
             RollbackEntry& e = stack_->entries[t.entry];
             if (t.written) {
                 e.fileStamp = t.stamp;
-                RecordBackupStack(t.path);
                 continue;
             }
             e.fileName[0] = '\0';
@@ -229,21 +234,26 @@ private:
     void Join() {
         if (thread_.joinable()) thread_.join();
     }
+    // The crash backup's key names the last file written, as when the points were written one by
+    // one (the settings file is written whole by each key, so once for the second).
     void WriteAll() {
         const FileTarget* source = nullptr;
+        const FileTarget* last = nullptr;
         for (FileTarget& t : targets_) {
-            if (source && plat::LinkAtomically(source->path, t.path, &t.stamp)) {
+            if (source && plat::LinkAtomically(source->path, t.path, &t.stamp))
                 t.written = true;
-                continue;
-            }
-            if (WriteTarget(snapshot_, t) == WriteResult::kWritten && !source) source = &t;
+            else if (WriteTarget(snapshot_, t) == WriteResult::kWritten && !source)
+                source = &t;
+            if (t.written) last = &t;
         }
+        if (last && !backupIni_.empty()) RecordBackupStackIn(backupIni_.c_str(), last->path);
     }
 
     std::thread thread_;
     RollbackStack* stack_ = nullptr;
     Snapshot* snapshot_ = nullptr;
     std::vector<FileTarget> targets_;
+    std::string backupIni_;  // taken when the write starts: the option may change meanwhile
 };
 BackgroundWrite g_backgroundWrite;
 

@@ -371,6 +371,11 @@ int GetPrivateProfileInt(const char* section, const char* key, int dflt, const c
 
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* path) {
+    // A write reads the file, changes a line and puts the file back whole: one at a time in the
+    // process, so that a write from another thread (the rollback writer's crash-backup key) loses
+    // no other key.
+    static std::mutex writes;
+    std::lock_guard<std::mutex> lock(writes);
     const bool written = WriteString(section, key, value, path);
     DropPassData(path);
     return written;

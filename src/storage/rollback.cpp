@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -186,9 +188,15 @@ WriteResult WriteTarget(const Snapshot* s, FileTarget& t) {
 // Settle has joined it; the entries are settled on the simulation's thread.
 class BackgroundWrite {
 public:
-    ~BackgroundWrite() { Join(); }  // a write still running at exit ends whole
-
-    bool Busy() const { return thread_.joinable(); }
+    ~BackgroundWrite() {  // a write still running at exit ends whole
+        if (!worker_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        worker_.join();
+    }
 
     void Start(RollbackStack* stack, Snapshot* s, std::vector<FileTarget> targets) {
         stack_ = stack;
@@ -197,11 +205,21 @@ public:
         const char* ini = BackupSettingsFile();
         backupIni_ = ini ? ini : "";
         if (!g_rollbackText) g_rollbackText = new SnapshotTextCache;
-        try {
-            thread_ = std::thread([this] { WriteAll(); });
-        } catch (const std::system_error&) {
-            WriteAll();  // no thread to be had: written here and now
+        if (!worker_.joinable()) {
+            try {
+                // One thread for the run's writes: a thread per point costs more than a small
+                // line's write.
+                worker_ = std::thread([this] { Work(); });
+            } catch (const std::system_error&) {
+                WriteAll();  // no thread to be had: written here and now
+                return;
+            }
         }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pending_ = true;
+        }
+        wake_.notify_all();
     }
 
     // Waits for the write and gives each entry what it became: its file, or (the first whose
@@ -232,7 +250,20 @@ public:
 
 private:
     void Join() {
-        if (thread_.joinable()) thread_.join();
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [this] { return !pending_; });
+    }
+    void Work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return pending_ || quit_; });
+            if (!pending_) return;  // quit with nothing left to write
+            lock.unlock();
+            WriteAll();
+            lock.lock();
+            pending_ = false;
+            wake_.notify_all();
+        }
     }
     // The crash backup's key names the last file written, as when the points were written one by
     // one (the settings file is written whole by each key, so once for the second).
@@ -249,7 +280,11 @@ private:
         if (last && !backupIni_.empty()) RecordBackupStackIn(backupIni_.c_str(), last->path);
     }
 
-    std::thread thread_;
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool pending_ = false;  // a write handed to the worker and not yet done
+    bool quit_ = false;
     RollbackStack* stack_ = nullptr;
     Snapshot* snapshot_ = nullptr;
     std::vector<FileTarget> targets_;

@@ -18,6 +18,7 @@
 #include "sim/simulation_control.h"
 #include "sim/sound_output.h"
 #include "sim/train_state.h"
+#include "ui/sound_kit_fixture.h"
 #include "ui/sound_test_support.h"
 #include "views/common/sound_platform.h"
 
@@ -67,11 +68,8 @@ protected:
     // The kit in use with its device held: its mix moves only by a pull.
     void HoldKit() {
         ASSERT_TRUE(sound_.IsDirectSound());
-        auto hold = reinterpret_cast<EZSMix_HoldDeviceFn>(plat::GetModuleProc(g_ezsModule, "EZSMix_HoldDevice"));
-        pull_ = reinterpret_cast<EZSMix_PullFn>(plat::GetModuleProc(g_ezsModule, "EZSMix_Pull"));
-        ASSERT_NE(nullptr, hold);
-        ASSERT_NE(nullptr, pull_);
-        hold(1);
+        EZSMix_HoldDeviceFn hold = nullptr;
+        soundtest::HoldKitDevice(g_ezsModule, &hold, &pull_);
     }
     std::vector<float> Pull() {
         std::string raw(kFiringFrames, '\0');

@@ -11,6 +11,7 @@
 #include "platform/sound/sound_mix.h"
 #include "sim/sound_fixture.h"
 #include "sim/train_state.h"
+#include "ui/sound_kit_fixture.h"
 #include "ui/sound_test_support.h"
 #include "views/common/sound_platform.h"
 
@@ -66,11 +67,8 @@ protected:
     void StartKit() {
         sound_.StartDirectSound();
         ASSERT_TRUE(sound_.IsDirectSound());
-        auto hold = reinterpret_cast<EZSMix_HoldDeviceFn>(plat::GetModuleProc(g_ezsModule, "EZSMix_HoldDevice"));
-        pull_ = reinterpret_cast<EZSMix_PullFn>(plat::GetModuleProc(g_ezsModule, "EZSMix_Pull"));
-        ASSERT_NE(nullptr, hold);
-        ASSERT_NE(nullptr, pull_);
-        hold(1);
+        EZSMix_HoldDeviceFn hold = nullptr;
+        soundtest::HoldKitDevice(g_ezsModule, &hold, &pull_);
     }
     std::vector<float> Pull(int ms) {
         const int frames = kRate * ms / 1000;

@@ -10,6 +10,15 @@
 
 namespace soundtest {
 
+// Holds the device of a loaded kit, so that its mix moves only by a pull, and gives its pull.
+inline void HoldKitDevice(void* module, EZSMix_HoldDeviceFn* hold, EZSMix_PullFn* pull) {
+    *hold = reinterpret_cast<EZSMix_HoldDeviceFn>(plat::GetModuleProc(module, "EZSMix_HoldDevice"));
+    *pull = reinterpret_cast<EZSMix_PullFn>(plat::GetModuleProc(module, "EZSMix_Pull"));
+    ASSERT_NE(*hold, nullptr);
+    ASSERT_NE(*pull, nullptr);
+    (*hold)(1);
+}
+
 class KitFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -17,12 +26,7 @@ protected:
         ASSERT_FALSE(dir_.path().empty());
         module_ = plat::LoadSoundKit("EZSOUND.DLL", &ezs_);
         ASSERT_NE(module_, nullptr) << "the kit is built as ezsound.so beside the test program";
-        hold_ = reinterpret_cast<EZSMix_HoldDeviceFn>(
-            plat::GetModuleProc(module_, "EZSMix_HoldDevice"));
-        pull_ = reinterpret_cast<EZSMix_PullFn>(plat::GetModuleProc(module_, "EZSMix_Pull"));
-        ASSERT_NE(hold_, nullptr);
-        ASSERT_NE(pull_, nullptr);
-        hold_(1);
+        HoldKitDevice(module_, &hold_, &pull_);
     }
     void TearDown() override {
         if (hold_) hold_(0);

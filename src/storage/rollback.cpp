@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -27,6 +28,7 @@
 
 RollbackStack* g_rollbackStack = nullptr;
 const char* (*g_backupSettingsFileHook)() = nullptr;
+void (*g_rollbackWriteStartHook)() = nullptr;
 
 namespace {
 
@@ -77,13 +79,20 @@ void ArrivalLabel(int train, char* out, std::size_t size) {
 Snapshot* g_spareSnapshot = nullptr;
 SnapshotTextCache* g_rollbackText = nullptr;
 
-Snapshot* TakeSpareSnapshot() {
-    Snapshot* s = g_spareSnapshot;
-    g_spareSnapshot = nullptr;
+// The second snapshot and its text cache: they take the points of a second that comes while the
+// spare's file is still being written, so that the simulation need not wait for that write. Each
+// cache writes only its own snapshot, whose marks are against that cache's last write.
+Snapshot* g_overflowSnapshot = nullptr;
+SnapshotTextCache* g_overflowText = nullptr;
+
+Snapshot* TakeKeptSnapshot(Snapshot*& kept) {
+    Snapshot* s = kept;
+    kept = nullptr;
     if (s && s->withRunRecords && s->dataStamp == CurrentSnapshotDataStamp()) return s;
     DestroySnapshot(s);
     return NewSnapshot(1);
 }
+Snapshot* TakeSpareSnapshot() { return TakeKeptSnapshot(g_spareSnapshot); }
 
 void PutSnapshotAside(Snapshot* s) {
     DestroySnapshot(g_spareSnapshot);
@@ -93,8 +102,12 @@ void PutSnapshotAside(Snapshot* s) {
 void ForgetSpares() {
     DestroySnapshot(g_spareSnapshot);
     g_spareSnapshot = nullptr;
+    DestroySnapshot(g_overflowSnapshot);
+    g_overflowSnapshot = nullptr;
     delete g_rollbackText;
     g_rollbackText = nullptr;
+    delete g_overflowText;
+    g_overflowText = nullptr;
 }
 
 // The crash backup's key "stack": the settings file is rewritten whole by every key, so a value
@@ -169,26 +182,37 @@ struct FileTarget {
 
 // Writes s into the target's file through the spare of its folder, with the text cache.
 enum class WriteResult { kWritten, kNotOpened, kNotClosed };
-WriteResult WriteTarget(const Snapshot* s, FileTarget& t) {
+WriteResult WriteTarget(const Snapshot* s, FileTarget& t, SnapshotTextCache* cache) {
     plat::ReusedAtomicFile file(".roll_back.spare");
     std::FILE* f = file.Open(t.path);
     if (!f) return WriteResult::kNotOpened;
     // Temp data: a crash of the program keeps it, a crash of the system need not, so no sync.
-    if (!WriteSnapshotFile(f, s, true, g_rollbackText) || !file.Commit()) return WriteResult::kNotClosed;
+    if (!WriteSnapshotFile(f, s, true, cache) || !file.Commit()) return WriteResult::kNotClosed;
     t.stamp = file.committed();
     // The file the next save writes over may be this one: what it holds need not be written again.
-    g_rollbackText->FileSaved(t.stamp);
+    if (cache) cache->FileSaved(t.stamp);
     t.written = true;
     return WriteResult::kWritten;
 }
 
-// The files of the points of one state, written while the simulation goes on: the first is
-// written, each other target becomes a second name of it (written whole where that cannot be).
-// Only the writer's own thread touches the snapshot, the text cache and the folder's spare until
-// Settle has joined it; the entries are settled on the simulation's thread.
+// The points of one state, handed to the writer: the first target is written, each other becomes
+// a second name of it (written whole where that cannot be).
+struct WriteJob {
+    RollbackStack* stack = nullptr;
+    Snapshot* snapshot = nullptr;
+    bool spare = true;  // the spare snapshot and its text cache; else the second ones
+    std::vector<FileTarget> targets;
+    std::string backupIni;  // taken when the write starts: the option may change meanwhile
+    bool done = false;
+};
+
+// The files of the arrival points, written by one worker thread while the simulation goes on, in
+// the order they were handed over; at most two writes wait or run (one of each snapshot). Only the
+// worker touches a job's snapshot, the text cache and the folder's spare until the job is done;
+// the entries are settled on the simulation's thread, in the same order.
 class BackgroundWrite {
 public:
-    ~BackgroundWrite() {  // a write still running at exit ends whole
+    ~BackgroundWrite() {  // the writes still waiting at exit end whole
         if (!worker_.joinable()) return;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -198,42 +222,100 @@ public:
         worker_.join();
     }
 
-    void Start(RollbackStack* stack, Snapshot* s, std::vector<FileTarget> targets) {
-        stack_ = stack;
-        snapshot_ = s;
-        targets_ = std::move(targets);
+    void Start(RollbackStack* stack, Snapshot* s, bool spare, std::vector<FileTarget> targets) {
+        WriteJob job;
+        job.stack = stack;
+        job.snapshot = s;
+        job.spare = spare;
+        job.targets = std::move(targets);
         const char* ini = BackupSettingsFile();
-        backupIni_ = ini ? ini : "";
-        if (!g_rollbackText) g_rollbackText = new SnapshotTextCache;
+        job.backupIni = ini ? ini : "";
+        SnapshotTextCache*& cache = spare ? g_rollbackText : g_overflowText;
+        if (!cache) cache = new SnapshotTextCache;
         if (!worker_.joinable()) {
             try {
                 // One thread for the run's writes: a thread per point costs more than a small
                 // line's write.
                 worker_ = std::thread([this] { Work(); });
             } catch (const std::system_error&) {
-                WriteAll();  // no thread to be had: written here and now
+                // No thread to be had: written here and now.
+                WriteAll(job);
+                job.done = true;
+                std::lock_guard<std::mutex> lock(mutex_);
+                jobs_.push_back(std::move(job));
                 return;
             }
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            pending_ = true;
+            jobs_.push_back(std::move(job));
         }
         wake_.notify_all();
     }
 
-    // Waits for the write and gives each entry what it became: its file, or (the first whose
-    // file could not be written) the snapshot, which then stays in memory as a failed save leaves
-    // it.
+    // Settles the writes done so far, from the first; true when one is still waiting or running.
+    bool SettleDone() {
+        for (;;) {
+            WriteJob job;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (jobs_.empty()) return false;
+                if (!jobs_.front().done) return true;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            SettleJob(job);
+        }
+    }
+
+    // Whether a write of the spare snapshot (or of the second one) waits or runs.
+    bool Holds(bool spare) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const WriteJob& j : jobs_)
+            if (j.spare == spare) return true;
+        return false;
+    }
+
+    // Waits for the first write handed over and settles it (and any done after it); whether that
+    // was the spare snapshot's.
+    bool SettleFirst() {
+        bool spare = true;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (jobs_.empty()) return true;
+            wake_.wait(lock, [this] { return jobs_.front().done; });
+            spare = jobs_.front().spare;
+        }
+        SettleDone();
+        return spare;
+    }
+
+    // Waits for every write and gives each entry what it became.
     void Settle() {
-        Join();
-        if (!snapshot_) return;
-        Snapshot* s = snapshot_;
-        snapshot_ = nullptr;
-        for (FileTarget& t : targets_) {
-            if (!ValidEntry(stack_, t.entry)) continue;
-            RollbackEntry& e = stack_->entries[t.entry];
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] {
+                for (const WriteJob& j : jobs_)
+                    if (!j.done) return false;
+                return true;
+            });
+        }
+        SettleDone();
+    }
+
+private:
+    // Each entry gets its file, or (the first whose file could not be written) the snapshot, which
+    // then stays in memory as a failed save leaves it. An earlier write's snapshot that an entry
+    // holds goes: this later point of the entry replaces it.
+    static void SettleJob(WriteJob& job) {
+        Snapshot* s = job.snapshot;
+        for (FileTarget& t : job.targets) {
+            if (!ValidEntry(job.stack, t.entry)) continue;
+            RollbackEntry& e = job.stack->entries[t.entry];
+            DestroySnapshot(e.snapshot);
+            e.snapshot = nullptr;
             if (t.written) {
+                plat::CopyText(e.fileName, t.path);
                 e.fileStamp = t.stamp;
                 continue;
             }
@@ -243,52 +325,58 @@ public:
                 s = nullptr;
             }
         }
-        if (s) PutSnapshotAside(s);
-        targets_.clear();
-        stack_ = nullptr;
+        if (!s) return;
+        if (job.spare) {
+            PutSnapshotAside(s);
+        } else {
+            DestroySnapshot(g_overflowSnapshot);
+            g_overflowSnapshot = s;
+        }
     }
 
-private:
-    void Join() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [this] { return !pending_; });
-    }
     void Work() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return pending_ || quit_; });
-            if (!pending_) return;  // quit with nothing left to write
+            WriteJob* job = nullptr;
+            wake_.wait(lock, [this, &job] {
+                for (WriteJob& j : jobs_)
+                    if (!j.done) {
+                        job = &j;
+                        return true;
+                    }
+                return quit_;
+            });
+            if (!job) return;  // quit with nothing left to write
+            // The simulation's thread adds behind it and takes away only jobs done: the job stays.
             lock.unlock();
-            WriteAll();
+            if (g_rollbackWriteStartHook) g_rollbackWriteStartHook();
+            WriteAll(*job);
             lock.lock();
-            pending_ = false;
+            job->done = true;
             wake_.notify_all();
         }
     }
     // The crash backup's key names the last file written, as when the points were written one by
     // one (the settings file is written whole by each key, so once for the second).
-    void WriteAll() {
+    static void WriteAll(WriteJob& job) {
         const FileTarget* source = nullptr;
         const FileTarget* last = nullptr;
-        for (FileTarget& t : targets_) {
+        SnapshotTextCache* cache = job.spare ? g_rollbackText : g_overflowText;
+        for (FileTarget& t : job.targets) {
             if (source && plat::LinkAtomically(source->path, t.path, &t.stamp))
                 t.written = true;
-            else if (WriteTarget(snapshot_, t) == WriteResult::kWritten && !source)
+            else if (WriteTarget(job.snapshot, t, cache) == WriteResult::kWritten && !source)
                 source = &t;
             if (t.written) last = &t;
         }
-        if (last && !backupIni_.empty()) RecordBackupStackIn(backupIni_.c_str(), last->path);
+        if (last && !job.backupIni.empty()) RecordBackupStackIn(job.backupIni.c_str(), last->path);
     }
 
     std::thread worker_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    bool pending_ = false;  // a write handed to the worker and not yet done
     bool quit_ = false;
-    RollbackStack* stack_ = nullptr;
-    Snapshot* snapshot_ = nullptr;
-    std::vector<FileTarget> targets_;
-    std::string backupIni_;  // taken when the write starts: the option may change meanwhile
+    std::deque<WriteJob> jobs_;  // in the order handed over; a deque keeps the one being written in place
 };
 BackgroundWrite g_backgroundWrite;
 
@@ -454,8 +542,9 @@ int AddFastSimulationRollbackPoint(RollbackStack* stack) {
 
 void AddArrivalRollbackPoints(RollbackStack* stack, const ArrivalPoint* points, std::size_t n) {
     if (!stack || !stack->RollBackTrain || n == 0) return;
-    Settle();
+    const bool writing = g_backgroundWrite.SettleDone();
     if (!stack->RollBackFile) {
+        Settle();
         // Held in memory: each point its own snapshot.
         for (std::size_t k = 0; k < n; ++k) AddArrivalRollbackPoint(stack, points[k].train, points[k].label);
         return;
@@ -482,9 +571,16 @@ void AddArrivalRollbackPoints(RollbackStack* stack, const ArrivalPoint* points, 
         if (!again) targets.push_back(t);
     }
     if (targets.empty()) return;
-    Snapshot* s = TakeSpareSnapshot();
+    // The spare snapshot when its last file is written; while that write runs the second one, and
+    // only when both are still being written does the simulation wait, for the first of them.
+    bool spare = true;
+    if (writing && g_backgroundWrite.Holds(true)) {
+        spare = false;
+        if (g_backgroundWrite.Holds(false)) spare = g_backgroundWrite.SettleFirst();
+    }
+    Snapshot* s = spare ? TakeSpareSnapshot() : TakeKeptSnapshot(g_overflowSnapshot);
     CaptureSnapshot(s);
-    g_backgroundWrite.Start(stack, s, std::move(targets));
+    g_backgroundWrite.Start(stack, s, spare, std::move(targets));
 }
 
 int AddArrivalRollbackPoint(RollbackStack* stack, int train, const char* label) {
@@ -512,7 +608,7 @@ int SaveRollbackFile(RollbackStack* stack, int i, void* owner) {
         return 0;
     }
     if (!g_rollbackText) g_rollbackText = new SnapshotTextCache;
-    const WriteResult result = WriteTarget(e.snapshot, t);
+    const WriteResult result = WriteTarget(e.snapshot, t, g_rollbackText);
     if (result == WriteResult::kNotOpened) {
         ShowWriteBox(owner, "ファイル'%s'は開けませんでした。\n", t.path);
         return 0;
@@ -534,7 +630,8 @@ void SettleRollbackWrites() { Settle(); }
 
 unsigned long long RollbackBytesLeftInPlace() {
     Settle();
-    return g_rollbackText ? g_rollbackText->BytesLeftInPlace() : 0;
+    return (g_rollbackText ? g_rollbackText->BytesLeftInPlace() : 0) +
+           (g_overflowText ? g_overflowText->BytesLeftInPlace() : 0);
 }
 
 int LoadRollbackEntry(RollbackStack* stack, int i, void* owner) {

@@ -103,8 +103,12 @@ int SaveRollbackFile(RollbackStack* stack, int i, void* owner);
 // on (their entries name them at once), and settles their entries: a file that could not be
 // written leaves its entry the snapshot in memory instead, and the crash backup's key names the
 // last file written. Every function here that uses the entries does it first; whoever opens the
-// files itself, or needs an entry's snapshot or stamp, calls it.
+// files itself, or needs an entry's snapshot or stamp, calls it. The points of a second that
+// comes while the last second's file is still being written are captured into a second snapshot
+// without waiting for it; only when that one's write waits as well does the next point wait.
 void SettleRollbackWrites();
+// Tests: called on the writer's thread before each background write starts.
+extern void (*g_rollbackWriteStartHook)();
 // Bytes of the rollback files that their saves left as the file written over held them (the
 // text of the last saved file is kept, and where its long texts went in each file).
 unsigned long long RollbackBytesLeftInPlace();

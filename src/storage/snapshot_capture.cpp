@@ -126,16 +126,28 @@ private:
     int sameCount_ = 0;
 };
 
-// The notes of the diagrams written since the last capture into the snapshot followed: the last
-// one with text marks that was captured (a snapshot the text cache writes again and again), by
-// the serial of that capture.
-ChangeNoteReader& DiagramNotesSinceCapture() {
-    static ChangeNoteReader reader(g_diagramNotes);
-    return reader;
+// The snapshots followed: the last two with text marks that were captured (snapshots a text
+// cache writes again and again: the rollback points' two), each by the serial of its last capture
+// and with the notes of the diagrams written since.
+struct Followed {
+    const Snapshot* snapshot = nullptr;
+    unsigned long long capture = 0;
+    ChangeNoteReader notes{g_diagramNotes};
+};
+Followed& FollowedFor(const Snapshot* s) {
+    static Followed followed[2];
+    static int last = 0;  // the slot of the last capture
+    int k = followed[0].snapshot == s ? 0 : followed[1].snapshot == s ? 1 : -1;
+    if (k < 0) {
+        // A snapshot not followed yet takes the place of the one captured longer ago.
+        k = 1 - last;
+        followed[k].snapshot = s;
+        followed[k].capture = 0;
+    }
+    last = k;
+    return followed[k];
 }
 unsigned long long g_captures = 0;
-const Snapshot* g_followed = nullptr;
-unsigned long long g_followedCapture = 0;
 bool g_checkCaptureNotes = false;
 unsigned long long g_captureNoteMisses = 0;
 
@@ -163,18 +175,18 @@ void CaptureSnapshot(Snapshot* s) {
         sameDiagrams.TableMadeAnew();
     }
     s->diagramCount = dn;
-    // For the snapshot followed, the diagrams noted since its last capture are all that can differ
+    // For a snapshot followed, the diagrams noted since its last capture are all that can differ
     // from what that capture took, when the notes can be trusted (and nothing but a cached write
     // touched the snapshot since, or the marks would not be wanted): the others are the same
-    // without a look. A capture into another snapshot with marks follows that one from now on.
+    // without a look. A capture into a third snapshot with marks follows that one from now on.
     const int* noted = nullptr;
     const int* notedEnd = nullptr;
     bool sinceThis = false;
     if (s->textMarks) {
-        const bool followed = s == g_followed && s->textMarks->capture == g_followedCapture && g_followedCapture != 0;
-        sinceThis = DiagramNotesSinceCapture().Changed(&noted, &notedEnd) && followed;
-        g_followed = s;
-        g_followedCapture = s->textMarks->capture = ++g_captures;
+        Followed& f = FollowedFor(s);
+        const bool followed = s->textMarks->capture == f.capture && f.capture != 0;
+        sinceThis = f.notes.Changed(&noted, &notedEnd) && followed;
+        f.capture = s->textMarks->capture = ++g_captures;
     }
     auto copy = [s](int j) {
         const Diagram& src = g_diagrams[j];

@@ -2,9 +2,13 @@
 // memory test, rollback files, rolling back, and the settings keys.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "model/operation.h"
 #include "platform/sys/profile.h"
@@ -236,6 +240,111 @@ TEST_F(RollbackTest, ArrivalFilesWrittenInTheBackgroundSettleBeforeTheStackIsUse
     EXPECT_EQ(unwritten, StateText());
     EXPECT_EQ(Path(FileName(1)), plat::ReadProfileString("BackupFile", "stack", "", ini.c_str()));
     g_backupSettingsFileHook = nullptr;
+}
+
+// The writer held at the start of each write until the test opens it. A guard opens it in the end
+// if the test never does (a point that waited for the held write), so that such a fault fails the
+// test instead of hanging it.
+class HeldWrites {
+public:
+    HeldWrites() {
+        held_ = this;
+        g_rollbackWriteStartHook = [] { held_->Wait(); };
+        guard_ = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!changed_.wait_for(lock, std::chrono::minutes(2), [this] { return done_; })) timedOut_ = true;
+            open_ = true;
+            changed_.notify_all();
+        });
+    }
+    ~HeldWrites() {
+        Open();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        changed_.notify_all();
+        guard_.join();
+        g_rollbackWriteStartHook = nullptr;
+    }
+    void Close() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = false;
+    }
+    void Open() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    bool timedOut() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return timedOut_;
+    }
+
+private:
+    void Wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return open_; });
+    }
+    static inline HeldWrites* held_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false, done_ = false, timedOut_ = false;
+    std::thread guard_;
+};
+
+// A second's points that come while the last second's file is still being written are taken at
+// once, into the second snapshot; the next ones wait for the first write only. Whichever snapshot
+// and text cache a point went through, each file holds its own second's state, and an entry
+// written again after a write that failed holds its new file and no snapshot.
+TEST_F(RollbackTest, PointsTakenWhileTheLastFileIsBeingWrittenDoNotWaitForIt) {
+    stack_.RollBackFile = 1;
+    HeldWrites writes;
+    std::string states[4];
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        writes.Close();
+        for (int k = 0; k < 2; ++k) {
+            snaptest::ChangeEverything();
+            states[k] = StateText();
+            const ArrivalPoint point[] = {{1 + (round + k) % 3, nullptr}};
+            AddArrivalRollbackPoints(&stack_, point, 1);  // the first write is held
+        }
+        ASSERT_FALSE(writes.timedOut()) << "the second point waited for the first write";
+        snaptest::ChangeEverything();
+        states[2] = StateText();
+        const ArrivalPoint third[] = {{1 + (round + 2) % 3, nullptr}};
+        writes.Open();
+        AddArrivalRollbackPoints(&stack_, third, 1);
+        SettleRollbackWrites();
+        for (int k = 0; k < 3; ++k) {
+            const int i = (round + k) % 3;
+            EXPECT_EQ(nullptr, stack_.entries[i].snapshot) << k;
+            EXPECT_EQ(Path(FileName(i)), stack_.entries[i].fileName) << k;
+            EXPECT_EQ(storage_test::Crlf(states[k]), ReadRaw(FileName(i))) << k;
+        }
+    }
+    ASSERT_EQ(1, RollBackToEntry(&stack_, 1, this));
+    EXPECT_EQ(states[2], StateText());
+
+    const std::string temp = g_folderTable[kFolderSystemTemp];
+    writes.Close();
+    plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, (dir_ + "missing\\").c_str());
+    const ArrivalPoint first[] = {{1, nullptr}};
+    AddArrivalRollbackPoints(&stack_, first, 1);  // cannot be written
+    plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, temp.c_str());
+    snaptest::ChangeEverything();
+    states[3] = StateText();
+    AddArrivalRollbackPoints(&stack_, first, 1);
+    writes.Open();
+    SettleRollbackWrites();
+    ASSERT_FALSE(writes.timedOut());
+    const RollbackEntry& e = stack_.entries[0];
+    EXPECT_EQ(nullptr, e.snapshot);
+    EXPECT_EQ(Path(FileName(0)), e.fileName);
+    snaptest::ChangeEverything();
+    ASSERT_EQ(1, RollBackToEntry(&stack_, 0, this));
+    EXPECT_EQ(states[3], StateText());
 }
 
 TEST_F(RollbackTest, AFileThatCannotBeWrittenKeepsThePointInMemory) {

@@ -15,12 +15,39 @@ unsigned g_id = 0;
 unsigned g_lastId = 0;
 unsigned g_loopsAtStart = 0;
 
+// The stretch held at the end of a firing; id 0 when none is.
+struct Held {
+    unsigned id = 0;
+    unsigned loops = 0;
+    unsigned deliveries = 0;
+};
+Held g_held;
+
+void Begin() {
+    g_id = ++g_lastId;
+    g_loopsAtStart = plat::NestedLoopSerial();
+}
+
 }  // namespace
 
 QuietStretch::QuietStretch() {
     if (g_depth++ > 0) return;
-    g_id = ++g_lastId;
-    g_loopsAtStart = plat::NestedLoopSerial();
+    g_held = Held{};
+    Begin();
+}
+
+QuietStretch::QuietStretch(GoOn) {
+    if (g_depth++ > 0) return;
+    const Held h = g_held;
+    g_held = Held{};
+    // No stretch began since, no box or dialog ran, and nothing was delivered but this firing.
+    if (h.id != 0 && h.id == g_lastId && h.loops == plat::NestedLoopSerial() &&
+        plat::OnlyThisTimerFiringSince(h.deliveries)) {
+        g_id = h.id;
+        g_loopsAtStart = h.loops;
+        return;
+    }
+    Begin();
 }
 
 QuietStretch::~QuietStretch() {
@@ -28,14 +55,24 @@ QuietStretch::~QuietStretch() {
 }
 
 unsigned QuietStretchId() {
-    if (g_id != 0 && plat::NestedLoopSerial() != g_loopsAtStart) BreakQuietStretch();
+    if (g_id == 0) {
+        g_held = Held{};
+        return 0;
+    }
+    if (plat::NestedLoopSerial() != g_loopsAtStart) BreakQuietStretch();
     return g_id;
 }
 
 void BreakQuietStretch() {
+    g_held = Held{};
     if (g_id == 0) return;
-    g_id = ++g_lastId;
-    g_loopsAtStart = plat::NestedLoopSerial();
+    Begin();
+}
+
+void HoldQuietStretch() {
+    g_held = Held{};
+    if (g_depth != 1 || QuietStretchId() == 0) return;
+    g_held = Held{g_id, g_loopsAtStart, plat::DeliverySerial()};
 }
 
 void ChangeNotes::Restart(unsigned s) {

@@ -17,7 +17,11 @@
 // the outermost one counts.
 class QuietStretch {
 public:
+    enum GoOn { kGoOnIfHeld };
     QuietStretch();
+    // The stretch last held goes on when nothing ran since it was held but the timer firing that
+    // opens this one (see HoldQuietStretch); otherwise a new stretch starts.
+    explicit QuietStretch(GoOn);
     ~QuietStretch();
     QuietStretch(const QuietStretch&) = delete;
     QuietStretch& operator=(const QuietStretch&) = delete;
@@ -28,6 +32,12 @@ public:
 unsigned QuietStretchId();
 // Whatever ran may have written any table: the stretch goes on as a new one.
 void BreakQuietStretch();
+// For a timer firing that returns to the message loop in the middle of its run (a fast
+// simulation does once a simulated minute, so that a key can end it): the outermost stretch, open
+// now, may go on in the next firing. It does not when anything else is delivered or handled in
+// between, a nested loop runs, the stretch is broken, or anything asks for the stretch outside
+// one (a writer's note that would be lost).
+void HoldQuietStretch();
 
 class ChangeNoteReader;
 

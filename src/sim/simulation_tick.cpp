@@ -157,8 +157,9 @@ int SimulationTimerTick(ViewManager& vm, const SimTimerSettings& settings) {
         if (IsFastSimulating()) seconds = g_fastSimTarget - g_simTime;
         WarningManager* warnings = vm.warningManager();
         // Nothing but the simulation runs between the seconds of one firing, except where a box
-        // of theirs runs a message loop (which breaks the stretch).
-        QuietStretch stretch;
+        // of theirs runs a message loop (which breaks the stretch). A fast simulation's firings
+        // go on in one stretch for as long as nothing else runs between them.
+        QuietStretch stretch(QuietStretch::kGoOnIfHeld);
         for (int k = 0; k < seconds; ++k) {
             // While a box of this firing was up the other windows could stop the clock or end the
             // fast simulation these seconds were counted for: then no more of them are run.
@@ -188,6 +189,7 @@ int SimulationTimerTick(ViewManager& vm, const SimTimerSettings& settings) {
                                                                t / 60 % 60, t % 60, to / 3600, to / 60 % 60, to % 60)
                                                       .c_str());
                     }
+                    HoldQuietStretch();
                     return 1;
                 }
             }

@@ -173,7 +173,7 @@ void WarningManager::Emit(const WarningSetting& s, const char* text) {
 
 void WarningManager::CheckTrainWarnings(int allow) {
     LeverRailNames levers;
-    const char* log = WarningLogPath();
+    const char* log = nullptr;
     bool popupShown = false, popupDue = false;
     for (int i = 1; IsTrainIndex(i); ++i) {
         Train& t = g_trains[i];
@@ -184,7 +184,9 @@ void WarningManager::CheckTrainWarnings(int allow) {
             continue;
         }
         const WarningSetting& s = g_warningSettings[event];
-        const bool shown = t.warningSeconds >= s.delay && s.type == kWarnPopup;
+        // The popup's texts are read only by a check that may show it: a fast simulation,
+        // which never does, composes the log's lines alone.
+        const bool shown = allow == 1 && t.warningSeconds >= s.delay && s.type == kWarnPopup;
         const bool due = t.warningSeconds == s.delay;
         if (shown || due) {
             char where[kMessageTextSize], message[kMessageTextSize];
@@ -195,6 +197,7 @@ void WarningManager::CheckTrainWarnings(int allow) {
                 popupShown = true;
             }
             if (due) {
+                if (!log) log = WarningLogPath();
                 WriteWarningLog(log, message, 1, 0);
                 if (s.type == kWarnPopup) popupDue = true;
                 else if (allow == 1) Emit(s, message);

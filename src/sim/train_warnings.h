@@ -91,7 +91,8 @@ public:
     void Close();
     // Popup topmost or not.
     void SetTopMost(bool on);
-    // The per-second check of every train; allow 0 (fast simulation) writes the log only.
+    // The per-second check of every train; allow 0 (fast simulation) writes the log only and
+    // leaves every train's popup text empty.
     void CheckTrainWarnings(int allow);
     // One warning by its setting: type 1 shows the popup, beeps and adds the text; others Emit.
     // Nothing during a fast simulation, except for the settings dialog's test holder.

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "dialogs/popup_warning_dialog.h"
 #include "model/accident.h"
+#include "model/operation.h"
 #include "model/rail.h"
 #include "model/series.h"
 #include "model/train.h"
@@ -18,17 +21,20 @@
 #include "platform/sys/profile.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/application.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
 #include "resources/resources.h"
 #include "resources/series_dialog_ids.h"
+#include "services/quiet_stretch.h"
 #include "services/run_state.h"
 #include "services/view_manager.h"
 #include "services/window_ops.h"
 #include "sim/simulation_tick.h"
 #include "sim/train_warnings.h"
 #include "main_window_fixture.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -311,6 +317,80 @@ TEST_F(MainWindowTest, ADisruptionSetByHandPopsUpStopsTheClockAndRecovers) {
     EXPECT_EQ(g_rails[rail].accident, 0);  // recovered after its minute
     ASSERT_NE(warnings->popup(), nullptr);  // and said so
     warnings->Close();
+    window->OnClose();
+}
+
+
+// A fast simulation on the window layer's own timer: each firing runs a simulated minute and goes
+// back to the message loop, so that a key can end it. While nothing else runs between two
+// firings the second goes on in the quiet stretch of the first; a handler called, a message
+// posted, a box or another window's timer in between starts a new stretch from the next firing.
+TEST_F(MainWindowTest, AFastSimulationsFiringsShareAQuietStretchUntilSomethingElseRunsBetween) {
+    auto window = std::make_unique<MainWindow>("");
+    window->OnTimer(kSimTimerId);  // start-up: the sample line
+    ASSERT_GT(g_railCount, 0);
+    if (g_viewManager->boardWindow()) g_viewManager->CloseBoardWindow();  // its ticker has a timer
+    plat::ScriptedMessageBoxes boxes;
+    std::vector<unsigned> stretches;  // the stretch each simulated minute's caption is set in
+    WindowOps ops = GetWindowOps();
+    const auto setCaption = ops.setCaption;
+    ops.setCaption = [&](void* w, const char* text) {
+        if (IsFastSimulating()) stretches.push_back(QuietStretchId());
+        setCaption(w, text);
+    };
+    SetWindowOps(ops);
+    struct Other : plat::FrameWindow {
+        int handled = 0;
+        plat::LRESULT OnMessage(unsigned, plat::WPARAM, plat::LPARAM) override { return ++handled; }
+        void OnTimer(unsigned id) override {
+            ++handled;
+            SetTimer(id, 3600 * 1000);  // once
+        }
+    } other;
+    ASSERT_TRUE(other.Create("other", plat::WS_OVERLAPPEDWINDOW, plat::Rect{0, 0, 100, 100}));
+
+    plat::Dialog::SetModalHook([](plat::Dialog& d) { d.OnOK(); });  // an hour on
+    ASSERT_TRUE(window->OnCommand(ID_SIMULATION_FAST_SIMULATION, 0));
+    plat::Dialog::SetModalHook(nullptr);
+    ASSERT_TRUE(IsFastSimulating());
+    window->OnTimer(kSimTimerId);  // by hand: the first minute, which arms the timer of 1 ms
+    // After the firing that set caption `after`: what is done in the loop's turn may come
+    // before the next firing or after it.
+    struct Between {
+        std::size_t after;
+        const char* what;
+        std::function<void()> run;
+        bool byTheLoop;
+    };
+    const Between between[] = {
+        {8, "a handler called", [&] { other.SendMessage(plat::WM_USER + 1); }, false},
+        {14, "a message posted", [&] { other.PostMessage(plat::WM_USER + 1); }, true},
+        {20, "a box", [] { plat::MessageBox(nullptr, "box", "box", plat::MB_OK); }, false},
+        {26, "another window's timer", [&] { ASSERT_TRUE(other.SetTimer(7, 1)); }, true},
+    };
+    std::size_t next = 0;
+    ASSERT_TRUE(testwait::WaitUntil([&] { return !IsFastSimulating(); }, [&] {
+        plat::Application::ProcessEvents();
+        if (next < std::size(between) && stretches.size() == between[next].after) between[next++].run();
+    }));
+    ASSERT_EQ(std::size(between), next);
+    ASSERT_EQ(59u, stretches.size());  // the last minute ends it instead
+    EXPECT_EQ(3, other.handled);
+    // Each starts one new stretch where it ran. The first firings by the loop come after what the
+    // start left for the loop to do.
+    std::vector<bool> mayChange(stretches.size() + 1, false);
+    for (const Between& b : between) mayChange[b.after] = mayChange[b.after + (b.byTheLoop ? 1 : 0)] = true;
+    for (std::size_t i = 4; i < stretches.size(); ++i)
+        if (!mayChange[i]) {
+            EXPECT_EQ(stretches[i - 1], stretches[i]) << i;
+        }
+    for (const Between& b : between) {
+        const std::size_t a = b.after;
+        int changes = stretches[a] != stretches[a - 1];
+        if (b.byTheLoop) changes += stretches[a + 1] != stretches[a];
+        EXPECT_EQ(1, changes) << b.what;
+    }
+    g_dataModified = 0;
     window->OnClose();
 }
 

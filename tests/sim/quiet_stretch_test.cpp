@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "platform/sys/message_box.h"
@@ -100,6 +101,86 @@ TEST(QuietStretch, LongStretchesDropWhatEveryReaderSawAndKeepTheRest) {
     }
     EXPECT_EQ(Read(slow, &trusted), slowWants);
     EXPECT_TRUE(trusted);
+}
+
+// A firing of a window timer as the window layer delivers it: its event, then its handler.
+struct Firing {
+    bool delivered = (plat::NoteDelivery(), true);
+    plat::TimerFiring firing;
+    bool entered = (plat::NoteDelivery(), true);
+};
+
+TEST(QuietStretch, AHeldStretchGoesOnInTheNextFiringOnlyWhenNothingElseRanBetween) {
+    ChangeNotes notes;
+    ChangeNoteReader reader(notes);
+    struct Case {
+        const char* name;
+        std::function<void()> between;
+        bool goesOn;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, true},
+        {"an event delivered or a handler entered", [] { plat::NoteDelivery(); }, false},
+        {"a box", [] { plat::NoteNestedLoop(); }, false},
+        {"a break", [] { BreakQuietStretch(); }, false},
+        {"a write noted outside a stretch", [&] { notes.Note(4); }, false},
+        {"the stretch asked for outside one", [] { QuietStretchId(); }, false},
+        {"another stretch", [] { QuietStretch other; }, false},
+        {"another timer's firing", [] { Firing other; }, false},
+    };
+    bool trusted = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned held;
+        {
+            Firing first;
+            QuietStretch stretch(QuietStretch::kGoOnIfHeld);
+            held = QuietStretchId();
+            Read(reader, &trusted);
+            notes.Note(2);
+            HoldQuietStretch();
+        }
+        c.between();
+        Firing next;
+        QuietStretch stretch(QuietStretch::kGoOnIfHeld);
+        EXPECT_EQ(c.goesOn, QuietStretchId() == held);
+        // Going on, the reader trusts what was noted in the firing before.
+        const std::set<int> seen = Read(reader, &trusted);
+        EXPECT_EQ(c.goesOn, trusted);
+        if (c.goesOn) {
+            EXPECT_EQ(seen, (std::set<int>{2}));
+        }
+    }
+
+    // Not held, or held by a stretch inside another, or called other than from a timer's firing:
+    // a new stretch.
+    const std::function<void()> ends[] = {
+        [] {},
+        [] {
+            QuietStretch inner;
+            HoldQuietStretch();
+        },
+    };
+    for (const auto& end : ends) {
+        unsigned last;
+        {
+            Firing first;
+            QuietStretch stretch(QuietStretch::kGoOnIfHeld);
+            last = QuietStretchId();
+            end();
+        }
+        Firing next;
+        QuietStretch stretch(QuietStretch::kGoOnIfHeld);
+        EXPECT_NE(QuietStretchId(), last);
+    }
+    unsigned last;
+    {
+        QuietStretch stretch;
+        last = QuietStretchId();
+        HoldQuietStretch();
+    }
+    QuietStretch byHand(QuietStretch::kGoOnIfHeld);
+    EXPECT_NE(QuietStretchId(), last);
 }
 
 }  // namespace

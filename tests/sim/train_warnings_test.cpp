@@ -103,6 +103,21 @@ TEST_F(WarningsTest, APopupWarningShowsWhileItsConditionLasts) {
     EXPECT_EQ(1u, LogLines().size());
 }
 
+// A fast simulation writes a popup warning's log line when it is due but composes no text for
+// the popup it never shows; the first check that may show it has the text again.
+TEST_F(WarningsTest, AFastSimulationComposesNoPopupTextOnlyTheLogLine) {
+    Set(WE_REP, kWarnPopup, 2);
+    g_simRunning = 1;
+    Check(5, kStateSignalWait, 0);
+    EXPECT_STREQ("", T().warningText);
+    EXPECT_TRUE(popups_.empty());
+    EXPECT_THAT(LogLines(), ElementsAre(std::string(" 6:00:03 ") + kSignalWait));
+    Check(1, kStateSignalWait);
+    EXPECT_STREQ(kSignalWait, T().warningText);
+    EXPECT_TRUE(popups_.empty());  // due no more: it does not pop up now
+    EXPECT_EQ(1, g_simRunning);
+}
+
 TEST_F(WarningsTest, EveryConditionHasItsEventAndMessage) {
     struct Case {
         const char* name;

@@ -519,6 +519,62 @@ TEST_F(WindowTest, TimersFireReplaceAndStop) {
     EXPECT_TRUE(f.KillTimer(6));
 }
 
+// Each firing of a timer tells whether nothing but that firing ran since the mark the firing
+// before took: whatever another window is sent or handles in between, it is not.
+TEST_F(WindowTest, ATimerFiringTellsWhetherAnythingElseRanSinceTheFiringBefore) {
+    struct Marking : FrameWindow {
+        std::vector<bool> alone;
+        bool marked = false;
+        unsigned mark = 0;
+        void OnTimer(unsigned) override {
+            if (marked) alone.push_back(OnlyThisTimerFiringSince(mark));
+            marked = true;
+            mark = DeliverySerial();
+        }
+    } f;
+    RecordingFrame other;
+    ASSERT_TRUE(f.Create("marking", WS_OVERLAPPEDWINDOW, Rect{0, 0, 100, 100}));
+    ASSERT_TRUE(other.Create("other", WS_OVERLAPPEDWINDOW, Rect{0, 0, 100, 100}));
+    f.ShowWindow(SW_SHOW);
+    other.ShowWindow(SW_SHOW);
+    auto turn = [] { Application::ProcessEvents(); };
+    ASSERT_TRUE(f.SetTimer(1, 1));
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        bool alone;
+    };
+    QWidget* client = other.Impl()->client;
+    const Case cases[] = {
+        {"nothing", [] {}, true},
+        {"a key",
+         [&] {
+             QKeyEvent e(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+             QApplication::sendEvent(client, &e);
+         },
+         false},
+        {"a handler called", [&] { other.SendMessage(WM_USER + 1); }, false},
+        {"a message posted", [&] { other.PostMessage(WM_USER + 1); }, false},
+        {"a paint", [&] { other.Invalidate(); }, false},
+        {"another timer", [&] { other.SetTimer(3, 1); }, false},
+        {"a call of the layer's own", [] { QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection); }, false},
+        {"nothing again", [] {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // From a firing that saw nothing else; what the loop delivers may come before the next
+        // firing or after it.
+        ASSERT_TRUE(testwait::WaitUntil([&] { return !f.alone.empty() && f.alone.back(); }, turn));
+        const std::size_t n = f.alone.size();
+        c.run();
+        ASSERT_TRUE(testwait::WaitUntil([&] { return f.alone.size() >= n + 2; }, turn));
+        EXPECT_EQ(c.alone, f.alone[n] && f.alone[n + 1]);
+        other.KillTimer(3);
+    }
+    EXPECT_FALSE(OnlyThisTimerFiringSince(f.mark));  // outside a firing
+    EXPECT_TRUE(f.KillTimer(1));
+}
+
 TEST_F(WindowTest, SendAndPostPrivateMessages) {
     struct Target : FrameWindow {
         std::vector<unsigned> got;

@@ -49,6 +49,30 @@ unsigned g_nestedLoops = 0;
 unsigned NestedLoopSerial() { return g_nestedLoops; }
 void NoteNestedLoop() { ++g_nestedLoops; }
 
+namespace {
+unsigned g_deliveries = 0;
+bool g_firingActive = false;
+unsigned g_firingAt = 0;  // the count once the firing's own event was counted
+}  // namespace
+
+unsigned DeliverySerial() { return g_deliveries; }
+void NoteDelivery() { ++g_deliveries; }
+
+TimerFiring::TimerFiring() : outerActive_(g_firingActive), outerAt_(g_firingAt) {
+    g_firingActive = true;
+    g_firingAt = g_deliveries;
+}
+
+TimerFiring::~TimerFiring() {
+    g_firingActive = outerActive_;
+    g_firingAt = outerAt_;
+}
+
+bool OnlyThisTimerFiringSince(unsigned mark) {
+    // One event (the firing's) before the handler, one entry (its own) after.
+    return g_firingActive && g_firingAt == mark + 1 && g_deliveries == g_firingAt + 1;
+}
+
 int MessageBox(void* owner, const char* text, const char* caption, unsigned type) {
     NoteNestedLoop();
     // A copy, so a handler may replace itself while its box is up.

@@ -62,6 +62,30 @@ int MessageBox(void* owner, const char* text, const char* caption, unsigned type
 // which anything may have happened to the program's tables.
 unsigned NestedLoopSerial();
 void NoteNestedLoop();
+
+// Counts up at every event the window layer delivers (to a window, a dialog, a timer, a posted
+// call or an object of the layer's own) and at every entry to a program's handler from outside
+// any other handler: a mark taken in one handler and looked at in a later one tells whether
+// anything else ran in between.
+unsigned DeliverySerial();
+void NoteDelivery();
+// Held by the window layer while the handler of a window timer's firing runs, taken after the
+// firing's event was counted and before its handler was entered.
+class TimerFiring {
+public:
+    TimerFiring();
+    ~TimerFiring();
+    TimerFiring(const TimerFiring&) = delete;
+    TimerFiring& operator=(const TimerFiring&) = delete;
+
+private:
+    bool outerActive_;
+    unsigned outerAt_;
+};
+// True inside the handler of a timer's firing when, since mark (a DeliverySerial taken in an
+// earlier handler), nothing was delivered or entered but that firing: its event and its handler.
+bool OnlyThisTimerFiringSince(unsigned mark);
+
 // kind: 0 or an MB_ICON value. Nothing happens without a handler.
 void MessageBeep(unsigned kind);
 

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/fs/path.h"
+#include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/ui_private.h"
@@ -77,7 +78,9 @@ namespace {
 int g_handlerDepth = 0;
 }
 
-HandlerScope::HandlerScope() { ++g_handlerDepth; }
+HandlerScope::HandlerScope() {
+    if (g_handlerDepth++ == 0) NoteDelivery();
+}
 HandlerScope::~HandlerScope() { --g_handlerDepth; }
 bool HandlerScope::Active() { return g_handlerDepth > 0; }
 
@@ -94,6 +97,16 @@ FrameWindow* g_mainWindow = nullptr;
 unsigned g_threadLanguage = 0;
 std::string g_commandLine;
 
+// Every event of the main thread is counted as it is delivered, whatever it is for.
+class DeliveryCounter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent*) override {
+        NoteDelivery();
+        return false;
+    }
+};
+
 void ChoosePlatform() {
     if (std::getenv("QT_QPA_PLATFORM")) return;
     // Windows of this program place themselves (saved rectangles); Wayland does not allow that.
@@ -107,6 +120,7 @@ void StartQt(int& argc, char** argv) {
     // Qt sets the C locale from the environment; number formatting must stay "C".
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setQuitOnLastWindowClosed(false);
+    g_app->installEventFilter(new DeliveryCounter(g_app));
     InstallUiHandlers();
 }
 

@@ -955,6 +955,7 @@ bool Window::SetTimer(unsigned id, unsigned milliseconds) {
             // that repeats: it also fires in a modal loop the handler runs. A re-arm in the
             // handler replaces it, from the same firing.
             timer->Arm(timer->period);
+            TimerFiring firing;
             Dispatch d(self.get());
             d->OnTimer(id);
         });

@@ -562,6 +562,7 @@ void HandToModel(int* single, int* const* groups, int slots, bool routed) {
 
 // Every second, before the new passengers: the destinations in use only.
 void HandPassengersToModel(bool routed) {
+    ++g_riderCountWrites;  // the groups' riders go over to the single counts
     const int stations = Stations();
     for (int i = 1; i <= stations; ++i) {
         Station& st = g_stations[i];
@@ -681,6 +682,56 @@ void PassengerTick() {
 void CheckKeptPlannedLegs(bool on) { g_checkKeptLegs = on; }
 unsigned long long KeptPlannedLegMisses() { return g_keptLegMisses; }
 
+// Where a train's riders (stationPassengers) may be positive: [first, last] as its last
+// exchanges left them, for its array, in a quiet stretch, while no other writer moved riders.
+namespace {
+struct RiderSpan {
+    unsigned stretch = 0;
+    unsigned writes = 0;
+    const int* array = nullptr;
+    int limit = 0;  // the destinations asked about: 1..limit
+    int first = 1, last = 0;
+};
+std::vector<RiderSpan> g_riderSpans;
+bool g_checkExchangeSpans = false;
+ExchangeSpanCheck g_exchangeSpanCheck;
+
+// The train's kept span for its array and destinations 1..last, null where none holds.
+RiderSpan* KeptRiderSpan(int train, const int* array, int last) {
+    const unsigned stretch = QuietStretchId();
+    if (stretch == 0 || train < 0 || static_cast<std::size_t>(train) >= g_riderSpans.size()) return nullptr;
+    RiderSpan& k = g_riderSpans[static_cast<std::size_t>(train)];
+    return k.stretch == stretch && k.writes == g_riderCountWrites && k.array == array && k.limit == last ? &k
+                                                                                                         : nullptr;
+}
+
+void KeepRiderSpan(int train, const int* array, int last, int first, int to) {
+    const unsigned stretch = QuietStretchId();
+    if (stretch == 0 || train < 0) return;
+    if (g_riderSpans.size() <= static_cast<std::size_t>(train)) g_riderSpans.resize(static_cast<std::size_t>(train) + 1);
+    g_riderSpans[static_cast<std::size_t>(train)] = RiderSpan{stretch, g_riderCountWrites, array, last, first, to};
+}
+
+// Whether some destination in [1, last] but outside [first, to] takes part (the check's look).
+template <class TakesPart>
+bool MissedOutside(int first, int to, int last, TakesPart takesPart) {
+    if (first <= 1 && to >= last) return false;
+    ++g_exchangeSpanCheck.checked;
+    for (int j = 1; j <= last; ++j)
+        if ((j < first || j > to) && takesPart(j)) {
+            ++g_exchangeSpanCheck.misses;
+            return true;
+        }
+    return false;
+}
+}  // namespace
+
+void CheckKeptExchangeSpans(bool on) {
+    g_checkExchangeSpans = on;
+    g_exchangeSpanCheck = ExchangeSpanCheck{};
+}
+ExchangeSpanCheck ExchangeSpanCheckCounts() { return g_exchangeSpanCheck; }
+
 // The counts of an exchange stay in the int range: a demand from a file may fill a station with
 // as many passengers as an int holds, and moving them on would wrap round.
 namespace {
@@ -763,8 +814,22 @@ int ExchangePassengers(int train) {
         const int last = std::min(stations, t.stationSlots - 1);
         if (!routed) {
             int* const waiting = st.nextDiagram ? st.waiting : nullptr;
-            for (int j = waiting ? NextPositive(waiting, 1, last) : last + 1; j <= last;
-                 j = NextPositive(waiting, j + 1, last)) {
+            // A destination whose live route names no diagram boards nobody: only those the
+            // station's last search could name are visited.
+            int first = 1, to = last;
+            if (waiting) {
+                LiveRouteSpan(s, &first, &to);
+                first = std::max(first, 1);
+                to = std::min(to, last);
+                if (g_checkExchangeSpans &&
+                    MissedOutside(first, to, last, [&](int j) { return st.nextDiagram[j] != 0 && waiting[j] > 0; })) {
+                    first = 1;
+                    to = last;
+                }
+            }
+            RiderSpan* riders = KeptRiderSpan(train, t.stationPassengers, last);
+            for (int j = waiting && first <= to ? NextPositive(waiting, first, to) : to + 1; j <= to;
+                 j = NextPositive(waiting, j + 1, to)) {
                 if (j == s) continue;
                 const int nd = st.nextDiagram[j];
                 bool take = TrainIndexRunning(nd) == train;
@@ -780,6 +845,10 @@ int ExchangePassengers(int train) {
                 SubCount(waiting[j], b);
                 SubCount(st.waitingTotal, b);
                 AddCount(t.stationPassengers[j], b);
+                if (riders && t.stationPassengers[j] > 0) {
+                    riders->first = std::min(riders->first, j);
+                    riders->last = std::max(riders->last, j);
+                }
                 AddCount(t.onBoard, b);
                 g_passengerCounts.boarded += b;
                 if (waiting[j] > 10 && closing) complete = false;
@@ -824,8 +893,23 @@ int ExchangePassengers(int train) {
         const int last = std::min(stations, t.stationSlots - 1);
         if (!routed) {
             int* const riding = st.nextDiagram && st.waiting ? t.stationPassengers : nullptr;
-            for (int j = riding ? NextPositive(riding, 1, last) : last + 1; j <= last;
-                 j = NextPositive(riding, j + 1, last)) {
+            // Only where the train's riders may be; what is left after the step is kept.
+            int first = 1, to = last;
+            const RiderSpan* kept = riding ? KeptRiderSpan(train, riding, last) : nullptr;
+            if (kept) {
+                first = std::max(kept->first, 1);
+                to = std::min(kept->last, last);
+                if (g_checkExchangeSpans && MissedOutside(first, to, last, [&](int j) { return riding[j] > 0; })) {
+                    first = 1;
+                    to = last;
+                }
+            }
+            // The step only lowers the train's counts: its riders stay among those visited.
+            int seenFirst = INT_MAX, seenLast = 0;
+            for (int j = riding && first <= to ? NextPositive(riding, first, to) : to + 1; j <= to;
+                 j = NextPositive(riding, j + 1, to)) {
+                seenFirst = std::min(seenFirst, j);
+                seenLast = j;
                 if (j == s) continue;
                 const int runner = TrainIndexRunning(st.nextDiagram[j]);
                 bool change = runner != 0 && runner != train;
@@ -853,6 +937,7 @@ int ExchangePassengers(int train) {
                 AddCount(st.waitingTotal, x);
                 if (riding[j] > 0) complete = false;
             }
+            if (riding) KeepRiderSpan(train, riding, last, seenFirst, seenLast);
         } else {
             for (int j = 1; j <= last; ++j) {
                 if (j == s) continue;

@@ -19,6 +19,7 @@
 #include "model/settings.h"
 #include "model/station.h"
 #include "model/train.h"
+#include "services/quiet_stretch.h"
 #include "services/run_state.h"
 #include "services/view_manager.h"
 #include "services/window_title.h"
@@ -1227,11 +1228,44 @@ struct RouteMemo {
     }
 };
 
+// Per station, where its last live search could write (LiveRouteSpan), and for which arrays and
+// stretch.
+struct RouteSpan {
+    unsigned stretch = 0;
+    const int* next = nullptr;
+    const int* best = nullptr;
+    int stations = -1;
+    int first = 1, last = 0;
+};
+std::vector<RouteSpan> g_routeSpans;
+
+// The stations of the runs, as one span (none for no run).
+void SpanOf(const Runs& runs, int stations, int* first, int* last) {
+    *first = 1;
+    *last = 0;
+    if (runs.empty()) return;
+    *first = std::max(runs.front().first, 1);
+    *last = std::min(runs.back().second, stations);
+}
+
 static void LiveRoutesFrom(int a) {
     if (g_passengerOff || !IsStationIndex(a)) return;
     Station& st = g_stations[a];
     if (!st.nextDiagram || !st.bestArrival) return;
     const int stations = Stations();
+    // Whatever the search leaves, it leaves in the origin's network (the memo's routes too: they
+    // were found on the same index). Taken before the search, on the index it syncs.
+    RouteSpan span;
+    span.stretch = QuietStretchId();
+    span.next = st.nextDiagram;
+    span.best = st.bestArrival;
+    span.stations = stations;
+    {
+        const TimetableIndex& index = passenger::LiveTimetable();
+        SpanOf(Reach(index, a), stations, &span.first, &span.last);
+    }
+    if (g_routeSpans.size() <= static_cast<std::size_t>(a)) g_routeSpans.resize(static_cast<std::size_t>(a) + 1);
+    g_routeSpans[static_cast<std::size_t>(a)] = span;
     for (int b = 1; b <= stations; ++b) {
         st.nextDiagram[b] = 0;
         st.bestArrival[b] = kUnreached;
@@ -1295,6 +1329,21 @@ void CheckedSearch(int a, std::initializer_list<int* Station::*> arrays, Search 
             return;
         }
     }
+}
+
+void LiveRouteSpan(int a, int* first, int* last) {
+    const int stations = Stations();
+    *first = 1;
+    *last = stations;
+    if (a < 1 || static_cast<std::size_t>(a) >= g_routeSpans.size() || !IsStationIndex(a)) return;
+    const RouteSpan& k = g_routeSpans[static_cast<std::size_t>(a)];
+    const Station& st = g_stations[a];
+    const unsigned stretch = QuietStretchId();
+    if (stretch == 0 || k.stretch != stretch || k.next != st.nextDiagram || k.best != st.bestArrival ||
+        k.stations != stations)
+        return;
+    *first = k.first;
+    *last = k.last;
 }
 
 void ConventionalRoutesFrom(int a) {

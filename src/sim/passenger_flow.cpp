@@ -726,6 +726,38 @@ bool MissedOutside(int first, int to, int last, TakesPart takesPart) {
 }
 }  // namespace
 
+namespace {
+// The destinations 1..limit the group tables of a route-search exchange may reach, as one span
+// [first, last] over the groups that take part (a table and the station's waiting counts):
+// outside it every entry is unreached, and an unreached entry neither plans again nor names a
+// leg. A search during the exchange may reach further: the span grows with it.
+struct RoutedSpan {
+    PassengerRouteEntry* const* tables;
+    int* const* waiting;
+    int limit;
+    int first = INT_MAX, last = 0;
+    RoutedSpan(PassengerRouteEntry* const* t, int* const* w, int l) : tables(t), waiting(w), limit(l) {
+        for (int g = 0; g < kPassengerGroups; ++g) Renewed(g);
+    }
+    void Renewed(int g) {
+        const PassengerRouteEntry* table = tables[g];
+        if (!table || !waiting[g]) return;
+        int from = 1, to = limit;
+        RouteTableSpan(table, &from, &to);
+        from = std::max(from, 1);
+        to = std::min(to, limit);
+        if (g_checkExchangeSpans &&
+            MissedOutside(from, to, limit, [&](int j) { return table[j].cost != kUnreached; })) {
+            from = 1;
+            to = limit;
+        }
+        if (from > to) return;
+        first = std::min(first, from);
+        last = std::max(last, to);
+    }
+};
+}  // namespace
+
 void CheckKeptExchangeSpans(bool on) {
     g_checkExchangeSpans = on;
     g_exchangeSpanCheck = ExchangeSpanCheck{};
@@ -854,15 +886,19 @@ int ExchangePassengers(int train) {
                 if (waiting[j] > 10 && closing) complete = false;
             }
         } else {
-            for (int j = 1; j <= last; ++j) {
+            // A destination none of the tables reaches plans nothing again and boards nobody.
+            RoutedSpan span(st.liveRoutes, st.groupWaiting, last);
+            for (int j = span.first; j <= span.last; ++j) {
                 if (j == s) continue;
                 int left = 0;
                 bool taken = false;
                 for (int g = 0; g < kPassengerGroups; ++g) {
                     PassengerRouteEntry* table = st.liveRoutes[g];
                     if (!table || !st.groupWaiting[g]) continue;
-                    if (FirstTrainLeft(table[j], g_simTime))
+                    if (FirstTrainLeft(table[j], g_simTime)) {
                         SearchPassengerRoutes(table, g, s, 0, g_simTime, 1, g_diagrams, g_diagramCount);
+                        span.Renewed(g);
+                    }
                     if (st.groupWaiting[g][j] <= 0) continue;
                     const int leg = LegFrom(table, j, s);
                     if (!leg || TrainIndexRunning(leg) != train || !passengerTrain()) continue;
@@ -939,13 +975,16 @@ int ExchangePassengers(int train) {
             }
             if (riding) KeepRiderSpan(train, riding, last, seenFirst, seenLast);
         } else {
-            for (int j = 1; j <= last; ++j) {
+            RoutedSpan span(t.groupRoutes, st.groupWaiting, last);
+            for (int j = span.first; j <= span.last; ++j) {
                 if (j == s) continue;
                 for (int g = 0; g < kPassengerGroups; ++g) {
                     PassengerRouteEntry* table = t.groupRoutes[g];
                     if (!table || !st.groupWaiting[g]) continue;
-                    if (FirstTrainLeft(table[j], g_simTime))
+                    if (FirstTrainLeft(table[j], g_simTime)) {
                         SearchPassengerRoutes(table, g, s, train, g_simTime, 1, g_diagrams, g_diagramCount);
+                        span.Renewed(g);
+                    }
                     if (t.groupPassengers[g][j] <= 0) continue;
                     const int leg = LegFrom(table, j, s);
                     const int runner = TrainIndexRunning(leg);

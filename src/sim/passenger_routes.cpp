@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -975,8 +976,53 @@ bool IsPassengerDiagram(const Diagram& d) {
 
 // ---- route search ----
 
+namespace {
+
+// Per route table, where its last search reached (RouteTableSpan).
+struct TableSpan {
+    unsigned stretch = 0;
+    unsigned writes = 0;
+    int stations = -1;
+    int first = 1, last = 0;
+};
+std::unordered_map<const PassengerRouteEntry*, TableSpan> g_tableSpans;
+
+// What a search leaves in the table: the stations it reached, inside the stretch.
+void KeepTableSpan(const PassengerRouteEntry* table) {
+    const unsigned stretch = QuietStretchId();
+    if (stretch == 0) {
+        g_tableSpans.erase(table);
+        return;
+    }
+    const int stations = Stations();
+    TableSpan span{stretch, g_riderCountWrites, stations, INT_MAX, 0};
+    for (int b = 1; b <= stations; ++b)
+        if (table[b].cost != kUnreached) {
+            span.first = std::min(span.first, b);
+            span.last = b;
+        }
+    g_tableSpans[table] = span;
+}
+
+}  // namespace
+
+void RouteTableSpan(const PassengerRouteEntry* table, int* first, int* last) {
+    const int stations = Stations();
+    *first = 1;
+    *last = stations;
+    if (!table) return;
+    const auto it = g_tableSpans.find(table);
+    if (it == g_tableSpans.end()) return;
+    const TableSpan& k = it->second;
+    const unsigned stretch = QuietStretchId();
+    if (stretch == 0 || k.stretch != stretch || k.writes != g_riderCountWrites || k.stations != stations) return;
+    *first = k.first;
+    *last = k.last;
+}
+
 void RelaxAlongDiagram(PassengerRouteEntry* table, int g, int s, int chain, int d, Diagram* diagrams) {
     if (!table || !diagrams || g < 0 || g >= kPassengerGroups || !IsStationIndex(s)) return;
+    if (!g_search) g_tableSpans.erase(table);  // written outside a search
     const int n = g_search ? g_search->n : (diagrams == g_diagrams ? g_diagramCount
                                                 : diagrams == g_initialDiagrams ? g_initialDiagramCount : 0);
     RelaxAlong(table, g, s, chain, d, diagrams, n);
@@ -984,6 +1030,7 @@ void RelaxAlongDiagram(PassengerRouteEntry* table, int g, int s, int chain, int 
 
 void RelaxAllDiagrams(PassengerRouteEntry* table, int g, int s, int chain, Diagram* diagrams, int n) {
     if (!table || !diagrams || g < 0 || g >= kPassengerGroups || !IsStationIndex(s)) return;
+    if (!g_search) g_tableSpans.erase(table);  // written outside a search
     if (g_search && g_search->diagrams == diagrams && !chain) {
         Expand(table, g, s, 0);
         return;
@@ -993,6 +1040,7 @@ void RelaxAllDiagrams(PassengerRouteEntry* table, int g, int s, int chain, Diagr
 
 void RelaxUnitDiagramChains(PassengerRouteEntry* table, int g, int s, int chain, Diagram* diagrams) {
     if (!table || !diagrams || g < 0 || g >= kPassengerGroups || !IsStationIndex(s)) return;
+    if (!g_search) g_tableSpans.erase(table);  // written outside a search
     if (g_search && g_search->diagrams == diagrams && chain) {
         Expand(table, g, s, 1);
         return;
@@ -1005,7 +1053,10 @@ void SearchPassengerRoutes(PassengerRouteEntry* table, int g, int o, int train, 
                            Diagram* diagrams, int n) {
     if (!table || g < 0 || g >= kPassengerGroups) return;
     for (int b = 0; b < g_stationCapacity; ++b) table[b] = PassengerRouteEntry{kUnreached, 0, 0, 0, 0};
-    if (!IsStationIndex(o) || o > Stations() || !diagrams || n < 0) return;
+    if (!IsStationIndex(o) || o > Stations() || !diagrams || n < 0) {
+        KeepTableSpan(table);
+        return;
+    }
     PassengerRouteEntry& origin = table[o];
     origin.cost = 0;
     origin.boardingTime = t;
@@ -1049,6 +1100,7 @@ void SearchPassengerRoutes(PassengerRouteEntry* table, int g, int o, int train, 
         c = nextCost;
     }
     g_search = outer;
+    KeepTableSpan(table);
 }
 
 // ---- conventional ----

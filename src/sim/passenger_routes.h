@@ -66,6 +66,11 @@ void FindDirectConnectionsInitial(int a, int v, int d1, int tv, int tb);
 // along each unit's chain and with the trains' penalties; chain 0: every diagram of the table.
 void SearchPassengerRoutes(PassengerRouteEntry* table, int g, int o, int train, int t, int chain,
                            Diagram* diagrams, int n);
+// The stations a route table may hold a route to (an entry not unreached), as [*first, *last]:
+// those the last search into it reached, inside the quiet stretch it ran in, while no train
+// record was copied, moved or given new arrays (g_riderCountWrites). Every station (1 to the
+// station count) where nothing is kept.
+void RouteTableSpan(const PassengerRouteEntry* table, int* first, int* last);
 void RelaxAllDiagrams(PassengerRouteEntry* table, int g, int s, int chain, Diagram* diagrams, int n);
 void RelaxUnitDiagramChains(PassengerRouteEntry* table, int g, int s, int chain, Diagram* diagrams);
 void RelaxAlongDiagram(PassengerRouteEntry* table, int g, int s, int chain, int d, Diagram* diagrams);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/passenger_setting.h"
 #include "model/random.h"
 #include "platform/fs/path.h"
 #include "services/quiet_stretch.h"
@@ -39,6 +40,7 @@ protected:
         SetLockedConnectionCheck(false);
         SetPassengerNetworkCheck(false);
         CheckKeptExchangeSpans(false);
+        g_passengerSetting.model = 0;
         ControlTest::TearDown();
     }
 };
@@ -99,6 +101,13 @@ void RunChecked(ViewManager& vm, void* owner, int seconds) {
 TEST_F(KeptReadsDay, TheSampleLinesMorningKeepsWhatTheTablesHold) {
     Open("data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb");
     RunChecked(vm_, &owner_, 5 * 3600);
+}
+
+// The route-search model: its exchanges look only where the tables of the groups reach.
+TEST_F(KeptReadsDay, TheSampleLinesMorningUnderTheRouteSearchKeepsWhatTheTablesHold) {
+    Open("data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb");
+    g_passengerSetting.model = 1;
+    RunChecked(vm_, &owner_, 2 * 3600);
 }
 
 // The throws of the automatic route setting run inside the seconds here.

@@ -1066,3 +1066,35 @@ TEST_F(TwoLines, TheExchangeLooksOnlyWhereTheKeptSpansLetDestinationsTakePart) {
         FreeTrainStationArrays(&copy);
     }
 }
+
+// The route-search model: the groups' tables reach what their searches reached (station 2's
+// own line), and an entry written behind the searches' back elsewhere is missed unless the check is
+// on, which boards by it and counts the miss.
+TEST_F(TwoLines, TheRouteSearchExchangeLooksOnlyWhereTheTablesReach) {
+    g_passengerSetting.model = 1;
+    for (const bool check : {false, true}) {
+        SCOPED_TRACE(check);
+        CheckKeptExchangeSpans(check);
+        QuietStretch stretch;
+        EmptyStations();
+        for (int j = 0; j <= 8; ++j)
+            for (int g = 0; g < kPassengerGroups; ++g) T().groupPassengers[g][j] = 0;
+        T().onBoard = 0;
+        Station& st = g_stations[2];
+        for (int g = 0; g < kPassengerGroups; ++g) {
+            SearchPassengerRoutes(st.liveRoutes[g], g, 2, 0, g_simTime, 1, g_diagrams, g_diagramCount);
+            int first = 0, last = 0;
+            RouteTableSpan(st.liveRoutes[g], &first, &last);
+            EXPECT_EQ(2, first);
+            EXPECT_EQ(4, last);
+        }
+        PassengerRouteEntry* table = st.liveRoutes[0];
+        table[6] = PassengerRouteEntry{500, 21900, 22500, d_, 2};
+        st.groupWaiting[0][6] = 5;
+        st.waitingTotal = 5;
+        T().state = kStateReady;
+        ExchangePassengers(t_);
+        EXPECT_EQ(check ? 5 : 0, T().groupPassengers[0][6]);
+        EXPECT_EQ(check ? 1u : 0u, ExchangeSpanCheckCounts().misses);
+    }
+}

@@ -1306,18 +1306,17 @@ static void LiveRoutesFrom(int a) {
     if (!st.nextDiagram || !st.bestArrival) return;
     const int stations = Stations();
     // Whatever the search leaves, it leaves in the origin's network (the memo's routes too: they
-    // were found on the same index). Taken before the search, on the index it syncs.
-    RouteSpan span;
-    span.stretch = QuietStretchId();
-    span.next = st.nextDiagram;
-    span.best = st.bestArrival;
-    span.stations = stations;
-    {
-        const TimetableIndex& index = passenger::LiveTimetable();
+    // were found on the same index).
+    auto keepSpan = [&](const TimetableIndex& index) {
+        RouteSpan span;
+        span.stretch = QuietStretchId();
+        span.next = st.nextDiagram;
+        span.best = st.bestArrival;
+        span.stations = stations;
         SpanOf(Reach(index, a), stations, &span.first, &span.last);
-    }
-    if (g_routeSpans.size() <= static_cast<std::size_t>(a)) g_routeSpans.resize(static_cast<std::size_t>(a) + 1);
-    g_routeSpans[static_cast<std::size_t>(a)] = span;
+        if (g_routeSpans.size() <= static_cast<std::size_t>(a)) g_routeSpans.resize(static_cast<std::size_t>(a) + 1);
+        g_routeSpans[static_cast<std::size_t>(a)] = span;
+    };
     for (int b = 1; b <= stations; ++b) {
         st.nextDiagram[b] = 0;
         st.bestArrival[b] = kUnreached;
@@ -1325,6 +1324,7 @@ static void LiveRoutesFrom(int a) {
     static std::vector<RouteMemo> memos;
     WithRides([&](Rides& rides) {
         rides.Build();
+        keepSpan(*rides.index);
         Rides* outer = g_rides;
         // The kept rides only (a search started inside another takes a set of its own).
         RouteMemo* memo = nullptr;

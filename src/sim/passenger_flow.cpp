@@ -693,21 +693,21 @@ struct RiderSpan {
     int first = 1, last = 0;
 };
 std::vector<RiderSpan> g_riderSpans;
+constexpr int kScanWhole = 64;
 bool g_checkExchangeSpans = false;
 ExchangeSpanCheck g_exchangeSpanCheck;
 
-// The train's kept span for its array and destinations 1..last, null where none holds.
-RiderSpan* KeptRiderSpan(int train, const int* array, int last) {
-    const unsigned stretch = QuietStretchId();
-    if (stretch == 0 || train < 0 || static_cast<std::size_t>(train) >= g_riderSpans.size()) return nullptr;
+// The train's kept span for its array and destinations 1..last in the stretch (QuietStretchId()),
+// null where none holds.
+inline RiderSpan* KeptRiderSpan(unsigned stretch, int train, const int* array, int last) {
+    if (stretch == 0 || static_cast<std::size_t>(train) >= g_riderSpans.size()) return nullptr;
     RiderSpan& k = g_riderSpans[static_cast<std::size_t>(train)];
     return k.stretch == stretch && k.writes == g_riderCountWrites && k.array == array && k.limit == last ? &k
                                                                                                          : nullptr;
 }
 
-void KeepRiderSpan(int train, const int* array, int last, int first, int to) {
-    const unsigned stretch = QuietStretchId();
-    if (stretch == 0 || train < 0) return;
+void KeepRiderSpan(unsigned stretch, int train, const int* array, int last, int first, int to) {
+    if (stretch == 0) return;
     if (g_riderSpans.size() <= static_cast<std::size_t>(train)) g_riderSpans.resize(static_cast<std::size_t>(train) + 1);
     g_riderSpans[static_cast<std::size_t>(train)] = RiderSpan{stretch, g_riderCountWrites, array, last, first, to};
 }
@@ -759,6 +759,8 @@ struct RoutedSpan {
 }  // namespace
 
 void CheckKeptExchangeSpans(bool on) {
+    // A short line's exchanges keep the riders' spans only while the check is on.
+    if (on != g_checkExchangeSpans) g_riderSpans.clear();
     g_checkExchangeSpans = on;
     g_exchangeSpanCheck = ExchangeSpanCheck{};
 }
@@ -806,6 +808,20 @@ int ExchangePassengers(int train) {
         if (!live) live = &passenger::LiveTimetable();
         return HasLaterStopAt(*live, x, j);
     };
+    // The conventional model's scans look only where the kept spans let destinations take part
+    // on a line of more stations than a few blocks of the scan: on a shorter one the whole scan
+    // costs less than asking what is kept. The check looks at every line.
+    const bool spans = stations > kScanWhole || g_checkExchangeSpans;
+    // The quiet stretch, taken when first needed: nothing in an exchange breaks it.
+    unsigned quiet = 0;
+    bool quietKnown = false;
+    auto stretch = [&] {
+        if (!quietKnown) {
+            quiet = QuietStretchId();
+            quietKnown = true;
+        }
+        return quiet;
+    };
     auto onBoard = [&](int j, int g) -> int& { return g >= 0 ? t.groupPassengers[g][j] : t.stationPassengers[j]; };
     const bool haveArrays = t.stationPassengers && t.groupPassengers[0] && t.groupPassengers[1] &&
                             t.groupPassengers[2] && t.groupPassengers[3];
@@ -849,8 +865,8 @@ int ExchangePassengers(int train) {
             // A destination whose live route names no diagram boards nobody: only those the
             // station's last search could name are visited.
             int first = 1, to = last;
-            if (waiting) {
-                LiveRouteSpan(s, &first, &to);
+            if (waiting && spans) {
+                LiveRouteSpan(s, stretch(), &first, &to);
                 first = std::max(first, 1);
                 to = std::min(to, last);
                 if (g_checkExchangeSpans &&
@@ -859,7 +875,7 @@ int ExchangePassengers(int train) {
                     to = last;
                 }
             }
-            RiderSpan* riders = KeptRiderSpan(train, t.stationPassengers, last);
+            RiderSpan* riders = spans ? KeptRiderSpan(stretch(), train, t.stationPassengers, last) : nullptr;
             for (int j = waiting && first <= to ? NextPositive(waiting, first, to) : to + 1; j <= to;
                  j = NextPositive(waiting, j + 1, to)) {
                 if (j == s) continue;
@@ -931,7 +947,7 @@ int ExchangePassengers(int train) {
             int* const riding = st.nextDiagram && st.waiting ? t.stationPassengers : nullptr;
             // Only where the train's riders may be; what is left after the step is kept.
             int first = 1, to = last;
-            const RiderSpan* kept = riding ? KeptRiderSpan(train, riding, last) : nullptr;
+            const RiderSpan* kept = riding && spans ? KeptRiderSpan(stretch(), train, riding, last) : nullptr;
             if (kept) {
                 first = std::max(kept->first, 1);
                 to = std::min(kept->last, last);
@@ -944,8 +960,10 @@ int ExchangePassengers(int train) {
             int seenFirst = INT_MAX, seenLast = 0;
             for (int j = riding && first <= to ? NextPositive(riding, first, to) : to + 1; j <= to;
                  j = NextPositive(riding, j + 1, to)) {
-                seenFirst = std::min(seenFirst, j);
-                seenLast = j;
+                if (spans) {
+                    seenFirst = std::min(seenFirst, j);
+                    seenLast = j;
+                }
                 if (j == s) continue;
                 const int runner = TrainIndexRunning(st.nextDiagram[j]);
                 bool change = runner != 0 && runner != train;
@@ -973,7 +991,7 @@ int ExchangePassengers(int train) {
                 AddCount(st.waitingTotal, x);
                 if (riding[j] > 0) complete = false;
             }
-            if (riding) KeepRiderSpan(train, riding, last, seenFirst, seenLast);
+            if (riding && spans) KeepRiderSpan(stretch(), train, riding, last, seenFirst, seenLast);
         } else {
             RoutedSpan span(t.groupRoutes, st.groupWaiting, last);
             for (int j = span.first; j <= span.last; ++j) {

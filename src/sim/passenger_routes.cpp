@@ -1383,17 +1383,16 @@ void CheckedSearch(int a, std::initializer_list<int* Station::*> arrays, Search 
     }
 }
 
-void LiveRouteSpan(int a, int* first, int* last) {
+void LiveRouteSpan(int a, unsigned stretch, int* first, int* last) {
     const int stations = Stations();
     *first = 1;
     *last = stations;
-    if (a < 1 || static_cast<std::size_t>(a) >= g_routeSpans.size() || !IsStationIndex(a)) return;
+    // A kept span names a station of the table: a is one.
+    if (stretch == 0 || a < 1 || static_cast<std::size_t>(a) >= g_routeSpans.size()) return;
     const RouteSpan& k = g_routeSpans[static_cast<std::size_t>(a)];
+    if (k.stretch != stretch || k.stations != stations) return;
     const Station& st = g_stations[a];
-    const unsigned stretch = QuietStretchId();
-    if (stretch == 0 || k.stretch != stretch || k.next != st.nextDiagram || k.best != st.bestArrival ||
-        k.stations != stations)
-        return;
+    if (k.next != st.nextDiagram || k.best != st.bestArrival) return;
     *first = k.first;
     *last = k.last;
 }

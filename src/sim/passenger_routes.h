@@ -43,8 +43,8 @@ void ConventionalRoutesFrom(int station);
 // The stations whose entries of a's live routes (nextDiagram, bestArrival) the last live search
 // from a could write, as [*first, *last]: no ride leaves the origin's network, and nothing else
 // writes them inside the quiet stretch that search ran in. Every station (1 to the station count)
-// where no search of this stretch is kept.
-void LiveRouteSpan(int a, int* first, int* last);
+// where no search of this stretch is kept. stretch: QuietStretchId(), taken by the caller.
+void LiveRouteSpan(int a, unsigned stretch, int* first, int* last);
 // Planned: Station.firstLegDiagram, plannedArrival and firstLegBoarding over the first start's
 // diagrams, boarding later than now.
 void ConventionalRoutesFromInitial(int station);

@@ -975,12 +975,13 @@ TEST_F(WideLine, AQuietOriginPlansAgainWhereverTheFirstTrainHasLeft) {
 
 }  // namespace
 
-// Two lines that share no train: stations 1 to 4 and 5 to 8. The train stands at station 2 on
-// its run from 1 to 4, and another train runs from 2 to 4 before it.
+// Two lines that share no train: stations 1 to 4 and 5 to 8, of a table of 72 (more than the
+// exchange scans whole). The train stands at station 2 on its run from 1 to 4, and another
+// train runs from 2 to 4 before it.
 class TwoLines : public PassengerFlow {
 protected:
     void SetUp() override {
-        SetUpLine(8);
+        SetUpLine(72);
         d_ = simtest::AddDiagram("1", {{PlatformRail(1), 21600, DEV_DEPARTURE},
                                        {PlatformRail(2), 21900, DEV_DEPARTURE},
                                        {PlatformRail(4), 22200, DEV_ARRIVAL}});
@@ -1037,7 +1038,7 @@ TEST_F(TwoLines, TheExchangeLooksOnlyWhereTheKeptSpansLetDestinationsTakePart) {
         ConventionalRoutesFrom(2);
         ASSERT_EQ(other_, g_stations[2].nextDiagram[3]);
         int first = 0, last = 0;
-        LiveRouteSpan(2, &first, &last);
+        LiveRouteSpan(2, QuietStretchId(), &first, &last);
         EXPECT_EQ(1, first);
         EXPECT_EQ(4, last);
         // Empty: nothing is kept of its riders but that there are none.

@@ -18,6 +18,7 @@ int g_unitCount = 0;
 int g_unitCapacity = 0;
 
 void (*g_recomputeDiagramUnitsHook)() = nullptr;
+unsigned g_riderCountWrites = 0;
 
 namespace {
 
@@ -30,6 +31,7 @@ void CopyEntries(T* dst, const T* src, int from, int to) {
 // Copies entries [from, to) of every per-station array.
 void CopyStationEntries(Train* dst, const Train* src, int from, int to) {
     if (!dst->stationPassengers || !src->stationPassengers) return;
+    ++g_riderCountWrites;
     CopyEntries(dst->stationPassengers, src->stationPassengers, from, to);
     for (int g = 0; g < kPassengerGroups; ++g) {
         if (dst->groupPassengers[g] && src->groupPassengers[g]) CopyEntries(dst->groupPassengers[g], src->groupPassengers[g], from, to);
@@ -75,6 +77,7 @@ void ConstructTrain(Train& t) {
 // Growth and deletion hand whole records over, arrays included: nothing of a train is lost on
 // the way.
 void MoveTrain(Train* dst, Train* src) {
+    ++g_riderCountWrites;
     FreeTrainStationArrays(dst);
     *dst = *src;
     src->stationPassengers = nullptr;
@@ -127,6 +130,7 @@ void AllocTrainStationArrays(Train* t, int n) {
     FreeTrainStationArrays(t);
     if (n < 0) n = 0;
     const std::size_t entries = static_cast<std::size_t>(n) + 1;
+    ++g_riderCountWrites;
     t->stationPassengers = new int[entries]();
     for (int g = 0; g < kPassengerGroups; ++g) {
         t->groupPassengers[g] = new int[entries]();

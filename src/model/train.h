@@ -117,6 +117,11 @@ extern Unit* g_units;
 extern int g_unitCount;
 extern int g_unitCapacity;
 
+// Counts the writes of trains' rider counts made anywhere but at their stops: records copied,
+// moved or given new arrays, couplings, divisions. What the exchange at a stop keeps of where a
+// train's riders may be holds only while this stays.
+extern unsigned g_riderCountWrites;
+
 inline bool IsTrainIndex(int t) { return model::IsLiveIndex(g_trains, g_trainCount, t); }
 inline bool IsUnitIndex(int u) { return model::IsLiveIndex(g_units, g_unitCount, u); }
 

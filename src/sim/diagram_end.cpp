@@ -75,6 +75,7 @@ void ShareRiders(int train, const std::vector<int>& parts) {
         slots = std::min(slots, g_trains[p].stationSlots);
     }
     std::vector<std::int64_t> moved(parts.size(), 0);
+    ++g_riderCountWrites;
     // array(t): one of t's per-destination rider counts
     auto share = [&](auto array) {
         int* from = array(whole);

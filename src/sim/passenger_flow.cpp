@@ -562,6 +562,7 @@ void HandToModel(int* single, int* const* groups, int slots, bool routed) {
 
 // Every second, before the new passengers: the destinations in use only.
 void HandPassengersToModel(bool routed) {
+    ++g_riderCountWrites;  // the groups' riders go over to the single counts
     const int stations = Stations();
     for (int i = 1; i <= stations; ++i) {
         Station& st = g_stations[i];
@@ -681,6 +682,90 @@ void PassengerTick() {
 void CheckKeptPlannedLegs(bool on) { g_checkKeptLegs = on; }
 unsigned long long KeptPlannedLegMisses() { return g_keptLegMisses; }
 
+// Where a train's riders (stationPassengers) may be positive: [first, last] as its last
+// exchanges left them, for its array, in a quiet stretch, while no other writer moved riders.
+namespace {
+struct RiderSpan {
+    unsigned stretch = 0;
+    unsigned writes = 0;
+    const int* array = nullptr;
+    int limit = 0;  // the destinations asked about: 1..limit
+    int first = 1, last = 0;
+};
+std::vector<RiderSpan> g_riderSpans;
+constexpr int kScanWhole = 64;
+bool g_checkExchangeSpans = false;
+ExchangeSpanCheck g_exchangeSpanCheck;
+
+// The train's kept span for its array and destinations 1..last in the stretch (QuietStretchId()),
+// null where none holds.
+inline RiderSpan* KeptRiderSpan(unsigned stretch, int train, const int* array, int last) {
+    if (stretch == 0 || static_cast<std::size_t>(train) >= g_riderSpans.size()) return nullptr;
+    RiderSpan& k = g_riderSpans[static_cast<std::size_t>(train)];
+    return k.stretch == stretch && k.writes == g_riderCountWrites && k.array == array && k.limit == last ? &k
+                                                                                                         : nullptr;
+}
+
+void KeepRiderSpan(unsigned stretch, int train, const int* array, int last, int first, int to) {
+    if (stretch == 0) return;
+    if (g_riderSpans.size() <= static_cast<std::size_t>(train)) g_riderSpans.resize(static_cast<std::size_t>(train) + 1);
+    g_riderSpans[static_cast<std::size_t>(train)] = RiderSpan{stretch, g_riderCountWrites, array, last, first, to};
+}
+
+// Whether some destination in [1, last] but outside [first, to] takes part (the check's look).
+template <class TakesPart>
+bool MissedOutside(int first, int to, int last, TakesPart takesPart) {
+    if (first <= 1 && to >= last) return false;
+    ++g_exchangeSpanCheck.checked;
+    for (int j = 1; j <= last; ++j)
+        if ((j < first || j > to) && takesPart(j)) {
+            ++g_exchangeSpanCheck.misses;
+            return true;
+        }
+    return false;
+}
+}  // namespace
+
+namespace {
+// The destinations 1..limit the group tables of a route-search exchange may reach, as one span
+// [first, last] over the groups that take part (a table and the station's waiting counts):
+// outside it every entry is unreached, and an unreached entry neither plans again nor names a
+// leg. A search during the exchange may reach further: the span grows with it.
+struct RoutedSpan {
+    PassengerRouteEntry* const* tables;
+    int* const* waiting;
+    int limit;
+    int first = INT_MAX, last = 0;
+    RoutedSpan(PassengerRouteEntry* const* t, int* const* w, int l) : tables(t), waiting(w), limit(l) {
+        for (int g = 0; g < kPassengerGroups; ++g) Renewed(g);
+    }
+    void Renewed(int g) {
+        const PassengerRouteEntry* table = tables[g];
+        if (!table || !waiting[g]) return;
+        int from = 1, to = limit;
+        RouteTableSpan(table, &from, &to);
+        from = std::max(from, 1);
+        to = std::min(to, limit);
+        if (g_checkExchangeSpans &&
+            MissedOutside(from, to, limit, [&](int j) { return table[j].cost != kUnreached; })) {
+            from = 1;
+            to = limit;
+        }
+        if (from > to) return;
+        first = std::min(first, from);
+        last = std::max(last, to);
+    }
+};
+}  // namespace
+
+void CheckKeptExchangeSpans(bool on) {
+    // A short line's exchanges keep the riders' spans only while the check is on.
+    if (on != g_checkExchangeSpans) g_riderSpans.clear();
+    g_checkExchangeSpans = on;
+    g_exchangeSpanCheck = ExchangeSpanCheck{};
+}
+ExchangeSpanCheck ExchangeSpanCheckCounts() { return g_exchangeSpanCheck; }
+
 // The counts of an exchange stay in the int range: a demand from a file may fill a station with
 // as many passengers as an int holds, and moving them on would wrap round.
 namespace {
@@ -723,6 +808,20 @@ int ExchangePassengers(int train) {
         if (!live) live = &passenger::LiveTimetable();
         return HasLaterStopAt(*live, x, j);
     };
+    // The conventional model's scans look only where the kept spans let destinations take part
+    // on a line of more stations than a few blocks of the scan: on a shorter one the whole scan
+    // costs less than asking what is kept. The check looks at every line.
+    const bool spans = stations > kScanWhole || g_checkExchangeSpans;
+    // The quiet stretch, taken when first needed: nothing in an exchange breaks it.
+    unsigned quiet = 0;
+    bool quietKnown = false;
+    auto stretch = [&] {
+        if (!quietKnown) {
+            quiet = QuietStretchId();
+            quietKnown = true;
+        }
+        return quiet;
+    };
     auto onBoard = [&](int j, int g) -> int& { return g >= 0 ? t.groupPassengers[g][j] : t.stationPassengers[j]; };
     const bool haveArrays = t.stationPassengers && t.groupPassengers[0] && t.groupPassengers[1] &&
                             t.groupPassengers[2] && t.groupPassengers[3];
@@ -763,8 +862,22 @@ int ExchangePassengers(int train) {
         const int last = std::min(stations, t.stationSlots - 1);
         if (!routed) {
             int* const waiting = st.nextDiagram ? st.waiting : nullptr;
-            for (int j = waiting ? NextPositive(waiting, 1, last) : last + 1; j <= last;
-                 j = NextPositive(waiting, j + 1, last)) {
+            // A destination whose live route names no diagram boards nobody: only those the
+            // station's last search could name are visited.
+            int first = 1, to = last;
+            if (waiting && spans) {
+                LiveRouteSpan(s, stretch(), &first, &to);
+                first = std::max(first, 1);
+                to = std::min(to, last);
+                if (g_checkExchangeSpans &&
+                    MissedOutside(first, to, last, [&](int j) { return st.nextDiagram[j] != 0 && waiting[j] > 0; })) {
+                    first = 1;
+                    to = last;
+                }
+            }
+            RiderSpan* riders = spans ? KeptRiderSpan(stretch(), train, t.stationPassengers, last) : nullptr;
+            for (int j = waiting && first <= to ? NextPositive(waiting, first, to) : to + 1; j <= to;
+                 j = NextPositive(waiting, j + 1, to)) {
                 if (j == s) continue;
                 const int nd = st.nextDiagram[j];
                 bool take = TrainIndexRunning(nd) == train;
@@ -780,20 +893,28 @@ int ExchangePassengers(int train) {
                 SubCount(waiting[j], b);
                 SubCount(st.waitingTotal, b);
                 AddCount(t.stationPassengers[j], b);
+                if (riders && t.stationPassengers[j] > 0) {
+                    riders->first = std::min(riders->first, j);
+                    riders->last = std::max(riders->last, j);
+                }
                 AddCount(t.onBoard, b);
                 g_passengerCounts.boarded += b;
                 if (waiting[j] > 10 && closing) complete = false;
             }
         } else {
-            for (int j = 1; j <= last; ++j) {
+            // A destination none of the tables reaches plans nothing again and boards nobody.
+            RoutedSpan span(st.liveRoutes, st.groupWaiting, last);
+            for (int j = span.first; j <= span.last; ++j) {
                 if (j == s) continue;
                 int left = 0;
                 bool taken = false;
                 for (int g = 0; g < kPassengerGroups; ++g) {
                     PassengerRouteEntry* table = st.liveRoutes[g];
                     if (!table || !st.groupWaiting[g]) continue;
-                    if (FirstTrainLeft(table[j], g_simTime))
+                    if (FirstTrainLeft(table[j], g_simTime)) {
                         SearchPassengerRoutes(table, g, s, 0, g_simTime, 1, g_diagrams, g_diagramCount);
+                        span.Renewed(g);
+                    }
                     if (st.groupWaiting[g][j] <= 0) continue;
                     const int leg = LegFrom(table, j, s);
                     if (!leg || TrainIndexRunning(leg) != train || !passengerTrain()) continue;
@@ -824,8 +945,25 @@ int ExchangePassengers(int train) {
         const int last = std::min(stations, t.stationSlots - 1);
         if (!routed) {
             int* const riding = st.nextDiagram && st.waiting ? t.stationPassengers : nullptr;
-            for (int j = riding ? NextPositive(riding, 1, last) : last + 1; j <= last;
-                 j = NextPositive(riding, j + 1, last)) {
+            // Only where the train's riders may be; what is left after the step is kept.
+            int first = 1, to = last;
+            const RiderSpan* kept = riding && spans ? KeptRiderSpan(stretch(), train, riding, last) : nullptr;
+            if (kept) {
+                first = std::max(kept->first, 1);
+                to = std::min(kept->last, last);
+                if (g_checkExchangeSpans && MissedOutside(first, to, last, [&](int j) { return riding[j] > 0; })) {
+                    first = 1;
+                    to = last;
+                }
+            }
+            // The step only lowers the train's counts: its riders stay among those visited.
+            int seenFirst = INT_MAX, seenLast = 0;
+            for (int j = riding && first <= to ? NextPositive(riding, first, to) : to + 1; j <= to;
+                 j = NextPositive(riding, j + 1, to)) {
+                if (spans) {
+                    seenFirst = std::min(seenFirst, j);
+                    seenLast = j;
+                }
                 if (j == s) continue;
                 const int runner = TrainIndexRunning(st.nextDiagram[j]);
                 bool change = runner != 0 && runner != train;
@@ -853,14 +991,18 @@ int ExchangePassengers(int train) {
                 AddCount(st.waitingTotal, x);
                 if (riding[j] > 0) complete = false;
             }
+            if (riding && spans) KeepRiderSpan(stretch(), train, riding, last, seenFirst, seenLast);
         } else {
-            for (int j = 1; j <= last; ++j) {
+            RoutedSpan span(t.groupRoutes, st.groupWaiting, last);
+            for (int j = span.first; j <= span.last; ++j) {
                 if (j == s) continue;
                 for (int g = 0; g < kPassengerGroups; ++g) {
                     PassengerRouteEntry* table = t.groupRoutes[g];
                     if (!table || !st.groupWaiting[g]) continue;
-                    if (FirstTrainLeft(table[j], g_simTime))
+                    if (FirstTrainLeft(table[j], g_simTime)) {
                         SearchPassengerRoutes(table, g, s, train, g_simTime, 1, g_diagrams, g_diagramCount);
+                        span.Renewed(g);
+                    }
                     if (t.groupPassengers[g][j] <= 0) continue;
                     const int leg = LegFrom(table, j, s);
                     const int runner = TrainIndexRunning(leg);

@@ -43,6 +43,19 @@ void PassengerTick();
 // boarding afresh wherever it would trust the kept one, goes by that, and counts the differences.
 void CheckKeptPlannedLegs(bool on);
 unsigned long long KeptPlannedLegMisses();
+// The exchange at a stop looks only where a destination can take part: in the conventional
+// model, boarding at the destinations the station's live routes can name a train for
+// (LiveRouteSpan), changing at those where the train's riders may be (kept from its last
+// exchanges inside a quiet stretch, until some other writer moves riders: g_riderCountWrites).
+// With the check on, it also looks at every other destination, goes by what it finds there, and
+// counts the exchanges at which the kept span left out one that takes part.
+// Turning it on or off resets the counts.
+void CheckKeptExchangeSpans(bool on);
+struct ExchangeSpanCheck {
+    unsigned long long checked = 0;  // looks at the destinations a kept span left out
+    unsigned long long misses = 0;
+};
+ExchangeSpanCheck ExchangeSpanCheckCounts();
 // One second of alighting, boarding and changing of the train at its stop; 1 when that is
 // complete for now, else 0.
 int ExchangePassengers(int train);

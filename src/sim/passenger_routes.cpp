@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -19,6 +20,7 @@
 #include "model/settings.h"
 #include "model/station.h"
 #include "model/train.h"
+#include "services/quiet_stretch.h"
 #include "services/run_state.h"
 #include "services/view_manager.h"
 #include "services/window_title.h"
@@ -974,8 +976,53 @@ bool IsPassengerDiagram(const Diagram& d) {
 
 // ---- route search ----
 
+namespace {
+
+// Per route table, where its last search reached (RouteTableSpan).
+struct TableSpan {
+    unsigned stretch = 0;
+    unsigned writes = 0;
+    int stations = -1;
+    int first = 1, last = 0;
+};
+std::unordered_map<const PassengerRouteEntry*, TableSpan> g_tableSpans;
+
+// What a search leaves in the table: the stations it reached, inside the stretch.
+void KeepTableSpan(const PassengerRouteEntry* table) {
+    const unsigned stretch = QuietStretchId();
+    if (stretch == 0) {
+        g_tableSpans.erase(table);
+        return;
+    }
+    const int stations = Stations();
+    TableSpan span{stretch, g_riderCountWrites, stations, INT_MAX, 0};
+    for (int b = 1; b <= stations; ++b)
+        if (table[b].cost != kUnreached) {
+            span.first = std::min(span.first, b);
+            span.last = b;
+        }
+    g_tableSpans[table] = span;
+}
+
+}  // namespace
+
+void RouteTableSpan(const PassengerRouteEntry* table, int* first, int* last) {
+    const int stations = Stations();
+    *first = 1;
+    *last = stations;
+    if (!table) return;
+    const auto it = g_tableSpans.find(table);
+    if (it == g_tableSpans.end()) return;
+    const TableSpan& k = it->second;
+    const unsigned stretch = QuietStretchId();
+    if (stretch == 0 || k.stretch != stretch || k.writes != g_riderCountWrites || k.stations != stations) return;
+    *first = k.first;
+    *last = k.last;
+}
+
 void RelaxAlongDiagram(PassengerRouteEntry* table, int g, int s, int chain, int d, Diagram* diagrams) {
     if (!table || !diagrams || g < 0 || g >= kPassengerGroups || !IsStationIndex(s)) return;
+    if (!g_search) g_tableSpans.erase(table);  // written outside a search
     const int n = g_search ? g_search->n : (diagrams == g_diagrams ? g_diagramCount
                                                 : diagrams == g_initialDiagrams ? g_initialDiagramCount : 0);
     RelaxAlong(table, g, s, chain, d, diagrams, n);
@@ -983,6 +1030,7 @@ void RelaxAlongDiagram(PassengerRouteEntry* table, int g, int s, int chain, int 
 
 void RelaxAllDiagrams(PassengerRouteEntry* table, int g, int s, int chain, Diagram* diagrams, int n) {
     if (!table || !diagrams || g < 0 || g >= kPassengerGroups || !IsStationIndex(s)) return;
+    if (!g_search) g_tableSpans.erase(table);  // written outside a search
     if (g_search && g_search->diagrams == diagrams && !chain) {
         Expand(table, g, s, 0);
         return;
@@ -992,6 +1040,7 @@ void RelaxAllDiagrams(PassengerRouteEntry* table, int g, int s, int chain, Diagr
 
 void RelaxUnitDiagramChains(PassengerRouteEntry* table, int g, int s, int chain, Diagram* diagrams) {
     if (!table || !diagrams || g < 0 || g >= kPassengerGroups || !IsStationIndex(s)) return;
+    if (!g_search) g_tableSpans.erase(table);  // written outside a search
     if (g_search && g_search->diagrams == diagrams && chain) {
         Expand(table, g, s, 1);
         return;
@@ -1004,7 +1053,10 @@ void SearchPassengerRoutes(PassengerRouteEntry* table, int g, int o, int train, 
                            Diagram* diagrams, int n) {
     if (!table || g < 0 || g >= kPassengerGroups) return;
     for (int b = 0; b < g_stationCapacity; ++b) table[b] = PassengerRouteEntry{kUnreached, 0, 0, 0, 0};
-    if (!IsStationIndex(o) || o > Stations() || !diagrams || n < 0) return;
+    if (!IsStationIndex(o) || o > Stations() || !diagrams || n < 0) {
+        KeepTableSpan(table);
+        return;
+    }
     PassengerRouteEntry& origin = table[o];
     origin.cost = 0;
     origin.boardingTime = t;
@@ -1048,6 +1100,7 @@ void SearchPassengerRoutes(PassengerRouteEntry* table, int g, int o, int train, 
         c = nextCost;
     }
     g_search = outer;
+    KeepTableSpan(table);
 }
 
 // ---- conventional ----
@@ -1227,11 +1280,43 @@ struct RouteMemo {
     }
 };
 
+// Per station, where its last live search could write (LiveRouteSpan), and for which arrays and
+// stretch.
+struct RouteSpan {
+    unsigned stretch = 0;
+    const int* next = nullptr;
+    const int* best = nullptr;
+    int stations = -1;
+    int first = 1, last = 0;
+};
+std::vector<RouteSpan> g_routeSpans;
+
+// The stations of the runs, as one span (none for no run).
+void SpanOf(const Runs& runs, int stations, int* first, int* last) {
+    *first = 1;
+    *last = 0;
+    if (runs.empty()) return;
+    *first = std::max(runs.front().first, 1);
+    *last = std::min(runs.back().second, stations);
+}
+
 static void LiveRoutesFrom(int a) {
     if (g_passengerOff || !IsStationIndex(a)) return;
     Station& st = g_stations[a];
     if (!st.nextDiagram || !st.bestArrival) return;
     const int stations = Stations();
+    // Whatever the search leaves, it leaves in the origin's network (the memo's routes too: they
+    // were found on the same index).
+    auto keepSpan = [&](const TimetableIndex& index) {
+        RouteSpan span;
+        span.stretch = QuietStretchId();
+        span.next = st.nextDiagram;
+        span.best = st.bestArrival;
+        span.stations = stations;
+        SpanOf(Reach(index, a), stations, &span.first, &span.last);
+        if (g_routeSpans.size() <= static_cast<std::size_t>(a)) g_routeSpans.resize(static_cast<std::size_t>(a) + 1);
+        g_routeSpans[static_cast<std::size_t>(a)] = span;
+    };
     for (int b = 1; b <= stations; ++b) {
         st.nextDiagram[b] = 0;
         st.bestArrival[b] = kUnreached;
@@ -1239,6 +1324,7 @@ static void LiveRoutesFrom(int a) {
     static std::vector<RouteMemo> memos;
     WithRides([&](Rides& rides) {
         rides.Build();
+        keepSpan(*rides.index);
         Rides* outer = g_rides;
         // The kept rides only (a search started inside another takes a set of its own).
         RouteMemo* memo = nullptr;
@@ -1295,6 +1381,20 @@ void CheckedSearch(int a, std::initializer_list<int* Station::*> arrays, Search 
             return;
         }
     }
+}
+
+void LiveRouteSpan(int a, unsigned stretch, int* first, int* last) {
+    const int stations = Stations();
+    *first = 1;
+    *last = stations;
+    // A kept span names a station of the table: a is one.
+    if (stretch == 0 || a < 1 || static_cast<std::size_t>(a) >= g_routeSpans.size()) return;
+    const RouteSpan& k = g_routeSpans[static_cast<std::size_t>(a)];
+    if (k.stretch != stretch || k.stations != stations) return;
+    const Station& st = g_stations[a];
+    if (k.next != st.nextDiagram || k.best != st.bestArrival) return;
+    *first = k.first;
+    *last = k.last;
 }
 
 void ConventionalRoutesFrom(int a) {

@@ -40,6 +40,11 @@ void ConventionalRoutesNow();
 void ConventionalRoutesInitial();
 // Live: Station.nextDiagram and bestArrival of the origin, from the trains where they are now.
 void ConventionalRoutesFrom(int station);
+// The stations whose entries of a's live routes (nextDiagram, bestArrival) the last live search
+// from a could write, as [*first, *last]: no ride leaves the origin's network, and nothing else
+// writes them inside the quiet stretch that search ran in. Every station (1 to the station count)
+// where no search of this stretch is kept. stretch: QuietStretchId(), taken by the caller.
+void LiveRouteSpan(int a, unsigned stretch, int* first, int* last);
 // Planned: Station.firstLegDiagram, plannedArrival and firstLegBoarding over the first start's
 // diagrams, boarding later than now.
 void ConventionalRoutesFromInitial(int station);
@@ -61,6 +66,11 @@ void FindDirectConnectionsInitial(int a, int v, int d1, int tv, int tb);
 // along each unit's chain and with the trains' penalties; chain 0: every diagram of the table.
 void SearchPassengerRoutes(PassengerRouteEntry* table, int g, int o, int train, int t, int chain,
                            Diagram* diagrams, int n);
+// The stations a route table may hold a route to (an entry not unreached), as [*first, *last]:
+// those the last search into it reached, inside the quiet stretch it ran in, while no train
+// record was copied, moved or given new arrays (g_riderCountWrites). Every station (1 to the
+// station count) where nothing is kept.
+void RouteTableSpan(const PassengerRouteEntry* table, int* first, int* last);
 void RelaxAllDiagrams(PassengerRouteEntry* table, int g, int s, int chain, Diagram* diagrams, int n);
 void RelaxUnitDiagramChains(PassengerRouteEntry* table, int g, int s, int chain, Diagram* diagrams);
 void RelaxAlongDiagram(PassengerRouteEntry* table, int g, int s, int chain, int d, Diagram* diagrams);

@@ -64,6 +64,7 @@ void HandPassengersOver(Train& j, Train& k) {
         if (!to || !from) return;
         for (int s = 0; s < slots; ++s) to[s] = simrail::ClampToInt(static_cast<std::int64_t>(to[s]) + from[s]);
     };
+    ++g_riderCountWrites;
     add(k.stationPassengers, j.stationPassengers);
     for (int g = 0; g < kPassengerGroups; ++g) add(k.groupPassengers[g], j.groupPassengers[g]);
     k.onBoard = simrail::ClampToInt(static_cast<std::int64_t>(k.onBoard) + j.onBoard);

@@ -1,18 +1,21 @@
 // Stretches of the shipped lines run as one quiet stretch, with what the point control, the
 // braking and the path search keep checked each second: the list of the points' rails, the
 // Detail records the speed look-ahead indexes, the walks of the trains' paths, the rails of the
-// route buttons, the connections that carry route locks, and the passenger searches that look
-// only at the origin's network of stations.
+// route buttons, the connections that carry route locks, the passenger searches that look
+// only at the origin's network of stations, and the exchanges at the stops that look only where
+// the station's routes and the train's riders can be.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "model/passenger_setting.h"
 #include "model/random.h"
 #include "platform/fs/path.h"
 #include "services/quiet_stretch.h"
 #include "sim/braking.h"
+#include "sim/passenger_flow.h"
 #include "sim/passenger_routes.h"
 #include "sim/running_helpers.h"
 #include "sim/point_control.h"
@@ -36,6 +39,8 @@ protected:
         SetButtonRailCheck(false);
         SetLockedConnectionCheck(false);
         SetPassengerNetworkCheck(false);
+        CheckKeptExchangeSpans(false);
+        g_passengerSetting.model = 0;
         ControlTest::TearDown();
     }
 };
@@ -52,6 +57,7 @@ void RunChecked(ViewManager& vm, void* owner, int seconds) {
     SetButtonRailCheck(true);
     SetLockedConnectionCheck(true);
     SetPassengerNetworkCheck(true);
+    CheckKeptExchangeSpans(true);
     vm.StartSimulation(owner);
     ASSERT_EQ(g_simRunning, 1);
     QuietStretch stretch;
@@ -88,11 +94,20 @@ void RunChecked(ViewManager& vm, void* owner, int seconds) {
     EXPECT_EQ(0, LockedConnectionCheckCounts().misses);
     EXPECT_GT(PassengerNetworkCheckCounts().checked, 0);
     EXPECT_EQ(0, PassengerNetworkCheckCounts().misses);
+    EXPECT_GT(ExchangeSpanCheckCounts().checked, 0u);
+    EXPECT_EQ(0u, ExchangeSpanCheckCounts().misses);
 }
 
 TEST_F(KeptReadsDay, TheSampleLinesMorningKeepsWhatTheTablesHold) {
     Open("data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb");
     RunChecked(vm_, &owner_, 5 * 3600);
+}
+
+// The route-search model: its exchanges look only where the tables of the groups reach.
+TEST_F(KeptReadsDay, TheSampleLinesMorningUnderTheRouteSearchKeepsWhatTheTablesHold) {
+    Open("data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb");
+    g_passengerSetting.model = 1;
+    RunChecked(vm_, &owner_, 2 * 3600);
 }
 
 // The throws of the automatic route setting run inside the seconds here.

@@ -974,3 +974,128 @@ TEST_F(WideLine, AQuietOriginPlansAgainWhereverTheFirstTrainHasLeft) {
 }
 
 }  // namespace
+
+// Two lines that share no train: stations 1 to 4 and 5 to 8, of a table of 72 (more than the
+// exchange scans whole). The train stands at station 2 on its run from 1 to 4, and another
+// train runs from 2 to 4 before it.
+class TwoLines : public PassengerFlow {
+protected:
+    void SetUp() override {
+        SetUpLine(72);
+        d_ = simtest::AddDiagram("1", {{PlatformRail(1), 21600, DEV_DEPARTURE},
+                                       {PlatformRail(2), 21900, DEV_DEPARTURE},
+                                       {PlatformRail(4), 22200, DEV_ARRIVAL}});
+        t_ = simtest::AddTrain(d_, PlatformRail(2));
+        other_ = simtest::AddDiagram("2", {{PlatformRail(2), 21850, DEV_DEPARTURE}, {PlatformRail(3), 22000, DEV_ARRIVAL}});
+        simtest::AddTrain(other_, PlatformRail(1), 10);
+        const int far = simtest::AddDiagram("3", {{PlatformRail(5), 21600, DEV_DEPARTURE}, {PlatformRail(8), 22400, DEV_ARRIVAL}});
+        simtest::AddTrain(far, PlatformRail(5));
+        simtest::Settle();
+        Train& t = g_trains[t_];
+        t.event = &g_diagrams[d_].events[1];
+        t.state = kStateBoarding;
+        g_simTime = 21800;
+        g_useRandom = 0;
+        EmptyStations();
+    }
+    void TearDown() override {
+        CheckKeptExchangeSpans(false);
+        PassengerFlow::TearDown();
+    }
+    Train& T() { return g_trains[t_]; }
+    int d_ = 0, t_ = 0, other_ = 0;
+};
+
+// Inside a quiet stretch the exchange trusts where the station's last search could name a train
+// (its own line) and where the train's riders were at its last exchange. Riders put aboard by
+// the records' own writers (a copy of a record, as a division makes) are seen; counts written
+// behind their back where nothing is kept are missed, unless the check is on: it looks at every
+// destination, goes by that, and counts the miss.
+TEST_F(TwoLines, TheExchangeLooksOnlyWhereTheKeptSpansLetDestinationsTakePart) {
+    struct Case {
+        const char* name;
+        bool check;
+        bool copied;  // riders for 3 come with a copy of a record, else written straight in
+        int ridingAfter;  // for 3: they change to the other train
+        int boardedFor6;  // waiting at 2 for 6, with a route written straight in
+        unsigned long long misses;
+    };
+    const Case cases[] = {
+        {"the records' writers, trusted", false, true, 0, 0, 0},
+        {"written behind the writers' back, trusted", false, false, 4, 0, 0},
+        {"written behind the writers' back, checked", true, false, 0, 5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckKeptExchangeSpans(c.check);
+        QuietStretch stretch;
+        EmptyStations();
+        T().state = kStateBoarding;
+        T().onBoard = 0;
+        for (int j = 0; j <= 8; ++j) T().stationPassengers[j] = 0;
+        Train copy{};
+        AllocTrainStationArrays(&copy, T().stationSlots - 1);
+        ConventionalRoutesFrom(2);
+        ASSERT_EQ(other_, g_stations[2].nextDiagram[3]);
+        int first = 0, last = 0;
+        LiveRouteSpan(2, QuietStretchId(), &first, &last);
+        EXPECT_EQ(1, first);
+        EXPECT_EQ(4, last);
+        // Empty: nothing is kept of its riders but that there are none.
+        EXPECT_EQ(1, ExchangePassengers(t_));
+        if (c.copied) {
+            CopyTrain(&copy, &T());
+            copy.stationPassengers[3] = 4;
+            copy.onBoard = 4;
+            CopyTrain(&T(), &copy);
+        } else {
+            T().stationPassengers[3] = 4;
+            T().onBoard = 4;
+        }
+        ExchangePassengers(t_);
+        EXPECT_EQ(c.ridingAfter, T().stationPassengers[3]);
+        // Boarding: a route to the other line's station 6 that no search of station 2 gives.
+        Station& st = g_stations[2];
+        st.nextDiagram[6] = d_;
+        st.waiting[6] = 5;
+        st.waitingTotal = 5;
+        T().state = kStateReady;
+        ExchangePassengers(t_);
+        EXPECT_EQ(c.boardedFor6, T().stationPassengers[6]);
+        EXPECT_EQ(c.misses, ExchangeSpanCheckCounts().misses);
+        st.nextDiagram[6] = 0;
+        FreeTrainStationArrays(&copy);
+    }
+}
+
+// The route-search model: the groups' tables reach what their searches reached (station 2's
+// own line), and an entry written behind the searches' back elsewhere is missed unless the check is
+// on, which boards by it and counts the miss.
+TEST_F(TwoLines, TheRouteSearchExchangeLooksOnlyWhereTheTablesReach) {
+    g_passengerSetting.model = 1;
+    for (const bool check : {false, true}) {
+        SCOPED_TRACE(check);
+        CheckKeptExchangeSpans(check);
+        QuietStretch stretch;
+        EmptyStations();
+        for (int j = 0; j <= 8; ++j)
+            for (int g = 0; g < kPassengerGroups; ++g) T().groupPassengers[g][j] = 0;
+        T().onBoard = 0;
+        Station& st = g_stations[2];
+        for (int g = 0; g < kPassengerGroups; ++g) {
+            SearchPassengerRoutes(st.liveRoutes[g], g, 2, 0, g_simTime, 1, g_diagrams, g_diagramCount);
+            int first = 0, last = 0;
+            RouteTableSpan(st.liveRoutes[g], &first, &last);
+            EXPECT_EQ(2, first);
+            EXPECT_EQ(4, last);
+        }
+        PassengerRouteEntry* table = st.liveRoutes[0];
+        table[6] = PassengerRouteEntry{500, 21900, 22500, d_, 2};
+        st.groupWaiting[0][6] = 5;
+        st.waitingTotal = 5;
+        T().state = kStateReady;
+        ExchangePassengers(t_);
+        EXPECT_EQ(check ? 5 : 0, T().groupPassengers[0][6]);
+        EXPECT_EQ(check ? 1u : 0u, ExchangeSpanCheckCounts().misses);
+    }
+}

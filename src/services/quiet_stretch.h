@@ -85,3 +85,6 @@ private:
 extern ChangeNotes g_railNotes;
 extern ChangeNotes g_connectionNotes;
 extern ChangeNotes g_diagramNotes;
+// Rails whose aspect or claim the signal pass wrote. The pass keeps those words for itself and
+// does not note them among the rails: this is for the readers after it.
+extern ChangeNotes g_aspectNotes;

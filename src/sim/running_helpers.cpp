@@ -13,6 +13,7 @@
 #include "platform/text/cp932.h"
 #include "services/message_list.h"
 #include "sim/passenger_routes.h"
+#include "services/quiet_stretch.h"
 #include "services/run_state.h"
 #include "sim/sim_records.h"
 #include "sim/train_state.h"
@@ -120,6 +121,10 @@ std::uint64_t PairAt(const Rail& x, std::size_t offset) {
 
 struct KeptWalk {
     bool valid = false;
+    // Its place in the lists of the walks that read each rail and connection (see WalkReaders).
+    unsigned gen = 0;    // of this train's walks; the lists' entries of older walks are dead
+    unsigned epoch = 0;  // the readers' epoch it is listed in, 0 when it is not listed
+    bool stale = false;  // a rail or connection it read has been noted since
     // The start.
     int headRail = 0, nextStopRail = 0, nextStopTarget = 0, device = 0;
     const Rail* rails = nullptr;
@@ -145,6 +150,117 @@ inline const RailRead& Read(std::vector<RailRead>& reads, int r, const Rail& x, 
     reads.push_back(RailRead{PairAt(x, offsetof(Rail, target)), PairAt(x, offsetof(Rail, length)), x.pRail, x.aspect,
                              x.claim, *open, open, r, kNotRead});
     return reads.back();
+}
+
+// ---- who read what ----
+// Inside a quiet stretch the writers of the words a walk reads note what they change: the links
+// (rail notes, a point thrown), the connections' open words (connection notes) and the aspects and
+// claims (the signal pass's notes). A walk made in the stretch is listed under every rail and
+// connection it read; a note of one marks the walks listed there stale, and a kept walk that is
+// not stale holds as read without its rails being looked at again. A stale one is compared word
+// by word as outside a stretch. A reader of notes that has to compare everything (the stretch
+// started anew, was broken, or a writer noted a whole table) starts a new epoch, in which no walk
+// of the old one is listed.
+struct ReadBy {
+    int train;
+    unsigned gen;
+};
+struct ReadByList {
+    unsigned epoch = 0;
+    unsigned live = 0;  // entries after the last sweep of the dead ones
+    std::vector<ReadBy> by;
+};
+
+class WalkReaders {
+public:
+    // Takes in what was noted since the last call; true when the walks listed may be trusted.
+    bool Sync() {
+        const unsigned s = QuietStretchId();
+        if (s == 0) return false;
+        const int* rails[2][2];
+        const int* connections[2];
+        bool trusted = RailNotes().Changed(&rails[0][0], &rails[0][1]);
+        trusted = AspectNotes().Changed(&rails[1][0], &rails[1][1]) && trusted;
+        trusted = ConnectionNotes().Changed(&connections[0], &connections[1]) && trusted;
+        if (!trusted || s != stretch_) {
+            stretch_ = s;
+            if (++epoch_ == 0) ++epoch_;
+            return true;
+        }
+        for (const auto& range : rails)
+            for (const int* r = range[0]; r != range[1]; ++r) Stale(rails_, *r);
+        for (const int* c = connections[0]; c != connections[1]; ++c) Stale(connections_, *c);
+        return true;
+    }
+    // A walk listed in this epoch that nothing it read has been noted for since.
+    bool Fresh(const KeptWalk& k) const { return k.valid && k.epoch == epoch_ && !k.stale; }
+    // Lists the walk under what it read, the walk's older entries dead.
+    void List(int train, KeptWalk& k) {
+        k.epoch = epoch_;
+        k.stale = false;
+        for (const RailRead& e : k.reads) {
+            Add(rails_, e.rail, train, k.gen);
+            if (e.open != &kNoConnection) Add(connections_, e.pRail, train, k.gen);
+        }
+    }
+
+private:
+    static ChangeNoteReader& RailNotes() {
+        static ChangeNoteReader reader(g_railNotes);
+        return reader;
+    }
+    static ChangeNoteReader& AspectNotes() {
+        static ChangeNoteReader reader(g_aspectNotes);
+        return reader;
+    }
+    static ChangeNoteReader& ConnectionNotes() {
+        static ChangeNoteReader reader(g_connectionNotes);
+        return reader;
+    }
+    static bool Live(const ReadBy& e);
+    void Stale(std::vector<ReadByList>& lists, int i);
+    void Add(std::vector<ReadByList>& lists, int i, int train, unsigned gen) {
+        if (i < 0) return;
+        const std::size_t at = static_cast<std::size_t>(i);
+        if (lists.size() <= at) lists.resize(at + 1);
+        ReadByList& l = lists[at];
+        if (l.epoch != epoch_) {
+            l.by.clear();
+            l.live = 0;
+            l.epoch = epoch_;
+        }
+        // A train's older walks are dead: the next walk of the train listed last takes its entry.
+        if (!l.by.empty() && l.by.back().train == train) {
+            l.by.back().gen = gen;
+            return;
+        }
+        // The dead entries are swept once they are as many as the live ones were.
+        if (l.by.size() >= 2 * std::size_t{l.live} + 8) {
+            l.by.erase(std::remove_if(l.by.begin(), l.by.end(), [](const ReadBy& e) { return !Live(e); }), l.by.end());
+            l.live = static_cast<unsigned>(l.by.size());
+        }
+        l.by.push_back(ReadBy{train, gen});
+    }
+
+    std::vector<ReadByList> rails_, connections_;
+    unsigned epoch_ = 1;
+    unsigned stretch_ = 0;
+};
+WalkReaders g_walkReaders;
+
+bool WalkReaders::Live(const ReadBy& e) {
+    const std::size_t t = static_cast<std::size_t>(e.train);
+    return t < g_keptWalks.size() && g_keptWalks[t].gen == e.gen && g_keptWalks[t].epoch == g_walkReaders.epoch_;
+}
+
+void WalkReaders::Stale(std::vector<ReadByList>& lists, int i) {
+    if (i < 0 || static_cast<std::size_t>(i) >= lists.size()) return;
+    ReadByList& l = lists[static_cast<std::size_t>(i)];
+    if (l.epoch != epoch_) return;
+    for (const ReadBy& e : l.by)
+        if (Live(e)) g_keptWalks[static_cast<std::size_t>(e.train)].stale = true;
+    l.by.clear();
+    l.live = 0;
 }
 
 // The rails of a kept walk hold, in every word the walk reads, what it read. An open word that
@@ -214,7 +330,25 @@ void PathOnTimetable(int train) {
                            kept.nextStopTarget == nextStopTarget && kept.device == device && kept.rails == rails &&
                            kept.railCount == g_railCount && kept.pRails == pRails && kept.pRailCount == pRailCount &&
                            kept.reversals == reversals;
-    const bool reuse = sameStart && ReadsAsBefore(kept);
+    const bool listed = g_walkReaders.Sync();
+    const bool fresh = listed && sameStart && g_walkReaders.Fresh(kept);
+    bool reuse;
+    if (g_keptWalkCheck) {
+        reuse = sameStart && ReadsAsBefore(kept);
+        // A word the walk read was written without a note.
+        if (fresh && !reuse) {
+            ++g_keptWalkCounts.checked;
+            ++g_keptWalkCounts.misses;
+        }
+    } else {
+        reuse = fresh || (sameStart && ReadsAsBefore(kept));
+        // Compared word by word and found as read: listed again, it is taken without comparing
+        // until a note says otherwise.
+        if (reuse && !fresh && listed) {
+            ++kept.gen;
+            g_walkReaders.List(train, kept);
+        }
+    }
     if (reuse && !g_keptWalkCheck) {
         ++g_keptWalkCounts.reused;
         r = kept.r;
@@ -309,6 +443,9 @@ void PathOnTimetable(int train) {
                 ++g_keptWalkCounts.misses;
         }
         kept.valid = true;
+        ++kept.gen;
+        kept.epoch = 0;
+        if (listed) g_walkReaders.List(train, kept);
         kept.headRail = headRail;
         kept.nextStopRail = nextStopRail;
         kept.nextStopTarget = nextStopTarget;

@@ -65,6 +65,7 @@ void RunChecked(ViewManager& vm, void* owner, int seconds) {
                 const int r = 1 + static_cast<int>(rng() % static_cast<unsigned>(g_railCount));
                 if (g_rails[r].claim != 0) continue;
                 g_rails[r].claim = (k % 2 ? -1 : 1) * (1 + static_cast<int>(rng() % 5));
+                g_aspectNotes.Note(r);
                 laid.push_back(r);
             }
         RunSimulatedSecond(&vm);
@@ -73,7 +74,10 @@ void RunChecked(ViewManager& vm, void* owner, int seconds) {
                 ++claimed;
                 break;
             }
-        for (int r : laid) g_rails[r].claim = g_rails[r].previousClaim = 0;
+        for (int r : laid) {
+            g_rails[r].claim = g_rails[r].previousClaim = 0;
+            g_aspectNotes.Note(r);
+        }
     }
     EXPECT_GT(claimed, seconds / 50);
     EXPECT_EQ(seconds - 1, PointClaimantCheckCounts().checked);

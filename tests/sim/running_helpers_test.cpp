@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "model/dia_type.h"
+#include "services/quiet_stretch.h"
 #include "sim/running_helpers.h"
 #include "sim/sim_line_fixture.h"
+#include "sim/stretch_cases.h"
 #include "sim/train_state.h"
 #include "storage/rollback.h"
 
@@ -134,6 +136,83 @@ TEST_F(Helpers, AKeptWalkIsTakenAgainOnlyOverRailsAsTheyWereRead) {
         UpdateTrainPath(train_);
         EXPECT_TRUE(kept == path());
         EXPECT_EQ(c.moves, !(kept == before));
+    }
+    std::copy(rails.begin(), rails.end(), g_rails);
+    std::copy(pRails.begin(), pRails.end(), g_pRails);
+}
+
+// Inside a quiet stretch a kept walk is taken again without its rails being compared while no
+// note names one of them. A write nobody noted counts at once outside a stretch, after a break and
+// in a new stretch; in the same stretch the check finds what the notes miss.
+TEST_F(Helpers, AKeptWalkSeesARailWrittenWithoutANoteWhenTheStretchStartsAgain) {
+    const int block2 = PlatformRail(1) + 2;
+    UpdateSignals();
+    const std::vector<Rail> rails(g_rails, g_rails + g_railCount + 1);
+    simtest::ForEachWayAStretchGoesOn(
+        [&] {
+            std::copy(rails.begin(), rails.end(), g_rails);
+            ForgetKeptPaths();
+        },
+        SetKeptPathCheck,
+        [this] {
+            UpdateTrainPath(train_);
+            UpdateTrainPath(train_);
+            EXPECT_EQ(1, T().noticeClear);
+        },
+        [&] { g_rails[block2].aspect = 0; },
+        [this] {
+            UpdateTrainPath(train_);
+            EXPECT_EQ(0, T().noticeClear);
+        },
+        [] { return KeptPathCheckCounts().misses; });
+    std::copy(rails.begin(), rails.end(), g_rails);
+}
+
+// What the writers of the simulation note in a stretch: the rail links, the connections' open
+// words and the aspects the signal pass writes. A kept walk over what they wrote is walked again,
+// and the check finds nothing missed.
+TEST_F(Helpers, AKeptWalkOverRailsNotedInTheStretchIsWalkedAgain) {
+    const int block1 = PlatformRail(1) + 1, block2 = PlatformRail(1) + 2, platform2 = PlatformRail(2);
+    const struct {
+        const char* what;
+        std::function<void()> write;
+    } cases[] = {
+        {"a link noted", [&] {
+             g_rails[block2].nextRail = 0;
+             g_railNotes.Note(block2);
+         }},
+        {"a connection noted", [&] {
+             g_pRails[g_rails[platform2].pRail].open = 0;
+             g_connectionNotes.Note(g_rails[platform2].pRail);
+         }},
+        // A train standing in the second block (the last case: it stays): the first shows stop.
+        {"the aspects of the signal pass", [&] {
+             simtest::AddTrain(0, block2, 500);
+             RecalcTrainPerformance();
+             UpdateSignals();
+             ASSERT_EQ(0, g_rails[block1].aspect);
+         }},
+    };
+    UpdateSignals();
+    const std::vector<Rail> rails(g_rails, g_rails + g_railCount + 1);
+    const std::vector<PRail> pRails(g_pRails, g_pRails + g_pRailCount + 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::copy(rails.begin(), rails.end(), g_rails);
+        std::copy(pRails.begin(), pRails.end(), g_pRails);
+        SetKeptPathCheck(true);
+        {
+            QuietStretch stretch;
+            UpdateSignals();
+            UpdateTrainPath(train_);
+            UpdateTrainPath(train_);
+            const Train before = T();
+            c.write();
+            UpdateTrainPath(train_);
+            EXPECT_FALSE(before.stopDistance == T().stopDistance && before.noticeClear == T().noticeClear);
+        }
+        EXPECT_EQ(0, KeptPathCheckCounts().misses);
+        SetKeptPathCheck(false);
     }
     std::copy(rails.begin(), rails.end(), g_rails);
     std::copy(pRails.begin(), pRails.end(), g_pRails);

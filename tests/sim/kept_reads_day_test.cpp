@@ -1,8 +1,9 @@
 // Stretches of the shipped lines run as one quiet stretch, with what the point control, the
 // braking and the path search keep checked each second: the list of the points' rails, the
 // Detail records the speed look-ahead indexes, the walks of the trains' paths, the rails of the
-// route buttons, the connections that carry route locks, and the passenger searches that look
-// only at the origin's network of stations.
+// route buttons, the connections that carry route locks, the passenger searches that look only
+// at the origin's network of stations, and the trains under a point or inside a route looked for
+// only in the networks of track of its rails.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -19,6 +20,7 @@
 #include "sim/route_requests.h"
 #include "sim/sim_control_fixture.h"
 #include "sim/simulation_tick.h"
+#include "sim/track_networks.h"
 #include "velmora_source_paths.h"
 
 namespace {
@@ -36,6 +38,7 @@ protected:
         SetButtonRailCheck(false);
         SetLockedConnectionCheck(false);
         SetPassengerNetworkCheck(false);
+        sim::SetTrackNetworkCheck(false);
         ControlTest::TearDown();
     }
 };
@@ -52,6 +55,7 @@ void RunChecked(ViewManager& vm, void* owner, int seconds) {
     SetButtonRailCheck(true);
     SetLockedConnectionCheck(true);
     SetPassengerNetworkCheck(true);
+    sim::SetTrackNetworkCheck(true);
     vm.StartSimulation(owner);
     ASSERT_EQ(g_simRunning, 1);
     QuietStretch stretch;
@@ -92,6 +96,9 @@ void RunChecked(ViewManager& vm, void* owner, int seconds) {
     EXPECT_EQ(0, LockedConnectionCheckCounts().misses);
     EXPECT_GT(PassengerNetworkCheckCounts().checked, 0);
     EXPECT_EQ(0, PassengerNetworkCheckCounts().misses);
+    // The trains under a point thrown and inside a route, asked of the networks of track.
+    EXPECT_GT(sim::TrackNetworkCheckCounts().checked, 0);
+    EXPECT_EQ(0, sim::TrackNetworkCheckCounts().misses);
 }
 
 TEST_F(KeptReadsDay, TheSampleLinesMorningKeepsWhatTheTablesHold) {

@@ -70,6 +70,11 @@ public:
     bool Changed(const int** first, const int** last);
     // From now on the reader is up to date, without looking at what changed.
     void Skip();
+    // Whether a call of Changed in stretch s could give anything: false when the reader has
+    // taken everything noted in s since it last looked.
+    bool Behind(unsigned s) const {
+        return s == 0 || id_ != s || notes_.id_ != s || all_ != notes_.all_ || at_ != notes_.base_ + notes_.items_.size();
+    }
 
 private:
     friend class ChangeNotes;

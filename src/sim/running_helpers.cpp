@@ -167,8 +167,9 @@ struct ReadBy {
 };
 struct ReadByList {
     unsigned epoch = 0;
-    unsigned live = 0;  // entries after the last sweep of the dead ones
-    std::vector<ReadBy> by;
+    unsigned live = 0;     // entries of `by` after the last sweep of the dead ones
+    ReadBy last{0, 0};     // the walk listed last; most rails are read by one train's walks
+    std::vector<ReadBy> by;  // the walks listed before it
 };
 
 class WalkReaders {
@@ -177,6 +178,8 @@ public:
     bool Sync() {
         const unsigned s = QuietStretchId();
         if (s == 0) return false;
+        if (s == stretch_ && !RailNotes().Behind(s) && !AspectNotes().Behind(s) && !ConnectionNotes().Behind(s))
+            return true;
         const int* rails[2][2];
         const int* connections[2];
         bool trusted = RailNotes().Changed(&rails[0][0], &rails[0][1]);
@@ -227,19 +230,20 @@ private:
         if (l.epoch != epoch_) {
             l.by.clear();
             l.live = 0;
+            l.last = ReadBy{0, 0};
             l.epoch = epoch_;
         }
         // A train's older walks are dead: the next walk of the train listed last takes its entry.
-        if (!l.by.empty() && l.by.back().train == train) {
-            l.by.back().gen = gen;
-            return;
+        if (l.last.train != train && l.last.train != 0) {
+            // The dead entries are swept once they are as many as the live ones were.
+            if (l.by.size() >= 2 * std::size_t{l.live} + 8) {
+                l.by.erase(std::remove_if(l.by.begin(), l.by.end(), [](const ReadBy& e) { return !Live(e); }),
+                           l.by.end());
+                l.live = static_cast<unsigned>(l.by.size());
+            }
+            l.by.push_back(l.last);
         }
-        // The dead entries are swept once they are as many as the live ones were.
-        if (l.by.size() >= 2 * std::size_t{l.live} + 8) {
-            l.by.erase(std::remove_if(l.by.begin(), l.by.end(), [](const ReadBy& e) { return !Live(e); }), l.by.end());
-            l.live = static_cast<unsigned>(l.by.size());
-        }
-        l.by.push_back(ReadBy{train, gen});
+        l.last = ReadBy{train, gen};
     }
 
     std::vector<ReadByList> rails_, connections_;
@@ -256,11 +260,13 @@ bool WalkReaders::Live(const ReadBy& e) {
 void WalkReaders::Stale(std::vector<ReadByList>& lists, int i) {
     if (i < 0 || static_cast<std::size_t>(i) >= lists.size()) return;
     ReadByList& l = lists[static_cast<std::size_t>(i)];
-    if (l.epoch != epoch_) return;
+    if (l.epoch != epoch_ || l.last.train == 0) return;
+    if (Live(l.last)) g_keptWalks[static_cast<std::size_t>(l.last.train)].stale = true;
     for (const ReadBy& e : l.by)
         if (Live(e)) g_keptWalks[static_cast<std::size_t>(e.train)].stale = true;
     l.by.clear();
     l.live = 0;
+    l.last = ReadBy{0, 0};
 }
 
 // The rails of a kept walk hold, in every word the walk reads, what it read. An open word that

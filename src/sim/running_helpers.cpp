@@ -132,6 +132,13 @@ struct KeptWalk {
     const PRail* pRails = nullptr;
     int pRailCount = 0;  // as the walk bounds it: 0 without a table
     std::vector<int> reversals;
+    // What the start was found from, listed with the walk: the train's event and whether it had
+    // been used yet, the rails whose links and targets the search of the next stop read, and the
+    // diagram holding the events. startEvent is null when the start cannot be taken as kept.
+    const DEvent* startEvent = nullptr;
+    bool startUnused = false;
+    int startDiagram = 0;
+    std::vector<int> startRails;
     // The rails read, in the walk's order.
     std::vector<RailRead> reads;
     // The result.
@@ -154,10 +161,12 @@ inline const RailRead& Read(std::vector<RailRead>& reads, int r, const Rail& x, 
 
 // ---- who read what ----
 // Inside a quiet stretch the writers of the words a walk reads note what they change: the links
-// (rail notes, a point thrown), the connections' open words (connection notes) and the aspects and
-// claims (the signal pass's notes). A walk made in the stretch is listed under every rail and
-// connection it read; a note of one marks the walks listed there stale, and a kept walk that is
-// not stale holds as read without its rails being looked at again. A stale one is compared word
+// (rail notes, a point thrown), the connections' open words (connection notes), the aspects and
+// claims (the signal pass's notes) and the events (diagram notes). A walk made in the stretch is
+// listed under every rail and connection it read, and with its start under the rails and the
+// diagram the search of the next stop read; a note of one marks the walks listed there stale, and
+// a kept walk that is not stale holds as read without its rails being looked at again (nor its
+// events, while the train's event, standing and head are as at the start). A stale one is compared word
 // by word as outside a stretch. A reader of notes that has to compare everything (the stretch
 // started anew, was broken, or a writer noted a whole table) starts a new epoch, in which no walk
 // of the old one is listed.
@@ -178,13 +187,16 @@ public:
     bool Sync() {
         const unsigned s = QuietStretchId();
         if (s == 0) return false;
-        if (s == stretch_ && !RailNotes().Behind(s) && !AspectNotes().Behind(s) && !ConnectionNotes().Behind(s))
+        if (s == stretch_ && !RailNotes().Behind(s) && !AspectNotes().Behind(s) && !ConnectionNotes().Behind(s) &&
+            !DiagramNotes().Behind(s))
             return true;
         const int* rails[2][2];
         const int* connections[2];
         bool trusted = RailNotes().Changed(&rails[0][0], &rails[0][1]);
         trusted = AspectNotes().Changed(&rails[1][0], &rails[1][1]) && trusted;
         trusted = ConnectionNotes().Changed(&connections[0], &connections[1]) && trusted;
+        const int* diagrams[2];
+        trusted = DiagramNotes().Changed(&diagrams[0], &diagrams[1]) && trusted;
         if (!trusted || s != stretch_) {
             stretch_ = s;
             if (++epoch_ == 0) ++epoch_;
@@ -193,6 +205,7 @@ public:
         for (const auto& range : rails)
             for (const int* r = range[0]; r != range[1]; ++r) Stale(rails_, *r);
         for (const int* c = connections[0]; c != connections[1]; ++c) Stale(connections_, *c);
+        for (const int* i = diagrams[0]; i != diagrams[1]; ++i) Stale(diagrams_, *i);
         return true;
     }
     // A walk listed in this epoch that nothing it read has been noted for since.
@@ -205,6 +218,9 @@ public:
             Add(rails_, e.rail, train, k.gen);
             if (e.open != &kNoConnection) Add(connections_, e.pRail, train, k.gen);
         }
+        if (!k.startEvent) return;
+        for (const int r : k.startRails) Add(rails_, r, train, k.gen);
+        Add(diagrams_, k.startDiagram, train, k.gen);
     }
 
 private:
@@ -218,6 +234,10 @@ private:
     }
     static ChangeNoteReader& ConnectionNotes() {
         static ChangeNoteReader reader(g_connectionNotes);
+        return reader;
+    }
+    static ChangeNoteReader& DiagramNotes() {
+        static ChangeNoteReader reader(g_diagramNotes);
         return reader;
     }
     static bool Live(const ReadBy& e);
@@ -246,7 +266,7 @@ private:
         l.last = ReadBy{train, gen};
     }
 
-    std::vector<ReadByList> rails_, connections_;
+    std::vector<ReadByList> rails_, connections_, diagrams_;
     unsigned epoch_ = 1;
     unsigned stretch_ = 0;
 };
@@ -283,6 +303,18 @@ bool ReadsAsBefore(const KeptWalk& k) {
     return true;
 }
 
+// The rails the search of the next stop reads the links or targets of: the head's, then those of
+// the events it looks at.
+std::vector<int> g_startRails;
+
+// The train's event lies in the events of its diagram, where the diagram's notes cover it.
+bool EventOfDiagram(const Train& t) {
+    const Diagram* d = sim::TrainDiagram(t);
+    return d && d->events && t.event >= d->events && t.event < d->events + d->eventCapacity;
+}
+
+void ApplyPath(Train& t, int oldNotice, int r, std::int64_t d, int mark, bool timed, bool clearRun, bool wayClosed);
+
 void PathOnTimetable(int train) {
     Train& t = g_trains[train];
     const int oldNotice = t.noticeClear;
@@ -292,10 +324,41 @@ void PathOnTimetable(int train) {
     t.stopDistance = INT_MAX;
     const DEvent* p = t.event;
     if (!p) return;
-    if (t.state < kStateUnused && p->kind != DEV_END && EventAtRail(*p, t.headRail)) ++p;
-    if (p->kind == DEV_END) return;
 
     const int device = g_mapSetting.SafetyDevice;
+    const Rail* const rails = g_rails;
+    const int railCount = rails ? g_railCount : 0;
+    const PRail* const pRails = g_pRails;
+    const int pRailCount = pRails ? g_pRailCount : 0;
+    if (g_keptWalks.size() <= static_cast<std::size_t>(train)) g_keptWalks.resize(static_cast<std::size_t>(train) + 1);
+    KeptWalk& kept = g_keptWalks[static_cast<std::size_t>(train)];
+    const bool listed = g_walkReaders.Sync();
+    const bool unused = t.state < kStateUnused;
+    // The start as kept, without a look at the events.
+    const bool quickStart = listed && g_walkReaders.Fresh(kept) && kept.startEvent == p && kept.startUnused == unused &&
+                            kept.headRail == t.headRail && kept.startDiagram == t.diagram && kept.device == device &&
+                            kept.rails == rails &&
+                            kept.railCount == g_railCount && kept.pRails == pRails && kept.pRailCount == pRailCount;
+    if (quickStart && !g_keptWalkCheck) {
+        ++g_keptWalkCounts.reused;
+        ApplyPath(t, oldNotice, kept.r, kept.fromHead ? kept.d - t.headPosition : kept.d, kept.mark, kept.timed,
+                  kept.clearRun, kept.wayClosed);
+        return;
+    }
+    std::vector<int>& startRails = g_startRails;
+    startRails.clear();
+    startRails.push_back(t.headRail);
+    startRails.push_back(p->rail);
+    if (unused && p->kind != DEV_END && EventAtRail(*p, t.headRail)) ++p;
+    if (p->kind == DEV_END) {
+        // The events end where the kept start had a walk.
+        if (quickStart) {
+            ++g_keptWalkCounts.checked;
+            ++g_keptWalkCounts.misses;
+        }
+        return;
+    }
+
     int r = t.headRail;
     // 64 bits: rail lengths and stop positions come from files as any int.
     std::int64_t d = 0;
@@ -309,6 +372,7 @@ void PathOnTimetable(int train) {
     std::vector<int>& reversals = g_reversalLinks;
     reversals.clear();
     for (const DEvent* e = p; e->kind != DEV_END; ++e) {
+        startRails.push_back(e->rail);
         if (IsTimedStopKind(e->kind)) {
             nextStop = e;
             break;
@@ -325,33 +389,33 @@ void PathOnTimetable(int train) {
     const int headRail = t.headRail;
     const std::int64_t headPosition = t.headPosition;
     bool clearRun = false;  // a rail of the walk that makes the run clear
-    const Rail* const rails = g_rails;
-    const int railCount = rails ? g_railCount : 0;
-    const PRail* const pRails = g_pRails;
-    const int pRailCount = pRails ? g_pRailCount : 0;
-
-    if (g_keptWalks.size() <= static_cast<std::size_t>(train)) g_keptWalks.resize(static_cast<std::size_t>(train) + 1);
-    KeptWalk& kept = g_keptWalks[static_cast<std::size_t>(train)];
+    // The start this call found, kept with the walk when it is listed.
+    auto keepStart = [&] {
+        kept.startEvent = EventOfDiagram(t) ? t.event : nullptr;
+        kept.startUnused = unused;
+        kept.startDiagram = t.diagram;
+        kept.startRails = startRails;
+    };
     const bool sameStart = kept.valid && kept.headRail == headRail && kept.nextStopRail == nextStopRail &&
                            kept.nextStopTarget == nextStopTarget && kept.device == device && kept.rails == rails &&
                            kept.railCount == g_railCount && kept.pRails == pRails && kept.pRailCount == pRailCount &&
                            kept.reversals == reversals;
-    const bool listed = g_walkReaders.Sync();
     const bool fresh = listed && sameStart && g_walkReaders.Fresh(kept);
     bool reuse;
     if (g_keptWalkCheck) {
         reuse = sameStart && ReadsAsBefore(kept);
-        // A word the walk read was written without a note.
-        if (fresh && !reuse) {
+        // A word the walk or its start read was written without a note.
+        if ((fresh || quickStart) && !reuse) {
             ++g_keptWalkCounts.checked;
             ++g_keptWalkCounts.misses;
         }
     } else {
         reuse = fresh || (sameStart && ReadsAsBefore(kept));
-        // Compared word by word and found as read: listed again, it is taken without comparing
-        // until a note says otherwise.
-        if (reuse && !fresh && listed) {
+        // Compared word by word and found as read, or found from another start: listed again
+        // with this start, it is taken without comparing until a note says otherwise.
+        if (reuse && listed && (!fresh || EventOfDiagram(t))) {
             ++kept.gen;
+            keepStart();
             g_walkReaders.List(train, kept);
         }
     }
@@ -451,7 +515,11 @@ void PathOnTimetable(int train) {
         kept.valid = true;
         ++kept.gen;
         kept.epoch = 0;
-        if (listed) g_walkReaders.List(train, kept);
+        kept.startEvent = nullptr;
+        if (listed) {
+            keepStart();
+            g_walkReaders.List(train, kept);
+        }
         kept.headRail = headRail;
         kept.nextStopRail = nextStopRail;
         kept.nextStopTarget = nextStopTarget;
@@ -469,6 +537,10 @@ void PathOnTimetable(int train) {
         kept.clearRun = clearRun;
         kept.wayClosed = wayClosed;
     }
+    ApplyPath(t, oldNotice, r, d, mark, timed, clearRun, wayClosed);
+}
+
+void ApplyPath(Train& t, int oldNotice, int r, std::int64_t d, int mark, bool timed, bool clearRun, bool wayClosed) {
     if (clearRun) t.clearRun = 1;
     if (timed) {
         t.stopRail = r;

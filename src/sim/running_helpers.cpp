@@ -164,12 +164,12 @@ inline const RailRead& Read(std::vector<RailRead>& reads, int r, const Rail& x, 
 // (rail notes, a point thrown), the connections' open words (connection notes), the aspects and
 // claims (the signal pass's notes) and the events (diagram notes). A walk made in the stretch is
 // listed under every rail and connection it read, and with its start under the rails and the
-// diagram the search of the next stop read; a note of one marks the walks listed there stale, and
-// a kept walk that is not stale holds as read without its rails being looked at again (nor its
-// events, while the train's event, standing and head are as at the start). A stale one is compared word
-// by word as outside a stretch. A reader of notes that has to compare everything (the stretch
-// started anew, was broken, or a writer noted a whole table) starts a new epoch, in which no walk
-// of the old one is listed.
+// diagram the search of the next stop read; a note of one marks the walks listed there stale. A
+// kept walk that is not stale holds as read without its rails being looked at again, and its
+// start without its events while the train's event, standing and head are as at the start. A
+// stale one is compared word by word as outside a stretch. A reader of notes that has to compare
+// everything (the stretch started anew, was broken, or a writer noted a whole table) starts a new
+// epoch, in which no walk of the old one is listed.
 struct ReadBy {
     int train;
     unsigned gen;
@@ -347,8 +347,9 @@ void PathOnTimetable(int train) {
     }
     std::vector<int>& startRails = g_startRails;
     startRails.clear();
-    startRails.push_back(t.headRail);
-    startRails.push_back(p->rail);
+    // Only rails of the table are read; for any other number only the table's bounds count.
+    for (const int x : {t.headRail, p->rail})
+        if (IsRailIndex(x)) startRails.push_back(x);
     if (unused && p->kind != DEV_END && EventAtRail(*p, t.headRail)) ++p;
     if (p->kind == DEV_END) {
         // The events end where the kept start had a walk.
@@ -372,7 +373,7 @@ void PathOnTimetable(int train) {
     std::vector<int>& reversals = g_reversalLinks;
     reversals.clear();
     for (const DEvent* e = p; e->kind != DEV_END; ++e) {
-        startRails.push_back(e->rail);
+        if (IsRailIndex(e->rail)) startRails.push_back(e->rail);
         if (IsTimedStopKind(e->kind)) {
             nextStop = e;
             break;

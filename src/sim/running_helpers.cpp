@@ -174,11 +174,19 @@ struct ReadBy {
     int train;
     unsigned gen;
 };
-struct ReadByList {
-    unsigned epoch = 0;
-    unsigned live = 0;     // entries of `by` after the last sweep of the dead ones
-    ReadBy last{0, 0};     // the walk listed last; most rails are read by one train's walks
-    std::vector<ReadBy> by;  // the walks listed before it
+// The walks listed under each record of a table. Most records are read by one train's walks: the
+// one listed last stands in a compact array, the ones before it in a list of their own.
+struct ReadByIndex {
+    std::vector<ReadBy> last;              // per record; train 0 when none
+    std::vector<std::vector<ReadBy>> by;   // per record: the walks listed before the last
+    std::vector<unsigned> live;            // per record: entries of `by` after the last sweep
+
+    // A new epoch: once per stretch, or after a note of a whole table.
+    void Clear() {
+        std::fill(last.begin(), last.end(), ReadBy{0, 0});
+        for (std::vector<ReadBy>& b : by) b.clear();
+        std::fill(live.begin(), live.end(), 0u);
+    }
 };
 
 class WalkReaders {
@@ -200,6 +208,9 @@ public:
         if (!trusted || s != stretch_) {
             stretch_ = s;
             if (++epoch_ == 0) ++epoch_;
+            rails_.Clear();
+            connections_.Clear();
+            diagrams_.Clear();
             return true;
         }
         for (const auto& range : rails)
@@ -241,32 +252,31 @@ private:
         return reader;
     }
     static bool Live(const ReadBy& e);
-    void Stale(std::vector<ReadByList>& lists, int i);
-    void Add(std::vector<ReadByList>& lists, int i, int train, unsigned gen) {
+    void Stale(ReadByIndex& index, int i);
+    static void Add(ReadByIndex& index, int i, int train, unsigned gen) {
         if (i < 0) return;
         const std::size_t at = static_cast<std::size_t>(i);
-        if (lists.size() <= at) lists.resize(at + 1);
-        ReadByList& l = lists[at];
-        if (l.epoch != epoch_) {
-            l.by.clear();
-            l.live = 0;
-            l.last = ReadBy{0, 0};
-            l.epoch = epoch_;
+        if (index.last.size() <= at) {
+            index.last.resize(at + 1, ReadBy{0, 0});
+            index.by.resize(at + 1);
+            index.live.resize(at + 1, 0);
         }
+        ReadBy& last = index.last[at];
         // A train's older walks are dead: the next walk of the train listed last takes its entry.
-        if (l.last.train != train && l.last.train != 0) {
+        if (last.train != train && last.train != 0) {
+            std::vector<ReadBy>& by = index.by[at];
             // The dead entries are swept once they are as many as the live ones were.
-            if (l.by.size() >= 2 * std::size_t{l.live} + 8) {
-                l.by.erase(std::remove_if(l.by.begin(), l.by.end(), [](const ReadBy& e) { return !Live(e); }),
-                           l.by.end());
-                l.live = static_cast<unsigned>(l.by.size());
+            unsigned& live = index.live[at];
+            if (by.size() >= 2 * std::size_t{live} + 8) {
+                by.erase(std::remove_if(by.begin(), by.end(), [](const ReadBy& e) { return !Live(e); }), by.end());
+                live = static_cast<unsigned>(by.size());
             }
-            l.by.push_back(l.last);
+            by.push_back(last);
         }
-        l.last = ReadBy{train, gen};
+        last = ReadBy{train, gen};
     }
 
-    std::vector<ReadByList> rails_, connections_, diagrams_;
+    ReadByIndex rails_, connections_, diagrams_;
     unsigned epoch_ = 1;
     unsigned stretch_ = 0;
 };
@@ -277,16 +287,18 @@ bool WalkReaders::Live(const ReadBy& e) {
     return t < g_keptWalks.size() && g_keptWalks[t].gen == e.gen && g_keptWalks[t].epoch == g_walkReaders.epoch_;
 }
 
-void WalkReaders::Stale(std::vector<ReadByList>& lists, int i) {
-    if (i < 0 || static_cast<std::size_t>(i) >= lists.size()) return;
-    ReadByList& l = lists[static_cast<std::size_t>(i)];
-    if (l.epoch != epoch_ || l.last.train == 0) return;
-    if (Live(l.last)) g_keptWalks[static_cast<std::size_t>(l.last.train)].stale = true;
-    for (const ReadBy& e : l.by)
+void WalkReaders::Stale(ReadByIndex& index, int i) {
+    if (i < 0 || static_cast<std::size_t>(i) >= index.last.size()) return;
+    const std::size_t at = static_cast<std::size_t>(i);
+    ReadBy& last = index.last[at];
+    if (last.train == 0) return;
+    if (Live(last)) g_keptWalks[static_cast<std::size_t>(last.train)].stale = true;
+    last = ReadBy{0, 0};
+    std::vector<ReadBy>& by = index.by[at];
+    for (const ReadBy& e : by)
         if (Live(e)) g_keptWalks[static_cast<std::size_t>(e.train)].stale = true;
-    l.by.clear();
-    l.live = 0;
-    l.last = ReadBy{0, 0};
+    by.clear();
+    index.live[at] = 0;
 }
 
 // The rails of a kept walk hold, in every word the walk reads, what it read. An open word that

@@ -253,7 +253,21 @@ private:
     }
     static bool Live(const ReadBy& e);
     void Stale(ReadByIndex& index, int i);
+    // Most entries go where the same train's walk stood last (its older walks are dead, the new
+    // one takes their place), or nothing stood.
     static void Add(ReadByIndex& index, int i, int train, unsigned gen) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        if (i >= 0 && at < index.last.size()) {
+            ReadBy& last = index.last[at];
+            if (last.train == train || last.train == 0) {
+                last = ReadBy{train, gen};
+                return;
+            }
+        }
+        AddBehind(index, i, train, gen);
+    }
+    // Out of line: the common case above stays small where it is inlined.
+    __attribute__((noinline)) static void AddBehind(ReadByIndex& index, int i, int train, unsigned gen) {
         if (i < 0) return;
         const std::size_t at = static_cast<std::size_t>(i);
         if (index.last.size() <= at) {
@@ -262,7 +276,6 @@ private:
             index.live.resize(at + 1, 0);
         }
         ReadBy& last = index.last[at];
-        // A train's older walks are dead: the next walk of the train listed last takes its entry.
         if (last.train != train && last.train != 0) {
             std::vector<ReadBy>& by = index.by[at];
             // The dead entries are swept once they are as many as the live ones were.

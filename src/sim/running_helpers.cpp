@@ -125,6 +125,9 @@ struct KeptWalk {
     unsigned gen = 0;    // of this train's walks; the lists' entries of older walks are dead
     unsigned epoch = 0;  // the readers' epoch it is listed in, 0 when it is not listed
     bool stale = false;  // a rail or connection it read has been noted since
+    // Where the notes that made it stale took its entries off.
+    std::vector<int> clearedRails, clearedConnections;
+    bool diagramCleared = false;
     // The start.
     int headRail = 0, nextStopRail = 0, nextStopTarget = 0, device = 0;
     const Rail* rails = nullptr;
@@ -214,9 +217,21 @@ public:
             return true;
         }
         for (const auto& range : rails)
-            for (const int* r = range[0]; r != range[1]; ++r) Stale(rails_, *r);
-        for (const int* c = connections[0]; c != connections[1]; ++c) Stale(connections_, *c);
-        for (const int* i = diagrams[0]; i != diagrams[1]; ++i) Stale(diagrams_, *i);
+            for (const int* r = range[0]; r != range[1]; ++r) Stale(rails_, *r, &KeptWalk::clearedRails);
+        for (const int* c = connections[0]; c != connections[1]; ++c)
+            Stale(connections_, *c, &KeptWalk::clearedConnections);
+        for (const int* i = diagrams[0]; i != diagrams[1]; ++i) Stale(diagrams_, *i, nullptr);
+        return true;
+    }
+    // A stale walk of this epoch found as it read, from the start it was listed with: listed
+    // again where the notes took its entries off. Not for a walk whose events were noted.
+    bool ListAgain(int train, KeptWalk& k) {
+        if (!k.valid || k.epoch != epoch_ || k.diagramCleared) return false;
+        for (const int r : k.clearedRails) Add(rails_, r, train, k.gen);
+        for (const int c : k.clearedConnections) Add(connections_, c, train, k.gen);
+        k.clearedRails.clear();
+        k.clearedConnections.clear();
+        k.stale = false;
         return true;
     }
     // A walk listed in this epoch that nothing it read has been noted for since.
@@ -225,6 +240,9 @@ public:
     void List(int train, KeptWalk& k) {
         k.epoch = epoch_;
         k.stale = false;
+        k.clearedRails.clear();
+        k.clearedConnections.clear();
+        k.diagramCleared = false;
         for (const RailRead& e : k.reads) {
             Add(rails_, e.rail, train, k.gen);
             if (e.open != &kNoConnection) Add(connections_, e.pRail, train, k.gen);
@@ -252,7 +270,7 @@ private:
         return reader;
     }
     static bool Live(const ReadBy& e);
-    void Stale(ReadByIndex& index, int i);
+    void Stale(ReadByIndex& index, int i, std::vector<int> KeptWalk::*cleared);
     // Most entries go where the same train's walk stood last (its older walks are dead, the new
     // one takes their place), or nothing stood.
     static void Add(ReadByIndex& index, int i, int train, unsigned gen) {
@@ -300,16 +318,22 @@ bool WalkReaders::Live(const ReadBy& e) {
     return t < g_keptWalks.size() && g_keptWalks[t].gen == e.gen && g_keptWalks[t].epoch == g_walkReaders.epoch_;
 }
 
-void WalkReaders::Stale(ReadByIndex& index, int i) {
+void WalkReaders::Stale(ReadByIndex& index, int i, std::vector<int> KeptWalk::*cleared) {
     if (i < 0 || static_cast<std::size_t>(i) >= index.last.size()) return;
     const std::size_t at = static_cast<std::size_t>(i);
+    auto stale = [&](const ReadBy& e) {
+        if (!Live(e)) return;
+        KeptWalk& k = g_keptWalks[static_cast<std::size_t>(e.train)];
+        k.stale = true;
+        if (cleared) (k.*cleared).push_back(i);
+        else k.diagramCleared = true;
+    };
     ReadBy& last = index.last[at];
     if (last.train == 0) return;
-    if (Live(last)) g_keptWalks[static_cast<std::size_t>(last.train)].stale = true;
+    stale(last);
     last = ReadBy{0, 0};
     std::vector<ReadBy>& by = index.by[at];
-    for (const ReadBy& e : by)
-        if (Live(e)) g_keptWalks[static_cast<std::size_t>(e.train)].stale = true;
+    for (const ReadBy& e : by) stale(e);
     by.clear();
     index.live[at] = 0;
 }
@@ -440,9 +464,13 @@ void PathOnTimetable(int train) {
         // Compared word by word and found as read, or found from another start: listed again
         // with this start, it is taken without comparing until a note says otherwise.
         if (reuse && listed && (!fresh || EventOfDiagram(t))) {
-            ++kept.gen;
-            keepStart();
-            g_walkReaders.List(train, kept);
+            const bool sameListing = !fresh && kept.startEvent == t.event && kept.startUnused == unused &&
+                                     kept.startDiagram == t.diagram;
+            if (!sameListing || !g_walkReaders.ListAgain(train, kept)) {
+                ++kept.gen;
+                keepStart();
+                g_walkReaders.List(train, kept);
+            }
         }
     }
     if (reuse && !g_keptWalkCheck) {

@@ -80,6 +80,11 @@ public:
     bool Changed(const int** first, const int** last);
     // From now on the reader is up to date, without looking at what changed.
     void Skip();
+    // Whether a call of Changed in stretch s could give anything: false when the reader has
+    // taken everything noted in s since it last looked.
+    bool Behind(unsigned s) const {
+        return s == 0 || id_ != s || notes_.id_ != s || all_ != notes_.all_ || at_ != notes_.base_ + notes_.items_.size();
+    }
 
 private:
     friend class ChangeNotes;
@@ -95,3 +100,6 @@ private:
 extern ChangeNotes g_railNotes;
 extern ChangeNotes g_connectionNotes;
 extern ChangeNotes g_diagramNotes;
+// Rails whose aspect or claim the signal pass wrote. The pass keeps those words for itself and
+// does not note them among the rails: this is for the readers after it.
+extern ChangeNotes g_aspectNotes;

@@ -1,5 +1,6 @@
 #include "sim/point_control.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "sim/signal_aspects.h"
 #include "sim/sim_records.h"
 #include "sim/timetable_walk.h"
+#include "sim/track_networks.h"
 #include "sim/train_body.h"
 #include "sim/train_state.h"
 
@@ -423,6 +425,47 @@ void TakeClaims() {
         if (fromList[static_cast<std::size_t>(p)] != g_points[p].claimant) ++k.counts.misses;
 }
 
+// The first train (in table order) whose body covers each rail of the point. Only the trains
+// of the point's networks of track can cover one.
+void TrainsOnPointRails(int p, int* underTrain) {
+    const Point& pt = g_points[p];
+    auto visit = [&](int i, int* under) {
+        sim::VisitRailsUnderTrain(i, [&](int r) {
+            if (simrail::PointOf(r) == p)
+                if (const int j = SlotOfRail(pt, r); j >= 0 && under[j] == 0) under[j] = i;
+            return true;
+        });
+    };
+    sim::TrackNetworks& networks = sim::Networks();
+    const bool check = sim::TrackNetworkCheckOn();
+    const bool ready = networks.Ready();
+    if (!ready || check) {
+        for (int i = 1; IsTrainIndex(i); ++i) visit(i, underTrain);
+        if (!ready) return;
+    }
+    int nets[kPointRails];
+    int netCount = 0;
+    for (int j = 0; j < RailSlots(pt); ++j) {
+        if (!IsRailIndex(pt.rails[j])) continue;
+        const int n = networks.Of(pt.rails[j]);
+        bool known = false;
+        for (int k = 0; k < netCount; ++k) known = known || nets[k] == n;
+        if (!known) nets[netCount++] = n;
+    }
+    int found[kPointRails] = {};
+    int* const under = check ? found : underTrain;
+    if (netCount > 0)
+        for (int i = 1; IsTrainIndex(i); ++i) {
+            const int head = g_trains[i].headRail;
+            if (!IsRailIndex(head)) continue;
+            const int n = networks.Of(head);
+            bool in = false;
+            for (int k = 0; k < netCount; ++k) in = in || nets[k] == n;
+            if (in) visit(i, under);
+        }
+    if (check) sim::CountTrackNetworkCheck(std::equal(found, found + kPointRails, underTrain));
+}
+
 }  // namespace
 
 void SetPointClaimantCheck(bool on) {
@@ -465,12 +508,7 @@ int OperatePoint(int p, int step, int silent, int targetRail) {
     // A train whose head has run onto a rail of the point since the last signal pass stands on
     // it though the rail's mark does not show it yet.
     int underTrain[kPointRails] = {};
-    for (int i = 1; IsTrainIndex(i); ++i)
-        sim::VisitRailsUnderTrain(i, [&](int r) {
-            if (simrail::PointOf(r) == p)
-                if (const int j = SlotOfRail(pt, r); j >= 0 && underTrain[j] == 0) underTrain[j] = i;
-            return true;
-        });
+    TrainsOnPointRails(p, underTrain);
     for (int j = 0; j < RailSlots(pt); ++j) {
         const int r = pt.rails[j];
         if (!IsRailIndex(r)) continue;

@@ -13,6 +13,7 @@
 #include "sim/point_control.h"
 #include "sim/scratch.h"
 #include "sim/sim_records.h"
+#include "sim/track_networks.h"
 #include "sim/train_body.h"
 #include "sim/train_state.h"
 
@@ -391,6 +392,7 @@ struct LockedConnections {
     }
 };
 LockedConnections g_lockedConnections;
+std::vector<int> g_routeNetworks;  // the networks of track of one route, for TrainInRoute
 
 }  // namespace
 
@@ -461,23 +463,64 @@ void RetryPendingRoutes() {
     w.maybePending = pending;
 }
 
-int TrainInRoute(int lever) {
-    if (lever == 0) return 0;
-    auto locked = [lever](int r) {
+namespace {
+
+bool InsideRoute(int train, int lever) {
+    bool inside = false;
+    sim::VisitRailsUnderTrain(train, [&](int r) {
         const PRail* c = simrail::ConnectionOf(r);
-        return c && c->routeLock == lever;
-    };
-    for (int r = 1; IsRailIndex(r); ++r)
-        if (locked(r) && g_rails[r].occupant != 0) return g_rails[r].occupant;
+        inside = c && c->routeLock == lever;
+        return !inside;
+    });
+    return inside;
+}
+
+int TrainInRouteOnEveryRail(int lever) {
+    for (int r = 1; IsRailIndex(r); ++r) {
+        const PRail* c = simrail::ConnectionOf(r);
+        if (c && c->routeLock == lever && g_rails[r].occupant != 0) return g_rails[r].occupant;
+    }
     // A train whose head has run past the lever's signal since the last signal pass is inside
     // the route though no mark shows it there yet.
+    for (int i = 1; IsTrainIndex(i); ++i)
+        if (InsideRoute(i, lever)) return i;
+    return 0;
+}
+
+// The same from the connections that carry the lever's lock: the marks of their rails, then the
+// trains of those rails' networks of track, which alone can stand on them.
+int TrainInRouteOnItsConnections(int lever, sim::TrackNetworks& networks) {
+    LockedConnections& k = g_lockedConnections;
+    k.Update();
+    int marked = 0;  // the first rail of the route in rail order with a train's mark
+    std::vector<int>& nets = g_routeNetworks;
+    nets.clear();
+    for (const int c : k.locked) {
+        if (g_pRails[c].routeLock != lever) continue;
+        for (const int* r = networks.RailsOnBegin(c); r != networks.RailsOnEnd(c); ++r) {
+            if (g_rails[*r].occupant != 0 && (marked == 0 || *r < marked)) marked = *r;
+            const int n = networks.Of(*r);
+            if (std::find(nets.begin(), nets.end(), n) == nets.end()) nets.push_back(n);
+        }
+    }
+    if (marked != 0) return g_rails[marked].occupant;
+    if (nets.empty()) return 0;
     for (int i = 1; IsTrainIndex(i); ++i) {
-        bool inside = false;
-        sim::VisitRailsUnderTrain(i, [&](int r) {
-            inside = locked(r);
-            return !inside;
-        });
-        if (inside) return i;
+        const int head = g_trains[i].headRail;
+        if (!IsRailIndex(head) || std::find(nets.begin(), nets.end(), networks.Of(head)) == nets.end()) continue;
+        if (InsideRoute(i, lever)) return i;
     }
     return 0;
+}
+
+}  // namespace
+
+int TrainInRoute(int lever) {
+    if (lever == 0) return 0;
+    sim::TrackNetworks& networks = sim::Networks();
+    if (!networks.Ready()) return TrainInRouteOnEveryRail(lever);
+    if (!sim::TrackNetworkCheckOn()) return TrainInRouteOnItsConnections(lever, networks);
+    const int found = TrainInRouteOnEveryRail(lever);
+    sim::CountTrackNetworkCheck(TrainInRouteOnItsConnections(lever, networks) == found);
+    return found;
 }

@@ -13,6 +13,7 @@
 #include "platform/text/cp932.h"
 #include "services/message_list.h"
 #include "sim/passenger_routes.h"
+#include "services/quiet_stretch.h"
 #include "services/run_state.h"
 #include "sim/sim_records.h"
 #include "sim/train_state.h"
@@ -120,6 +121,13 @@ std::uint64_t PairAt(const Rail& x, std::size_t offset) {
 
 struct KeptWalk {
     bool valid = false;
+    // Its place in the lists of the walks that read each rail and connection (see WalkReaders).
+    unsigned gen = 0;    // of this train's walks; the lists' entries of older walks are dead
+    unsigned epoch = 0;  // the readers' epoch it is listed in, 0 when it is not listed
+    bool stale = false;  // a rail or connection it read has been noted since
+    // Where the notes that made it stale took its entries off.
+    std::vector<int> clearedRails, clearedConnections;
+    bool diagramCleared = false;
     // The start.
     int headRail = 0, nextStopRail = 0, nextStopTarget = 0, device = 0;
     const Rail* rails = nullptr;
@@ -127,6 +135,13 @@ struct KeptWalk {
     const PRail* pRails = nullptr;
     int pRailCount = 0;  // as the walk bounds it: 0 without a table
     std::vector<int> reversals;
+    // What the start was found from, listed with the walk: the train's event and whether it had
+    // been used yet, the rails whose links and targets the search of the next stop read, and the
+    // diagram holding the events. startEvent is null when the start cannot be taken as kept.
+    const DEvent* startEvent = nullptr;
+    bool startUnused = false;
+    int startDiagram = 0;
+    std::vector<int> startRails;
     // The rails read, in the walk's order.
     std::vector<RailRead> reads;
     // The result.
@@ -147,6 +162,182 @@ inline const RailRead& Read(std::vector<RailRead>& reads, int r, const Rail& x, 
     return reads.back();
 }
 
+// ---- who read what ----
+// Inside a quiet stretch the writers of the words a walk reads note what they change: the links
+// (rail notes, a point thrown), the connections' open words (connection notes), the aspects and
+// claims (the signal pass's notes) and the events (diagram notes). A walk made in the stretch is
+// listed under every rail and connection it read, and with its start under the rails and the
+// diagram the search of the next stop read; a note of one marks the walks listed there stale. A
+// kept walk that is not stale holds as read without its rails being looked at again, and its
+// start without its events while the train's event, standing and head are as at the start. A
+// stale one is compared word by word as outside a stretch. A reader of notes that has to compare
+// everything (the stretch started anew, was broken, or a writer noted a whole table) starts a new
+// epoch, in which no walk of the old one is listed.
+struct ReadBy {
+    int train;
+    unsigned gen;
+};
+// The walks listed under each record of a table. Most records are read by one train's walks: the
+// one listed last stands in a compact array, the ones before it in a list of their own.
+struct ReadByIndex {
+    std::vector<ReadBy> last;              // per record; train 0 when none
+    std::vector<std::vector<ReadBy>> by;   // per record: the walks listed before the last
+    std::vector<unsigned> live;            // per record: entries of `by` after the last sweep
+
+    // A new epoch: once per stretch, or after a note of a whole table.
+    void Clear() {
+        std::fill(last.begin(), last.end(), ReadBy{0, 0});
+        for (std::vector<ReadBy>& b : by) b.clear();
+        std::fill(live.begin(), live.end(), 0u);
+    }
+};
+
+class WalkReaders {
+public:
+    // Takes in what was noted since the last call; true when the walks listed may be trusted.
+    bool Sync() {
+        const unsigned s = QuietStretchId();
+        if (s == 0) return false;
+        if (s == stretch_ && !RailNotes().Behind(s) && !AspectNotes().Behind(s) && !ConnectionNotes().Behind(s) &&
+            !DiagramNotes().Behind(s))
+            return true;
+        const int* rails[2][2];
+        const int* connections[2];
+        bool trusted = RailNotes().Changed(&rails[0][0], &rails[0][1]);
+        trusted = AspectNotes().Changed(&rails[1][0], &rails[1][1]) && trusted;
+        trusted = ConnectionNotes().Changed(&connections[0], &connections[1]) && trusted;
+        const int* diagrams[2];
+        trusted = DiagramNotes().Changed(&diagrams[0], &diagrams[1]) && trusted;
+        if (!trusted || s != stretch_) {
+            stretch_ = s;
+            if (++epoch_ == 0) ++epoch_;
+            rails_.Clear();
+            connections_.Clear();
+            diagrams_.Clear();
+            return true;
+        }
+        for (const auto& range : rails)
+            for (const int* r = range[0]; r != range[1]; ++r) Stale(rails_, *r, &KeptWalk::clearedRails);
+        for (const int* c = connections[0]; c != connections[1]; ++c)
+            Stale(connections_, *c, &KeptWalk::clearedConnections);
+        for (const int* i = diagrams[0]; i != diagrams[1]; ++i) Stale(diagrams_, *i, nullptr);
+        return true;
+    }
+    // A stale walk of this epoch found as it read, from the start it was listed with: listed
+    // again where the notes took its entries off. Not for a walk whose events were noted.
+    bool ListAgain(int train, KeptWalk& k) {
+        if (!k.valid || k.epoch != epoch_ || k.diagramCleared) return false;
+        for (const int r : k.clearedRails) Add(rails_, r, train, k.gen);
+        for (const int c : k.clearedConnections) Add(connections_, c, train, k.gen);
+        k.clearedRails.clear();
+        k.clearedConnections.clear();
+        k.stale = false;
+        return true;
+    }
+    // A walk listed in this epoch that nothing it read has been noted for since.
+    bool Fresh(const KeptWalk& k) const { return k.valid && k.epoch == epoch_ && !k.stale; }
+    // Lists the walk under what it read, the walk's older entries dead.
+    void List(int train, KeptWalk& k) {
+        k.epoch = epoch_;
+        k.stale = false;
+        k.clearedRails.clear();
+        k.clearedConnections.clear();
+        k.diagramCleared = false;
+        for (const RailRead& e : k.reads) {
+            Add(rails_, e.rail, train, k.gen);
+            if (e.open != &kNoConnection) Add(connections_, e.pRail, train, k.gen);
+        }
+        if (!k.startEvent) return;
+        for (const int r : k.startRails) Add(rails_, r, train, k.gen);
+        Add(diagrams_, k.startDiagram, train, k.gen);
+    }
+
+private:
+    static ChangeNoteReader& RailNotes() {
+        static ChangeNoteReader reader(g_railNotes);
+        return reader;
+    }
+    static ChangeNoteReader& AspectNotes() {
+        static ChangeNoteReader reader(g_aspectNotes);
+        return reader;
+    }
+    static ChangeNoteReader& ConnectionNotes() {
+        static ChangeNoteReader reader(g_connectionNotes);
+        return reader;
+    }
+    static ChangeNoteReader& DiagramNotes() {
+        static ChangeNoteReader reader(g_diagramNotes);
+        return reader;
+    }
+    static bool Live(const ReadBy& e);
+    void Stale(ReadByIndex& index, int i, std::vector<int> KeptWalk::*cleared);
+    // Most entries go where the same train's walk stood last (its older walks are dead, the new
+    // one takes their place), or nothing stood.
+    static void Add(ReadByIndex& index, int i, int train, unsigned gen) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        if (i >= 0 && at < index.last.size()) {
+            ReadBy& last = index.last[at];
+            if (last.train == train || last.train == 0) {
+                last = ReadBy{train, gen};
+                return;
+            }
+        }
+        AddBehind(index, i, train, gen);
+    }
+    // Out of line: the common case above stays small where it is inlined.
+    __attribute__((noinline)) static void AddBehind(ReadByIndex& index, int i, int train, unsigned gen) {
+        if (i < 0) return;
+        const std::size_t at = static_cast<std::size_t>(i);
+        if (index.last.size() <= at) {
+            index.last.resize(at + 1, ReadBy{0, 0});
+            index.by.resize(at + 1);
+            index.live.resize(at + 1, 0);
+        }
+        ReadBy& last = index.last[at];
+        if (last.train != train && last.train != 0) {
+            std::vector<ReadBy>& by = index.by[at];
+            // The dead entries are swept once they are as many as the live ones were.
+            unsigned& live = index.live[at];
+            if (by.size() >= 2 * std::size_t{live} + 8) {
+                by.erase(std::remove_if(by.begin(), by.end(), [](const ReadBy& e) { return !Live(e); }), by.end());
+                live = static_cast<unsigned>(by.size());
+            }
+            by.push_back(last);
+        }
+        last = ReadBy{train, gen};
+    }
+
+    ReadByIndex rails_, connections_, diagrams_;
+    unsigned epoch_ = 1;
+    unsigned stretch_ = 0;
+};
+WalkReaders g_walkReaders;
+
+bool WalkReaders::Live(const ReadBy& e) {
+    const std::size_t t = static_cast<std::size_t>(e.train);
+    return t < g_keptWalks.size() && g_keptWalks[t].gen == e.gen && g_keptWalks[t].epoch == g_walkReaders.epoch_;
+}
+
+void WalkReaders::Stale(ReadByIndex& index, int i, std::vector<int> KeptWalk::*cleared) {
+    if (i < 0 || static_cast<std::size_t>(i) >= index.last.size()) return;
+    const std::size_t at = static_cast<std::size_t>(i);
+    auto stale = [&](const ReadBy& e) {
+        if (!Live(e)) return;
+        KeptWalk& k = g_keptWalks[static_cast<std::size_t>(e.train)];
+        k.stale = true;
+        if (cleared) (k.*cleared).push_back(i);
+        else k.diagramCleared = true;
+    };
+    ReadBy& last = index.last[at];
+    if (last.train == 0) return;
+    stale(last);
+    last = ReadBy{0, 0};
+    std::vector<ReadBy>& by = index.by[at];
+    for (const ReadBy& e : by) stale(e);
+    by.clear();
+    index.live[at] = 0;
+}
+
 // The rails of a kept walk hold, in every word the walk reads, what it read. An open word that
 // differs but steers the walk as before (2 for 1) walks again: the walk comes to the same result.
 bool ReadsAsBefore(const KeptWalk& k) {
@@ -161,6 +352,18 @@ bool ReadsAsBefore(const KeptWalk& k) {
     return true;
 }
 
+// The rails the search of the next stop reads the links or targets of: the head's, then those of
+// the events it looks at.
+std::vector<int> g_startRails;
+
+// The train's event lies in the events of its diagram, where the diagram's notes cover it.
+bool EventOfDiagram(const Train& t) {
+    const Diagram* d = sim::TrainDiagram(t);
+    return d && d->events && t.event >= d->events && t.event < d->events + d->eventCapacity;
+}
+
+void ApplyPath(Train& t, int oldNotice, int r, std::int64_t d, int mark, bool timed, bool clearRun, bool wayClosed);
+
 void PathOnTimetable(int train) {
     Train& t = g_trains[train];
     const int oldNotice = t.noticeClear;
@@ -170,10 +373,42 @@ void PathOnTimetable(int train) {
     t.stopDistance = INT_MAX;
     const DEvent* p = t.event;
     if (!p) return;
-    if (t.state < kStateUnused && p->kind != DEV_END && EventAtRail(*p, t.headRail)) ++p;
-    if (p->kind == DEV_END) return;
 
     const int device = g_mapSetting.SafetyDevice;
+    const Rail* const rails = g_rails;
+    const int railCount = rails ? g_railCount : 0;
+    const PRail* const pRails = g_pRails;
+    const int pRailCount = pRails ? g_pRailCount : 0;
+    if (g_keptWalks.size() <= static_cast<std::size_t>(train)) g_keptWalks.resize(static_cast<std::size_t>(train) + 1);
+    KeptWalk& kept = g_keptWalks[static_cast<std::size_t>(train)];
+    const bool listed = g_walkReaders.Sync();
+    const bool unused = t.state < kStateUnused;
+    // The start as kept, without a look at the events.
+    const bool quickStart = listed && g_walkReaders.Fresh(kept) && kept.startEvent == p && kept.startUnused == unused &&
+                            kept.headRail == t.headRail && kept.startDiagram == t.diagram && kept.device == device &&
+                            kept.rails == rails &&
+                            kept.railCount == g_railCount && kept.pRails == pRails && kept.pRailCount == pRailCount;
+    if (quickStart && !g_keptWalkCheck) {
+        ++g_keptWalkCounts.reused;
+        ApplyPath(t, oldNotice, kept.r, kept.fromHead ? kept.d - t.headPosition : kept.d, kept.mark, kept.timed,
+                  kept.clearRun, kept.wayClosed);
+        return;
+    }
+    std::vector<int>& startRails = g_startRails;
+    startRails.clear();
+    // Only rails of the table are read; for any other number only the table's bounds count.
+    for (const int x : {t.headRail, p->rail})
+        if (IsRailIndex(x)) startRails.push_back(x);
+    if (unused && p->kind != DEV_END && EventAtRail(*p, t.headRail)) ++p;
+    if (p->kind == DEV_END) {
+        // The events end where the kept start had a walk.
+        if (quickStart) {
+            ++g_keptWalkCounts.checked;
+            ++g_keptWalkCounts.misses;
+        }
+        return;
+    }
+
     int r = t.headRail;
     // 64 bits: rail lengths and stop positions come from files as any int.
     std::int64_t d = 0;
@@ -187,6 +422,7 @@ void PathOnTimetable(int train) {
     std::vector<int>& reversals = g_reversalLinks;
     reversals.clear();
     for (const DEvent* e = p; e->kind != DEV_END; ++e) {
+        if (IsRailIndex(e->rail)) startRails.push_back(e->rail);
         if (IsTimedStopKind(e->kind)) {
             nextStop = e;
             break;
@@ -203,18 +439,40 @@ void PathOnTimetable(int train) {
     const int headRail = t.headRail;
     const std::int64_t headPosition = t.headPosition;
     bool clearRun = false;  // a rail of the walk that makes the run clear
-    const Rail* const rails = g_rails;
-    const int railCount = rails ? g_railCount : 0;
-    const PRail* const pRails = g_pRails;
-    const int pRailCount = pRails ? g_pRailCount : 0;
-
-    if (g_keptWalks.size() <= static_cast<std::size_t>(train)) g_keptWalks.resize(static_cast<std::size_t>(train) + 1);
-    KeptWalk& kept = g_keptWalks[static_cast<std::size_t>(train)];
+    // The start this call found, kept with the walk when it is listed.
+    auto keepStart = [&] {
+        kept.startEvent = EventOfDiagram(t) ? t.event : nullptr;
+        kept.startUnused = unused;
+        kept.startDiagram = t.diagram;
+        kept.startRails = startRails;
+    };
     const bool sameStart = kept.valid && kept.headRail == headRail && kept.nextStopRail == nextStopRail &&
                            kept.nextStopTarget == nextStopTarget && kept.device == device && kept.rails == rails &&
                            kept.railCount == g_railCount && kept.pRails == pRails && kept.pRailCount == pRailCount &&
                            kept.reversals == reversals;
-    const bool reuse = sameStart && ReadsAsBefore(kept);
+    const bool fresh = listed && sameStart && g_walkReaders.Fresh(kept);
+    bool reuse;
+    if (g_keptWalkCheck) {
+        reuse = sameStart && ReadsAsBefore(kept);
+        // A word the walk or its start read was written without a note.
+        if ((fresh || quickStart) && !reuse) {
+            ++g_keptWalkCounts.checked;
+            ++g_keptWalkCounts.misses;
+        }
+    } else {
+        reuse = fresh || (sameStart && ReadsAsBefore(kept));
+        // Compared word by word and found as read, or found from another start: listed again
+        // with this start, it is taken without comparing until a note says otherwise.
+        if (reuse && listed && (!fresh || EventOfDiagram(t))) {
+            const bool sameListing = !fresh && kept.startEvent == t.event && kept.startUnused == unused &&
+                                     kept.startDiagram == t.diagram;
+            if (!sameListing || !g_walkReaders.ListAgain(train, kept)) {
+                ++kept.gen;
+                keepStart();
+                g_walkReaders.List(train, kept);
+            }
+        }
+    }
     if (reuse && !g_keptWalkCheck) {
         ++g_keptWalkCounts.reused;
         r = kept.r;
@@ -309,6 +567,13 @@ void PathOnTimetable(int train) {
                 ++g_keptWalkCounts.misses;
         }
         kept.valid = true;
+        ++kept.gen;
+        kept.epoch = 0;
+        kept.startEvent = nullptr;
+        if (listed) {
+            keepStart();
+            g_walkReaders.List(train, kept);
+        }
         kept.headRail = headRail;
         kept.nextStopRail = nextStopRail;
         kept.nextStopTarget = nextStopTarget;
@@ -326,6 +591,10 @@ void PathOnTimetable(int train) {
         kept.clearRun = clearRun;
         kept.wayClosed = wayClosed;
     }
+    ApplyPath(t, oldNotice, r, d, mark, timed, clearRun, wayClosed);
+}
+
+void ApplyPath(Train& t, int oldNotice, int r, std::int64_t d, int mark, bool timed, bool clearRun, bool wayClosed) {
     if (clearRun) t.clearRun = 1;
     if (timed) {
         t.stopRail = r;

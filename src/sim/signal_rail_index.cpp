@@ -512,6 +512,7 @@ void RailIndex::StoreWritten() {
         int* const held = &line[i].word[kStateWord];
         if (std::memcmp(&v, held, sizeof v) != 0) {
             Rail& x = records[r];
+            if (x.aspect != v.aspect || x.claim != v.claim) g_aspectNotes.Note(r);
             x.aspect = v.aspect;
             x.aspectSource = v.source;
             x.claim = v.claim;

@@ -10,7 +10,9 @@
 #include "sim/day_run.h"
 #include "sim/passenger_index.h"
 #include "sim/passenger_routes.h"
+#include "sim/running_helpers.h"
 #include "sim/sim_control_fixture.h"
+#include "sim/track_networks.h"
 #include "sim/train_state.h"
 #include "velmora_source_paths.h"
 
@@ -225,6 +227,38 @@ TEST_F(Determinism, TheDiagramNotesOfARunDayMissNothing) {
     }
     passenger::TimetableIndex::CheckNotes(false);
     CheckCaptureNotes(false);
+}
+
+// The same days with the trains' kept paths and the networks of track checked: every kept walk
+// and start the notes call unchanged is walked again and every throw and route asks every train
+// as well, and nothing differs.
+TEST_F(Determinism, TheKeptPathsAndTrackNetworksOfARunDayMissNothing) {
+    struct Day {
+        const char* file;
+        int until;
+    };
+    const Day days[] = {{"/data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb", 24 * 3600 - 1},
+                        {"/data/dia_data/VelmoraBenchmarkLine.kqb", 6 * 3600 + 1800}};
+    for (const Day& day : days) {
+        SCOPED_TRACE(day.file);
+        std::string path;
+        ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + day.file, &path));
+        g_useRandom = 0;
+        ASSERT_EQ(1, vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_));
+        stack_.RollBackFile = 1;
+        stack_.RollBackTrain = 1;
+        SetKeptPathCheck(true);
+        sim::SetTrackNetworkCheck(true);
+        const DayRunResult r = RunDay(vm_, day.until, &owner_);
+        EXPECT_TRUE(r.started);
+        EXPECT_GT(r.finishedDias, 0);
+        EXPECT_GT(KeptPathCheckCounts().checked, 0);
+        EXPECT_EQ(0, KeptPathCheckCounts().misses);
+        EXPECT_GT(sim::TrackNetworkCheckCounts().checked, 0);
+        EXPECT_EQ(0, sim::TrackNetworkCheckCounts().misses);
+        SetKeptPathCheck(false);
+        sim::SetTrackNetworkCheck(false);
+    }
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Stretches of the shipped lines run as one quiet stretch, with what the point control, the
 // braking and the path search keep checked each second: the list of the points' rails, the
 // Detail records the speed look-ahead indexes, the walks of the trains' paths, the rails of the
-// route buttons, the connections that carry route locks, the passenger searches that look
-// only at the origin's network of stations, and the exchanges at the stops that look only where
-// the station's routes and the train's riders can be.
+// route buttons, the connections that carry route locks, the passenger searches that look only
+// at the origin's network of stations, the exchanges at the stops that look only where the
+// station's routes and the train's riders can be, and the trains under a point or inside a route
+// looked for only in the networks of track of its rails.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -22,6 +23,7 @@
 #include "sim/route_requests.h"
 #include "sim/sim_control_fixture.h"
 #include "sim/simulation_tick.h"
+#include "sim/track_networks.h"
 #include "velmora_source_paths.h"
 
 namespace {
@@ -41,6 +43,7 @@ protected:
         SetPassengerNetworkCheck(false);
         CheckKeptExchangeSpans(false);
         g_passengerSetting.model = 0;
+        sim::SetTrackNetworkCheck(false);
         ControlTest::TearDown();
     }
 };
@@ -58,6 +61,7 @@ void RunChecked(ViewManager& vm, void* owner, int seconds) {
     SetLockedConnectionCheck(true);
     SetPassengerNetworkCheck(true);
     CheckKeptExchangeSpans(true);
+    sim::SetTrackNetworkCheck(true);
     vm.StartSimulation(owner);
     ASSERT_EQ(g_simRunning, 1);
     QuietStretch stretch;
@@ -71,6 +75,7 @@ void RunChecked(ViewManager& vm, void* owner, int seconds) {
                 const int r = 1 + static_cast<int>(rng() % static_cast<unsigned>(g_railCount));
                 if (g_rails[r].claim != 0) continue;
                 g_rails[r].claim = (k % 2 ? -1 : 1) * (1 + static_cast<int>(rng() % 5));
+                g_aspectNotes.Note(r);
                 laid.push_back(r);
             }
         RunSimulatedSecond(&vm);
@@ -79,7 +84,10 @@ void RunChecked(ViewManager& vm, void* owner, int seconds) {
                 ++claimed;
                 break;
             }
-        for (int r : laid) g_rails[r].claim = g_rails[r].previousClaim = 0;
+        for (int r : laid) {
+            g_rails[r].claim = g_rails[r].previousClaim = 0;
+            g_aspectNotes.Note(r);
+        }
     }
     EXPECT_GT(claimed, seconds / 50);
     EXPECT_EQ(seconds - 1, PointClaimantCheckCounts().checked);
@@ -96,6 +104,9 @@ void RunChecked(ViewManager& vm, void* owner, int seconds) {
     EXPECT_EQ(0, PassengerNetworkCheckCounts().misses);
     EXPECT_GT(ExchangeSpanCheckCounts().checked, 0u);
     EXPECT_EQ(0u, ExchangeSpanCheckCounts().misses);
+    // The trains under a point thrown and inside a route, asked of the networks of track.
+    EXPECT_GT(sim::TrackNetworkCheckCounts().checked, 0);
+    EXPECT_EQ(0, sim::TrackNetworkCheckCounts().misses);
 }
 
 TEST_F(KeptReadsDay, TheSampleLinesMorningKeepsWhatTheTablesHold) {

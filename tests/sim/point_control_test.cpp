@@ -11,6 +11,7 @@
 #include "sim/consist.h"
 #include "sim/running_helpers.h"
 #include "sim/stretch_cases.h"
+#include "sim/track_networks.h"
 #include "services/quiet_stretch.h"
 #include "storage/snapshot.h"
 
@@ -332,6 +333,23 @@ TEST_F(Points, TheKeptRailsOfThePointsSeeARailMovedOntoAPointWhenTheStretchStart
             EXPECT_EQ(5, Pt(P1).claimant);
         },
         [] { return PointClaimantCheckCounts().misses; });
+}
+
+// A throw asks only the trains of the point's network of track whether one has run onto it. A
+// train joined to that network by a link written without a note (no writer of the simulation
+// joins networks) counts at once outside a stretch, after a break and in a new stretch; in an
+// unbroken one the check finds the train the networks miss.
+TEST_F(Points, AThrowSeesATrainOfAnotherNetworkJoinedToThePointWhenTheStretchStartsAgain) {
+    simtest::ForEachWayAStretchGoesOn(
+        [this] {
+            Rebuild();
+            StandingTrain(kExitA, 10);  // its body reaches back into platform A
+        },
+        sim::SetTrackNetworkCheck,
+        [] { EXPECT_EQ(1, OperatePoint(P2, 1, 1, 0)); },
+        [] { g_rails[kExitA].prevRail = kWay1; },
+        [] { EXPECT_EQ(0, OperatePoint(P2, 1, 1, 0)); },
+        [] { return sim::TrackNetworkCheckCounts().misses; });
 }
 
 // A train stands on the reversed point, then leaves it; the control runs each second.

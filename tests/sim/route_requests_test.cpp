@@ -10,6 +10,7 @@
 #include "sim/junction_fixture.h"
 #include "sim/stretch_cases.h"
 #include "sim/consist.h"
+#include "sim/track_networks.h"
 #include "storage/snapshot.h"
 
 namespace {
@@ -323,6 +324,24 @@ TEST_F(Routes, TrainInRouteNamesTheTrainOnALockedRail) {
     EXPECT_EQ(kApproach, FindRailOfRouteLever(L1));
     EXPECT_EQ(kPlatformB, FindRailOfRouteButton(B2));
     EXPECT_EQ(0, FindRailOfRouteLever(0));
+}
+
+// The train inside a route is looked for only among the trains of the route's networks of track.
+// A train joined to them by a link written without a note counts at once outside a stretch, after
+// a break and in a new stretch; in an unbroken one the check finds the train the networks miss.
+TEST_F(Routes, TrainInRouteSeesATrainOfAnotherNetworkJoinedToTheRouteWhenTheStretchStartsAgain) {
+    int t = 0;
+    simtest::ForEachWayAStretchGoesOn(
+        [&] {
+            Rebuild();
+            g_pRails[g_rails[kWay1].pRail].routeLock = L2;
+            t = StandingTrain(kExitA, 10);  // its body reaches back into platform A
+        },
+        sim::SetTrackNetworkCheck,
+        [] { EXPECT_EQ(0, TrainInRoute(L2)); },
+        [] { g_rails[kExitA].prevRail = kWay1; },
+        [&] { EXPECT_EQ(t, TrainInRoute(L2)); },
+        [] { return sim::TrackNetworkCheckCounts().misses; });
 }
 
 TEST_F(Routes, LeverRouteIsReleasedAndAskedForAgainOnlyWhenItDiffersFromTheWantedOne) {

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "model/dia_type.h"
+#include "services/quiet_stretch.h"
 #include "sim/running_helpers.h"
 #include "sim/sim_line_fixture.h"
+#include "sim/stretch_cases.h"
 #include "sim/train_state.h"
 #include "storage/rollback.h"
 
@@ -137,6 +139,118 @@ TEST_F(Helpers, AKeptWalkIsTakenAgainOnlyOverRailsAsTheyWereRead) {
     }
     std::copy(rails.begin(), rails.end(), g_rails);
     std::copy(pRails.begin(), pRails.end(), g_pRails);
+}
+
+// Inside a quiet stretch a kept walk is taken again without its rails being compared while no
+// note names one of them. A write nobody noted counts at once outside a stretch, after a break and
+// in a new stretch; in the same stretch the check finds what the notes miss.
+TEST_F(Helpers, AKeptWalkSeesARailWrittenWithoutANoteWhenTheStretchStartsAgain) {
+    const int block2 = PlatformRail(1) + 2;
+    UpdateSignals();
+    const std::vector<Rail> rails(g_rails, g_rails + g_railCount + 1);
+    simtest::ForEachWayAStretchGoesOn(
+        [&] {
+            std::copy(rails.begin(), rails.end(), g_rails);
+            ForgetKeptPaths();
+        },
+        SetKeptPathCheck,
+        [this] {
+            UpdateTrainPath(train_);
+            UpdateTrainPath(train_);
+            EXPECT_EQ(1, T().noticeClear);
+        },
+        [&] { g_rails[block2].aspect = 0; },
+        [this] {
+            UpdateTrainPath(train_);
+            EXPECT_EQ(0, T().noticeClear);
+        },
+        [] { return KeptPathCheckCounts().misses; });
+    std::copy(rails.begin(), rails.end(), g_rails);
+}
+
+// The same for the events the search of the next stop reads: a kept start is taken again without
+// a look at them while nothing notes a write of its diagram.
+TEST_F(Helpers, AKeptStartSeesAnEventWrittenWithoutANoteWhenTheStretchStartsAgain) {
+    DEvent* const events = g_diagrams[dia_].events;
+    const std::vector<DEvent> kept(events, events + 5);
+    UpdateSignals();
+    simtest::ForEachWayAStretchGoesOn(
+        [&] {
+            std::copy(kept.begin(), kept.end(), events);
+            ForgetKeptPaths();
+        },
+        SetKeptPathCheck,
+        [this] {
+            UpdateTrainPath(train_);
+            UpdateTrainPath(train_);
+            EXPECT_EQ(PlatformRail(2), T().stopRail);
+        },
+        // The stops at platform 2 become passes.
+        [&] { events[1].kind = events[2].kind = DEV_PASS; },
+        [this] {
+            UpdateTrainPath(train_);
+            EXPECT_EQ(PlatformRail(3), T().stopRail);
+        },
+        [] { return KeptPathCheckCounts().misses; });
+    std::copy(kept.begin(), kept.end(), events);
+}
+
+// What the writers of the simulation note in a stretch: the rail links, the connections' open
+// words, the aspects the signal pass writes and the events. A kept walk over what they wrote is
+// walked again, and the check finds nothing missed.
+TEST_F(Helpers, AKeptWalkOverRailsNotedInTheStretchIsWalkedAgain) {
+    const int block1 = PlatformRail(1) + 1, block2 = PlatformRail(1) + 2, platform2 = PlatformRail(2);
+    const struct {
+        const char* what;
+        std::function<void()> write;
+    } cases[] = {
+        {"a link noted", [&] {
+             g_rails[block2].nextRail = 0;
+             g_railNotes.Note(block2);
+         }},
+        {"a connection noted", [&] {
+             g_pRails[g_rails[platform2].pRail].open = 0;
+             g_connectionNotes.Note(g_rails[platform2].pRail);
+         }},
+        {"an event noted", [&] {
+             DEvent* const events = g_diagrams[dia_].events;
+             events[1].kind = events[2].kind = DEV_PASS;
+             NoteDEventWrite(&events[1]);
+         }},
+        // A train standing in the second block (the last case: it stays): the first shows stop.
+        {"the aspects of the signal pass", [&] {
+             simtest::AddTrain(0, block2, 500);
+             RecalcTrainPerformance();
+             UpdateSignals();
+             ASSERT_EQ(0, g_rails[block1].aspect);
+         }},
+    };
+    UpdateSignals();
+    const std::vector<Rail> rails(g_rails, g_rails + g_railCount + 1);
+    const std::vector<PRail> pRails(g_pRails, g_pRails + g_pRailCount + 1);
+    const std::vector<DEvent> events(g_diagrams[dia_].events, g_diagrams[dia_].events + 5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::copy(rails.begin(), rails.end(), g_rails);
+        std::copy(pRails.begin(), pRails.end(), g_pRails);
+        std::copy(events.begin(), events.end(), g_diagrams[dia_].events);
+        SetKeptPathCheck(true);
+        {
+            QuietStretch stretch;
+            UpdateSignals();
+            UpdateTrainPath(train_);
+            UpdateTrainPath(train_);
+            const Train before = T();
+            c.write();
+            UpdateTrainPath(train_);
+            EXPECT_FALSE(before.stopDistance == T().stopDistance && before.noticeClear == T().noticeClear);
+        }
+        EXPECT_EQ(0, KeptPathCheckCounts().misses);
+        SetKeptPathCheck(false);
+    }
+    std::copy(rails.begin(), rails.end(), g_rails);
+    std::copy(pRails.begin(), pRails.end(), g_pRails);
+    std::copy(events.begin(), events.end(), g_diagrams[dia_].events);
 }
 
 // Rail lengths from a damaged file: the distance to the stop adds up beyond the int range and is

@@ -10,6 +10,7 @@
 #include "sim/interlocking_messages.h"
 #include "sim/running_helpers.h"
 #include "sim/signal_aspects.h"
+#include "sim/table_bounds.h"
 #include "sim/sim_records.h"
 #include "sim/timetable_walk.h"
 #include "sim/track_networks.h"
@@ -304,31 +305,16 @@ struct PointRail {
 };
 
 struct PointRailList {
-    unsigned stretch = 0;
-    const Rail* rails = nullptr;
-    int railCount = -1;
-    const PRail* pRails = nullptr;
-    int pRailCount = -1;
-    const Point* points = nullptr;
-    int pointCount = -1;
+    sim::KeptTableBounds bounds;
     std::vector<PointRail> list;
     std::vector<const int*> claims;  // the claim word of each rail of the list, in its record
     bool check = false;
     PointClaimantCheck counts;
 
-    bool Holds(unsigned s) const {
-        return s != 0 && stretch == s && rails == g_rails && railCount == g_railCount && pRails == g_pRails &&
-               pRailCount == g_pRailCount && points == g_points && pointCount == g_pointCount;
-    }
+    bool Holds(unsigned s) const { return bounds.Holds(s); }
 
     void Build(unsigned s) {
-        stretch = s;
-        rails = g_rails;
-        railCount = g_railCount;
-        pRails = g_pRails;
-        pRailCount = g_pRailCount;
-        points = g_points;
-        pointCount = g_pointCount;
+        bounds.Take(s);
         list.clear();
         claims.clear();
         for (int r = 1; IsRailIndex(r); ++r)
@@ -413,7 +399,7 @@ void TakeClaims() {
         return;
     }
     // The check: the claimants from the list against those from every rail, which count.
-    std::vector<int> fromList(static_cast<std::size_t>(k.pointCount) + 1, 0);
+    std::vector<int> fromList(static_cast<std::size_t>(k.bounds.pointCount) + 1, 0);
     TakeClaimsOfPointRails();
     for (int p = 1; IsPointIndex(p); ++p) {
         fromList[static_cast<std::size_t>(p)] = g_points[p].claimant;

@@ -29,20 +29,12 @@ int Find(std::vector<int>& up, int r) {
 bool TrackNetworks::Ready() {
     const unsigned s = QuietStretchId();
     if (s == 0) return false;
-    if (s != stretch_ || railTable_ != g_rails || railCount_ != g_railCount || connections_ != g_pRails ||
-        connectionCount_ != g_pRailCount || points_ != g_points || pointCount_ != g_pointCount)
-        Build(s);
+    if (!bounds_.Holds(s)) Build(s);
     return true;
 }
 
 void TrackNetworks::Build(unsigned stretch) {
-    stretch_ = stretch;
-    railTable_ = g_rails;
-    railCount_ = g_railCount;
-    connections_ = g_pRails;
-    connectionCount_ = g_pRailCount;
-    points_ = g_points;
-    pointCount_ = g_pointCount;
+    bounds_.Take(stretch);
     const int n = g_rails ? g_railCount : 0;
     const int connections = g_pRails ? g_pRailCount : 0;
     std::vector<int> up(static_cast<std::size_t>(n > 0 ? n : 0) + 1);

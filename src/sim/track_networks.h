@@ -11,6 +11,8 @@
 
 #include <vector>
 
+#include "sim/table_bounds.h"
+
 namespace sim {
 
 class TrackNetworks {
@@ -30,13 +32,7 @@ private:
     }
     void Build(unsigned stretch);
 
-    unsigned stretch_ = 0;
-    const void* railTable_ = nullptr;
-    int railCount_ = -1;
-    const void* connections_ = nullptr;
-    int connectionCount_ = -1;
-    const void* points_ = nullptr;
-    int pointCount_ = -1;
+    KeptTableBounds bounds_;
     std::vector<int> network_;  // per rail
     std::vector<int> firstOn_;  // per connection, and one past the last: where its rails start in rails_
     std::vector<int> rails_;

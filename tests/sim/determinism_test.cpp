@@ -36,6 +36,25 @@ protected:
         return bytes;
     }
 
+    // The days the checks below run as the headless tool runs them: the shipped sample line's
+    // whole day and the benchmark line's first hours.
+    struct CheckedDay {
+        const char* file;
+        int until;
+    };
+    static constexpr CheckedDay kCheckedDays[] = {
+        {"/data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb", 24 * 3600 - 1},
+        {"/data/dia_data/VelmoraBenchmarkLine.kqb", 6 * 3600 + 1800}};
+    // Opens a shipped file without randomness, its arrival rollback points written to files.
+    void OpenForDayRun(const char* file) {
+        std::string path;
+        ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + file, &path));
+        g_useRandom = 0;
+        ASSERT_EQ(1, vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_));
+        stack_.RollBackFile = 1;
+        stack_.RollBackTrain = 1;
+    }
+
     // Loads the file and runs it to 7:00; returns the records.
     std::string Run(const std::string& file) {
         EXPECT_EQ(1, vm_.OpenDataFile(file.c_str(), nullptr, nullptr, &owner_));
@@ -196,26 +215,14 @@ TEST_F(Determinism, ARunGoesOnFromItsArrivalRollbackPointsAsWithoutThem) {
 }
 
 // Days run as the headless tool runs them, in one quiet stretch, with the arrival rollback points
-// written to their files: the shipped sample line's whole day and the benchmark line's first
-// hours. The timetable index and the points' captures trust the diagrams' notes there; with
+// written to their files. The timetable index and the points' captures trust the diagrams' notes there; with
 // their checks on they also compare everything, and find nothing the notes missed.
 TEST_F(Determinism, TheDiagramNotesOfARunDayMissNothing) {
-    struct Day {
-        const char* file;
-        int until;
-    };
-    const Day days[] = {{"/data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb", 24 * 3600 - 1},
-                        {"/data/dia_data/VelmoraBenchmarkLine.kqb", 6 * 3600 + 1800}};
     passenger::TimetableIndex::CheckNotes(true);
     CheckCaptureNotes(true);
-    for (const Day& day : days) {
+    for (const CheckedDay& day : kCheckedDays) {
         SCOPED_TRACE(day.file);
-        std::string path;
-        ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + day.file, &path));
-        g_useRandom = 0;
-        ASSERT_EQ(1, vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_));
-        stack_.RollBackFile = 1;
-        stack_.RollBackTrain = 1;
+        ASSERT_NO_FATAL_FAILURE(OpenForDayRun(day.file));
         const unsigned long long indexMissed = passenger::TimetableIndex::NoteMisses();
         const unsigned long long captureMissed = CaptureNoteMisses();
         const DayRunResult r = RunDay(vm_, day.until, &owner_);
@@ -233,20 +240,9 @@ TEST_F(Determinism, TheDiagramNotesOfARunDayMissNothing) {
 // and start the notes call unchanged is walked again and every throw and route asks every train
 // as well, and nothing differs.
 TEST_F(Determinism, TheKeptPathsAndTrackNetworksOfARunDayMissNothing) {
-    struct Day {
-        const char* file;
-        int until;
-    };
-    const Day days[] = {{"/data/system_map/VelmoraIkebukuroLine_TwoTypeDia.kqb", 24 * 3600 - 1},
-                        {"/data/dia_data/VelmoraBenchmarkLine.kqb", 6 * 3600 + 1800}};
-    for (const Day& day : days) {
+    for (const CheckedDay& day : kCheckedDays) {
         SCOPED_TRACE(day.file);
-        std::string path;
-        ASSERT_TRUE(plat::FromOsPath(std::string(VELMORA_SOURCE_DIR) + day.file, &path));
-        g_useRandom = 0;
-        ASSERT_EQ(1, vm_.OpenDataFile(path.c_str(), nullptr, nullptr, &owner_));
-        stack_.RollBackFile = 1;
-        stack_.RollBackTrain = 1;
+        ASSERT_NO_FATAL_FAILURE(OpenForDayRun(day.file));
         SetKeptPathCheck(true);
         sim::SetTrackNetworkCheck(true);
         const DayRunResult r = RunDay(vm_, day.until, &owner_);

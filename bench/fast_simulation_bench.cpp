@@ -168,6 +168,13 @@ TimedMainWindow* OpenProgram(benchmark::State& state, Machine& machine) {
     return window;
 }
 
+// The run's figures and the window's firings and time in them.
+void ProgramSummary(benchmark::State& state, const TimedMainWindow& window) {
+    Summary(state);
+    state.counters["firings"] = window.firings;
+    state.counters["tick_ms"] = window.tickSeconds * 1000;
+}
+
 void StartProgramEnvironment() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -196,9 +203,7 @@ void BM_ProgramFastSimulation(benchmark::State& state) {
         while (g_simTime < g_fastSimTarget) plat::Application::ProcessEvents();
         // The state at the target, before a firing of the normal pace could run another second.
         state.PauseTiming();
-        Summary(state);
-        state.counters["firings"] = window->firings;
-        state.counters["tick_ms"] = window->tickSeconds * 1000;
+        ProgramSummary(state, *window);
         WriteState();
         state.ResumeTiming();
         plat::Application::ProcessEvents();  // the final refresh reaches the screen
@@ -226,9 +231,7 @@ void BM_Program960x(benchmark::State& state) {
         while (g_simTime < 6 * 3600 && g_simRunning) plat::Application::ProcessEvents();
         state.PauseTiming();
         window->OnCommand(ID_SIMULATION_STOP, 0);
-        Summary(state);
-        state.counters["firings"] = window->firings;
-        state.counters["tick_ms"] = window->tickSeconds * 1000;
+        ProgramSummary(state, *window);
         CloseProgram(window);
         state.ResumeTiming();
     }

@@ -85,29 +85,32 @@ SnapshotTextCache* g_rollbackText = nullptr;
 Snapshot* g_overflowSnapshot = nullptr;
 SnapshotTextCache* g_overflowText = nullptr;
 
-Snapshot* TakeKeptSnapshot(Snapshot*& kept) {
+// The spare snapshot and its cache, or the second ones.
+Snapshot*& KeptSnapshot(bool spare) { return spare ? g_spareSnapshot : g_overflowSnapshot; }
+SnapshotTextCache*& KeptText(bool spare) { return spare ? g_rollbackText : g_overflowText; }
+
+Snapshot* TakeKeptSnapshot(bool spare) {
+    Snapshot*& kept = KeptSnapshot(spare);
     Snapshot* s = kept;
     kept = nullptr;
     if (s && s->withRunRecords && s->dataStamp == CurrentSnapshotDataStamp()) return s;
     DestroySnapshot(s);
     return NewSnapshot(1);
 }
-Snapshot* TakeSpareSnapshot() { return TakeKeptSnapshot(g_spareSnapshot); }
+Snapshot* TakeSpareSnapshot() { return TakeKeptSnapshot(true); }
 
-void PutSnapshotAside(Snapshot* s) {
-    DestroySnapshot(g_spareSnapshot);
-    g_spareSnapshot = s;
+void PutSnapshotAside(Snapshot* s, bool spare = true) {
+    Snapshot*& kept = KeptSnapshot(spare);
+    DestroySnapshot(kept);
+    kept = s;
 }
 
 void ForgetSpares() {
-    DestroySnapshot(g_spareSnapshot);
-    g_spareSnapshot = nullptr;
-    DestroySnapshot(g_overflowSnapshot);
-    g_overflowSnapshot = nullptr;
-    delete g_rollbackText;
-    g_rollbackText = nullptr;
-    delete g_overflowText;
-    g_overflowText = nullptr;
+    for (const bool spare : {true, false}) {
+        PutSnapshotAside(nullptr, spare);
+        delete KeptText(spare);
+        KeptText(spare) = nullptr;
+    }
 }
 
 // The crash backup's key "stack": the settings file is rewritten whole by every key, so a value
@@ -230,7 +233,7 @@ public:
         job.targets = std::move(targets);
         const char* ini = BackupSettingsFile();
         job.backupIni = ini ? ini : "";
-        SnapshotTextCache*& cache = spare ? g_rollbackText : g_overflowText;
+        SnapshotTextCache*& cache = KeptText(spare);
         if (!cache) cache = new SnapshotTextCache;
         if (!worker_.joinable()) {
             try {
@@ -294,11 +297,8 @@ public:
     void Settle() {
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] {
-                for (const WriteJob& j : jobs_)
-                    if (!j.done) return false;
-                return true;
-            });
+            // Written in the order handed over: the last one done, all are.
+            wake_.wait(lock, [this] { return jobs_.empty() || jobs_.back().done; });
         }
         SettleDone();
     }
@@ -325,13 +325,7 @@ private:
                 s = nullptr;
             }
         }
-        if (!s) return;
-        if (job.spare) {
-            PutSnapshotAside(s);
-        } else {
-            DestroySnapshot(g_overflowSnapshot);
-            g_overflowSnapshot = s;
-        }
+        if (s) PutSnapshotAside(s, job.spare);
     }
 
     void Work() {
@@ -361,7 +355,7 @@ private:
     static void WriteAll(WriteJob& job) {
         const FileTarget* source = nullptr;
         const FileTarget* last = nullptr;
-        SnapshotTextCache* cache = job.spare ? g_rollbackText : g_overflowText;
+        SnapshotTextCache* cache = KeptText(job.spare);
         for (FileTarget& t : job.targets) {
             if (source && plat::LinkAtomically(source->path, t.path, &t.stamp))
                 t.written = true;
@@ -578,7 +572,7 @@ void AddArrivalRollbackPoints(RollbackStack* stack, const ArrivalPoint* points, 
         spare = false;
         if (g_backgroundWrite.Holds(false)) spare = g_backgroundWrite.SettleFirst();
     }
-    Snapshot* s = spare ? TakeSpareSnapshot() : TakeKeptSnapshot(g_overflowSnapshot);
+    Snapshot* s = TakeKeptSnapshot(spare);
     CaptureSnapshot(s);
     g_backgroundWrite.Start(stack, s, spare, std::move(targets));
 }
@@ -630,8 +624,10 @@ void SettleRollbackWrites() { Settle(); }
 
 unsigned long long RollbackBytesLeftInPlace() {
     Settle();
-    return (g_rollbackText ? g_rollbackText->BytesLeftInPlace() : 0) +
-           (g_overflowText ? g_overflowText->BytesLeftInPlace() : 0);
+    unsigned long long bytes = 0;
+    for (const bool spare : {true, false})
+        if (const SnapshotTextCache* cache = KeptText(spare)) bytes += cache->BytesLeftInPlace();
+    return bytes;
 }
 
 int LoadRollbackEntry(RollbackStack* stack, int i, void* owner) {

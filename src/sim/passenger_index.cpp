@@ -330,12 +330,7 @@ void TimetableIndex::Build(const Diagram* table, int count) {
     stopsMask_.assign(static_cast<std::size_t>(stations) + 1, {});
     departures_.assign(static_cast<std::size_t>(stations) + 1, {});
     std::vector<char> departed(static_cast<std::size_t>(stations) + 1, 0);
-    stopRow_ = count + 1;
-    stopStations_ = stations;
-    auto slot = [&](int d, int s) {
-        return static_cast<std::size_t>(s) * static_cast<std::size_t>(stopRow_) + static_cast<std::size_t>(d);
-    };
-    stopStart_.assign(slot(0, stations + 1) + 1, 0);
+    std::vector<int> stoppedBy(static_cast<std::size_t>(stations) + 1, 0);
     for (int d = 1; d <= count; ++d) {
         const Diagram& dg = table[d];
         if (!dg.events) continue;
@@ -370,7 +365,10 @@ void TimetableIndex::Build(const Diagram* table, int count) {
         }
         std::fill(departed.begin(), departed.end(), 0);
         for (const EventView& ev : v.events)
-            if (ev.station && ev.stop && ++stopStart_[slot(d, ev.station) + 1] == 1) v.stopStations.push_back(ev.station);
+            if (ev.station && ev.stop && stoppedBy[static_cast<std::size_t>(ev.station)] != d) {
+                stoppedBy[static_cast<std::size_t>(ev.station)] = d;
+                v.stopStations.push_back(ev.station);
+            }
         for (int p = 0; p < n; ++p) {
             const EventView& ev = v.events[static_cast<std::size_t>(p)];
             if (!ev.station) continue;
@@ -384,17 +382,6 @@ void TimetableIndex::Build(const Diagram* table, int count) {
                 departures_[static_cast<std::size_t>(ev.station)].push_back(DepartureRef{ev.time, d});
             }
         }
-    }
-    // Counted above, laid out here in list order.
-    for (std::size_t k = 1; k < stopStart_.size(); ++k) stopStart_[k] += stopStart_[k - 1];
-    stopList_.resize(static_cast<std::size_t>(stopStart_.back()));
-    std::vector<int> fill(stopStart_.begin(), stopStart_.end());
-    for (int d = 1; d <= count; ++d) {
-        const DiagramView& v = diagrams_[static_cast<std::size_t>(d)];
-        for (std::size_t p = 0; p < v.events.size(); ++p)
-            if (v.events[p].station && v.events[p].stop)
-                stopList_[static_cast<std::size_t>(fill[slot(d, v.events[p].station)]++)] =
-                    StopPos{static_cast<int>(p), v.events[p].time, v.suffixMin[p], v.suffixMask[p]};
     }
     for (int s = 0; s <= stations; ++s) {
         auto& stops = stops_[static_cast<std::size_t>(s)];
@@ -417,6 +404,45 @@ void TimetableIndex::Build(const Diagram* table, int count) {
         });
     }
     BuildNetworks(count, stations);
+    BuildStopTable(count, stations);
+}
+
+void TimetableIndex::BuildStopTable(int count, int stations) {
+    // A diagram stops only at stations of its own network: each station's row holds a slot for
+    // every diagram of that network, numbered in diagram order.
+    const int networks = Networks();
+    std::vector<int> slotsOf(static_cast<std::size_t>(std::max(networks, 0)) + 1, 0);
+    diagramSlot_.assign(static_cast<std::size_t>(count) + 1, 0);
+    for (int d = 1; d <= count; ++d) {
+        const int n = diagramNetwork_[static_cast<std::size_t>(d)];
+        if (n) diagramSlot_[static_cast<std::size_t>(d)] = ++slotsOf[static_cast<std::size_t>(n)];
+    }
+    stopRowStart_.assign(static_cast<std::size_t>(stations) + 1, 0);
+    std::size_t size = 0;
+    for (int s = 1; s <= stations; ++s) {
+        const int n = stationNetwork_[static_cast<std::size_t>(s)];
+        if (!n) continue;
+        stopRowStart_[static_cast<std::size_t>(s)] = size;
+        size += static_cast<std::size_t>(slotsOf[static_cast<std::size_t>(n)]) + 1;
+    }
+    stopStart_.assign(size + 1, 0);
+    auto slot = [&](int d, int s) {
+        return stopRowStart_[static_cast<std::size_t>(s)] + static_cast<std::size_t>(diagramSlot_[static_cast<std::size_t>(d)]);
+    };
+    for (int d = 1; d <= count; ++d)
+        for (const EventView& ev : diagrams_[static_cast<std::size_t>(d)].events)
+            if (ev.station && ev.stop) ++stopStart_[slot(d, ev.station) + 1];
+    // Counted above, laid out here in list order.
+    for (std::size_t k = 1; k < stopStart_.size(); ++k) stopStart_[k] += stopStart_[k - 1];
+    stopList_.resize(static_cast<std::size_t>(stopStart_.back()));
+    std::vector<int> fill(stopStart_.begin(), stopStart_.end());
+    for (int d = 1; d <= count; ++d) {
+        const DiagramView& v = diagrams_[static_cast<std::size_t>(d)];
+        for (std::size_t p = 0; p < v.events.size(); ++p)
+            if (v.events[p].station && v.events[p].stop)
+                stopList_[static_cast<std::size_t>(fill[slot(d, v.events[p].station)]++)] =
+                    StopPos{static_cast<int>(p), v.events[p].time, v.suffixMin[p], v.suffixMask[p]};
+    }
 }
 
 void TimetableIndex::BuildNetworks(int count, int stations) {

@@ -110,26 +110,31 @@ public:
     // The stop events of diagram d at a station, in list order. The searches ask this for every
     // ride, so it is a lookup in one flat table, not a search.
     const StopPos* StopsOf(int d, int station, int* n) const {
-        if (d < 0 || d >= stopRow_ || station < 1 || station > stopStations_) {
+        const int network = NetworkOf(station);
+        if (network == 0 || DiagramNetwork(d) != network) {
             *n = 0;
             return nullptr;
         }
-        const std::size_t k = static_cast<std::size_t>(station) * static_cast<std::size_t>(stopRow_) +
-                              static_cast<std::size_t>(d);
+        const std::size_t k = stopRowStart_[static_cast<std::size_t>(station)] +
+                              static_cast<std::size_t>(diagramSlot_[static_cast<std::size_t>(d)]);
         const int from = stopStart_[k];
         *n = stopStart_[k + 1] - from;
         return stopList_.data() + from;
     }
-    // Where the stops of every diagram at a station begin (stopRow() + 1 entries: diagram d's
-    // stops at it are StopsOf(d, station), StopRow(station)[d + 1] - StopRow(station)[d] of
-    // them, none for d = 0); null for a station no diagram can stop at. For sweeps over many
-    // diagrams at one station.
+    // Where the stops of the diagrams of a station's network begin, by StopSlot (stopSlots + 1
+    // entries: diagram d's stops at it are StopRow(station)[slot + 1] - StopRow(station)[slot]
+    // of them, slot = StopSlot(d), none for slot 0); null for a station no diagram names. For
+    // sweeps over many diagrams at one station; a diagram of another network has no slot there.
     const int* StopRow(int station) const {
-        if (station < 1 || station > stopStations_ || stopRow_ == 0) return nullptr;
-        return stopStart_.data() + static_cast<std::size_t>(station) * static_cast<std::size_t>(stopRow_);
+        if (NetworkOf(station) == 0) return nullptr;
+        return stopStart_.data() + stopRowStart_[static_cast<std::size_t>(station)];
+    }
+    // Diagram d's column in the rows of its network's stations (1..), 0 for none.
+    int StopSlot(int d) const {
+        return d >= 1 && d < static_cast<int>(diagramSlot_.size()) ? diagramSlot_[static_cast<std::size_t>(d)] : 0;
     }
     const StopPos* StopList() const { return stopList_.data(); }
-    int stopRow() const { return stopRow_; }
+    std::size_t StopTableEntries() const { return stopStart_.size(); }
     int Count() const { return count_; }
     // Diagram d's event array as the last Sync saw it: after a Sync, the table's own pointer.
     const DEvent* EventsOf(int d) const {
@@ -161,6 +166,7 @@ public:
 
 private:
     void BuildNetworks(int count, int stations);
+    void BuildStopTable(int count, int stations);
     void Build(const Diagram* table, int count);
     // Whether the tables still are the ones the index was built from: the arrays (cheap, every
     // call), or also every event and the stations and stop times of the rails they name (forced checks).
@@ -243,11 +249,13 @@ private:
     std::vector<DEvent> events_;                          // every diagram's events up to End
     int builds_ = 0;
     std::vector<DiagramView> diagrams_;
-    // Diagram d's stops at station s: stopList_[stopStart_[s * stopRow_ + d], the next start).
-    // The diagrams of one station lie side by side: one pass asks about one or two stations, so
-    // its lookups stay close together.
-    int stopRow_ = 0;  // count + 1
-    int stopStations_ = 0;
+    // Diagram d's stops at station s: stopList_[stopStart_[k], stopStart_[k + 1]) with
+    // k = stopRowStart_[s] + diagramSlot_[d]. Each station has a row over the diagrams of its
+    // network only (slot 0 unused), so the table grows with the line, not with its square; the
+    // diagrams of one station lie side by side: one pass asks about one or two stations, so its
+    // lookups stay close together.
+    std::vector<std::size_t> stopRowStart_;
+    std::vector<int> diagramSlot_;
     std::vector<int> stopStart_;
     std::vector<StopPos> stopList_;
     std::vector<std::vector<StopRef>> stops_;

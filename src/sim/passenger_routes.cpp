@@ -482,19 +482,20 @@ struct Rides {
             segmentsAtTaken[at] = segmentsAtSerial;
             list.clear();
             if (segmentDiagramsSerial != segmentsAtSerial) {
-                // Each segment's diagram, 0 (which stops nowhere) for one the index does not hold,
-                // and the segments of each network in segment order.
+                // Each segment's network and stop slot (none for a diagram the index does not
+                // hold), and the segments of each network in segment order.
                 segmentDiagramsSerial = segmentsAtSerial;
-                const int count = std::min(index->Count(), index->stopRow() - 1);
-                segmentDiagrams.resize(segments.size());
+                const int count = index->Count();
+                segmentSlots.resize(segments.size());
                 networkSegments.resize(static_cast<std::size_t>(std::max(index->Networks(), 0)) + 1);
                 for (auto& list : networkSegments) list.clear();
                 allSegments.resize(segments.size());
                 for (std::size_t j = 0; j < segments.size(); ++j) {
                     const int d = segments[j].diagram;
-                    segmentDiagrams[j] = d >= 1 && d <= count ? d : 0;
+                    const int held = d >= 1 && d <= count ? d : 0;
                     allSegments[j] = static_cast<int>(j);
-                    const int network = index->DiagramNetwork(segmentDiagrams[j]);
+                    const int network = index->DiagramNetwork(held);
+                    segmentSlots[j] = SegmentSlot{network, index->StopSlot(held)};
                     if (network >= 1 && network < static_cast<int>(networkSegments.size()))
                         networkSegments[static_cast<std::size_t>(network)].push_back(static_cast<int>(j));
                 }
@@ -508,11 +509,13 @@ struct Rides {
                                                : noSegments;
             g_diagramsWalked += walk.size();
             const passenger::StopPos* stops = index->StopList();
-            const int* diagrams = segmentDiagrams.data();
+            const SegmentSlot* slots = segmentSlots.data();
             for (const int j : walk) {
-                const int d = diagrams[j];
-                const int from = row[d];
-                if (row[d + 1] != from) list.push_back(StopsThere{j, stops + from});
+                // Only the whole-timetable walk meets segments of other networks.
+                if (slots[j].network != network) continue;
+                const int slot = slots[j].slot;
+                const int from = row[slot];
+                if (row[slot + 1] != from) list.push_back(StopsThere{j, stops + from});
             }
         }
         return list;
@@ -638,7 +641,12 @@ private:
     // segmentsAtTaken[x] is that serial.
     std::vector<unsigned> segmentsAtTaken;
     unsigned segmentsAtSerial = 1;
-    std::vector<int> segmentDiagrams;  // as of segmentDiagramsSerial
+    // Each segment's diagram's network and its column in the stop rows of that network's stations.
+    struct SegmentSlot {
+        int network;
+        int slot;
+    };
+    std::vector<SegmentSlot> segmentSlots;  // as of segmentDiagramsSerial
     std::vector<std::vector<int>> networkSegments;  // per network, as of segmentDiagramsSerial
     std::vector<int> allSegments;
     unsigned segmentDiagramsSerial = 0;

@@ -306,17 +306,22 @@ TEST_F(PassengerRoutes, ConventionalRoutesAreThePlainWalksOnLinesOfManyStations)
 
 // Separate lines in one file: a search from a station of one walks no more of the timetable
 // than in a file of that line alone, and every search, the check's run over the whole timetable
-// too, equals the plain walk. Two lines of 40 stations pass the 64 stations of the masks.
+// too, equals the plain walk; the index's table of stops grows with the lines. Two lines of 40 stations pass the 64 stations of the masks.
 TEST_F(PassengerRoutes, ASearchWalksNoDiagramOfASeparateLine) {
     int reached = 0, planned = 0;
     for (const int stations : {12, 40}) {
         SCOPED_TRACE(stations);
         std::vector<unsigned long long> alone;
+        std::size_t stopTableAlone = 0;
         for (const int copies : {1, 3}) {
             model::SeedRandom(4040 + stations);
             RandomLine(stations, 70, 0, copies);
             UseAsInitial();
             g_simTime = 5 * 3600 + 60 * 90;
+            // The table of stops per station and diagram holds each line's own rows only.
+            const std::size_t stopTable = passenger::LiveTimetable(true).StopTableEntries() - 1;
+            if (copies == 1) stopTableAlone = stopTable;
+            else EXPECT_EQ(stopTableAlone * static_cast<std::size_t>(copies), stopTable);
             // The first line's stations first: the same searches in the same order in both files.
             for (int a = 1; a <= stations * copies; ++a) {
                 const unsigned long long before = PassengerDiagramsWalked();

@@ -37,20 +37,76 @@ int RequireTimeLength(const Velocity* v) {
     return n;
 }
 
+std::uint64_t g_stopTimeEntriesRead = 0;
+std::uint64_t g_requireTimeEntriesRead = 0;
+bool g_stopTimeIndexCheck = false;
+StopTimeIndexCheck g_stopTimeIndexCheckCounts;
+
 template <class List>
 List* FindStopTimeBy(List* list, bool byTarget, int key, int turnaround, int dType, int velocity) {
     if (!list) return nullptr;
-    for (List* p = list; !IsTerminator(*p); ++p) {
+    List* p = list;
+    for (; !IsTerminator(*p); ++p) {
         if ((byTarget ? p->target : p->rail) == key && p->turnaround == turnaround && p->dType == dType &&
-            p->velocity == velocity)
+            p->velocity == velocity) {
+            g_stopTimeEntriesRead += static_cast<std::uint64_t>(p - list) + 1;
             return p;
+        }
     }
+    g_stopTimeEntriesRead += static_cast<std::uint64_t>(p - list);
     return nullptr;
 }
 
 int RailTarget(int rail) { return IsRailIndex(rail) ? g_rails[rail].target : 0; }
 
 int DefaultStopTime(int turnaround) { return turnaround ? g_diaSetting.reverse : g_diaSetting.standard; }
+
+// LookupStopTimeFor over any finder of the first entry of a key.
+template <class Find>
+int StopTimeForKeys(const Find& find, int target, int rail, int turnaround, int dType, int velocity) {
+    int typeKey = g_diaSetting.stop_time_velocity ? 0 : dType;
+    int velocityKey = g_diaSetting.stop_time_velocity ? velocity : 0;
+    if (rail != 0) {
+        const StopTime* s = find(false, rail, turnaround, typeKey, velocityKey);
+        if (!s) s = find(false, rail, turnaround, 0, 0);
+        if (s) return s->seconds;
+        target = RailTarget(rail);
+    }
+    if (target != 0) {
+        const StopTime* s = find(true, target, turnaround, typeKey, velocityKey);
+        if (!s) s = find(true, target, turnaround, 0, 0);
+        if (s) return s->seconds;
+    }
+    return DefaultStopTime(turnaround);
+}
+
+// The first entry of vel's array (of length n) with the key, or -1.
+int FindRequireTime(const Velocity* vel, int n, int from, int to, int kind) {
+    for (int i = 0; i < n; ++i) {
+        const RequireTime& r = vel->requireTimes[i];
+        if (r.fromRail == from && r.toRail == to && r.kind == kind) {
+            g_requireTimeEntriesRead += static_cast<std::uint64_t>(i) + 1;
+            return i;
+        }
+    }
+    g_requireTimeEntriesRead += static_cast<std::uint64_t>(n);
+    return -1;
+}
+
+// Entry i of an array of length n goes; the later ones move up.
+void RemoveRequireTimeAt(Velocity* vel, int i, int n) {
+    std::copy(vel->requireTimes + i + 1, vel->requireTimes + n, vel->requireTimes + i);
+    vel->requireTimes[n - 1] = RequireTime{0, 0, 0, 0};
+}
+
+// A new entry after the n of the array, growing it so that a terminator and one more always fit.
+void AppendRequireTime(Velocity* vel, int n, const RequireTime& r) {
+    if (!vel->requireTimes || n + 2 > vel->requireTimeCapacity)
+        GrowRequireTimes(vel, std::max(vel->requireTimeCapacity, n + 1) + kRequireTimeStep);
+    vel->requireTimes[n] = r;
+    vel->requireTimes[n + 1] = RequireTime{0, 0, 0, 0};
+    if (n + 1 >= vel->requireTimeCapacity - 1) GrowRequireTimes(vel, vel->requireTimeCapacity + kRequireTimeStep);
+}
 
 }  // namespace
 
@@ -211,38 +267,72 @@ int LookupRequireTime(int from, int to, int kind, int v) {
     Velocity* vel = VelocityAt(v);
     if (!vel || !vel->requireTimes) return 0;
     kind = NormalRequireKind(kind);
-    int n = RequireTimeLength(vel);
-    for (int i = 0; i < n; ++i) {
-        const RequireTime& r = vel->requireTimes[i];
-        if (r.fromRail == from && r.toRail == to && r.kind == kind) return r.seconds;
-    }
-    return 0;
+    const int i = FindRequireTime(vel, RequireTimeLength(vel), from, to, kind);
+    return i < 0 ? 0 : vel->requireTimes[i].seconds;
 }
 
 void StoreRequireTime(int from, int to, int kind, int v, int seconds) {
     Velocity* vel = VelocityAt(v);
     kind = NormalRequireKind(kind);
     if (!vel || kind == 0) return;
-    int n = RequireTimeLength(vel);
-    for (int i = 0; i < n; ++i) {
-        RequireTime& r = vel->requireTimes[i];
-        if (r.fromRail != from || r.toRail != to || r.kind != kind) continue;
-        if (seconds == 0) {
-            std::copy(vel->requireTimes + i + 1, vel->requireTimes + n, vel->requireTimes + i);
-            vel->requireTimes[n - 1] = RequireTime{0, 0, 0, 0};
+    const int n = RequireTimeLength(vel);
+    const int i = FindRequireTime(vel, n, from, to, kind);
+    if (i >= 0) {
+        if (seconds == 0) RemoveRequireTimeAt(vel, i, n);
+        else vel->requireTimes[i].seconds = seconds;
+        return;
+    }
+    if (seconds != 0) AppendRequireTime(vel, n, RequireTime{from, to, seconds, kind});
+}
+
+std::size_t RequireTimeWriter::KeyHash::operator()(const Key& k) const {
+    std::uint64_t h = static_cast<std::uint32_t>(k.from);
+    h = (h ^ static_cast<std::uint32_t>(k.to)) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ static_cast<std::uint32_t>(k.kind)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+RequireTimeWriter::Indexed& RequireTimeWriter::IndexOf(int v) {
+    Indexed& ix = types_[v];
+    if (ix.built) return ix;
+    const Velocity* vel = &g_velocities[v];
+    ix.length = RequireTimeLength(vel);
+    ix.at.clear();
+    ix.at.reserve(static_cast<std::size_t>(ix.length));
+    for (int i = 0; i < ix.length; ++i) {
+        const RequireTime& r = vel->requireTimes[i];
+        ix.at.emplace(Key{r.fromRail, r.toRail, r.kind}, i);  // the first of a key stays
+    }
+    g_requireTimeEntriesRead += static_cast<std::uint64_t>(ix.length);
+    ix.built = true;
+    return ix;
+}
+
+void RequireTimeWriter::Store(int from, int to, int kind, int v, int seconds) {
+    Velocity* vel = VelocityAt(v);
+    kind = NormalRequireKind(kind);
+    if (!vel || kind == 0) return;
+    Indexed& ix = IndexOf(v);
+    const auto found = ix.at.find(Key{from, to, kind});
+    if (found != ix.at.end()) {
+        const int i = found->second;
+        ++g_requireTimeEntriesRead;
+        if (seconds != 0) {
+            vel->requireTimes[i].seconds = seconds;
         } else {
-            r.seconds = seconds;
+            // Rare (a row of 0 seconds): the later entries move, so the index is made again.
+            RemoveRequireTimeAt(vel, i, ix.length);
+            ix.built = false;
         }
         return;
     }
     if (seconds == 0) return;
-    // The new entry and the terminator after it must both fit.
-    if (!vel->requireTimes || n + 2 > vel->requireTimeCapacity)
-        GrowRequireTimes(vel, std::max(vel->requireTimeCapacity, n + 1) + kRequireTimeStep);
-    vel->requireTimes[n] = RequireTime{from, to, seconds, kind};
-    vel->requireTimes[n + 1] = RequireTime{0, 0, 0, 0};
-    if (n + 1 >= vel->requireTimeCapacity - 1) GrowRequireTimes(vel, vel->requireTimeCapacity + kRequireTimeStep);
+    AppendRequireTime(vel, ix.length, RequireTime{from, to, seconds, kind});
+    ix.at.emplace(Key{from, to, kind}, ix.length);
+    ++ix.length;
 }
+
+std::uint64_t RequireTimeEntriesRead() { return g_requireTimeEntriesRead; }
 
 // ---- stop times ----
 
@@ -345,21 +435,55 @@ int LookupStopTime(const StopTime* list, int target, int rail, int turnaround) {
 }
 
 int LookupStopTimeFor(const StopTime* list, int target, int rail, int turnaround, int dType, int velocity) {
-    int typeKey = g_diaSetting.stop_time_velocity ? 0 : dType;
-    int velocityKey = g_diaSetting.stop_time_velocity ? velocity : 0;
-    if (rail != 0) {
-        const StopTime* s = FindStopTimeBy(list, false, rail, turnaround, typeKey, velocityKey);
-        if (!s) s = FindStopTimeBy(list, false, rail, turnaround, 0, 0);
-        if (s) return s->seconds;
-        target = RailTarget(rail);
-    }
-    if (target != 0) {
-        const StopTime* s = FindStopTimeBy(list, true, target, turnaround, typeKey, velocityKey);
-        if (!s) s = FindStopTimeBy(list, true, target, turnaround, 0, 0);
-        if (s) return s->seconds;
-    }
-    return DefaultStopTime(turnaround);
+    auto find = [list](bool byTarget, int key, int turn, int type, int vel) {
+        return FindStopTimeBy(list, byTarget, key, turn, type, vel);
+    };
+    return StopTimeForKeys(find, target, rail, turnaround, dType, velocity);
 }
+
+std::size_t StopTimeIndex::KeyHash::operator()(const Key& k) const {
+    std::uint64_t h = static_cast<std::uint32_t>(k.key);
+    for (int part : {k.byTarget, k.turnaround, k.dType, k.velocity})
+        h = (h ^ static_cast<std::uint32_t>(part)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+StopTimeIndex::StopTimeIndex(const StopTime* list) : list_(list) {
+    const int n = StopTimeListLength(list);
+    first_.reserve(2 * static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const StopTime& s = list[i];
+        // The first entry of a key stays, as the walk meets it first.
+        first_.emplace(Key{1, s.target, s.turnaround, s.dType, s.velocity}, i);
+        first_.emplace(Key{0, s.rail, s.turnaround, s.dType, s.velocity}, i);
+    }
+    g_stopTimeEntriesRead += static_cast<std::uint64_t>(n);
+}
+
+const StopTime* StopTimeIndex::Find(bool byTarget, int key, int turnaround, int dType, int velocity) const {
+    const auto found = first_.find(Key{byTarget ? 1 : 0, key, turnaround, dType, velocity});
+    return found == first_.end() ? nullptr : list_ + found->second;
+}
+
+int StopTimeIndex::LookupFor(int target, int rail, int turnaround, int dType, int velocity) const {
+    auto find = [this](bool byTarget, int key, int turn, int type, int vel) { return Find(byTarget, key, turn, type, vel); };
+    const int seconds = StopTimeForKeys(find, target, rail, turnaround, dType, velocity);
+    if (g_stopTimeIndexCheck) {
+        ++g_stopTimeIndexCheckCounts.checked;
+        if (seconds != LookupStopTimeFor(list_, target, rail, turnaround, dType, velocity))
+            ++g_stopTimeIndexCheckCounts.misses;
+    }
+    return seconds;
+}
+
+std::uint64_t StopTimeEntriesRead() { return g_stopTimeEntriesRead; }
+
+void SetStopTimeIndexCheck(bool on) {
+    g_stopTimeIndexCheck = on;
+    g_stopTimeIndexCheckCounts = StopTimeIndexCheck{};
+}
+
+StopTimeIndexCheck StopTimeIndexCheckCounts() { return g_stopTimeIndexCheckCounts; }
 
 void AssignRailStopTimes() {
     if (!g_rails) return;

@@ -2,6 +2,10 @@
 // reference running times, and the standard stop and turnaround times.
 #pragma once
 
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
 #include "model/line_style.h"
 #include "model/record_table.h"
 
@@ -96,6 +100,34 @@ extern void (*g_renumberKeptVelocityHook)(int deleted, int last);
 int LookupRequireTime(int from, int to, int kind, int v);
 void StoreRequireTime(int from, int to, int kind, int v, int seconds);
 
+// Many StoreRequireTime calls in a row (a file's rows): each store finds its entry through an
+// index of the types' arrays instead of reading the array, with the same arrays as a result.
+// The arrays must change only through it while it lives.
+class RequireTimeWriter {
+public:
+    void Store(int from, int to, int kind, int v, int seconds);
+
+private:
+    struct Key {
+        int from, to, kind;
+        bool operator==(const Key& o) const { return from == o.from && to == o.to && kind == o.kind; }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const;
+    };
+    struct Indexed {
+        bool built = false;
+        int length = 0;
+        std::unordered_map<Key, int, KeyHash> at;  // the first entry of each key
+    };
+    Indexed& IndexOf(int v);
+    Indexed types_[kVelocitySlots];
+};
+
+// Entries of the running-time arrays compared by the lookups and stores (a measure of their
+// work for tests; it only grows).
+std::uint64_t RequireTimeEntriesRead();
+
 // ---- stop times ----
 // Empty list (one terminator, capacity 0) / release.
 void ResetStopTimes();
@@ -114,4 +146,40 @@ StopTime* SetStopTime(StopTime* list, int* capacity, int target, int rail, int t
                       int velocity, int seconds);
 int LookupStopTime(const StopTime* list, int target, int rail, int turnaround);
 int LookupStopTimeFor(const StopTime* list, int target, int rail, int turnaround, int dType, int velocity);
+
+// LookupStopTimeFor for many lookups on one list, each an index look-up instead of a walk of the
+// list: the same first entry for each key. The list must stay as it is while the index is used.
+class StopTimeIndex {
+public:
+    explicit StopTimeIndex(const StopTime* list);
+    int LookupFor(int target, int rail, int turnaround, int dType, int velocity) const;
+
+private:
+    struct Key {
+        int byTarget, key, turnaround, dType, velocity;
+        bool operator==(const Key& o) const {
+            return byTarget == o.byTarget && key == o.key && turnaround == o.turnaround && dType == o.dType &&
+                   velocity == o.velocity;
+        }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const;
+    };
+    const StopTime* Find(bool byTarget, int key, int turnaround, int dType, int velocity) const;
+    const StopTime* list_;
+    std::unordered_map<Key, int, KeyHash> first_;
+};
+
+// Entries of stop-time lists walked by the lookups (a measure of their work for tests; it only
+// grows).
+std::uint64_t StopTimeEntriesRead();
+
+// With the check on, every StopTimeIndex lookup is made by the walk of the list too and a
+// difference is counted.
+struct StopTimeIndexCheck {
+    long checked = 0;
+    long misses = 0;
+};
+void SetStopTimeIndexCheck(bool on);
+StopTimeIndexCheck StopTimeIndexCheckCounts();
 void AssignRailStopTimes();

@@ -56,9 +56,11 @@ using DiagramTable = model::TableOps<Diagram, DiagramOps>;
 
 constexpr DEvent kEndEvent{0, 0, DEV_END};
 
-// Moves d's list into a new array of the given capacity, keeping `keep` entries. Trains running on
-// the list are re-pointed to the same entry of the new array.
-void MoveDEventList(Diagram* d, int capacity, int keep) {
+std::uint64_t g_dEventListTrainReads = 0;
+
+// Moves d's list into a new array of the given capacity, keeping `keep` entries; with
+// `moveTrains`, trains running on the list are re-pointed to the same entry of the new array.
+void MoveDEventList(Diagram* d, int capacity, int keep, bool moveTrains = true) {
     NoteDiagramWrite(d);
     DEvent* fresh = new DEvent[static_cast<std::size_t>(capacity)];
     std::fill(fresh, fresh + capacity, kEndEvent);
@@ -66,9 +68,10 @@ void MoveDEventList(Diagram* d, int capacity, int keep) {
     int oldCapacity = d->eventCapacity;
     if (old) {
         std::copy(old, old + std::min(keep, capacity), fresh);
-        if (g_trains) {
+        if (g_trains && moveTrains) {
             std::less_equal<const DEvent*> le;
             std::less<const DEvent*> lt;
+            g_dEventListTrainReads += static_cast<std::uint64_t>(g_trainCount) + 1;
             for (int t = 0; t <= g_trainCount; ++t) {
                 DEvent* e = g_trains[t].event;
                 if (e && le(old, e) && lt(e, old + oldCapacity)) {
@@ -292,6 +295,45 @@ bool ReserveDEventList(Diagram* d, int capacity) {
     MoveDEventList(d, capacity, d->eventCapacity);
     return true;
 }
+
+DEventListBatch::DEventListBatch() {
+    if (!g_trains || !g_diagrams) return;
+    std::vector<std::pair<const DEvent*, int>> trains;
+    g_dEventListTrainReads += static_cast<std::uint64_t>(g_trainCount) + 1;
+    for (int t = 0; t <= g_trainCount; ++t)
+        if (g_trains[t].event) trains.emplace_back(g_trains[t].event, t);
+    if (trains.empty()) return;  // as after a load: no list to look for
+    std::less<const DEvent*> lt;
+    std::vector<std::pair<const DEvent*, int>> lists;
+    for (int i = 0; i < g_diagramCapacity; ++i)
+        if (g_diagrams[i].events) lists.emplace_back(g_diagrams[i].events, i);
+    std::sort(lists.begin(), lists.end(), [&lt](const auto& a, const auto& b) { return lt(a.first, b.first); });
+    for (const auto& [e, t] : trains) {
+        // The last list that starts at or before e, if e lies inside it.
+        auto after = std::upper_bound(lists.begin(), lists.end(), e,
+                                      [&lt](const DEvent* x, const auto& l) { return lt(x, l.first); });
+        if (after == lists.begin()) continue;
+        const auto& [start, i] = *(after - 1);
+        if (lt(e, start + g_diagrams[i].eventCapacity)) onLists_.push_back({i, t, static_cast<long>(e - start)});
+    }
+    std::stable_sort(onLists_.begin(), onLists_.end(), [](const OnList& a, const OnList& b) { return a.diagram < b.diagram; });
+}
+
+bool DEventListBatch::Reserve(Diagram* d, int capacity) {
+    if (!IsLiveList(d) || !d->events) return ReserveDEventList(d, capacity);
+    if (d->eventCapacity >= capacity) return true;
+    MoveDEventList(d, capacity, d->eventCapacity, false);
+    const int diagram = static_cast<int>(d - g_diagrams);
+    auto on = std::lower_bound(onLists_.begin(), onLists_.end(), diagram,
+                               [](const OnList& a, int x) { return a.diagram < x; });
+    for (; on != onLists_.end() && on->diagram == diagram; ++on) {
+        if (on->offset >= capacity) on->offset = capacity - 1;
+        g_trains[on->train].event = d->events + on->offset;
+    }
+    return true;
+}
+
+std::uint64_t DEventListTrainReads() { return g_dEventListTrainReads; }
 
 DEvent* InsertDEventAt(Diagram* d, DEvent* e) {
     if (!d->events || !e) return nullptr;

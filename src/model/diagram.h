@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "model/record_table.h"
 
@@ -132,6 +133,24 @@ int DEventListLength(const Diagram* d);
 // Makes room for at least capacity entries keeping the entries. The list may move: trains whose
 // current event points into it are re-pointed; other pointers into it are stale afterwards.
 bool ReserveDEventList(Diagram* d, int capacity);
+// ReserveDEventList for many lists of the live table in a row (a file's rows filling them): the
+// trains are looked over once, when the batch starts, not at every list that moves. While it
+// lives, lists move and trains change their entries only through it.
+class DEventListBatch {
+public:
+    DEventListBatch();
+    bool Reserve(Diagram* d, int capacity);
+
+private:
+    struct OnList {
+        int diagram, train;
+        long offset;
+    };
+    std::vector<OnList> onLists_;  // by diagram
+};
+// Train records looked over for the lists that moved (a measure of that work for tests; it only
+// grows).
+std::uint64_t DEventListTrainReads();
 // Duplicates e (e and every later entry move one place down) growing the list when it is full.
 // Returns the entry at e's position in the (possibly moved) list, or null when e is not in d's list.
 DEvent* InsertDEventAt(Diagram* d, DEvent* e);

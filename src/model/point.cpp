@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -468,8 +469,10 @@ void ForEachFollowingDiagram(int d, F f) {
 
 namespace {
 
-// PointPassTime of dg's event at index `at` (-1: not one of its entries before the End).
-int PassTimeAt(const Diagram& dg, const DEvent* e, int at) {
+// PointPassTime of dg's event at index `at` (-1: not one of its entries before the End), with
+// stopTime(rail, dType, velocity) giving LookupStopTimeFor's standard stop time at a rail.
+template <class StopTimeAt>
+int PassTimeAt(const Diagram& dg, const DEvent* e, int at, const StopTimeAt& stopTime) {
     const int yard = IsRailIndex(e->rail) ? g_rails[e->rail].yardTarget : 0;
     if (at < 0 || !(g_mapSetting.UseArea && g_mapSetting.AreaOrder) || yard == 0) return e->time;
     auto atYardPlatform = [yard](const DEvent& ev) { return IsRailIndex(ev.rail) && g_rails[ev.rail].target == yard; };
@@ -480,7 +483,7 @@ int PassTimeAt(const Diagram& dg, const DEvent* e, int at) {
         const DEvent& ev = dg.events[i];
         if (!atYardPlatform(ev)) continue;
         if (ev.kind == DEV_DEPARTURE || ev.kind == DEV_OPERATIONAL_STOP)
-            return ev.time - LookupStopTimeFor(g_stopTimes, 0, ev.rail, 0, dg.dType, dg.velocity);
+            return ev.time - stopTime(ev.rail, dg.dType, dg.velocity);
         return ev.time;
     }
     return e->time;
@@ -492,7 +495,10 @@ int PointPassTime(int d, const DEvent* e) {
     if (!e) return 0;
     if (!DiagramInUse(d)) return e->time;
     const Diagram& dg = g_diagrams[d];
-    return PassTimeAt(dg, e, EventIndex(dg, e));
+    auto stopTime = [](int rail, int dType, int velocity) {
+        return LookupStopTimeFor(g_stopTimes, 0, rail, 0, dType, velocity);
+    };
+    return PassTimeAt(dg, e, EventIndex(dg, e), stopTime);
 }
 
 namespace {
@@ -578,6 +584,13 @@ int BuildAllPointOrders(const std::vector<int>& diagrams, const std::function<vo
     };
     std::vector<Entry> entries;
     bool built = true;
+    // Every passage of the line may ask the stop time at its yard's platform: through an index,
+    // made at the first, not a walk of the line's stop times each. Nothing here writes them.
+    std::unique_ptr<StopTimeIndex> stopTimes;
+    auto stopTime = [&stopTimes](int rail, int dType, int velocity) {
+        if (!stopTimes) stopTimes = std::make_unique<StopTimeIndex>(g_stopTimes);
+        return stopTimes->LookupFor(0, rail, 0, dType, velocity);
+    };
     for (int p = 1; IsPointIndex(p); ++p) {
         const int passages = p <= points ? first[static_cast<std::size_t>(p) + 1] - first[static_cast<std::size_t>(p)] : 0;
         if (beginPoint) beginPoint(p, passages);
@@ -593,7 +606,7 @@ int BuildAllPointOrders(const std::vector<int>& diagrams, const std::function<vo
             }
             const Diagram& dg = g_diagrams[at.diagram];
             const DEvent& e = dg.events[at.event];
-            const int t = PassTimeAt(dg, &e, at.event);  // at.event lies before the End
+            const int t = PassTimeAt(dg, &e, at.event, stopTime);  // at.event lies before the End
             if (t == 0) {
                 ReportMissingPassTime(dg, e.rail);
                 currentOk = false;

@@ -190,6 +190,8 @@ bool ReadDEvents(ReadContext& ctx) {
     if (!ctx.Open(kSecDEvent)) return false;
     int n = 1;
     int current = 0, pos = 0;
+    // Every dia's list grows as its rows come; the trains are looked over once for all of them.
+    DEventListBatch lists;
     while (ctx.Next()) {
         EventRow row;
         if (BlankLine(ctx) || !ReadEventRow(ctx, &row, true)) continue;
@@ -223,7 +225,7 @@ bool ReadDEvents(ReadContext& ctx) {
         }
         Diagram& d = g_diagrams[current];
         // The entry and the End after it must fit.
-        if (pos + 2 > d.eventCapacity) ReserveDEventList(&d, GrownDEventListCapacity(d.eventCapacity, pos + 2));
+        if (pos + 2 > d.eventCapacity) lists.Reserve(&d, GrownDEventListCapacity(d.eventCapacity, pos + 2));
         d.events[pos] = DEvent{row.rail, row.time, row.kind};
         ++pos;
         d.events[pos].kind = DEV_END;
@@ -420,6 +422,9 @@ bool WriteRequireTimes(WriteContext& ctx) {
 
 bool ReadRequireTimes(ReadContext& ctx) {
     if (!ctx.Open(kSecRequireTime)) return false;
+    // A line's rows fill the arrays one by one; found through an index, each costs the same
+    // however many came before.
+    RequireTimeWriter writer;
     while (ctx.Next()) {
         if (BlankLine(ctx)) continue;
         RequireRow row{};
@@ -442,7 +447,7 @@ bool ReadRequireTimes(ReadContext& ctx) {
             ctx.RowProblem(TimeProblem());
             continue;
         }
-        StoreRequireTime(row.fromRail, row.toRail, row.kind, row.velocity, seconds);
+        writer.Store(row.fromRail, row.toRail, row.kind, row.velocity, seconds);
     }
     return ctx.Close();
 }

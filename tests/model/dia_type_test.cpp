@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <tuple>
+
 #include "dia_fixture.h"
 
 using namespace diatest;
@@ -14,6 +17,19 @@ class TypeTables : public DiaTest {};
 
 std::vector<StopTime> Entries(const StopTime* list) {
     return std::vector<StopTime>(list, list + StopTimeListLength(list));
+}
+
+// A type's array as it stands: its capacity, then from, to, seconds and kind of every entry up to
+// and including the terminator.
+std::vector<int> RequireArray(int v) {
+    const Velocity& vel = g_velocities[v];
+    std::vector<int> out{vel.requireTimeCapacity};
+    for (int i = 0; vel.requireTimes && i < vel.requireTimeCapacity; ++i) {
+        const RequireTime& r = vel.requireTimes[i];
+        out.insert(out.end(), {r.fromRail, r.toRail, r.seconds, r.kind});
+        if (r.kind == 0) break;
+    }
+    return out;
 }
 
 }  // namespace
@@ -53,6 +69,68 @@ TEST_F(RunningTimes, ArrayGrowsBySixtyFour) {
     // A type that never got an array gets one on the first store.
     StoreRequireTime(1, 2, DEV_PASS, 3, 30);
     EXPECT_EQ(30, LookupRequireTime(1, 2, DEV_PASS, 3));
+}
+
+// A file's rows go through the writer: the arrays must come out as the rows stored one by one
+// leave them, with updates, removals (0 seconds), keys stored again after a removal, kinds kept
+// as arrivals, growth past the steps, a type without an array and a duplicate key already in an
+// array (the first is the one found).
+TEST_F(RunningTimes, TheWriterLeavesTheArraysOfStoresOneByOne) {
+    struct Store {
+        int from, to, kind, v, seconds;
+    };
+    std::mt19937 rng(5);
+    std::vector<Store> stores;
+    for (int k = 0; k < 3000; ++k) {
+        const int kinds[] = {DEV_ARRIVAL, DEV_PASS, DEV_POINT_BRANCH, DEV_POINT_PASSAGE, DEV_DEPARTURE,
+                             DEV_OPERATIONAL_STOP, DEV_COUPLING_ARRIVAL, DEV_END};
+        const int seconds = rng() % 6 == 0 ? 0 : 30 + static_cast<int>(rng() % 300);
+        stores.push_back({1 + static_cast<int>(rng() % 30), 1 + static_cast<int>(rng() % 30), kinds[rng() % 8],
+                          1 + static_cast<int>(rng() % 3), seconds});
+    }
+    stores.push_back({4, 4, DEV_PASS, 60, 10});  // beyond the table: nothing
+    stores.push_back({7, 8, DEV_PASS, 2, 0});    // the duplicate's first goes; the second is found next
+    stores.push_back({7, 8, DEV_PASS, 2, 77});
+    auto prepare = [] {
+        FreeAllVelocityEntries();
+        g_velocityCount = 3;
+        InitVelocity(&g_velocities[1]);
+        InitVelocity(&g_velocities[2]);  // type 3 gets its array at its first store
+        RequireTime* rt = g_velocities[2].requireTimes;
+        rt[0] = RequireTime{7, 8, 100, DEV_PASS};
+        rt[1] = RequireTime{9, 8, 110, DEV_ARRIVAL};
+        rt[2] = RequireTime{7, 8, 120, DEV_PASS};
+        rt[3] = RequireTime{0, 0, 0, 0};
+    };
+    auto arrays = [] { return std::vector<std::vector<int>>{RequireArray(1), RequireArray(2), RequireArray(3)}; };
+
+    prepare();
+    for (const Store& st : stores) StoreRequireTime(st.from, st.to, st.kind, st.v, st.seconds);
+    const auto one = arrays();
+    prepare();
+    {
+        RequireTimeWriter writer;
+        for (const Store& st : stores) writer.Store(st.from, st.to, st.kind, st.v, st.seconds);
+    }
+    EXPECT_EQ(one, arrays());
+    EXPECT_GT(one[0].size(), 4u * kRequireTimeStep);  // grown past a step
+    FreeAllVelocityEntries();
+}
+
+// Each store of the writer finds its entry without reading the array: many rows cost what they
+// are, where stores one by one read every entry before theirs.
+TEST_F(RunningTimes, TheWriterReadsEachEntryOnce) {
+    g_velocityCount = 1;
+    InitVelocity(&g_velocities[1]);
+    const std::uint64_t before = RequireTimeEntriesRead();
+    {
+        RequireTimeWriter writer;
+        for (int k = 1; k <= 2000; ++k) writer.Store(k, k + 1, DEV_ARRIVAL, 1, 60);
+        for (int k = 1; k <= 2000; ++k) writer.Store(k, k + 1, DEV_ARRIVAL, 1, 90);  // updates
+    }
+    EXPECT_LE(RequireTimeEntriesRead() - before, 4000u);
+    EXPECT_EQ(90, LookupRequireTime(2000, 2001, DEV_ARRIVAL, 1));
+    FreeAllVelocityEntries();
 }
 
 TEST_F(RunningTimes, CopyVelocityGrowsTheDestination) {
@@ -134,10 +212,12 @@ TEST_F(StopTimes, Lookups) {
         {"turnaround default", 0, 0, 5, 1, 0, 0, 120},
         {"target given directly", 0, 4, 0, 0, 0, 0, 30},
     };
+    const StopTimeIndex index(g_stopTimes);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_diaSetting.stop_time_velocity = c.byVelocity;
         EXPECT_EQ(c.expected, LookupStopTimeFor(g_stopTimes, c.target, c.rail, c.turn, c.type, c.vel));
+        EXPECT_EQ(c.expected, index.LookupFor(c.target, c.rail, c.turn, c.type, c.vel));
     }
     g_diaSetting.stop_time_velocity = 0;
     EXPECT_EQ(50, LookupStopTime(g_stopTimes, 0, 3, 0));
@@ -218,4 +298,52 @@ TEST_F(TypeTables, CopyDTypeKeepsFurtherTextsAndStyleId) {
     EXPECT_EQ(500, b.lineStyle.nPointWidth);
     EXPECT_STREQ("快速", b.name);
     EXPECT_STREQ("keep", b.extraName1);
+}
+
+// The index finds the entry the walk finds for every key, on a list as a file can hold it:
+// entries of one key more than once (the first counts), entries that name a target and a rail
+// at once, and keys of every kind; keyed by train type and by velocity type. The check counts
+// the same.
+TEST_F(StopTimes, TheIndexFindsWhatTheWalkFinds) {
+    MakeRails(8);
+    g_rails[1].target = 4;
+    g_rails[2].target = 4;
+    g_rails[5].target = 6;
+    g_diaSetting.standard = 45;
+    g_diaSetting.reverse = 120;
+    const StopTime rows[] = {
+        {4, 0, 0, 30, 0, 0}, {4, 0, 0, 31, 0, 0},  // the second is never found
+        {4, 0, 0, 35, 2, 0}, {0, 2, 0, 50, 0, 0},  {0, 2, 0, 55, 0, 1}, {0, 2, 0, 56, 0, 1},
+        {6, 5, 0, 70, 0, 0},                       // both a track's and a rail's entry
+        {6, 0, 0, 71, 0, 0}, {0, 5, 1, 80, 0, 0},  {4, 0, 1, 200, 0, 0}, {4, 0, 1, 210, 1, 2},
+        {0, 3, 0, 90, 1, 0}, {6, 3, 0, 91, 0, 2},
+    };
+    StopTime list[std::size(rows) + 1] = {};
+    std::copy(std::begin(rows), std::end(rows), list);
+    const StopTimeIndex index(list);
+    SetStopTimeIndexCheck(true);
+    int compared = 0;
+    for (int byVelocity : {0, 1}) {
+        g_diaSetting.stop_time_velocity = byVelocity;
+        for (int target = 0; target <= 7; ++target)
+            for (int rail = 0; rail <= 8; ++rail)
+                for (int turn : {0, 1})
+                    for (int type = 0; type <= 2; ++type)
+                        for (int vel = 0; vel <= 2; ++vel) {
+                            SCOPED_TRACE(::testing::Message() << byVelocity << " " << target << " " << rail << " "
+                                                              << turn << " " << type << " " << vel);
+                            ASSERT_EQ(LookupStopTimeFor(list, target, rail, turn, type, vel),
+                                      index.LookupFor(target, rail, turn, type, vel));
+                            ++compared;
+                        }
+    }
+    EXPECT_EQ(compared, StopTimeIndexCheckCounts().checked);
+    EXPECT_EQ(0, StopTimeIndexCheckCounts().misses);
+    // The check sees a list that changed under the index.
+    list[0].target = 7;
+    g_diaSetting.stop_time_velocity = 0;
+    index.LookupFor(4, 0, 0, 0, 0);
+    EXPECT_EQ(1, StopTimeIndexCheckCounts().misses);
+    SetStopTimeIndexCheck(false);
+    g_diaSetting.stop_time_velocity = 0;
 }

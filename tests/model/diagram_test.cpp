@@ -283,6 +283,79 @@ TEST_F(EventList, TrainsKeepTheirEntriesWhenTheListShiftsUnderThem) {
     }
 }
 
+// A batch of reserves (a file's rows) leaves the lists and the trains on them as the reserves one
+// by one do, looking the trains over once instead of at every list that moves: trains on the
+// moved lists, on a list not reserved, on a list outside the live
+// table, and without an entry; a reserve twice, one smaller than the list, one of a dia without
+// a list.
+TEST_F(EventList, ABatchOfReservesMovesListsAndTrainsAsReservesOneByOne) {
+    struct Want {
+        int diagram, capacity;
+    };
+    const std::vector<Want> wants = {{1, 12}, {2, 3}, {3, 40}, {1, 30}, {5, 9}, {4, 20}, {1, 16}};
+    // Per train: the dia whose list holds its entry (0 none, -1 the recorded copy) and the entry.
+    struct Riding {
+        int diagram, entry;
+    };
+    const std::vector<Riding> riding = {{1, 0}, {1, 4}, {3, 7}, {2, 1}, {0, 0}, {-1, 2}, {3, 0}};
+    std::vector<DEvent> recorded(5, Ev(9, 9, DEV_PASS));
+    using State = std::vector<std::vector<int>>;
+    auto prepare = [&] {
+        Reset();
+        MakeTable(5);
+        for (int d = 1; d <= 4; ++d)
+            SetEvents(d, 1, {Ev(d, 100, DEV_DEPARTURE), Ev(d + 10, 200, DEV_PASS), Ev(d + 20, 300, DEV_ARRIVAL)});
+        g_diagrams[5].direction = 1;  // a dia without a list
+        AllocTrainTable(static_cast<int>(riding.size()));
+        g_trainCount = static_cast<int>(riding.size());
+        for (std::size_t t = 0; t < riding.size(); ++t) {
+            const Riding& r = riding[t];
+            g_trains[t + 1].event = r.diagram > 0 ? &g_diagrams[r.diagram].events[r.entry]
+                                    : r.diagram < 0 ? &recorded[static_cast<std::size_t>(r.entry)]
+                                                    : nullptr;
+        }
+    };
+    auto state = [&] {
+        State out;
+        for (int d = 1; d <= 5; ++d) {
+            std::vector<int> list{g_diagrams[d].eventCapacity};
+            for (int i = 0; i < g_diagrams[d].eventCapacity; ++i)
+                list.insert(list.end(), {g_diagrams[d].events[i].rail, g_diagrams[d].events[i].time, g_diagrams[d].events[i].kind});
+            out.push_back(list);
+        }
+        for (int t = 1; t <= g_trainCount; ++t) {
+            const DEvent* e = g_trains[t].event;
+            std::vector<int> at{0, -1};
+            if (e >= recorded.data() && e < recorded.data() + recorded.size()) at = {-1, static_cast<int>(e - recorded.data())};
+            for (int d = 1; d <= 5; ++d)
+                if (g_diagrams[d].events && e >= g_diagrams[d].events && e < g_diagrams[d].events + g_diagrams[d].eventCapacity)
+                    at = {d, static_cast<int>(e - g_diagrams[d].events)};
+            out.push_back(at);
+        }
+        return out;
+    };
+
+    prepare();
+    const std::uint64_t readsBefore = DEventListTrainReads();
+    for (const Want& w : wants) ASSERT_TRUE(ReserveDEventList(&g_diagrams[w.diagram], w.capacity));
+    const std::uint64_t oneByOne = DEventListTrainReads() - readsBefore;
+    const State one = state();
+
+    prepare();
+    const std::uint64_t batchBefore = DEventListTrainReads();
+    {
+        DEventListBatch batch;
+        for (const Want& w : wants) ASSERT_TRUE(batch.Reserve(&g_diagrams[w.diagram], w.capacity));
+    }
+    const std::uint64_t batched = DEventListTrainReads() - batchBefore;
+    EXPECT_EQ(one, state());
+    EXPECT_EQ((std::vector<int>{3, 7}), one[5 + 2]);  // the trains kept their entries
+    EXPECT_EQ((std::vector<int>{1, 4}), one[5 + 1]);
+    EXPECT_EQ((std::vector<int>{-1, 2}), one[5 + 5]);
+    EXPECT_EQ(4u * (riding.size() + 1), oneByOne);  // four lists moved, each read every train
+    EXPECT_EQ(riding.size() + 1, batched);          // once
+}
+
 TEST_F(EventList, CopyGrowsTheDestination) {
     MakeTable(2);
     SetEvents(1, 1, {Ev(1, 1, DEV_DEPARTURE), Ev(2, 2, DEV_PASS), Ev(3, 3, DEV_PASS), Ev(4, 4, DEV_ARRIVAL)});

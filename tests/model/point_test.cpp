@@ -591,6 +591,45 @@ TEST_F(PointOrderTest, AllPointsAtOnceMatchPointByPoint) {
     }
 }
 
+// The passages inside a yard ask the stop time at its platform: building every point's order
+// reads the stop times once, not once a passage, so stop times of other stations cost no more
+// than one reading. The times equal the point-by-point build's.
+TEST_F(PointOrderTest, BuildingAllOrdersReadsTheStopTimesOnce) {
+    g_mapSetting.UseArea = g_mapSetting.AreaOrder = 1;
+    g_stopTimes = SetStopTime(g_stopTimes, &g_stopTimeCapacity, 0, 5, 0, 0, 0, 40);
+    g_stopTimes = SetStopTime(g_stopTimes, &g_stopTimeCapacity, 7, 0, 0, 1, 0, 25);  // by train type
+    for (int d = 1; d <= 3; ++d)
+        SetEvents(d, {{6, 100, DEV_DEPARTURE}, {1, 0, DEV_POINT_PASSAGE}, {2, 0, DEV_POINT_BRANCH},
+                      {d == 2 ? 4 : 5, 2000 + d, DEV_DEPARTURE}});
+    auto build = [] {
+        FreeAllPointOrderLists();
+        const std::uint64_t before = StopTimeEntriesRead();
+        EXPECT_EQ(1, BuildAllPointOrders({1, 2, 3}, [](int p, int) { AllocPointOrderList(p, g_diagramCount); }));
+        return StopTimeEntriesRead() - before;
+    };
+    SetStopTimeIndexCheck(true);
+    const std::uint64_t few = build();
+    const auto order = Order();
+    // Rail 5's own entry (40), rail 4's through its track (25 for the type); equal times in
+    // reverse order of insertion.
+    EXPECT_EQ((std::vector<std::vector<int>>{{1, 2, 1961}, {1, 1, 1961}, {3, 2, 1963}, {3, 1, 1963}, {2, 2, 1977},
+                                             {2, 1, 1977}}),
+              order);
+    const int others = 300;
+    for (int k = 0; k < others; ++k)
+        g_stopTimes = SetStopTime(g_stopTimes, &g_stopTimeCapacity, 100 + k, 0, 0, 0, 0, 30);
+    SetStopTimeIndexCheck(false);
+    const std::uint64_t many = build();
+    EXPECT_EQ(order, Order());
+    EXPECT_LE(many, few + others);
+    SetStopTimeIndexCheck(true);
+    build();
+    EXPECT_EQ(order, Order());
+    EXPECT_GT(StopTimeIndexCheckCounts().checked, 0);
+    EXPECT_EQ(0, StopTimeIndexCheckCounts().misses);
+    SetStopTimeIndexCheck(false);
+}
+
 TEST_F(PointOrderTest, RebuildKeepsOnlyPendingEntries) {
     for (int d = 1; d <= 3; ++d) InsertPointOrderEntry(1, d, 1, d * 10);
     SetCursor(1, 1);

@@ -180,6 +180,34 @@ TEST_F(Timetable, EventListLongerThanTheMapSizeGrowsAndLosesNothing) {
     EXPECT_EQ(again.content["d_event.csv"].substr(0, rows.size()), rows);
 }
 
+// Every dia's list grows as its rows come; the trains (none of which runs on a list while a file
+// loads) are looked over once for the whole section, not at every list that grows.
+TEST_F(Timetable, GrowingListsReadTheTrainsOnce) {
+    SectionedText s = Written();
+    std::string rows;
+    const int dias[] = {1, 2, 4, 5};  // the written ones
+    std::string saved;  // with the End of each list, as a save writes it
+    for (int d : dias) {
+        for (int k = 0; k < 20; ++k) {
+            const std::string row = plat::Format("%2d,  %d,%05d,%d,\n", d, 1 + k % 8, 21600 + 60 * k, k ? 3 : 1);
+            rows += row;
+            saved += row;
+        }
+        saved += plat::Format("%2d,  0,00000,0,\n", d);
+    }
+    s.content["d_event.csv"] = rows;
+    const std::uint64_t before = DEventListTrainReads();
+    ASSERT_EQ(LoadText(s.Join()), 1);
+    EXPECT_LE(DEventListTrainReads() - before, static_cast<std::uint64_t>(g_trainCount) + 1);
+    for (int d : dias) {
+        SCOPED_TRACE(d);
+        ASSERT_EQ(DEventListLength(&g_diagrams[d]), 21);
+        EXPECT_EQ(g_diagrams[d].events[19].time, 21600 + 60 * 19);
+    }
+    SectionedText again(Lf(Save("b.kqp")));
+    EXPECT_EQ(again.content["d_event.csv"], saved);
+}
+
 TEST_F(Timetable, EventRowsWithoutAListOrWithAMissingRailAreSkipped) {
     SectionedText s = Written();
     s.content["d_event.csv"] = " 0,  1,21600,1,\n 1,  1,21600,1,\n 1, 99,21700,3,\n 1, -2,21800,3,\n 1,  5,22000,0,\n"
@@ -208,6 +236,39 @@ TEST_F(Timetable, RunningTimesWithEqualRailsOrNoTimeEnterNothing) {
     const std::string w = Warning();
     EXPECT_NE(w.find("require_time.csv 4行目: 速度種別3はありません。"), std::string::npos) << w;
     EXPECT_NE(w.find("require_time.csv 5行目: レール1または300はありません。"), std::string::npos) << w;
+}
+
+// The rows of a large table cost what they are: each is stored without reading the entries
+// before it. Updates, a removal (a row of no time) and a key stored again after it land as they
+// would one by one.
+TEST_F(Timetable, RunningTimeRowsAreStoredWithoutReadingTheTable) {
+    SectionedText s = Written();
+    std::string rows;
+    int count = 0;
+    for (int kind : {2, 3, 4, 5})
+        for (int from = 1; from <= 8; ++from)
+            for (int to = 1; to <= 8; ++to)
+                if (from != to) {
+                    rows += plat::Format(" 1,  %d,  %d, 0,%02d,%02d,%d,\n", from, to, (from + to) % 60, kind * 7 % 60, kind);
+                    ++count;
+                }
+    rows += " 1,  1,  2, 0,09,09,2,\n 1,  1,  3, 0,00,00,2,\n 1,  2,  1, 0,00,00,3,\n 1,  2,  1, 0,08,00,3,\n";
+    s.content["require_time.csv"] = rows;
+    const std::uint64_t before = RequireTimeEntriesRead();
+    ASSERT_EQ(LoadText(s.Join()), 1);
+    const std::uint64_t read = RequireTimeEntriesRead() - before;
+    EXPECT_LE(read, 2u * static_cast<std::uint64_t>(count + 4));
+    EXPECT_EQ(9 * 60 + 9, LookupRequireTime(1, 2, 2, 1));  // updated
+    EXPECT_EQ(0, LookupRequireTime(1, 3, 2, 1));            // removed
+    EXPECT_EQ(480, LookupRequireTime(2, 1, 3, 1));          // stored again, at the end
+    EXPECT_EQ((5 + 4) % 60 * 60 + 4 * 7 % 60, LookupRequireTime(5, 4, 4, 1));
+    const Velocity& vel = g_velocities[1];
+    int n = 0;
+    while (vel.requireTimes[n].kind != 0) ++n;
+    EXPECT_EQ(count - 1, n);
+    EXPECT_EQ(2, vel.requireTimes[n - 1].fromRail);
+    EXPECT_EQ(1, vel.requireTimes[n - 1].toRail);
+    EXPECT_EQ(3, vel.requireTimes[n - 1].kind);
 }
 
 TEST_F(Timetable, StopTimeAndPassengerRowsThatWouldEndTheirListAreSkipped) {

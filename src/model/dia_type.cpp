@@ -61,6 +61,18 @@ int RailTarget(int rail) { return IsRailIndex(rail) ? g_rails[rail].target : 0; 
 
 int DefaultStopTime(int turnaround) { return turnaround ? g_diaSetting.reverse : g_diaSetting.standard; }
 
+// LookupStopTime over any finder of the first entry of a key of any train and velocity type.
+template <class Find>
+int StandardStopTimeForKeys(const Find& find, int target, int rail, int turnaround) {
+    if (rail != 0) {
+        if (const StopTime* s = find(false, rail, turnaround)) return s->seconds;
+        target = RailTarget(rail);
+    }
+    if (target != 0)
+        if (const StopTime* s = find(true, target, turnaround)) return s->seconds;
+    return DefaultStopTime(turnaround);
+}
+
 // LookupStopTimeFor over any finder of the first entry of a key.
 template <class Find>
 int StopTimeForKeys(const Find& find, int target, int rail, int turnaround, int dType, int velocity) {
@@ -327,7 +339,16 @@ void RequireTimeWriter::Store(int from, int to, int kind, int v, int seconds) {
         return;
     }
     if (seconds == 0) return;
-    AppendRequireTime(vel, ix.length, RequireTime{from, to, seconds, kind});
+    // Room for this entry, one more and the terminator, as a store leaves it; grown by doubling
+    // (in whole steps) rather than a step at a time, which would copy the array a step's worth
+    // of rows each.
+    const int n = ix.length;
+    if (!vel->requireTimes || n + 3 > vel->requireTimeCapacity) {
+        const long long want = std::max(2LL * vel->requireTimeCapacity, static_cast<long long>(n) + 3);
+        GrowRequireTimes(vel, static_cast<int>((want + kRequireTimeStep - 1) / kRequireTimeStep * kRequireTimeStep));
+    }
+    vel->requireTimes[n] = RequireTime{from, to, seconds, kind};
+    vel->requireTimes[n + 1] = RequireTime{0, 0, 0, 0};
     ix.at.emplace(Key{from, to, kind}, ix.length);
     ++ix.length;
 }
@@ -425,13 +446,8 @@ StopTime* SetStopTime(StopTime* list, int* capacity, int target, int rail, int t
 }
 
 int LookupStopTime(const StopTime* list, int target, int rail, int turnaround) {
-    if (rail != 0) {
-        if (const StopTime* s = FindStopTimeBy(list, false, rail, turnaround, 0, 0)) return s->seconds;
-        target = RailTarget(rail);
-    }
-    if (target != 0)
-        if (const StopTime* s = FindStopTimeBy(list, true, target, turnaround, 0, 0)) return s->seconds;
-    return DefaultStopTime(turnaround);
+    auto find = [list](bool byTarget, int key, int turn) { return FindStopTimeBy(list, byTarget, key, turn, 0, 0); };
+    return StandardStopTimeForKeys(find, target, rail, turnaround);
 }
 
 int LookupStopTimeFor(const StopTime* list, int target, int rail, int turnaround, int dType, int velocity) {
@@ -476,6 +492,16 @@ int StopTimeIndex::LookupFor(int target, int rail, int turnaround, int dType, in
     return seconds;
 }
 
+int StopTimeIndex::Lookup(int target, int rail, int turnaround) const {
+    auto find = [this](bool byTarget, int key, int turn) { return Find(byTarget, key, turn, 0, 0); };
+    const int seconds = StandardStopTimeForKeys(find, target, rail, turnaround);
+    if (g_stopTimeIndexCheck) {
+        ++g_stopTimeIndexCheckCounts.checked;
+        if (seconds != LookupStopTime(list_, target, rail, turnaround)) ++g_stopTimeIndexCheckCounts.misses;
+    }
+    return seconds;
+}
+
 std::uint64_t StopTimeEntriesRead() { return g_stopTimeEntriesRead; }
 
 void SetStopTimeIndexCheck(bool on) {
@@ -487,6 +513,7 @@ StopTimeIndexCheck StopTimeIndexCheckCounts() { return g_stopTimeIndexCheckCount
 
 void AssignRailStopTimes() {
     if (!g_rails) return;
-    for (int r = 1; IsRailIndex(r); ++r)
-        g_rails[r].standardStopTime = g_rails[r].target ? LookupStopTime(g_stopTimes, 0, r, 0) : 0;
+    // Every platform rail of the line asks: through an index, not a walk of the list each.
+    const StopTimeIndex index(g_stopTimes);
+    for (int r = 1; IsRailIndex(r); ++r) g_rails[r].standardStopTime = g_rails[r].target ? index.Lookup(0, r, 0) : 0;
 }

@@ -153,6 +153,7 @@ class StopTimeIndex {
 public:
     explicit StopTimeIndex(const StopTime* list);
     int LookupFor(int target, int rail, int turnaround, int dType, int velocity) const;
+    int Lookup(int target, int rail, int turnaround) const;  // LookupStopTime
 
 private:
     struct Key {

@@ -19,11 +19,11 @@ std::vector<StopTime> Entries(const StopTime* list) {
     return std::vector<StopTime>(list, list + StopTimeListLength(list));
 }
 
-// A type's array as it stands: its capacity, then from, to, seconds and kind of every entry up to
-// and including the terminator.
+// A type's array as it stands: from, to, seconds and kind of every entry up to and including the
+// terminator.
 std::vector<int> RequireArray(int v) {
     const Velocity& vel = g_velocities[v];
-    std::vector<int> out{vel.requireTimeCapacity};
+    std::vector<int> out;
     for (int i = 0; vel.requireTimes && i < vel.requireTimeCapacity; ++i) {
         const RequireTime& r = vel.requireTimes[i];
         out.insert(out.end(), {r.fromRail, r.toRail, r.seconds, r.kind});
@@ -71,8 +71,9 @@ TEST_F(RunningTimes, ArrayGrowsBySixtyFour) {
     EXPECT_EQ(30, LookupRequireTime(1, 2, DEV_PASS, 3));
 }
 
-// A file's rows go through the writer: the arrays must come out as the rows stored one by one
-// leave them, with updates, removals (0 seconds), keys stored again after a removal, kinds kept
+// A file's rows go through the writer: the arrays must hold what the rows stored one by one leave
+// in them (the writer grows them in larger steps, always with room for one more entry and the
+// terminator), with updates, removals (0 seconds), keys stored again after a removal, kinds kept
 // as arrivals, growth past the steps, a type without an array and a duplicate key already in an
 // array (the first is the one found).
 TEST_F(RunningTimes, TheWriterLeavesTheArraysOfStoresOneByOne) {
@@ -113,7 +114,13 @@ TEST_F(RunningTimes, TheWriterLeavesTheArraysOfStoresOneByOne) {
         for (const Store& st : stores) writer.Store(st.from, st.to, st.kind, st.v, st.seconds);
     }
     EXPECT_EQ(one, arrays());
-    EXPECT_GT(one[0].size(), 4u * kRequireTimeStep);  // grown past a step
+    EXPECT_GT(one[0].size(), 4u * 4 * kRequireTimeStep);  // grown past a step
+    for (int v = 1; v <= 3; ++v) {
+        SCOPED_TRACE(v);
+        const int entries = static_cast<int>(one[static_cast<std::size_t>(v) - 1].size() / 4) - 1;
+        EXPECT_EQ(0, g_velocities[v].requireTimeCapacity % kRequireTimeStep);
+        EXPECT_GE(g_velocities[v].requireTimeCapacity, entries + 2);
+    }
     FreeAllVelocityEntries();
 }
 
@@ -337,6 +344,13 @@ TEST_F(StopTimes, TheIndexFindsWhatTheWalkFinds) {
                             ++compared;
                         }
     }
+    for (int target = 0; target <= 7; ++target)
+        for (int rail = 0; rail <= 8; ++rail)
+            for (int turn : {0, 1}) {
+                SCOPED_TRACE(::testing::Message() << target << " " << rail << " " << turn);
+                ASSERT_EQ(LookupStopTime(list, target, rail, turn), index.Lookup(target, rail, turn));
+                ++compared;
+            }
     EXPECT_EQ(compared, StopTimeIndexCheckCounts().checked);
     EXPECT_EQ(0, StopTimeIndexCheckCounts().misses);
     // The check sees a list that changed under the index.
@@ -346,4 +360,25 @@ TEST_F(StopTimes, TheIndexFindsWhatTheWalkFinds) {
     EXPECT_EQ(1, StopTimeIndexCheckCounts().misses);
     SetStopTimeIndexCheck(false);
     g_diaSetting.stop_time_velocity = 0;
+}
+
+// Every platform rail takes its standard stop time from one reading of the list: stop times of
+// other stations cost one reading, not one a rail.
+TEST_F(StopTimes, RailStopTimesReadTheListOnce) {
+    MakeRails(200);
+    for (int r = 1; r <= 200; ++r) g_rails[r].target = r % 3 ? 1 + r % 7 : 0;
+    g_diaSetting.standard = 45;
+    ResetStopTimes();
+    g_stopTimes = SetStopTime(g_stopTimes, &g_stopTimeCapacity, 2, 0, 0, 0, 0, 20);
+    g_stopTimes = SetStopTime(g_stopTimes, &g_stopTimeCapacity, 0, 5, 0, 0, 0, 50);
+    g_stopTimes = SetStopTime(g_stopTimes, &g_stopTimeCapacity, 3, 0, 1, 0, 0, 99);  // a turnaround: not standard
+    for (int k = 0; k < 300; ++k) g_stopTimes = SetStopTime(g_stopTimes, &g_stopTimeCapacity, 100 + k, 0, 0, 0, 0, 30);
+    const std::uint64_t before = StopTimeEntriesRead();
+    AssignRailStopTimes();
+    EXPECT_LE(StopTimeEntriesRead() - before, static_cast<std::uint64_t>(StopTimeListLength(g_stopTimes)));
+    for (int r = 1; r <= 200; ++r) {
+        SCOPED_TRACE(r);
+        const int expected = g_rails[r].target == 0 ? 0 : r == 5 ? 50 : g_rails[r].target == 2 ? 20 : 45;
+        ASSERT_EQ(expected, g_rails[r].standardStopTime);
+    }
 }

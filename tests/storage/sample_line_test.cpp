@@ -365,6 +365,43 @@ TEST_P(LoadedLineTest, ChecksBeforeTheStartFindNothing) {
     FreeAllPointOrderLists();
 }
 
+// The stop times the start's point orders and the rails' standard stop times take through an
+// index of the list are what the walks of the list give, on the shipped lines: the orders built
+// all at once equal those built point by point, and the check finds no difference.
+TEST_P(LoadedLineTest, StopTimesThroughTheIndexAreThoseOfTheWalk) {
+    FillPointPassTimes();
+    auto lists = [] {
+        std::vector<std::vector<int>> out;
+        for (int p = 1; p <= g_pointCount; ++p) {
+            std::vector<int> list;
+            for (int i = 0; i + 1 < PointOrderLength(&g_points[p]); ++i)
+                list.insert(list.end(), {g_points[p].orderList[i].diagram, g_points[p].orderList[i].rail,
+                                         g_points[p].orderList[i].time});
+            out.push_back(list);
+        }
+        return out;
+    };
+    FreeAllPointOrderLists();
+    for (int p = 1; p <= g_pointCount; ++p) {
+        AllocPointOrderList(p, g_diagramCount);
+        for (int d = 1; d <= g_diagramCount; ++d) ASSERT_EQ(BuildPointOrders(p, d), 1) << p << " " << d;
+    }
+    const auto one = lists();
+    FreeAllPointOrderLists();
+    std::vector<int> all;
+    for (int d = 1; d <= g_diagramCount; ++d) all.push_back(d);
+    SetStopTimeIndexCheck(true);
+    EXPECT_EQ(1, BuildAllPointOrders(all, [](int p, int) { AllocPointOrderList(p, g_diagramCount); }));
+    EXPECT_EQ(one, lists());
+    AssignRailStopTimes();
+    for (int r = 1; r <= g_railCount; ++r)
+        ASSERT_EQ(g_rails[r].target ? LookupStopTime(g_stopTimes, 0, r, 0) : 0, g_rails[r].standardStopTime) << r;
+    EXPECT_GT(StopTimeIndexCheckCounts().checked, 0);
+    EXPECT_EQ(0, StopTimeIndexCheckCounts().misses);
+    SetStopTimeIndexCheck(false);
+    FreeAllPointOrderLists();
+}
+
 TEST_P(LoadedLineTest, NoTwoTrainsShareAPlatformTrack) {
     TrackConflictList* list = TrackConflictList::Init();
     for (int d = 1; d <= g_diagramCount; ++d) {

@@ -183,4 +183,5 @@ struct StopTimeIndexCheck {
 };
 void SetStopTimeIndexCheck(bool on);
 StopTimeIndexCheck StopTimeIndexCheckCounts();
+
 void AssignRailStopTimes();

@@ -79,7 +79,14 @@ TimetableIndex::KeptWindows TimetableIndex::WindowsOf(const Diagram& dg) {
     return w;
 }
 
+namespace {
+unsigned long long g_recordsCompared = 0;
+}  // namespace
+
+unsigned long long TimetableIndex::RecordsCompared() { return g_recordsCompared; }
+
 bool TimetableIndex::ArraysSame(const Diagram* table, int count, bool* linksSame) const {
+    g_recordsCompared += static_cast<unsigned long long>(std::max(count, 0));
 #if defined(__SSE2__)
     static const std::array<unsigned char, 16> arrayMask =
         WindowMask(kArrayAt, offsetof(Diagram, events), sizeof(DEvent*), offsetof(Diagram, eventCapacity), sizeof(int));
@@ -329,12 +336,14 @@ void TimetableIndex::Build(const Diagram* table, int count) {
     stopsMin_.assign(static_cast<std::size_t>(stations) + 1, {});
     stopsMask_.assign(static_cast<std::size_t>(stations) + 1, {});
     departures_.assign(static_cast<std::size_t>(stations) + 1, {});
-    std::vector<char> departed(static_cast<std::size_t>(stations) + 1, 0);
+    // The last diagram that departed from, or stopped at, each station: marks no diagram clears.
+    std::vector<int> departedBy(static_cast<std::size_t>(stations) + 1, 0);
     std::vector<int> stoppedBy(static_cast<std::size_t>(stations) + 1, 0);
     for (int d = 1; d <= count; ++d) {
         const Diagram& dg = table[d];
         if (!dg.events) continue;
         DiagramView& v = diagrams_[static_cast<std::size_t>(d)];
+        v.events.reserve(static_cast<std::size_t>(EventLength(dg)));
         for (int p = 0; p < dg.eventCapacity && dg.events[p].kind != DEV_END; ++p) {
             const DEvent& e = dg.events[p];
             const int s = sim::RailStation(e.rail);
@@ -363,7 +372,6 @@ void TimetableIndex::Build(const Diagram* table, int count) {
                 mask |= StationBit(ev.station);
             }
         }
-        std::fill(departed.begin(), departed.end(), 0);
         for (const EventView& ev : v.events)
             if (ev.station && ev.stop && stoppedBy[static_cast<std::size_t>(ev.station)] != d) {
                 stoppedBy[static_cast<std::size_t>(ev.station)] = d;
@@ -377,8 +385,8 @@ void TimetableIndex::Build(const Diagram* table, int count) {
                     StopRef{ev.time, d, p, v.suffixMin[static_cast<std::size_t>(p)],
                             v.suffixMask[static_cast<std::size_t>(p)]});
             }
-            if (ev.kind == DEV_DEPARTURE && !departed[static_cast<std::size_t>(ev.station)]) {
-                departed[static_cast<std::size_t>(ev.station)] = 1;
+            if (ev.kind == DEV_DEPARTURE && departedBy[static_cast<std::size_t>(ev.station)] != d) {
+                departedBy[static_cast<std::size_t>(ev.station)] = d;
                 departures_[static_cast<std::size_t>(ev.station)].push_back(DepartureRef{ev.time, d});
             }
         }
@@ -519,7 +527,26 @@ struct Checked {
     TimetableIndex index;
     int checkedAt = INT_MIN;
     bool due = true;  // a simulated second began since the last full check
+    unsigned heldAt = 0;  // the hold in which the index was last synced
 };
+
+int g_holds = 0;
+unsigned g_hold = 0;  // the outermost hold alive, 0 for none
+
+// Whether a sync of an index last synced in hold `heldAt` is left out; the check syncs as
+// without the hold and counts a build it makes as a change missed.
+template <class SyncIt>
+void SyncUnlessHeld(unsigned& heldAt, bool force, const TimetableIndex& index, SyncIt sync) {
+    if (g_hold == 0 || force || heldAt != g_hold) {
+        heldAt = g_hold;
+        sync();
+        return;
+    }
+    if (!g_checkNotes) return;
+    const int builds = index.builds();
+    sync();
+    if (index.builds() != builds) ++g_noteMisses;
+}
 
 Checked& Live() {
     static Checked live;
@@ -531,9 +558,11 @@ Checked& Live() {
 TimetableIndex& LiveTimetable(bool force) {
     Checked& live = Live();
     const bool check = force || live.due || live.checkedAt != g_simTime;
-    live.due = false;
-    live.checkedAt = g_simTime;
-    live.index.Sync(g_diagrams, g_diagramCount, check);
+    SyncUnlessHeld(live.heldAt, force, live.index, [&] {
+        live.due = false;
+        live.checkedAt = g_simTime;
+        live.index.Sync(g_diagrams, g_diagramCount, check);
+    });
     return live.index;
 }
 
@@ -545,9 +574,22 @@ TimetableIndex& InitialTimetable(bool force) {
     static struct Initial {
         Initial() { index.TrustInStretch(); }
         TimetableIndex index;
+        unsigned heldAt = 0;
     } initial;
-    initial.index.Sync(g_initialDiagrams, g_initialDiagrams ? g_initialDiagramCount : 0, force);
+    SyncUnlessHeld(initial.heldAt, force, initial.index,
+                   [&] { initial.index.Sync(g_initialDiagrams, g_initialDiagrams ? g_initialDiagramCount : 0, force); });
     return initial.index;
+}
+
+HeldTimetables::HeldTimetables() {
+    static unsigned serial = 0;
+    if (g_holds++ > 0) return;
+    if (++serial == 0) serial = 1;
+    g_hold = serial;
+}
+
+HeldTimetables::~HeldTimetables() {
+    if (--g_holds == 0) g_hold = 0;
 }
 
 // ---- demand ----

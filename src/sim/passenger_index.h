@@ -101,6 +101,8 @@ public:
     // what that finds, and counts the checks at which the notes missed a change.
     static void CheckNotes(bool on);
     static unsigned long long NoteMisses();
+    // The diagram records the whole-table comparisons have looked at, over every index.
+    static unsigned long long RecordsCompared();
 
     TimetableIndex() = default;
     TimetableIndex(const TimetableIndex&) = delete;
@@ -277,6 +279,18 @@ TimetableIndex& InitialTimetable(bool force = false);
 // sets it back and rewrites the event lists in place, and the second after it can be the very
 // one checked last.
 void BeginSimulatedSecond();
+// While one is alive, the two indexes above stay as their first sync in it left them: for a loop
+// of searches from many stations that runs nothing else (nothing there writes the timetable),
+// which would otherwise compare the whole table once per station outside a quiet stretch. A
+// forced sync still syncs; with CheckNotes on every sync runs as without the hold and a change
+// found there counts as a note missed.
+class HeldTimetables {
+public:
+    HeldTimetables();
+    ~HeldTimetables();
+    HeldTimetables(const HeldTimetables&) = delete;
+    HeldTimetables& operator=(const HeldTimetables&) = delete;
+};
 
 // The demand list by station pair: each pair's entries in list order and a cursor on them.
 class DemandIndex {

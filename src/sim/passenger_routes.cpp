@@ -1453,13 +1453,16 @@ void ConventionalRoutesFromInitial(int a) {
                   PlannedRoutesFrom);
 }
 
+// The searches from every station run nothing else: the indexes are synced once for all of them.
 void ConventionalRoutesNow() {
     if (g_passengerOff) return;
+    passenger::HeldTimetables held;
     for (int a = 1; a <= Stations(); ++a) ConventionalRoutesFrom(a);
 }
 
 void ConventionalRoutesInitial() {
     if (g_passengerOff) return;
+    passenger::HeldTimetables held;
     for (int a = 1; a <= Stations(); ++a) ConventionalRoutesFromInitial(a);
 }
 
@@ -1483,6 +1486,7 @@ void SearchCurrentPassengerRoutes(ViewManager* vm) {
     Caption("乗客数現在経路探索中");
     passenger::LiveTimetable(true);
     if (RouteSearchModel()) {
+        passenger::HeldTimetables held;
         for (int s = 1; s <= Stations(); ++s)
             for (int g = 0; g < kPassengerGroups; ++g)
                 if (g_stations[s].liveRoutes[g])
@@ -1514,6 +1518,7 @@ void SearchInitialPassengerRoutes() {
     if (RouteSearchModel()) {
         Diagram* diagrams = g_initialDiagrams;
         const int n = diagrams ? g_initialDiagramCount : 0;
+        passenger::HeldTimetables held;
         for (int s = 1; s <= Stations(); ++s)
             for (int g = 0; g < kPassengerGroups; ++g)
                 if (g_stations[s].plannedRoutes[g])

@@ -360,6 +360,83 @@ TEST_F(PassengerRoutes, ASearchWalksNoDiagramOfASeparateLine) {
     EXPECT_GT(planned, 1000);
 }
 
+// The searches from every station (a start, a resume, an order given) run nothing else between
+// them: outside a stretch the indexes compare the whole timetable a few times for all of them,
+// not once per station, in both models, and the routes are still the plain walks'. The check
+// syncs as without the hold, and counts a change made inside one behind its back.
+TEST_F(PassengerRoutes, SearchesFromEveryStationCompareTheTimetableAFewTimesOnly) {
+    int reached = 0, compared = 0;
+    for (const int model : {0, 1}) {
+        SCOPED_TRACE(model);
+        unsigned long long alone = 0;
+        for (const int copies : {1, 4}) {
+            model::SeedRandom(5151);
+            RandomLine(10, 40, 0, copies);
+            UseAsInitial();
+            g_passengerSetting.model = model;
+            g_simTime = 5 * 3600 + 60 * 90;
+            const int stations = g_stationCount;
+            const unsigned long long before = passenger::TimetableIndex::RecordsCompared();
+            SearchCurrentPassengerRoutes(nullptr);
+            SearchInitialPassengerRoutes();
+            const unsigned long long records = passenger::TimetableIndex::RecordsCompared() - before;
+            if (copies == 1) alone = records;
+            else EXPECT_EQ(alone * static_cast<unsigned long long>(copies), records);
+            for (int a = 1; a <= stations; ++a) {
+                if (model == 0) {
+                    ASSERT_TRUE(LiveRoutesAreThePlainWalks(a, stations, &reached)) << a;
+                    const plain::Planned p = plain::RoutesFromInitial(g_diagrams, g_diagramCount, a, g_simTime);
+                    for (int b = 1; b <= stations; ++b) {
+                        ASSERT_EQ(p.first[b], g_stations[a].firstLegDiagram[b]) << a << "->" << b;
+                        ASSERT_EQ(p.best[b], g_stations[a].plannedArrival[b]) << a << "->" << b;
+                    }
+                    continue;
+                }
+                for (int g = 0; g < kPassengerGroups; ++g)
+                    for (const int chain : {1, 0}) {
+                        const PassengerRouteEntry* table =
+                            chain ? g_stations[a].liveRoutes[g] : g_stations[a].plannedRoutes[g];
+                        ASSERT_NE(nullptr, table);
+                        plain::Search ref{{}, g_diagrams, g_diagramCount, g, chain};
+                        ref.Run(a, 0, g_simTime);
+                        for (int b = 1; b <= stations; ++b) {
+                            ASSERT_EQ(ref.T[b].cost, table[b].cost) << a << "->" << b << " chain " << chain;
+                            ASSERT_EQ(ref.T[b].diagram, table[b].diagram) << a << "->" << b << " chain " << chain;
+                            ASSERT_EQ(ref.T[b].arrivalTime, table[b].arrivalTime) << a << "->" << b;
+                            if (ref.T[b].cost != INT_MAX) ++compared;
+                        }
+                    }
+            }
+            simtest::FreeLine();
+        }
+        EXPECT_GT(alone, 0u);
+    }
+    g_passengerSetting.model = 0;
+    EXPECT_GT(reached, 200);
+    EXPECT_GT(compared, 200);
+
+    // A list moved inside a hold: unseen without the check, seen and counted with it.
+    for (const bool check : {false, true}) {
+        SCOPED_TRACE(check);
+        model::SeedRandom(77);
+        RandomLine(4, 6);
+        passenger::TimetableIndex::CheckNotes(check);
+        const unsigned long long missed = passenger::TimetableIndex::NoteMisses();
+        {
+            passenger::HeldTimetables held;
+            passenger::LiveTimetable();
+            Diagram& dg = g_diagrams[3];
+            ASSERT_TRUE(ReserveDEventList(&dg, dg.eventCapacity + 8));
+            EXPECT_EQ(check, passenger::LiveTimetable().EventsOf(3) == dg.events);
+        }
+        EXPECT_EQ(check ? missed + 1 : missed, passenger::TimetableIndex::NoteMisses());
+        // Once the hold ends the index syncs again.
+        EXPECT_EQ(g_diagrams[3].events, passenger::LiveTimetable().EventsOf(3));
+        passenger::TimetableIndex::CheckNotes(false);
+        simtest::FreeLine();
+    }
+}
+
 // A diagram edited to run on into another line joins the two: the searches see it at once.
 TEST_F(PassengerRoutes, ADiagramJoiningTwoLinesMakesTheOtherReachable) {
     simtest::LinePlan plan;

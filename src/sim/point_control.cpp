@@ -60,7 +60,7 @@ bool g_refreshPending = false;
 
 void RefreshAfterThrow() {
     UpdateSignals();
-    for (int i = 1; IsTrainIndex(i); ++i) UpdateTrainPath(i);
+    UpdateAllTrainPaths();
 }
 
 // ---- the consist-length warning ----

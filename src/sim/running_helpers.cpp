@@ -362,7 +362,36 @@ bool EventOfDiagram(const Train& t) {
     return d && d->events && t.event >= d->events && t.event < d->events + d->eventCapacity;
 }
 
-void ApplyPath(Train& t, int oldNotice, int r, std::int64_t d, int mark, bool timed, bool clearRun, bool wayClosed);
+bool ApplyPath(Train& t, int oldNotice, int r, std::int64_t d, int mark, bool timed, bool clearRun, bool wayClosed);
+
+// The tables and the setting a walk reads, as they stand.
+struct WalkTables {
+    int device;
+    const Rail* rails;
+    int railCount;  // 0 without a table
+    const PRail* pRails;
+    int pRailCount;  // 0 without a table
+    static WalkTables Now() {
+        return WalkTables{g_mapSetting.SafetyDevice, g_rails, g_rails ? g_railCount : 0, g_pRails,
+                          g_pRails ? g_pRailCount : 0};
+    }
+};
+
+// The kept walk holds from the train's start as kept, without a look at the events.
+bool TakesKeptStart(const Train& t, const KeptWalk& kept, const WalkTables& w, bool listed) {
+    return listed && g_walkReaders.Fresh(kept) && kept.startEvent == t.event &&
+           kept.startUnused == (t.state < kStateUnused) && kept.headRail == t.headRail &&
+           kept.startDiagram == t.diagram && kept.device == w.device && kept.rails == w.rails &&
+           kept.railCount == g_railCount && kept.pRails == w.pRails && kept.pRailCount == w.pRailCount;
+}
+
+// The kept result applied from the train's head as it stands; true when that set off the search
+// of the passengers' routes.
+bool ApplyKept(Train& t, int oldNotice, const KeptWalk& kept) {
+    ++g_keptWalkCounts.reused;
+    return ApplyPath(t, oldNotice, kept.r, kept.fromHead ? kept.d - t.headPosition : kept.d, kept.mark, kept.timed,
+                     kept.clearRun, kept.wayClosed);
+}
 
 void PathOnTimetable(int train) {
     Train& t = g_trains[train];
@@ -374,24 +403,19 @@ void PathOnTimetable(int train) {
     const DEvent* p = t.event;
     if (!p) return;
 
-    const int device = g_mapSetting.SafetyDevice;
-    const Rail* const rails = g_rails;
-    const int railCount = rails ? g_railCount : 0;
-    const PRail* const pRails = g_pRails;
-    const int pRailCount = pRails ? g_pRailCount : 0;
+    const WalkTables tables = WalkTables::Now();
+    const int device = tables.device;
+    const Rail* const rails = tables.rails;
+    const int railCount = tables.railCount;
+    const PRail* const pRails = tables.pRails;
+    const int pRailCount = tables.pRailCount;
     if (g_keptWalks.size() <= static_cast<std::size_t>(train)) g_keptWalks.resize(static_cast<std::size_t>(train) + 1);
     KeptWalk& kept = g_keptWalks[static_cast<std::size_t>(train)];
     const bool listed = g_walkReaders.Sync();
     const bool unused = t.state < kStateUnused;
-    // The start as kept, without a look at the events.
-    const bool quickStart = listed && g_walkReaders.Fresh(kept) && kept.startEvent == p && kept.startUnused == unused &&
-                            kept.headRail == t.headRail && kept.startDiagram == t.diagram && kept.device == device &&
-                            kept.rails == rails &&
-                            kept.railCount == g_railCount && kept.pRails == pRails && kept.pRailCount == pRailCount;
+    const bool quickStart = TakesKeptStart(t, kept, tables, listed);
     if (quickStart && !g_keptWalkCheck) {
-        ++g_keptWalkCounts.reused;
-        ApplyPath(t, oldNotice, kept.r, kept.fromHead ? kept.d - t.headPosition : kept.d, kept.mark, kept.timed,
-                  kept.clearRun, kept.wayClosed);
+        ApplyKept(t, oldNotice, kept);
         return;
     }
     std::vector<int>& startRails = g_startRails;
@@ -594,14 +618,17 @@ void PathOnTimetable(int train) {
     ApplyPath(t, oldNotice, r, d, mark, timed, clearRun, wayClosed);
 }
 
-void ApplyPath(Train& t, int oldNotice, int r, std::int64_t d, int mark, bool timed, bool clearRun, bool wayClosed) {
+bool ApplyPath(Train& t, int oldNotice, int r, std::int64_t d, int mark, bool timed, bool clearRun, bool wayClosed) {
     if (clearRun) t.clearRun = 1;
     if (timed) {
         t.stopRail = r;
         SetStopDistance(t, simrail::ClampToInt(d));
         if (mark == 1) {
             t.noticeClear = 1;
-            if (oldNotice == 0 && t.order == kOrderNotice) ConventionalRoutesNow();
+            if (oldNotice == 0 && t.order == kOrderNotice) {
+                ConventionalRoutesNow();
+                return true;
+            }
         }
     } else {
         t.stopRail = 0;
@@ -615,6 +642,12 @@ void ApplyPath(Train& t, int oldNotice, int r, std::int64_t d, int mark, bool ti
             t.stopDistanceFine = simrail::ClampToInt(std::min<std::int64_t>(t.stopDistanceFine, std::max<std::int64_t>(exact, 0)));
         }
     }
+    return false;
+}
+
+// What UpdateTrainPath does after the train's path was found.
+void SetClearRunByDistance(Train& t) {
+    if (g_mapSetting.UseArea == 0) t.clearRun = t.stopDistance > g_mapSetting.RouteCheckDist ? 1 : 0;
 }
 
 }  // namespace
@@ -642,7 +675,38 @@ void UpdateTrainPath(int train) {
     t.clearRun = 0;
     if (t.diagram <= 0 || !sim::TrainDiagram(t)) PathOffTimetable(train);
     else PathOnTimetable(train);
-    if (g_mapSetting.UseArea == 0) t.clearRun = t.stopDistance > g_mapSetting.RouteCheckDist ? 1 : 0;
+    SetClearRunByDistance(t);
+}
+
+void UpdateAllTrainPaths() {
+    // A throw anywhere searches every train's path, and most trains take their kept walk from
+    // the kept start: that case is done here with the notes taken in once for all of them (a
+    // train's search writes no record the notes cover), the rest as UpdateTrainPath does it.
+    bool listed = !g_keptWalkCheck && g_walkReaders.Sync();
+    WalkTables tables = WalkTables::Now();
+    for (int i = 1; IsTrainIndex(i); ++i) {
+        Train& t = g_trains[i];
+        const std::size_t at = static_cast<std::size_t>(i);
+        if (listed && t.diagram > 0 && t.event && at < g_keptWalks.size() && sim::TrainDiagram(t)) {
+            const KeptWalk& kept = g_keptWalks[at];
+            if (TakesKeptStart(t, kept, tables, true)) {
+                t.clearRun = 0;
+                const int oldNotice = t.noticeClear;
+                t.noticeClear = 0;
+                t.stopRail = 0;
+                t.stopDistance = INT_MAX;
+                const bool searched = ApplyKept(t, oldNotice, kept);
+                SetClearRunByDistance(t);
+                // The passengers' search may have written anything: the notes and tables anew.
+                if (searched) {
+                    listed = g_walkReaders.Sync();
+                    tables = WalkTables::Now();
+                }
+                continue;
+            }
+        }
+        UpdateTrainPath(i);
+    }
 }
 
 void ToggleSuspendAt(int train, int target) {

@@ -74,7 +74,9 @@ bool OccupiedByRunningTrain(int r) {
 // The working lists of the route requests, which the automatic route setting makes for many
 // trains: kept between calls instead of allocated for each.
 sim::ScratchPool<int> g_intLists;
-sim::ScratchPool<char> g_visitLists;
+// The rails a search entered: those whose entry holds the search's number, which each vector
+// keeps in its entry 0 (no rail), so the list is not filled for every search.
+sim::ScratchPool<unsigned> g_visitLists;
 
 // The rail lists of the requests. A request writes every entry it reads (up to the closing 0
 // after the end), so a list keeps its size and its old entries from one request to the next: it
@@ -90,13 +92,35 @@ struct Branch {
 
 // The rails whose previous link is prev, in the order of the search: open in the point's normal
 // position first (search 0), or closed now first (search 1); each group in rail order.
-void CollectBranches(std::vector<int>& out, int point, int prev, int search) {
+// Only rails of prev's network of track can link back to it (prev is a rail), so inside a quiet
+// stretch only those are looked at.
+template <class EachRail>
+void CollectBranchesOf(std::vector<int>& out, int point, int prev, int search, EachRail eachRail) {
     for (int pass = 0; pass < 2; ++pass)
-        for (int r = 1; IsRailIndex(r); ++r) {
-            if (simrail::PrevAbs(r) != prev) continue;
+        eachRail([&](int r) {
+            if (simrail::PrevAbs(r) != prev) return;
             const bool first = search == 0 ? PointPositionEntrySet(point, r) != 0 : !simrail::IsOpen(r);
             if (first == (pass == 0)) out.push_back(r);
-        }
+        });
+}
+std::vector<int> g_branchCheck;
+void CollectBranches(std::vector<int>& out, int point, int prev, int search) {
+    auto everyRail = [](auto visit) {
+        for (int r = 1; IsRailIndex(r); ++r) visit(r);
+    };
+    sim::TrackNetworks& networks = sim::Networks();
+    if (!IsRailIndex(prev) || !networks.Ready()) return CollectBranchesOf(out, point, prev, search, everyRail);
+    const std::size_t from = out.size();
+    CollectBranchesOf(out, point, prev, search, [&](auto visit) {
+        for (const int* r = networks.RailsWithBegin(prev); r != networks.RailsWithEnd(prev); ++r) visit(*r);
+    });
+    if (!sim::TrackNetworkCheckOn()) return;
+    std::vector<int>& all = g_branchCheck;
+    all.clear();
+    CollectBranchesOf(all, point, prev, search, everyRail);
+    sim::CountTrackNetworkCheck(std::equal(all.begin(), all.end(), out.begin() + static_cast<std::ptrdiff_t>(from), out.end()));
+    out.resize(from);
+    out.insert(out.end(), all.begin(), all.end());
 }
 
 // ---- pending retries ----
@@ -198,14 +222,19 @@ int FindRoutePath(int* path, int leverRail, int buttonRail, int search) {
     if (!IsRailIndex(leverRail) || !IsRailIndex(buttonRail)) return 0;
     // Every rail is entered once: a ring of rails without a button ends the search instead of
     // going round it, and no path holds more rails than there are.
-    sim::ScratchPool<char>::Lease visitedLease(g_visitLists);
-    std::vector<char>& visited = *visitedLease;
-    visited.assign(static_cast<std::size_t>(g_railCount) + 1, 0);
-    auto seen = [&visited](int r) -> char& { return visited[static_cast<std::size_t>(r)]; };
+    sim::ScratchPool<unsigned>::Lease visitedLease(g_visitLists, static_cast<std::size_t>(g_railCount) + 1);
+    std::vector<unsigned>& visited = *visitedLease;
+    if (++visited[0] == 0) {
+        std::fill(visited.begin(), visited.end(), 0u);
+        visited[0] = 1;
+    }
+    const unsigned round = visited[0];
+    auto seen = [&visited, round](int r) { return visited[static_cast<std::size_t>(r)] == round; };
+    auto enter = [&visited, round](int r) { visited[static_cast<std::size_t>(r)] = round; };
     sim::ScratchPool<int>::Lease candidatesLease(g_intLists);
     std::vector<int>& candidates = *candidatesLease;
     std::vector<Branch> branches;
-    seen(leverRail) = 1;
+    enter(leverRail);
     int length = 0;
     int prev = leverRail;
     int cur = simrail::NextAbs(leverRail);
@@ -224,7 +253,7 @@ int FindRoutePath(int* path, int leverRail, int buttonRail, int search) {
                 CollectBranches(candidates, point, prev, search);
                 break;
             }
-            seen(cur) = 1;
+            enter(cur);
             path[length++] = cur;
             prev = cur;
             cur = simrail::NextAbs(cur);
@@ -253,7 +282,7 @@ int FindRoutePath(int* path, int leverRail, int buttonRail, int search) {
             path[0] = 0;
             return 0;
         }
-        seen(taken) = 1;
+        enter(taken);
         path[length++] = taken;
         prev = taken;
         cur = simrail::NextAbs(taken);

@@ -94,10 +94,12 @@ struct Branch {
 // position first (search 0), or closed now first (search 1); each group in rail order.
 // Only rails of prev's network of track can link back to it (prev is a rail), so inside a quiet
 // stretch only those are looked at.
+unsigned long long g_branchRailsLooked = 0;
 template <class EachRail>
 void CollectBranchesOf(std::vector<int>& out, int point, int prev, int search, EachRail eachRail) {
     for (int pass = 0; pass < 2; ++pass)
         eachRail([&](int r) {
+            ++g_branchRailsLooked;
             if (simrail::PrevAbs(r) != prev) return;
             const bool first = search == 0 ? PointPositionEntrySet(point, r) != 0 : !simrail::IsOpen(r);
             if (first == (pass == 0)) out.push_back(r);
@@ -141,6 +143,8 @@ RetryWatch g_retry;
 bool Pending(const RouteLever& l) { return l.retryTime != 0 && l.setButton != l.targetButton; }
 
 }  // namespace
+
+unsigned long long RouteBranchRailsLooked() { return g_branchRailsLooked; }
 
 int FindRailOfRouteLever(int lever) {
     if (lever == 0) return 0;

@@ -362,7 +362,8 @@ bool EventOfDiagram(const Train& t) {
     return d && d->events && t.event >= d->events && t.event < d->events + d->eventCapacity;
 }
 
-bool ApplyPath(Train& t, int oldNotice, int r, std::int64_t d, int mark, bool timed, bool clearRun, bool wayClosed);
+void ApplyPath(Train& t, int oldNotice, int r, std::int64_t d, int mark, bool timed, bool clearRun, bool wayClosed,
+               bool searchRoutes = true);
 
 // The tables and the setting a walk reads, as they stand.
 struct WalkTables {
@@ -385,13 +386,15 @@ bool TakesKeptStart(const Train& t, const KeptWalk& kept, const WalkTables& w, b
            kept.railCount == g_railCount && kept.pRails == w.pRails && kept.pRailCount == w.pRailCount;
 }
 
-// The kept result applied from the train's head as it stands; true when that set off the search
-// of the passengers' routes.
-bool ApplyKept(Train& t, int oldNotice, const KeptWalk& kept) {
-    ++g_keptWalkCounts.reused;
-    return ApplyPath(t, oldNotice, kept.r, kept.fromHead ? kept.d - t.headPosition : kept.d, kept.mark, kept.timed,
-                     kept.clearRun, kept.wayClosed);
+// The kept result applied from the train's head as it stands.
+void ApplyKept(Train& t, int oldNotice, const KeptWalk& kept, bool searchRoutes = true) {
+    ApplyPath(t, oldNotice, kept.r, kept.fromHead ? kept.d - t.headPosition : kept.d, kept.mark, kept.timed,
+              kept.clearRun, kept.wayClosed, searchRoutes);
 }
+
+// The passengers' route searches set off by a notice that became clear: the search may write
+// what the walks read, so a caller that took the notes in once for many trains takes them again.
+unsigned g_routeSearchesOfPaths = 0;
 
 void PathOnTimetable(int train) {
     Train& t = g_trains[train];
@@ -415,6 +418,7 @@ void PathOnTimetable(int train) {
     const bool unused = t.state < kStateUnused;
     const bool quickStart = TakesKeptStart(t, kept, tables, listed);
     if (quickStart && !g_keptWalkCheck) {
+        ++g_keptWalkCounts.reused;
         ApplyKept(t, oldNotice, kept);
         return;
     }
@@ -618,16 +622,17 @@ void PathOnTimetable(int train) {
     ApplyPath(t, oldNotice, r, d, mark, timed, clearRun, wayClosed);
 }
 
-bool ApplyPath(Train& t, int oldNotice, int r, std::int64_t d, int mark, bool timed, bool clearRun, bool wayClosed) {
+void ApplyPath(Train& t, int oldNotice, int r, std::int64_t d, int mark, bool timed, bool clearRun, bool wayClosed,
+               bool searchRoutes) {
     if (clearRun) t.clearRun = 1;
     if (timed) {
         t.stopRail = r;
         SetStopDistance(t, simrail::ClampToInt(d));
         if (mark == 1) {
             t.noticeClear = 1;
-            if (oldNotice == 0 && t.order == kOrderNotice) {
+            if (oldNotice == 0 && t.order == kOrderNotice && searchRoutes) {
+                ++g_routeSearchesOfPaths;
                 ConventionalRoutesNow();
-                return true;
             }
         }
     } else {
@@ -642,7 +647,6 @@ bool ApplyPath(Train& t, int oldNotice, int r, std::int64_t d, int mark, bool ti
             t.stopDistanceFine = simrail::ClampToInt(std::min<std::int64_t>(t.stopDistanceFine, std::max<std::int64_t>(exact, 0)));
         }
     }
-    return false;
 }
 
 // What UpdateTrainPath does after the train's path was found.
@@ -681,31 +685,48 @@ void UpdateTrainPath(int train) {
 void UpdateAllTrainPaths() {
     // A throw anywhere searches every train's path, and most trains take their kept walk from
     // the kept start: that case is done here with the notes taken in once for all of them (a
-    // train's search writes no record the notes cover), the rest as UpdateTrainPath does it.
-    bool listed = !g_keptWalkCheck && g_walkReaders.Sync();
+    // train's search writes no record the notes cover, but for the passengers' route search a
+    // notice may set off), the rest as UpdateTrainPath does it. With the check on, each such
+    // train's path is searched by UpdateTrainPath as well and the two compared.
+    bool listed = g_walkReaders.Sync();
     WalkTables tables = WalkTables::Now();
+    unsigned searches = g_routeSearchesOfPaths;
     for (int i = 1; IsTrainIndex(i); ++i) {
+        if (searches != g_routeSearchesOfPaths) {
+            listed = g_walkReaders.Sync();
+            tables = WalkTables::Now();
+            searches = g_routeSearchesOfPaths;
+        }
         Train& t = g_trains[i];
         const std::size_t at = static_cast<std::size_t>(i);
-        if (listed && t.diagram > 0 && t.event && at < g_keptWalks.size() && sim::TrainDiagram(t)) {
-            const KeptWalk& kept = g_keptWalks[at];
-            if (TakesKeptStart(t, kept, tables, true)) {
-                t.clearRun = 0;
-                const int oldNotice = t.noticeClear;
-                t.noticeClear = 0;
-                t.stopRail = 0;
-                t.stopDistance = INT_MAX;
-                const bool searched = ApplyKept(t, oldNotice, kept);
-                SetClearRunByDistance(t);
-                // The passengers' search may have written anything: the notes and tables anew.
-                if (searched) {
-                    listed = g_walkReaders.Sync();
-                    tables = WalkTables::Now();
-                }
-                continue;
-            }
+        if (!listed || t.diagram <= 0 || !t.event || at >= g_keptWalks.size() || !sim::TrainDiagram(t) ||
+            !TakesKeptStart(t, g_keptWalks[at], tables, true)) {
+            UpdateTrainPath(i);
+            continue;
         }
+        const KeptWalk& kept = g_keptWalks[at];
+        auto takeKept = [&kept](Train& to, bool searchRoutes) {
+            to.clearRun = 0;
+            const int oldNotice = to.noticeClear;
+            to.noticeClear = 0;
+            to.stopRail = 0;
+            to.stopDistance = INT_MAX;
+            ApplyKept(to, oldNotice, kept, searchRoutes);
+            SetClearRunByDistance(to);
+        };
+        if (!g_keptWalkCheck) {
+            ++g_keptWalkCounts.reused;
+            takeKept(t, true);
+            continue;
+        }
+        Train quick = t;
+        takeKept(quick, false);
         UpdateTrainPath(i);
+        ++g_keptWalkCounts.checked;
+        if (quick.stopRail != t.stopRail || quick.stopDistance != t.stopDistance ||
+            quick.stopDistanceFine != t.stopDistanceFine || quick.noticeClear != t.noticeClear ||
+            quick.clearRun != t.clearRun)
+            ++g_keptWalkCounts.misses;
     }
 }
 

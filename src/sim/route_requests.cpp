@@ -51,9 +51,14 @@ struct RunningHeads {
             std::fill(mark.begin(), mark.end(), 0u);
             round = 1;
         }
-        for (int i = 1; IsTrainIndex(i); ++i)
-            if (g_trains[i].state != kStateCoupleWait && IsRailIndex(g_trains[i].headRail))
-                mark[static_cast<std::size_t>(g_trains[i].headRail)] = round;
+        const Train* const trains = g_trains;
+        const int trainCount = trains ? g_trainCount : 0;
+        const int railCount = g_rails ? g_railCount : 0;
+        for (int i = 1; i <= trainCount; ++i) {
+            const int head = trains[i].headRail;
+            if (trains[i].state != kStateCoupleWait && head >= 1 && head <= railCount)
+                mark[static_cast<std::size_t>(head)] = round;
+        }
     }
     // r is a rail.
     bool HeadOn(int r) const { return mark[static_cast<std::size_t>(r)] == round; }
@@ -369,8 +374,10 @@ int RequestRoute(int start, int end, const int* givenPath, int search, int repor
     }
     g_routeLevers[lever].setButton = button;
     g_routeButtons[button].lever = lever;
-    for (int i = 1; IsTrainIndex(i); ++i)
-        if (g_trains[i].neededLever == lever) g_trains[i].neededLever = 0;
+    Train* const trains = g_trains;
+    const int trainCount = trains ? g_trainCount : 0;
+    for (int i = 1; i <= trainCount; ++i)
+        if (trains[i].neededLever == lever) trains[i].neededLever = 0;
 
     // 6. The route locks.
     for (std::size_t k = 0; path[k] != 0; ++k) {

@@ -362,8 +362,9 @@ bool EventOfDiagram(const Train& t) {
     return d && d->events && t.event >= d->events && t.event < d->events + d->eventCapacity;
 }
 
-void ApplyPath(Train& t, int oldNotice, int r, std::int64_t d, int mark, bool timed, bool clearRun, bool wayClosed,
-               bool searchRoutes = true);
+// Inlined: the refresh of every train after a throw runs it for most trains each time.
+__attribute__((always_inline)) inline void ApplyPath(Train& t, int oldNotice, int r, std::int64_t d, int mark,
+                                                     bool timed, bool clearRun, bool wayClosed, bool searchRoutes = true);
 
 // The tables and the setting a walk reads, as they stand.
 struct WalkTables {
@@ -379,15 +380,16 @@ struct WalkTables {
 };
 
 // The kept walk holds from the train's start as kept, without a look at the events.
-bool TakesKeptStart(const Train& t, const KeptWalk& kept, const WalkTables& w, bool listed) {
-    return listed && g_walkReaders.Fresh(kept) && kept.startEvent == t.event &&
-           kept.startUnused == (t.state < kStateUnused) && kept.headRail == t.headRail &&
-           kept.startDiagram == t.diagram && kept.device == w.device && kept.rails == w.rails &&
+__attribute__((always_inline)) inline bool TakesKeptStart(const Train& t, const KeptWalk& kept, const WalkTables& w,
+                                                          bool listed) {
+    return listed && kept.headRail == t.headRail && kept.startEvent == t.event && g_walkReaders.Fresh(kept) &&
+           kept.startUnused == (t.state < kStateUnused) && kept.startDiagram == t.diagram && kept.device == w.device && kept.rails == w.rails &&
            kept.railCount == g_railCount && kept.pRails == w.pRails && kept.pRailCount == w.pRailCount;
 }
 
 // The kept result applied from the train's head as it stands.
-void ApplyKept(Train& t, int oldNotice, const KeptWalk& kept, bool searchRoutes = true) {
+__attribute__((always_inline)) inline void ApplyKept(Train& t, int oldNotice, const KeptWalk& kept,
+                                                     bool searchRoutes = true) {
     ApplyPath(t, oldNotice, kept.r, kept.fromHead ? kept.d - t.headPosition : kept.d, kept.mark, kept.timed,
               kept.clearRun, kept.wayClosed, searchRoutes);
 }
@@ -622,8 +624,8 @@ void PathOnTimetable(int train) {
     ApplyPath(t, oldNotice, r, d, mark, timed, clearRun, wayClosed);
 }
 
-void ApplyPath(Train& t, int oldNotice, int r, std::int64_t d, int mark, bool timed, bool clearRun, bool wayClosed,
-               bool searchRoutes) {
+inline void ApplyPath(Train& t, int oldNotice, int r, std::int64_t d, int mark, bool timed, bool clearRun,
+                      bool wayClosed, bool searchRoutes) {
     if (clearRun) t.clearRun = 1;
     if (timed) {
         t.stopRail = r;

@@ -723,7 +723,10 @@ void UpdateAllTrainPaths() {
         }
         Train quick = t;
         takeKept(quick, false);
+        // A miss the train's own search counted is not counted again.
+        const int misses = g_keptWalkCounts.misses;
         UpdateTrainPath(i);
+        if (g_keptWalkCounts.misses != misses) continue;
         ++g_keptWalkCounts.checked;
         if (quick.stopRail != t.stopRail || quick.stopDistance != t.stopDistance ||
             quick.stopDistanceFine != t.stopDistanceFine || quick.noticeClear != t.noticeClear ||

@@ -125,7 +125,8 @@ void CollectBranches(std::vector<int>& out, int point, int prev, int search) {
     std::vector<int>& all = g_branchCheck;
     all.clear();
     CollectBranchesOf(all, point, prev, search, everyRail);
-    sim::CountTrackNetworkCheck(std::equal(all.begin(), all.end(), out.begin() + static_cast<std::ptrdiff_t>(from), out.end()));
+    const auto listed = out.begin() + static_cast<std::ptrdiff_t>(from);
+    sim::CountTrackNetworkCheck(std::equal(all.begin(), all.end(), listed, out.end()));
     out.resize(from);
     out.insert(out.end(), all.begin(), all.end());
 }

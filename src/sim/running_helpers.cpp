@@ -364,7 +364,8 @@ bool EventOfDiagram(const Train& t) {
 
 // Inlined: the refresh of every train after a throw runs it for most trains each time.
 __attribute__((always_inline)) inline void ApplyPath(Train& t, int oldNotice, int r, std::int64_t d, int mark,
-                                                     bool timed, bool clearRun, bool wayClosed, bool searchRoutes = true);
+                                                     bool timed, bool clearRun, bool wayClosed,
+                                                     bool searchRoutes = true);
 
 // The tables and the setting a walk reads, as they stand.
 struct WalkTables {
@@ -383,8 +384,9 @@ struct WalkTables {
 __attribute__((always_inline)) inline bool TakesKeptStart(const Train& t, const KeptWalk& kept, const WalkTables& w,
                                                           bool listed) {
     return listed && kept.headRail == t.headRail && kept.startEvent == t.event && g_walkReaders.Fresh(kept) &&
-           kept.startUnused == (t.state < kStateUnused) && kept.startDiagram == t.diagram && kept.device == w.device && kept.rails == w.rails &&
-           kept.railCount == g_railCount && kept.pRails == w.pRails && kept.pRailCount == w.pRailCount;
+           kept.startUnused == (t.state < kStateUnused) && kept.startDiagram == t.diagram &&
+           kept.device == w.device && kept.rails == w.rails && kept.railCount == g_railCount &&
+           kept.pRails == w.pRails && kept.pRailCount == w.pRailCount;
 }
 
 // The kept result applied from the train's head as it stands.

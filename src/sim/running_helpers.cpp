@@ -120,13 +120,13 @@ std::uint64_t PairAt(const Rail& x, std::size_t offset) {
 }
 
 struct KeptWalk {
+    // What the refresh of every train after a throw reads of most trains' walks comes first, the
+    // lists last: the few words of each train lie together.
     bool valid = false;
     // Its place in the lists of the walks that read each rail and connection (see WalkReaders).
     unsigned gen = 0;    // of this train's walks; the lists' entries of older walks are dead
     unsigned epoch = 0;  // the readers' epoch it is listed in, 0 when it is not listed
     bool stale = false;  // a rail or connection it read has been noted since
-    // Where the notes that made it stale took its entries off.
-    std::vector<int> clearedRails, clearedConnections;
     bool diagramCleared = false;
     // The start.
     int headRail = 0, nextStopRail = 0, nextStopTarget = 0, device = 0;
@@ -134,21 +134,23 @@ struct KeptWalk {
     int railCount = 0;
     const PRail* pRails = nullptr;
     int pRailCount = 0;  // as the walk bounds it: 0 without a table
-    std::vector<int> reversals;
     // What the start was found from, listed with the walk: the train's event and whether it had
     // been used yet, the rails whose links and targets the search of the next stop read, and the
     // diagram holding the events. startEvent is null when the start cannot be taken as kept.
     const DEvent* startEvent = nullptr;
     bool startUnused = false;
     int startDiagram = 0;
-    std::vector<int> startRails;
-    // The rails read, in the walk's order.
-    std::vector<RailRead> reads;
     // The result.
     int r = 0, mark = 0;
     std::int64_t d = 0;   // the distance with the head's position added back (fromHead)
     bool fromHead = false;  // the distance counts from the head's position
     bool timed = false, clearRun = false, wayClosed = false;
+    // Where the notes that made it stale took its entries off.
+    std::vector<int> clearedRails, clearedConnections;
+    std::vector<int> reversals;
+    std::vector<int> startRails;
+    // The rails read, in the walk's order.
+    std::vector<RailRead> reads;
 };
 std::vector<KeptWalk> g_keptWalks;  // per train
 bool g_keptWalkCheck = false;

@@ -60,7 +60,7 @@ bool g_refreshPending = false;
 
 void RefreshAfterThrow() {
     UpdateSignals();
-    for (int i = 1; IsTrainIndex(i); ++i) UpdateTrainPath(i);
+    UpdateAllTrainPaths();
 }
 
 // ---- the consist-length warning ----
@@ -440,14 +440,22 @@ void TrainsOnPointRails(int p, int* underTrain) {
     }
     int found[kPointRails] = {};
     int* const under = check ? found : underTrain;
+    // Every train's head is asked for its network at each throw: the tables' bounds are read once
+    // (a visit of a train's rails writes no table), and most points lie in one network.
+    const Train* const trains = g_trains;
+    const int trainCount = trains ? g_trainCount : 0;
+    const int railCount = g_rails ? g_railCount : 0;
+    auto inNets = [&](int n) {
+        for (int k = 0; k < netCount; ++k)
+            if (nets[k] == n) return true;
+        return false;
+    };
     if (netCount > 0)
-        for (int i = 1; IsTrainIndex(i); ++i) {
-            const int head = g_trains[i].headRail;
-            if (!IsRailIndex(head)) continue;
+        for (int i = 1; i <= trainCount; ++i) {
+            const int head = trains[i].headRail;
+            if (head < 1 || head > railCount) continue;
             const int n = networks.Of(head);
-            bool in = false;
-            for (int k = 0; k < netCount; ++k) in = in || nets[k] == n;
-            if (in) visit(i, under);
+            if (n == nets[0] || (netCount > 1 && inNets(n))) visit(i, under);
         }
     if (check) sim::CountTrackNetworkCheck(std::equal(found, found + kPointRails, underTrain));
 }

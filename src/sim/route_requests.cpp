@@ -51,9 +51,14 @@ struct RunningHeads {
             std::fill(mark.begin(), mark.end(), 0u);
             round = 1;
         }
-        for (int i = 1; IsTrainIndex(i); ++i)
-            if (g_trains[i].state != kStateCoupleWait && IsRailIndex(g_trains[i].headRail))
-                mark[static_cast<std::size_t>(g_trains[i].headRail)] = round;
+        const Train* const trains = g_trains;
+        const int trainCount = trains ? g_trainCount : 0;
+        const int railCount = g_rails ? g_railCount : 0;
+        for (int i = 1; i <= trainCount; ++i) {
+            const int head = trains[i].headRail;
+            if (trains[i].state != kStateCoupleWait && head >= 1 && head <= railCount)
+                mark[static_cast<std::size_t>(head)] = round;
+        }
     }
     // r is a rail.
     bool HeadOn(int r) const { return mark[static_cast<std::size_t>(r)] == round; }
@@ -74,7 +79,9 @@ bool OccupiedByRunningTrain(int r) {
 // The working lists of the route requests, which the automatic route setting makes for many
 // trains: kept between calls instead of allocated for each.
 sim::ScratchPool<int> g_intLists;
-sim::ScratchPool<char> g_visitLists;
+// The rails a search entered: those whose entry holds the search's number, which each vector
+// keeps in its entry 0 (no rail), so the list is not filled for every search.
+sim::ScratchPool<unsigned> g_visitLists;
 
 // The rail lists of the requests. A request writes every entry it reads (up to the closing 0
 // after the end), so a list keeps its size and its old entries from one request to the next: it
@@ -90,13 +97,38 @@ struct Branch {
 
 // The rails whose previous link is prev, in the order of the search: open in the point's normal
 // position first (search 0), or closed now first (search 1); each group in rail order.
-void CollectBranches(std::vector<int>& out, int point, int prev, int search) {
+// Only rails of prev's network of track can link back to it (prev is a rail), so inside a quiet
+// stretch only those are looked at.
+unsigned long long g_branchRailsLooked = 0;
+template <class EachRail>
+void CollectBranchesOf(std::vector<int>& out, int point, int prev, int search, EachRail eachRail) {
     for (int pass = 0; pass < 2; ++pass)
-        for (int r = 1; IsRailIndex(r); ++r) {
-            if (simrail::PrevAbs(r) != prev) continue;
+        eachRail([&](int r) {
+            ++g_branchRailsLooked;
+            if (simrail::PrevAbs(r) != prev) return;
             const bool first = search == 0 ? PointPositionEntrySet(point, r) != 0 : !simrail::IsOpen(r);
             if (first == (pass == 0)) out.push_back(r);
-        }
+        });
+}
+std::vector<int> g_branchCheck;
+void CollectBranches(std::vector<int>& out, int point, int prev, int search) {
+    auto everyRail = [](auto visit) {
+        for (int r = 1; IsRailIndex(r); ++r) visit(r);
+    };
+    sim::TrackNetworks& networks = sim::Networks();
+    if (!IsRailIndex(prev) || !networks.Ready()) return CollectBranchesOf(out, point, prev, search, everyRail);
+    const std::size_t from = out.size();
+    CollectBranchesOf(out, point, prev, search, [&](auto visit) {
+        for (const int* r = networks.RailsWithBegin(prev); r != networks.RailsWithEnd(prev); ++r) visit(*r);
+    });
+    if (!sim::TrackNetworkCheckOn()) return;
+    std::vector<int>& all = g_branchCheck;
+    all.clear();
+    CollectBranchesOf(all, point, prev, search, everyRail);
+    const auto listed = out.begin() + static_cast<std::ptrdiff_t>(from);
+    sim::CountTrackNetworkCheck(std::equal(all.begin(), all.end(), listed, out.end()));
+    out.resize(from);
+    out.insert(out.end(), all.begin(), all.end());
 }
 
 // ---- pending retries ----
@@ -117,6 +149,8 @@ RetryWatch g_retry;
 bool Pending(const RouteLever& l) { return l.retryTime != 0 && l.setButton != l.targetButton; }
 
 }  // namespace
+
+unsigned long long RouteBranchRailsLooked() { return g_branchRailsLooked; }
 
 int FindRailOfRouteLever(int lever) {
     if (lever == 0) return 0;
@@ -198,14 +232,19 @@ int FindRoutePath(int* path, int leverRail, int buttonRail, int search) {
     if (!IsRailIndex(leverRail) || !IsRailIndex(buttonRail)) return 0;
     // Every rail is entered once: a ring of rails without a button ends the search instead of
     // going round it, and no path holds more rails than there are.
-    sim::ScratchPool<char>::Lease visitedLease(g_visitLists);
-    std::vector<char>& visited = *visitedLease;
-    visited.assign(static_cast<std::size_t>(g_railCount) + 1, 0);
-    auto seen = [&visited](int r) -> char& { return visited[static_cast<std::size_t>(r)]; };
+    sim::ScratchPool<unsigned>::Lease visitedLease(g_visitLists, static_cast<std::size_t>(g_railCount) + 1);
+    std::vector<unsigned>& visited = *visitedLease;
+    if (++visited[0] == 0) {
+        std::fill(visited.begin(), visited.end(), 0u);
+        visited[0] = 1;
+    }
+    const unsigned round = visited[0];
+    auto seen = [&visited, round](int r) { return visited[static_cast<std::size_t>(r)] == round; };
+    auto enter = [&visited, round](int r) { visited[static_cast<std::size_t>(r)] = round; };
     sim::ScratchPool<int>::Lease candidatesLease(g_intLists);
     std::vector<int>& candidates = *candidatesLease;
     std::vector<Branch> branches;
-    seen(leverRail) = 1;
+    enter(leverRail);
     int length = 0;
     int prev = leverRail;
     int cur = simrail::NextAbs(leverRail);
@@ -224,7 +263,7 @@ int FindRoutePath(int* path, int leverRail, int buttonRail, int search) {
                 CollectBranches(candidates, point, prev, search);
                 break;
             }
-            seen(cur) = 1;
+            enter(cur);
             path[length++] = cur;
             prev = cur;
             cur = simrail::NextAbs(cur);
@@ -253,7 +292,7 @@ int FindRoutePath(int* path, int leverRail, int buttonRail, int search) {
             path[0] = 0;
             return 0;
         }
-        seen(taken) = 1;
+        enter(taken);
         path[length++] = taken;
         prev = taken;
         cur = simrail::NextAbs(taken);
@@ -336,8 +375,10 @@ int RequestRoute(int start, int end, const int* givenPath, int search, int repor
     }
     g_routeLevers[lever].setButton = button;
     g_routeButtons[button].lever = lever;
-    for (int i = 1; IsTrainIndex(i); ++i)
-        if (g_trains[i].neededLever == lever) g_trains[i].neededLever = 0;
+    Train* const trains = g_trains;
+    const int trainCount = trains ? g_trainCount : 0;
+    for (int i = 1; i <= trainCount; ++i)
+        if (trains[i].neededLever == lever) trains[i].neededLever = 0;
 
     // 6. The route locks.
     for (std::size_t k = 0; path[k] != 0; ++k) {

@@ -28,6 +28,10 @@ ButtonRailCheck ButtonRailCheckCounts();
 // branches open in the normal position go first (search 0), or those closed now (search 1).
 // Returns 1 when found, 0 when not.
 int FindRoutePath(int* path, int leverRail, int buttonRail, int search);
+// The rails the searches have looked at for the branches of the points they met, from the
+// start: inside a quiet stretch only those of the point's network of track (with the network
+// check on, every rail as well, which answers).
+unsigned long long RouteBranchRailsLooked();
 
 // Sets the route from the lever on start to the button on end along path (0-terminated, from
 // the rail after start up to end), or along the route FindRoutePath finds when path is null.

@@ -120,13 +120,13 @@ std::uint64_t PairAt(const Rail& x, std::size_t offset) {
 }
 
 struct KeptWalk {
+    // What the refresh of every train after a throw reads of most trains' walks comes first, the
+    // lists last: the few words of each train lie together.
     bool valid = false;
     // Its place in the lists of the walks that read each rail and connection (see WalkReaders).
     unsigned gen = 0;    // of this train's walks; the lists' entries of older walks are dead
     unsigned epoch = 0;  // the readers' epoch it is listed in, 0 when it is not listed
     bool stale = false;  // a rail or connection it read has been noted since
-    // Where the notes that made it stale took its entries off.
-    std::vector<int> clearedRails, clearedConnections;
     bool diagramCleared = false;
     // The start.
     int headRail = 0, nextStopRail = 0, nextStopTarget = 0, device = 0;
@@ -134,21 +134,23 @@ struct KeptWalk {
     int railCount = 0;
     const PRail* pRails = nullptr;
     int pRailCount = 0;  // as the walk bounds it: 0 without a table
-    std::vector<int> reversals;
     // What the start was found from, listed with the walk: the train's event and whether it had
     // been used yet, the rails whose links and targets the search of the next stop read, and the
     // diagram holding the events. startEvent is null when the start cannot be taken as kept.
     const DEvent* startEvent = nullptr;
     bool startUnused = false;
     int startDiagram = 0;
-    std::vector<int> startRails;
-    // The rails read, in the walk's order.
-    std::vector<RailRead> reads;
     // The result.
     int r = 0, mark = 0;
     std::int64_t d = 0;   // the distance with the head's position added back (fromHead)
     bool fromHead = false;  // the distance counts from the head's position
     bool timed = false, clearRun = false, wayClosed = false;
+    // Where the notes that made it stale took its entries off.
+    std::vector<int> clearedRails, clearedConnections;
+    std::vector<int> reversals;
+    std::vector<int> startRails;
+    // The rails read, in the walk's order.
+    std::vector<RailRead> reads;
 };
 std::vector<KeptWalk> g_keptWalks;  // per train
 bool g_keptWalkCheck = false;
@@ -362,7 +364,43 @@ bool EventOfDiagram(const Train& t) {
     return d && d->events && t.event >= d->events && t.event < d->events + d->eventCapacity;
 }
 
-void ApplyPath(Train& t, int oldNotice, int r, std::int64_t d, int mark, bool timed, bool clearRun, bool wayClosed);
+// Inlined: the refresh of every train after a throw runs it for most trains each time.
+__attribute__((always_inline)) inline void ApplyPath(Train& t, int oldNotice, int r, std::int64_t d, int mark,
+                                                     bool timed, bool clearRun, bool wayClosed,
+                                                     bool searchRoutes = true);
+
+// The tables and the setting a walk reads, as they stand.
+struct WalkTables {
+    int device;
+    const Rail* rails;
+    int railCount;  // 0 without a table
+    const PRail* pRails;
+    int pRailCount;  // 0 without a table
+    static WalkTables Now() {
+        return WalkTables{g_mapSetting.SafetyDevice, g_rails, g_rails ? g_railCount : 0, g_pRails,
+                          g_pRails ? g_pRailCount : 0};
+    }
+};
+
+// The kept walk holds from the train's start as kept, without a look at the events.
+__attribute__((always_inline)) inline bool TakesKeptStart(const Train& t, const KeptWalk& kept, const WalkTables& w,
+                                                          bool listed) {
+    return listed && kept.headRail == t.headRail && kept.startEvent == t.event && g_walkReaders.Fresh(kept) &&
+           kept.startUnused == (t.state < kStateUnused) && kept.startDiagram == t.diagram &&
+           kept.device == w.device && kept.rails == w.rails && kept.railCount == g_railCount &&
+           kept.pRails == w.pRails && kept.pRailCount == w.pRailCount;
+}
+
+// The kept result applied from the train's head as it stands.
+__attribute__((always_inline)) inline void ApplyKept(Train& t, int oldNotice, const KeptWalk& kept,
+                                                     bool searchRoutes = true) {
+    ApplyPath(t, oldNotice, kept.r, kept.fromHead ? kept.d - t.headPosition : kept.d, kept.mark, kept.timed,
+              kept.clearRun, kept.wayClosed, searchRoutes);
+}
+
+// The passengers' route searches set off by a notice that became clear: the search may write
+// what the walks read, so a caller that took the notes in once for many trains takes them again.
+unsigned g_routeSearchesOfPaths = 0;
 
 void PathOnTimetable(int train) {
     Train& t = g_trains[train];
@@ -374,24 +412,20 @@ void PathOnTimetable(int train) {
     const DEvent* p = t.event;
     if (!p) return;
 
-    const int device = g_mapSetting.SafetyDevice;
-    const Rail* const rails = g_rails;
-    const int railCount = rails ? g_railCount : 0;
-    const PRail* const pRails = g_pRails;
-    const int pRailCount = pRails ? g_pRailCount : 0;
+    const WalkTables tables = WalkTables::Now();
+    const int device = tables.device;
+    const Rail* const rails = tables.rails;
+    const int railCount = tables.railCount;
+    const PRail* const pRails = tables.pRails;
+    const int pRailCount = tables.pRailCount;
     if (g_keptWalks.size() <= static_cast<std::size_t>(train)) g_keptWalks.resize(static_cast<std::size_t>(train) + 1);
     KeptWalk& kept = g_keptWalks[static_cast<std::size_t>(train)];
     const bool listed = g_walkReaders.Sync();
     const bool unused = t.state < kStateUnused;
-    // The start as kept, without a look at the events.
-    const bool quickStart = listed && g_walkReaders.Fresh(kept) && kept.startEvent == p && kept.startUnused == unused &&
-                            kept.headRail == t.headRail && kept.startDiagram == t.diagram && kept.device == device &&
-                            kept.rails == rails &&
-                            kept.railCount == g_railCount && kept.pRails == pRails && kept.pRailCount == pRailCount;
+    const bool quickStart = TakesKeptStart(t, kept, tables, listed);
     if (quickStart && !g_keptWalkCheck) {
         ++g_keptWalkCounts.reused;
-        ApplyPath(t, oldNotice, kept.r, kept.fromHead ? kept.d - t.headPosition : kept.d, kept.mark, kept.timed,
-                  kept.clearRun, kept.wayClosed);
+        ApplyKept(t, oldNotice, kept);
         return;
     }
     std::vector<int>& startRails = g_startRails;
@@ -594,14 +628,18 @@ void PathOnTimetable(int train) {
     ApplyPath(t, oldNotice, r, d, mark, timed, clearRun, wayClosed);
 }
 
-void ApplyPath(Train& t, int oldNotice, int r, std::int64_t d, int mark, bool timed, bool clearRun, bool wayClosed) {
+inline void ApplyPath(Train& t, int oldNotice, int r, std::int64_t d, int mark, bool timed, bool clearRun,
+                      bool wayClosed, bool searchRoutes) {
     if (clearRun) t.clearRun = 1;
     if (timed) {
         t.stopRail = r;
         SetStopDistance(t, simrail::ClampToInt(d));
         if (mark == 1) {
             t.noticeClear = 1;
-            if (oldNotice == 0 && t.order == kOrderNotice) ConventionalRoutesNow();
+            if (oldNotice == 0 && t.order == kOrderNotice && searchRoutes) {
+                ++g_routeSearchesOfPaths;
+                ConventionalRoutesNow();
+            }
         }
     } else {
         t.stopRail = 0;
@@ -615,6 +653,11 @@ void ApplyPath(Train& t, int oldNotice, int r, std::int64_t d, int mark, bool ti
             t.stopDistanceFine = simrail::ClampToInt(std::min<std::int64_t>(t.stopDistanceFine, std::max<std::int64_t>(exact, 0)));
         }
     }
+}
+
+// What UpdateTrainPath does after the train's path was found.
+void SetClearRunByDistance(Train& t) {
+    if (g_mapSetting.UseArea == 0) t.clearRun = t.stopDistance > g_mapSetting.RouteCheckDist ? 1 : 0;
 }
 
 }  // namespace
@@ -642,7 +685,58 @@ void UpdateTrainPath(int train) {
     t.clearRun = 0;
     if (t.diagram <= 0 || !sim::TrainDiagram(t)) PathOffTimetable(train);
     else PathOnTimetable(train);
-    if (g_mapSetting.UseArea == 0) t.clearRun = t.stopDistance > g_mapSetting.RouteCheckDist ? 1 : 0;
+    SetClearRunByDistance(t);
+}
+
+void UpdateAllTrainPaths() {
+    // A throw anywhere searches every train's path, and most trains take their kept walk from
+    // the kept start: that case is done here with the notes taken in once for all of them (a
+    // train's search writes no record the notes cover, but for the passengers' route search a
+    // notice may set off), the rest as UpdateTrainPath does it. With the check on, each such
+    // train's path is searched by UpdateTrainPath as well and the two compared.
+    bool listed = g_walkReaders.Sync();
+    WalkTables tables = WalkTables::Now();
+    unsigned searches = g_routeSearchesOfPaths;
+    for (int i = 1; IsTrainIndex(i); ++i) {
+        if (searches != g_routeSearchesOfPaths) {
+            listed = g_walkReaders.Sync();
+            tables = WalkTables::Now();
+            searches = g_routeSearchesOfPaths;
+        }
+        Train& t = g_trains[i];
+        const std::size_t at = static_cast<std::size_t>(i);
+        if (!listed || t.diagram <= 0 || !t.event || at >= g_keptWalks.size() || !sim::TrainDiagram(t) ||
+            !TakesKeptStart(t, g_keptWalks[at], tables, true)) {
+            UpdateTrainPath(i);
+            continue;
+        }
+        const KeptWalk& kept = g_keptWalks[at];
+        auto takeKept = [&kept](Train& to, bool searchRoutes) {
+            to.clearRun = 0;
+            const int oldNotice = to.noticeClear;
+            to.noticeClear = 0;
+            to.stopRail = 0;
+            to.stopDistance = INT_MAX;
+            ApplyKept(to, oldNotice, kept, searchRoutes);
+            SetClearRunByDistance(to);
+        };
+        if (!g_keptWalkCheck) {
+            ++g_keptWalkCounts.reused;
+            takeKept(t, true);
+            continue;
+        }
+        Train quick = t;
+        takeKept(quick, false);
+        // A miss the train's own search counted is not counted again.
+        const int misses = g_keptWalkCounts.misses;
+        UpdateTrainPath(i);
+        if (g_keptWalkCounts.misses != misses) continue;
+        ++g_keptWalkCounts.checked;
+        if (quick.stopRail != t.stopRail || quick.stopDistance != t.stopDistance ||
+            quick.stopDistanceFine != t.stopDistanceFine || quick.noticeClear != t.noticeClear ||
+            quick.clearRun != t.clearRun)
+            ++g_keptWalkCounts.misses;
+    }
 }
 
 void ToggleSuspendAt(int train, int target) {

@@ -11,6 +11,8 @@ struct DEvent;
 // stopDistanceFine, clearRun and noticeClear. A train within 10 m of its stop keeps counting its
 // fine distance down, so it stops smoothly. The walk ends after every rail once.
 void UpdateTrainPath(int train);
+// UpdateTrainPath of every train, in table order.
+void UpdateAllTrainPaths();
 
 // The walk of a train on its timetable is kept with what it read of each rail, and taken again
 // by a later walk from the same start that finds those rails as read. Forget drops every kept

@@ -70,6 +70,23 @@ void TrackNetworks::Build(unsigned stretch) {
     }
     network_.assign(up.size(), 0);
     for (int r = 1; r <= n; ++r) network_[static_cast<std::size_t>(r)] = Find(up, r);
+    // A network's number is its first rail: counted in rail order, each network's rails follow
+    // those of the networks numbered before it.
+    memberBegin_.assign(up.size(), 0);
+    memberEnd_.assign(up.size(), 0);
+    auto networkOf = [this](int r) { return static_cast<std::size_t>(network_[static_cast<std::size_t>(r)]); };
+    for (int r = 1; r <= n; ++r) ++memberEnd_[networkOf(r)];
+    int placed = 0;
+    for (int r = 1; r <= n; ++r) {
+        const std::size_t i = static_cast<std::size_t>(r);
+        const int count = memberEnd_[i];
+        memberBegin_[i] = placed;
+        memberEnd_[i] = placed;
+        placed += count;
+    }
+    members_.assign(static_cast<std::size_t>(placed), 0);
+    for (int r = 1; r <= n; ++r)
+        members_[static_cast<std::size_t>(memberEnd_[networkOf(r)]++)] = r;
     firstOn_.assign(count.size(), 0);
     for (std::size_t c = 1; c < count.size(); ++c) firstOn_[c] = firstOn_[c - 1] + count[c];
     rails_.assign(static_cast<std::size_t>(firstOn_.back()), 0);

@@ -21,6 +21,9 @@ public:
     bool Ready();
     // The network of rail r, a rail of the table; Ready() must have said so.
     int Of(int r) const { return network_[static_cast<std::size_t>(r)]; }
+    // The rails of rail r's network, in rail order; r a rail of the table.
+    const int* RailsWithBegin(int r) const { return members_.data() + memberBegin_[static_cast<std::size_t>(Of(r))]; }
+    const int* RailsWithEnd(int r) const { return members_.data() + memberEnd_[static_cast<std::size_t>(Of(r))]; }
     // The rails on connection c, in rail order; none for a connection outside the table.
     const int* RailsOnBegin(int c) const { return rails_.data() + On(c, 0); }
     const int* RailsOnEnd(int c) const { return rails_.data() + On(c, 1); }
@@ -36,6 +39,9 @@ private:
     std::vector<int> network_;  // per rail
     std::vector<int> firstOn_;  // per connection, and one past the last: where its rails start in rails_
     std::vector<int> rails_;
+    // Per network (by its number, a rail): where its rails start and end in members_.
+    std::vector<int> memberBegin_, memberEnd_;
+    std::vector<int> members_;
 };
 
 TrackNetworks& Networks();

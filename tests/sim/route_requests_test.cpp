@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,36 @@ TEST_F(Routes, PathSearchEndsOnARingWithoutAButtonAndKeepsToItsBuffer) {
     EXPECT_EQ(0, FindRoutePath(path.data(), kApproach, kUpApproach, 0));
     EXPECT_EQ(0, path[0]);
     EXPECT_EQ(-1, path.back());  // the entry past the buffer of rails + 1 is never written
+}
+
+// At P1 the search looks for the rails that link back to the approach. Outside a stretch it
+// looks at every rail, twice (open ones, then closed ones); inside one at the throat's fourteen
+// rails only, none of P2's separate network, and finds the same way.
+TEST_F(Routes, TheBranchesOfAPointAreLookedForInItsOwnNetworkOfTrackOnly) {
+    const struct {
+        const char* what;
+        bool inStretch;
+        unsigned long long looked;
+    } cases[] = {{"outside a stretch", false, 2 * kRails}, {"inside a stretch", true, 2 * (kRails - 4)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<QuietStretch> stretch;
+        if (c.inStretch) stretch.emplace();
+        const unsigned long long before = RouteBranchRailsLooked();
+        EXPECT_EQ((std::vector<int>{kBranchB, kPlatformB}), Path(kApproach, kPlatformB));
+        EXPECT_EQ(c.looked, RouteBranchRailsLooked() - before);
+    }
+}
+
+// A rail of P2's network given a link back to the approach without a note is a branch at P1 at
+// once outside a stretch, after a break and in a new stretch; in an unbroken one the check finds
+// it where the network missed it, and answers with it.
+TEST_F(Routes, TheSearchSeesARailOfAnotherNetworkLinkedToThePointWhenTheStretchStartsAgain) {
+    simtest::ForEachWayAStretchGoesOn(
+        [&] { Rebuild(); }, sim::SetTrackNetworkCheck, [] { EXPECT_TRUE(Path(kApproach, kWay0).empty()); },
+        [] { g_rails[kWay0].prevRail = kApproach; },
+        [] { EXPECT_EQ((std::vector<int>{kWay0}), Path(kApproach, kWay0)); },
+        [] { return sim::TrackNetworkCheckCounts().misses; });
 }
 
 TEST_F(Routes, SetRouteLocksItsRailsThrowsItsPointsAndClearsTheSignal) {

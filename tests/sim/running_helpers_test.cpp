@@ -141,30 +141,109 @@ TEST_F(Helpers, AKeptWalkIsTakenAgainOnlyOverRailsAsTheyWereRead) {
     std::copy(pRails.begin(), pRails.end(), g_pRails);
 }
 
+// After a throw every train's path is searched again, and inside a quiet stretch the refresh takes
+// a train's kept walk from its kept start itself: what it sets is what the train's own search
+// finds from scratch, whatever the train's head, order and the settings are (a train off its
+// timetable beside it is searched as before).
+TEST_F(Helpers, TheRefreshOfEveryTrainSetsWhatEachTrainsOwnSearchFinds) {
+    struct Path {
+        int stopRail, stopDistance, stopDistanceFine, noticeClear, clearRun;
+        bool operator==(const Path& o) const {
+            return stopRail == o.stopRail && stopDistance == o.stopDistance && stopDistanceFine == o.stopDistanceFine &&
+                   noticeClear == o.noticeClear && clearRun == o.clearRun;
+        }
+    };
+    auto path = [this] {
+        return Path{T().stopRail, T().stopDistance, T().stopDistanceFine, T().noticeClear, T().clearRun};
+    };
+    const int loose = simtest::AddTrain(0, PlatformRail(3), 50);
+    RecalcTrainPerformance();
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"nothing changed", [] {}},
+        {"the head has run on", [&] {
+             T().headPosition += 30;
+             T().headPositionFine += 30 * 1024 + 700;
+             T().stopDistanceFine -= 30 * 1024 + 700;
+         }},
+        {"a notice the train waits for comes clear", [&] {
+             T().order = kOrderNotice;
+             T().noticeClear = 0;
+         }},
+        {"without areas, a stop beyond the check distance", [] {
+             g_mapSetting.UseArea = 0;
+             g_mapSetting.RouteCheckDist = 10;
+         }},
+        {"without areas, a stop within the check distance", [] {
+             g_mapSetting.UseArea = 0;
+             g_mapSetting.RouteCheckDist = INT_MAX;
+         }},
+    };
+    UpdateSignals();
+    const Train train = T();
+    const MapSetting settings = g_mapSetting;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        T() = train;
+        g_mapSetting = settings;
+        QuietStretch stretch;
+        UpdateSignals();
+        UpdateAllTrainPaths();
+        c.change();
+        const Train beforeSearch = T();
+        const Train looseBefore = g_trains[loose];
+        const int reused = KeptPathCheckCounts().reused;
+        UpdateAllTrainPaths();
+        EXPECT_EQ(reused + 1, KeptPathCheckCounts().reused);  // this train's, not the loose one's
+        const Path refreshed = path();
+        const Train looseRefreshed = g_trains[loose];
+        T() = beforeSearch;
+        g_trains[loose] = looseBefore;
+        ForgetKeptPaths();
+        UpdateTrainPath(train_);
+        UpdateTrainPath(loose);
+        EXPECT_TRUE(refreshed == path());
+        EXPECT_EQ(looseRefreshed.stopRail, g_trains[loose].stopRail);
+        EXPECT_EQ(looseRefreshed.stopDistanceFine, g_trains[loose].stopDistanceFine);
+    }
+    g_mapSetting = settings;
+}
+
 // Inside a quiet stretch a kept walk is taken again without its rails being compared while no
 // note names one of them. A write nobody noted counts at once outside a stretch, after a break and
-// in a new stretch; in the same stretch the check finds what the notes miss.
+// in a new stretch; in the same stretch the check finds what the notes miss, once, whether the
+// train's own search or the refresh of every train after a throw takes the walk.
 TEST_F(Helpers, AKeptWalkSeesARailWrittenWithoutANoteWhenTheStretchStartsAgain) {
     const int block2 = PlatformRail(1) + 2;
     UpdateSignals();
     const std::vector<Rail> rails(g_rails, g_rails + g_railCount + 1);
-    simtest::ForEachWayAStretchGoesOn(
-        [&] {
-            std::copy(rails.begin(), rails.end(), g_rails);
-            ForgetKeptPaths();
-        },
-        SetKeptPathCheck,
-        [this] {
-            UpdateTrainPath(train_);
-            UpdateTrainPath(train_);
-            EXPECT_EQ(1, T().noticeClear);
-        },
-        [&] { g_rails[block2].aspect = 0; },
-        [this] {
-            UpdateTrainPath(train_);
-            EXPECT_EQ(0, T().noticeClear);
-        },
-        [] { return KeptPathCheckCounts().misses; });
+    const struct {
+        const char* what;
+        std::function<void()> search;
+    } searches[] = {{"the train's search", [this] { UpdateTrainPath(train_); }},
+                    {"the refresh of every train", [] { UpdateAllTrainPaths(); }}};
+    for (const auto& s : searches) {
+        SCOPED_TRACE(s.what);
+        simtest::ForEachWayAStretchGoesOn(
+            [&] {
+                std::copy(rails.begin(), rails.end(), g_rails);
+                ForgetKeptPaths();
+            },
+            SetKeptPathCheck,
+            [this, &s] {
+                s.search();
+                s.search();
+                EXPECT_EQ(1, T().noticeClear);
+            },
+            [&] { g_rails[block2].aspect = 0; },
+            [this, &s] {
+                s.search();
+                EXPECT_EQ(0, T().noticeClear);
+            },
+            [] { return KeptPathCheckCounts().misses; });
+    }
     std::copy(rails.begin(), rails.end(), g_rails);
 }
 

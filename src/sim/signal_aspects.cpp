@@ -143,10 +143,12 @@ int TrainBodyLength(int train) {
 
 void SetSignalIndexCheck(bool on) {
     g_index.check = on;
-    g_index.patched = g_index.mismatches = 0;
+    g_index.patched = g_index.mismatches = g_index.railsSeen = 0;
 }
 
-SignalIndexCheck SignalIndexCheckCounts() { return SignalIndexCheck{g_index.patched, g_index.mismatches}; }
+SignalIndexCheck SignalIndexCheckCounts() {
+    return SignalIndexCheck{g_index.patched, g_index.mismatches, g_index.railsSeen};
+}
 
 void SetSignalNotesCheck(bool on) {
     g_notesCheck.on = on;

@@ -31,6 +31,7 @@ struct SignalIndexCheck {
     long updates;     // passes that updated the indexes for changed rails only
     long mismatches;  // rails (and ring tables) found different from the fresh derivation, and
                       // rails left unseen that should have been looked at
+    long railsSeen;   // rails off their kept stops that passes of block signalling looked at
 };
 void SetSignalIndexCheck(bool on);
 SignalIndexCheck SignalIndexCheckCounts();

@@ -305,10 +305,21 @@ struct RailIndex {
     bool lazy = false;  // this pass left the aspects and sources as they were
     RailList offKept;
     // Rail r may hold another state than its kept one, written by something other than the
-    // stops (a record read again, a new starting aspect): every listed rail is looked at again.
+    // stops (a record read again, a new starting aspect): the next PutBackKeptBut looks at it
+    // again, and only at it of the rails it left unseen.
     void OffKept(int r) {
-        offKept.Add(r);
-        heldUpTo_ = 0;
+        if (!offKept.Has(r)) {
+            offKept.Add(r);
+            return;
+        }
+        // Listed among the rails left unseen: it moves to the end of those, to be seen again.
+        const std::size_t at = heldAt_[static_cast<std::size_t>(r)];
+        if (at >= heldUpTo_ || offKept.rails[at] != r) return;
+        const std::size_t last = --heldUpTo_;
+        const int other = offKept.rails[last];
+        offKept.rails[at] = other;
+        heldAt_[static_cast<std::size_t>(other)] = at;
+        offKept.rails[last] = r;
     }
     void ClearOffKept() {
         offKept.Clear();
@@ -320,8 +331,10 @@ struct RailIndex {
     // or the next pass works out the stops behind the track again and sets every listed rail
     // back. So while passes of block signalling run to their end, those rails are either still
     // taken or at their kept state, and the next PutBackKeptBut leaves them as they are without
-    // looking. Any other pass or step, and every other writer of offKept, makes it look again.
+    // looking. A rail OffKept finds among them leaves them; any other pass or step, and every
+    // other writer of offKept, makes it look at all of them again.
     std::size_t heldUpTo_ = 0;
+    std::vector<std::size_t> heldAt_;  // per rail among the first heldUpTo_ of offKept: its place
     bool blockPass_ = false;  // this pass is one of block signalling
     bool KeptHere(int r) const {
         const Shown& k = kept[static_cast<std::size_t>(r)];
@@ -345,9 +358,11 @@ struct RailIndex {
             for (std::size_t k = 0; k < held; ++k)
                 if (!keep(listed[k]) && !KeptHere(listed[k])) ++mismatches;
         std::size_t left = held;
+        railsSeen += static_cast<long>(count - held);
         for (std::size_t k = held; k < count; ++k) {
             const int r = listed[k];
             if (keep(r)) {
+                heldAt_[static_cast<std::size_t>(r)] = left;
                 listed[left++] = r;
                 continue;
             }
@@ -372,7 +387,7 @@ struct RailIndex {
     // The link indexes compared field by field with a full rederivation after every update for
     // the changed rails only (a debug switch, for tests).
     bool check = false;
-    long patched = 0, mismatches = 0;
+    long patched = 0, mismatches = 0, railsSeen = 0;
 
 private:
     // The first line of a rail record as the pass last read or wrote it: the words
@@ -923,8 +938,10 @@ private:
 
     // The steps of the groups holding a rail whose inputs changed since the stops were last
     // worked out run again, in rail order, on those rails set back to their start; every other
-    // rail keeps what the stops left it. A step that reaches into another group adds that group
-    // and the steps run again from the start. False (the rails at their start) when the rules or
+    // rail keeps what the stops left it. Steps that reach into other groups add those groups and
+    // the steps run again from the start; every step of a try runs first, so that changes at
+    // many places at once (as many parts of a line do in one second) take one try more, not
+    // one each. False (the rails at their start) when the rules or
     // the rails differ, or every rail may have changed.
     inline bool RunAgainWhereChanged();
 

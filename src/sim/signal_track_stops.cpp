@@ -219,7 +219,6 @@ bool StopsMemo::RunAgainWhereChanged() {
         for (int k : again) {
             g_footprints.step = k;
             StopRailsBehind(k);
-            if (g_footprints.Escaped()) break;
         }
         g_footprints.mode = StopFootprints::kOff;
         if (!g_footprints.Escaped()) break;

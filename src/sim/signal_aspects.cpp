@@ -159,11 +159,12 @@ SignalNotesCheck SignalNotesCheckCounts() { return g_notesCheck.counts; }
 
 void SetSignalStopsCheck(bool on) {
     g_stops.check = on;
-    g_stops.reruns = g_stops.restarts = g_stops.railsRerun = g_stops.mismatches = 0;
+    g_stops.reruns = g_stops.restarts = g_stops.railsRerun = g_stops.mismatches = g_stops.leverRails = 0;
 }
 
 SignalStopsCheck SignalStopsCheckCounts() {
-    return SignalStopsCheck{g_stops.reruns, g_stops.restarts, g_stops.railsRerun, g_stops.mismatches};
+    return SignalStopsCheck{g_stops.reruns, g_stops.restarts, g_stops.railsRerun, g_stops.mismatches,
+                            g_stops.leverRails};
 }
 
 void SetSignalTrainStopsCheck(bool on) {

@@ -44,7 +44,9 @@ struct SignalStopsCheck {
     long reruns;      // passes that ran the stops again for the changed rails only
     long restarts;    // tries of those passes started over: a walk reached into another group
     long railsRerun;  // rails whose stops were run again, over all those passes
-    long mismatches;  // rails found different from the full run
+    long mismatches;  // rails found different from the full run, and passes whose rails behind
+                      // the levers whose route changed differ from those found from every rail
+    long leverRails;  // rails with a lever looked at for routes set or taken back
 };
 void SetSignalStopsCheck(bool on);
 SignalStopsCheck SignalStopsCheckCounts();

@@ -921,7 +921,7 @@ public:
     // Every pass that ran the stops again for the changed groups only also runs them for every
     // rail (a debug switch, for tests) and counts the rails whose aspect or source differ.
     bool check = false;
-    long reruns = 0, restarts = 0, railsRerun = 0, mismatches = 0;
+    long reruns = 0, restarts = 0, railsRerun = 0, mismatches = 0, leverRails = 0;
 
 private:
     // Runs again for half the rails or after so many tries take longer than one of every rail.
@@ -963,13 +963,18 @@ private:
     std::vector<RailState> again_;
     bool trainsKept_ = false;      // this pass left the rails the trains' stops keep as they were
     std::vector<int> againRails_;  // the rails this pass ran again, in order
-    // The rails with a lever, listed again once one of them may have gained or lost it: every
-    // rail whose lever field changed is moved (or all are).
-    std::vector<int> leverRails_;
-    std::vector<std::uint8_t> isLever_;  // per rail: listed in leverRails_
+    // The rails with a lever, by lever (those of lever l: leverRails_[leverFirst_[l] ..
+    // leverFirst_[l + 1])), listed again once one of them may have gained, lost or changed it:
+    // every rail whose lever field changed is moved (or all are). With the check on, the rails
+    // of the changed levers are also found from every rail and compared.
+    std::vector<int> leverRails_, leverFirst_;
+    std::vector<int> leverOf_;  // per rail: its lever field when listed
     int leverRailsCount_ = -1;
     bool leverRailsStale_ = true;
     inline void NoteLeverRails();
+    void IndexLeverRails();
+    std::vector<int> changedLevers_;   // the levers whose route was set or taken back since the last pass
+    std::vector<int> leverRailsNow_;  // the rails of those, in rail order
     std::vector<int> behind_;
     bool recorded_ = false;  // the footprints belong to the kept stops
     std::uint32_t recordedRules_ = 0;

@@ -1240,4 +1240,25 @@ TEST_F(LineOfParts, ARecordWrittenInOnePartIsTheOnlyKeptRailLookedAtAgain) {
     }
 }
 
+// A route taken back in the first part only: the stops look for the rails behind that lever
+// alone, not behind every part's.
+TEST_F(LineOfParts, ARouteTakenBackInOnePartLooksAtItsLeverOnly) {
+    for (int parts : {1, 8}) {
+        Make(parts);
+        UpdateSignals();
+        UpdateSignals();
+        g_routeLevers[1].setButton = 0;
+        StopsCheckForParts check;
+        ASSERT_EQ(ComparePasses(), "") << parts << " parts";
+        const SignalStopsCheck c = SignalStopsCheckCounts();
+        EXPECT_EQ(c.mismatches, 0) << parts << " parts";
+        EXPECT_EQ(c.reruns, 1) << parts << " parts";
+        EXPECT_EQ(c.leverRails, 1) << parts << " parts";
+        EXPECT_EQ(g_rails[RailOf(0, kLeverRail)].aspect, 0) << parts << " parts";
+        if (parts > 1) {
+            EXPECT_NE(g_rails[RailOf(1, kLeverRail)].aspect, 0) << parts << " parts";
+        }
+    }
+}
+
 }  // namespace

@@ -77,12 +77,10 @@ struct SignalTrainStopsCheck {
     long reruns;       // passes that ran the stops of some trains only
     long restarts;     // tries of those passes started over: a stop reached a rail of a train left as it was
     long trainsRerun;  // trains whose stops were run, over all passes that ran any
-    long mismatches;   // rails found different from the full run, trains whose body, walked
-                       // again, ends on another rail than the occupancy of the pass found, and
-                       // rails whose kept occupant differs from the one of a full occupancy
+    long mismatches;   // rails found different from the full run, and trains whose body, walked
+                       // again, ends on another rail than the occupancy of the pass found
     long relinks;      // of the passes that ran some trains only, those after the stops behind the track ran again
-    long bodiesWalked;  // trains whose body the occupancy walked (a pass that finds the trains,
-                        // and the links under them, as the last one did keeps its occupancy)
+    long coversLooked;  // trains whose opposing track was looked at for a move
 };
 void SetSignalTrainStopsCheck(bool on);
 SignalTrainStopsCheck SignalTrainStopsCheckCounts();

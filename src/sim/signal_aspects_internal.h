@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 #include <vector>
 #if defined(__SSE2__)
@@ -271,20 +272,6 @@ struct RailIndex {
         }
         state[k].occupant = i;
     }
-
-    // The occupancy of the last new pass that covered the trains stands for this new pass's
-    // when nothing it came from changed (signal_occupancy.cpp): the rails read again from
-    // their records take back the occupants that pass left them, and no rail is settled.
-    std::uint32_t CoverPass() const { return pass_; }
-    std::uint32_t CoverEpoch() const { return coverEpoch_; }
-    bool CoveredIn(int r, std::uint32_t pass) const { return occupiedIn_[static_cast<std::size_t>(r)] == pass; }
-    bool OccupancyFresh() const { return occupancyFresh_; }
-    void KeepLastOccupancy() {
-        for (const auto& o : rereadOccupants_) state[static_cast<std::size_t>(o.first)].occupant = o.second;
-        occupancyFresh_ = false;
-    }
-    // The occupants the rails read again in this pass held before (as the last pass left them).
-    const std::vector<std::pair<int, int>>& RereadOccupants() const { return rereadOccupants_; }
 
     // The rails whose fields or derived data may differ from what they held when the stops
     // behind the track last took them (StopsMemo), or all of them; the stops clear it.
@@ -544,8 +531,6 @@ private:
     RailList occupied_;
     std::vector<std::uint32_t> occupiedIn_;  // per rail: the last new pass that covered it
     std::uint32_t pass_ = 0;                 // new passes, counted
-    std::uint32_t coverEpoch_ = 0;           // bumped whenever occupiedIn_ starts afresh
-    std::vector<std::pair<int, int>> rereadOccupants_;  // of this new pass: rail, occupant before
     bool occupancyFresh_ = false;            // this pass began with no occupants
     bool listOccupants_ = false;             // Store lists the rails written with an occupant
     void SettleOccupants();
@@ -1045,7 +1030,7 @@ public:
     // With it on, every pass that ran the stops of some groups only also runs those of every
     // train and counts the rails whose aspect or source differ (a debug switch, for tests).
     bool check = false;
-    long reruns = 0, restarts = 0, trainsRerun = 0, mismatches = 0, relinks = 0, bodiesWalked = 0;
+    long reruns = 0, restarts = 0, trainsRerun = 0, mismatches = 0, relinks = 0, coversLooked = 0;
 
 private:
     static constexpr int kTries = 8;
@@ -1191,6 +1176,9 @@ private:
     std::vector<int> staleFirst_, staleRails_;
     std::vector<int> standing_;  // the twin rails whose opposing tracks pass no changed rail
     std::vector<std::uint8_t> staleTrain_;  // per train: its opposing track passes a changed rail
+    std::vector<int> staleTrains_;          // those, in train order
+    std::vector<int> moved_;   // this pass: the trains whose inputs differ from the last pass's, in order
+    std::vector<int> moving_;  // moved_ with staleTrains_
     bool relinking_ = false;     // this pass: the stale chains stand for the last opposing tracks
 };
 

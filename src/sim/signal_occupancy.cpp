@@ -70,12 +70,12 @@ bool StandingTrainLeavesSoon(const Train& t) {
 
 // The body from the head backwards: occupant i on every rail, and with claims (i on the rail,
 // -i on its twin) when asked. Returns the tail rail, 0 after raising the simulation error.
-int CoverBody(int i, bool claims, bool* onHeadOnly, int length) {
+int CoverBody(int i, bool claims, bool* onHeadOnly) {
     RailIndex& x = g_index;
     const Train& t = g_trains[i];
     int r = t.headRail;
     x.Occupy(r, i);
-    std::int64_t rem = static_cast<std::int64_t>(length) - t.headPosition;
+    std::int64_t rem = static_cast<std::int64_t>(TrainBodyLength(i)) - t.headPosition;
     *onHeadOnly = rem <= 0;
     for (int steps = 0; rem > 0; ++steps) {
         const int p = x.At(r).prev;
@@ -130,7 +130,7 @@ bool OccupyWithoutInterlocking(int i) {
     }
 
     bool onHeadOnly = false;
-    const int tail = CoverBody(i, true, &onHeadOnly, TrainBodyLength(i));
+    const int tail = CoverBody(i, true, &onHeadOnly);
     if (!tail) return false;
 
     // Sections of kind 2 stay held behind the train.
@@ -146,128 +146,38 @@ bool OccupyWithoutInterlocking(int i) {
     return true;
 }
 
-// The occupancy under interlocking depends on each train's head rail, head position and body
-// length, and on the previous links and lengths of the rails the bodies cover. A pass that finds
-// all of those as the last new pass left them (the passes after a point throw within one second,
-// the trains standing still between them) keeps that pass's occupants and tails.
-struct CoverKey {
-    int head;
-    int position;
-    int length;
-    bool operator==(const CoverKey& o) const { return head == o.head && position == o.position && length == o.length; }
-};
-
-class KeptCover {
-public:
-    // Whether the last occupancy stands for this new pass.
-    bool Holds() const {
-        const RailIndex& x = g_index;
-        if (!valid_ || !x.OccupancyFresh() || !x.blockPass_ || epoch_ != x.CoverEpoch() || rails_ != x.rails ||
-            otherPasses_ != g_otherPasses || x.movedAll)
-            return false;
-        const int trains = g_trains && g_trainCount > 0 ? g_trainCount : 0;
-        if (static_cast<std::size_t>(trains) + 1 != keys_.size()) return false;
-        for (int r : x.moved)
-            if (x.CoveredIn(r, pass_)) return false;
-        for (int i = 1; i <= trains; ++i)
-            if (!(KeyOf(i) == keys_[static_cast<std::size_t>(i)])) return false;
-        return true;
-    }
-    int UpTo() const { return upTo_; }
-    // The key of train i, its head on a rail.
-    static CoverKey KeyOf(int i) {
-        const Train& t = g_trains[i];
-        return g_index.Valid(t.headRail) ? CoverKey{t.headRail, t.headPosition, TrainBodyLength(i)}
-                                         : CoverKey{0, 0, 0};
-    }
-    // The occupancy of this pass was made from `keys` (the trains 1..count) and ran to its end.
-    void Made(std::vector<CoverKey>& keys, int upTo) {
-        const RailIndex& x = g_index;
-        keys_.swap(keys);
-        upTo_ = upTo;
-        pass_ = x.CoverPass();
-        epoch_ = x.CoverEpoch();
-        rails_ = x.rails;
-        otherPasses_ = g_otherPasses;
-        valid_ = x.OccupancyFresh() && x.blockPass_;
-    }
-    void Forget() { valid_ = false; }
-
-private:
-    std::vector<CoverKey> keys_;
-    int upTo_ = 0;
-    std::uint32_t pass_ = 0, epoch_ = 0, otherPasses_ = 0;
-    int rails_ = -1;
-    bool valid_ = false;
-};
-
-KeptCover g_keptCover;
-std::vector<CoverKey> g_coverKeys;
-std::vector<int> g_checkOccupants, g_checkTails;
-
 }  // namespace
 
 BodyTails g_bodyTails;
 
 // PropagateOccupancy within the pass.
 int Occupy() {
-    RailIndex& x = g_index;
+    const RailIndex& x = g_index;
     BodyTails& b = g_bodyTails;
     b.upTo = 0;
     if (!x.interlocking) {
-        g_keptCover.Forget();
         IndexTrainsByConnection();
         for (int i = 1; IsTrainIndex(i); ++i)
             if (x.Valid(g_trains[i].headRail) && !OccupyWithoutInterlocking(i)) return 0;
         return 1;
     }
-    const bool kept = g_keptCover.Holds();
-    const bool checked = kept && g_trainStops.check;
-    if (kept && !checked) {
-        x.KeepLastOccupancy();
-        b.upTo = g_keptCover.UpTo();
-        return 1;
-    }
-    if (checked) {
-        // What the kept occupancy leaves, to compare with the full one below.
-        g_checkOccupants.assign(static_cast<std::size_t>(x.rails) + 1, 0);
-        for (int r = 1; r <= x.rails; ++r) g_checkOccupants[static_cast<std::size_t>(r)] = x.St(r).occupant;
-        for (const auto& o : x.RereadOccupants()) g_checkOccupants[static_cast<std::size_t>(o.first)] = o.second;
-        g_checkTails.assign(b.tail.begin(), b.tail.begin() + g_keptCover.UpTo());
-    }
-    g_coverKeys.assign(1, CoverKey{0, 0, 0});
     int i = 1;
     for (; IsTrainIndex(i); ++i) {
         if (static_cast<std::size_t>(i) >= b.tail.size()) b.tail.resize(static_cast<std::size_t>(i) * 2);
         int& tail = b.tail[static_cast<std::size_t>(i)];
-        const CoverKey key = KeptCover::KeyOf(i);
-        g_coverKeys.push_back(key);
-        if (!key.head) {
+        if (!x.Valid(g_trains[i].headRail)) {
             tail = 0;
             continue;
         }
         bool onHeadOnly = false;
-        ++g_trainStops.bodiesWalked;
-        tail = CoverBody(i, false, &onHeadOnly, key.length);
+        tail = CoverBody(i, false, &onHeadOnly);
         if (!tail) {
             tail = -1;
             b.upTo = i + 1;
-            g_keptCover.Forget();
             return 0;
         }
     }
     b.upTo = i;
-    if (checked) {
-        const std::uint32_t pass = x.CoverPass();
-        for (int r = 1; r <= x.rails; ++r) {
-            const int now = x.CoveredIn(r, pass) ? x.St(r).occupant : 0;
-            if (now != g_checkOccupants[static_cast<std::size_t>(r)]) ++g_trainStops.mismatches;
-        }
-        if (g_keptCover.UpTo() != b.upTo ||
-            !std::equal(g_checkTails.begin(), g_checkTails.end(), b.tail.begin()))
-            ++g_trainStops.mismatches;
-    }
-    g_keptCover.Made(g_coverKeys, b.upTo);
     return 1;
 }
 

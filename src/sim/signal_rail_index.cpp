@@ -216,7 +216,6 @@ void RailIndex::ReadRecords(const Reading& g, const std::vector<int>* only) {
         const RailState held = StateOf(l);
         // A new pass starts with every rail at its speed (ATS: the clear aspect of its own set,
         // or of the first set ahead), no source, no claim and no occupant.
-        if (kFresh) rereadOccupants_.emplace_back(r, T[i].occupant);
         T[i] = kFresh ? RailState{A[i], 0, 0, held.previousClaim, 0} : held;
         Written(r);
         if (keptValid) OffKept(r);
@@ -259,7 +258,6 @@ void RailIndex::Build(Start start) {
         unstarted_.Reset(size);
         occupied_.Reset(size);
         occupiedIn_.assign(size, 0);
-        ++coverEpoch_;
         kept.assign(size, Shown{});
         keptRails.Reset(size);
         keptAfterAll_ = 0;
@@ -322,11 +320,9 @@ void RailIndex::Build(Start start) {
             // Round the count: no rail holds a stamp of the passes to come.
             std::fill(occupiedIn_.begin(), occupiedIn_.end(), 0u);
             pass_ = 1;
-            ++coverEpoch_;
         }
     }
     occupancyFresh_ = fresh;
-    rereadOccupants_.clear();
     // In a quiet stretch only the noted records can differ from their lines.
     const std::vector<int>* only = nullptr;
     if (!readAll && railsTrusted && TakeNoted(notedFirst, notedLast, n, notedRails_)) {

@@ -1261,29 +1261,24 @@ TEST_F(LineOfParts, ARouteTakenBackInOnePartLooksAtItsLeverOnly) {
     }
 }
 
-// The trains stand still while routes are set and taken back: the passes after the first keep
-// its occupancy and walk no train's body, whatever the number of parts. A rail under a body made
-// shorter has the bodies walked again (the last train's then reaches one rail further back).
-// Checked, a kept occupancy equals a full one.
-TEST_F(LineOfParts, PassesWithTheTrainsStandingWalkNoBody) {
+// The trains stand still while a route is taken back: no train's opposing track is looked at
+// for a move, whatever the number of parts. The trains that moved have theirs looked at, and
+// the trains' stops, checked, leave what a full run leaves.
+TEST_F(LineOfParts, PassesWithTheTrainsStandingLookAtNoOpposingTrack) {
     for (int parts : {1, 8}) {
         Make(parts);
-        g_series[1].length = 1050;  // from 100 m into the head rail back over the whole rail behind
         UpdateSignals();
         SetSignalTrainStopsCheck(false);  // the counts from here
         g_routeLevers[1].setButton = 0;
         ASSERT_EQ(ComparePasses(), "") << parts << " parts";
-        EXPECT_EQ(SignalTrainStopsCheckCounts().bodiesWalked, 0) << parts << " parts";
-        const int beyond = RailOf(parts - 1, kHeadRail - 2);
-        EXPECT_EQ(g_rails[beyond].occupant, 0) << parts << " parts";
-        g_rails[RailOf(parts - 1, kHeadRail - 1)].length = 900;
-        ASSERT_EQ(ComparePasses(), "") << parts << " parts";
-        EXPECT_EQ(SignalTrainStopsCheckCounts().bodiesWalked, parts) << parts << " parts";
-        EXPECT_EQ(g_rails[beyond].occupant, parts) << parts << " parts";
+        EXPECT_EQ(SignalTrainStopsCheckCounts().coversLooked, 0) << parts << " parts";
         TrainStopsCheck check;
+        Place(parts, RailOf(parts - 1, kHeadRail + 1), 100);
         g_routeLevers[1].setButton = 1;
         ASSERT_EQ(ComparePasses(), "") << parts << " parts";
-        EXPECT_EQ(SignalTrainStopsCheckCounts().mismatches, 0) << parts << " parts";
+        const SignalTrainStopsCheck c = SignalTrainStopsCheckCounts();
+        EXPECT_EQ(c.mismatches, 0) << parts << " parts";
+        EXPECT_EQ(c.coversLooked, 1) << parts << " parts";
     }
 }
 

@@ -143,10 +143,12 @@ int TrainBodyLength(int train) {
 
 void SetSignalIndexCheck(bool on) {
     g_index.check = on;
-    g_index.patched = g_index.mismatches = 0;
+    g_index.patched = g_index.mismatches = g_index.railsSeen = 0;
 }
 
-SignalIndexCheck SignalIndexCheckCounts() { return SignalIndexCheck{g_index.patched, g_index.mismatches}; }
+SignalIndexCheck SignalIndexCheckCounts() {
+    return SignalIndexCheck{g_index.patched, g_index.mismatches, g_index.railsSeen};
+}
 
 void SetSignalNotesCheck(bool on) {
     g_notesCheck.on = on;
@@ -157,22 +159,23 @@ SignalNotesCheck SignalNotesCheckCounts() { return g_notesCheck.counts; }
 
 void SetSignalStopsCheck(bool on) {
     g_stops.check = on;
-    g_stops.reruns = g_stops.restarts = g_stops.railsRerun = g_stops.mismatches = 0;
+    g_stops.reruns = g_stops.restarts = g_stops.railsRerun = g_stops.mismatches = g_stops.leverRails = 0;
 }
 
 SignalStopsCheck SignalStopsCheckCounts() {
-    return SignalStopsCheck{g_stops.reruns, g_stops.restarts, g_stops.railsRerun, g_stops.mismatches};
+    return SignalStopsCheck{g_stops.reruns, g_stops.restarts, g_stops.railsRerun, g_stops.mismatches,
+                            g_stops.leverRails};
 }
 
 void SetSignalTrainStopsCheck(bool on) {
     g_trainStops.check = on;
     g_trainStops.reruns = g_trainStops.restarts = g_trainStops.trainsRerun = g_trainStops.mismatches = 0;
-    g_trainStops.relinks = 0;
+    g_trainStops.relinks = g_trainStops.coversLooked = 0;
 }
 
 SignalTrainStopsCheck SignalTrainStopsCheckCounts() {
     return SignalTrainStopsCheck{g_trainStops.reruns, g_trainStops.restarts, g_trainStops.trainsRerun,
-                                 g_trainStops.mismatches, g_trainStops.relinks};
+                                 g_trainStops.mismatches, g_trainStops.relinks, g_trainStops.coversLooked};
 }
 
 int RailStopDisruption(int rail) { return IsRailIndex(rail) && StopsForDisruption(g_rails[rail]) ? 1 : 0; }

@@ -31,6 +31,7 @@ struct SignalIndexCheck {
     long updates;     // passes that updated the indexes for changed rails only
     long mismatches;  // rails (and ring tables) found different from the fresh derivation, and
                       // rails left unseen that should have been looked at
+    long railsSeen;   // rails off their kept stops that passes of block signalling looked at
 };
 void SetSignalIndexCheck(bool on);
 SignalIndexCheck SignalIndexCheckCounts();
@@ -43,7 +44,9 @@ struct SignalStopsCheck {
     long reruns;      // passes that ran the stops again for the changed rails only
     long restarts;    // tries of those passes started over: a walk reached into another group
     long railsRerun;  // rails whose stops were run again, over all those passes
-    long mismatches;  // rails found different from the full run
+    long mismatches;  // rails found different from the full run, and passes whose rails behind
+                      // the levers whose route changed differ from those found from every rail
+    long leverRails;  // rails with a lever looked at for routes set or taken back
 };
 void SetSignalStopsCheck(bool on);
 SignalStopsCheck SignalStopsCheckCounts();
@@ -77,6 +80,7 @@ struct SignalTrainStopsCheck {
     long mismatches;   // rails found different from the full run, and trains whose body, walked
                        // again, ends on another rail than the occupancy of the pass found
     long relinks;      // of the passes that ran some trains only, those after the stops behind the track ran again
+    long coversLooked;  // trains whose opposing track was looked at for a move
 };
 void SetSignalTrainStopsCheck(bool on);
 SignalTrainStopsCheck SignalTrainStopsCheckCounts();

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 #include <vector>
 #if defined(__SSE2__)
@@ -305,10 +306,21 @@ struct RailIndex {
     bool lazy = false;  // this pass left the aspects and sources as they were
     RailList offKept;
     // Rail r may hold another state than its kept one, written by something other than the
-    // stops (a record read again, a new starting aspect): every listed rail is looked at again.
+    // stops (a record read again, a new starting aspect): the next PutBackKeptBut looks at it
+    // again, and only at it of the rails it left unseen.
     void OffKept(int r) {
-        offKept.Add(r);
-        heldUpTo_ = 0;
+        if (!offKept.Has(r)) {
+            offKept.Add(r);
+            return;
+        }
+        // Listed among the rails left unseen: it moves to the end of those, to be seen again.
+        const std::size_t at = heldAt_[static_cast<std::size_t>(r)];
+        if (at >= heldUpTo_ || offKept.rails[at] != r) return;
+        const std::size_t last = --heldUpTo_;
+        const int other = offKept.rails[last];
+        offKept.rails[at] = other;
+        heldAt_[static_cast<std::size_t>(other)] = at;
+        offKept.rails[last] = r;
     }
     void ClearOffKept() {
         offKept.Clear();
@@ -320,8 +332,10 @@ struct RailIndex {
     // or the next pass works out the stops behind the track again and sets every listed rail
     // back. So while passes of block signalling run to their end, those rails are either still
     // taken or at their kept state, and the next PutBackKeptBut leaves them as they are without
-    // looking. Any other pass or step, and every other writer of offKept, makes it look again.
+    // looking. A rail OffKept finds among them leaves them; any other pass or step, and every
+    // other writer of offKept, makes it look at all of them again.
     std::size_t heldUpTo_ = 0;
+    std::vector<std::size_t> heldAt_;  // per rail among the first heldUpTo_ of offKept: its place
     bool blockPass_ = false;  // this pass is one of block signalling
     bool KeptHere(int r) const {
         const Shown& k = kept[static_cast<std::size_t>(r)];
@@ -345,9 +359,11 @@ struct RailIndex {
             for (std::size_t k = 0; k < held; ++k)
                 if (!keep(listed[k]) && !KeptHere(listed[k])) ++mismatches;
         std::size_t left = held;
+        railsSeen += static_cast<long>(count - held);
         for (std::size_t k = held; k < count; ++k) {
             const int r = listed[k];
             if (keep(r)) {
+                heldAt_[static_cast<std::size_t>(r)] = left;
                 listed[left++] = r;
                 continue;
             }
@@ -372,7 +388,7 @@ struct RailIndex {
     // The link indexes compared field by field with a full rederivation after every update for
     // the changed rails only (a debug switch, for tests).
     bool check = false;
-    long patched = 0, mismatches = 0;
+    long patched = 0, mismatches = 0, railsSeen = 0;
 
 private:
     // The first line of a rail record as the pass last read or wrote it: the words
@@ -906,7 +922,7 @@ public:
     // Every pass that ran the stops again for the changed groups only also runs them for every
     // rail (a debug switch, for tests) and counts the rails whose aspect or source differ.
     bool check = false;
-    long reruns = 0, restarts = 0, railsRerun = 0, mismatches = 0;
+    long reruns = 0, restarts = 0, railsRerun = 0, mismatches = 0, leverRails = 0;
 
 private:
     // Runs again for half the rails or after so many tries take longer than one of every rail.
@@ -923,8 +939,10 @@ private:
 
     // The steps of the groups holding a rail whose inputs changed since the stops were last
     // worked out run again, in rail order, on those rails set back to their start; every other
-    // rail keeps what the stops left it. A step that reaches into another group adds that group
-    // and the steps run again from the start. False (the rails at their start) when the rules or
+    // rail keeps what the stops left it. Steps that reach into other groups add those groups and
+    // the steps run again from the start; every step of a try runs first, so that changes at
+    // many places at once (as many parts of a line do in one second) take one try more, not
+    // one each. False (the rails at their start) when the rules or
     // the rails differ, or every rail may have changed.
     inline bool RunAgainWhereChanged();
 
@@ -946,13 +964,18 @@ private:
     std::vector<RailState> again_;
     bool trainsKept_ = false;      // this pass left the rails the trains' stops keep as they were
     std::vector<int> againRails_;  // the rails this pass ran again, in order
-    // The rails with a lever, listed again once one of them may have gained or lost it: every
-    // rail whose lever field changed is moved (or all are).
-    std::vector<int> leverRails_;
-    std::vector<std::uint8_t> isLever_;  // per rail: listed in leverRails_
+    // The rails with a lever, by lever (those of lever l: leverRails_[leverFirst_[l] ..
+    // leverFirst_[l + 1])), listed again once one of them may have gained, lost or changed it:
+    // every rail whose lever field changed is moved (or all are). With the check on, the rails
+    // of the changed levers are also found from every rail and compared.
+    std::vector<int> leverRails_, leverFirst_;
+    std::vector<int> leverOf_;  // per rail: its lever field when listed
     int leverRailsCount_ = -1;
     bool leverRailsStale_ = true;
     inline void NoteLeverRails();
+    void IndexLeverRails();
+    std::vector<int> changedLevers_;   // the levers whose route was set or taken back since the last pass
+    std::vector<int> leverRailsNow_;  // the rails of those, in rail order
     std::vector<int> behind_;
     bool recorded_ = false;  // the footprints belong to the kept stops
     std::uint32_t recordedRules_ = 0;
@@ -1007,7 +1030,7 @@ public:
     // With it on, every pass that ran the stops of some groups only also runs those of every
     // train and counts the rails whose aspect or source differ (a debug switch, for tests).
     bool check = false;
-    long reruns = 0, restarts = 0, trainsRerun = 0, mismatches = 0, relinks = 0;
+    long reruns = 0, restarts = 0, trainsRerun = 0, mismatches = 0, relinks = 0, coversLooked = 0;
 
 private:
     static constexpr int kTries = 8;
@@ -1153,6 +1176,9 @@ private:
     std::vector<int> staleFirst_, staleRails_;
     std::vector<int> standing_;  // the twin rails whose opposing tracks pass no changed rail
     std::vector<std::uint8_t> staleTrain_;  // per train: its opposing track passes a changed rail
+    std::vector<int> staleTrains_;          // those, in train order
+    std::vector<int> moved_;   // this pass: the trains whose inputs differ from the last pass's, in order
+    std::vector<int> moving_;  // moved_ with staleTrains_
     bool relinking_ = false;     // this pass: the stale chains stand for the last opposing tracks
 };
 

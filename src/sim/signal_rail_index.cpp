@@ -264,6 +264,7 @@ void RailIndex::Build(Start start) {
         keptValid = false;
         offKept.Reset(size);
         heldUpTo_ = 0;
+        heldAt_.assign(size, 0);
         moved.Reset(size);
         movedAll = true;
         startValid_ = false;
@@ -888,6 +889,7 @@ void RailIndex::PutBackKept() {
     RailState* const T = state.data();
     const Shown* const K = kept.data();
     std::uint8_t* const offMark = offKept.marked.data();
+    railsSeen += static_cast<long>(offKept.rails.size());
     for (int r : offKept.rails) {
         const std::size_t i = static_cast<std::size_t>(r);
         offMark[i] = 0;

@@ -144,25 +144,30 @@ bool StopsMemo::ChangedRails() {
                 changed_.push_back(r);
     }
     if (unsetNow_.size() != previous_.unset.size()) return false;
-    if (unsetNow_ != previous_.unset) {
+    if (!changedLevers_.empty()) {
         // The rails behind a lever whose route was set or taken back: the lever's rail and
         // the rails after it up to the next lever or signal (those whose leverBehind it is).
-        if (leverRailsStale_) {
-            leverRails_.clear();
-            isLever_.assign(static_cast<std::size_t>(x.rails) + 1, 0);
-            for (int r = 1; r <= x.rails; ++r) {
-                if (!x.Lever(r)) continue;
-                leverRails_.push_back(r);
-                isLever_[static_cast<std::size_t>(r)] = 1;
+        if (leverRailsStale_ || leverFirst_.size() != unsetNow_.size() + 1) IndexLeverRails();
+        leverRailsNow_.clear();
+        for (int l : changedLevers_)
+            for (int k = leverFirst_[static_cast<std::size_t>(l)]; k < leverFirst_[static_cast<std::size_t>(l) + 1]; ++k)
+                leverRailsNow_.push_back(leverRails_[static_cast<std::size_t>(k)]);
+        std::sort(leverRailsNow_.begin(), leverRailsNow_.end());
+        leverRails += static_cast<long>(leverRailsNow_.size());
+        if (check) {
+            // Every rail with a lever, looked at as the changed levers were not known.
+            std::size_t at = 0;
+            bool same = true;
+            for (int r = 1; r <= x.rails && same; ++r) {
+                const int l = x.At(r).lever;
+                if (l <= 0 || static_cast<std::size_t>(l) >= unsetNow_.size() ||
+                    unsetNow_[static_cast<std::size_t>(l)] == previous_.unset[static_cast<std::size_t>(l)])
+                    continue;
+                same = at < leverRailsNow_.size() && leverRailsNow_[at++] == r;
             }
-            leverRailsCount_ = x.rails;
-            leverRailsStale_ = false;
+            if (!same || at != leverRailsNow_.size()) ++mismatches;
         }
-        for (int lever : leverRails_) {
-            const int l = x.At(lever).lever;
-            if (l < 0 || static_cast<std::size_t>(l) >= unsetNow_.size() ||
-                unsetNow_[static_cast<std::size_t>(l)] == previous_.unset[static_cast<std::size_t>(l)])
-                continue;
+        for (int lever : leverRailsNow_) {
             behind_.assign(1, lever);
             while (!behind_.empty()) {
                 const int y = behind_.back();
@@ -219,7 +224,6 @@ bool StopsMemo::RunAgainWhereChanged() {
         for (int k : again) {
             g_footprints.step = k;
             StopRailsBehind(k);
-            if (g_footprints.Escaped()) break;
         }
         g_footprints.mode = StopFootprints::kOff;
         if (!g_footprints.Escaped()) break;
@@ -277,6 +281,28 @@ void StopsMemo::KeepAgainAroundTrains() {
     x.keptValid = true;
 }
 
+void StopsMemo::IndexLeverRails() {
+    const RailIndex& x = g_index;
+    const std::size_t levers = unsetNow_.size();
+    leverOf_.assign(static_cast<std::size_t>(x.rails) + 1, 0);
+    leverFirst_.assign(levers + 1, 0);
+    auto listed = [&](int r) {
+        const int l = x.At(r).lever;
+        return l > 0 && static_cast<std::size_t>(l) < levers ? l : 0;
+    };
+    for (int r = 1; r <= x.rails; ++r) {
+        leverOf_[static_cast<std::size_t>(r)] = x.At(r).lever;
+        if (const int l = listed(r)) ++leverFirst_[static_cast<std::size_t>(l) + 1];
+    }
+    for (std::size_t l = 1; l <= levers; ++l) leverFirst_[l] += leverFirst_[l - 1];
+    leverRails_.assign(static_cast<std::size_t>(leverFirst_[levers]), 0);
+    std::vector<int> at(leverFirst_.begin(), leverFirst_.end() - 1);
+    for (int r = 1; r <= x.rails; ++r)
+        if (const int l = listed(r)) leverRails_[static_cast<std::size_t>(at[static_cast<std::size_t>(l)]++)] = r;
+    leverRailsCount_ = x.rails;
+    leverRailsStale_ = false;
+}
+
 void StopsMemo::NoteLeverRails() {
     const RailIndex& x = g_index;
     if (leverRailsStale_) return;
@@ -285,16 +311,31 @@ void StopsMemo::NoteLeverRails() {
         return;
     }
     for (int r : x.moved)
-        if ((x.Lever(r) ? 1 : 0) != isLever_[static_cast<std::size_t>(r)]) leverRailsStale_ = true;
+        if (x.At(r).lever != leverOf_[static_cast<std::size_t>(r)]) leverRailsStale_ = true;
 }
 
 bool StopsMemo::Gather() {
     RailIndex& x = g_index;
     const int levers = g_routeLevers && g_routeLeverCount > 0 ? g_routeLeverCount : 0;
     unsetNow_.resize(static_cast<std::size_t>(levers) + 1);
-    for (int l = 0; l <= levers; ++l) unsetNow_[static_cast<std::size_t>(l)] = LeverRouteUnset(l) ? 1 : 0;
+    // LeverRouteUnset of every lever (none for 0), and those that differ from the last pass's.
+    std::uint8_t* const now = unsetNow_.data();
+    const RouteLever* const table = g_routeLevers;
+    now[0] = 0;
+    changedLevers_.clear();
+    const bool comparable = previous_.unset.size() == unsetNow_.size();
+    if (comparable) {
+        const std::uint8_t* const was = previous_.unset.data();
+        for (int l = 1; l <= levers; ++l) {
+            const std::uint8_t u = table[l].setButton == 0 ? 1 : 0;
+            now[l] = u;
+            if (u != was[l]) changedLevers_.push_back(l);
+        }
+    } else {
+        for (int l = 1; l <= levers; ++l) now[l] = table[l].setButton == 0 ? 1 : 0;
+    }
     const std::size_t rails = static_cast<std::size_t>(x.rails) + 1;
-    if (x.inputs != previous_.rails || previous_.claims.size() != rails || unsetNow_ != previous_.unset)
+    if (x.inputs != previous_.rails || previous_.claims.size() != rails || !comparable || !changedLevers_.empty())
         return false;
     // Interlocking claims nothing: then the claims are 0 pass after pass.
     if (x.noClaims && previous_.noClaims) return true;

@@ -162,8 +162,7 @@ KeptRails TrainStopsKept() { return g_trainStops.Kept(); }
 
 bool TrainStops::Run(bool trackKept) {
     RailIndex& x = g_index;
-    int trains = 0;
-    while (IsTrainIndex(trains + 1)) ++trains;
+    const int trains = g_trains && g_trainCount > 0 ? g_trainCount : 0;
     const std::size_t railSize = static_cast<std::size_t>(x.rails) + 1;
     relinking_ = false;
     if (owner_.size() != railSize) {
@@ -182,8 +181,19 @@ bool TrainStops::Run(bool trackKept) {
     inRun_.assign(std::max(inRun_.size(), trainSize), 0);
     now_.assign(trainSize, Inputs{});
     int failed = 0;  // the first train whose body runs off its line
-    for (int i = 1; i <= trains && !failed; ++i)
-        if (!InputsOf(i, &now_[static_cast<std::size_t>(i)])) failed = i;
+    // The trains whose inputs differ from the last pass's, in train order.
+    moved_.clear();
+    const bool comparable = in_.size() == trainSize;
+    for (int i = 1; i <= trains && !failed; ++i) {
+        Inputs& a = now_[static_cast<std::size_t>(i)];
+        if (!InputsOf(i, &a)) {
+            failed = i;
+            break;
+        }
+        if (!comparable) continue;
+        const Inputs& b = in_[static_cast<std::size_t>(i)];
+        if (a.head != b.head || a.tail != b.tail || a.twin != b.twin) moved_.push_back(i);
+    }
     g_bodyTails.upTo = 0;
 
     // After the stops behind the track ran again for the groups of the rails that changed
@@ -216,7 +226,7 @@ bool TrainStops::Run(bool trackKept) {
     } else {
         // The groups of the trains whose rails moved, of the rails something else wrote, and
         // of the rails the opposing stops no longer cover.
-        for (int i = 1; i <= trains; ++i) {
+        for (int i : moved_) {
             const Inputs& a = now_[static_cast<std::size_t>(i)];
             const Inputs& b = in_[static_cast<std::size_t>(i)];
             if (a.head != b.head || a.tail != b.tail) marked_.push_back(i);
@@ -296,6 +306,7 @@ bool TrainStops::StaleChains(int trains) {
     staleFirst_.assign(static_cast<std::size_t>(trains) + 2, 0);
     staleRails_.clear();
     standing_.clear();
+    staleTrains_.clear();
     // The links the opposing tracks were made with (only claims or routes changed).
     if (coverInputs_ == g_index.inputs) return true;
     // The trains covering a changed rail.
@@ -313,6 +324,7 @@ bool TrainStops::StaleChains(int trains) {
                 break;
             }
             staleRails_.insert(staleRails_.end(), chain->begin(), chain->end());
+            staleTrains_.push_back(i);
         } else if (was) {
             standing_.push_back(was);
         }
@@ -415,7 +427,18 @@ bool TrainStops::RunBehind(int failed) {
 }
 
 void TrainStops::MoveCover(int trains) {
-    for (int i = 1; i <= trains; ++i) {
+    // Only the trains whose twin rail moved, and those whose opposing track passes a changed
+    // rail, move their cover: those, in train order.
+    const std::vector<int>* order = &moved_;
+    if (relinking_ && !staleTrains_.empty()) {
+        moving_.clear();
+        std::set_union(moved_.begin(), moved_.end(), staleTrains_.begin(), staleTrains_.end(),
+                       std::back_inserter(moving_));
+        order = &moving_;
+    }
+    coversLooked += static_cast<long>(order->size());
+    for (int i : *order) {
+        if (i > trains) break;
         const int now = now_[static_cast<std::size_t>(i)].twin;
         const int was = in_[static_cast<std::size_t>(i)].twin;
         const bool stale = Stale(i);

@@ -1139,4 +1139,147 @@ TEST_F(BenchmarkLineRun, TrainStopsAfterThrowsAndRoutesEqualAFullRun) {
     EXPECT_GT(c.relinks, 20);
 }
 
+// ---- lines of many like parts ----
+// A line made of parts that share no rail does in one second what each part does: what a pass
+// looks at after changes in every part, or in one, follows those changes, not the parts.
+
+// `parts` copies of one track under interlocking: rails 1..kRails of each part in a row, a signal
+// on every third, a lever on the sixth with its route set, and a train with its head on the
+// twentieth. The stop at the track's end walks back over the last rails only.
+class LineOfParts : public linetest::Line {
+protected:
+    static constexpr int kRails = 30;
+    static constexpr int kLeverRail = 6;
+    static constexpr int kHeadRail = 20;
+
+    static int RailOf(int part, int k) { return part * kRails + k; }
+
+    void Make(int parts) {
+        Reset();
+        g_mapSetting = MapSetting{};
+        g_mapSetting.MaxSpeed = 120;
+        g_mapSetting.SignalVersion = 1114;
+        g_mapSetting.SafetyDevice = 0;
+        g_mapSetting.UseInterlocking = 1;
+        g_mapSetting.HandleATC = 250;
+        MakeSet(1, {{110, 110}, {75, 110}, {45, 110}, {25, 75}, {0, 45}});
+        const int rails = parts * kRails;
+        AllocRailTable(rails);
+        g_railCount = rails;
+        AllocPRailTable(rails);
+        g_pRailCount = rails;
+        AllocRouteLeverTable(parts + 1);
+        g_routeLeverCount = parts;
+        for (int part = 0; part < parts; ++part) {
+            for (int k = 1; k <= kRails; ++k) {
+                const int r = RailOf(part, k);
+                Rail& x = g_rails[r];
+                x.direction = 1;
+                x.length = 1000;
+                x.speedLimit = 110;  // the clear aspect: walks back end two signals behind a stop
+                x.nextRail = k < kRails ? r + 1 : 0;
+                x.prevRail = k > 1 ? r - 1 : 0;
+                x.pRail = r;
+                x.signalSet = k % 3 == 0 ? 1 : 0;
+                g_pRails[r].railA = r;
+                g_pRails[r].open = 1;
+            }
+            g_rails[RailOf(part, kLeverRail)].routeLever = part + 1;
+            g_routeLevers[part + 1].setButton = 1;
+        }
+        MakeSeries(1, 50);
+        MakeTrains(parts);
+        for (int part = 0; part < parts; ++part) Place(part + 1, RailOf(part, kHeadRail), 100);
+        InvalidateBrakingIndexes();
+    }
+};
+
+using IndexCheckForParts = CheckOn<SetSignalIndexCheck>;
+using StopsCheckForParts = CheckOn<SetSignalStopsCheck>;
+
+// Every part's route taken back in the same second: the stops walk back from every lever into
+// rails they did not reach before. The stops run again once for those, not once per part (nor,
+// past so many tries, for every rail), and leave what a full run leaves.
+TEST_F(LineOfParts, RoutesTakenBackInEveryPartRunTheStopsAgainInOneTryMore) {
+    for (int parts : {1, 3, 12}) {
+        Make(parts);
+        UpdateSignals();
+        UpdateSignals();
+        for (int l = 1; l <= parts; ++l) g_routeLevers[l].setButton = 0;
+        StopsCheckForParts check;
+        ASSERT_EQ(ComparePasses(), "") << parts << " parts";
+        const SignalStopsCheck c = SignalStopsCheckCounts();
+        EXPECT_EQ(c.mismatches, 0) << parts << " parts";
+        EXPECT_EQ(c.reruns, 1) << parts << " parts: the stops of every rail ran";
+        EXPECT_EQ(c.restarts, 1) << parts << " parts";
+        EXPECT_LE(c.railsRerun, parts * kRails / 2) << parts << " parts";
+        // The lever's signal stops, and its stop reached the rails behind it.
+        EXPECT_EQ(g_rails[RailOf(parts - 1, kLeverRail)].aspect, 0) << parts << " parts";
+        EXPECT_EQ(g_rails[RailOf(parts - 1, kLeverRail - 2)].aspectSource, RailOf(parts - 1, kLeverRail)) << parts << " parts";
+    }
+}
+
+// A rail record of the first part written by something else between two passes: the pass looks
+// again at that rail of those off their kept stops, not at the rails every part's train holds.
+TEST_F(LineOfParts, ARecordWrittenInOnePartIsTheOnlyKeptRailLookedAtAgain) {
+    long seen = -1;
+    for (int parts : {1, 8}) {
+        Make(parts);
+        for (int s = 0; s < 3; ++s) UpdateSignals();
+        const int held = RailOf(0, kHeadRail - 1);  // behind the first train: its stop
+        ASSERT_EQ(g_rails[held].aspect, 0);
+        IndexCheckForParts check;
+        g_rails[held].aspect = 99;
+        ASSERT_EQ(ComparePasses(), "") << parts << " parts";
+        const SignalIndexCheck c = SignalIndexCheckCounts();
+        EXPECT_EQ(c.mismatches, 0) << parts << " parts";
+        EXPECT_GE(c.railsSeen, 1) << parts << " parts";
+        if (seen < 0) seen = c.railsSeen;
+        EXPECT_EQ(c.railsSeen, seen) << parts << " parts";
+        EXPECT_EQ(g_rails[held].aspect, 0) << parts << " parts";
+    }
+}
+
+// A route taken back in the first part only: the stops look for the rails behind that lever
+// alone, not behind every part's.
+TEST_F(LineOfParts, ARouteTakenBackInOnePartLooksAtItsLeverOnly) {
+    for (int parts : {1, 8}) {
+        Make(parts);
+        UpdateSignals();
+        UpdateSignals();
+        g_routeLevers[1].setButton = 0;
+        StopsCheckForParts check;
+        ASSERT_EQ(ComparePasses(), "") << parts << " parts";
+        const SignalStopsCheck c = SignalStopsCheckCounts();
+        EXPECT_EQ(c.mismatches, 0) << parts << " parts";
+        EXPECT_EQ(c.reruns, 1) << parts << " parts";
+        EXPECT_EQ(c.leverRails, 1) << parts << " parts";
+        EXPECT_EQ(g_rails[RailOf(0, kLeverRail)].aspect, 0) << parts << " parts";
+        if (parts > 1) {
+            EXPECT_NE(g_rails[RailOf(1, kLeverRail)].aspect, 0) << parts << " parts";
+        }
+    }
+}
+
+// The trains stand still while a route is taken back: no train's opposing track is looked at
+// for a move, whatever the number of parts. The trains that moved have theirs looked at, and
+// the trains' stops, checked, leave what a full run leaves.
+TEST_F(LineOfParts, PassesWithTheTrainsStandingLookAtNoOpposingTrack) {
+    for (int parts : {1, 8}) {
+        Make(parts);
+        UpdateSignals();
+        SetSignalTrainStopsCheck(false);  // the counts from here
+        g_routeLevers[1].setButton = 0;
+        ASSERT_EQ(ComparePasses(), "") << parts << " parts";
+        EXPECT_EQ(SignalTrainStopsCheckCounts().coversLooked, 0) << parts << " parts";
+        TrainStopsCheck check;
+        Place(parts, RailOf(parts - 1, kHeadRail + 1), 100);
+        g_routeLevers[1].setButton = 1;
+        ASSERT_EQ(ComparePasses(), "") << parts << " parts";
+        const SignalTrainStopsCheck c = SignalTrainStopsCheckCounts();
+        EXPECT_EQ(c.mismatches, 0) << parts << " parts";
+        EXPECT_EQ(c.coversLooked, 1) << parts << " parts";
+    }
+}
+
 }  // namespace

@@ -46,6 +46,15 @@ protected:
         SimTest::TearDown();
     }
     Train& T() { return g_trains[train_]; }
+    // What a path search sets on the train.
+    struct Path {
+        int stopRail, stopDistance, stopDistanceFine, noticeClear, clearRun;
+        bool operator==(const Path& o) const {
+            return stopRail == o.stopRail && stopDistance == o.stopDistance && stopDistanceFine == o.stopDistanceFine &&
+                   noticeClear == o.noticeClear && clearRun == o.clearRun;
+        }
+    };
+    Path path() { return Path{T().stopRail, T().stopDistance, T().stopDistanceFine, T().noticeClear, T().clearRun}; }
     std::string LastMessage() { return messages_.GetMessage(0); }
 
     RollbackStack stack_{};
@@ -75,16 +84,6 @@ TEST_F(Helpers, TheStopSearchFindsTheNextTimedStopAlongTheRails) {
 // moves the stop or clouds the notice shows in it (a kept walk taken over the changed rails
 // would leave the path as before).
 TEST_F(Helpers, AKeptWalkIsTakenAgainOnlyOverRailsAsTheyWereRead) {
-    struct Path {
-        int stopRail, stopDistance, stopDistanceFine, noticeClear, clearRun;
-        bool operator==(const Path& o) const {
-            return stopRail == o.stopRail && stopDistance == o.stopDistance && stopDistanceFine == o.stopDistanceFine &&
-                   noticeClear == o.noticeClear && clearRun == o.clearRun;
-        }
-    };
-    auto path = [this] {
-        return Path{T().stopRail, T().stopDistance, T().stopDistanceFine, T().noticeClear, T().clearRun};
-    };
     const int block1 = PlatformRail(1) + 1, block2 = PlatformRail(1) + 2, platform2 = PlatformRail(2);
     const int otherTrain = train_ + 1;
     const struct {
@@ -146,16 +145,6 @@ TEST_F(Helpers, AKeptWalkIsTakenAgainOnlyOverRailsAsTheyWereRead) {
 // finds from scratch, whatever the train's head, order and the settings are (a train off its
 // timetable beside it is searched as before).
 TEST_F(Helpers, TheRefreshOfEveryTrainSetsWhatEachTrainsOwnSearchFinds) {
-    struct Path {
-        int stopRail, stopDistance, stopDistanceFine, noticeClear, clearRun;
-        bool operator==(const Path& o) const {
-            return stopRail == o.stopRail && stopDistance == o.stopDistance && stopDistanceFine == o.stopDistanceFine &&
-                   noticeClear == o.noticeClear && clearRun == o.clearRun;
-        }
-    };
-    auto path = [this] {
-        return Path{T().stopRail, T().stopDistance, T().stopDistanceFine, T().noticeClear, T().clearRun};
-    };
     const int loose = simtest::AddTrain(0, PlatformRail(3), 50);
     RecalcTrainPerformance();
     const struct {

@@ -255,22 +255,16 @@ public:
     }
 
 private:
-    static ChangeNoteReader& RailNotes() {
-        static ChangeNoteReader reader(g_railNotes);
+    // This list's own reader of each kind of notes.
+    template <ChangeNotes& notes>
+    static ChangeNoteReader& Reader() {
+        static ChangeNoteReader reader(notes);
         return reader;
     }
-    static ChangeNoteReader& AspectNotes() {
-        static ChangeNoteReader reader(g_aspectNotes);
-        return reader;
-    }
-    static ChangeNoteReader& ConnectionNotes() {
-        static ChangeNoteReader reader(g_connectionNotes);
-        return reader;
-    }
-    static ChangeNoteReader& DiagramNotes() {
-        static ChangeNoteReader reader(g_diagramNotes);
-        return reader;
-    }
+    static ChangeNoteReader& RailNotes() { return Reader<g_railNotes>(); }
+    static ChangeNoteReader& AspectNotes() { return Reader<g_aspectNotes>(); }
+    static ChangeNoteReader& ConnectionNotes() { return Reader<g_connectionNotes>(); }
+    static ChangeNoteReader& DiagramNotes() { return Reader<g_diagramNotes>(); }
     static bool Live(const ReadBy& e);
     void Stale(ReadByIndex& index, int i, std::vector<int> KeptWalk::*cleared);
     // Most entries go where the same train's walk stood last (its older walks are dead, the new

@@ -324,15 +324,11 @@ bool StopsMemo::Gather() {
     now[0] = 0;
     changedLevers_.clear();
     const bool comparable = previous_.unset.size() == unsetNow_.size();
-    if (comparable) {
-        const std::uint8_t* const was = previous_.unset.data();
-        for (int l = 1; l <= levers; ++l) {
-            const std::uint8_t u = table[l].setButton == 0 ? 1 : 0;
-            now[l] = u;
-            if (u != was[l]) changedLevers_.push_back(l);
-        }
-    } else {
-        for (int l = 1; l <= levers; ++l) now[l] = table[l].setButton == 0 ? 1 : 0;
+    const std::uint8_t* const wasUnset = comparable ? previous_.unset.data() : nullptr;
+    for (int l = 1; l <= levers; ++l) {
+        const std::uint8_t u = table[l].setButton == 0 ? 1 : 0;
+        now[l] = u;
+        if (wasUnset && u != wasUnset[l]) changedLevers_.push_back(l);
     }
     const std::size_t rails = static_cast<std::size_t>(x.rails) + 1;
     if (x.inputs != previous_.rails || previous_.claims.size() != rails || !comparable || !changedLevers_.empty())

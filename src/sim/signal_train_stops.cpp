@@ -184,7 +184,7 @@ bool TrainStops::Run(bool trackKept) {
     // The trains whose inputs differ from the last pass's, in train order.
     moved_.clear();
     const bool comparable = in_.size() == trainSize;
-    for (int i = 1; i <= trains && !failed; ++i) {
+    for (int i = 1; i <= trains; ++i) {
         Inputs& a = now_[static_cast<std::size_t>(i)];
         if (!InputsOf(i, &a)) {
             failed = i;

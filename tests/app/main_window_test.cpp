@@ -339,14 +339,21 @@ TEST_F(MainWindowTest, AFastSimulationsFiringsShareAQuietStretchUntilSomethingEl
         setCaption(w, text);
     };
     SetWindowOps(ops);
+    // Where among the captions each of its handlers ran: the loop runs the posted message and
+    // the timer whenever it comes to them, one firing or several later on a loaded machine.
     struct Other : plat::FrameWindow {
-        int handled = 0;
-        plat::LRESULT OnMessage(unsigned, plat::WPARAM, plat::LPARAM) override { return ++handled; }
+        const std::vector<unsigned>* captions = nullptr;
+        std::vector<std::size_t> handledAt;
+        plat::LRESULT OnMessage(unsigned, plat::WPARAM, plat::LPARAM) override {
+            handledAt.push_back(captions->size());
+            return 1;
+        }
         void OnTimer(unsigned id) override {
-            ++handled;
+            handledAt.push_back(captions->size());
             SetTimer(id, 3600 * 1000);  // once
         }
     } other;
+    other.captions = &stretches;
     ASSERT_TRUE(other.Create("other", plat::WS_OVERLAPPEDWINDOW, plat::Rect{0, 0, 100, 100}));
 
     plat::Dialog::SetModalHook([](plat::Dialog& d) { d.OnOK(); });  // an hour on
@@ -375,21 +382,27 @@ TEST_F(MainWindowTest, AFastSimulationsFiringsShareAQuietStretchUntilSomethingEl
     }));
     ASSERT_EQ(std::size(between), next);
     ASSERT_EQ(59u, stretches.size());  // the last minute ends it instead
-    EXPECT_EQ(3, other.handled);
-    // Each starts one new stretch where it ran. The first firings by the loop come after what the
-    // start left for the loop to do.
-    std::vector<bool> mayChange(stretches.size() + 1, false);
-    for (const Between& b : between) mayChange[b.after] = mayChange[b.after + (b.byTheLoop ? 1 : 0)] = true;
+    ASSERT_EQ(3u, other.handledAt.size());
+    // Each starts one new stretch at the first firing after it ran, and only there. The first
+    // firings by the loop come after what the start left for the loop to do.
+    const std::size_t ranAt[] = {other.handledAt[0], other.handledAt[1], between[2].after, other.handledAt[2]};
+    std::vector<bool> changesAt(stretches.size() + 1, false);
+    for (std::size_t k = 0; k < std::size(between); ++k) {
+        SCOPED_TRACE(between[k].what);
+        if (between[k].byTheLoop) {
+            EXPECT_GE(ranAt[k], between[k].after);
+        } else {
+            EXPECT_EQ(ranAt[k], between[k].after);
+        }
+        ASSERT_LT(ranAt[k], stretches.size());
+        changesAt[ranAt[k]] = true;
+    }
     for (std::size_t i = 4; i < stretches.size(); ++i)
-        if (!mayChange[i]) {
+        if (changesAt[i]) {
+            EXPECT_NE(stretches[i - 1], stretches[i]) << i;
+        } else {
             EXPECT_EQ(stretches[i - 1], stretches[i]) << i;
         }
-    for (const Between& b : between) {
-        const std::size_t a = b.after;
-        int changes = stretches[a] != stretches[a - 1];
-        if (b.byTheLoop) changes += stretches[a + 1] != stretches[a];
-        EXPECT_EQ(1, changes) << b.what;
-    }
     g_dataModified = 0;
     window->OnClose();
 }

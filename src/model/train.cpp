@@ -21,6 +21,12 @@ void (*g_recomputeDiagramUnitsHook)() = nullptr;
 unsigned g_riderCountWrites = 0;
 
 namespace {
+std::uint64_t g_riderStamps = 0;
+}  // namespace
+
+void NoteRiderEntries(Train& t) { t.riderStamp = ++g_riderStamps; }
+
+namespace {
 
 // Entries [from, to) of one array, as a block (a snapshot takes every train's arrays).
 template <class T>
@@ -137,6 +143,7 @@ void AllocTrainStationArrays(Train* t, int n) {
         t->groupRoutes[g] = new PassengerRouteEntry[entries]();
     }
     t->stationSlots = n + 1;
+    NoteRiderEntries(*t);
 }
 
 void FreeTrainStationArrays(Train* t) {
@@ -209,6 +216,7 @@ void InitTrain(Train* t) {
         if (groups[g]) std::memset(groups[g], 0, sizeof(int) * static_cast<std::size_t>(slots));
         if (routes[g]) std::memset(routes[g], 0, sizeof(PassengerRouteEntry) * static_cast<std::size_t>(slots));
     }
+    NoteRiderEntries(*t);
     t->cabSpeedValid = 1;
     t->state = 5;
     t->stateTime = g_simTime;
@@ -216,16 +224,42 @@ void InitTrain(Train* t) {
     t->stopTime = g_simTime;
 }
 
-void CopyTrain(Train* dst, const Train* src) {
+void CopyTrainRecord(Train* dst, const Train* src) {
     if (!dst || !src || dst == src) return;
     const int reserved2 = dst->reserved2;
+    const std::uint64_t stamp = dst->riderStamp;  // its entries stay its own
     char warning[sizeof dst->warningText];
     std::memcpy(warning, dst->warningText, sizeof warning);
     CopyTrainFields(dst, src);
     dst->reserved2 = reserved2;
+    dst->riderStamp = stamp;
     std::memcpy(dst->warningText, warning, sizeof warning);
-    // The stations in use, never past either record's arrays.
-    CopyStationEntries(dst, src, 1, Min(g_stationCount + 1, Min(dst->stationSlots, src->stationSlots)));
+}
+
+namespace {
+// The stations in use, never past either record's arrays.
+int CopiedEntriesEnd(const Train& a, const Train& b) { return Min(g_stationCount + 1, Min(a.stationSlots, b.stationSlots)); }
+}  // namespace
+
+void CopyTrain(Train* dst, const Train* src) {
+    if (!dst || !src || dst == src) return;
+    CopyTrainRecord(dst, src);
+    CopyStationEntries(dst, src, 1, CopiedEntriesEnd(*dst, *src));
+    dst->riderStamp = src->riderStamp;  // in those entries the two now agree
+}
+
+bool SameTrainEntries(const Train& a, const Train& b) {
+    const int to = CopiedEntriesEnd(a, b);
+    if (to <= 1) return true;
+    const std::size_t n = static_cast<std::size_t>(to - 1);
+    auto same = [n](const auto* x, const auto* y) {
+        return !x || !y || std::memcmp(x + 1, y + 1, sizeof *x * n) == 0;
+    };
+    if (!a.stationPassengers || !b.stationPassengers) return true;  // as CopyStationEntries: nothing copied
+    if (!same(a.stationPassengers, b.stationPassengers)) return false;
+    for (int g = 0; g < kPassengerGroups; ++g)
+        if (!same(a.groupPassengers[g], b.groupPassengers[g]) || !same(a.groupRoutes[g], b.groupRoutes[g])) return false;
+    return true;
 }
 
 void AllocTrainTable(int n) { TrainTable::Alloc(g_trains, g_trainCapacity, n); }

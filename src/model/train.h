@@ -1,6 +1,8 @@
 // Trains on the line and the units (編成) they are made of.
 #pragma once
 
+#include <cstdint>
+
 #include "model/record_table.h"
 #include "model/station.h"  // kPassengerGroups, PassengerRouteEntry, the station capacity
 
@@ -85,6 +87,10 @@ struct Train {
     char displayName[256];
     char warningText[256];
     int stationSlots;  // entries of each per-station array above (0 = none allocated)
+    // Taken anew at every write of the entries of the arrays above (NoteRiderEntries): a copy of
+    // the record made with its entries holds the same entries while the two stamps are equal.
+    // 0: not known.
+    std::uint64_t riderStamp;
 };
 
 // One run record (a departure, arrival or pass of a unit).
@@ -130,6 +136,12 @@ void AllocTrainTable(int n);
 void FreeTrainTable();
 void GrowTrainTable(int n);
 void CopyTrain(Train* dst, const Train* src);
+// CopyTrain without the entries of the per-station arrays (dst keeps its own).
+void CopyTrainRecord(Train* dst, const Train* src);
+// Whether a and b hold the same entries where CopyTrain copies them.
+bool SameTrainEntries(const Train& a, const Train& b);
+// The entries of t's per-station arrays were (or are about to be) written.
+void NoteRiderEntries(Train& t);
 void InitTrain(Train* t);
 void DeleteTrainAt(int i);
 // The number train t has after train `deleted` went into train `keeper` (0: into none) and the

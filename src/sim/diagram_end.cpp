@@ -96,6 +96,8 @@ void ShareRiders(int train, const std::vector<int>& parts) {
     };
     share([](Train& t) { return t.stationPassengers; });
     for (int g = 0; g < kPassengerGroups; ++g) share([g](Train& t) { return t.groupPassengers[g]; });
+    NoteRiderEntries(whole);
+    for (int p : parts) NoteRiderEntries(g_trains[p]);
     std::int64_t left = whole.onBoard;
     for (std::size_t k = 0; k < parts.size(); ++k) {
         g_trains[parts[k]].onBoard = simrail::ClampToInt(moved[k]);

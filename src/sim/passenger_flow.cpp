@@ -571,6 +571,7 @@ void HandPassengersToModel(bool routed) {
     for (int t = 1; IsTrainIndex(t); ++t) {
         Train& tr = g_trains[t];
         HandToModel(tr.stationPassengers, tr.groupPassengers, std::min(tr.stationSlots, stations + 1), routed);
+        NoteRiderEntries(tr);
     }
 }
 
@@ -771,6 +772,17 @@ ExchangeSpanCheck ExchangeSpanCheckCounts() { return g_exchangeSpanCheck; }
 namespace {
 void AddCount(int& count, int n) { count = ClampInt(static_cast<int64_t>(count) + n); }
 void SubCount(int& count, int n) { count = ClampInt(static_cast<int64_t>(count) - n); }
+// The same for an entry of train t's per-station arrays: a count that moves is noted on t.
+void AddRiders(Train& t, int& count, int n) {
+    const int was = count;
+    AddCount(count, n);
+    if (count != was) NoteRiderEntries(t);
+}
+void SubRiders(Train& t, int& count, int n) {
+    const int was = count;
+    SubCount(count, n);
+    if (count != was) NoteRiderEntries(t);
+}
 }  // namespace
 
 int ExchangePassengers(int train) {
@@ -841,7 +853,7 @@ int ExchangePassengers(int train) {
             int& riding = onBoard(s, g);
             const int x = std::max(0, std::min(A, riding));
             C -= x;
-            SubCount(riding, x);
+            SubRiders(t, riding, x);
             SubCount(t.onBoard, x);
             AddCount(st.alightedTotal, x);
             if (riding > 0) complete = false;
@@ -892,7 +904,7 @@ int ExchangePassengers(int train) {
                 B -= b;
                 SubCount(waiting[j], b);
                 SubCount(st.waitingTotal, b);
-                AddCount(t.stationPassengers[j], b);
+                AddRiders(t, t.stationPassengers[j], b);
                 if (riders && t.stationPassengers[j] > 0) {
                     riders->first = std::min(riders->first, j);
                     riders->last = std::max(riders->last, j);
@@ -922,7 +934,7 @@ int ExchangePassengers(int train) {
                     B -= b;
                     SubCount(st.groupWaiting[g][j], b);
                     SubCount(st.waitingTotal, b);
-                    AddCount(t.groupPassengers[g][j], b);
+                    AddRiders(t, t.groupPassengers[g][j], b);
                     AddCount(t.onBoard, b);
                     g_passengerCounts.boarded += b;
                     AddCount(left, st.groupWaiting[g][j]);
@@ -985,7 +997,7 @@ int ExchangePassengers(int train) {
                 if (!change) continue;
                 const int x = std::min(room, riding[j]);
                 room -= x;
-                SubCount(riding[j], x);
+                SubRiders(t, riding[j], x);
                 SubCount(t.onBoard, x);
                 AddCount(st.waiting[j], x);
                 AddCount(st.waitingTotal, x);
@@ -1000,6 +1012,7 @@ int ExchangePassengers(int train) {
                     PassengerRouteEntry* table = t.groupRoutes[g];
                     if (!table || !st.groupWaiting[g]) continue;
                     if (FirstTrainLeft(table[j], g_simTime)) {
+                        NoteRiderEntries(t);
                         SearchPassengerRoutes(table, g, s, train, g_simTime, 1, g_diagrams, g_diagramCount);
                         span.Renewed(g);
                     }
@@ -1009,7 +1022,7 @@ int ExchangePassengers(int train) {
                     if (!leg || runner == 0 || runner == train) continue;
                     const int x = std::min(room, t.groupPassengers[g][j]);
                     room -= x;
-                    SubCount(t.groupPassengers[g][j], x);
+                    SubRiders(t, t.groupPassengers[g][j], x);
                     SubCount(t.onBoard, x);
                     AddCount(st.groupWaiting[g][j], x);
                     AddCount(st.waitingTotal, x);

@@ -1475,6 +1475,7 @@ void SearchStopPassengerRoutes(int train, int station) {
         return;
     }
     if (!IsTrainIndex(train)) return;
+    NoteRiderEntries(g_trains[train]);
     for (int g = 0; g < kPassengerGroups; ++g) {
         PassengerRouteEntry* table = g_trains[train].groupRoutes[g];
         if (table) SearchPassengerRoutes(table, g, station, train, g_simTime, 1, g_diagrams, g_diagramCount);
@@ -1493,6 +1494,7 @@ void SearchCurrentPassengerRoutes(ViewManager* vm) {
                     SearchPassengerRoutes(g_stations[s].liveRoutes[g], g, s, 0, g_simTime, 1, g_diagrams, g_diagramCount);
         for (int t = 1; IsTrainIndex(t); ++t) {
             const int s = sim::RailStation(g_trains[t].headRail);
+            NoteRiderEntries(g_trains[t]);
             for (int g = 0; g < kPassengerGroups; ++g)
                 if (g_trains[t].groupRoutes[g])
                     SearchPassengerRoutes(g_trains[t].groupRoutes[g], g, s, t, g_simTime, 1, g_diagrams, g_diagramCount);

@@ -282,6 +282,7 @@ void ResetTrainsAndPoints() {
         t.routeCheckTime = 0;
         t.onBoard = 0;
         t.loadPercent = 0;
+        NoteRiderEntries(t);
         for (int s = 1; s <= g_stationCount && s < t.stationSlots; ++s) {
             if (t.stationPassengers) t.stationPassengers[s] = 0;
             for (int g = 0; g < kPassengerGroups; ++g)

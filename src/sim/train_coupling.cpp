@@ -67,6 +67,7 @@ void HandPassengersOver(Train& j, Train& k) {
     ++g_riderCountWrites;
     add(k.stationPassengers, j.stationPassengers);
     for (int g = 0; g < kPassengerGroups; ++g) add(k.groupPassengers[g], j.groupPassengers[g]);
+    NoteRiderEntries(k);
     k.onBoard = simrail::ClampToInt(static_cast<std::int64_t>(k.onBoard) + j.onBoard);
 }
 

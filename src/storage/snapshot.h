@@ -135,10 +135,15 @@ void FreeSnapshotDiagrams(Snapshot* s);
 // Copies the live state into s (growing its arrays as needed) and marks it with the current data
 // generation. g_timerEnabled is held at 0 meanwhile.
 void CaptureSnapshot(Snapshot* s);
-// With the check on, a capture that trusts the diagrams' change notes also compares the diagrams
-// they leave out, copies those that differ, and counts them.
+// With the check on, a capture that trusts the diagrams' change notes (or the trains' rider
+// stamps) also compares the diagrams (the trains' entries) they leave out, copies those that
+// differ, and counts them.
 void CheckCaptureNotes(bool on);
 unsigned long long CaptureNoteMisses();
+// How many train records the captures have taken so far, and of how many the per-station entries
+// were copied (not held from the capture before).
+unsigned long long CapturedTrains();
+unsigned long long CapturedTrainEntries();
 
 // 1 when s can be restored into the live tables: taken from the data now loaded, and every map
 // table it restores without growing is large enough.

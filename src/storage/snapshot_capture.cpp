@@ -133,6 +133,7 @@ struct Followed {
     const Snapshot* snapshot = nullptr;
     unsigned long long capture = 0;
     ChangeNoteReader notes{g_diagramNotes};
+    unsigned stretch = 0;  // the quiet stretch of its last capture, 0 outside one
 };
 Followed& FollowedFor(const Snapshot* s) {
     static Followed followed[2];
@@ -143,6 +144,7 @@ Followed& FollowedFor(const Snapshot* s) {
         k = 1 - last;
         followed[k].snapshot = s;
         followed[k].capture = 0;
+        followed[k].stretch = 0;
     }
     last = k;
     return followed[k];
@@ -150,11 +152,15 @@ Followed& FollowedFor(const Snapshot* s) {
 unsigned long long g_captures = 0;
 bool g_checkCaptureNotes = false;
 unsigned long long g_captureNoteMisses = 0;
+unsigned long long g_capturedTrains = 0;
+unsigned long long g_capturedTrainEntries = 0;
 
 }  // namespace
 
 void CheckCaptureNotes(bool on) { g_checkCaptureNotes = on; }
 unsigned long long CaptureNoteMisses() { return g_captureNoteMisses; }
+unsigned long long CapturedTrains() { return g_capturedTrains; }
+unsigned long long CapturedTrainEntries() { return g_capturedTrainEntries; }
 
 void CaptureSnapshot(Snapshot* s) {
     if (!s) return;
@@ -182,11 +188,18 @@ void CaptureSnapshot(Snapshot* s) {
     const int* noted = nullptr;
     const int* notedEnd = nullptr;
     bool sinceThis = false;
+    // The trains' rider stamps are trusted in the stretch of the followed snapshot's last capture,
+    // in which every writer of the entries took a new stamp (outside a stretch, writers that do not
+    // may have run: the loaders, the editors).
+    bool stampsHold = false;
     if (s->textMarks) {
         Followed& f = FollowedFor(s);
         const bool followed = s->textMarks->capture == f.capture && f.capture != 0;
         sinceThis = f.notes.Changed(&noted, &notedEnd) && followed;
         f.capture = s->textMarks->capture = ++g_captures;
+        const unsigned stretch = QuietStretchId();
+        stampsHold = followed && stretch != 0 && f.stretch == stretch;
+        f.stretch = stretch;
     }
     auto copy = [s](int j) {
         const Diagram& src = g_diagrams[j];
@@ -234,10 +247,24 @@ void CaptureSnapshot(Snapshot* s) {
     if (s->trainCapacity < tn + 1 || (s->trains && s->trains[0].stationSlots != TrainStationSlots()))
         AllocSnapshotTrains(s, tn);
     s->trainCount = tn;
+    // A record whose rider stamp is the live one's holds the live entries already, where the
+    // stations in use are as many as at its last copy (the snapshot's count still says how many).
+    stampsHold = stampsHold && g_stations && s->stationCount == LiveCount(g_stations, g_stationCount, g_stationCapacity);
     for (int j = 0; g_trains && j <= tn; ++j) {
         const Train& src = g_trains[j];
         Train& dst = s->trains[j];
-        CopyTrain(&dst, &src);
+        bool entriesHeld = stampsHold && src.riderStamp != 0 && dst.riderStamp == src.riderStamp;
+        if (entriesHeld && g_checkCaptureNotes && !SameTrainEntries(dst, src)) {
+            ++g_captureNoteMisses;
+            entriesHeld = false;
+        }
+        ++g_capturedTrains;
+        if (entriesHeld) {
+            CopyTrainRecord(&dst, &src);
+        } else {
+            CopyTrain(&dst, &src);
+            ++g_capturedTrainEntries;
+        }
         dst.eventIndex = EventIndexOf(src);
         dst.event = nullptr;
         // Borrowed tables are taken again from the series on restore; a snapshot never keeps them.

@@ -215,8 +215,9 @@ TEST_F(Determinism, ARunGoesOnFromItsArrivalRollbackPointsAsWithoutThem) {
 }
 
 // Days run as the headless tool runs them, in one quiet stretch, with the arrival rollback points
-// written to their files. The timetable index and the points' captures trust the diagrams' notes there; with
-// their checks on they also compare everything, and find nothing the notes missed.
+// written to their files. The timetable index and the points' captures trust the diagrams' notes
+// (and the captures the trains' rider stamps) there; with their checks on they also compare
+// everything, and find nothing the notes missed.
 TEST_F(Determinism, TheDiagramNotesOfARunDayMissNothing) {
     passenger::TimetableIndex::CheckNotes(true);
     CheckCaptureNotes(true);
@@ -225,12 +226,15 @@ TEST_F(Determinism, TheDiagramNotesOfARunDayMissNothing) {
         ASSERT_NO_FATAL_FAILURE(OpenForDayRun(day.file));
         const unsigned long long indexMissed = passenger::TimetableIndex::NoteMisses();
         const unsigned long long captureMissed = CaptureNoteMisses();
+        const unsigned long long trains = CapturedTrains(), copied = CapturedTrainEntries();
         const DayRunResult r = RunDay(vm_, day.until, &owner_);
         EXPECT_TRUE(r.started);
         EXPECT_FALSE(r.stopped);
         EXPECT_GT(r.finishedDias, 0);
         EXPECT_EQ(indexMissed, passenger::TimetableIndex::NoteMisses());
         EXPECT_EQ(captureMissed, CaptureNoteMisses());
+        // The trains' rider stamps were trusted for some of the records, and checked there.
+        EXPECT_LT(CapturedTrainEntries() - copied, CapturedTrains() - trains);
     }
     passenger::TimetableIndex::CheckNotes(false);
     CheckCaptureNotes(false);

@@ -679,6 +679,11 @@ TEST_F(RollbackFileTextTest, InAQuietStretchEveryArrivalFileFollowsTheDiagramNot
              g_rails[1 + k % g_railCount].occupant = k;
              g_trains[1 + k % g_trainCount].speed = k;
          }},
+        {"a train's riders", [](Diagram&, int k) {
+             Train& t = g_trains[1 + k % g_trainCount];
+             t.groupPassengers[k % kPassengerGroups][1 + k % g_stationCount] = k;
+             NoteRiderEntries(t);
+         }},
     };
     for (const bool check : {true, false}) {
         SCOPED_TRACE(check ? "checked" : "trusted");
@@ -713,6 +718,7 @@ TEST_F(RollbackFileTextTest, AWriteWithoutANoteIsFoundOutsideAStretchAndByTheChe
     const Write writes[] = {
         {"a diagram's event", [] { g_diagrams[1].events[0].time += 30; }},
         {"a point's ways", [] { g_points[1].nextLinks[0][0] += 1; }},
+        {"a train's riders", [] { g_trains[1].stationPassengers[1] += 1; }},
     };
     for (const Write& w : writes)
         for (const simtest::UnnotedWrite& c : simtest::kUnnotedWrites) {
@@ -730,6 +736,28 @@ TEST_F(RollbackFileTextTest, AWriteWithoutANoteIsFoundOutsideAStretchAndByTheChe
             EXPECT_EQ(c.counted, CaptureNoteMisses() != missed);
             CheckCaptureNotes(false);
         }
+}
+
+// In a stretch, a point copies the per-station entries only of the trains whose riders were
+// written since the last point (each write taking a new stamp), and its file is still the plain
+// text of its state.
+TEST_F(RollbackFileTextTest, InAStretchAPointCopiesTheRidersOfTheTrainsWrittenSinceOnly) {
+    ASSERT_GE(g_trainCount, 2);
+    QuietStretch stretch;
+    for (int k = 0; k < 2; ++k) ASSERT_GE(AddArrivalRollbackPoint(&stack_, 1), 0);
+    for (int written : {0, 1, 2}) {
+        SCOPED_TRACE(written);
+        for (int t = 1; t <= written; ++t) {
+            g_trains[t].stationPassengers[1] += 7;
+            NoteRiderEntries(g_trains[t]);
+        }
+        const std::string expected = Fresh(true);
+        const unsigned long long before = CapturedTrainEntries();
+        const int i = AddArrivalRollbackPoint(&stack_, 1);
+        ASSERT_GE(i, 0);
+        EXPECT_EQ(static_cast<unsigned long long>(written), CapturedTrainEntries() - before);
+        EXPECT_EQ(expected, ReadRaw("roll_back_" + std::to_string(i) + ".csv"));
+    }
 }
 
 }  // namespace

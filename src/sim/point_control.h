@@ -33,6 +33,20 @@ struct PointClaimantCheck {
 void SetPointClaimantCheck(bool on);
 PointClaimantCheck PointClaimantCheckCounts();
 
+// A train claims point p ahead (its holder) or asks for it (a request slot): inside a quiet
+// stretch the control lists the point among those it serves each second.
+void NoteLivePoint(int p);
+// With the check on, the control counts each second the points that have a holder, a request,
+// an occupant or a claimant but are missing from its list.
+struct LivePointCheck {
+    int checked = 0;  // seconds compared
+    int misses = 0;   // points missing from the list
+};
+void SetLivePointCheck(bool on);
+LivePointCheck LivePointCheckCounts();
+// The points the last second of the control looked at.
+int PointsWalkedLastSecond();
+
 // While one lives, throws leave the signal pass and the trains' paths to the end of the
 // outermost one, which runs them once when a point moved. A route request throws all its points
 // inside one, so a route with many points costs one recomputation.

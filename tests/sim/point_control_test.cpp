@@ -352,6 +352,52 @@ TEST_F(Points, AThrowSeesATrainOfAnotherNetworkJoinedToThePointWhenTheStretchSta
         [] { return sim::TrackNetworkCheckCounts().misses; });
 }
 
+// Inside a quiet stretch the control looks only at the points with a train, a claim, a holder or
+// a request: points nobody uses cost it nothing.
+TEST_F(Points, InAQuietStretchTheControlLooksOnlyAtThePointsInUse) {
+    const int idle[] = {0, 40};
+    int walked[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(idle[k]);
+        Rebuild(idle[k]);
+        const int t = StandingTrain(kBranchA, 50);
+        QuietStretch stretch;
+        PointControlTick();
+        PointControlTick();
+        EXPECT_EQ(t, Pt(P1).occupant);
+        walked[k] = PointsWalkedLastSecond();
+    }
+    EXPECT_EQ(1, walked[0]);
+    EXPECT_EQ(walked[0], walked[1]);
+}
+
+// A holder set where no writer of the simulation sets one (without a note) is served at once
+// outside a stretch, after a break and in a new stretch; in an unbroken one the check finds the
+// point missing from the list, and the control serves it.
+TEST_F(Points, AHolderSetWithoutANoteIsServedWhenTheStretchStartsAgain) {
+    int train = 0;
+    simtest::ForEachWayAStretchGoesOn(
+        [&] {
+            Rebuild();
+            train = StandingTrain(kExitB, 10);
+            Pt(P2).controlMode = kPointRequest;
+        },
+        SetLivePointCheck,
+        [this] {
+            PointControlTick();
+            EXPECT_EQ(0, Pt(P2).position);
+        },
+        [&] {
+            Pt(P2).holder = train;
+            Pt(P2).holderRail = kWay1;
+        },
+        [this] {
+            PointControlTick();
+            EXPECT_EQ(1, Pt(P2).position);
+        },
+        [] { return LivePointCheckCounts().misses; });
+}
+
 // A train stands on the reversed point, then leaves it; the control runs each second.
 TEST_F(Points, AfterATrainHasClearedThePointEveryModeButManualReturnsItToNormal) {
     const struct {

@@ -352,55 +352,98 @@ void MarkTrainsOnPoints() {
 // is loaded or edited, never in the seconds the simulation runs on its own: a list made inside a
 // quiet stretch holds until the stretch ends or is broken (a load, an edit, a table made anew)
 // while the tables keep their bounds. Outside a stretch every rail is looked at, as before.
+//
+// Few of those rails carry a claim at a time, and the signal pass notes every claim it writes:
+// the list keeps which of its rails may carry one (a claim that went is dropped where it is next
+// looked at), and takes in the notes each second.
 struct PointRail {
     int rail;
     int point;
 };
 
+int g_pointRailsLookedAt = 0;  // in the last second, for the tests
+
 struct PointRailList {
     sim::KeptTableBounds bounds;
     std::vector<PointRail> list;
     std::vector<const int*> claims;  // the claim word of each rail of the list, in its record
+    std::vector<int> slotOfRail;     // per rail: its place in the list, -1 off the points
+    std::vector<int> claimed;        // places in the list that may carry a claim
+    std::vector<unsigned char> mayBeClaimed;  // per place in the list
     bool check = false;
     PointClaimantCheck counts;
 
+    static ChangeNoteReader& Notes() {
+        static ChangeNoteReader reader(g_aspectNotes);
+        return reader;
+    }
     bool Holds(unsigned s) const { return bounds.Holds(s); }
 
+    void Mark(std::size_t i) {
+        if (mayBeClaimed[i]) return;
+        mayBeClaimed[i] = 1;
+        claimed.push_back(static_cast<int>(i));
+    }
+    // Every rail of the list is looked at.
+    void MarkAll() {
+        g_pointRailsLookedAt += static_cast<int>(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (*claims[i] != 0) Mark(i);
+    }
     void Build(unsigned s) {
         bounds.Take(s);
         list.clear();
         claims.clear();
+        slotOfRail.assign(static_cast<std::size_t>(g_rails ? g_railCount : 0) + 1, -1);
         for (int r = 1; IsRailIndex(r); ++r)
             if (const int p = simrail::PointOf(r); IsPointIndex(p)) {
+                slotOfRail[static_cast<std::size_t>(r)] = static_cast<int>(list.size());
                 list.push_back(PointRail{r, p});
                 claims.push_back(&g_rails[r].claim);
             }
+        claimed.clear();
+        mayBeClaimed.assign(list.size(), 0);
+        Notes().Skip();
+        MarkAll();
+    }
+    // The rails noted since the last second may carry a claim now.
+    void TakeNotes() {
+        const int* first;
+        const int* last;
+        if (!Notes().Changed(&first, &last)) {
+            MarkAll();
+            return;
+        }
+        const std::size_t rails = slotOfRail.size();
+        for (const int* r = first; r != last; ++r)
+            if (*r >= 1 && static_cast<std::size_t>(*r) < rails)
+                if (const int i = slotOfRail[static_cast<std::size_t>(*r)]; i >= 0) Mark(static_cast<std::size_t>(i));
     }
 };
 PointRailList g_pointRails;
 
-// The claimants from the kept list (the claimants start at 0). Most rails of points carry no
-// claim: eight of them without one cost a test of their claims together. The rails are taken in
-// rail order, so the last claimed rail of a point names its claimant.
+// The claimants from the kept list (the claimants start at 0): the rails that may carry a claim,
+// in rail order, so that the last claimed rail of a point names its claimant.
 void TakeClaimsOfPointRails() {
+    PointRailList& k = g_pointRails;
+    k.TakeNotes();
     Point* const points = g_points;
-    const PointRail* const list = g_pointRails.list.data();
-    const int* const* const claims = g_pointRails.claims.data();
-    const std::size_t n = g_pointRails.list.size();
-    auto take = [&](std::size_t i) {
-        const int claim = *claims[i];
-        if (claim == 0) return;
-        points[list[i].point].claimant = simrail::AbsLink(claim);
-        g_livePoints.Add(list[i].point);
-    };
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const int* const* const c = claims + i;
-        const int any = *c[0] | *c[1] | *c[2] | *c[3] | *c[4] | *c[5] | *c[6] | *c[7];
-        if (any == 0) continue;
-        for (std::size_t k = 0; k < 8; ++k) take(i + k);
+    std::sort(k.claimed.begin(), k.claimed.end());
+    g_pointRailsLookedAt += static_cast<int>(k.claimed.size());
+    std::size_t kept = 0;
+    for (const int i : k.claimed) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        const int claim = *k.claims[at];
+        if (claim == 0) {
+            k.mayBeClaimed[at] = 0;
+            continue;
+        }
+        k.claimed[kept++] = i;
+        const int p = k.list[at].point;
+        points[p].claimant = simrail::AbsLink(claim);
+        g_livePoints.Add(p);
     }
-    for (; i < n; ++i) take(i);
+    k.claimed.resize(kept);
 }
 
 // The claimants from every rail (the claimants start at 0). Claims are few: the rail's point is
@@ -410,6 +453,7 @@ void TakeClaimsOfPointRails() {
 void TakeClaimsOfAllRails() {
     const Rail* const rails = g_rails;
     const int railCount = rails ? g_railCount : 0;
+    g_pointRailsLookedAt += railCount;
     constexpr int kAheadOfUse = 48;
     auto take = [rails](int r) {
         const int claim = rails[r].claim;
@@ -687,9 +731,11 @@ void SetLivePointCheck(bool on) {
 LivePointCheck LivePointCheckCounts() { return g_livePoints.counts; }
 
 int PointsWalkedLastSecond() { return g_pointsWalked; }
+int ClaimRailsLookedAtLastSecond() { return g_pointRailsLookedAt; }
 
 void PointControlTick() {
     g_pointsWalked = 0;
+    g_pointRailsLookedAt = 0;
     LivePoints& live = g_livePoints;
     const unsigned stretch = QuietStretchId();
     if (!live.Holds(stretch)) {

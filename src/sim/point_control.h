@@ -44,8 +44,9 @@ struct LivePointCheck {
 };
 void SetLivePointCheck(bool on);
 LivePointCheck LivePointCheckCounts();
-// The points the last second of the control looked at.
+// The points the last second of the control looked at, and the rails whose claims it read.
 int PointsWalkedLastSecond();
+int ClaimRailsLookedAtLastSecond();
 
 // While one lives, throws leave the signal pass and the trains' paths to the end of the
 // outermost one, which runs them once when a point moved. A route request throws all its points

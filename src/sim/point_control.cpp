@@ -311,6 +311,12 @@ void MarkOccupied(int p, int train, bool head) {
         }
 }
 
+// The point of every rail (0 off the points) from the kept list of the points' rails, valid in
+// this stretch; null where the list does not hold.
+const int* KeptPointOfRail();
+bool KeptPointRailsChecked();
+void CountKeptPointOfRail(bool same);
+
 void MarkTrainsOnPoints() {
     // Marking writes fields of point records only: the tables' bounds are read once.
     const Rail* const rails = g_rails;
@@ -321,11 +327,21 @@ void MarkTrainsOnPoints() {
     const Train* const trains = g_trains;
     const int trainCount = trains ? g_trainCount : 0;
     auto isRail = [railCount](int r) { return r >= 1 && r <= railCount; };
-    // The point of rail r (a rail) when it names one in the table, else 0.
-    auto pointOf = [&](int r) {
+    // The point of rail r (a rail) when it names one in the table, else 0: inside a quiet stretch
+    // from the kept list of the points' rails, one word per rail, else from the connection.
+    auto pointOfRecord = [&](int r) {
         const int c = rails[r].pRail;
         const int p = c >= 1 && c <= connectionCount ? connections[c].point : 0;
         return p >= 1 && p <= pointCount ? p : 0;
+    };
+    const int* const kept = KeptPointOfRail();
+    const bool check = kept && KeptPointRailsChecked();
+    auto pointOf = [&](int r) {
+        if (!kept) return pointOfRecord(r);
+        if (!check) return kept[r];
+        const int p = pointOfRecord(r);
+        CountKeptPointOfRail(kept[r] == p);
+        return p;
     };
     for (int i = 1; i <= trainCount; ++i) {
         const Train& t = trains[i];
@@ -368,6 +384,7 @@ struct PointRailList {
     std::vector<PointRail> list;
     std::vector<const int*> claims;  // the claim word of each rail of the list, in its record
     std::vector<int> slotOfRail;     // per rail: its place in the list, -1 off the points
+    std::vector<int> pointOfRail;    // per rail: its point, 0 off the points
     std::vector<int> claimed;        // places in the list that may carry a claim
     std::vector<unsigned char> mayBeClaimed;  // per place in the list
     bool check = false;
@@ -395,9 +412,11 @@ struct PointRailList {
         list.clear();
         claims.clear();
         slotOfRail.assign(static_cast<std::size_t>(g_rails ? g_railCount : 0) + 1, -1);
+        pointOfRail.assign(slotOfRail.size(), 0);
         for (int r = 1; IsRailIndex(r); ++r)
             if (const int p = simrail::PointOf(r); IsPointIndex(p)) {
                 slotOfRail[static_cast<std::size_t>(r)] = static_cast<int>(list.size());
+                pointOfRail[static_cast<std::size_t>(r)] = p;
                 list.push_back(PointRail{r, p});
                 claims.push_back(&g_rails[r].claim);
             }
@@ -421,6 +440,14 @@ struct PointRailList {
     }
 };
 PointRailList g_pointRails;
+
+const int* KeptPointOfRail() {
+    return g_pointRails.Holds(QuietStretchId()) ? g_pointRails.pointOfRail.data() : nullptr;
+}
+bool KeptPointRailsChecked() { return g_pointRails.check; }
+void CountKeptPointOfRail(bool same) {
+    if (!same) ++g_pointRails.counts.pointMisses;
+}
 
 // The claimants from the kept list (the claimants start at 0): the rails that may carry a claim,
 // in rail order, so that the last claimed rail of a point names its claimant.

@@ -25,10 +25,13 @@ void ReturnPointToNormal(int p);
 void PointControlTick();
 
 // With the check on, the control also names the claimants from every rail where it would take
-// them from its kept list of the points' rails, and counts the points where the two differ.
+// them from its kept list of the points' rails, and counts the points where the two differ; and
+// it takes the point of each rail under a train from its connection, and counts the rails where
+// the list names another.
 struct PointClaimantCheck {
     int checked = 0;  // seconds compared
     int misses = 0;   // points whose claimant the list gave otherwise
+    int pointMisses = 0;  // rails under trains whose point the list gave otherwise
 };
 void SetPointClaimantCheck(bool on);
 PointClaimantCheck PointClaimantCheckCounts();

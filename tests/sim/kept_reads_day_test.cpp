@@ -94,6 +94,7 @@ void RunChecked(ViewManager& vm, void* owner, int seconds) {
     EXPECT_GT(claimed, seconds / 50);
     EXPECT_EQ(seconds - 1, PointClaimantCheckCounts().checked);
     EXPECT_EQ(0, PointClaimantCheckCounts().misses);
+    EXPECT_EQ(0, PointClaimantCheckCounts().pointMisses);
     EXPECT_EQ(seconds - 1, LivePointCheckCounts().checked);
     EXPECT_EQ(0, LivePointCheckCounts().misses);
     EXPECT_EQ(0, DetailIndexCheckCounts().misses);

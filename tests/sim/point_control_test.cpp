@@ -338,6 +338,31 @@ TEST_F(Points, TheKeptRailsOfThePointsSeeARailMovedOntoAPointWhenTheStretchStart
         [] { return PointClaimantCheckCounts().misses; });
 }
 
+// The trains on the points are found by the kept list's point of each rail. A rail moved onto a
+// point's connection under a train counts at once outside a stretch, after a break and in a new
+// stretch; in an unbroken one the check finds the rail the list misses, and takes the point from
+// the connection.
+TEST_F(Points, ATrainOnARailMovedOntoAPointOccupiesItWhenTheStretchStartsAgain) {
+    int train = 0;
+    simtest::ForEachWayAStretchGoesOn(
+        [&] {
+            Rebuild();
+            train = StandingTrain(kOuter, 10);
+        },
+        SetPointClaimantCheck,
+        [this] {
+            PointControlTick();
+            PointControlTick();
+            EXPECT_EQ(0, Pt(P1).occupant);
+        },
+        [] { g_rails[kOuter].pRail = g_rails[kBranchA].pRail; },
+        [&] {
+            PointControlTick();
+            EXPECT_EQ(train, Pt(P1).occupant);
+        },
+        [] { return PointClaimantCheckCounts().pointMisses; });
+}
+
 // The kept list takes the claims on the points' rails from the signal pass's notes. A claim
 // written without a note counts at once outside a stretch, after a break and in a new stretch;
 // in an unbroken one the check finds the claimant the notes miss, and takes it from every rail.

@@ -670,10 +670,10 @@ void ReturnPointToNormal(int p) {
 
 namespace {
 
+int g_pointsWalked = 0;  // in the last second, for the tests
+
 // What the control does with point p in the second, after the marks were taken; true when it
 // looked at the point's slots or holder (and so may have called out).
-int g_pointsWalked = 0;
-
 bool ServePoint(Point& pt, int p) {
     ++g_pointsWalked;
     // Most points have no request in a slot, and no holder or none the control serves, and

@@ -7,6 +7,7 @@
 #include "model/random.h"
 #include "services/run_state.h"
 #include "sim/diagram_end.h"
+#include "sim/point_control.h"
 #include "sim/route_requests.h"
 #include "sim/scratch.h"
 #include "sim/sim_records.h"
@@ -89,6 +90,7 @@ void ClaimPoints(int train, ClaimWalk how) {
                 pt.holderRail = r;
             }
             AddPointRequest(point, train, r);
+            NoteLivePoint(point);
         }
         dist += g_rails[r].length;
         if (!IsPlain(r)) {
@@ -273,7 +275,10 @@ void PointRequestsAhead(int train) {
         r = cursor.Branch(simrail::NextAbs(r));
         if (!IsRailIndex(r) || ClaimedByOther(r, train)) return;
         const int point = simrail::PointOf(r);
-        if (IsPointIndex(point)) AddPointRequest(point, train, r);
+        if (IsPointIndex(point)) {
+            AddPointRequest(point, train, r);
+            NoteLivePoint(point);
+        }
         if (r == source || (g_rails[r].signalSet != 0 && g_rails[r].aspectSource == 0)) return;
         cursor.Pass(r);
         if (cursor.Ended()) return;

@@ -235,10 +235,63 @@ void PassOrderEntry(int p, int diagram) {
     }
 }
 
+// ---- the points the second acts on ----
+
+// Every second the control clears the claimant, occupant and seen marks of every point, serves
+// the points with a holder, a request or a train that has just left, and moves the occupants on.
+// Few points have any of these at a time, and the records are large and far apart: inside a quiet
+// stretch the control keeps a list of the points where any of these words may be other than 0
+// and walks only those. The words become other than 0 only here, where a train claims a point
+// ahead (its holder) and where a request is added; those writers note the point. A load, an
+// edit, a restore or a table made anew ends the stretch or moves the table, and the next second
+// walks every point again and lists them anew.
+bool Idle(const Point& pt) {
+    int any = pt.claimant | pt.occupant | pt.occupant1 | pt.occupant2 | pt.holder;
+    for (int k = 0; k < kPointRequestSlots; ++k) any |= pt.slotSeen[k] | pt.requestState[k];
+    return any == 0;
+}
+
+struct LivePoints {
+    sim::KeptTableBounds bounds;
+    bool valid = false;
+    std::vector<int> list;               // not in order: sorted where it is walked
+    std::vector<unsigned char> listed;   // per point
+    bool check = false;
+    LivePointCheck counts;
+
+    bool Holds(unsigned s) const { return valid && bounds.Holds(s); }
+    void Add(int p) {
+        if (!valid || p < 1 || static_cast<std::size_t>(p) >= listed.size() || listed[static_cast<std::size_t>(p)]) return;
+        listed[static_cast<std::size_t>(p)] = 1;
+        list.push_back(p);
+    }
+    void Build(unsigned s) {
+        valid = false;
+        list.clear();
+        listed.assign(static_cast<std::size_t>(g_points ? g_pointCount : 0) + 1, 0);
+        if (s == 0) return;
+        bounds.Take(s);
+        valid = true;
+        for (int p = 1; IsPointIndex(p); ++p)
+            if (!Idle(g_points[p])) Add(p);
+    }
+    // The points that have become idle leave the list.
+    void Prune() {
+        std::size_t kept = 0;
+        for (const int p : list) {
+            if (Idle(g_points[p])) listed[static_cast<std::size_t>(p)] = 0;
+            else list[kept++] = p;
+        }
+        list.resize(kept);
+    }
+};
+LivePoints g_livePoints;
+
 // The point under the train (head rail, then the body) is occupied by it; its slot is passing.
 void MarkOccupied(int p, int train, bool head) {
     Point& pt = g_points[p];
     pt.occupant = train;
+    g_livePoints.Add(p);
     for (int k = 0; k < kPointRequestSlots; ++k)
         if (pt.requestState[k] != kRequestFree && pt.requestTrain[k] == train) {
             pt.slotSeen[k] = 1;
@@ -258,6 +311,12 @@ void MarkOccupied(int p, int train, bool head) {
         }
 }
 
+// The point of every rail (0 off the points) from the kept list of the points' rails, valid in
+// this stretch; null where the list does not hold.
+const int* KeptPointOfRail();
+bool KeptPointRailsChecked();
+void CountKeptPointOfRail(bool same);
+
 void MarkTrainsOnPoints() {
     // Marking writes fields of point records only: the tables' bounds are read once.
     const Rail* const rails = g_rails;
@@ -268,11 +327,21 @@ void MarkTrainsOnPoints() {
     const Train* const trains = g_trains;
     const int trainCount = trains ? g_trainCount : 0;
     auto isRail = [railCount](int r) { return r >= 1 && r <= railCount; };
-    // The point of rail r (a rail) when it names one in the table, else 0.
-    auto pointOf = [&](int r) {
+    // The point of rail r (a rail) when it names one in the table, else 0: inside a quiet stretch
+    // from the kept list of the points' rails, one word per rail, else from the connection.
+    auto pointOfRecord = [&](int r) {
         const int c = rails[r].pRail;
         const int p = c >= 1 && c <= connectionCount ? connections[c].point : 0;
         return p >= 1 && p <= pointCount ? p : 0;
+    };
+    const int* const kept = KeptPointOfRail();
+    const bool check = kept && KeptPointRailsChecked();
+    auto pointOf = [&](int r) {
+        if (!kept) return pointOfRecord(r);
+        if (!check) return kept[r];
+        const int p = pointOfRecord(r);
+        CountKeptPointOfRail(kept[r] == p);
+        return p;
     };
     for (int i = 1; i <= trainCount; ++i) {
         const Train& t = trains[i];
@@ -299,53 +368,109 @@ void MarkTrainsOnPoints() {
 // is loaded or edited, never in the seconds the simulation runs on its own: a list made inside a
 // quiet stretch holds until the stretch ends or is broken (a load, an edit, a table made anew)
 // while the tables keep their bounds. Outside a stretch every rail is looked at, as before.
+//
+// Few of those rails carry a claim at a time, and the signal pass notes every claim it writes:
+// the list keeps which of its rails may carry one (a claim that went is dropped where it is next
+// looked at), and takes in the notes each second.
 struct PointRail {
     int rail;
     int point;
 };
 
+int g_pointRailsLookedAt = 0;  // in the last second, for the tests
+
 struct PointRailList {
     sim::KeptTableBounds bounds;
     std::vector<PointRail> list;
     std::vector<const int*> claims;  // the claim word of each rail of the list, in its record
+    std::vector<int> slotOfRail;     // per rail: its place in the list, -1 off the points
+    std::vector<int> pointOfRail;    // per rail: its point, 0 off the points
+    std::vector<int> claimed;        // places in the list that may carry a claim
+    std::vector<unsigned char> mayBeClaimed;  // per place in the list
     bool check = false;
     PointClaimantCheck counts;
 
+    static ChangeNoteReader& Notes() {
+        static ChangeNoteReader reader(g_aspectNotes);
+        return reader;
+    }
     bool Holds(unsigned s) const { return bounds.Holds(s); }
 
+    void Mark(std::size_t i) {
+        if (mayBeClaimed[i]) return;
+        mayBeClaimed[i] = 1;
+        claimed.push_back(static_cast<int>(i));
+    }
+    // Every rail of the list is looked at.
+    void MarkAll() {
+        g_pointRailsLookedAt += static_cast<int>(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (*claims[i] != 0) Mark(i);
+    }
     void Build(unsigned s) {
         bounds.Take(s);
         list.clear();
         claims.clear();
+        slotOfRail.assign(static_cast<std::size_t>(g_rails ? g_railCount : 0) + 1, -1);
+        pointOfRail.assign(slotOfRail.size(), 0);
         for (int r = 1; IsRailIndex(r); ++r)
             if (const int p = simrail::PointOf(r); IsPointIndex(p)) {
+                slotOfRail[static_cast<std::size_t>(r)] = static_cast<int>(list.size());
+                pointOfRail[static_cast<std::size_t>(r)] = p;
                 list.push_back(PointRail{r, p});
                 claims.push_back(&g_rails[r].claim);
             }
+        claimed.clear();
+        mayBeClaimed.assign(list.size(), 0);
+        Notes().Skip();
+        MarkAll();
+    }
+    // The rails noted since the last second may carry a claim now.
+    void TakeNotes() {
+        const int* first;
+        const int* last;
+        if (!Notes().Changed(&first, &last)) {
+            MarkAll();
+            return;
+        }
+        const std::size_t rails = slotOfRail.size();
+        for (const int* r = first; r != last; ++r)
+            if (*r >= 1 && static_cast<std::size_t>(*r) < rails)
+                if (const int i = slotOfRail[static_cast<std::size_t>(*r)]; i >= 0) Mark(static_cast<std::size_t>(i));
     }
 };
 PointRailList g_pointRails;
 
-// The claimants from the kept list (the claimants start at 0). Most rails of points carry no
-// claim: eight of them without one cost a test of their claims together. The rails are taken in
-// rail order, so the last claimed rail of a point names its claimant.
+const int* KeptPointOfRail() {
+    return g_pointRails.Holds(QuietStretchId()) ? g_pointRails.pointOfRail.data() : nullptr;
+}
+bool KeptPointRailsChecked() { return g_pointRails.check; }
+void CountKeptPointOfRail(bool same) {
+    if (!same) ++g_pointRails.counts.pointMisses;
+}
+
+// The claimants from the kept list (the claimants start at 0): the rails that may carry a claim,
+// in rail order, so that the last claimed rail of a point names its claimant.
 void TakeClaimsOfPointRails() {
+    PointRailList& k = g_pointRails;
+    k.TakeNotes();
     Point* const points = g_points;
-    const PointRail* const list = g_pointRails.list.data();
-    const int* const* const claims = g_pointRails.claims.data();
-    const std::size_t n = g_pointRails.list.size();
-    auto take = [&](std::size_t i) {
-        const int claim = *claims[i];
-        if (claim != 0) points[list[i].point].claimant = simrail::AbsLink(claim);
-    };
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const int* const* const c = claims + i;
-        const int any = *c[0] | *c[1] | *c[2] | *c[3] | *c[4] | *c[5] | *c[6] | *c[7];
-        if (any == 0) continue;
-        for (std::size_t k = 0; k < 8; ++k) take(i + k);
+    std::sort(k.claimed.begin(), k.claimed.end());
+    g_pointRailsLookedAt += static_cast<int>(k.claimed.size());
+    std::size_t kept = 0;
+    for (const int i : k.claimed) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        const int claim = *k.claims[at];
+        if (claim == 0) {
+            k.mayBeClaimed[at] = 0;
+            continue;
+        }
+        k.claimed[kept++] = i;
+        const int p = k.list[at].point;
+        points[p].claimant = simrail::AbsLink(claim);
+        g_livePoints.Add(p);
     }
-    for (; i < n; ++i) take(i);
+    k.claimed.resize(kept);
 }
 
 // The claimants from every rail (the claimants start at 0). Claims are few: the rail's point is
@@ -355,12 +480,15 @@ void TakeClaimsOfPointRails() {
 void TakeClaimsOfAllRails() {
     const Rail* const rails = g_rails;
     const int railCount = rails ? g_railCount : 0;
+    g_pointRailsLookedAt += railCount;
     constexpr int kAheadOfUse = 48;
     auto take = [rails](int r) {
         const int claim = rails[r].claim;
         if (claim == 0) return;
         const int p = simrail::PointOf(r);
-        if (IsPointIndex(p)) g_points[p].claimant = simrail::AbsLink(claim);
+        if (!IsPointIndex(p)) return;
+        g_points[p].claimant = simrail::AbsLink(claim);
+        g_livePoints.Add(p);
     };
     int r = 1;
     for (; r + 7 + kAheadOfUse <= railCount; r += 8) {
@@ -540,62 +668,151 @@ void ReturnPointToNormal(int p) {
         if (!OperatePoint(p, 1, 1, 0)) return;
 }
 
-void PointControlTick() {
-    // The first and the last loop only write fields of the records: the table's bounds are read
-    // once for each.
-    Point* const points = g_points;
-    const int pointCount = points ? g_pointCount : 0;
-    for (int p = 1; p <= pointCount; ++p) {
-        Point& pt = points[p];
-        pt.claimant = pt.occupant = 0;
-        for (int& seen : pt.slotSeen) seen = 0;
+namespace {
+
+int g_pointsWalked = 0;  // in the last second, for the tests
+
+// What the control does with point p in the second, after the marks were taken; true when it
+// looked at the point's slots or holder (and so may have called out).
+bool ServePoint(Point& pt, int p) {
+    ++g_pointsWalked;
+    // Most points have no request in a slot, and no holder or none the control serves, and
+    // no train that has just left them: then nothing below acts on them.
+    static_assert(kPointRequestSlots == 5, "the tests below name every slot");
+    const int* const state = pt.requestState;
+    const int slots = state[0] | state[1] | state[2] | state[3] | state[4];
+    // No train two seconds ago, no holder, every slot free: the common case in one test.
+    if ((pt.occupant2 | pt.holder | slots) == 0) return false;
+    const bool justLeft = pt.occupant1 == 0 && pt.occupant2 != 0;
+    if (!justLeft && slots == 0 && (pt.holder == 0 || !ServesRequestOrNotice(pt.controlMode))) return false;
+    if (justLeft) {
+        pt.turnTrain = pt.holder = pt.holderCopy = 0;
+        pt.controlMode = pt.savedMode;
+        if (pt.controlMode == kPointRestore || ServesRequestOrNotice(pt.controlMode)) ReturnPointToNormal(p);
     }
-    MarkTrainsOnPoints();
-    TakeClaims();
-    // The bounds are read again after every point the control acts on (its calls could in
-    // principle make the table anew); the points passed over call nothing.
+    // Most points have no train passing: their slots are not looked at one by one.
+    const bool passing = (static_cast<int>(state[0] == kRequestPassing) | (state[1] == kRequestPassing) |
+                          (state[2] == kRequestPassing) | (state[3] == kRequestPassing) |
+                          (state[4] == kRequestPassing)) != 0;
+    for (int k = 0; passing && k < kPointRequestSlots;) {
+        if (pt.requestState[k] != kRequestPassing || pt.slotSeen[k] || pt.requestTrain[k] == pt.claimant) {
+            ++k;
+            continue;
+        }
+        PassOrderEntry(p, pt.requestDiagram[k]);
+        RemovePointRequest(p, k);
+        if (pt.claimant == 0 && ServesOrder(pt.controlMode)) ReturnPointToNormal(p);
+    }
+    ServeHolder(p);
+    ServeOrder(p);
+    return true;
+}
+
+void ClearMarks(Point& pt) {
+    pt.claimant = pt.occupant = 0;
+    for (int& seen : pt.slotSeen) seen = 0;
+}
+
+void MoveOccupants(Point& pt) {
+    pt.occupant2 = pt.occupant1;
+    pt.occupant1 = pt.occupant;
+    pt.holder = 0;
+}
+
+// Serves the points from first on, every one of the table (the bounds are read again after every
+// point the control acts on: its calls could in principle make the table anew; the points passed
+// over call nothing).
+void ServeAllFrom(int first) {
     Point* table = g_points;
     int tableCount = table ? g_pointCount : 0;
-    for (int p = 1; p <= tableCount; ++p) {
-        Point& pt = table[p];
-        // Most points have no request in a slot, and no holder or none the control serves, and
-        // no train that has just left them: then nothing below acts on them.
-        static_assert(kPointRequestSlots == 5, "the tests below name every slot");
-        const int* const state = pt.requestState;
-        const int slots = state[0] | state[1] | state[2] | state[3] | state[4];
-        // No train two seconds ago, no holder, every slot free: the common case in one test.
-        if ((pt.occupant2 | pt.holder | slots) == 0) continue;
-        const bool justLeft = pt.occupant1 == 0 && pt.occupant2 != 0;
-        if (!justLeft && slots == 0 && (pt.holder == 0 || !ServesRequestOrNotice(pt.controlMode))) continue;
-        if (justLeft) {
-            pt.turnTrain = pt.holder = pt.holderCopy = 0;
-            pt.controlMode = pt.savedMode;
-            if (pt.controlMode == kPointRestore || ServesRequestOrNotice(pt.controlMode)) ReturnPointToNormal(p);
-        }
-        // Most points have no train passing: their slots are not looked at one by one.
-        const bool passing = (static_cast<int>(state[0] == kRequestPassing) | (state[1] == kRequestPassing) |
-                              (state[2] == kRequestPassing) | (state[3] == kRequestPassing) |
-                              (state[4] == kRequestPassing)) != 0;
-        for (int k = 0; passing && k < kPointRequestSlots;) {
-            if (pt.requestState[k] != kRequestPassing || pt.slotSeen[k] || pt.requestTrain[k] == pt.claimant) {
-                ++k;
-                continue;
-            }
-            PassOrderEntry(p, pt.requestDiagram[k]);
-            RemovePointRequest(p, k);
-            if (pt.claimant == 0 && ServesOrder(pt.controlMode)) ReturnPointToNormal(p);
-        }
-        ServeHolder(p);
-        ServeOrder(p);
+    for (int p = first; p <= tableCount; ++p) {
+        if (!ServePoint(table[p], p)) continue;
         table = g_points;
         tableCount = table ? g_pointCount : 0;
     }
-    Point* const served = g_points;
-    const int servedCount = served ? g_pointCount : 0;
-    for (int p = 1; p <= servedCount; ++p) {
-        Point& pt = served[p];
-        pt.occupant2 = pt.occupant1;
-        pt.occupant1 = pt.occupant;
-        pt.holder = 0;
+}
+
+// With the check on: every point that is not idle is on the list; one missing counts and is
+// served as every point would be.
+void CheckLivePoints() {
+    LivePoints& live = g_livePoints;
+    ++live.counts.checked;
+    for (int p = 1; IsPointIndex(p); ++p)
+        if (!Idle(g_points[p]) && !live.listed[static_cast<std::size_t>(p)]) {
+            ++live.counts.misses;
+            live.Add(p);
+        }
+}
+
+}  // namespace
+
+void NoteLivePoint(int p) {
+    if (g_livePoints.valid && g_livePoints.bounds.Holds(QuietStretchId())) g_livePoints.Add(p);
+}
+
+void SetLivePointCheck(bool on) {
+    g_livePoints.check = on;
+    g_livePoints.counts = LivePointCheck{};
+}
+
+LivePointCheck LivePointCheckCounts() { return g_livePoints.counts; }
+
+int PointsWalkedLastSecond() { return g_pointsWalked; }
+int ClaimRailsLookedAtLastSecond() { return g_pointRailsLookedAt; }
+
+void PointControlTick() {
+    g_pointsWalked = 0;
+    g_pointRailsLookedAt = 0;
+    LivePoints& live = g_livePoints;
+    const unsigned stretch = QuietStretchId();
+    if (!live.Holds(stretch)) {
+        // Every point, as the records stand; the list is made anew at the end.
+        live.valid = false;
+        Point* const points = g_points;
+        const int pointCount = points ? g_pointCount : 0;
+        for (int p = 1; p <= pointCount; ++p) ClearMarks(points[p]);
+        MarkTrainsOnPoints();
+        TakeClaims();
+        ServeAllFrom(1);
+        Point* const served = g_points;
+        const int servedCount = served ? g_pointCount : 0;
+        for (int p = 1; p <= servedCount; ++p) MoveOccupants(served[p]);
+        live.Build(QuietStretchId());
+        return;
     }
+    if (live.check) CheckLivePoints();
+    Point* const points = g_points;
+    for (const int p : live.list) ClearMarks(points[p]);
+    MarkTrainsOnPoints();
+    TakeClaims();
+    // The listed points in order; a point the calls list on the way is served in its turn, and
+    // where the table moves the rest of it is walked whole.
+    std::vector<int>& list = live.list;
+    std::sort(list.begin(), list.end());
+    std::size_t sorted = list.size();
+    int last = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const int p = list[i];
+        if (p <= last) continue;  // listed behind the walk: its turn has passed
+        last = p;
+        if (!ServePoint(g_points[p], p)) continue;
+        if (!live.bounds.Holds(QuietStretchId())) {
+            ServeAllFrom(p + 1);
+            live.valid = false;
+            break;
+        }
+        if (list.size() != sorted) {
+            std::sort(list.begin() + static_cast<std::ptrdiff_t>(i) + 1, list.end());
+            sorted = list.size();
+        }
+    }
+    if (!live.valid) {
+        Point* const served = g_points;
+        const int servedCount = served ? g_pointCount : 0;
+        for (int p = 1; p <= servedCount; ++p) MoveOccupants(served[p]);
+        live.Build(QuietStretchId());
+        return;
+    }
+    for (const int p : list) MoveOccupants(g_points[p]);
+    live.Prune();
 }

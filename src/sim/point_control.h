@@ -25,13 +25,31 @@ void ReturnPointToNormal(int p);
 void PointControlTick();
 
 // With the check on, the control also names the claimants from every rail where it would take
-// them from its kept list of the points' rails, and counts the points where the two differ.
+// them from its kept list of the points' rails, and counts the points where the two differ; and
+// it takes the point of each rail under a train from its connection, and counts the rails where
+// the list names another.
 struct PointClaimantCheck {
     int checked = 0;  // seconds compared
     int misses = 0;   // points whose claimant the list gave otherwise
+    int pointMisses = 0;  // rails under trains whose point the list gave otherwise
 };
 void SetPointClaimantCheck(bool on);
 PointClaimantCheck PointClaimantCheckCounts();
+
+// A train claims point p ahead (its holder) or asks for it (a request slot): inside a quiet
+// stretch the control lists the point among those it serves each second.
+void NoteLivePoint(int p);
+// With the check on, the control counts each second the points that have a holder, a request,
+// an occupant or a claimant but are missing from its list.
+struct LivePointCheck {
+    int checked = 0;  // seconds compared
+    int misses = 0;   // points missing from the list
+};
+void SetLivePointCheck(bool on);
+LivePointCheck LivePointCheckCounts();
+// The points the last second of the control looked at, and the rails whose claims it read.
+int PointsWalkedLastSecond();
+int ClaimRailsLookedAtLastSecond();
 
 // While one lives, throws leave the signal pass and the trains' paths to the end of the
 // outermost one, which runs them once when a point moved. A route request throws all its points

@@ -15,6 +15,7 @@
 #include "sim/diagram_end.h"
 #include "sim/passenger_flow.h"
 #include "sim/passenger_routes.h"
+#include "sim/point_control.h"
 #include "sim/route_requests.h"
 #include "model/run_record.h"
 #include "services/run_state.h"
@@ -662,6 +663,7 @@ bool Move(int i) {
                 t.event = p + 1;
                 UpdateTrainPath(i);
                 AddPointRequest(point, i, n);
+                NoteLivePoint(point);
             }
         }
     }

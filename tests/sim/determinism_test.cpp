@@ -10,6 +10,7 @@
 #include "sim/day_run.h"
 #include "sim/passenger_index.h"
 #include "sim/passenger_routes.h"
+#include "sim/point_control.h"
 #include "sim/running_helpers.h"
 #include "sim/sim_control_fixture.h"
 #include "sim/track_networks.h"
@@ -240,15 +241,17 @@ TEST_F(Determinism, TheDiagramNotesOfARunDayMissNothing) {
     CheckCaptureNotes(false);
 }
 
-// The same days with the trains' kept paths and the networks of track checked: every kept walk
-// and start the notes call unchanged is walked again and every throw and route asks every train
-// as well, and nothing differs.
+// The same days with the trains' kept paths, the networks of track and the points the control
+// serves checked: every kept walk and start the notes call unchanged is walked again, every throw
+// and route asks every train as well, every second every point is looked at, and nothing
+// differs.
 TEST_F(Determinism, TheKeptPathsAndTrackNetworksOfARunDayMissNothing) {
     for (const CheckedDay& day : kCheckedDays) {
         SCOPED_TRACE(day.file);
         ASSERT_NO_FATAL_FAILURE(OpenForDayRun(day.file));
         SetKeptPathCheck(true);
         sim::SetTrackNetworkCheck(true);
+        SetLivePointCheck(true);
         const DayRunResult r = RunDay(vm_, day.until, &owner_);
         EXPECT_TRUE(r.started);
         EXPECT_GT(r.finishedDias, 0);
@@ -256,8 +259,11 @@ TEST_F(Determinism, TheKeptPathsAndTrackNetworksOfARunDayMissNothing) {
         EXPECT_EQ(0, KeptPathCheckCounts().misses);
         EXPECT_GT(sim::TrackNetworkCheckCounts().checked, 0);
         EXPECT_EQ(0, sim::TrackNetworkCheckCounts().misses);
+        EXPECT_GT(LivePointCheckCounts().checked, 0);
+        EXPECT_EQ(0, LivePointCheckCounts().misses);
         SetKeptPathCheck(false);
         sim::SetTrackNetworkCheck(false);
+        SetLivePointCheck(false);
     }
 }
 

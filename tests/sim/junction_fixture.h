@@ -103,7 +103,8 @@ inline void SetPoint(int p, const char* key, int positions, int mode, std::initi
 
 // The map; the rest of the small line's globals (series, types, signal set) stay as BuildLine
 // made them. Interlocking on, ATS.
-inline void BuildJunction() {
+// idlePoints more points follow P2, with no rails.
+inline void BuildJunction(int idlePoints = 0) {
     simtest::BuildLineForOwnMap(kRails, 12);
     SetRails({
         {kApproach, kBranchA, kOuter, kUpApproach, 1, 300, 0, 0, 0, 1},
@@ -135,8 +136,9 @@ inline void BuildJunction() {
     }
     BuildRailDirectionNames();
 
-    AllocPointTable(2);
-    g_pointCount = 2;
+    AllocPointTable(2 + idlePoints);
+    g_pointCount = 2 + idlePoints;
+    for (int p = 3; p <= g_pointCount; ++p) InitPoint(&g_points[p]);
     SetPoint(P1, "P1", 2, kPointRestore,
              {{kBranchA, {1, 0}, {kPlatformA, kPlatformA}, {kApproach, -kApproach}},
               {kBranchB, {0, 1}, {kPlatformB, kPlatformB}, {-kApproach, kApproach}},
@@ -195,9 +197,9 @@ protected:
     }
 
     // A fresh junction for the next case of a table.
-    void Rebuild() {
+    void Rebuild(int idlePoints = 0) {
         simtest::FreeLine();
-        BuildJunction();
+        BuildJunction(idlePoints);
         UpdateSignals();
         boxes_.Clear();
         messages_.Clear();

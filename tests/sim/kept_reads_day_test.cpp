@@ -36,6 +36,7 @@ protected:
     }
     void TearDown() override {
         SetPointClaimantCheck(false);
+        SetLivePointCheck(false);
         SetDetailIndexCheck(false);
         SetKeptPathCheck(false);
         SetButtonRailCheck(false);
@@ -55,6 +56,7 @@ protected:
 // are not all 0.
 void RunChecked(ViewManager& vm, void* owner, int seconds) {
     SetPointClaimantCheck(true);
+    SetLivePointCheck(true);
     SetDetailIndexCheck(true);
     SetKeptPathCheck(true);
     SetButtonRailCheck(true);
@@ -92,6 +94,9 @@ void RunChecked(ViewManager& vm, void* owner, int seconds) {
     EXPECT_GT(claimed, seconds / 50);
     EXPECT_EQ(seconds - 1, PointClaimantCheckCounts().checked);
     EXPECT_EQ(0, PointClaimantCheckCounts().misses);
+    EXPECT_EQ(0, PointClaimantCheckCounts().pointMisses);
+    EXPECT_EQ(seconds - 1, LivePointCheckCounts().checked);
+    EXPECT_EQ(0, LivePointCheckCounts().misses);
     EXPECT_EQ(0, DetailIndexCheckCounts().misses);
     // Walks after the throws of the seconds are taken again; none gives another result.
     EXPECT_GT(KeptPathCheckCounts().checked, 0);

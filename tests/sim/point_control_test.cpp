@@ -299,10 +299,13 @@ TEST_F(Points, TheClaimantsFromTheKeptListInEightsAreThoseFromEveryRail) {
             EXPECT_EQ(c.p1, Pt(P1).claimant);
             EXPECT_EQ(c.p2, Pt(P2).claimant);
         }
-        // Claims moved within the stretch, as the signal pass moves them, count the next second.
+        // Claims moved within the stretch, as the signal pass moves them (and notes them), count
+        // the next second.
         ClearClaims();
         g_rails[kRails + 11].claim = 7;
         g_rails[kRails + 10].claim = 5;
+        g_aspectNotes.Note(kRails + 11);
+        g_aspectNotes.Note(kRails + 10);
         PointControlTick();
         EXPECT_EQ(7, Pt(P1).claimant);
         EXPECT_EQ(5, Pt(P2).claimant);
@@ -335,6 +338,54 @@ TEST_F(Points, TheKeptRailsOfThePointsSeeARailMovedOntoAPointWhenTheStretchStart
         [] { return PointClaimantCheckCounts().misses; });
 }
 
+// The trains on the points are found by the kept list's point of each rail. A rail moved onto a
+// point's connection under a train counts at once outside a stretch, after a break and in a new
+// stretch; in an unbroken one the check finds the rail the list misses, and takes the point from
+// the connection.
+TEST_F(Points, ATrainOnARailMovedOntoAPointOccupiesItWhenTheStretchStartsAgain) {
+    int train = 0;
+    simtest::ForEachWayAStretchGoesOn(
+        [&] {
+            Rebuild();
+            train = StandingTrain(kOuter, 10);
+        },
+        SetPointClaimantCheck,
+        [this] {
+            PointControlTick();
+            PointControlTick();
+            EXPECT_EQ(0, Pt(P1).occupant);
+        },
+        [] { g_rails[kOuter].pRail = g_rails[kBranchA].pRail; },
+        [&] {
+            PointControlTick();
+            EXPECT_EQ(train, Pt(P1).occupant);
+        },
+        [] { return PointClaimantCheckCounts().pointMisses; });
+}
+
+// The kept list takes the claims on the points' rails from the signal pass's notes. A claim
+// written without a note counts at once outside a stretch, after a break and in a new stretch;
+// in an unbroken one the check finds the claimant the notes miss, and takes it from every rail.
+TEST_F(Points, AClaimOnAPointRailWrittenWithoutANoteCountsWhenTheStretchStartsAgain) {
+    simtest::ForEachWayAStretchGoesOn(
+        [this] {
+            Rebuild();
+            ClearClaims();
+        },
+        SetPointClaimantCheck,
+        [this] {
+            PointControlTick();
+            PointControlTick();
+            EXPECT_EQ(0, Pt(P2).claimant);
+        },
+        [] { g_rails[kWay1].claim = 6; },
+        [this] {
+            PointControlTick();
+            EXPECT_EQ(6, Pt(P2).claimant);
+        },
+        [] { return PointClaimantCheckCounts().misses; });
+}
+
 // A throw asks only the trains of the point's network of track whether one has run onto it. A
 // train joined to that network by a link written without a note (no writer of the simulation
 // joins networks) counts at once outside a stretch, after a break and in a new stretch; in an
@@ -350,6 +401,67 @@ TEST_F(Points, AThrowSeesATrainOfAnotherNetworkJoinedToThePointWhenTheStretchSta
         [] { g_rails[kExitA].prevRail = kWay1; },
         [] { EXPECT_EQ(0, OperatePoint(P2, 1, 1, 0)); },
         [] { return sim::TrackNetworkCheckCounts().misses; });
+}
+
+// Inside a quiet stretch the control looks only at the points with a train, a claim, a holder or
+// a request, and at the claims of the rails the signal pass noted: points and rails of points
+// nobody uses cost it nothing.
+TEST_F(Points, InAQuietStretchTheControlLooksOnlyAtThePointsInUse) {
+    const int idle[] = {0, 40};
+    int walked[2] = {}, railsRead[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(idle[k]);
+        Rebuild(idle[k]);
+        // As many rails on P2's connection, without a claim.
+        const int way1 = g_rails[kWay1].pRail;
+        GrowRailTable(kRails + idle[k]);
+        for (int r = kRails + 1; r <= kRails + idle[k]; ++r) {
+            InitRail(&g_rails[r]);
+            g_rails[r].pRail = way1;
+        }
+        g_railCount = kRails + idle[k];
+        ClearClaims();
+        g_rails[kBranchA].claim = 3;
+        const int t = StandingTrain(kBranchA, 50);
+        QuietStretch stretch;
+        PointControlTick();
+        PointControlTick();
+        EXPECT_EQ(t, Pt(P1).occupant);
+        EXPECT_EQ(3, Pt(P1).claimant);
+        walked[k] = PointsWalkedLastSecond();
+        railsRead[k] = ClaimRailsLookedAtLastSecond();
+    }
+    EXPECT_EQ(1, walked[0]);
+    EXPECT_EQ(walked[0], walked[1]);
+    EXPECT_EQ(1, railsRead[0]);
+    EXPECT_EQ(railsRead[0], railsRead[1]);
+}
+
+// A holder set where no writer of the simulation sets one (without a note) is served at once
+// outside a stretch, after a break and in a new stretch; in an unbroken one the check finds the
+// point missing from the list, and the control serves it.
+TEST_F(Points, AHolderSetWithoutANoteIsServedWhenTheStretchStartsAgain) {
+    int train = 0;
+    simtest::ForEachWayAStretchGoesOn(
+        [&] {
+            Rebuild();
+            train = StandingTrain(kExitB, 10);
+            Pt(P2).controlMode = kPointRequest;
+        },
+        SetLivePointCheck,
+        [this] {
+            PointControlTick();
+            EXPECT_EQ(0, Pt(P2).position);
+        },
+        [&] {
+            Pt(P2).holder = train;
+            Pt(P2).holderRail = kWay1;
+        },
+        [this] {
+            PointControlTick();
+            EXPECT_EQ(1, Pt(P2).position);
+        },
+        [] { return LivePointCheckCounts().misses; });
 }
 
 // A train stands on the reversed point, then leaves it; the control runs each second.

@@ -81,6 +81,8 @@ bool g_networkCheck = false;
 PassengerNetworkCheck g_networkCheckCounts;
 unsigned long long g_diagramsWalked = 0;
 unsigned long long g_memoUnitsWalked = 0;
+unsigned long long g_networkSegmentsWalked = 0;
+unsigned long long g_routeStationsTouched = 0;
 
 using Runs = std::vector<std::pair<int, int>>;
 
@@ -358,31 +360,46 @@ struct Rides {
 
     // The units with a segment whose diagram belongs to the network, in unit order, for the
     // segments and index as they are: only these can board anything in a search from a station
-    // of it (a diagram stops only at stations of its network). Worked out for every network when
-    // first asked for after the segments or the index were taken afresh.
+    // of it (a diagram stops only at stations of its network). Worked out for a network when
+    // first asked for after the segments or the index were taken afresh, from its own diagrams'
+    // segments: a search looks at its own network only.
     const std::vector<int>& UnitsOfNetwork(int network) const {
         static const std::vector<int> none;
-        if (!index) return none;
+        if (!index || network < 1 || network > index->Networks()) return none;
         if (networkUnitsStructure != structure || networkUnitsIndex != index || networkUnitsBuilds != index->builds()) {
             networkUnitsStructure = structure;
             networkUnitsIndex = index;
             networkUnitsBuilds = index->builds();
-            networkUnits.resize(static_cast<std::size_t>(std::max(index->Networks(), 0)) + 1);
-            for (auto& list : networkUnits) list.clear();
-            const int count = index->Count();
-            for (std::size_t u = 1; u < units.size(); ++u)
-                for (int j = units[u].first; j < units[u].last; ++j) {
-                    const int d = segments[static_cast<std::size_t>(j)].diagram;
-                    const int n = d >= 1 && d <= count ? index->DiagramNetwork(d) : 0;
-                    if (n < 1 || n >= static_cast<int>(networkUnits.size())) continue;
-                    std::vector<int>& list = networkUnits[static_cast<std::size_t>(n)];
-                    if (list.empty() || list.back() != static_cast<int>(u)) list.push_back(static_cast<int>(u));
-                }
+            if (++networkUnitsSerial == 0) {
+                std::fill(networkUnitsTaken.begin(), networkUnitsTaken.end(), 0u);
+                networkUnitsSerial = 1;
+            }
         }
-        return network >= 1 && network < static_cast<int>(networkUnits.size()) ? networkUnits[static_cast<std::size_t>(network)]
-                                                                                 : none;
+        const std::size_t at = static_cast<std::size_t>(network);
+        if (at >= networkUnits.size()) {
+            networkUnits.resize(at + 1);
+            networkUnitsTaken.resize(at + 1, 0u);
+        }
+        std::vector<int>& list = networkUnits[at];
+        if (networkUnitsTaken[at] == networkUnitsSerial) return list;
+        networkUnitsTaken[at] = networkUnitsSerial;
+        list.clear();
+        for (const int d : index->NetworkDiagrams(network)) {
+            if (static_cast<std::size_t>(d) + 1 >= diagramStart.size()) break;
+            for (int k = diagramStart[static_cast<std::size_t>(d)]; k < diagramStart[static_cast<std::size_t>(d) + 1]; ++k) {
+                ++g_networkSegmentsWalked;
+                list.push_back(segmentUnit[static_cast<std::size_t>(bySegment[static_cast<std::size_t>(k)])]);
+            }
+        }
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        return list;
     }
     mutable std::vector<std::vector<int>> networkUnits;
+    // networkUnits[n] holds for the segments and index of networkUnitsSerial when
+    // networkUnitsTaken[n] is that serial.
+    mutable std::vector<unsigned> networkUnitsTaken;
+    mutable unsigned networkUnitsSerial = 1;
     mutable unsigned networkUnitsStructure = 0;
     mutable const TimetableIndex* networkUnitsIndex = nullptr;
     mutable int networkUnitsBuilds = 0;
@@ -770,16 +787,18 @@ bool Ride(const TimetableIndex& index, int d, const passenger::StopPos& board, i
     return end != INT_MAX;
 }
 
-void ResetHeld(const UnitRide& r, Targets& tg) {
+// Only the stations of the origin's network can name a diagram.
+void ResetHeld(const UnitRide& r, Targets& tg, const Runs& written) {
     bool changed = false;
-    for (int b = 1; b <= tg.stations; ++b) {
-        const int nd = tg.next[b];
-        if (IsDiagramIndex(nd) && g_diagrams[nd].unit == r.firstUnit) {
-            tg.next[b] = 0;
-            tg.best[b] = kUnreached;
-            changed = true;
+    for (const auto& run : written)
+        for (int b = std::max(run.first, 1); b <= std::min(run.second, tg.stations); ++b) {
+            const int nd = tg.next[b];
+            if (IsDiagramIndex(nd) && g_diagrams[nd].unit == r.firstUnit) {
+                tg.next[b] = 0;
+                tg.best[b] = kUnreached;
+                changed = true;
+            }
         }
-    }
     if (changed) tg.Bounds();
 }
 
@@ -809,11 +828,15 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
         static const std::vector<Rides::StopsThere> nothing;
         const auto& at = v != 0 && after == kUnreached ? nothing : rides.SegmentsAt(boardAt);
         const std::vector<int>& held = rides.heldUnits;
+        // Inside a search the origin's routes lie in its network; a pass asked for by itself
+        // may find them anywhere.
+        const Runs everywhere(g_rides == &rides || held.empty() ? 0 : 1, {1, tg.stations});
+        const Runs& written = g_rides == &rides ? Reach(index, a) : everywhere;
         std::size_t k = 0, h = 0;
         while (k < at.size() || h < held.size()) {
             const int next = k < at.size() ? rides.segmentUnit[static_cast<std::size_t>(at[k].segment)] : INT_MAX;
             if (h < held.size() && held[h] < next) {
-                ResetHeld(rides.units[static_cast<std::size_t>(held[h++])], tg);
+                ResetHeld(rides.units[static_cast<std::size_t>(held[h++])], tg, written);
                 continue;
             }
             const UnitRide& r = rides.units[static_cast<std::size_t>(next)];
@@ -1126,18 +1149,23 @@ using Given = std::array<int, 3>;
 // change station does nothing.
 template <class Take, class Pass>
 void ChangeRounds(int stations, bool everyPass, const Runs& reach, Take take, Pass pass) {
-    std::vector<Given> first(static_cast<std::size_t>(std::max(stations, 0)) + 1);
-    const Runs all(1, {1, stations});
+    const Runs all(everyPass ? 1 : 0, {1, stations});
     const Runs& order = everyPass ? all : reach;
-    for (int round = 0; round < 2; ++round)
+    // What the first round gave, in the order of the stations taken (as many as there are).
+    std::size_t taken = 0;
+    for (const auto& run : order) taken += static_cast<std::size_t>(std::max(0, std::min(run.second, stations) - std::max(run.first, 1) + 1));
+    std::vector<Given> first(taken);
+    for (int round = 0; round < 2; ++round) {
+        std::size_t k = 0;
         for (const auto& run : order)
             for (int v = std::max(run.first, 1); v <= std::min(run.second, stations); ++v) {
                 const Given now = take(v);
-                Given& given = first[static_cast<std::size_t>(v)];
+                Given& given = first[k++];
                 if (round == 0) given = now;
                 else if (!everyPass && given == now) continue;
                 pass(v, now);
             }
+    }
 }
 
 // The kept rides, or a fresh set where the kept one is in use (a search started inside another).
@@ -1184,7 +1212,7 @@ struct RouteMemo {
     std::vector<int> units;   // the units of the origin's network, in unit order
     std::vector<int> starts;  // per unit: its first segment's start (-1 none), for those of `units`
     std::vector<int> given;   // per station: the least arrival a change pass there was given
-    std::vector<int> next, best;
+    std::vector<int> next, best;  // from station `first` on
 
     static int FirstStart(const Rides& rides, std::size_t u) {
         const UnitRide& r = rides.units[u];
@@ -1269,23 +1297,39 @@ struct RouteMemo {
             starts[static_cast<std::size_t>(u)] = FirstStart(rides, static_cast<std::size_t>(u));
         }
     }
+    // Only the stations given last time are set back: the passes are given stations of the
+    // origin's network only.
     void Begin(int stations) {
         valid = false;
-        given.assign(static_cast<std::size_t>(stations) + 1, INT_MAX);
+        if (given.size() != static_cast<std::size_t>(stations) + 1) {
+            given.assign(static_cast<std::size_t>(stations) + 1, INT_MAX);
+            noted.clear();
+        }
+        for (const int v : noted) given[static_cast<std::size_t>(v)] = INT_MAX;
+        noted.clear();
     }
     void NoteGiven(int v, int tv) {
-        if (v >= 1 && static_cast<std::size_t>(v) < given.size())
-            given[static_cast<std::size_t>(v)] = std::min(given[static_cast<std::size_t>(v)], tv);
+        if (v >= 1 && static_cast<std::size_t>(v) < given.size()) {
+            int& g = given[static_cast<std::size_t>(v)];
+            if (g == INT_MAX) noted.push_back(v);
+            g = std::min(g, tv);
+        }
     }
-    void Keep(const Rides& rides, int a, const Station& st, int stations) {
+    // The routes of the stations [from, to] the search could write: every other holds none.
+    void Keep(const Rides& rides, int a, const Station& st, int stations, int from, int to) {
         valid = true;
         index = rides.index;
         builds = rides.index->builds();
         this->stations = stations;
         Taken(rides, rides.UnitsOfNetwork(index->NetworkOf(a)));
-        next.assign(st.nextDiagram + 1, st.nextDiagram + stations + 1);
-        best.assign(st.bestArrival + 1, st.bestArrival + stations + 1);
+        first = from;
+        const int n = std::max(0, to - from + 1);
+        g_routeStationsTouched += static_cast<unsigned>(n);
+        next.assign(st.nextDiagram + from, st.nextDiagram + from + n);
+        best.assign(st.bestArrival + from, st.bestArrival + from + n);
     }
+    std::vector<int> noted;  // the stations of `given` set
+    int first = 1;           // the station of next[0] and best[0]
 };
 
 // Per station, where its last live search could write (LiveRouteSpan), and for which arrays and
@@ -1315,24 +1359,41 @@ static void LiveRoutesFrom(int a) {
     const int stations = Stations();
     // Whatever the search leaves, it leaves in the origin's network (the memo's routes too: they
     // were found on the same index).
-    auto keepSpan = [&](const TimetableIndex& index) {
+    auto keepSpan = [&](int first, int last) {
         RouteSpan span;
         span.stretch = QuietStretchId();
         span.next = st.nextDiagram;
         span.best = st.bestArrival;
         span.stations = stations;
-        SpanOf(Reach(index, a), stations, &span.first, &span.last);
+        span.first = first;
+        span.last = last;
         if (g_routeSpans.size() <= static_cast<std::size_t>(a)) g_routeSpans.resize(static_cast<std::size_t>(a) + 1);
         g_routeSpans[static_cast<std::size_t>(a)] = span;
     };
-    for (int b = 1; b <= stations; ++b) {
+    // Outside the span the last search could write, it left no route: only that span is cleared
+    // while the stretch goes on. The check clears every station and counts a route found there.
+    int clearFrom = 1, clearTo = stations;
+    LiveRouteSpan(a, QuietStretchId(), &clearFrom, &clearTo);
+    if (g_networkCheck && !g_wholeTimetable) {
+        for (int b = 1; b <= stations; ++b)
+            if ((b < clearFrom || b > clearTo) && (st.nextDiagram[b] != 0 || st.bestArrival[b] != kUnreached)) {
+                ++g_networkCheckCounts.misses;
+                break;
+            }
+        clearFrom = 1;
+        clearTo = stations;
+    }
+    for (int b = std::max(clearFrom, 1); b <= std::min(clearTo, stations); ++b) {
+        ++g_routeStationsTouched;
         st.nextDiagram[b] = 0;
         st.bestArrival[b] = kUnreached;
     }
     static std::vector<RouteMemo> memos;
     WithRides([&](Rides& rides) {
         rides.Build();
-        keepSpan(*rides.index);
+        int spanFirst = 1, spanLast = 0;
+        SpanOf(Reach(*rides.index, a), stations, &spanFirst, &spanLast);
+        keepSpan(spanFirst, spanLast);
         Rides* outer = g_rides;
         // The kept rides only (a search started inside another takes a set of its own).
         RouteMemo* memo = nullptr;
@@ -1341,9 +1402,11 @@ static void LiveRoutesFrom(int a) {
         } else if (!outer && !rides.anyReset) {
             if (memos.size() <= static_cast<std::size_t>(a)) memos.resize(static_cast<std::size_t>(a) + 1);
             memo = &memos[static_cast<std::size_t>(a)];
-            if (memo->Holds(rides, a, stations)) {
-                std::copy(memo->next.begin(), memo->next.end(), st.nextDiagram + 1);
-                std::copy(memo->best.begin(), memo->best.end(), st.bestArrival + 1);
+            if (memo->Holds(rides, a, stations) && memo->first == spanFirst &&
+                static_cast<int>(memo->next.size()) == std::max(0, spanLast - spanFirst + 1)) {
+                g_routeStationsTouched += memo->next.size();
+                std::copy(memo->next.begin(), memo->next.end(), st.nextDiagram + spanFirst);
+                std::copy(memo->best.begin(), memo->best.end(), st.bestArrival + spanFirst);
                 return;
             }
             memo->Begin(stations);
@@ -1362,7 +1425,7 @@ static void LiveRoutesFrom(int a) {
                 ConventionalConnections(a, v, g[0], g[1]);
             });
         g_rides = outer;
-        if (memo) memo->Keep(rides, a, st, stations);
+        if (memo) memo->Keep(rides, a, st, stations, spanFirst, spanLast);
     });
 }
 
@@ -1416,6 +1479,8 @@ void SetPassengerNetworkCheck(bool on) {
 PassengerNetworkCheck PassengerNetworkCheckCounts() { return g_networkCheckCounts; }
 unsigned long long PassengerDiagramsWalked() { return g_diagramsWalked; }
 unsigned long long PassengerKeptRouteUnitsWalked() { return g_memoUnitsWalked; }
+unsigned long long PassengerNetworkSegmentsWalked() { return g_networkSegmentsWalked; }
+unsigned long long PassengerRouteStationsTouched() { return g_routeStationsTouched; }
 
 unsigned PlannedLegWrites(int station) {
     return station >= 0 && static_cast<std::size_t>(station) < g_plannedLegWrites.size()

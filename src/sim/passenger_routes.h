@@ -94,6 +94,10 @@ PassengerNetworkCheck PassengerNetworkCheckCounts();
 unsigned long long PassengerDiagramsWalked();
 // Counts the units whose rides an origin's kept live routes are checked against and taken from.
 unsigned long long PassengerKeptRouteUnitsWalked();
+// Counts the segments walked for the units of a network, and the stations' entries a live
+// search clears, copies from and keeps of its routes.
+unsigned long long PassengerNetworkSegmentsWalked();
+unsigned long long PassengerRouteStationsTouched();
 
 // Passenger diagram: in use, run by a unit, not coupled behind another, not a pattern template,
 // and of a type that carries passengers.

@@ -20,6 +20,7 @@
 #include "sim/passenger_index.h"
 #include "sim/passenger_routes.h"
 #include "platform/fs/path.h"
+#include "services/quiet_stretch.h"
 #include "sim/sim_control_fixture.h"
 #include "sim/sim_line_fixture.h"
 #include "sim/stretch_cases.h"
@@ -753,6 +754,72 @@ TEST_F(PassengerRoutes, KeptRoutesOfAnOriginLookOnlyAtTheUnitsOfItsLine) {
         }
         simtest::FreeLine();
     }
+    EXPECT_GT(reached, 2000);
+}
+
+// Separate lines in one file, searched inside a stretch while the trains of the first step on
+// and take up their next diagrams (held ones too in every other round): a search from a station
+// of the first clears, copies and keeps no more of the stations' routes, and walks no more
+// segments for the units of its line, than in a file of that line alone. Every search equals the
+// plain walk, and with the check on nothing is found outside what a search cleared.
+TEST_F(PassengerRoutes, ALiveSearchInAStretchTouchesOnlyTheStationsAndUnitsOfItsLine) {
+    int reached = 0;
+    unsigned long long walkedAtAll = 0;
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const int stations = 5 + round;
+        std::vector<std::pair<unsigned long long, unsigned long long>> alone;
+        for (const int copies : {1, 3}) {
+            SCOPED_TRACE(copies);
+            model::SeedRandom(2468 + round);
+            RandomLine(stations, 12 + 3 * round, 0, copies);
+            if (round % 2 == 0)
+                for (int t = 1; t <= g_trainCount; ++t) {
+                    g_trains[t].order = 1;
+                    g_trains[t].diagram = std::abs(g_trains[t].diagram);
+                }
+            const int trainsOfALine = g_trainCount / copies;
+            g_simTime = 5 * 3600 + 60 * (30 + 20 * round);
+            QuietStretch stretch;
+            for (int a = 1; a <= stations * copies; ++a) ConventionalRoutesFrom(a);
+            std::size_t k = 0;
+            for (int step = 0; step < 80; ++step) {
+                Train& t = g_trains[1 + Draw(trainsOfALine)];
+                const int d = t.diagram;
+                if (d > 0 && t.event) {
+                    const int next = g_diagrams[d].nextDiagram;
+                    if (Draw(4) == 0 && next > 0 && g_units[t.firstUnit].diagram == d) {
+                        t.diagram = g_units[t.firstUnit].diagram = next;
+                        t.event = g_diagrams[next].events + Draw(DEventListLength(&g_diagrams[next]) - 1);
+                    } else {
+                        const int last = DEventListLength(&g_diagrams[d]) - 2;
+                        const int p = static_cast<int>(t.event - g_diagrams[d].events);
+                        t.event = g_diagrams[d].events + std::min(last, p + Draw(2));
+                    }
+                }
+                const int a = 1 + Draw(stations);
+                const unsigned long long touched = PassengerRouteStationsTouched();
+                const unsigned long long walked = PassengerNetworkSegmentsWalked();
+                ConventionalRoutesFrom(a);
+                const std::pair<unsigned long long, unsigned long long> w{PassengerRouteStationsTouched() - touched,
+                                                                          PassengerNetworkSegmentsWalked() - walked};
+                walkedAtAll += w.second;
+                if (copies == 1) alone.push_back(w);
+                else EXPECT_EQ(alone[k++], w) << step;
+                ASSERT_TRUE(LiveRoutesAreThePlainWalks(a, stations * copies, &reached)) << step;
+            }
+            SetPassengerNetworkCheck(true);
+            for (int a = 1; a <= stations * copies; ++a) {
+                ConventionalRoutesFrom(a);
+                ASSERT_TRUE(LiveRoutesAreThePlainWalks(a, stations * copies, &reached)) << a;
+            }
+            EXPECT_EQ(stations * copies, PassengerNetworkCheckCounts().checked);
+            EXPECT_EQ(0, PassengerNetworkCheckCounts().misses);
+            SetPassengerNetworkCheck(false);
+            simtest::FreeLine();
+        }
+    }
+    EXPECT_GT(walkedAtAll, 0u);
     EXPECT_GT(reached, 2000);
 }
 

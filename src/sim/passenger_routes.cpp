@@ -464,6 +464,7 @@ struct Rides {
         taken->ranges.resize(this->units.size());
         for (std::size_t u = 0; u < this->units.size(); ++u) taken->ranges[u] = {this->units[u].first, this->units[u].last};
         shape = std::move(taken);
+        sourcesBuilds = index ? index->builds() : -1;
     }
 
     // A segment whose diagram stops at a station, and the diagram's first stop there: where a
@@ -559,6 +560,9 @@ private:
         bool standsIn = false;  // the train's place lies in that diagram's list
         int unitDiagram = 0;    // where the unit's chain goes on from
         bool firstRide = false;  // the unit's first segment is the train's diagram (derived)
+        // The train's diagram's array and capacity when the source was taken (not compared).
+        const DEvent* events = nullptr;
+        int capacity = 0;
         bool operator==(const UnitSource& o) const {
             return train == o.train && firstUnit == o.firstUnit && reset == o.reset && diagram == o.diagram &&
                    standsIn == o.standsIn && unitDiagram == o.unitDiagram;
@@ -579,30 +583,72 @@ private:
         if (k.reset) return k;
         k.diagram = t->diagram;
         k.unitDiagram = g_units[u].diagram;
-        // A train without a place rides its diagram from the start.
-        k.standsIn = !t->event;
-        if (t->event && IsDiagramIndex(t->diagram)) {
+        if (IsDiagramIndex(t->diagram)) {
             const Diagram& dg = g_diagrams[t->diagram];
-            const std::ptrdiff_t p = t->event - dg.events;
-            k.standsIn = dg.events && p >= 0 && p < dg.eventCapacity;
-            if (k.standsIn) *start = static_cast<int>(p);
+            k.events = dg.events;
+            k.capacity = dg.eventCapacity;
         }
+        k.standsIn = PlaceIn(*t, k.events, k.capacity, start);
         return k;
+    }
+    // Whether the train's place lies in its diagram's list (array and capacity given), and where;
+    // a train without a place rides its diagram from the start.
+    __attribute__((always_inline)) static bool PlaceIn(const Train& t, const DEvent* events, int capacity, int* start) {
+        if (!t.event) return true;
+        if (!IsDiagramIndex(t.diagram)) return false;
+        const std::ptrdiff_t p = t.event - events;
+        const bool in = events && p >= 0 && p < capacity;
+        if (in) *start = static_cast<int>(p);
+        return in;
+    }
+    // Whether unit u's source is the kept one, judged with the array and capacity kept of the
+    // train's diagram: for an index built as when they were read, which holds every array and
+    // capacity as then. Leaves out the diagram record, which lies far from the train's.
+    __attribute__((always_inline)) static bool SameSource(int u, const UnitSource& kept, int* start) {
+        const Train* t = TrainOfUnit(u);
+        if (!t) return kept.train == 0;
+        if (kept.train != static_cast<int>(t - g_trains) || kept.firstUnit != t->firstUnit) return false;
+        const bool reset = HasStoppingFailure(*t) || t->diagram < 0 || IsHeld(*t);
+        if (reset != kept.reset) return false;
+        if (reset) return true;
+        if (t->diagram != kept.diagram || g_units[u].diagram != kept.unitDiagram) return false;
+        return PlaceIn(*t, kept.events, kept.capacity, start) == kept.standsIn;
     }
 
     // The kept rides brought to where the trains stand now, unit by unit; false when some unit's
     // source is not the kept one, and then the caller takes every ride afresh (what was brought
     // up of the units before it is dropped with the rest).
     bool Retake(int units) {
+        if (units > 0 && !IsUnitIndex(units)) return false;
+        const bool arraysKept = index && index->builds() == sourcesBuilds && index->Count() == g_diagramCount;
         for (int u = 1; u <= units; ++u) {
             int start = 0;
-            const UnitSource& kept = sources[static_cast<std::size_t>(u)];
-            if (!IsUnitIndex(u) || !(SourceOf(u, &start) == kept)) return false;
+            UnitSource& kept = sources[static_cast<std::size_t>(u)];
+            if (arraysKept) {
+                bool same = SameSource(u, kept, &start);
+                if (g_networkCheck) {
+                    // The check: the source as the records give it, gone by, and counted where
+                    // the kept array and capacity judged otherwise.
+                    int plainStart = 0;
+                    const bool plainSame = SourceOf(u, &plainStart) == kept;
+                    if (plainSame != same || (same && plainStart != start)) ++g_networkCheckCounts.misses;
+                    same = plainSame;
+                    start = plainStart;
+                }
+                if (!same) return false;
+            } else {
+                const UnitSource now = SourceOf(u, &start);
+                if (!(now == kept)) return false;
+                kept.events = now.events;
+                kept.capacity = now.capacity;
+            }
             if (kept.firstRide)
                 segments[static_cast<std::size_t>(this->units[static_cast<std::size_t>(u)].first)].start = start;
         }
+        sourcesBuilds = index ? index->builds() : -1;
         return true;
     }
+    int sourcesBuilds = -1;  // the index's build the kept arrays of the sources belong to
 
     // What a unit's walk reads of a diagram: its next one, and whether riding it ends the walk
     // (coupled behind another), skips it (no passenger service or no events) or rides it.

@@ -823,6 +823,72 @@ TEST_F(PassengerRoutes, ALiveSearchInAStretchTouchesOnlyTheStationsAndUnitsOfIts
     EXPECT_GT(reached, 2000);
 }
 
+// Between two searches the trains' places are judged by the arrays and capacities kept of their
+// diagrams while the index holds them as then. Inside a stretch, with the lists of the diagrams
+// moved to larger arrays now and then: by their writer (noted, the trains re-pointed), nothing
+// is judged otherwise than by the records; behind the writers' back the check counts the places
+// judged otherwise and goes by the records. Every search equals the plain walk.
+TEST_F(PassengerRoutes, TheTrainsPlacesAreJudgedByTheArraysOfTheirDiagramsAsTheyAre) {
+    struct Case {
+        const char* name;
+        bool noted;
+    };
+    for (const Case& c : {Case{"moved by the writer", true}, Case{"moved behind the writers' back", false}}) {
+        SCOPED_TRACE(c.name);
+        model::SeedRandom(1357);
+        int reached = 0;
+        std::vector<std::unique_ptr<DEvent[]>> left;
+        for (int round = 0; round < 6; ++round) {
+            const int stations = 4 + Draw(5);
+            RandomLine(stations, 10 + Draw(20));
+            for (int t = 1; t <= g_trainCount; ++t) {
+                g_trains[t].order = 1;
+                g_trains[t].diagram = std::abs(g_trains[t].diagram);
+            }
+            g_simTime = 5 * 3600 + 60 * Draw(200);
+            QuietStretch stretch;
+            SetPassengerNetworkCheck(true);
+            for (int step = 0; step < 60; ++step) {
+                Train& t = g_trains[1 + Draw(g_trainCount)];
+                const int d = t.diagram;
+                if (d > 0 && t.event) {
+                    Diagram& dg = g_diagrams[d];
+                    if (Draw(4) == 0) {
+                        const int capacity = dg.eventCapacity + 4;
+                        if (c.noted) {
+                            ReserveDEventList(&dg, capacity);
+                        } else {
+                            DEvent* fresh = new DEvent[static_cast<std::size_t>(capacity)];
+                            std::copy(dg.events, dg.events + dg.eventCapacity, fresh);
+                            for (int k = dg.eventCapacity; k < capacity; ++k) fresh[k] = DEvent{0, 0, DEV_END};
+                            for (int o = 1; o <= g_trainCount; ++o)
+                                if (g_trains[o].event >= dg.events && g_trains[o].event < dg.events + dg.eventCapacity)
+                                    g_trains[o].event = fresh + (g_trains[o].event - dg.events);
+                            left.emplace_back(dg.events);
+                            dg.events = fresh;
+                            dg.eventCapacity = capacity;
+                        }
+                    } else {
+                        const int last = DEventListLength(&dg) - 2;
+                        const int p = static_cast<int>(t.event - dg.events);
+                        t.event = dg.events + std::min(last, p + Draw(2));
+                    }
+                }
+                const int a = 1 + Draw(stations);
+                ConventionalRoutesFrom(a);
+                ASSERT_TRUE(LiveRoutesAreThePlainWalks(a, stations, &reached)) << round << " " << step;
+            }
+            const int misses = PassengerNetworkCheckCounts().misses;
+            SetPassengerNetworkCheck(false);
+            if (c.noted) EXPECT_EQ(0, misses) << round;
+            else EXPECT_GT(misses, 0) << round;
+            simtest::FreeLine();
+            left.clear();
+        }
+        EXPECT_GT(reached, 500);
+    }
+}
+
 // What the kept routes of every origin ask of an older set of segments is worked out once per
 // older set: with each origin searched now and then, the origins' kept routes date from many
 // different sets while the trains take up their next diagrams often (and step back now and then).

@@ -876,8 +876,9 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
         const std::vector<int>& held = rides.heldUnits;
         // Inside a search the origin's routes lie in its network; a pass asked for by itself
         // may find them anywhere.
-        const Runs everywhere(g_rides == &rides || held.empty() ? 0 : 1, {1, tg.stations});
-        const Runs& written = g_rides == &rides ? Reach(index, a) : everywhere;
+        const bool inSearch = g_rides == &rides;
+        const Runs everywhere(inSearch || held.empty() ? 0 : 1, {1, tg.stations});
+        const Runs& written = inSearch && !held.empty() ? Reach(index, a) : everywhere;
         std::size_t k = 0, h = 0;
         while (k < at.size() || h < held.size()) {
             const int next = k < at.size() ? rides.segmentUnit[static_cast<std::size_t>(at[k].segment)] : INT_MAX;

@@ -604,15 +604,18 @@ private:
     // Whether unit u's source is the kept one, judged with the array and capacity kept of the
     // train's diagram: for an index built as when they were read, which holds every array and
     // capacity as then. Leaves out the diagram record, which lies far from the train's.
-    __attribute__((always_inline)) static bool SameSource(int u, const UnitSource& kept, int* start) {
-        const Train* t = TrainOfUnit(u);
-        if (!t) return kept.train == 0;
-        if (kept.train != static_cast<int>(t - g_trains) || kept.firstUnit != t->firstUnit) return false;
-        const bool reset = HasStoppingFailure(*t) || t->diagram < 0 || IsHeld(*t);
+    // The tables and the train count are the caller's, taken once for every unit.
+    __attribute__((always_inline)) static bool SameSource(const Unit& unit, const Train* trains, int trainCount,
+                                                          const UnitSource& kept, int* start) {
+        const int t = unit.train;
+        if (!trains || t < 1 || t > trainCount) return kept.train == 0;
+        const Train& tr = trains[t];
+        if (kept.train != t || kept.firstUnit != tr.firstUnit) return false;
+        const bool reset = HasStoppingFailure(tr) || tr.diagram < 0 || IsHeld(tr);
         if (reset != kept.reset) return false;
         if (reset) return true;
-        if (t->diagram != kept.diagram || g_units[u].diagram != kept.unitDiagram) return false;
-        return PlaceIn(*t, kept.events, kept.capacity, start) == kept.standsIn;
+        if (tr.diagram != kept.diagram || unit.diagram != kept.unitDiagram) return false;
+        return PlaceIn(tr, kept.events, kept.capacity, start) == kept.standsIn;
     }
 
     // The kept rides brought to where the trains stand now, unit by unit; false when some unit's
@@ -621,12 +624,19 @@ private:
     bool Retake(int units) {
         if (units > 0 && !IsUnitIndex(units)) return false;
         const bool arraysKept = index && index->builds() == sourcesBuilds && index->Count() == g_diagramCount;
+        const Unit* const unitTable = g_units;
+        const Train* const trains = g_trains;
+        const int trainCount = g_trainCount;
+        const bool check = g_networkCheck;
+        UnitSource* const kepts = sources.data();
+        Segment* const rides = segments.data();
+        const UnitRide* const rideRanges = this->units.data();
         for (int u = 1; u <= units; ++u) {
             int start = 0;
-            UnitSource& kept = sources[static_cast<std::size_t>(u)];
+            UnitSource& kept = kepts[u];
             if (arraysKept) {
-                bool same = SameSource(u, kept, &start);
-                if (g_networkCheck) {
+                bool same = SameSource(unitTable[u], trains, trainCount, kept, &start);
+                if (check) {
                     // The check: the source as the records give it, gone by, and counted where
                     // the kept array and capacity judged otherwise.
                     int plainStart = 0;
@@ -642,8 +652,7 @@ private:
                 kept.events = now.events;
                 kept.capacity = now.capacity;
             }
-            if (kept.firstRide)
-                segments[static_cast<std::size_t>(this->units[static_cast<std::size_t>(u)].first)].start = start;
+            if (kept.firstRide) rides[rideRanges[u].first].start = start;
         }
         sourcesBuilds = index ? index->builds() : -1;
         return true;

@@ -500,11 +500,6 @@ void TimetableIndex::BuildNetworks(int count, int stations) {
                 diagramNetwork_[static_cast<std::size_t>(d)] = stationNetwork_[static_cast<std::size_t>(ev.station)];
                 break;
             }
-    networkDiagrams_.assign(networkRuns_.size(), {});
-    for (int d = 1; d <= count; ++d) {
-        const int n = diagramNetwork_[static_cast<std::size_t>(d)];
-        if (n >= 1) networkDiagrams_[static_cast<std::size_t>(n)].push_back(d);
-    }
 }
 
 const std::vector<StopRef>& TimetableIndex::StopsAt(int s) const {

@@ -166,12 +166,6 @@ public:
         return network >= 1 && network < static_cast<int>(networkRuns_.size()) ? networkRuns_[static_cast<std::size_t>(network)] : none;
     }
 
-    // The network's diagrams, in table order.
-    const std::vector<int>& NetworkDiagrams(int network) const {
-        static const std::vector<int> none;
-        return network >= 1 && network < static_cast<int>(networkDiagrams_.size()) ? networkDiagrams_[static_cast<std::size_t>(network)] : none;
-    }
-
 private:
     void BuildNetworks(int count, int stations);
     void BuildStopTable(int count, int stations);
@@ -273,7 +267,6 @@ private:
     std::vector<int> stationNetwork_;
     std::vector<int> diagramNetwork_;
     std::vector<std::vector<std::pair<int, int>>> networkRuns_;
-    std::vector<std::vector<int>> networkDiagrams_;
 };
 
 // The index over the current diagrams and the one over the diagrams of the first start. The

@@ -361,8 +361,8 @@ struct Rides {
     // The units with a segment whose diagram belongs to the network, in unit order, for the
     // segments and index as they are: only these can board anything in a search from a station
     // of it (a diagram stops only at stations of its network). Worked out for a network when
-    // first asked for after the segments or the index were taken afresh, from its own diagrams'
-    // segments: a search looks at its own network only.
+    // first asked for after the segments or the index were taken afresh, from its own segments:
+    // a search looks at its own network only.
     const std::vector<int>& UnitsOfNetwork(int network) const {
         static const std::vector<int> none;
         if (!index || network < 1 || network > index->Networks()) return none;
@@ -384,15 +384,14 @@ struct Rides {
         if (networkUnitsTaken[at] == networkUnitsSerial) return list;
         networkUnitsTaken[at] = networkUnitsSerial;
         list.clear();
-        for (const int d : index->NetworkDiagrams(network)) {
-            if (static_cast<std::size_t>(d) + 1 >= diagramStart.size()) break;
-            for (int k = diagramStart[static_cast<std::size_t>(d)]; k < diagramStart[static_cast<std::size_t>(d) + 1]; ++k) {
-                ++g_networkSegmentsWalked;
-                list.push_back(segmentUnit[static_cast<std::size_t>(bySegment[static_cast<std::size_t>(k)])]);
-            }
+        TakeSegmentNetworks();
+        if (at >= networkSegments.size()) return list;
+        // In segment order, so in unit order.
+        for (const int j : networkSegments[at]) {
+            ++g_networkSegmentsWalked;
+            const int u = segmentUnit[static_cast<std::size_t>(j)];
+            if (list.empty() || list.back() != u) list.push_back(u);
         }
-        std::sort(list.begin(), list.end());
-        list.erase(std::unique(list.begin(), list.end()), list.end());
         return list;
     }
     mutable std::vector<std::vector<int>> networkUnits;
@@ -485,7 +484,6 @@ struct Rides {
             if (++segmentsAtSerial == 0) {
                 std::fill(segmentsAtTaken.begin(), segmentsAtTaken.end(), 0u);
                 segmentsAtSerial = 1;
-                segmentDiagramsSerial = 0;
             }
         }
         const int* row = index->StopRow(x);
@@ -499,25 +497,7 @@ struct Rides {
         if (segmentsAtTaken[at] != segmentsAtSerial) {
             segmentsAtTaken[at] = segmentsAtSerial;
             list.clear();
-            if (segmentDiagramsSerial != segmentsAtSerial) {
-                // Each segment's network and stop slot (none for a diagram the index does not
-                // hold), and the segments of each network in segment order.
-                segmentDiagramsSerial = segmentsAtSerial;
-                const int count = index->Count();
-                segmentSlots.resize(segments.size());
-                networkSegments.resize(static_cast<std::size_t>(std::max(index->Networks(), 0)) + 1);
-                for (auto& list : networkSegments) list.clear();
-                allSegments.resize(segments.size());
-                for (std::size_t j = 0; j < segments.size(); ++j) {
-                    const int d = segments[j].diagram;
-                    const int held = d >= 1 && d <= count ? d : 0;
-                    allSegments[j] = static_cast<int>(j);
-                    const int network = index->DiagramNetwork(held);
-                    segmentSlots[j] = SegmentSlot{network, index->StopSlot(held)};
-                    if (network >= 1 && network < static_cast<int>(networkSegments.size()))
-                        networkSegments[static_cast<std::size_t>(network)].push_back(static_cast<int>(j));
-                }
-            }
+            TakeSegmentNetworks();
             // Only a segment of x's network can stop at x.
             const int network = index->NetworkOf(x);
             static const std::vector<int> noSegments;
@@ -537,6 +517,30 @@ struct Rides {
             }
         }
         return list;
+    }
+
+    // Each segment's network and stop slot (none for a diagram the index does not hold), and the
+    // segments of each network in segment order, for the segments and index as they are: taken
+    // once after either was taken afresh, for the stop lists and the units of every network.
+    void TakeSegmentNetworks() const {
+        if (networksStructure == structure && networksIndex == index && networksBuilds == index->builds()) return;
+        networksStructure = structure;
+        networksIndex = index;
+        networksBuilds = index->builds();
+        const int count = index->Count();
+        segmentSlots.resize(segments.size());
+        networkSegments.resize(static_cast<std::size_t>(std::max(index->Networks(), 0)) + 1);
+        for (auto& list : networkSegments) list.clear();
+        allSegments.resize(segments.size());
+        for (std::size_t j = 0; j < segments.size(); ++j) {
+            const int d = segments[j].diagram;
+            const int held = d >= 1 && d <= count ? d : 0;
+            allSegments[j] = static_cast<int>(j);
+            const int network = index->DiagramNetwork(held);
+            segmentSlots[j] = SegmentSlot{network, index->StopSlot(held)};
+            if (network >= 1 && network < static_cast<int>(networkSegments.size()))
+                networkSegments[static_cast<std::size_t>(network)].push_back(static_cast<int>(j));
+        }
     }
 
     // One diagram of the ride from `start` (none where the train's place lies outside its list);
@@ -718,10 +722,13 @@ private:
         int network;
         int slot;
     };
-    std::vector<SegmentSlot> segmentSlots;  // as of segmentDiagramsSerial
-    std::vector<std::vector<int>> networkSegments;  // per network, as of segmentDiagramsSerial
-    std::vector<int> allSegments;
-    unsigned segmentDiagramsSerial = 0;
+    mutable std::vector<SegmentSlot> segmentSlots;
+    mutable std::vector<std::vector<int>> networkSegments;  // per network
+    mutable std::vector<int> allSegments;
+    // The segments and index the three above were taken for.
+    mutable unsigned networksStructure = 0;
+    mutable const TimetableIndex* networksIndex = nullptr;
+    mutable int networksBuilds = -1;
     const TimetableIndex* segmentsAtIndex = nullptr;  // none: to be taken
     int segmentsAtBuilds = 0;
     std::vector<int> fill;

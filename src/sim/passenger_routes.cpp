@@ -381,18 +381,34 @@ struct Rides {
             networkUnitsTaken.resize(at + 1, 0u);
         }
         std::vector<int>& list = networkUnits[at];
-        if (networkUnitsTaken[at] == networkUnitsSerial) return list;
-        networkUnitsTaken[at] = networkUnitsSerial;
-        list.clear();
-        TakeSegmentNetworks();
-        if (at >= networkSegments.size()) return list;
-        // In segment order, so in unit order.
-        for (const int j : networkSegments[at]) {
-            ++g_networkSegmentsWalked;
-            const int u = segmentUnit[static_cast<std::size_t>(j)];
-            if (list.empty() || list.back() != u) list.push_back(u);
+        if (networkUnitsTaken[at] != networkUnitsSerial) {
+            networkUnitsTaken[at] = networkUnitsSerial;
+            list.clear();
+            TakeSegmentNetworks();
+            // In segment order, so in unit order.
+            if (at < networkSegments.size())
+                for (const int j : networkSegments[at]) {
+                    ++g_networkSegmentsWalked;
+                    const int u = segmentUnit[static_cast<std::size_t>(j)];
+                    if (list.empty() || list.back() != u) list.push_back(u);
+                }
         }
+        if (g_networkCheck && list != PlainUnitsOfNetwork(network)) ++g_networkCheckCounts.misses;
         return list;
+    }
+    // The same from every unit's segments, for the check.
+    std::vector<int> PlainUnitsOfNetwork(int network) const {
+        std::vector<int> plain;
+        const int count = index->Count();
+        for (std::size_t u = 1; u < units.size(); ++u)
+            for (int j = units[u].first; j < units[u].last; ++j) {
+                const int d = segments[static_cast<std::size_t>(j)].diagram;
+                if (d >= 1 && d <= count && index->DiagramNetwork(d) == network) {
+                    plain.push_back(static_cast<int>(u));
+                    break;
+                }
+            }
+        return plain;
     }
     mutable std::vector<std::vector<int>> networkUnits;
     // networkUnits[n] holds for the segments and index of networkUnitsSerial when

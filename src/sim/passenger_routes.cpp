@@ -386,12 +386,12 @@ struct Rides {
             list.clear();
             TakeSegmentNetworks();
             // In segment order, so in unit order.
-            if (at < networkSegments.size())
-                for (const int j : networkSegments[at]) {
-                    ++g_networkSegmentsWalked;
-                    const int u = segmentUnit[static_cast<std::size_t>(j)];
-                    if (list.empty() || list.back() != u) list.push_back(u);
-                }
+            const std::pair<const int*, const int*> own = SegmentsOfNetwork(network);
+            for (const int* j = own.first; j != own.second; ++j) {
+                ++g_networkSegmentsWalked;
+                const int u = segmentUnit[static_cast<std::size_t>(*j)];
+                if (list.empty() || list.back() != u) list.push_back(u);
+            }
         }
         if (g_networkCheck && list != PlainUnitsOfNetwork(network)) ++g_networkCheckCounts.misses;
         return list;
@@ -516,15 +516,14 @@ struct Rides {
             TakeSegmentNetworks();
             // Only a segment of x's network can stop at x.
             const int network = index->NetworkOf(x);
-            static const std::vector<int> noSegments;
-            const std::vector<int>& walk = g_wholeTimetable ? allSegments
-                                           : network >= 1 && network < static_cast<int>(networkSegments.size())
-                                               ? networkSegments[static_cast<std::size_t>(network)]
-                                               : noSegments;
-            g_diagramsWalked += walk.size();
+            const std::pair<const int*, const int*> walk =
+                g_wholeTimetable ? std::make_pair(allSegments.data(), allSegments.data() + allSegments.size())
+                                 : SegmentsOfNetwork(network);
+            g_diagramsWalked += static_cast<unsigned long long>(walk.second - walk.first);
             const passenger::StopPos* stops = index->StopList();
             const SegmentSlot* slots = segmentSlots.data();
-            for (const int j : walk) {
+            for (const int* it = walk.first; it != walk.second; ++it) {
+                const int j = *it;
                 // Only the whole-timetable walk meets segments of other networks.
                 if (slots[j].network != network) continue;
                 const int slot = slots[j].slot;
@@ -544,19 +543,35 @@ struct Rides {
         networksIndex = index;
         networksBuilds = index->builds();
         const int count = index->Count();
+        const std::size_t networks = static_cast<std::size_t>(std::max(index->Networks(), 0));
         segmentSlots.resize(segments.size());
-        networkSegments.resize(static_cast<std::size_t>(std::max(index->Networks(), 0)) + 1);
-        for (auto& list : networkSegments) list.clear();
         allSegments.resize(segments.size());
+        // Counted, then laid out in segment order.
+        networkSegmentStart.assign(networks + 2, 0);
         for (std::size_t j = 0; j < segments.size(); ++j) {
             const int d = segments[j].diagram;
             const int held = d >= 1 && d <= count ? d : 0;
             allSegments[j] = static_cast<int>(j);
             const int network = index->DiagramNetwork(held);
             segmentSlots[j] = SegmentSlot{network, index->StopSlot(held)};
-            if (network >= 1 && network < static_cast<int>(networkSegments.size()))
-                networkSegments[static_cast<std::size_t>(network)].push_back(static_cast<int>(j));
+            if (network >= 1 && static_cast<std::size_t>(network) <= networks)
+                ++networkSegmentStart[static_cast<std::size_t>(network) + 1];
         }
+        for (std::size_t n = 1; n < networkSegmentStart.size(); ++n) networkSegmentStart[n] += networkSegmentStart[n - 1];
+        networkSegmentList.resize(static_cast<std::size_t>(networkSegmentStart.back()));
+        fillNetwork.assign(networkSegmentStart.begin(), networkSegmentStart.end());
+        for (std::size_t j = 0; j < segments.size(); ++j) {
+            const int network = segmentSlots[j].network;
+            if (network >= 1 && static_cast<std::size_t>(network) <= networks)
+                networkSegmentList[static_cast<std::size_t>(fillNetwork[static_cast<std::size_t>(network)]++)] = static_cast<int>(j);
+        }
+    }
+    // The segments of the network (as TakeSegmentNetworks took them), in segment order.
+    std::pair<const int*, const int*> SegmentsOfNetwork(int network) const {
+        if (network < 1 || static_cast<std::size_t>(network) + 1 >= networkSegmentStart.size()) return {nullptr, nullptr};
+        const int* base = networkSegmentList.data();
+        return {base + networkSegmentStart[static_cast<std::size_t>(network)],
+                base + networkSegmentStart[static_cast<std::size_t>(network) + 1]};
     }
 
     // One diagram of the ride from `start` (none where the train's place lies outside its list);
@@ -739,9 +754,12 @@ private:
         int slot;
     };
     mutable std::vector<SegmentSlot> segmentSlots;
-    mutable std::vector<std::vector<int>> networkSegments;  // per network
+    // Network n's segments: networkSegmentList[networkSegmentStart[n], networkSegmentStart[n + 1]).
+    mutable std::vector<int> networkSegmentStart;
+    mutable std::vector<int> networkSegmentList;
+    mutable std::vector<int> fillNetwork;
     mutable std::vector<int> allSegments;
-    // The segments and index the three above were taken for.
+    // The segments and index the ones above were taken for.
     mutable unsigned networksStructure = 0;
     mutable const TimetableIndex* networksIndex = nullptr;
     mutable int networksBuilds = -1;

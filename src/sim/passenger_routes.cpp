@@ -81,6 +81,8 @@ bool g_networkCheck = false;
 PassengerNetworkCheck g_networkCheckCounts;
 unsigned long long g_diagramsWalked = 0;
 unsigned long long g_memoUnitsWalked = 0;
+unsigned long long g_networkSegmentsWalked = 0;
+unsigned long long g_routeStationsTouched = 0;
 
 using Runs = std::vector<std::pair<int, int>>;
 
@@ -358,31 +360,61 @@ struct Rides {
 
     // The units with a segment whose diagram belongs to the network, in unit order, for the
     // segments and index as they are: only these can board anything in a search from a station
-    // of it (a diagram stops only at stations of its network). Worked out for every network when
-    // first asked for after the segments or the index were taken afresh.
+    // of it (a diagram stops only at stations of its network). Worked out for a network when
+    // first asked for after the segments or the index were taken afresh, from its own segments:
+    // a search looks at its own network only.
     const std::vector<int>& UnitsOfNetwork(int network) const {
         static const std::vector<int> none;
-        if (!index) return none;
+        if (!index || network < 1 || network > index->Networks()) return none;
         if (networkUnitsStructure != structure || networkUnitsIndex != index || networkUnitsBuilds != index->builds()) {
             networkUnitsStructure = structure;
             networkUnitsIndex = index;
             networkUnitsBuilds = index->builds();
-            networkUnits.resize(static_cast<std::size_t>(std::max(index->Networks(), 0)) + 1);
-            for (auto& list : networkUnits) list.clear();
-            const int count = index->Count();
-            for (std::size_t u = 1; u < units.size(); ++u)
-                for (int j = units[u].first; j < units[u].last; ++j) {
-                    const int d = segments[static_cast<std::size_t>(j)].diagram;
-                    const int n = d >= 1 && d <= count ? index->DiagramNetwork(d) : 0;
-                    if (n < 1 || n >= static_cast<int>(networkUnits.size())) continue;
-                    std::vector<int>& list = networkUnits[static_cast<std::size_t>(n)];
-                    if (list.empty() || list.back() != static_cast<int>(u)) list.push_back(static_cast<int>(u));
-                }
+            if (++networkUnitsSerial == 0) {
+                std::fill(networkUnitsTaken.begin(), networkUnitsTaken.end(), 0u);
+                networkUnitsSerial = 1;
+            }
         }
-        return network >= 1 && network < static_cast<int>(networkUnits.size()) ? networkUnits[static_cast<std::size_t>(network)]
-                                                                                 : none;
+        const std::size_t at = static_cast<std::size_t>(network);
+        if (at >= networkUnits.size()) {
+            networkUnits.resize(at + 1);
+            networkUnitsTaken.resize(at + 1, 0u);
+        }
+        std::vector<int>& list = networkUnits[at];
+        if (networkUnitsTaken[at] != networkUnitsSerial) {
+            networkUnitsTaken[at] = networkUnitsSerial;
+            list.clear();
+            TakeSegmentNetworks();
+            // In segment order, so in unit order.
+            const std::pair<const int*, const int*> own = SegmentsOfNetwork(network);
+            for (const int* j = own.first; j != own.second; ++j) {
+                ++g_networkSegmentsWalked;
+                const int u = segmentUnit[static_cast<std::size_t>(*j)];
+                if (list.empty() || list.back() != u) list.push_back(u);
+            }
+        }
+        if (g_networkCheck && list != PlainUnitsOfNetwork(network)) ++g_networkCheckCounts.misses;
+        return list;
+    }
+    // The same from every unit's segments, for the check.
+    std::vector<int> PlainUnitsOfNetwork(int network) const {
+        std::vector<int> plain;
+        const int count = index->Count();
+        for (std::size_t u = 1; u < units.size(); ++u)
+            for (int j = units[u].first; j < units[u].last; ++j) {
+                const int d = segments[static_cast<std::size_t>(j)].diagram;
+                if (d >= 1 && d <= count && index->DiagramNetwork(d) == network) {
+                    plain.push_back(static_cast<int>(u));
+                    break;
+                }
+            }
+        return plain;
     }
     mutable std::vector<std::vector<int>> networkUnits;
+    // networkUnits[n] holds for the segments and index of networkUnitsSerial when
+    // networkUnitsTaken[n] is that serial.
+    mutable std::vector<unsigned> networkUnitsTaken;
+    mutable unsigned networkUnitsSerial = 1;
     mutable unsigned networkUnitsStructure = 0;
     mutable const TimetableIndex* networkUnitsIndex = nullptr;
     mutable int networkUnitsBuilds = 0;
@@ -447,6 +479,7 @@ struct Rides {
         taken->ranges.resize(this->units.size());
         for (std::size_t u = 0; u < this->units.size(); ++u) taken->ranges[u] = {this->units[u].first, this->units[u].last};
         shape = std::move(taken);
+        sourcesBuilds = index ? index->builds() : -1;
     }
 
     // A segment whose diagram stops at a station, and the diagram's first stop there: where a
@@ -467,7 +500,6 @@ struct Rides {
             if (++segmentsAtSerial == 0) {
                 std::fill(segmentsAtTaken.begin(), segmentsAtTaken.end(), 0u);
                 segmentsAtSerial = 1;
-                segmentDiagramsSerial = 0;
             }
         }
         const int* row = index->StopRow(x);
@@ -481,36 +513,17 @@ struct Rides {
         if (segmentsAtTaken[at] != segmentsAtSerial) {
             segmentsAtTaken[at] = segmentsAtSerial;
             list.clear();
-            if (segmentDiagramsSerial != segmentsAtSerial) {
-                // Each segment's network and stop slot (none for a diagram the index does not
-                // hold), and the segments of each network in segment order.
-                segmentDiagramsSerial = segmentsAtSerial;
-                const int count = index->Count();
-                segmentSlots.resize(segments.size());
-                networkSegments.resize(static_cast<std::size_t>(std::max(index->Networks(), 0)) + 1);
-                for (auto& list : networkSegments) list.clear();
-                allSegments.resize(segments.size());
-                for (std::size_t j = 0; j < segments.size(); ++j) {
-                    const int d = segments[j].diagram;
-                    const int held = d >= 1 && d <= count ? d : 0;
-                    allSegments[j] = static_cast<int>(j);
-                    const int network = index->DiagramNetwork(held);
-                    segmentSlots[j] = SegmentSlot{network, index->StopSlot(held)};
-                    if (network >= 1 && network < static_cast<int>(networkSegments.size()))
-                        networkSegments[static_cast<std::size_t>(network)].push_back(static_cast<int>(j));
-                }
-            }
+            TakeSegmentNetworks();
             // Only a segment of x's network can stop at x.
             const int network = index->NetworkOf(x);
-            static const std::vector<int> noSegments;
-            const std::vector<int>& walk = g_wholeTimetable ? allSegments
-                                           : network >= 1 && network < static_cast<int>(networkSegments.size())
-                                               ? networkSegments[static_cast<std::size_t>(network)]
-                                               : noSegments;
-            g_diagramsWalked += walk.size();
+            const std::pair<const int*, const int*> walk =
+                g_wholeTimetable ? std::make_pair(allSegments.data(), allSegments.data() + allSegments.size())
+                                 : SegmentsOfNetwork(network);
+            g_diagramsWalked += static_cast<unsigned long long>(walk.second - walk.first);
             const passenger::StopPos* stops = index->StopList();
             const SegmentSlot* slots = segmentSlots.data();
-            for (const int j : walk) {
+            for (const int* it = walk.first; it != walk.second; ++it) {
+                const int j = *it;
                 // Only the whole-timetable walk meets segments of other networks.
                 if (slots[j].network != network) continue;
                 const int slot = slots[j].slot;
@@ -519,6 +532,46 @@ struct Rides {
             }
         }
         return list;
+    }
+
+    // Each segment's network and stop slot (none for a diagram the index does not hold), and the
+    // segments of each network in segment order, for the segments and index as they are: taken
+    // once after either was taken afresh, for the stop lists and the units of every network.
+    void TakeSegmentNetworks() const {
+        if (networksStructure == structure && networksIndex == index && networksBuilds == index->builds()) return;
+        networksStructure = structure;
+        networksIndex = index;
+        networksBuilds = index->builds();
+        const int count = index->Count();
+        const std::size_t networks = static_cast<std::size_t>(std::max(index->Networks(), 0));
+        segmentSlots.resize(segments.size());
+        allSegments.resize(segments.size());
+        // Counted, then laid out in segment order.
+        networkSegmentStart.assign(networks + 2, 0);
+        for (std::size_t j = 0; j < segments.size(); ++j) {
+            const int d = segments[j].diagram;
+            const int held = d >= 1 && d <= count ? d : 0;
+            allSegments[j] = static_cast<int>(j);
+            const int network = index->DiagramNetwork(held);
+            segmentSlots[j] = SegmentSlot{network, index->StopSlot(held)};
+            if (network >= 1 && static_cast<std::size_t>(network) <= networks)
+                ++networkSegmentStart[static_cast<std::size_t>(network) + 1];
+        }
+        for (std::size_t n = 1; n < networkSegmentStart.size(); ++n) networkSegmentStart[n] += networkSegmentStart[n - 1];
+        networkSegmentList.resize(static_cast<std::size_t>(networkSegmentStart.back()));
+        fillNetwork.assign(networkSegmentStart.begin(), networkSegmentStart.end());
+        for (std::size_t j = 0; j < segments.size(); ++j) {
+            const int network = segmentSlots[j].network;
+            if (network >= 1 && static_cast<std::size_t>(network) <= networks)
+                networkSegmentList[static_cast<std::size_t>(fillNetwork[static_cast<std::size_t>(network)]++)] = static_cast<int>(j);
+        }
+    }
+    // The segments of the network (as TakeSegmentNetworks took them), in segment order.
+    std::pair<const int*, const int*> SegmentsOfNetwork(int network) const {
+        if (network < 1 || static_cast<std::size_t>(network) + 1 >= networkSegmentStart.size()) return {nullptr, nullptr};
+        const int* base = networkSegmentList.data();
+        return {base + networkSegmentStart[static_cast<std::size_t>(network)],
+                base + networkSegmentStart[static_cast<std::size_t>(network) + 1]};
     }
 
     // One diagram of the ride from `start` (none where the train's place lies outside its list);
@@ -542,6 +595,9 @@ private:
         bool standsIn = false;  // the train's place lies in that diagram's list
         int unitDiagram = 0;    // where the unit's chain goes on from
         bool firstRide = false;  // the unit's first segment is the train's diagram (derived)
+        // The train's diagram's array and capacity when the source was taken (not compared).
+        const DEvent* events = nullptr;
+        int capacity = 0;
         bool operator==(const UnitSource& o) const {
             return train == o.train && firstUnit == o.firstUnit && reset == o.reset && diagram == o.diagram &&
                    standsIn == o.standsIn && unitDiagram == o.unitDiagram;
@@ -562,30 +618,81 @@ private:
         if (k.reset) return k;
         k.diagram = t->diagram;
         k.unitDiagram = g_units[u].diagram;
-        // A train without a place rides its diagram from the start.
-        k.standsIn = !t->event;
-        if (t->event && IsDiagramIndex(t->diagram)) {
+        if (IsDiagramIndex(t->diagram)) {
             const Diagram& dg = g_diagrams[t->diagram];
-            const std::ptrdiff_t p = t->event - dg.events;
-            k.standsIn = dg.events && p >= 0 && p < dg.eventCapacity;
-            if (k.standsIn) *start = static_cast<int>(p);
+            k.events = dg.events;
+            k.capacity = dg.eventCapacity;
         }
+        k.standsIn = PlaceIn(*t, k.events, k.capacity, start);
         return k;
+    }
+    // Whether the train's place lies in its diagram's list (array and capacity given), and where;
+    // a train without a place rides its diagram from the start.
+    __attribute__((always_inline)) static bool PlaceIn(const Train& t, const DEvent* events, int capacity, int* start) {
+        if (!t.event) return true;
+        if (!IsDiagramIndex(t.diagram)) return false;
+        const std::ptrdiff_t p = t.event - events;
+        const bool in = events && p >= 0 && p < capacity;
+        if (in) *start = static_cast<int>(p);
+        return in;
+    }
+    // Whether unit u's source is the kept one, judged with the array and capacity kept of the
+    // train's diagram: for an index built as when they were read, which holds every array and
+    // capacity as then. Leaves out the diagram record, which lies far from the train's.
+    // The tables and the train count are the caller's, taken once for every unit.
+    __attribute__((always_inline)) static bool SameSource(const Unit& unit, const Train* trains, int trainCount,
+                                                          const UnitSource& kept, int* start) {
+        const int t = unit.train;
+        if (!trains || t < 1 || t > trainCount) return kept.train == 0;
+        const Train& tr = trains[t];
+        if (kept.train != t || kept.firstUnit != tr.firstUnit) return false;
+        const bool reset = HasStoppingFailure(tr) || tr.diagram < 0 || IsHeld(tr);
+        if (reset != kept.reset) return false;
+        if (reset) return true;
+        if (tr.diagram != kept.diagram || unit.diagram != kept.unitDiagram) return false;
+        return PlaceIn(tr, kept.events, kept.capacity, start) == kept.standsIn;
     }
 
     // The kept rides brought to where the trains stand now, unit by unit; false when some unit's
     // source is not the kept one, and then the caller takes every ride afresh (what was brought
     // up of the units before it is dropped with the rest).
     bool Retake(int units) {
+        if (units > 0 && !IsUnitIndex(units)) return false;
+        const bool arraysKept = index && index->builds() == sourcesBuilds && index->Count() == g_diagramCount;
+        const Unit* const unitTable = g_units;
+        const Train* const trains = g_trains;
+        const int trainCount = g_trainCount;
+        const bool check = g_networkCheck;
+        UnitSource* const kepts = sources.data();
+        Segment* const rides = segments.data();
+        const UnitRide* const rideRanges = this->units.data();
         for (int u = 1; u <= units; ++u) {
             int start = 0;
-            const UnitSource& kept = sources[static_cast<std::size_t>(u)];
-            if (!IsUnitIndex(u) || !(SourceOf(u, &start) == kept)) return false;
-            if (kept.firstRide)
-                segments[static_cast<std::size_t>(this->units[static_cast<std::size_t>(u)].first)].start = start;
+            UnitSource& kept = kepts[u];
+            if (arraysKept) {
+                bool same = SameSource(unitTable[u], trains, trainCount, kept, &start);
+                if (check) {
+                    // The check: the source as the records give it, gone by, and counted where
+                    // the kept array and capacity judged otherwise.
+                    int plainStart = 0;
+                    const bool plainSame = SourceOf(u, &plainStart) == kept;
+                    if (plainSame != same || (same && plainStart != start)) ++g_networkCheckCounts.misses;
+                    same = plainSame;
+                    start = plainStart;
+                }
+                if (!same) return false;
+            } else {
+                const UnitSource now = SourceOf(u, &start);
+                if (!(now == kept)) return false;
+                kept.events = now.events;
+                kept.capacity = now.capacity;
+            }
+            if (kept.firstRide) rides[rideRanges[u].first].start = start;
         }
+        sourcesBuilds = index ? index->builds() : -1;
         return true;
     }
+    int sourcesBuilds = -1;  // the index's build the kept arrays of the sources belong to
 
     // What a unit's walk reads of a diagram: its next one, and whether riding it ends the walk
     // (coupled behind another), skips it (no passenger service or no events) or rides it.
@@ -646,10 +753,16 @@ private:
         int network;
         int slot;
     };
-    std::vector<SegmentSlot> segmentSlots;  // as of segmentDiagramsSerial
-    std::vector<std::vector<int>> networkSegments;  // per network, as of segmentDiagramsSerial
-    std::vector<int> allSegments;
-    unsigned segmentDiagramsSerial = 0;
+    mutable std::vector<SegmentSlot> segmentSlots;
+    // Network n's segments: networkSegmentList[networkSegmentStart[n], networkSegmentStart[n + 1]).
+    mutable std::vector<int> networkSegmentStart;
+    mutable std::vector<int> networkSegmentList;
+    mutable std::vector<int> fillNetwork;
+    mutable std::vector<int> allSegments;
+    // The segments and index the ones above were taken for.
+    mutable unsigned networksStructure = 0;
+    mutable const TimetableIndex* networksIndex = nullptr;
+    mutable int networksBuilds = -1;
     const TimetableIndex* segmentsAtIndex = nullptr;  // none: to be taken
     int segmentsAtBuilds = 0;
     std::vector<int> fill;
@@ -770,16 +883,18 @@ bool Ride(const TimetableIndex& index, int d, const passenger::StopPos& board, i
     return end != INT_MAX;
 }
 
-void ResetHeld(const UnitRide& r, Targets& tg) {
+// Only the stations of the origin's network can name a diagram.
+void ResetHeld(const UnitRide& r, Targets& tg, const Runs& written) {
     bool changed = false;
-    for (int b = 1; b <= tg.stations; ++b) {
-        const int nd = tg.next[b];
-        if (IsDiagramIndex(nd) && g_diagrams[nd].unit == r.firstUnit) {
-            tg.next[b] = 0;
-            tg.best[b] = kUnreached;
-            changed = true;
+    for (const auto& run : written)
+        for (int b = std::max(run.first, 1); b <= std::min(run.second, tg.stations); ++b) {
+            const int nd = tg.next[b];
+            if (IsDiagramIndex(nd) && g_diagrams[nd].unit == r.firstUnit) {
+                tg.next[b] = 0;
+                tg.best[b] = kUnreached;
+                changed = true;
+            }
         }
-    }
     if (changed) tg.Bounds();
 }
 
@@ -809,11 +924,16 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
         static const std::vector<Rides::StopsThere> nothing;
         const auto& at = v != 0 && after == kUnreached ? nothing : rides.SegmentsAt(boardAt);
         const std::vector<int>& held = rides.heldUnits;
+        // Inside a search the origin's routes lie in its network; a pass asked for by itself
+        // may find them anywhere.
+        const bool inSearch = g_rides == &rides;
+        const Runs everywhere(inSearch || held.empty() ? 0 : 1, {1, tg.stations});
+        const Runs& written = inSearch && !held.empty() ? Reach(index, a) : everywhere;
         std::size_t k = 0, h = 0;
         while (k < at.size() || h < held.size()) {
             const int next = k < at.size() ? rides.segmentUnit[static_cast<std::size_t>(at[k].segment)] : INT_MAX;
             if (h < held.size() && held[h] < next) {
-                ResetHeld(rides.units[static_cast<std::size_t>(held[h++])], tg);
+                ResetHeld(rides.units[static_cast<std::size_t>(held[h++])], tg, written);
                 continue;
             }
             const UnitRide& r = rides.units[static_cast<std::size_t>(next)];
@@ -1126,18 +1246,23 @@ using Given = std::array<int, 3>;
 // change station does nothing.
 template <class Take, class Pass>
 void ChangeRounds(int stations, bool everyPass, const Runs& reach, Take take, Pass pass) {
-    std::vector<Given> first(static_cast<std::size_t>(std::max(stations, 0)) + 1);
-    const Runs all(1, {1, stations});
+    const Runs all(everyPass ? 1 : 0, {1, stations});
     const Runs& order = everyPass ? all : reach;
-    for (int round = 0; round < 2; ++round)
+    // What the first round gave, in the order of the stations taken (as many as there are).
+    std::size_t taken = 0;
+    for (const auto& run : order) taken += static_cast<std::size_t>(std::max(0, std::min(run.second, stations) - std::max(run.first, 1) + 1));
+    std::vector<Given> first(taken);
+    for (int round = 0; round < 2; ++round) {
+        std::size_t k = 0;
         for (const auto& run : order)
             for (int v = std::max(run.first, 1); v <= std::min(run.second, stations); ++v) {
                 const Given now = take(v);
-                Given& given = first[static_cast<std::size_t>(v)];
+                Given& given = first[k++];
                 if (round == 0) given = now;
                 else if (!everyPass && given == now) continue;
                 pass(v, now);
             }
+    }
 }
 
 // The kept rides, or a fresh set where the kept one is in use (a search started inside another).
@@ -1184,7 +1309,7 @@ struct RouteMemo {
     std::vector<int> units;   // the units of the origin's network, in unit order
     std::vector<int> starts;  // per unit: its first segment's start (-1 none), for those of `units`
     std::vector<int> given;   // per station: the least arrival a change pass there was given
-    std::vector<int> next, best;
+    std::vector<int> next, best;  // from station `first` on
 
     static int FirstStart(const Rides& rides, std::size_t u) {
         const UnitRide& r = rides.units[u];
@@ -1269,23 +1394,39 @@ struct RouteMemo {
             starts[static_cast<std::size_t>(u)] = FirstStart(rides, static_cast<std::size_t>(u));
         }
     }
+    // Only the stations given last time are set back: the passes are given stations of the
+    // origin's network only.
     void Begin(int stations) {
         valid = false;
-        given.assign(static_cast<std::size_t>(stations) + 1, INT_MAX);
+        if (given.size() != static_cast<std::size_t>(stations) + 1) {
+            given.assign(static_cast<std::size_t>(stations) + 1, INT_MAX);
+            noted.clear();
+        }
+        for (const int v : noted) given[static_cast<std::size_t>(v)] = INT_MAX;
+        noted.clear();
     }
     void NoteGiven(int v, int tv) {
-        if (v >= 1 && static_cast<std::size_t>(v) < given.size())
-            given[static_cast<std::size_t>(v)] = std::min(given[static_cast<std::size_t>(v)], tv);
+        if (v >= 1 && static_cast<std::size_t>(v) < given.size()) {
+            int& g = given[static_cast<std::size_t>(v)];
+            if (g == INT_MAX) noted.push_back(v);
+            g = std::min(g, tv);
+        }
     }
-    void Keep(const Rides& rides, int a, const Station& st, int stations) {
+    // The routes of the stations [from, to] the search could write: every other holds none.
+    void Keep(const Rides& rides, int a, const Station& st, int stations, int from, int to) {
         valid = true;
         index = rides.index;
         builds = rides.index->builds();
         this->stations = stations;
         Taken(rides, rides.UnitsOfNetwork(index->NetworkOf(a)));
-        next.assign(st.nextDiagram + 1, st.nextDiagram + stations + 1);
-        best.assign(st.bestArrival + 1, st.bestArrival + stations + 1);
+        first = from;
+        const int n = std::max(0, to - from + 1);
+        g_routeStationsTouched += static_cast<unsigned>(n);
+        next.assign(st.nextDiagram + from, st.nextDiagram + from + n);
+        best.assign(st.bestArrival + from, st.bestArrival + from + n);
     }
+    std::vector<int> noted;  // the stations of `given` set
+    int first = 1;           // the station of next[0] and best[0]
 };
 
 // Per station, where its last live search could write (LiveRouteSpan), and for which arrays and
@@ -1315,24 +1456,41 @@ static void LiveRoutesFrom(int a) {
     const int stations = Stations();
     // Whatever the search leaves, it leaves in the origin's network (the memo's routes too: they
     // were found on the same index).
-    auto keepSpan = [&](const TimetableIndex& index) {
+    auto keepSpan = [&](int first, int last) {
         RouteSpan span;
         span.stretch = QuietStretchId();
         span.next = st.nextDiagram;
         span.best = st.bestArrival;
         span.stations = stations;
-        SpanOf(Reach(index, a), stations, &span.first, &span.last);
+        span.first = first;
+        span.last = last;
         if (g_routeSpans.size() <= static_cast<std::size_t>(a)) g_routeSpans.resize(static_cast<std::size_t>(a) + 1);
         g_routeSpans[static_cast<std::size_t>(a)] = span;
     };
-    for (int b = 1; b <= stations; ++b) {
+    // Outside the span the last search could write, it left no route: only that span is cleared
+    // while the stretch goes on. The check clears every station and counts a route found there.
+    int clearFrom = 1, clearTo = stations;
+    LiveRouteSpan(a, QuietStretchId(), &clearFrom, &clearTo);
+    if (g_networkCheck && !g_wholeTimetable) {
+        for (int b = 1; b <= stations; ++b)
+            if ((b < clearFrom || b > clearTo) && (st.nextDiagram[b] != 0 || st.bestArrival[b] != kUnreached)) {
+                ++g_networkCheckCounts.misses;
+                break;
+            }
+        clearFrom = 1;
+        clearTo = stations;
+    }
+    for (int b = std::max(clearFrom, 1); b <= std::min(clearTo, stations); ++b) {
+        ++g_routeStationsTouched;
         st.nextDiagram[b] = 0;
         st.bestArrival[b] = kUnreached;
     }
     static std::vector<RouteMemo> memos;
     WithRides([&](Rides& rides) {
         rides.Build();
-        keepSpan(*rides.index);
+        int spanFirst = 1, spanLast = 0;
+        SpanOf(Reach(*rides.index, a), stations, &spanFirst, &spanLast);
+        keepSpan(spanFirst, spanLast);
         Rides* outer = g_rides;
         // The kept rides only (a search started inside another takes a set of its own).
         RouteMemo* memo = nullptr;
@@ -1341,9 +1499,11 @@ static void LiveRoutesFrom(int a) {
         } else if (!outer && !rides.anyReset) {
             if (memos.size() <= static_cast<std::size_t>(a)) memos.resize(static_cast<std::size_t>(a) + 1);
             memo = &memos[static_cast<std::size_t>(a)];
-            if (memo->Holds(rides, a, stations)) {
-                std::copy(memo->next.begin(), memo->next.end(), st.nextDiagram + 1);
-                std::copy(memo->best.begin(), memo->best.end(), st.bestArrival + 1);
+            if (memo->Holds(rides, a, stations) && memo->first == spanFirst &&
+                static_cast<int>(memo->next.size()) == std::max(0, spanLast - spanFirst + 1)) {
+                g_routeStationsTouched += memo->next.size();
+                std::copy(memo->next.begin(), memo->next.end(), st.nextDiagram + spanFirst);
+                std::copy(memo->best.begin(), memo->best.end(), st.bestArrival + spanFirst);
                 return;
             }
             memo->Begin(stations);
@@ -1362,7 +1522,7 @@ static void LiveRoutesFrom(int a) {
                 ConventionalConnections(a, v, g[0], g[1]);
             });
         g_rides = outer;
-        if (memo) memo->Keep(rides, a, st, stations);
+        if (memo) memo->Keep(rides, a, st, stations, spanFirst, spanLast);
     });
 }
 
@@ -1416,6 +1576,8 @@ void SetPassengerNetworkCheck(bool on) {
 PassengerNetworkCheck PassengerNetworkCheckCounts() { return g_networkCheckCounts; }
 unsigned long long PassengerDiagramsWalked() { return g_diagramsWalked; }
 unsigned long long PassengerKeptRouteUnitsWalked() { return g_memoUnitsWalked; }
+unsigned long long PassengerNetworkSegmentsWalked() { return g_networkSegmentsWalked; }
+unsigned long long PassengerRouteStationsTouched() { return g_routeStationsTouched; }
 
 unsigned PlannedLegWrites(int station) {
     return station >= 0 && static_cast<std::size_t>(station) < g_plannedLegWrites.size()

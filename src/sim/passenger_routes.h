@@ -82,7 +82,10 @@ void SearchStopPassengerRoutes(int train, int station);
 // A search from a station looks only at the stations and rides of its network (the stations the
 // diagrams link to it): no ride arrives anywhere else. With the check on, every conventional
 // search from a station runs again over the whole timetable as one network, and the searches
-// whose routes differ are counted (the whole timetable's routes are kept).
+// whose routes differ are counted (the whole timetable's routes are kept). It also counts, as
+// misses, a live search that found a route outside the span its last search could write, and a
+// train's place judged by the array kept of its diagram otherwise than by the diagram's record
+// (going by the record).
 void SetPassengerNetworkCheck(bool on);
 struct PassengerNetworkCheck {
     int checked = 0;
@@ -94,6 +97,10 @@ PassengerNetworkCheck PassengerNetworkCheckCounts();
 unsigned long long PassengerDiagramsWalked();
 // Counts the units whose rides an origin's kept live routes are checked against and taken from.
 unsigned long long PassengerKeptRouteUnitsWalked();
+// Counts the segments walked for the units of a network, and the stations' entries a live
+// search clears, copies from and keeps of its routes.
+unsigned long long PassengerNetworkSegmentsWalked();
+unsigned long long PassengerRouteStationsTouched();
 
 // Passenger diagram: in use, run by a unit, not coupled behind another, not a pattern template,
 // and of a type that carries passengers.

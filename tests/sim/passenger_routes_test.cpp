@@ -20,6 +20,7 @@
 #include "sim/passenger_index.h"
 #include "sim/passenger_routes.h"
 #include "platform/fs/path.h"
+#include "services/quiet_stretch.h"
 #include "sim/sim_control_fixture.h"
 #include "sim/sim_line_fixture.h"
 #include "sim/stretch_cases.h"
@@ -754,6 +755,138 @@ TEST_F(PassengerRoutes, KeptRoutesOfAnOriginLookOnlyAtTheUnitsOfItsLine) {
         simtest::FreeLine();
     }
     EXPECT_GT(reached, 2000);
+}
+
+// Separate lines in one file, searched inside a stretch while the trains of the first step on
+// and take up their next diagrams (held ones too in every other round): a search from a station
+// of the first clears, copies and keeps no more of the stations' routes, and walks no more
+// segments for the units of its line, than in a file of that line alone. Every search equals the
+// plain walk, and with the check on nothing is found outside what a search cleared.
+TEST_F(PassengerRoutes, ALiveSearchInAStretchTouchesOnlyTheStationsAndUnitsOfItsLine) {
+    int reached = 0;
+    unsigned long long walkedAtAll = 0;
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const int stations = 5 + round;
+        std::vector<std::pair<unsigned long long, unsigned long long>> alone;
+        for (const int copies : {1, 3}) {
+            SCOPED_TRACE(copies);
+            model::SeedRandom(2468 + round);
+            RandomLine(stations, 12 + 3 * round, 0, copies);
+            if (round % 2 == 0)
+                for (int t = 1; t <= g_trainCount; ++t) {
+                    g_trains[t].order = 1;
+                    g_trains[t].diagram = std::abs(g_trains[t].diagram);
+                }
+            const int trainsOfALine = g_trainCount / copies;
+            g_simTime = 5 * 3600 + 60 * (30 + 20 * round);
+            QuietStretch stretch;
+            for (int a = 1; a <= stations * copies; ++a) ConventionalRoutesFrom(a);
+            std::size_t k = 0;
+            for (int step = 0; step < 80; ++step) {
+                Train& t = g_trains[1 + Draw(trainsOfALine)];
+                const int d = t.diagram;
+                if (d > 0 && t.event) {
+                    const int next = g_diagrams[d].nextDiagram;
+                    if (Draw(4) == 0 && next > 0 && g_units[t.firstUnit].diagram == d) {
+                        t.diagram = g_units[t.firstUnit].diagram = next;
+                        t.event = g_diagrams[next].events + Draw(DEventListLength(&g_diagrams[next]) - 1);
+                    } else {
+                        const int last = DEventListLength(&g_diagrams[d]) - 2;
+                        const int p = static_cast<int>(t.event - g_diagrams[d].events);
+                        t.event = g_diagrams[d].events + std::min(last, p + Draw(2));
+                    }
+                }
+                const int a = 1 + Draw(stations);
+                const unsigned long long touched = PassengerRouteStationsTouched();
+                const unsigned long long walked = PassengerNetworkSegmentsWalked();
+                ConventionalRoutesFrom(a);
+                const std::pair<unsigned long long, unsigned long long> w{PassengerRouteStationsTouched() - touched,
+                                                                          PassengerNetworkSegmentsWalked() - walked};
+                walkedAtAll += w.second;
+                if (copies == 1) alone.push_back(w);
+                else EXPECT_EQ(alone[k++], w) << step;
+                ASSERT_TRUE(LiveRoutesAreThePlainWalks(a, stations * copies, &reached)) << step;
+            }
+            SetPassengerNetworkCheck(true);
+            for (int a = 1; a <= stations * copies; ++a) {
+                ConventionalRoutesFrom(a);
+                ASSERT_TRUE(LiveRoutesAreThePlainWalks(a, stations * copies, &reached)) << a;
+            }
+            EXPECT_EQ(stations * copies, PassengerNetworkCheckCounts().checked);
+            EXPECT_EQ(0, PassengerNetworkCheckCounts().misses);
+            SetPassengerNetworkCheck(false);
+            simtest::FreeLine();
+        }
+    }
+    EXPECT_GT(walkedAtAll, 0u);
+    EXPECT_GT(reached, 2000);
+}
+
+// Between two searches the trains' places are judged by the arrays and capacities kept of their
+// diagrams while the index holds them as then. Inside a stretch, with the lists of the diagrams
+// moved to larger arrays now and then: by their writer (noted, the trains re-pointed), nothing
+// is judged otherwise than by the records; behind the writers' back the check counts the places
+// judged otherwise and goes by the records. Every search equals the plain walk.
+TEST_F(PassengerRoutes, TheTrainsPlacesAreJudgedByTheArraysOfTheirDiagramsAsTheyAre) {
+    struct Case {
+        const char* name;
+        bool noted;
+    };
+    for (const Case& c : {Case{"moved by the writer", true}, Case{"moved behind the writers' back", false}}) {
+        SCOPED_TRACE(c.name);
+        model::SeedRandom(1357);
+        int reached = 0;
+        std::vector<std::unique_ptr<DEvent[]>> left;
+        for (int round = 0; round < 6; ++round) {
+            const int stations = 4 + Draw(5);
+            RandomLine(stations, 10 + Draw(20));
+            for (int t = 1; t <= g_trainCount; ++t) {
+                g_trains[t].order = 1;
+                g_trains[t].diagram = std::abs(g_trains[t].diagram);
+            }
+            g_simTime = 5 * 3600 + 60 * Draw(200);
+            QuietStretch stretch;
+            SetPassengerNetworkCheck(true);
+            for (int step = 0; step < 60; ++step) {
+                Train& t = g_trains[1 + Draw(g_trainCount)];
+                const int d = t.diagram;
+                if (d > 0 && t.event) {
+                    Diagram& dg = g_diagrams[d];
+                    if (Draw(4) == 0) {
+                        const int capacity = dg.eventCapacity + 4;
+                        if (c.noted) {
+                            ReserveDEventList(&dg, capacity);
+                        } else {
+                            DEvent* fresh = new DEvent[static_cast<std::size_t>(capacity)];
+                            std::copy(dg.events, dg.events + dg.eventCapacity, fresh);
+                            for (int k = dg.eventCapacity; k < capacity; ++k) fresh[k] = DEvent{0, 0, DEV_END};
+                            for (int o = 1; o <= g_trainCount; ++o)
+                                if (g_trains[o].event >= dg.events && g_trains[o].event < dg.events + dg.eventCapacity)
+                                    g_trains[o].event = fresh + (g_trains[o].event - dg.events);
+                            left.emplace_back(dg.events);
+                            dg.events = fresh;
+                            dg.eventCapacity = capacity;
+                        }
+                    } else {
+                        const int last = DEventListLength(&dg) - 2;
+                        const int p = static_cast<int>(t.event - dg.events);
+                        t.event = dg.events + std::min(last, p + Draw(2));
+                    }
+                }
+                const int a = 1 + Draw(stations);
+                ConventionalRoutesFrom(a);
+                ASSERT_TRUE(LiveRoutesAreThePlainWalks(a, stations, &reached)) << round << " " << step;
+            }
+            const int misses = PassengerNetworkCheckCounts().misses;
+            SetPassengerNetworkCheck(false);
+            if (c.noted) EXPECT_EQ(0, misses) << round;
+            else EXPECT_GT(misses, 0) << round;
+            simtest::FreeLine();
+            left.clear();
+        }
+        EXPECT_GT(reached, 500);
+    }
 }
 
 // What the kept routes of every origin ask of an older set of segments is worked out once per

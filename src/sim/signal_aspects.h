@@ -85,6 +85,19 @@ struct SignalTrainStopsCheck {
 void SetSignalTrainStopsCheck(bool on);
 SignalTrainStopsCheck SignalTrainStopsCheckCounts();
 
+// Debug check of the bodies the occupancy keeps under interlocking: a new pass walks again only
+// the bodies of the trains whose head left its rail or moved past a rail's end, or whose rails'
+// links changed, and puts the occupants only where those bodies moved; with the check on, every
+// such pass also walks every body and counts the trains whose tail and the rails whose occupant
+// differ. The counts run from the switching.
+struct SignalOccupancyCheck {
+    long kept;          // passes that walked only the bodies that moved
+    long bodiesWalked;  // bodies walked by new passes under interlocking, kept or not
+    long mismatches;    // trains and rails found different from every body walked
+};
+void SetSignalOccupancyCheck(bool on);
+SignalOccupancyCheck SignalOccupancyCheckCounts();
+
 // DigitalAtcPass under SafetyDevice 2, else BlockSignalPass.
 void UpdateSignals();
 void BlockSignalPass();

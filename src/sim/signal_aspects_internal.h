@@ -273,6 +273,23 @@ struct RailIndex {
         state[k].occupant = i;
     }
 
+    // Whether this pass began with the occupants of the last one left in place (Occupy).
+    bool OccupancyFresh() const { return occupancyFresh_; }
+    // The rails whose link fields differ from the last pass's.
+    const std::vector<int>& LinksChanged() const { return changed_; }
+    // The rails of a new pass whose record was read again: they lost their occupant.
+    const std::vector<int>& OccupantsCleared() const { return cleared_; }
+    // A new pass that knows the occupant of every rail from the bodies it kept puts it on the
+    // rails where it may have changed; the rails it did not cover then keep their occupant.
+    void PutOccupant(int r, int occupant) {
+        const std::size_t k = static_cast<std::size_t>(r);
+        state[k].occupant = occupant;
+        if (occupant != 0) occupied_.Add(r);
+        constexpr int kOccupantWord = kStateWord + static_cast<int>(offsetof(RailState, occupant) / sizeof(int));
+        if (occupant != line_[k].word[kOccupantWord]) Written(r);
+    }
+    void OccupantsPut() { occupancyFresh_ = false; }
+
     // The rails whose fields or derived data may differ from what they held when the stops
     // behind the track last took them (StopsMemo), or all of them; the stops clear it.
     RailList moved;
@@ -518,6 +535,7 @@ private:
     int seenMaxSpeed_ = 0;
     bool linksDiffer_ = false, othersDiffer_ = false;
     std::vector<int> start_;  // every rail's starting aspect
+    std::vector<int> cleared_;  // OccupantsCleared
     // The rails whose state was written since the last Store: only they can differ from their
     // records' (and lines') state.
     RailList written_;

@@ -11,6 +11,7 @@
 #include "sim/passenger_index.h"
 #include "sim/passenger_routes.h"
 #include "sim/running_helpers.h"
+#include "sim/signal_aspects.h"
 #include "sim/sim_control_fixture.h"
 #include "sim/track_networks.h"
 #include "sim/train_state.h"
@@ -254,6 +255,23 @@ TEST_F(Determinism, TheKeptPathsAndTrackNetworksOfARunDayMissNothing) {
         EXPECT_EQ(0, sim::TrackNetworkCheckCounts().misses);
         SetKeptPathCheck(false);
         sim::SetTrackNetworkCheck(false);
+    }
+}
+
+// The same days with the bodies the occupancy keeps checked: every pass that walked only the
+// bodies that moved also walks every body, and no tail or occupant differs.
+TEST_F(Determinism, TheKeptBodiesOfARunDayMissNothing) {
+    for (const CheckedDay& day : kCheckedDays) {
+        SCOPED_TRACE(day.file);
+        ASSERT_NO_FATAL_FAILURE(OpenForDayRun(day.file));
+        SetSignalOccupancyCheck(true);
+        const DayRunResult r = RunDay(vm_, day.until, &owner_);
+        EXPECT_TRUE(r.started);
+        EXPECT_GT(r.finishedDias, 0);
+        const SignalOccupancyCheck c = SignalOccupancyCheckCounts();
+        EXPECT_GT(c.kept, 1000);
+        EXPECT_EQ(0, c.mismatches);
+        SetSignalOccupancyCheck(false);
     }
 }
 

@@ -339,6 +339,45 @@ TEST_F(Pass, OccupantsFollowTheTrainsFromPassToPass) {
     }
 }
 
+// Under interlocking a pass walks again only the bodies of the trains that moved off their rails:
+// trains standing on a separate line add no walks after the first pass, and the occupants stay
+// those of every body walked.
+TEST_F(Pass, BodiesWalkedFollowTheMovingTrainsNotTheTrainsStandingElsewhere) {
+    auto walks = [this](int standing) {
+        Reset();
+        Build(40, 400, 100);
+        g_mapSetting.UseInterlocking = 1;
+        g_rails[20].nextRail = g_rails[21].prevRail = 0;  // rails 21 to 40: the separate line
+        MakeSet(1, {{110, 110}, {75, 110}, {45, 110}, {25, 75}, {0, 45}});
+        for (int r = 1; r <= 80; ++r) g_rails[r].signalSet = 1;
+        MakeSeries(1, 100);
+        MakeTrains(1 + standing);
+        for (int t = 1; t <= 1 + standing; ++t) g_trains[t].state = 5;
+        Place(1, 2, 50);
+        for (int k = 1; k <= standing; ++k) Place(1 + k, 22 + 2 * k, 60);
+        UpdateSignals();
+        SetSignalOccupancyCheck(true);
+        for (int s = 0; s < 60; ++s) {
+            Train& t = g_trains[1];
+            t.headPosition += 20;
+            if (t.headPosition > 400) {
+                t.headPosition -= 400;
+                ++t.headRail;
+            }
+            UpdateSignals();
+        }
+        const SignalOccupancyCheck c = SignalOccupancyCheckCounts();
+        SetSignalOccupancyCheck(false);
+        EXPECT_EQ(c.kept, 60);
+        EXPECT_EQ(c.mismatches, 0);
+        EXPECT_EQ(g_rails[24].occupant, standing ? 2 : 0);
+        return c.bodiesWalked;
+    };
+    const long alone = walks(0);
+    EXPECT_GT(alone, 0);
+    EXPECT_EQ(walks(8), alone);
+}
+
 TEST_F(Pass, MovingTrainClaimsItsBrakingDistanceAndTheOppositeTrack) {
     g_trainCount = 1;
     Train& t = Place(1, 6, 200, 100);

@@ -182,20 +182,21 @@ private:
     }
     int Full(int trains);
     // The trains covering a rail, in order: a few in the rail's slots, more apart.
+    static constexpr int kSlots = 3;
     struct OnRail {
         int count = 0;
-        int train[3] = {0, 0, 0};
+        int train[kSlots] = {};
     };
     int Occupant(int r) const {
         const OnRail& o = on_[static_cast<std::size_t>(r)];
-        if (o.count <= 3) return o.count ? o.train[o.count - 1] : 0;
+        if (o.count <= kSlots) return o.count ? o.train[o.count - 1] : 0;
         return more_.at(r).back();
     }
     void Insert(int r, int i);
     void Erase(int r, int i);
     void ClearOn(int r) {
         OnRail& o = on_[static_cast<std::size_t>(r)];
-        if (o.count > 3) more_.erase(r);
+        if (o.count > kSlots) more_.erase(r);
         o = OnRail{};
     }
     void Check(int trains);
@@ -243,21 +244,21 @@ bool Bodies::Walk(int i, int length, Body& out) {
 
 void Bodies::Insert(int r, int i) {
     OnRail& o = on_[static_cast<std::size_t>(r)];
-    if (o.count < 3) {
+    if (o.count < kSlots) {
         int k = o.count++;
         for (; k > 0 && o.train[k - 1] > i; --k) o.train[k] = o.train[k - 1];
         o.train[k] = i;
         return;
     }
     std::vector<int>& c = more_[r];
-    if (o.count == 3) c.assign(o.train, o.train + 3);
+    if (o.count == kSlots) c.assign(o.train, o.train + kSlots);
     c.insert(std::upper_bound(c.begin(), c.end(), i), i);
     ++o.count;
 }
 
 void Bodies::Erase(int r, int i) {
     OnRail& o = on_[static_cast<std::size_t>(r)];
-    if (o.count <= 3) {
+    if (o.count <= kSlots) {
         int k = 0;
         while (k < o.count && o.train[k] != i) ++k;
         if (k == o.count) return;
@@ -269,7 +270,7 @@ void Bodies::Erase(int r, int i) {
     const auto at = std::lower_bound(c.begin(), c.end(), i);
     if (at == c.end() || *at != i) return;
     c.erase(at);
-    if (--o.count == 3) {
+    if (--o.count == kSlots) {
         std::copy(c.begin(), c.end(), o.train);
         more_.erase(r);
     }
@@ -327,7 +328,7 @@ int Bodies::Run() {
     if (!valid_ || rails_ != x.rails || trains_ != trains || otherPasses_ != g_otherPasses) return Full(trains);
     for (int r : x.LinksChanged()) {
         const OnRail& o = on_[static_cast<std::size_t>(r)];
-        if (o.count <= 3)
+        if (o.count <= kSlots)
             for (int k = 0; k < o.count; ++k) stale_[static_cast<std::size_t>(o.train[k])] = 1;
         else
             for (int i : more_.at(r)) stale_[static_cast<std::size_t>(i)] = 1;

@@ -81,6 +81,7 @@ struct SignalTrainStopsCheck {
                        // again, ends on another rail than the occupancy of the pass found
     long relinks;      // of the passes that ran some trains only, those after the stops behind the track ran again
     long coversLooked;  // trains whose opposing track was looked at for a move
+    long relinkTrains;  // trains looked at for their tails and opposing tracks after links changed
 };
 void SetSignalTrainStopsCheck(bool on);
 SignalTrainStopsCheck SignalTrainStopsCheckCounts();

@@ -913,6 +913,9 @@ extern BodyTails g_bodyTails;
 
 // PropagateOccupancy within the pass.
 int Occupy();
+// The trains whose bodies the occupancy of this pass under interlocking found covering rail r,
+// in train order, into out (after an Occupy that reached every train).
+void TrainsOnRail(int r, std::vector<int>& out);
 
 // ---- the stops behind the track, kept (signal_track_stops.cpp) ----
 
@@ -1048,7 +1051,7 @@ public:
     // With it on, every pass that ran the stops of some groups only also runs those of every
     // train and counts the rails whose aspect or source differ (a debug switch, for tests).
     bool check = false;
-    long reruns = 0, restarts = 0, trainsRerun = 0, mismatches = 0, relinks = 0, coversLooked = 0;
+    long reruns = 0, restarts = 0, trainsRerun = 0, mismatches = 0, relinks = 0, coversLooked = 0, relinkTrains = 0;
 
 private:
     static constexpr int kTries = 8;
@@ -1059,7 +1062,7 @@ private:
     inline bool StaleChains(int trains);
     // Whether train i's opposing track passes a changed rail (StaleChains).
     bool Stale(int i) const {
-        return relinking_ && staleFirst_[static_cast<std::size_t>(i)] != staleFirst_[static_cast<std::size_t>(i) + 1];
+        return relinking_ && staleBegin_[static_cast<std::size_t>(i)] != staleEnd_[static_cast<std::size_t>(i)];
     }
 
     // The groups of the trains whose stops behind them read a changed rail or one the stops
@@ -1190,9 +1193,9 @@ private:
     bool valid_ = false;
     std::vector<std::uint8_t> changed_;  // per rail: among StopsMemo's changed rails, while StaleChains marks them
     // Per train i, the rails of its last opposing track when that passes a changed rail:
-    // staleRails_[staleFirst_[i] .. staleFirst_[i + 1]).
-    std::vector<int> staleFirst_, staleRails_;
-    std::vector<int> standing_;  // the twin rails whose opposing tracks pass no changed rail
+    // staleRails_[staleBegin_[i] .. staleEnd_[i]).
+    std::vector<int> staleBegin_, staleEnd_, staleRails_;
+    std::vector<int> onRail_;
     std::vector<std::uint8_t> staleTrain_;  // per train: its opposing track passes a changed rail
     std::vector<int> staleTrains_;          // those, in train order
     std::vector<int> moved_;   // this pass: the trains whose inputs differ from the last pass's, in order

@@ -201,6 +201,19 @@ private:
     }
     void Check(int trains);
 
+public:
+    void TrainsOn(int r, std::vector<int>& out) const {
+        out.clear();
+        if (!valid_ || static_cast<std::size_t>(r) >= on_.size()) return;
+        const OnRail& o = on_[static_cast<std::size_t>(r)];
+        if (o.count <= kSlots)
+            out.assign(o.train, o.train + o.count);
+        else
+            out = more_.at(r);
+    }
+
+private:
+
     std::vector<Body> bodies_;           // per train
     std::vector<OnRail> on_;  // per rail: the trains whose body covers it
     std::unordered_map<int, std::vector<int>> more_;
@@ -423,6 +436,8 @@ SignalOccupancyCheck SignalOccupancyCheckCounts() {
 }
 
 namespace signal_pass {
+
+void TrainsOnRail(int r, std::vector<int>& out) { g_bodies.TrainsOn(r, out); }
 
 BodyTails g_bodyTails;
 

@@ -12,9 +12,11 @@ public:
     const std::vector<int>& From(int twin, int near = 0) {
         const RailIndex& x = g_index;
         if (inputs_ != x.inputs || chains_.size() != static_cast<std::size_t>(x.rails) + 1) {
-            for (int r : made_) chains_[static_cast<std::size_t>(r)].made = false;
+            for (int r : made_) chains_[static_cast<std::size_t>(r)].made = 0;
             made_.clear();
+            live_ = 0;
             chains_.resize(static_cast<std::size_t>(x.rails) + 1);
+            ClearThrough();
             inputs_ = x.inputs;
         }
         if (!x.Valid(twin)) return none_;
@@ -60,36 +62,82 @@ public:
         const Chain& c = chains_[static_cast<std::size_t>(twin)];
         return c.made ? &c.rails : nullptr;
     }
-    // The links changed from those the chains were made with: the chains of `standing` (made,
-    // and through no changed rail) stay, the others are made again when asked for.
-    void Relink(const std::vector<int>& standing) {
-        for (int twin : standing) chains_[static_cast<std::size_t>(twin)].standing = true;
-        std::size_t left = 0;
-        for (int twin : made_) {
-            Chain& c = chains_[static_cast<std::size_t>(twin)];
-            if (c.standing)
-                made_[left++] = twin;
-            else
-                c.made = false;
+    // The links changed from those the chains were made with at the rails of `changed` only
+    // (the chains made then): the chains through none of them stay, the others are made again
+    // when asked for.
+    void Relink(const std::vector<int>& changed) {
+        if (chains_.size() == static_cast<std::size_t>(g_index.rails) + 1)
+            for (int r : changed) {
+                std::vector<std::uint64_t>& through = through_[static_cast<std::size_t>(r)];
+                for (std::uint64_t key : through) {
+                    Chain& c = chains_[static_cast<std::size_t>(key >> 32)];
+                    if (!c.made || c.made != static_cast<std::uint32_t>(key)) continue;
+                    c.made = 0;
+                    --live_;
+                    liveRails_ -= c.rails.size();
+                }
+                entries_ -= through.size();
+                through.clear();
+            }
+        // The list of chains made, and the rails' lists, hold chains made no longer: those go
+        // once they outnumber the chains made.
+        if (made_.size() > 2 * live_ + 64) {
+            std::size_t left = 0;
+            for (int twin : made_)
+                if (chains_[static_cast<std::size_t>(twin)].made) made_[left++] = twin;
+            made_.resize(left);
         }
-        made_.resize(left);
-        for (int twin : standing) chains_[static_cast<std::size_t>(twin)].standing = false;
+        if (entries_ > 4 * liveRails_ + 1024) {
+            ClearThrough();
+            liveRails_ = 0;
+            for (int twin : made_) Index(chains_[static_cast<std::size_t>(twin)], twin);
+        }
         inputs_ = g_index.inputs;
     }
 
 private:
     struct Chain {
-        bool made = false;
-        bool standing = false;  // within Relink
+        std::uint32_t made = 0;  // 0 not made, else the count of chains made when it was
         std::vector<int> rails;
     };
     const std::vector<int>& Made(Chain& c, int twin) {
-        c.made = true;
+        if (madeCount_ == UINT32_MAX) {
+            // The stamps start again: no chain made before stays.
+            for (int r : made_) chains_[static_cast<std::size_t>(r)].made = 0;
+            made_.clear();
+            live_ = 0;
+            ClearThrough();
+            madeCount_ = 0;
+        }
+        c.made = ++madeCount_;
         made_.push_back(twin);
+        ++live_;
+        Index(c, twin);
         return c.rails;
     }
+    // The chain listed with each of its rails, to be dropped when one of them changes.
+    void Index(const Chain& c, int twin) {
+        if (through_.size() != chains_.size()) {
+            ClearThrough();
+            through_.resize(chains_.size());
+        }
+        const std::uint64_t key = (static_cast<std::uint64_t>(twin) << 32) | c.made;
+        for (int r : c.rails) through_[static_cast<std::size_t>(r)].push_back(key);
+        entries_ += c.rails.size();
+        liveRails_ += c.rails.size();
+    }
+    void ClearThrough() {
+        for (std::vector<std::uint64_t>& t : through_) t.clear();
+        through_.resize(chains_.size());
+        entries_ = 0;
+        liveRails_ = 0;
+    }
     std::vector<Chain> chains_;
-    std::vector<int> made_;
+    std::vector<int> made_;  // the twins of the chains made, and maybe of some made no longer
+    std::size_t live_ = 0;   // chains made
+    std::uint32_t madeCount_ = 0;
+    std::vector<std::vector<std::uint64_t>> through_;  // per rail: twin and stamp of the chains made through it
+    std::size_t entries_ = 0, liveRails_ = 0;
     std::uint32_t inputs_ = 0;
     const std::vector<int> none_;
 };
@@ -303,32 +351,32 @@ void TrainStops::Forget() {
 bool TrainStops::StaleChains(int trains) {
     const std::vector<int>& changed = g_stops.Changed();
     for (int r : changed) changed_[static_cast<std::size_t>(r)] = 1;
-    staleFirst_.assign(static_cast<std::size_t>(trains) + 2, 0);
+    staleBegin_.assign(static_cast<std::size_t>(trains) + 1, 0);
+    staleEnd_.assign(static_cast<std::size_t>(trains) + 1, 0);
     staleRails_.clear();
-    standing_.clear();
     staleTrains_.clear();
     // The links the opposing tracks were made with (only claims or routes changed).
     if (coverInputs_ == g_index.inputs) return true;
-    // The trains covering a changed rail.
+    // The trains covering a changed rail, in train order.
     staleTrain_.assign(static_cast<std::size_t>(trains) + 1, 0);
     for (int r : changed)
-        for (int i : cover_[static_cast<std::size_t>(r)]) staleTrain_[static_cast<std::size_t>(i)] = 1;
-    bool known = true;
-    for (int i = 1; i <= trains && known; ++i) {
-        staleFirst_[static_cast<std::size_t>(i)] = static_cast<int>(staleRails_.size());
-        const int was = in_[static_cast<std::size_t>(i)].twin;
-        if (staleTrain_[static_cast<std::size_t>(i)]) {
-            const std::vector<int>* chain = g_opposing.Made(was, coverInputs_);
-            if (!chain) {
-                known = false;
-                break;
-            }
-            staleRails_.insert(staleRails_.end(), chain->begin(), chain->end());
+        for (int i : cover_[static_cast<std::size_t>(r)]) {
+            ++relinkTrains;
+            if (i > trains || staleTrain_[static_cast<std::size_t>(i)]) continue;
+            staleTrain_[static_cast<std::size_t>(i)] = 1;
             staleTrains_.push_back(i);
-        } else if (was) {
-            standing_.push_back(was);
         }
-        staleFirst_[static_cast<std::size_t>(i) + 1] = static_cast<int>(staleRails_.size());
+    std::sort(staleTrains_.begin(), staleTrains_.end());
+    bool known = true;
+    for (int i : staleTrains_) {
+        const std::vector<int>* chain = g_opposing.Made(in_[static_cast<std::size_t>(i)].twin, coverInputs_);
+        if (!chain) {
+            known = false;
+            break;
+        }
+        staleBegin_[static_cast<std::size_t>(i)] = static_cast<int>(staleRails_.size());
+        staleRails_.insert(staleRails_.end(), chain->begin(), chain->end());
+        staleEnd_[static_cast<std::size_t>(i)] = static_cast<int>(staleRails_.size());
     }
     if (!known)
         for (int r : changed) changed_[static_cast<std::size_t>(r)] = 0;
@@ -336,9 +384,28 @@ bool TrainStops::StaleChains(int trains) {
 }
 
 void TrainStops::Relinked(int trains) {
-    for (int i = 1; i <= trains; ++i) {
-        const Inputs& a = now_[static_cast<std::size_t>(i)];
-        if (a.head && changed_[static_cast<std::size_t>(a.tail)]) marked_.push_back(i);
+    // The trains whose tail lies on a changed rail: among those whose bodies cover one.
+    const std::size_t before = marked_.size();
+    for (int r : g_stops.Changed()) {
+        TrainsOnRail(r, onRail_);
+        relinkTrains += static_cast<long>(onRail_.size());
+        for (int i : onRail_) {
+            if (i > trains) continue;
+            const Inputs& a = now_[static_cast<std::size_t>(i)];
+            if (a.head && a.tail == r) marked_.push_back(i);
+        }
+    }
+    if (check) {
+        // Every train looked at.
+        std::vector<int> found(marked_.begin() + static_cast<std::ptrdiff_t>(before), marked_.end());
+        std::vector<int> plain;
+        for (int i = 1; i <= trains; ++i) {
+            const Inputs& a = now_[static_cast<std::size_t>(i)];
+            if (a.head && changed_[static_cast<std::size_t>(a.tail)]) plain.push_back(i);
+        }
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        if (found != plain) ++mismatches;
     }
     // The rails run again hold the changed ones.
     for (int r : g_stops.Again()) {
@@ -348,7 +415,7 @@ void TrainStops::Relinked(int trains) {
     }
     for (int r : g_stops.Changed()) changed_[static_cast<std::size_t>(r)] = 0;
     if (coverInputs_ == g_index.inputs) return;
-    g_opposing.Relink(standing_);
+    g_opposing.Relink(g_stops.Changed());
     coverInputs_ = g_index.inputs;
     relinking_ = true;
 }
@@ -444,8 +511,8 @@ void TrainStops::MoveCover(int trains) {
         const bool stale = Stale(i);
         if (now == was && !stale) continue;
         const std::vector<int>& to = g_opposing.From(now, was);
-        const int* from = staleRails_.data() + (stale ? staleFirst_[static_cast<std::size_t>(i)] : 0);
-        const int* fromEnd = staleRails_.data() + (stale ? staleFirst_[static_cast<std::size_t>(i) + 1] : 0);
+        const int* from = staleRails_.data() + (stale ? staleBegin_[static_cast<std::size_t>(i)] : 0);
+        const int* fromEnd = staleRails_.data() + (stale ? staleEnd_[static_cast<std::size_t>(i)] : 0);
         if (!stale) {
             const std::vector<int>& chain = g_opposing.From(was);
             from = chain.data();

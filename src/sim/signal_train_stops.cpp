@@ -5,25 +5,23 @@ namespace signal_pass {
 namespace {
 
 // The rails from a twin rail back to the lever behind it, kept per twin rail while the links
-// (RailIndex::inputs) stay: most trains head on the same rail for many seconds.
+// (RailIndex::inputs) stay: most trains head on the same rail for many seconds. When the links
+// change at a few rails only (Relink), a chain through none of them stays: each chain is looked
+// over once after such a change, when it is next asked for.
 class OpposingChains {
 public:
     // near: a twin rail whose chain may be made (the train's last), to take this one from.
     const std::vector<int>& From(int twin, int near = 0) {
         const RailIndex& x = g_index;
         if (inputs_ != x.inputs || chains_.size() != static_cast<std::size_t>(x.rails) + 1) {
-            for (int r : made_) chains_[static_cast<std::size_t>(r)].made = 0;
-            made_.clear();
-            live_ = 0;
-            chains_.resize(static_cast<std::size_t>(x.rails) + 1);
-            ClearThrough();
+            Reset();
             inputs_ = x.inputs;
         }
         if (!x.Valid(twin)) return none_;
         Chain& c = chains_[static_cast<std::size_t>(twin)];
-        if (c.made) return c.rails;
+        if (Stands(c)) return c.rails;
         c.rails.clear();
-        if (x.Valid(near) && near != twin && chains_[static_cast<std::size_t>(near)].made) {
+        if (x.Valid(near) && near != twin && Stands(chains_[static_cast<std::size_t>(near)])) {
             // A chain that ended at a lever or the line's end (no longer than the rails: the walk
             // did not run round a ring) is that of its first rail's previous rail with the first
             // rail before it.
@@ -56,88 +54,73 @@ public:
 
     // The chain of a twin rail as made while the links were those of `inputs`; null when it was
     // not made then.
-    const std::vector<int>* Made(int twin, std::uint32_t inputs) const {
+    const std::vector<int>* Made(int twin, std::uint32_t inputs) {
         if (inputs_ != inputs || chains_.size() != static_cast<std::size_t>(g_index.rails) + 1) return nullptr;
         if (!g_index.Valid(twin)) return &none_;
-        const Chain& c = chains_[static_cast<std::size_t>(twin)];
-        return c.made ? &c.rails : nullptr;
+        Chain& c = chains_[static_cast<std::size_t>(twin)];
+        return Stands(c) ? &c.rails : nullptr;
     }
-    // The links changed from those the chains were made with at the rails of `changed` only
-    // (the chains made then): the chains through none of them stay, the others are made again
-    // when asked for.
+    // The links changed from those the chains were made with at the rails of `changed` only:
+    // the chains through none of them stay, the others are made again when asked for.
     void Relink(const std::vector<int>& changed) {
-        if (chains_.size() == static_cast<std::size_t>(g_index.rails) + 1)
-            for (int r : changed) {
-                std::vector<std::uint64_t>& through = through_[static_cast<std::size_t>(r)];
-                for (std::uint64_t key : through) {
-                    Chain& c = chains_[static_cast<std::size_t>(key >> 32)];
-                    if (!c.made || c.made != static_cast<std::uint32_t>(key)) continue;
-                    c.made = 0;
-                    --live_;
-                    liveRails_ -= c.rails.size();
-                }
-                entries_ -= through.size();
-                through.clear();
-            }
-        // The list of chains made, and the rails' lists, hold chains made no longer: those go
-        // once they outnumber the chains made.
-        if (made_.size() > 2 * live_ + 64) {
-            std::size_t left = 0;
-            for (int twin : made_)
-                if (chains_[static_cast<std::size_t>(twin)].made) made_[left++] = twin;
-            made_.resize(left);
+        const RailIndex& x = g_index;
+        if (chains_.size() != static_cast<std::size_t>(x.rails) + 1 || relinks_ == UINT32_MAX) {
+            Reset();
+        } else if (changedIn_.size() == chains_.size()) {
+            ++relinks_;
+            for (int r : changed) changedIn_[static_cast<std::size_t>(r)] = relinks_;
         }
-        if (entries_ > 4 * liveRails_ + 1024) {
-            ClearThrough();
-            liveRails_ = 0;
-            for (int twin : made_) Index(chains_[static_cast<std::size_t>(twin)], twin);
-        }
-        inputs_ = g_index.inputs;
+        inputs_ = x.inputs;
     }
 
 private:
     struct Chain {
-        std::uint32_t made = 0;  // 0 not made, else the count of chains made when it was
+        bool made = false;
+        bool listed = false;     // in made_
+        std::uint32_t seen = 0;  // the relink the chain was last found standing in
         std::vector<int> rails;
     };
+    // Whether the chain is made and passes no rail changed since it was last found standing.
+    bool Stands(Chain& c) {
+        if (!c.made) return false;
+        if (c.seen == relinks_) return true;
+        const std::uint32_t* const changed = changedIn_.data();
+        for (int r : c.rails)
+            if (changed[r] > c.seen) {
+                c.made = false;
+                return false;
+            }
+        c.seen = relinks_;
+        return true;
+    }
     const std::vector<int>& Made(Chain& c, int twin) {
-        if (madeCount_ == UINT32_MAX) {
-            // The stamps start again: no chain made before stays.
-            for (int r : made_) chains_[static_cast<std::size_t>(r)].made = 0;
-            made_.clear();
-            live_ = 0;
-            ClearThrough();
-            madeCount_ = 0;
+        c.made = true;
+        c.seen = relinks_;
+        if (!c.listed) {
+            c.listed = true;
+            made_.push_back(twin);
         }
-        c.made = ++madeCount_;
-        made_.push_back(twin);
-        ++live_;
-        Index(c, twin);
         return c.rails;
     }
-    // The chain listed with each of its rails, to be dropped when one of them changes.
-    void Index(const Chain& c, int twin) {
-        if (through_.size() != chains_.size()) {
-            ClearThrough();
-            through_.resize(chains_.size());
+    // No chain made.
+    void Reset() {
+        for (int r : made_) {
+            Chain& c = chains_[static_cast<std::size_t>(r)];
+            c.made = c.listed = false;
         }
-        const std::uint64_t key = (static_cast<std::uint64_t>(twin) << 32) | c.made;
-        for (int r : c.rails) through_[static_cast<std::size_t>(r)].push_back(key);
-        entries_ += c.rails.size();
-        liveRails_ += c.rails.size();
-    }
-    void ClearThrough() {
-        for (std::vector<std::uint64_t>& t : through_) t.clear();
-        through_.resize(chains_.size());
-        entries_ = 0;
-        liveRails_ = 0;
+        made_.clear();
+        const std::size_t size = static_cast<std::size_t>(g_index.rails) + 1;
+        chains_.resize(size);
+        // The chains made from here on are looked over for the rails changed after them only.
+        if (changedIn_.size() != size || relinks_ == UINT32_MAX) {
+            changedIn_.assign(size, 0);
+            relinks_ = 0;
+        }
     }
     std::vector<Chain> chains_;
-    std::vector<int> made_;  // the twins of the chains made, and maybe of some made no longer
-    std::size_t live_ = 0;   // chains made
-    std::uint32_t madeCount_ = 0;
-    std::vector<std::vector<std::uint64_t>> through_;  // per rail: twin and stamp of the chains made through it
-    std::size_t entries_ = 0, liveRails_ = 0;
+    std::vector<int> made_;  // the twins whose chains were made since the last reset
+    std::vector<std::uint32_t> changedIn_;  // per rail: the relink that last changed its links
+    std::uint32_t relinks_ = 0;
     std::uint32_t inputs_ = 0;
     const std::vector<int> none_;
 };

@@ -905,9 +905,11 @@ void WalkBack(int rail, int aspect, int source, int mode, bool mark = true);
 // whose body ran off its line (the occupancy ended there). upTo 0: nothing noted since the
 // trains' stops last took them. Nothing between the occupancy and the trains' stops moves a
 // train or changes a link, so the walk would reach the same rails.
+// With heads, head[i] holds train i's head rail as the occupancy took it (0: on no rail).
 struct BodyTails {
-    std::vector<int> tail;
+    std::vector<int> tail, head;
     int upTo = 0;
+    bool heads = false;
 };
 extern BodyTails g_bodyTails;
 

@@ -304,10 +304,13 @@ int Bodies::Full(int trains) {
     }
     bodies_.resize(static_cast<std::size_t>(trains) + 1);
     valid_ = false;
+    tails.heads = true;
     for (int i = 1; i <= trains; ++i) {
         int& tail = tails.tail[static_cast<std::size_t>(i)];
         Body& b = bodies_[static_cast<std::size_t>(i)];
-        if (!x.Valid(g_trains[i].headRail)) {
+        const int head = g_trains[i].headRail;
+        tails.head[static_cast<std::size_t>(i)] = x.Valid(head) ? head : 0;
+        if (!x.Valid(head)) {
             tail = 0;
             continue;
         }
@@ -337,6 +340,7 @@ int Bodies::Run() {
     int trains = 0;
     while (IsTrainIndex(trains + 1)) ++trains;
     if (tails.tail.size() <= static_cast<std::size_t>(trains)) tails.tail.resize(static_cast<std::size_t>(trains) * 2 + 1);
+    tails.head.resize(tails.tail.size());
     stale_.assign(static_cast<std::size_t>(trains) + 1, 0);
     if (!valid_ || rails_ != x.rails || trains_ != trains || otherPasses_ != g_otherPasses) return Full(trains);
     for (int r : x.LinksChanged()) {
@@ -396,7 +400,12 @@ int Bodies::Run() {
     for (int r : x.OccupantsCleared()) touched_.Add(r);
     touched_.Drain([&](int r) { x.PutOccupant(r, Occupant(r)); });
     x.OccupantsPut();
-    for (int i = 1; i <= trains; ++i) tails.tail[static_cast<std::size_t>(i)] = bodies_[static_cast<std::size_t>(i)].tail;
+    for (int i = 1; i <= trains; ++i) {
+        const Body& b = bodies_[static_cast<std::size_t>(i)];
+        tails.tail[static_cast<std::size_t>(i)] = b.tail;
+        tails.head[static_cast<std::size_t>(i)] = b.head;
+    }
+    tails.heads = true;
     tails.upTo = trains + 1;
     if (check) Check(trains);
     return 1;
@@ -455,6 +464,7 @@ int Occupy() {
     }
     if (x.OccupancyFresh()) return g_bodies.Run();
     g_bodies.Forget();
+    b.heads = false;
     int i = 1;
     for (; IsTrainIndex(i); ++i) {
         if (static_cast<std::size_t>(i) >= b.tail.size()) b.tail.resize(static_cast<std::size_t>(i) * 2);

@@ -405,18 +405,20 @@ void TrainStops::Relinked(int trains) {
 
 bool TrainStops::InputsOf(int i, Inputs* in) {
     const RailIndex& x = g_index;
-    const Train& t = g_trains[i];
     *in = Inputs{};
-    if (!x.Valid(t.headRail)) return true;
+    const bool noted = i < g_bodyTails.upTo;
+    // The occupancy of the pass noted the head with the tail: the train's record is not read.
+    const int head = noted && g_bodyTails.heads ? g_bodyTails.head[static_cast<std::size_t>(i)] : g_trains[i].headRail;
+    if (!x.Valid(head)) return true;
     int r = 0;
-    if (i < g_bodyTails.upTo) {
+    if (noted) {
         r = g_bodyTails.tail[static_cast<std::size_t>(i)];
-        if (check && r != WalkedTail(i)) ++mismatches;
+        if (check && (r != WalkedTail(i) || head != g_trains[i].headRail)) ++mismatches;
     } else {
         r = WalkedTail(i);
     }
     if (r <= 0) return false;
-    *in = Inputs{t.headRail, r, x.twin[static_cast<std::size_t>(t.headRail)]};
+    *in = Inputs{head, r, x.twin[static_cast<std::size_t>(head)]};
     return true;
 }
 

@@ -6,8 +6,9 @@ namespace {
 
 // The rails from a twin rail back to the lever behind it, kept per twin rail while the links
 // (RailIndex::inputs) stay: most trains head on the same rail for many seconds. When the links
-// change at a few rails only (Relink), a chain through none of them stays: each chain is looked
-// over once after such a change, when it is next asked for.
+// change at a few rails only (Relink), a chain through none of them stays: the chains through
+// them are found from the changed rails and dropped, or, when the rails after those run on too
+// far, each chain is looked over once, when it is next asked for.
 class OpposingChains {
 public:
     // near: a twin rail whose chain may be made (the train's last), to take this one from.
@@ -66,7 +67,7 @@ public:
         const RailIndex& x = g_index;
         if (chains_.size() != static_cast<std::size_t>(x.rails) + 1 || relinks_ == UINT32_MAX) {
             Reset();
-        } else if (changedIn_.size() == chains_.size()) {
+        } else if (!DropThrough(changed)) {
             ++relinks_;
             for (int r : changed) changedIn_[static_cast<std::size_t>(r)] = relinks_;
         }
@@ -80,6 +81,39 @@ private:
         std::uint32_t seen = 0;  // the relink the chain was last found standing in
         std::vector<int> rails;
     };
+    // The chains through a changed rail are those of the rails after it over previous links up
+    // to a lever: those are dropped, when they are few. False (nothing dropped) when the rails
+    // after the changed ones run on too far.
+    bool DropThrough(const std::vector<int>& changed) {
+        const RailIndex& x = g_index;
+        if (!x.derived) return false;
+        if (visited_.size() != chains_.size()) visited_.assign(chains_.size(), 0);
+        if (++visit_ == 0) {
+            std::fill(visited_.begin(), visited_.end(), 0u);
+            visit_ = 1;
+        }
+        std::size_t budget = 64 * changed.size() + 256;
+        drop_.clear();
+        for (int r : changed) {
+            if (x.Lever(r) || visited_[static_cast<std::size_t>(r)] == visit_) continue;
+            visited_[static_cast<std::size_t>(r)] = visit_;
+            drop_.push_back(r);
+        }
+        for (std::size_t k = 0; k < drop_.size(); ++k) {
+            if (drop_.size() > budget) return false;
+            for (int z : x.RailsAfter(drop_[k])) {
+                std::uint32_t& v = visited_[static_cast<std::size_t>(z)];
+                if (v == visit_ || x.Lever(z)) continue;
+                v = visit_;
+                drop_.push_back(z);
+            }
+        }
+        for (int y : drop_) chains_[static_cast<std::size_t>(y)].made = false;
+        return true;
+    }
+    std::vector<std::uint32_t> visited_;
+    std::uint32_t visit_ = 0;
+    std::vector<int> drop_;
     // Whether the chain is made and passes no rail changed since it was last found standing.
     bool Stands(Chain& c) {
         if (!c.made) return false;

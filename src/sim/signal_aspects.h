@@ -81,9 +81,23 @@ struct SignalTrainStopsCheck {
                        // again, ends on another rail than the occupancy of the pass found
     long relinks;      // of the passes that ran some trains only, those after the stops behind the track ran again
     long coversLooked;  // trains whose opposing track was looked at for a move
+    long relinkTrains;  // trains looked at for their tails and opposing tracks after links changed
 };
 void SetSignalTrainStopsCheck(bool on);
 SignalTrainStopsCheck SignalTrainStopsCheckCounts();
+
+// Debug check of the bodies the occupancy keeps under interlocking: a new pass walks again only
+// the bodies of the trains whose head left its rail or moved past a rail's end, or whose rails'
+// links changed, and puts the occupants only where those bodies moved; with the check on, every
+// such pass also walks every body and counts the trains whose tail and the rails whose occupant
+// differ. The counts run from the switching.
+struct SignalOccupancyCheck {
+    long kept;          // passes that walked only the bodies that moved
+    long bodiesWalked;  // bodies walked by new passes under interlocking, kept or not
+    long mismatches;    // trains and rails found different from every body walked
+};
+void SetSignalOccupancyCheck(bool on);
+SignalOccupancyCheck SignalOccupancyCheckCounts();
 
 // DigitalAtcPass under SafetyDevice 2, else BlockSignalPass.
 void UpdateSignals();

@@ -273,6 +273,23 @@ struct RailIndex {
         state[k].occupant = i;
     }
 
+    // Whether this pass began with the occupants of the last one left in place (Occupy).
+    bool OccupancyFresh() const { return occupancyFresh_; }
+    // The rails whose link fields differ from the last pass's.
+    const std::vector<int>& LinksChanged() const { return changed_; }
+    // The rails of a new pass whose record was read again: they lost their occupant.
+    const std::vector<int>& OccupantsCleared() const { return cleared_; }
+    // A new pass that knows the occupant of every rail from the bodies it kept puts it on the
+    // rails where it may have changed; the rails it did not cover then keep their occupant.
+    void PutOccupant(int r, int occupant) {
+        const std::size_t k = static_cast<std::size_t>(r);
+        state[k].occupant = occupant;
+        if (occupant != 0) occupied_.Add(r);
+        constexpr int kOccupantWord = kStateWord + static_cast<int>(offsetof(RailState, occupant) / sizeof(int));
+        if (occupant != line_[k].word[kOccupantWord]) Written(r);
+    }
+    void OccupantsPut() { occupancyFresh_ = false; }
+
     // The rails whose fields or derived data may differ from what they held when the stops
     // behind the track last took them (StopsMemo), or all of them; the stops clear it.
     RailList moved;
@@ -518,6 +535,7 @@ private:
     int seenMaxSpeed_ = 0;
     bool linksDiffer_ = false, othersDiffer_ = false;
     std::vector<int> start_;  // every rail's starting aspect
+    std::vector<int> cleared_;  // OccupantsCleared
     // The rails whose state was written since the last Store: only they can differ from their
     // records' (and lines') state.
     RailList written_;
@@ -887,14 +905,19 @@ void WalkBack(int rail, int aspect, int source, int mode, bool mark = true);
 // whose body ran off its line (the occupancy ended there). upTo 0: nothing noted since the
 // trains' stops last took them. Nothing between the occupancy and the trains' stops moves a
 // train or changes a link, so the walk would reach the same rails.
+// With heads, head[i] holds train i's head rail as the occupancy took it (0: on no rail).
 struct BodyTails {
-    std::vector<int> tail;
+    std::vector<int> tail, head;
     int upTo = 0;
+    bool heads = false;
 };
 extern BodyTails g_bodyTails;
 
 // PropagateOccupancy within the pass.
 int Occupy();
+// The trains whose bodies the occupancy of this pass under interlocking found covering rail r,
+// in train order, into out (after an Occupy that reached every train).
+void TrainsOnRail(int r, std::vector<int>& out);
 
 // ---- the stops behind the track, kept (signal_track_stops.cpp) ----
 
@@ -1030,7 +1053,7 @@ public:
     // With it on, every pass that ran the stops of some groups only also runs those of every
     // train and counts the rails whose aspect or source differ (a debug switch, for tests).
     bool check = false;
-    long reruns = 0, restarts = 0, trainsRerun = 0, mismatches = 0, relinks = 0, coversLooked = 0;
+    long reruns = 0, restarts = 0, trainsRerun = 0, mismatches = 0, relinks = 0, coversLooked = 0, relinkTrains = 0;
 
 private:
     static constexpr int kTries = 8;
@@ -1041,7 +1064,7 @@ private:
     inline bool StaleChains(int trains);
     // Whether train i's opposing track passes a changed rail (StaleChains).
     bool Stale(int i) const {
-        return relinking_ && staleFirst_[static_cast<std::size_t>(i)] != staleFirst_[static_cast<std::size_t>(i) + 1];
+        return relinking_ && staleBegin_[static_cast<std::size_t>(i)] != staleEnd_[static_cast<std::size_t>(i)];
     }
 
     // The groups of the trains whose stops behind them read a changed rail or one the stops
@@ -1172,9 +1195,9 @@ private:
     bool valid_ = false;
     std::vector<std::uint8_t> changed_;  // per rail: among StopsMemo's changed rails, while StaleChains marks them
     // Per train i, the rails of its last opposing track when that passes a changed rail:
-    // staleRails_[staleFirst_[i] .. staleFirst_[i + 1]).
-    std::vector<int> staleFirst_, staleRails_;
-    std::vector<int> standing_;  // the twin rails whose opposing tracks pass no changed rail
+    // staleRails_[staleBegin_[i] .. staleEnd_[i]).
+    std::vector<int> staleBegin_, staleEnd_, staleRails_;
+    std::vector<int> onRail_;
     std::vector<std::uint8_t> staleTrain_;  // per train: its opposing track passes a changed rail
     std::vector<int> staleTrains_;          // those, in train order
     std::vector<int> moved_;   // this pass: the trains whose inputs differ from the last pass's, in order

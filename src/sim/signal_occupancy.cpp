@@ -1,5 +1,7 @@
 #include "sim/signal_aspects_internal.h"
 
+#include <unordered_map>
+
 namespace signal_pass {
 
 // ---- occupancy and claims ----
@@ -146,21 +148,323 @@ bool OccupyWithoutInterlocking(int i) {
     return true;
 }
 
+// The bodies of the trains under interlocking, kept from pass to pass. A body covers the same
+// rails while its head stays on its rail, the rails' links stay, and the length left past the head
+// stays within the two sums of rail lengths where the walk would stop a rail sooner or later. So a
+// new pass walks only the bodies that left those bounds (most trains, running or standing, do
+// not in a second), and a rail's occupant, the last train in order whose body covers it, changes
+// only where a body moved or a record was read again.
+class Bodies {
+public:
+    // Occupy for a new pass under interlocking; the bodies are walked and recorded afresh when
+    // none are kept for this pass.
+    int Run();
+    // Nothing is kept.
+    void Forget() { valid_ = false; }
+
+    bool check = false;
+    long kept = 0, walked = 0, mismatches = 0;
+
+private:
+    struct Body {
+        int head = 0;  // 0: the train is on no rail
+        int tail = 0;
+        std::int64_t lo = 0, hi = 0;  // the same rails while lo < length - position <= hi
+        std::vector<int> rails;       // from the head back
+    };
+    // Train i's body (head valid) walked back from its head, its rails listed as they are
+    // reached; false when it runs off its line (the rails up to there listed).
+    static bool Walk(int i, int length, Body& out);
+    bool Same(const Body& b, int i, std::int64_t left) const {
+        const Train& t = g_trains[i];
+        if (!g_index.Valid(t.headRail)) return b.head == 0;
+        return b.head == t.headRail && b.lo < left && left <= b.hi && !stale_[static_cast<std::size_t>(i)];
+    }
+    int Full(int trains);
+    // The trains covering a rail, in order: a few in the rail's slots, more apart.
+    static constexpr int kSlots = 3;
+    struct OnRail {
+        int count = 0;
+        int train[kSlots] = {};
+    };
+    int Occupant(int r) const {
+        const OnRail& o = on_[static_cast<std::size_t>(r)];
+        if (o.count <= kSlots) return o.count ? o.train[o.count - 1] : 0;
+        return more_.at(r).back();
+    }
+    void Insert(int r, int i);
+    void Erase(int r, int i);
+    void ClearOn(int r) {
+        OnRail& o = on_[static_cast<std::size_t>(r)];
+        if (o.count > kSlots) more_.erase(r);
+        o = OnRail{};
+    }
+    void Check(int trains);
+
+public:
+    void TrainsOn(int r, std::vector<int>& out) const {
+        out.clear();
+        if (!valid_ || static_cast<std::size_t>(r) >= on_.size()) return;
+        const OnRail& o = on_[static_cast<std::size_t>(r)];
+        if (o.count <= kSlots)
+            out.assign(o.train, o.train + o.count);
+        else
+            out = more_.at(r);
+    }
+
+private:
+
+    std::vector<Body> bodies_;           // per train
+    std::vector<OnRail> on_;  // per rail: the trains whose body covers it
+    std::unordered_map<int, std::vector<int>> more_;
+    std::vector<std::uint8_t> stale_;    // per train: a rail of its body changed its links
+    std::vector<std::pair<int, Body>> moved_;
+    RailList touched_;
+    std::vector<int> net_;  // per rail, while a moved body is put: covered now less covered before
+    RailList netRails_;
+    Body walk_;
+    std::vector<int> plain_;
+    bool valid_ = false;
+    int rails_ = -1, trains_ = -1;
+    std::uint32_t otherPasses_ = 0;
+};
+
+Bodies g_bodies;
+
+bool Bodies::Walk(int i, int length, Body& out) {
+    const RailIndex& x = g_index;
+    const Train& t = g_trains[i];
+    int r = t.headRail;
+    out.rails.clear();
+    out.rails.push_back(r);
+    out.head = r;
+    const std::int64_t left = static_cast<std::int64_t>(length) - t.headPosition;
+    std::int64_t sum = 0;
+    std::int64_t lo = INT64_MIN;
+    for (int steps = 0; left - sum > 0; ++steps) {
+        lo = std::max(lo, sum);
+        const int p = x.At(r).prev;
+        if (!x.Valid(p) || steps >= x.rails) return false;
+        r = p;
+        out.rails.push_back(r);
+        sum += x.At(r).length;
+    }
+    out.lo = lo;
+    out.hi = sum;
+    out.tail = r;
+    return true;
+}
+
+void Bodies::Insert(int r, int i) {
+    OnRail& o = on_[static_cast<std::size_t>(r)];
+    if (o.count < kSlots) {
+        int k = o.count++;
+        for (; k > 0 && o.train[k - 1] > i; --k) o.train[k] = o.train[k - 1];
+        o.train[k] = i;
+        return;
+    }
+    std::vector<int>& c = more_[r];
+    if (o.count == kSlots) c.assign(o.train, o.train + kSlots);
+    c.insert(std::upper_bound(c.begin(), c.end(), i), i);
+    ++o.count;
+}
+
+void Bodies::Erase(int r, int i) {
+    OnRail& o = on_[static_cast<std::size_t>(r)];
+    if (o.count <= kSlots) {
+        int k = 0;
+        while (k < o.count && o.train[k] != i) ++k;
+        if (k == o.count) return;
+        for (; k + 1 < o.count; ++k) o.train[k] = o.train[k + 1];
+        --o.count;
+        return;
+    }
+    std::vector<int>& c = more_.at(r);
+    const auto at = std::lower_bound(c.begin(), c.end(), i);
+    if (at == c.end() || *at != i) return;
+    c.erase(at);
+    if (--o.count == kSlots) {
+        std::copy(c.begin(), c.end(), o.train);
+        more_.erase(r);
+    }
+}
+
+// Every body walked and recorded, each rail occupied as the walk reaches it.
+int Bodies::Full(int trains) {
+    RailIndex& x = g_index;
+    BodyTails& tails = g_bodyTails;
+    for (std::size_t i = 1; i < bodies_.size(); ++i) {
+        for (int r : bodies_[i].rails)
+            if (static_cast<std::size_t>(r) < on_.size()) ClearOn(r);
+        bodies_[i] = Body{};
+    }
+    if (on_.size() != static_cast<std::size_t>(x.rails) + 1) {
+        on_.assign(static_cast<std::size_t>(x.rails) + 1, OnRail{});
+        more_.clear();
+    }
+    bodies_.resize(static_cast<std::size_t>(trains) + 1);
+    valid_ = false;
+    tails.heads = true;
+    for (int i = 1; i <= trains; ++i) {
+        int& tail = tails.tail[static_cast<std::size_t>(i)];
+        Body& b = bodies_[static_cast<std::size_t>(i)];
+        const int head = g_trains[i].headRail;
+        tails.head[static_cast<std::size_t>(i)] = x.Valid(head) ? head : 0;
+        if (!x.Valid(head)) {
+            tail = 0;
+            continue;
+        }
+        ++walked;
+        const bool walkedOff = !Walk(i, TrainBodyLength(i), b);
+        for (int r : b.rails) x.Occupy(r, i);
+        if (walkedOff) {
+            RaiseSimError(i);
+            tail = -1;
+            tails.upTo = i + 1;
+            return 0;
+        }
+        tail = b.tail;
+        for (int r : b.rails) Insert(r, i);
+    }
+    tails.upTo = trains + 1;
+    valid_ = true;
+    rails_ = x.rails;
+    trains_ = trains;
+    otherPasses_ = g_otherPasses;
+    return 1;
+}
+
+int Bodies::Run() {
+    RailIndex& x = g_index;
+    BodyTails& tails = g_bodyTails;
+    int trains = 0;
+    while (IsTrainIndex(trains + 1)) ++trains;
+    if (tails.tail.size() <= static_cast<std::size_t>(trains)) tails.tail.resize(static_cast<std::size_t>(trains) * 2 + 1);
+    tails.head.resize(tails.tail.size());
+    stale_.assign(static_cast<std::size_t>(trains) + 1, 0);
+    if (!valid_ || rails_ != x.rails || trains_ != trains || otherPasses_ != g_otherPasses) return Full(trains);
+    for (int r : x.LinksChanged()) {
+        const OnRail& o = on_[static_cast<std::size_t>(r)];
+        if (o.count <= kSlots)
+            for (int k = 0; k < o.count; ++k) stale_[static_cast<std::size_t>(o.train[k])] = 1;
+        else
+            for (int i : more_.at(r)) stale_[static_cast<std::size_t>(i)] = 1;
+    }
+    // The bodies that moved, walked before anything is written: one that runs off its line
+    // leaves the pass to the full walk, which stops there.
+    moved_.clear();
+    for (int i = 1; i <= trains; ++i) {
+        const Train& t = g_trains[i];
+        const Body& b = bodies_[static_cast<std::size_t>(i)];
+        const bool on = x.Valid(t.headRail);
+        const int length = on ? TrainBodyLength(i) : 0;
+        const std::int64_t left = static_cast<std::int64_t>(length) - t.headPosition;
+        if (Same(b, i, left)) continue;
+        if (!on) {
+            moved_.emplace_back(i, Body{});
+            continue;
+        }
+        ++walked;
+        if (!Walk(i, length, walk_)) return Full(trains);
+        moved_.emplace_back(i, walk_);
+    }
+    ++kept;
+    if (touched_.marked.size() != static_cast<std::size_t>(x.rails) + 1) touched_.Reset(static_cast<std::size_t>(x.rails) + 1);
+    if (net_.size() != static_cast<std::size_t>(x.rails) + 1) {
+        net_.assign(static_cast<std::size_t>(x.rails) + 1, 0);
+        netRails_.Reset(static_cast<std::size_t>(x.rails) + 1);
+    }
+    // A body that moved mostly covers the rails it covered: only the rails it left or reached
+    // change their trains.
+    for (auto& m : moved_) {
+        const int i = m.first;
+        Body& b = bodies_[static_cast<std::size_t>(i)];
+        auto count = [&](const Body& body, int by) {
+            if (!body.head) return;
+            for (int r : body.rails) {
+                net_[static_cast<std::size_t>(r)] += by;
+                netRails_.Add(r);
+            }
+        };
+        count(b, -1);
+        count(m.second, 1);
+        netRails_.Drain([&](int r) {
+            int& n = net_[static_cast<std::size_t>(r)];
+            if (n == 0) return;
+            for (; n > 0; --n) Insert(r, i);
+            for (; n < 0; ++n) Erase(r, i);
+            touched_.Add(r);
+        });
+        b = std::move(m.second);
+    }
+    for (int r : x.OccupantsCleared()) touched_.Add(r);
+    touched_.Drain([&](int r) { x.PutOccupant(r, Occupant(r)); });
+    x.OccupantsPut();
+    for (int i = 1; i <= trains; ++i) {
+        const Body& b = bodies_[static_cast<std::size_t>(i)];
+        tails.tail[static_cast<std::size_t>(i)] = b.tail;
+        tails.head[static_cast<std::size_t>(i)] = b.head;
+    }
+    tails.heads = true;
+    tails.upTo = trains + 1;
+    if (check) Check(trains);
+    return 1;
+}
+
+// Every body walked afresh: the tails and the occupants of every rail as the full walk leaves them.
+void Bodies::Check(int trains) {
+    const RailIndex& x = g_index;
+    plain_.assign(static_cast<std::size_t>(x.rails) + 1, 0);
+    Body b;
+    for (int i = 1; i <= trains; ++i) {
+        int tail = 0;
+        if (x.Valid(g_trains[i].headRail)) {
+            if (!Walk(i, TrainBodyLength(i), b)) tail = -1;
+            else tail = b.tail;
+            for (int r : b.rails) plain_[static_cast<std::size_t>(r)] = i;
+        }
+        if (tail != g_bodyTails.tail[static_cast<std::size_t>(i)]) ++mismatches;
+    }
+    for (int r = 1; r <= x.rails; ++r)
+        if (plain_[static_cast<std::size_t>(r)] != x.St(r).occupant) ++mismatches;
+}
+
 }  // namespace
+
+}  // namespace signal_pass
+
+void SetSignalOccupancyCheck(bool on) {
+    using signal_pass::g_bodies;
+    g_bodies.check = on;
+    g_bodies.kept = g_bodies.walked = g_bodies.mismatches = 0;
+}
+
+SignalOccupancyCheck SignalOccupancyCheckCounts() {
+    using signal_pass::g_bodies;
+    return SignalOccupancyCheck{g_bodies.kept, g_bodies.walked, g_bodies.mismatches};
+}
+
+namespace signal_pass {
+
+void TrainsOnRail(int r, std::vector<int>& out) { g_bodies.TrainsOn(r, out); }
 
 BodyTails g_bodyTails;
 
 // PropagateOccupancy within the pass.
 int Occupy() {
-    const RailIndex& x = g_index;
+    RailIndex& x = g_index;
     BodyTails& b = g_bodyTails;
     b.upTo = 0;
     if (!x.interlocking) {
+        g_bodies.Forget();
         IndexTrainsByConnection();
         for (int i = 1; IsTrainIndex(i); ++i)
             if (x.Valid(g_trains[i].headRail) && !OccupyWithoutInterlocking(i)) return 0;
         return 1;
     }
+    if (x.OccupancyFresh()) return g_bodies.Run();
+    g_bodies.Forget();
+    b.heads = false;
     int i = 1;
     for (; IsTrainIndex(i); ++i) {
         if (static_cast<std::size_t>(i) >= b.tail.size()) b.tail.resize(static_cast<std::size_t>(i) * 2);

@@ -217,6 +217,7 @@ void RailIndex::ReadRecords(const Reading& g, const std::vector<int>* only) {
         // A new pass starts with every rail at its speed (ATS: the clear aspect of its own set,
         // or of the first set ahead), no source, no claim and no occupant.
         T[i] = kFresh ? RailState{A[i], 0, 0, held.previousClaim, 0} : held;
+        if (kFresh) cleared_.push_back(r);
         Written(r);
         if (keptValid) OffKept(r);
     };
@@ -292,6 +293,7 @@ void RailIndex::Build(Start start) {
     changed_.clear();
     previous_.clear();
     speedChanged_.clear();
+    cleared_.clear();
     redone_ = kNotRedone;
     linksDiffer_ = othersDiffer_ = false;
     if (readAll) {

@@ -5,23 +5,24 @@ namespace signal_pass {
 namespace {
 
 // The rails from a twin rail back to the lever behind it, kept per twin rail while the links
-// (RailIndex::inputs) stay: most trains head on the same rail for many seconds.
+// (RailIndex::inputs) stay: most trains head on the same rail for many seconds. When the links
+// change at a few rails only (Relink), a chain through none of them stays: the chains through
+// them are found from the changed rails and dropped, or, when the rails after those run on too
+// far, each chain is looked over once, when it is next asked for.
 class OpposingChains {
 public:
     // near: a twin rail whose chain may be made (the train's last), to take this one from.
     const std::vector<int>& From(int twin, int near = 0) {
         const RailIndex& x = g_index;
         if (inputs_ != x.inputs || chains_.size() != static_cast<std::size_t>(x.rails) + 1) {
-            for (int r : made_) chains_[static_cast<std::size_t>(r)].made = false;
-            made_.clear();
-            chains_.resize(static_cast<std::size_t>(x.rails) + 1);
+            Reset();
             inputs_ = x.inputs;
         }
         if (!x.Valid(twin)) return none_;
         Chain& c = chains_[static_cast<std::size_t>(twin)];
-        if (c.made) return c.rails;
+        if (Stands(c)) return c.rails;
         c.rails.clear();
-        if (x.Valid(near) && near != twin && chains_[static_cast<std::size_t>(near)].made) {
+        if (x.Valid(near) && near != twin && Stands(chains_[static_cast<std::size_t>(near)])) {
             // A chain that ended at a lever or the line's end (no longer than the rails: the walk
             // did not run round a ring) is that of its first rail's previous rail with the first
             // rail before it.
@@ -54,42 +55,106 @@ public:
 
     // The chain of a twin rail as made while the links were those of `inputs`; null when it was
     // not made then.
-    const std::vector<int>* Made(int twin, std::uint32_t inputs) const {
+    const std::vector<int>* Made(int twin, std::uint32_t inputs) {
         if (inputs_ != inputs || chains_.size() != static_cast<std::size_t>(g_index.rails) + 1) return nullptr;
         if (!g_index.Valid(twin)) return &none_;
-        const Chain& c = chains_[static_cast<std::size_t>(twin)];
-        return c.made ? &c.rails : nullptr;
+        Chain& c = chains_[static_cast<std::size_t>(twin)];
+        return Stands(c) ? &c.rails : nullptr;
     }
-    // The links changed from those the chains were made with: the chains of `standing` (made,
-    // and through no changed rail) stay, the others are made again when asked for.
-    void Relink(const std::vector<int>& standing) {
-        for (int twin : standing) chains_[static_cast<std::size_t>(twin)].standing = true;
-        std::size_t left = 0;
-        for (int twin : made_) {
-            Chain& c = chains_[static_cast<std::size_t>(twin)];
-            if (c.standing)
-                made_[left++] = twin;
-            else
-                c.made = false;
+    // The links changed from those the chains were made with at the rails of `changed` only:
+    // the chains through none of them stay, the others are made again when asked for.
+    void Relink(const std::vector<int>& changed) {
+        const RailIndex& x = g_index;
+        if (chains_.size() != static_cast<std::size_t>(x.rails) + 1 || relinks_ == UINT32_MAX) {
+            Reset();
+        } else if (!DropThrough(changed)) {
+            ++relinks_;
+            for (int r : changed) changedIn_[static_cast<std::size_t>(r)] = relinks_;
         }
-        made_.resize(left);
-        for (int twin : standing) chains_[static_cast<std::size_t>(twin)].standing = false;
-        inputs_ = g_index.inputs;
+        inputs_ = x.inputs;
     }
 
 private:
     struct Chain {
         bool made = false;
-        bool standing = false;  // within Relink
+        bool listed = false;     // in made_
+        std::uint32_t seen = 0;  // the relink the chain was last found standing in
         std::vector<int> rails;
     };
+    // The chains through a changed rail are those of the rails after it over previous links up
+    // to a lever: those are dropped, when they are few. False (nothing dropped) when the rails
+    // after the changed ones run on too far.
+    bool DropThrough(const std::vector<int>& changed) {
+        const RailIndex& x = g_index;
+        if (!x.derived) return false;
+        if (visited_.size() != chains_.size()) visited_.assign(chains_.size(), 0);
+        if (++visit_ == 0) {
+            std::fill(visited_.begin(), visited_.end(), 0u);
+            visit_ = 1;
+        }
+        std::size_t budget = 64 * changed.size() + 256;
+        drop_.clear();
+        for (int r : changed) {
+            if (x.Lever(r) || visited_[static_cast<std::size_t>(r)] == visit_) continue;
+            visited_[static_cast<std::size_t>(r)] = visit_;
+            drop_.push_back(r);
+        }
+        for (std::size_t k = 0; k < drop_.size(); ++k) {
+            if (drop_.size() > budget) return false;
+            for (int z : x.RailsAfter(drop_[k])) {
+                std::uint32_t& v = visited_[static_cast<std::size_t>(z)];
+                if (v == visit_ || x.Lever(z)) continue;
+                v = visit_;
+                drop_.push_back(z);
+            }
+        }
+        for (int y : drop_) chains_[static_cast<std::size_t>(y)].made = false;
+        return true;
+    }
+    std::vector<std::uint32_t> visited_;
+    std::uint32_t visit_ = 0;
+    std::vector<int> drop_;
+    // Whether the chain is made and passes no rail changed since it was last found standing.
+    bool Stands(Chain& c) {
+        if (!c.made) return false;
+        if (c.seen == relinks_) return true;
+        const std::uint32_t* const changed = changedIn_.data();
+        for (int r : c.rails)
+            if (changed[r] > c.seen) {
+                c.made = false;
+                return false;
+            }
+        c.seen = relinks_;
+        return true;
+    }
     const std::vector<int>& Made(Chain& c, int twin) {
         c.made = true;
-        made_.push_back(twin);
+        c.seen = relinks_;
+        if (!c.listed) {
+            c.listed = true;
+            made_.push_back(twin);
+        }
         return c.rails;
     }
+    // No chain made.
+    void Reset() {
+        for (int r : made_) {
+            Chain& c = chains_[static_cast<std::size_t>(r)];
+            c.made = c.listed = false;
+        }
+        made_.clear();
+        const std::size_t size = static_cast<std::size_t>(g_index.rails) + 1;
+        chains_.resize(size);
+        // The chains made from here on are looked over for the rails changed after them only.
+        if (changedIn_.size() != size || relinks_ == UINT32_MAX) {
+            changedIn_.assign(size, 0);
+            relinks_ = 0;
+        }
+    }
     std::vector<Chain> chains_;
-    std::vector<int> made_;
+    std::vector<int> made_;  // the twins whose chains were made since the last reset
+    std::vector<std::uint32_t> changedIn_;  // per rail: the relink that last changed its links
+    std::uint32_t relinks_ = 0;
     std::uint32_t inputs_ = 0;
     const std::vector<int> none_;
 };
@@ -303,32 +368,32 @@ void TrainStops::Forget() {
 bool TrainStops::StaleChains(int trains) {
     const std::vector<int>& changed = g_stops.Changed();
     for (int r : changed) changed_[static_cast<std::size_t>(r)] = 1;
-    staleFirst_.assign(static_cast<std::size_t>(trains) + 2, 0);
+    staleBegin_.assign(static_cast<std::size_t>(trains) + 1, 0);
+    staleEnd_.assign(static_cast<std::size_t>(trains) + 1, 0);
     staleRails_.clear();
-    standing_.clear();
     staleTrains_.clear();
     // The links the opposing tracks were made with (only claims or routes changed).
     if (coverInputs_ == g_index.inputs) return true;
-    // The trains covering a changed rail.
+    // The trains covering a changed rail, in train order.
     staleTrain_.assign(static_cast<std::size_t>(trains) + 1, 0);
     for (int r : changed)
-        for (int i : cover_[static_cast<std::size_t>(r)]) staleTrain_[static_cast<std::size_t>(i)] = 1;
-    bool known = true;
-    for (int i = 1; i <= trains && known; ++i) {
-        staleFirst_[static_cast<std::size_t>(i)] = static_cast<int>(staleRails_.size());
-        const int was = in_[static_cast<std::size_t>(i)].twin;
-        if (staleTrain_[static_cast<std::size_t>(i)]) {
-            const std::vector<int>* chain = g_opposing.Made(was, coverInputs_);
-            if (!chain) {
-                known = false;
-                break;
-            }
-            staleRails_.insert(staleRails_.end(), chain->begin(), chain->end());
+        for (int i : cover_[static_cast<std::size_t>(r)]) {
+            ++relinkTrains;
+            if (i > trains || staleTrain_[static_cast<std::size_t>(i)]) continue;
+            staleTrain_[static_cast<std::size_t>(i)] = 1;
             staleTrains_.push_back(i);
-        } else if (was) {
-            standing_.push_back(was);
         }
-        staleFirst_[static_cast<std::size_t>(i) + 1] = static_cast<int>(staleRails_.size());
+    std::sort(staleTrains_.begin(), staleTrains_.end());
+    bool known = true;
+    for (int i : staleTrains_) {
+        const std::vector<int>* chain = g_opposing.Made(in_[static_cast<std::size_t>(i)].twin, coverInputs_);
+        if (!chain) {
+            known = false;
+            break;
+        }
+        staleBegin_[static_cast<std::size_t>(i)] = static_cast<int>(staleRails_.size());
+        staleRails_.insert(staleRails_.end(), chain->begin(), chain->end());
+        staleEnd_[static_cast<std::size_t>(i)] = static_cast<int>(staleRails_.size());
     }
     if (!known)
         for (int r : changed) changed_[static_cast<std::size_t>(r)] = 0;
@@ -336,9 +401,28 @@ bool TrainStops::StaleChains(int trains) {
 }
 
 void TrainStops::Relinked(int trains) {
-    for (int i = 1; i <= trains; ++i) {
-        const Inputs& a = now_[static_cast<std::size_t>(i)];
-        if (a.head && changed_[static_cast<std::size_t>(a.tail)]) marked_.push_back(i);
+    // The trains whose tail lies on a changed rail: among those whose bodies cover one.
+    const std::size_t before = marked_.size();
+    for (int r : g_stops.Changed()) {
+        TrainsOnRail(r, onRail_);
+        relinkTrains += static_cast<long>(onRail_.size());
+        for (int i : onRail_) {
+            if (i > trains) continue;
+            const Inputs& a = now_[static_cast<std::size_t>(i)];
+            if (a.head && a.tail == r) marked_.push_back(i);
+        }
+    }
+    if (check) {
+        // Every train looked at.
+        std::vector<int> found(marked_.begin() + static_cast<std::ptrdiff_t>(before), marked_.end());
+        std::vector<int> plain;
+        for (int i = 1; i <= trains; ++i) {
+            const Inputs& a = now_[static_cast<std::size_t>(i)];
+            if (a.head && changed_[static_cast<std::size_t>(a.tail)]) plain.push_back(i);
+        }
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        if (found != plain) ++mismatches;
     }
     // The rails run again hold the changed ones.
     for (int r : g_stops.Again()) {
@@ -348,25 +432,27 @@ void TrainStops::Relinked(int trains) {
     }
     for (int r : g_stops.Changed()) changed_[static_cast<std::size_t>(r)] = 0;
     if (coverInputs_ == g_index.inputs) return;
-    g_opposing.Relink(standing_);
+    g_opposing.Relink(g_stops.Changed());
     coverInputs_ = g_index.inputs;
     relinking_ = true;
 }
 
 bool TrainStops::InputsOf(int i, Inputs* in) {
     const RailIndex& x = g_index;
-    const Train& t = g_trains[i];
     *in = Inputs{};
-    if (!x.Valid(t.headRail)) return true;
+    const bool noted = i < g_bodyTails.upTo;
+    // The occupancy of the pass noted the head with the tail: the train's record is not read.
+    const int head = noted && g_bodyTails.heads ? g_bodyTails.head[static_cast<std::size_t>(i)] : g_trains[i].headRail;
+    if (!x.Valid(head)) return true;
     int r = 0;
-    if (i < g_bodyTails.upTo) {
+    if (noted) {
         r = g_bodyTails.tail[static_cast<std::size_t>(i)];
-        if (check && r != WalkedTail(i)) ++mismatches;
+        if (check && (r != WalkedTail(i) || head != g_trains[i].headRail)) ++mismatches;
     } else {
         r = WalkedTail(i);
     }
     if (r <= 0) return false;
-    *in = Inputs{t.headRail, r, x.twin[static_cast<std::size_t>(t.headRail)]};
+    *in = Inputs{head, r, x.twin[static_cast<std::size_t>(head)]};
     return true;
 }
 
@@ -444,8 +530,8 @@ void TrainStops::MoveCover(int trains) {
         const bool stale = Stale(i);
         if (now == was && !stale) continue;
         const std::vector<int>& to = g_opposing.From(now, was);
-        const int* from = staleRails_.data() + (stale ? staleFirst_[static_cast<std::size_t>(i)] : 0);
-        const int* fromEnd = staleRails_.data() + (stale ? staleFirst_[static_cast<std::size_t>(i) + 1] : 0);
+        const int* from = staleRails_.data() + (stale ? staleBegin_[static_cast<std::size_t>(i)] : 0);
+        const int* fromEnd = staleRails_.data() + (stale ? staleEnd_[static_cast<std::size_t>(i)] : 0);
         if (!stale) {
             const std::vector<int>& chain = g_opposing.From(was);
             from = chain.data();

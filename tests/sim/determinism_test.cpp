@@ -12,6 +12,7 @@
 #include "sim/passenger_routes.h"
 #include "sim/point_control.h"
 #include "sim/running_helpers.h"
+#include "sim/signal_aspects.h"
 #include "sim/sim_control_fixture.h"
 #include "sim/track_networks.h"
 #include "sim/train_state.h"
@@ -264,6 +265,29 @@ TEST_F(Determinism, TheKeptPathsAndTrackNetworksOfARunDayMissNothing) {
         SetKeptPathCheck(false);
         sim::SetTrackNetworkCheck(false);
         SetLivePointCheck(false);
+    }
+}
+
+// The same days with the bodies the occupancy keeps and the trains' stops checked: every pass
+// that walked only the bodies that moved also walks every body, every pass that ran some trains'
+// stops only also runs every train's (their opposing tracks walked afresh), and nothing differs.
+TEST_F(Determinism, TheKeptBodiesAndTrainStopsOfARunDayMissNothing) {
+    for (const CheckedDay& day : kCheckedDays) {
+        SCOPED_TRACE(day.file);
+        ASSERT_NO_FATAL_FAILURE(OpenForDayRun(day.file));
+        SetSignalOccupancyCheck(true);
+        SetSignalTrainStopsCheck(true);
+        const DayRunResult r = RunDay(vm_, day.until, &owner_);
+        EXPECT_TRUE(r.started);
+        EXPECT_GT(r.finishedDias, 0);
+        const SignalOccupancyCheck c = SignalOccupancyCheckCounts();
+        EXPECT_GT(c.kept, 1000);
+        EXPECT_EQ(0, c.mismatches);
+        const SignalTrainStopsCheck t = SignalTrainStopsCheckCounts();
+        EXPECT_GT(t.reruns, 100);
+        EXPECT_EQ(0, t.mismatches);
+        SetSignalOccupancyCheck(false);
+        SetSignalTrainStopsCheck(false);
     }
 }
 

@@ -339,6 +339,81 @@ TEST_F(Pass, OccupantsFollowTheTrainsFromPassToPass) {
     }
 }
 
+// Under interlocking a pass walks again only the bodies of the trains that moved off their rails:
+// trains standing on a separate line add no walks after the first pass, and the occupants stay
+// those of every body walked.
+TEST_F(Pass, BodiesWalkedFollowTheMovingTrainsNotTheTrainsStandingElsewhere) {
+    auto walks = [this](int standing) {
+        Reset();
+        Build(40, 400, 100);
+        g_mapSetting.UseInterlocking = 1;
+        g_rails[20].nextRail = g_rails[21].prevRail = 0;  // rails 21 to 40: the separate line
+        MakeSet(1, {{110, 110}, {75, 110}, {45, 110}, {25, 75}, {0, 45}});
+        for (int r = 1; r <= 80; ++r) g_rails[r].signalSet = 1;
+        MakeSeries(1, 100);
+        MakeTrains(1 + standing);
+        for (int t = 1; t <= 1 + standing; ++t) g_trains[t].state = 5;
+        Place(1, 2, 50);
+        for (int k = 1; k <= standing; ++k) Place(1 + k, 22 + 2 * k, 60);
+        UpdateSignals();
+        SetSignalOccupancyCheck(true);
+        for (int s = 0; s < 60; ++s) {
+            Train& t = g_trains[1];
+            t.headPosition += 20;
+            if (t.headPosition > 400) {
+                t.headPosition -= 400;
+                ++t.headRail;
+            }
+            UpdateSignals();
+        }
+        const SignalOccupancyCheck c = SignalOccupancyCheckCounts();
+        SetSignalOccupancyCheck(false);
+        EXPECT_EQ(c.kept, 60);
+        EXPECT_EQ(c.mismatches, 0);
+        EXPECT_EQ(g_rails[24].occupant, standing ? 2 : 0);
+        return c.bodiesWalked;
+    };
+    const long alone = walks(0);
+    EXPECT_GT(alone, 0);
+    EXPECT_EQ(walks(8), alone);
+}
+
+// Under interlocking a pass after a link changed looks again only at the trains near the changed
+// rails: trains standing on a separate line add none, and the stops equal those of every train.
+TEST_F(Pass, TrainsLookedAtAfterALinkChangedStayNearTheChangeNotOnASeparateLine) {
+    auto looked = [this](int standing) {
+        Reset();
+        Build(40, 400, 100);
+        g_mapSetting.UseInterlocking = 1;
+        // Rails 21 to 40 and their opposite rails 41 to 60: the separate line.
+        g_rails[20].nextRail = g_rails[21].prevRail = 0;
+        g_rails[60].nextRail = g_rails[61].prevRail = 0;
+        MakeSet(1, {{110, 110}, {75, 110}, {45, 110}, {25, 75}, {0, 45}});
+        for (int r = 1; r <= 80; ++r) g_rails[r].signalSet = r % 3 == 0 ? 1 : 0;
+        MakeSeries(1, 300);
+        MakeTrains(2 + standing);
+        for (int t = 1; t <= 2 + standing; ++t) g_trains[t].state = 5;
+        Place(1, 6, 200);
+        Place(2, 12, 200);
+        for (int k = 1; k <= standing; ++k) Place(2 + k, 22 + 2 * k, 200);
+        UpdateSignals();
+        SetSignalTrainStopsCheck(true);
+        for (int s = 0; s < 20; ++s) {
+            // Rail 5 cut from rail 4 and linked again, under train 1's body.
+            g_rails[5].prevRail = s % 2 ? 4 : 0;
+            UpdateSignals();
+        }
+        const SignalTrainStopsCheck c = SignalTrainStopsCheckCounts();
+        SetSignalTrainStopsCheck(false);
+        EXPECT_EQ(c.mismatches, 0);
+        EXPECT_EQ(c.relinks, 20);
+        return c.relinkTrains;
+    };
+    const long alone = looked(0);
+    EXPECT_GT(alone, 0);
+    EXPECT_EQ(looked(8), alone);
+}
+
 TEST_F(Pass, MovingTrainClaimsItsBrakingDistanceAndTheOppositeTrack) {
     g_trainCount = 1;
     Train& t = Place(1, 6, 200, 100);

@@ -1064,6 +1064,28 @@ TEST_F(RandomLine, TrainStopsRunAgainForMovedTrainsEqualAFullRun) {
     SetSignalStopsCheck(false);
 }
 
+// Under interlocking a pass walks again only the bodies that left their rails or whose rails'
+// links changed, and puts the occupants only where bodies moved or records were read again; with
+// the check on, every such pass also walks every body and compares the tails and occupants.
+using OccupancyCheck = CheckOn<SetSignalOccupancyCheck>;
+
+// Generated lines under interlocking, trains moving and standing, points thrown, links, lengths
+// and records edited between the passes.
+TEST_F(RandomLine, OccupantsFromKeptBodiesEqualEveryBodyWalked) {
+    OccupancyCheck check;
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        Generate(seed, seed % 2 == 0);
+        g_mapSetting.UseInterlocking = 1;
+        for (int s = 0; s < 40; ++s) {
+            ASSERT_EQ(ComparePasses(), "") << "seed " << seed << ", second " << s;
+            ASSERT_EQ(SignalOccupancyCheckCounts().mismatches, 0) << "seed " << seed << ", second " << s;
+            Mutate();
+            if (s % 5 == 0) EditRecords();
+        }
+    }
+    EXPECT_GT(SignalOccupancyCheckCounts().kept, 5000);
+}
+
 // Under interlocking a train whose body runs off its line for a second ends the occupancy there:
 // the stops behind the trains before it start from the tails the occupancy reached, no stops are
 // made from it on, and the pass after it, the train back where it stood, matches again. With the

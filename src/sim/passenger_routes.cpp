@@ -290,6 +290,38 @@ struct UnitRide {
 // Where every unit rides from now on, taken once per ConventionalRoutesFrom: the units do not
 // move while the passes run. The arrays are flat and kept from one origin to the next, so that
 // taking the rides at every stop allocates nothing once they have grown.
+// Lists kept by key (a network, a station), each worked out again when first asked for after
+// everything kept went out of date (Renew: one serial, no sweep over the lists).
+template <typename T>
+class ListsByKey {
+public:
+    void Renew() {
+        if (++serial_ != 0) return;
+        std::fill(taken_.begin(), taken_.end(), 0u);
+        serial_ = 1;
+    }
+    // The list of key k, and whether it must be worked out (it has been emptied).
+    std::vector<T>& Take(int k, bool* fresh) {
+        const std::size_t at = static_cast<std::size_t>(k);
+        if (at >= lists_.size()) {
+            lists_.resize(at + 1);
+            taken_.resize(at + 1, 0u);
+        }
+        std::vector<T>& list = lists_[at];
+        *fresh = taken_[at] != serial_;
+        if (*fresh) {
+            taken_[at] = serial_;
+            list.clear();
+        }
+        return list;
+    }
+
+private:
+    std::vector<std::vector<T>> lists_;
+    std::vector<unsigned> taken_;  // lists_[k] holds while taken_[k] is serial_
+    unsigned serial_ = 1;
+};
+
 struct Rides {
     std::vector<UnitRide> units;
     std::vector<Segment> segments;  // every unit's, in unit order
@@ -370,20 +402,11 @@ struct Rides {
             networkUnitsStructure = structure;
             networkUnitsIndex = index;
             networkUnitsBuilds = index->builds();
-            if (++networkUnitsSerial == 0) {
-                std::fill(networkUnitsTaken.begin(), networkUnitsTaken.end(), 0u);
-                networkUnitsSerial = 1;
-            }
+            networkUnits.Renew();
         }
-        const std::size_t at = static_cast<std::size_t>(network);
-        if (at >= networkUnits.size()) {
-            networkUnits.resize(at + 1);
-            networkUnitsTaken.resize(at + 1, 0u);
-        }
-        std::vector<int>& list = networkUnits[at];
-        if (networkUnitsTaken[at] != networkUnitsSerial) {
-            networkUnitsTaken[at] = networkUnitsSerial;
-            list.clear();
+        bool fresh = false;
+        std::vector<int>& list = networkUnits.Take(network, &fresh);
+        if (fresh) {
             TakeSegmentNetworks();
             // In segment order, so in unit order.
             const std::pair<const int*, const int*> own = SegmentsOfNetwork(network);
@@ -410,11 +433,7 @@ struct Rides {
             }
         return plain;
     }
-    mutable std::vector<std::vector<int>> networkUnits;
-    // networkUnits[n] holds for the segments and index of networkUnitsSerial when
-    // networkUnitsTaken[n] is that serial.
-    mutable std::vector<unsigned> networkUnitsTaken;
-    mutable unsigned networkUnitsSerial = 1;
+    mutable ListsByKey<int> networkUnits;  // for the segments and index as last taken
     mutable unsigned networkUnitsStructure = 0;
     mutable const TimetableIndex* networkUnitsIndex = nullptr;
     mutable int networkUnitsBuilds = 0;
@@ -497,22 +516,13 @@ struct Rides {
         if (segmentsAtIndex != index || segmentsAtBuilds != index->builds()) {
             segmentsAtIndex = index;
             segmentsAtBuilds = index->builds();
-            if (++segmentsAtSerial == 0) {
-                std::fill(segmentsAtTaken.begin(), segmentsAtTaken.end(), 0u);
-                segmentsAtSerial = 1;
-            }
+            segmentsAt.Renew();
         }
         const int* row = index->StopRow(x);
         if (!row) return none;
-        const std::size_t at = static_cast<std::size_t>(x);
-        if (at >= segmentsAt.size()) {
-            segmentsAt.resize(at + 1);
-            segmentsAtTaken.resize(at + 1, 0u);
-        }
-        std::vector<StopsThere>& list = segmentsAt[at];
-        if (segmentsAtTaken[at] != segmentsAtSerial) {
-            segmentsAtTaken[at] = segmentsAtSerial;
-            list.clear();
+        bool fresh = false;
+        std::vector<StopsThere>& list = segmentsAt.Take(x, &fresh);
+        if (fresh) {
             TakeSegmentNetworks();
             // Only a segment of x's network can stop at x.
             const int network = index->NetworkOf(x);
@@ -743,11 +753,7 @@ private:
     bool linksTaken = false;  // the links were swept after a sync of the index, at linkSerial
     unsigned linkSerial = 0;
 
-    std::vector<std::vector<StopsThere>> segmentsAt;
-    // Station x's list holds for the segments and index of segmentsAtSerial when
-    // segmentsAtTaken[x] is that serial.
-    std::vector<unsigned> segmentsAtTaken;
-    unsigned segmentsAtSerial = 1;
+    ListsByKey<StopsThere> segmentsAt;  // by station, for the segments and index as last taken
     // Each segment's diagram's network and its column in the stop rows of that network's stations.
     struct SegmentSlot {
         int network;

@@ -34,6 +34,22 @@ using simtest::PlatformRail;
 
 int Draw(int n) { return model::RandomDraw() % n; }
 
+// A train on a diagram steps on by none or one event, or now and then takes up the next diagram
+// of its chain with its first unit.
+void StepOnOrTakeUpNext(Train& t) {
+    const int d = t.diagram;
+    if (d <= 0 || !t.event) return;
+    const int next = g_diagrams[d].nextDiagram;
+    if (Draw(4) == 0 && next > 0 && g_units[t.firstUnit].diagram == d) {
+        t.diagram = g_units[t.firstUnit].diagram = next;
+        t.event = g_diagrams[next].events + Draw(DEventListLength(&g_diagrams[next]) - 1);
+    } else {
+        const int last = DEventListLength(&g_diagrams[d]) - 2;
+        const int p = static_cast<int>(t.event - g_diagrams[d].events);
+        t.event = g_diagrams[d].events + std::min(last, p + Draw(2));
+    }
+}
+
 class PassengerRoutes : public simtest::SimTest {
 protected:
     void TearDown() override {
@@ -732,19 +748,7 @@ TEST_F(PassengerRoutes, KeptRoutesOfAnOriginLookOnlyAtTheUnitsOfItsLine) {
         const int unitsOfALine = g_unitCount / copies;
         g_simTime = 5 * 3600 + 60 * Draw(200);
         for (int step = 0; step < 150; ++step) {
-            Train& t = g_trains[1 + Draw(g_trainCount)];
-            const int d = t.diagram;
-            if (d > 0 && t.event) {
-                const int next = g_diagrams[d].nextDiagram;
-                if (Draw(4) == 0 && next > 0 && g_units[t.firstUnit].diagram == d) {
-                    t.diagram = g_units[t.firstUnit].diagram = next;
-                    t.event = g_diagrams[next].events + Draw(DEventListLength(&g_diagrams[next]) - 1);
-                } else {
-                    const int last = DEventListLength(&g_diagrams[d]) - 2;
-                    const int p = static_cast<int>(t.event - g_diagrams[d].events);
-                    t.event = g_diagrams[d].events + std::min(last, p + Draw(2));
-                }
-            }
+            StepOnOrTakeUpNext(g_trains[1 + Draw(g_trainCount)]);
             const int a = 1 + Draw(stations * copies);
             const unsigned long long before = PassengerKeptRouteUnitsWalked();
             ConventionalRoutesFrom(a);
@@ -784,19 +788,7 @@ TEST_F(PassengerRoutes, ALiveSearchInAStretchTouchesOnlyTheStationsAndUnitsOfIts
             for (int a = 1; a <= stations * copies; ++a) ConventionalRoutesFrom(a);
             std::size_t k = 0;
             for (int step = 0; step < 80; ++step) {
-                Train& t = g_trains[1 + Draw(trainsOfALine)];
-                const int d = t.diagram;
-                if (d > 0 && t.event) {
-                    const int next = g_diagrams[d].nextDiagram;
-                    if (Draw(4) == 0 && next > 0 && g_units[t.firstUnit].diagram == d) {
-                        t.diagram = g_units[t.firstUnit].diagram = next;
-                        t.event = g_diagrams[next].events + Draw(DEventListLength(&g_diagrams[next]) - 1);
-                    } else {
-                        const int last = DEventListLength(&g_diagrams[d]) - 2;
-                        const int p = static_cast<int>(t.event - g_diagrams[d].events);
-                        t.event = g_diagrams[d].events + std::min(last, p + Draw(2));
-                    }
-                }
+                StepOnOrTakeUpNext(g_trains[1 + Draw(trainsOfALine)]);
                 const int a = 1 + Draw(stations);
                 const unsigned long long touched = PassengerRouteStationsTouched();
                 const unsigned long long walked = PassengerNetworkSegmentsWalked();

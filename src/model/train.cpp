@@ -21,31 +21,36 @@ void (*g_recomputeDiagramUnitsHook)() = nullptr;
 unsigned g_riderCountWrites = 0;
 
 namespace {
+
 std::uint64_t g_riderStamps = 0;
-}  // namespace
 
-void NoteRiderEntries(Train& t) { t.riderStamp = ++g_riderStamps; }
-
-namespace {
-
-// Entries [from, to) of one array, as a block (a snapshot takes every train's arrays).
-template <class T>
-void CopyEntries(T* dst, const T* src, int from, int to) {
-    if (to > from) std::memmove(dst + from, src + from, sizeof(T) * static_cast<std::size_t>(to - from));
-}
-
-// Copies entries [from, to) of every per-station array.
-void CopyStationEntries(Train* dst, const Train* src, int from, int to) {
-    if (!dst->stationPassengers || !src->stationPassengers) return;
-    ++g_riderCountWrites;
-    CopyEntries(dst->stationPassengers, src->stationPassengers, from, to);
+// f(a's array, b's array) for each per-station array both records hold; none when either has no
+// riders' array.
+template <class A, class B, class F>
+void ForEachStationArray(A& a, B& b, F f) {
+    if (!a.stationPassengers || !b.stationPassengers) return;
+    f(a.stationPassengers, b.stationPassengers);
     for (int g = 0; g < kPassengerGroups; ++g) {
-        if (dst->groupPassengers[g] && src->groupPassengers[g]) CopyEntries(dst->groupPassengers[g], src->groupPassengers[g], from, to);
-        if (dst->groupRoutes[g] && src->groupRoutes[g]) CopyEntries(dst->groupRoutes[g], src->groupRoutes[g], from, to);
+        if (a.groupPassengers[g] && b.groupPassengers[g]) f(a.groupPassengers[g], b.groupPassengers[g]);
+        if (a.groupRoutes[g] && b.groupRoutes[g]) f(a.groupRoutes[g], b.groupRoutes[g]);
     }
 }
 
+// Copies entries [from, to) of every per-station array, each as a block (a snapshot takes every
+// train's arrays).
+void CopyStationEntries(Train* dst, const Train* src, int from, int to) {
+    if (!dst->stationPassengers || !src->stationPassengers) return;
+    ++g_riderCountWrites;
+    if (to <= from) return;
+    ForEachStationArray(*dst, *src, [from, to](auto* d, const auto* s) {
+        std::memmove(d + from, s + from, sizeof *d * static_cast<std::size_t>(to - from));
+    });
+}
+
 int Min(int a, int b) { return a < b ? a : b; }
+
+// The stations in use, never past either record's arrays.
+int CopiedEntriesEnd(const Train& a, const Train& b) { return Min(g_stationCount + 1, Min(a.stationSlots, b.stationSlots)); }
 
 // Every word of src, keeping dst's own arrays (their entries are the caller's business).
 void CopyTrainFields(Train* dst, const Train* src) {
@@ -224,6 +229,8 @@ void InitTrain(Train* t) {
     t->stopTime = g_simTime;
 }
 
+void NoteRiderEntries(Train& t) { t.riderStamp = ++g_riderStamps; }
+
 void CopyTrainRecord(Train* dst, const Train* src) {
     if (!dst || !src || dst == src) return;
     const int reserved2 = dst->reserved2;
@@ -236,11 +243,6 @@ void CopyTrainRecord(Train* dst, const Train* src) {
     std::memcpy(dst->warningText, warning, sizeof warning);
 }
 
-namespace {
-// The stations in use, never past either record's arrays.
-int CopiedEntriesEnd(const Train& a, const Train& b) { return Min(g_stationCount + 1, Min(a.stationSlots, b.stationSlots)); }
-}  // namespace
-
 void CopyTrain(Train* dst, const Train* src) {
     if (!dst || !src || dst == src) return;
     CopyTrainRecord(dst, src);
@@ -250,16 +252,12 @@ void CopyTrain(Train* dst, const Train* src) {
 
 bool SameTrainEntries(const Train& a, const Train& b) {
     const int to = CopiedEntriesEnd(a, b);
-    if (to <= 1) return true;
-    const std::size_t n = static_cast<std::size_t>(to - 1);
-    auto same = [n](const auto* x, const auto* y) {
-        return !x || !y || std::memcmp(x + 1, y + 1, sizeof *x * n) == 0;
-    };
-    if (!a.stationPassengers || !b.stationPassengers) return true;  // as CopyStationEntries: nothing copied
-    if (!same(a.stationPassengers, b.stationPassengers)) return false;
-    for (int g = 0; g < kPassengerGroups; ++g)
-        if (!same(a.groupPassengers[g], b.groupPassengers[g]) || !same(a.groupRoutes[g], b.groupRoutes[g])) return false;
-    return true;
+    bool same = true;
+    if (to > 1)
+        ForEachStationArray(a, b, [&](const auto* x, const auto* y) {
+            same = same && std::memcmp(x + 1, y + 1, sizeof *x * static_cast<std::size_t>(to - 1)) == 0;
+        });
+    return same;
 }
 
 void AllocTrainTable(int n) { TrainTable::Alloc(g_trains, g_trainCapacity, n); }

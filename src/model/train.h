@@ -87,9 +87,10 @@ struct Train {
     char displayName[256];
     char warningText[256];
     int stationSlots;  // entries of each per-station array above (0 = none allocated)
-    // Taken anew at every write of the entries of the arrays above (NoteRiderEntries): a copy of
-    // the record made with its entries holds the same entries while the two stamps are equal.
-    // 0: not known.
+    // Taken anew at every write of the entries of the arrays above that can run inside a quiet
+    // stretch (NoteRiderEntries): a copy of the record made with its entries in the stretch holds
+    // the same entries while the two stamps are equal. Loaders, editors and a restore run outside
+    // one (or break it) and take none. 0: not known.
     std::uint64_t riderStamp;
 };
 

@@ -89,8 +89,7 @@ void ClaimPoints(int train, ClaimWalk how) {
                 pt.holder = pt.holderCopy = train;
                 pt.holderRail = r;
             }
-            AddPointRequest(point, train, r);
-            NoteLivePoint(point);
+            RequestLivePoint(point, train, r);
         }
         dist += g_rails[r].length;
         if (!IsPlain(r)) {
@@ -275,10 +274,7 @@ void PointRequestsAhead(int train) {
         r = cursor.Branch(simrail::NextAbs(r));
         if (!IsRailIndex(r) || ClaimedByOther(r, train)) return;
         const int point = simrail::PointOf(r);
-        if (IsPointIndex(point)) {
-            AddPointRequest(point, train, r);
-            NoteLivePoint(point);
-        }
+        if (IsPointIndex(point)) RequestLivePoint(point, train, r);
         if (r == source || (g_rails[r].signalSet != 0 && g_rails[r].aspectSource == 0)) return;
         cursor.Pass(r);
         if (cursor.Ended()) return;

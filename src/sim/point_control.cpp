@@ -746,7 +746,8 @@ void CheckLivePoints() {
 
 }  // namespace
 
-void NoteLivePoint(int p) {
+void RequestLivePoint(int p, int train, int rail) {
+    AddPointRequest(p, train, rail);
     if (g_livePoints.valid && g_livePoints.bounds.Holds(QuietStretchId())) g_livePoints.Add(p);
 }
 

@@ -36,9 +36,10 @@ struct PointClaimantCheck {
 void SetPointClaimantCheck(bool on);
 PointClaimantCheck PointClaimantCheckCounts();
 
-// A train claims point p ahead (its holder) or asks for it (a request slot): inside a quiet
-// stretch the control lists the point among those it serves each second.
-void NoteLivePoint(int p);
+// AddPointRequest for the simulation's trains, whose claims (a holder set just before) and
+// requests the control serves: inside a quiet stretch it lists the point among those it serves
+// each second.
+void RequestLivePoint(int p, int train, int rail);
 // With the check on, the control counts each second the points that have a holder, a request,
 // an occupant or a claimant but are missing from its list.
 struct LivePointCheck {

@@ -187,10 +187,16 @@ private:
         int count = 0;
         int train[kSlots] = {};
     };
-    int Occupant(int r) const {
+    // The trains covering rail r, in order, from its slots or from those kept apart.
+    std::pair<const int*, const int*> On(int r) const {
         const OnRail& o = on_[static_cast<std::size_t>(r)];
-        if (o.count <= kSlots) return o.count ? o.train[o.count - 1] : 0;
-        return more_.at(r).back();
+        if (o.count <= kSlots) return {o.train, o.train + o.count};
+        const std::vector<int>& c = more_.at(r);
+        return {c.data(), c.data() + c.size()};
+    }
+    int Occupant(int r) const {
+        const std::pair<const int*, const int*> on = On(r);
+        return on.first == on.second ? 0 : on.second[-1];
     }
     void Insert(int r, int i);
     void Erase(int r, int i);
@@ -205,11 +211,8 @@ public:
     void TrainsOn(int r, std::vector<int>& out) const {
         out.clear();
         if (!valid_ || static_cast<std::size_t>(r) >= on_.size()) return;
-        const OnRail& o = on_[static_cast<std::size_t>(r)];
-        if (o.count <= kSlots)
-            out.assign(o.train, o.train + o.count);
-        else
-            out = more_.at(r);
+        const std::pair<const int*, const int*> on = On(r);
+        out.assign(on.first, on.second);
     }
 
 private:
@@ -344,11 +347,8 @@ int Bodies::Run() {
     stale_.assign(static_cast<std::size_t>(trains) + 1, 0);
     if (!valid_ || rails_ != x.rails || trains_ != trains || otherPasses_ != g_otherPasses) return Full(trains);
     for (int r : x.LinksChanged()) {
-        const OnRail& o = on_[static_cast<std::size_t>(r)];
-        if (o.count <= kSlots)
-            for (int k = 0; k < o.count; ++k) stale_[static_cast<std::size_t>(o.train[k])] = 1;
-        else
-            for (int i : more_.at(r)) stale_[static_cast<std::size_t>(i)] = 1;
+        const std::pair<const int*, const int*> on = On(r);
+        for (const int* i = on.first; i != on.second; ++i) stale_[static_cast<std::size_t>(*i)] = 1;
     }
     // The bodies that moved, walked before anything is written: one that runs off its line
     // leaves the pass to the full walk, which stops there.

@@ -662,8 +662,7 @@ bool Move(int i) {
                 MeasureRunningTime(i);
                 t.event = p + 1;
                 UpdateTrainPath(i);
-                AddPointRequest(point, i, n);
-                NoteLivePoint(point);
+                RequestLivePoint(point, i, n);
             }
         }
     }

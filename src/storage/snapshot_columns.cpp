@@ -182,10 +182,7 @@ int GetTrainEntry(const void* r) {
 template <int G>
 void SetTrainEntry(void* r, int v) {
     const TrainEntry& e = *static_cast<const TrainEntry*>(r);
-    if (int* a = TrainArray(e, G)) {
-        a[e.k] = v;
-        NoteRiderEntries(*e.train);
-    }
+    if (int* a = TrainArray(e, G)) a[e.k] = v;
 }
 
 const Column kTrainEntry[] = {

@@ -113,7 +113,6 @@ void HoldTrainRunningValues(const Snapshot& s, Train& t, const HeldReport& repor
 void HoldTrainPassengers(const Snapshot& s, Train& t, int stations, const HeldReport& report) {
     const int riders = RidersLimitOf(ConsistOf(s, t));
     const int last = std::min(stations, t.stationSlots - 1);
-    NoteRiderEntries(t);
     for (int k = 1; k <= last; ++k) {
         if (t.stationPassengers)
             HoldNamed(t.stationPassengers[k], 0, riders, [k] { return plat::Format("stationPassengers[%d]", k); }, report);

@@ -113,7 +113,6 @@ void CopyRecords(const Snapshot* s) {
 
     for (int j = 0; j <= s->trainCount; ++j) {
         CopyTrain(&g_trains[j], &s->trains[j]);
-        NoteRiderEntries(g_trains[j]);  // entries from elsewhere: a stamp of their own
         g_trains[j].event = nullptr;
     }
     for (int j = s->trainCount + 1; j < g_trainCapacity; ++j) InitTrain(&g_trains[j]);

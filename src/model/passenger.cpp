@@ -236,6 +236,7 @@ void RebuildPassengerShares() {
             if (t != s) sum += own(s, t);
         out[s] = sum;
     }
+    NoteAllStationEntries(kStationCounts);
     for (int a = 1; a <= n; ++a) {
         int* share = g_stations[a].share;
         if (!share) continue;

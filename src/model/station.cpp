@@ -99,8 +99,19 @@ void CopyStation(Station* dst, const Station* src) {
     dst->alightedTotal = src->alightedTotal;
 }
 
+namespace {
+std::uint64_t g_stationStamps = 0;
+}  // namespace
+
+void NoteStationEntries(Station& s, StationEntries kind) { s.entryStamp[kind] = ++g_stationStamps; }
+
+void NoteAllStationEntries(StationEntries kind) {
+    for (int i = 0; g_stations && i < g_stationCapacity; ++i) NoteStationEntries(g_stations[i], kind);
+}
+
 void AllocStationArrays(Station* s, int n) {
     FreeStationArrays(s);
+    for (int k = 0; k < kStationEntryKinds; ++k) NoteStationEntries(*s, static_cast<StationEntries>(k));
     if (n < 1) n = 1;
     s->waiting = NewInts(n, 0);
     s->share = NewInts(n, 0);

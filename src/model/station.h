@@ -51,7 +51,17 @@ struct Station {
     int surgeMark;  // AccidentStation of a passenger surge in force, 0 = none
     int pathMark;
     int importTimeDisplay;
+    // Stamps of the per-destination arrays, by StationEntries kind, taken anew by every writer of
+    // them that runs in a quiet stretch (NoteStationEntries): a copy of the arrays made in the
+    // stretch holds the same entries while the two stamps are equal. 0: not known.
+    std::uint64_t entryStamp[3];
 };
+
+// The kinds of a station's per-destination arrays, by their writers: the counts (waiting, by
+// group, the shares and travel times), the planned routes and the live routes.
+enum StationEntries { kStationCounts, kStationPlanned, kStationLive, kStationEntryKinds };
+void NoteStationEntries(Station& s, StationEntries kind);
+void NoteAllStationEntries(StationEntries kind);  // every station of the table
 
 struct StationDraw {
     int station;

@@ -278,6 +278,7 @@ void AddWaiting(int i, int j, int g, int64_t n) {
         if (!st.waiting) return;
         add(st.waiting[j]);
     }
+    NoteStationEntries(st, kStationCounts);
     add(st.waitingTotal);
     add(st.generatedTotal);
 }
@@ -567,6 +568,7 @@ void HandPassengersToModel(bool routed) {
     for (int i = 1; i <= stations; ++i) {
         Station& st = g_stations[i];
         HandToModel(st.waiting, st.groupWaiting, stations + 1, routed);
+        NoteStationEntries(st, kStationCounts);
     }
     for (int t = 1; IsTrainIndex(t); ++t) {
         Train& tr = g_trains[t];
@@ -902,6 +904,7 @@ int ExchangePassengers(int train) {
                 if (!take || !passengerTrain()) continue;
                 const int b = std::max(0, std::min(B, waiting[j]));
                 B -= b;
+                if (b != 0) NoteStationEntries(st, kStationCounts);
                 SubCount(waiting[j], b);
                 SubCount(st.waitingTotal, b);
                 AddRiders(t, t.stationPassengers[j], b);
@@ -932,6 +935,7 @@ int ExchangePassengers(int train) {
                     if (!leg || TrainIndexRunning(leg) != train || !passengerTrain()) continue;
                     const int b = std::max(0, std::min(B, st.groupWaiting[g][j]));
                     B -= b;
+                    if (b != 0) NoteStationEntries(st, kStationCounts);
                     SubCount(st.groupWaiting[g][j], b);
                     SubCount(st.waitingTotal, b);
                     AddRiders(t, t.groupPassengers[g][j], b);
@@ -999,6 +1003,7 @@ int ExchangePassengers(int train) {
                 room -= x;
                 SubRiders(t, riding[j], x);
                 SubCount(t.onBoard, x);
+                if (x != 0) NoteStationEntries(st, kStationCounts);
                 AddCount(st.waiting[j], x);
                 AddCount(st.waitingTotal, x);
                 if (riding[j] > 0) complete = false;
@@ -1024,6 +1029,7 @@ int ExchangePassengers(int train) {
                     room -= x;
                     SubRiders(t, t.groupPassengers[g][j], x);
                     SubCount(t.onBoard, x);
+                    if (x != 0) NoteStationEntries(st, kStationCounts);
                     AddCount(st.groupWaiting[g][j], x);
                     AddCount(st.waitingTotal, x);
                     if (t.groupPassengers[g][j] > 0) complete = false;

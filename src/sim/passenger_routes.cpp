@@ -1284,6 +1284,7 @@ void WithRides(Use use) {
 }
 
 void ConventionalConnections(int a, int v, int d1, int tv) {
+    if (IsStationIndex(a)) NoteStationEntries(g_stations[a], kStationLive);
     if (g_rides) {
         ConnectionsPass(*g_rides, a, v, d1, tv);
         return;
@@ -1572,6 +1573,7 @@ void LiveRouteSpan(int a, unsigned stretch, int* first, int* last) {
 }
 
 void ConventionalRoutesFrom(int a) {
+    if (IsStationIndex(a)) NoteStationEntries(g_stations[a], kStationLive);
     CheckedSearch(a, {&Station::nextDiagram, &Station::bestArrival}, LiveRoutesFrom);
 }
 
@@ -1594,6 +1596,7 @@ unsigned PlannedLegWrites(int station) {
 const std::vector<unsigned>& PlannedLegWriteCounts() { return g_plannedLegWrites; }
 
 void FindDirectConnectionsInitial(int a, int v, int d1, int tv, int tb) {
+    if (IsStationIndex(a)) NoteStationEntries(g_stations[a], kStationPlanned);
     InitialPass(passenger::InitialTimetable(), a, v, d1, tv, tb);
 }
 
@@ -1617,6 +1620,7 @@ static void PlannedRoutesFrom(int a) {
 }
 
 void ConventionalRoutesFromInitial(int a) {
+    if (IsStationIndex(a)) NoteStationEntries(g_stations[a], kStationPlanned);
     CheckedSearch(a, {&Station::firstLegDiagram, &Station::plannedArrival, &Station::firstLegBoarding},
                   PlannedRoutesFrom);
 }
@@ -1714,6 +1718,7 @@ void RunAverageTravelTimeCalculation() {
 
 void ComputeAverageTravelTimes() {
     if (g_passengerOff) return;
+    NoteAllStationEntries(kStationCounts);
     const int stations = Stations();
     if (stations < 1) return;
     const std::size_t width = static_cast<std::size_t>(stations) + 1;

@@ -242,6 +242,7 @@ void ResetRunStatistics() {
             for (int g = 0; g < kPassengerGroups; ++g)
                 if (s.groupWaiting[g]) s.groupWaiting[g][j] = 0;
         }
+        NoteStationEntries(s, kStationCounts);
         s.waitingTotal = 0;
         s.generatedTotal = 0;
         s.alightedTotal = 0;

@@ -135,8 +135,8 @@ void FreeSnapshotDiagrams(Snapshot* s);
 // Copies the live state into s (growing its arrays as needed) and marks it with the current data
 // generation. g_timerEnabled is held at 0 meanwhile.
 void CaptureSnapshot(Snapshot* s);
-// With the check on, a capture that trusts the diagrams' change notes (or the trains' rider
-// stamps) also compares the diagrams (the trains' entries) they leave out, copies those that
+// With the check on, a capture that trusts the diagrams' change notes (or the trains' and the
+// stations' stamps) also compares the diagrams (the entries) they leave out, copies those that
 // differ, and counts them.
 void CheckCaptureNotes(bool on);
 unsigned long long CaptureNoteMisses();
@@ -144,6 +144,10 @@ unsigned long long CaptureNoteMisses();
 // were copied (not held from the capture before).
 unsigned long long CapturedTrains();
 unsigned long long CapturedTrainEntries();
+// The same of the stations' arrays, by kind of entries (StationEntries): how many a station's
+// kinds the captures have taken, and of how many the arrays were copied.
+unsigned long long CapturedStationKinds();
+unsigned long long CapturedStationEntries();
 
 // 1 when s can be restored into the live tables: taken from the data now loaded, and every map
 // table it restores without growing is large enough.

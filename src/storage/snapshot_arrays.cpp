@@ -28,18 +28,50 @@ int*& StationArray(Station& s, int k) {
 }
 const int* StationArray(const Station& s, int k) { return StationArray(const_cast<Station&>(s), k); }
 
-void CopyStationState(Station& dst, const Station& src, int count, int slots) {
+StationEntries StationArrayKind(int k) {
+    switch (k) {
+        case 2:
+        case 3: return kStationLive;
+        case 4:
+        case 5:
+        case 6: return kStationPlanned;
+        default: return kStationCounts;
+    }
+}
+
+namespace {
+int EntriesCopied(int count, int slots) { return count < slots - 1 ? count : slots - 1; }  // entries 1..n
+}  // namespace
+
+void CopyStationState(Station& dst, const Station& src, int count, int slots, const bool* held) {
     CopyStation(&dst, &src);
     dst.surgeMark = src.surgeMark;
     dst.pathMark = src.pathMark;
     dst.importTimeDisplay = src.importTimeDisplay;
+    const int n = EntriesCopied(count, slots);
     for (int a = 0; a < kStationArrays; ++a) {
+        if (held && held[StationArrayKind(a)]) continue;
         const int* from = StationArray(src, a);
         int* to = StationArray(dst, a);
         if (!from || !to) continue;
-        const int n = count < slots - 1 ? count : slots - 1;  // entries 1..n
         if (n > 0) std::memmove(to + 1, from + 1, sizeof(int) * static_cast<std::size_t>(n));
     }
+    for (int k = 0; k < kStationEntryKinds; ++k) dst.entryStamp[k] = src.entryStamp[k];
+}
+
+bool SameStationEntries(const Station& a, const Station& b, int count, int slots, StationEntries kind) {
+    const int n = EntriesCopied(count, slots);
+    for (int k = 0; k < kStationArrays; ++k) {
+        if (StationArrayKind(k) != kind) continue;
+        const int* x = StationArray(a, k);
+        const int* y = StationArray(b, k);
+        if (!x || !y) {
+            if (x != y) return false;
+            continue;
+        }
+        if (n > 0 && std::memcmp(x + 1, y + 1, sizeof(int) * static_cast<std::size_t>(n)) != 0) return false;
+    }
+    return true;
 }
 
 int RunRecordCount(const Unit& u) {

@@ -78,8 +78,14 @@ int StationSlots();
 constexpr int kStationArrays = 8 + kPassengerGroups;
 int*& StationArray(Station& s, int k);
 const int* StationArray(const Station& s, int k);
-// A station record with the run-time marks and the passenger arrays, entries 1..count below slots.
-void CopyStationState(Station& dst, const Station& src, int count, int slots);
+// The writers' kind of array k's entries.
+StationEntries StationArrayKind(int k);
+// A station record with the run-time marks and the passenger arrays, entries 1..count below slots:
+// every array but those of a kind `held` marks (dst holds src's entries of that kind already).
+// The copy takes src's stamps.
+void CopyStationState(Station& dst, const Station& src, int count, int slots, const bool* held = nullptr);
+// Whether the arrays of one kind hold the same entries 1..count below slots in both.
+bool SameStationEntries(const Station& a, const Station& b, int count, int slots, StationEntries kind);
 
 // Records a unit has written since its buffer start (the run logs read the same range).
 int RunRecordCount(const Unit& u);

@@ -154,6 +154,8 @@ bool g_checkCaptureNotes = false;
 unsigned long long g_captureNoteMisses = 0;
 unsigned long long g_capturedTrains = 0;
 unsigned long long g_capturedTrainEntries = 0;
+unsigned long long g_capturedStationKinds = 0;
+unsigned long long g_capturedStationEntries = 0;
 
 }  // namespace
 
@@ -161,6 +163,8 @@ void CheckCaptureNotes(bool on) { g_checkCaptureNotes = on; }
 unsigned long long CaptureNoteMisses() { return g_captureNoteMisses; }
 unsigned long long CapturedTrains() { return g_capturedTrains; }
 unsigned long long CapturedTrainEntries() { return g_capturedTrainEntries; }
+unsigned long long CapturedStationKinds() { return g_capturedStationKinds; }
+unsigned long long CapturedStationEntries() { return g_capturedStationEntries; }
 
 void CaptureSnapshot(Snapshot* s) {
     if (!s) return;
@@ -352,7 +356,23 @@ void CaptureSnapshot(Snapshot* s) {
     const int sn = LiveCount(g_stations, g_stationCount, g_stationCapacity);
     if (s->stationCapacity < sn + 1 || s->stationSlots != StationSlots()) AllocStations(s, sn, StationSlots());
     s->stationCount = sn;
-    for (int j = 0; g_stations && j <= sn; ++j) CopyStationState(s->stations[j], g_stations[j], sn, s->stationSlots);
+    // As the trains' entries: an array kind whose stamp is the live one's holds the live entries.
+    for (int j = 0; g_stations && j <= sn; ++j) {
+        const Station& src = g_stations[j];
+        Station& dst = s->stations[j];
+        bool held[kStationEntryKinds] = {};
+        for (int k = 0; k < kStationEntryKinds; ++k) {
+            const StationEntries kind = static_cast<StationEntries>(k);
+            held[k] = stampsHold && src.entryStamp[k] != 0 && dst.entryStamp[k] == src.entryStamp[k];
+            if (held[k] && g_checkCaptureNotes && !SameStationEntries(dst, src, sn, s->stationSlots, kind)) {
+                ++g_captureNoteMisses;
+                held[k] = false;
+            }
+            ++g_capturedStationKinds;
+            if (!held[k]) ++g_capturedStationEntries;
+        }
+        CopyStationState(dst, src, sn, s->stationSlots, held);
+    }
 
     const int rn = LiveCount(g_rails, g_railCount, g_railCapacity);
     if (s->railCapacity < rn + 1) AllocPlain(s->rails, s->railCount, s->railCapacity, rn);

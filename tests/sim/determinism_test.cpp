@@ -218,7 +218,7 @@ TEST_F(Determinism, ARunGoesOnFromItsArrivalRollbackPointsAsWithoutThem) {
 
 // Days run as the headless tool runs them, in one quiet stretch, with the arrival rollback points
 // written to their files. The timetable index and the points' captures trust the diagrams' notes
-// (and the captures the trains' rider stamps) there; with their checks on they also compare
+// (and the captures the trains' and stations' stamps) there; with their checks on they also compare
 // everything, and find nothing the notes missed.
 TEST_F(Determinism, TheDiagramNotesOfARunDayMissNothing) {
     passenger::TimetableIndex::CheckNotes(true);
@@ -229,6 +229,7 @@ TEST_F(Determinism, TheDiagramNotesOfARunDayMissNothing) {
         const unsigned long long indexMissed = passenger::TimetableIndex::NoteMisses();
         const unsigned long long captureMissed = CaptureNoteMisses();
         const unsigned long long trains = CapturedTrains(), copied = CapturedTrainEntries();
+        const unsigned long long kinds = CapturedStationKinds(), arrays = CapturedStationEntries();
         const DayRunResult r = RunDay(vm_, day.until, &owner_);
         EXPECT_TRUE(r.started);
         EXPECT_FALSE(r.stopped);
@@ -237,6 +238,8 @@ TEST_F(Determinism, TheDiagramNotesOfARunDayMissNothing) {
         EXPECT_EQ(captureMissed, CaptureNoteMisses());
         // The trains' rider stamps were trusted for some of the records, and checked there.
         EXPECT_LT(CapturedTrainEntries() - copied, CapturedTrains() - trains);
+        // So were the stations' stamps, kind by kind.
+        EXPECT_LT(CapturedStationEntries() - arrays, CapturedStationKinds() - kinds);
     }
     passenger::TimetableIndex::CheckNotes(false);
     CheckCaptureNotes(false);

@@ -719,6 +719,8 @@ TEST_F(RollbackFileTextTest, AWriteWithoutANoteIsFoundOutsideAStretchAndByTheChe
         {"a diagram's event", [] { g_diagrams[1].events[0].time += 30; }},
         {"a point's ways", [] { g_points[1].nextLinks[0][0] += 1; }},
         {"a train's riders", [] { g_trains[1].stationPassengers[1] += 1; }},
+        {"a station's waiting passengers", [] { g_stations[1].waiting[1] += 1; }},
+        {"a station's live routes", [] { g_stations[1].bestArrival[1] -= 1; }},
     };
     for (const Write& w : writes)
         for (const simtest::UnnotedWrite& c : simtest::kUnnotedWrites) {
@@ -758,6 +760,41 @@ TEST_F(RollbackFileTextTest, InAStretchAPointCopiesTheRidersOfTheTrainsWrittenSi
         EXPECT_EQ(static_cast<unsigned long long>(written), CapturedTrainEntries() - before);
         EXPECT_EQ(expected, ReadRaw("roll_back_" + std::to_string(i) + ".csv"));
     }
+}
+
+// The same of the stations' arrays, kind by kind: a point copies only the arrays of the kind
+// written (and noted) since the last point, of that station only.
+TEST_F(RollbackFileTextTest, InAStretchAPointCopiesOnlyTheStationArraysOfTheKindWrittenSince) {
+    ASSERT_GE(g_stationCount, 2);
+    struct Write {
+        const char* what;
+        StationEntries kind;
+        int* Station::*array;
+    };
+    const Write writes[] = {
+        {"waiting", kStationCounts, &Station::waiting},
+        {"travel time", kStationCounts, &Station::travelTime},
+        {"planned arrival", kStationPlanned, &Station::plannedArrival},
+        {"live first diagram", kStationLive, &Station::nextDiagram},
+    };
+    QuietStretch stretch;
+    for (int k = 0; k < 2; ++k) ASSERT_GE(AddArrivalRollbackPoint(&stack_, 1), 0);
+    for (const Write& w : writes)
+        for (int written : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << w.what << ", " << written << " stations");
+            for (int j = 1; j <= written; ++j) {
+                Station& st = g_stations[j];
+                ASSERT_NE(nullptr, st.*w.array);
+                (st.*w.array)[2] += 5;
+                NoteStationEntries(st, w.kind);
+            }
+            const std::string expected = Fresh(true);
+            const unsigned long long before = CapturedStationEntries();
+            const int i = AddArrivalRollbackPoint(&stack_, 1);
+            ASSERT_GE(i, 0);
+            EXPECT_EQ(static_cast<unsigned long long>(written), CapturedStationEntries() - before);
+            EXPECT_EQ(expected, ReadRaw("roll_back_" + std::to_string(i) + ".csv"));
+        }
 }
 
 }  // namespace

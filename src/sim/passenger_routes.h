@@ -101,6 +101,9 @@ unsigned long long PassengerKeptRouteUnitsWalked();
 // search clears, copies from and keeps of its routes.
 unsigned long long PassengerNetworkSegmentsWalked();
 unsigned long long PassengerRouteStationsTouched();
+// Counts the units whose rides the live searches take afresh and the segments they lay out for
+// them (their networks' lists too).
+unsigned long long PassengerRideSegmentsTaken();
 
 // Passenger diagram: in use, run by a unit, not coupled behind another, not a pattern template,
 // and of a type that carries passengers.

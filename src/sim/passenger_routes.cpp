@@ -52,7 +52,7 @@ bool CarriesPassengers(const Diagram& d) {
 
 // Held by the dispatcher and not told to go: suspended without a place, or on notice running
 // without the path clear.
-bool IsHeld(const Train& t) {
+inline bool IsHeld(const Train& t) {
     if (t.departureOrder != 0) return false;
     return (t.order == kOrderSuspend && t.suspendTarget == 0) || (t.order == kOrderNotice && t.noticeClear == 0);
 }
@@ -711,18 +711,38 @@ private:
     // Whether unit u's source is the kept one, judged with the array and capacity kept of the
     // train's diagram: for an index built as when they were read, which holds every array and
     // capacity as then. Leaves out the diagram record, which lies far from the train's.
-    // The tables and the train count are the caller's, taken once for every unit.
-    __attribute__((always_inline)) static bool SameSource(const Unit& unit, const Train* trains, int trainCount,
+    // The tables and their counts are the caller's, taken once for every unit (the stores of
+    // the starts would have them read again at every unit).
+    struct Tables {
+        const Train* trains;
+        int trainCount;
+        const AccidentUnit* accidents;
+        int accidentCount;
+        bool diagrams;  // the diagram table is there
+        int diagramCount;
+    };
+    static Tables TablesNow() {
+        return Tables{g_trains, g_trainCount, g_accidentUnits, g_accidentUnitCount, g_diagrams != nullptr, g_diagramCount};
+    }
+    // As SourceOf and PlaceIn judge, from the tables given.
+    __attribute__((always_inline)) static bool SameSource(const Unit& unit, const Tables& tables,
                                                           const UnitSource& kept, int* start) {
         const int t = unit.train;
-        if (!trains || t < 1 || t > trainCount) return kept.train == 0;
-        const Train& tr = trains[t];
+        if (!tables.trains || t < 1 || t > tables.trainCount) return kept.train == 0;
+        const Train& tr = tables.trains[t];
         if (kept.train != t || kept.firstUnit != tr.firstUnit) return false;
-        const bool reset = HasStoppingFailure(tr) || tr.diagram < 0 || IsHeld(tr);
+        const int a = tr.unitAccident;
+        const bool failed = tables.accidents && a >= 1 && a <= tables.accidentCount && tables.accidents[a].speedLimit == 0;
+        const bool reset = failed || tr.diagram < 0 || IsHeld(tr);
         if (reset != kept.reset) return false;
         if (reset) return true;
         if (tr.diagram != kept.diagram || unit.diagram != kept.unitDiagram) return false;
-        return PlaceIn(tr, kept.events, kept.capacity, start) == kept.standsIn;
+        if (!tr.event) return kept.standsIn;
+        if (!tables.diagrams || tr.diagram < 1 || tr.diagram > tables.diagramCount) return !kept.standsIn;
+        const std::ptrdiff_t p = tr.event - kept.events;
+        const bool in = kept.events && p >= 0 && p < kept.capacity;
+        if (in) *start = static_cast<int>(p);
+        return in == kept.standsIn;
     }
 
     // The kept rides brought to where the trains stand now, unit by unit, and the units whose
@@ -732,8 +752,7 @@ private:
         if (units > 0 && !IsUnitIndex(units)) return false;
         const bool arraysKept = index && index->builds() == sourcesBuilds && index->Count() == g_diagramCount;
         const Unit* const unitTable = g_units;
-        const Train* const trains = g_trains;
-        const int trainCount = g_trainCount;
+        const Tables tables = TablesNow();
         const bool check = g_networkCheck;
         UnitSource* const kepts = sources.data();
         Segment* const rides = segments.data();
@@ -742,7 +761,7 @@ private:
             int start = 0;
             UnitSource& kept = kepts[u];
             if (arraysKept) {
-                bool same = SameSource(unitTable[u], trains, trainCount, kept, &start);
+                bool same = SameSource(unitTable[u], tables, kept, &start);
                 if (check) {
                     // The check: the source as the records give it, gone by, and counted where
                     // the kept array and capacity judged otherwise.

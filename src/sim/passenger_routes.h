@@ -85,7 +85,8 @@ void SearchStopPassengerRoutes(int train, int station);
 // whose routes differ are counted (the whole timetable's routes are kept). It also counts, as
 // misses, a live search that found a route outside the span its last search could write, and a
 // train's place judged by the array kept of its diagram otherwise than by the diagram's record
-// (going by the record).
+// (going by the record), and rides kept from one search to the next (only the changed units'
+// taken afresh) that are not those a fresh set takes.
 void SetPassengerNetworkCheck(bool on);
 struct PassengerNetworkCheck {
     int checked = 0;

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -52,7 +51,7 @@ bool CarriesPassengers(const Diagram& d) {
 
 // Held by the dispatcher and not told to go: suspended without a place, or on notice running
 // without the path clear.
-bool IsHeld(const Train& t) {
+inline bool IsHeld(const Train& t) {
     if (t.departureOrder != 0) return false;
     return (t.order == kOrderSuspend && t.suspendTarget == 0) || (t.order == kOrderNotice && t.noticeClear == 0);
 }
@@ -83,6 +82,7 @@ unsigned long long g_diagramsWalked = 0;
 unsigned long long g_memoUnitsWalked = 0;
 unsigned long long g_networkSegmentsWalked = 0;
 unsigned long long g_routeStationsTouched = 0;
+unsigned long long g_rideSegmentsTaken = 0;
 
 using Runs = std::vector<std::pair<int, int>>;
 
@@ -281,36 +281,30 @@ struct Segment {
 struct UnitRide {
     bool reset = false;
     int firstUnit = 0;
-    int first = 0;  // its segments: Rides::segments[first, last)
+    int first = 0;  // its segments: Rides::segments[first, last), with room for `room` of them
     int last = 0;
+    int room = 0;
+    std::uint64_t version = 0;  // a new one each time its segments are taken afresh
     int cutStamp = 0;  // the pass cutSegment belongs to
     int cutSegment = INT_MAX;  // counted from first
 };
 
-// Where every unit rides from now on, taken once per ConventionalRoutesFrom: the units do not
-// move while the passes run. The arrays are flat and kept from one origin to the next, so that
-// taking the rides at every stop allocates nothing once they have grown.
-// Lists kept by key (a network, a station), each worked out again when first asked for after
-// everything kept went out of date (Renew: one serial, no sweep over the lists).
+// Lists kept by key (a network, a station), each worked out again when first asked for under
+// another version than the one it was taken for (a version is never given twice).
 template <typename T>
 class ListsByKey {
 public:
-    void Renew() {
-        if (++serial_ != 0) return;
-        std::fill(taken_.begin(), taken_.end(), 0u);
-        serial_ = 1;
-    }
     // The list of key k, and whether it must be worked out (it has been emptied).
-    std::vector<T>& Take(int k, bool* fresh) {
+    std::vector<T>& Take(int k, std::uint64_t version, bool* fresh) {
         const std::size_t at = static_cast<std::size_t>(k);
         if (at >= lists_.size()) {
             lists_.resize(at + 1);
             taken_.resize(at + 1, 0u);
         }
         std::vector<T>& list = lists_[at];
-        *fresh = taken_[at] != serial_;
+        *fresh = taken_[at] != version;
         if (*fresh) {
-            taken_[at] = serial_;
+            taken_[at] = version;
             list.clear();
         }
         return list;
@@ -318,101 +312,46 @@ public:
 
 private:
     std::vector<std::vector<T>> lists_;
-    std::vector<unsigned> taken_;  // lists_[k] holds while taken_[k] is serial_
-    unsigned serial_ = 1;
+    std::vector<std::uint64_t> taken_;  // lists_[k] holds for version taken_[k] (0: none)
 };
 
+// Where every unit rides from now on, taken once per ConventionalRoutesFrom: the units do not
+// move while the passes run. The arrays are flat and kept from one origin to the next, so that
+// taking the rides at every stop allocates nothing once they have grown. Between two searches
+// only the units whose source changed are taken afresh, and only the lists of the networks their
+// segments leave or join are worked out again: a search costs what its own network holds. Each
+// unit's segments lie side by side with room behind them; one that outgrows its room moves to the
+// end, and every unit is laid out afresh once the room left behind outgrows the segments.
 struct Rides {
     std::vector<UnitRide> units;
-    std::vector<Segment> segments;  // every unit's, in unit order
-    std::vector<int> segmentUnit;   // segment -> unit
-    // diagram d's segments, in unit order: bySegment[diagramStart[d], diagramStart[d + 1])
-    std::vector<int> diagramStart;
-    std::vector<int> bySegment;
+    std::vector<Segment> segments;  // each unit's side by side (not in unit order)
+    std::vector<int> segmentUnit;   // segment -> unit (0: room not in use)
+    // Diagram d's segments, in no order: the change passes may take them in any.
+    std::vector<std::vector<int>> diagramSegments;
     bool anyReset = false;
     std::vector<int> heldUnits;  // the units whose trains take their routes back, in unit order
     int stamp = 0;
-    // Counts the times the segments were taken afresh (not only their starts brought up), and
-    // the segments as then taken (starts as then) with each unit's range of them.
+    // Counts the times every unit's rides were taken afresh.
     unsigned structure = 0;
-    struct Shape {
-        std::vector<Segment> segments;
-        std::vector<std::pair<int, int>> ranges;
-    };
-    std::shared_ptr<const Shape> shape;
     // Taken once: nothing edits the timetable while the passes of one origin run.
     const TimetableIndex* index = nullptr;
-
-    // Each unit's segments now against those of an older shape, but for where the first starts
-    // (brought up at every search, so judged by the asker): the number of leading old ones
-    // dropped, or -1 where they differ otherwise (more segments now, another diagram, or another
-    // start of a segment but the first).
-    // What every origin's kept routes ask of the same two shapes: worked out once per older
-    // shape and kept until the segments are taken afresh.
-    // A unit's figure is worked out when first asked for: an origin asks only for the units of
-    // its network.
-    struct ShapeDrops {
-        std::shared_ptr<const Shape> shape;
-        mutable std::vector<int> drops;  // kDropUnknown: not yet worked out
-    };
-    static constexpr int kDropUnknown = -2;
-    const ShapeDrops& DropsFrom(const std::shared_ptr<const Shape>& old) const {
-        if (dropsStructure != structure) {
-            dropsStructure = structure;
-            dropsKept.clear();
-        }
-        for (const ShapeDrops& k : dropsKept)
-            if (k.shape == old) return k;
-        dropsKept.push_back(ShapeDrops{old, std::vector<int>(units.size(), kDropUnknown)});
-        return dropsKept.back();
-    }
-    int DropOf(const ShapeDrops& k, std::size_t u) const {
-        int& drop = k.drops[u];
-        if (drop != kDropUnknown) return drop;
-        drop = -1;
-        const Shape& old = *k.shape;
-        if (u < 1 || u >= units.size() || u >= old.ranges.size()) return drop;
-        const UnitRide& r = units[u];
-        const int from = old.ranges[u].first;
-        const int oldCount = old.ranges[u].second - from;
-        const int newCount = r.last - r.first;
-        if (newCount > oldCount) return drop;
-        const int dropped = oldCount - newCount;
-        bool same = true;
-        for (int i = 0; same && i < newCount; ++i) {
-            const Segment& o = old.segments[static_cast<std::size_t>(from + dropped + i)];
-            const Segment& n = segments[static_cast<std::size_t>(r.first + i)];
-            same = o.diagram == n.diagram && (i == 0 || n.start == o.start);
-        }
-        if (same) drop = dropped;
-        return drop;
-    }
-    mutable unsigned dropsStructure = 0;
-    mutable std::vector<ShapeDrops> dropsKept;
 
     // The units with a segment whose diagram belongs to the network, in unit order, for the
     // segments and index as they are: only these can board anything in a search from a station
     // of it (a diagram stops only at stations of its network). Worked out for a network when
-    // first asked for after the segments or the index were taken afresh, from its own segments:
-    // a search looks at its own network only.
+    // first asked for after its segments or the index changed, from its own segments: a search
+    // looks at its own network only.
     const std::vector<int>& UnitsOfNetwork(int network) const {
         static const std::vector<int> none;
         if (!index || network < 1 || network > index->Networks()) return none;
-        if (networkUnitsStructure != structure || networkUnitsIndex != index || networkUnitsBuilds != index->builds()) {
-            networkUnitsStructure = structure;
-            networkUnitsIndex = index;
-            networkUnitsBuilds = index->builds();
-            networkUnits.Renew();
-        }
+        TakeSegmentNetworks();
         bool fresh = false;
-        std::vector<int>& list = networkUnits.Take(network, &fresh);
+        std::vector<int>& list = networkUnits.Take(network, NetworkVersion(network), &fresh);
         if (fresh) {
-            TakeSegmentNetworks();
-            // In segment order, so in unit order.
-            const std::pair<const int*, const int*> own = SegmentsOfNetwork(network);
-            for (const int* j = own.first; j != own.second; ++j) {
+            // In unit order.
+            for (const int j : networkSegments[static_cast<std::size_t>(network)]) {
                 ++g_networkSegmentsWalked;
-                const int u = segmentUnit[static_cast<std::size_t>(*j)];
+                const int u = segmentUnit[static_cast<std::size_t>(j)];
                 if (list.empty() || list.back() != u) list.push_back(u);
             }
         }
@@ -433,72 +372,26 @@ struct Rides {
             }
         return plain;
     }
-    mutable ListsByKey<int> networkUnits;  // for the segments and index as last taken
-    mutable unsigned networkUnitsStructure = 0;
-    mutable const TimetableIndex* networkUnitsIndex = nullptr;
-    mutable int networkUnitsBuilds = 0;
+    mutable ListsByKey<int> networkUnits;  // by network, for its version
 
     void Build() {
         index = &passenger::LiveTimetable();
         const bool sameLinks = TakeLinks();
         const int units = std::max(0, g_unitCount);
         // Between two searches mostly only the trains' places in their diagrams moved on: with
-        // the links and every unit's source as before, the rides are those kept, but for where
-        // each unit's first one starts.
+        // the links and a unit's source as before, its rides are those kept, but for where its
+        // first one starts. The others are taken afresh, unless they are many (or the room left
+        // behind is): then every unit is.
+        changed.clear();
         if (sameLinks && built && this->units.size() == static_cast<std::size_t>(units) + 1 && stamp < kStampLimit &&
-            Retake(units))
+            segments.size() <= 2 * liveSegments + kRoomLeft && Retake(units) &&
+            changed.size() * 2 <= static_cast<std::size_t>(units)) {
+            for (const int u : changed) RetakeUnit(u);
+            anyReset = !heldUnits.empty();
+            if (g_networkCheck) CheckWithPlain();
             return;
-        built = true;
-        ++structure;
-        this->units.assign(static_cast<std::size_t>(units) + 1, UnitRide{});
-        sources.assign(static_cast<std::size_t>(units) + 1, UnitSource{});
-        segments.clear();
-        segmentUnit.clear();
-        anyReset = false;
-        heldUnits.clear();
-        for (int u = 1; u <= units && IsUnitIndex(u); ++u) {
-            UnitRide& r = this->units[static_cast<std::size_t>(u)];
-            UnitSource& source = sources[static_cast<std::size_t>(u)];
-            r.first = static_cast<int>(segments.size());
-            int start = 0;
-            source = SourceOf(u, &start);
-            if (source.train) {
-                r.firstUnit = source.firstUnit;
-                if (source.reset) {
-                    r.reset = anyReset = true;
-                    heldUnits.push_back(u);
-                } else {
-                    // The train's diagram from where it is, then the unit's following ones.
-                    const bool goesOn = Add(source.diagram, source.standsIn, start);
-                    source.firstRide = static_cast<int>(segments.size()) > r.first;
-                    if (goesOn) {
-                        int d = source.unitDiagram;
-                        for (int steps = 0; IsDiagramIndex(d) && steps <= g_diagramCount; ++steps) {
-                            d = links[static_cast<std::size_t>(d)].next;
-                            if (!IsDiagramIndex(d) || !Add(d, true, 0)) break;
-                        }
-                    }
-                }
-            }
-            r.last = static_cast<int>(segments.size());
-            segmentUnit.resize(segments.size(), u);
         }
-        // Counted, then laid out in segment order: each diagram's list keeps the unit order.
-        diagramStart.assign(static_cast<std::size_t>(std::max(0, g_diagramCount)) + 2, 0);
-        for (const Segment& s : segments) ++diagramStart[static_cast<std::size_t>(s.diagram) + 1];
-        for (std::size_t d = 1; d < diagramStart.size(); ++d) diagramStart[d] += diagramStart[d - 1];
-        bySegment.resize(segments.size());
-        fill.assign(diagramStart.begin(), diagramStart.end());
-        for (std::size_t k = 0; k < segments.size(); ++k)
-            bySegment[static_cast<std::size_t>(fill[static_cast<std::size_t>(segments[k].diagram)]++)] = static_cast<int>(k);
-        stamp = 0;
-        segmentsAtIndex = nullptr;
-        auto taken = std::make_shared<Shape>();
-        taken->segments = segments;
-        taken->ranges.resize(this->units.size());
-        for (std::size_t u = 0; u < this->units.size(); ++u) taken->ranges[u] = {this->units[u].first, this->units[u].last};
-        shape = std::move(taken);
-        sourcesBuilds = index ? index->builds() : -1;
+        TakeAll(units);
     }
 
     // A segment whose diagram stops at a station, and the diagram's first stop there: where a
@@ -507,33 +400,29 @@ struct Rides {
         int segment;
         const passenger::StopPos* first;
     };
-    // The segments whose diagram stops at station x, in segment order (so in unit order): a
-    // pass that boards at x can board only these. Taken for a station when a pass first asks
-    // for it, again after the segments or the index were taken afresh: between two such times
-    // only a few of the stations are origins of a search.
+    // The segments whose diagram stops at station x, in unit order (each unit's in its order):
+    // a pass that boards at x can board only these. Taken for a station when a pass first asks
+    // for it, again after the segments of its network or the index changed: between two such
+    // times only a few of the stations are origins of a search.
     const std::vector<StopsThere>& SegmentsAt(int x) {
         static const std::vector<StopsThere> none;
-        if (segmentsAtIndex != index || segmentsAtBuilds != index->builds()) {
-            segmentsAtIndex = index;
-            segmentsAtBuilds = index->builds();
-            segmentsAt.Renew();
-        }
+        TakeSegmentNetworks();
         const int* row = index->StopRow(x);
         if (!row) return none;
+        // Only a segment of x's network can stop at x.
+        const int network = index->NetworkOf(x);
         bool fresh = false;
-        std::vector<StopsThere>& list = segmentsAt.Take(x, &fresh);
+        std::vector<StopsThere>& list = segmentsAt.Take(x, NetworkVersion(network), &fresh);
         if (fresh) {
-            TakeSegmentNetworks();
-            // Only a segment of x's network can stop at x.
-            const int network = index->NetworkOf(x);
-            const std::pair<const int*, const int*> walk =
-                g_wholeTimetable ? std::make_pair(allSegments.data(), allSegments.data() + allSegments.size())
-                                 : SegmentsOfNetwork(network);
-            g_diagramsWalked += static_cast<unsigned long long>(walk.second - walk.first);
+            static const std::vector<int> noSegments;
+            static std::vector<int> all;
+            const std::vector<int>* own = OwnSegments(network);
+            if (g_wholeTimetable) AllSegments(&all);
+            const std::vector<int>& walk = g_wholeTimetable ? all : own ? *own : noSegments;
+            g_diagramsWalked += static_cast<unsigned long long>(walk.size());
             const passenger::StopPos* stops = index->StopList();
             const SegmentSlot* slots = segmentSlots.data();
-            for (const int* it = walk.first; it != walk.second; ++it) {
-                const int j = *it;
+            for (const int j : walk) {
                 // Only the whole-timetable walk meets segments of other networks.
                 if (slots[j].network != network) continue;
                 const int slot = slots[j].slot;
@@ -545,53 +434,42 @@ struct Rides {
     }
 
     // Each segment's network and stop slot (none for a diagram the index does not hold), and the
-    // segments of each network in segment order, for the segments and index as they are: taken
-    // once after either was taken afresh, for the stop lists and the units of every network.
+    // segments of each network in unit order, for the segments and index as they are: taken for
+    // every unit after either was taken afresh, and brought up for a unit taken afresh.
     void TakeSegmentNetworks() const {
-        if (networksStructure == structure && networksIndex == index && networksBuilds == index->builds()) return;
+        if (NetworksSynced()) return;
         networksStructure = structure;
         networksIndex = index;
         networksBuilds = index->builds();
-        const int count = index->Count();
         const std::size_t networks = static_cast<std::size_t>(std::max(index->Networks(), 0));
         segmentSlots.resize(segments.size());
-        allSegments.resize(segments.size());
-        // Counted, then laid out in segment order.
-        networkSegmentStart.assign(networks + 2, 0);
-        for (std::size_t j = 0; j < segments.size(); ++j) {
-            const int d = segments[j].diagram;
-            const int held = d >= 1 && d <= count ? d : 0;
-            allSegments[j] = static_cast<int>(j);
-            const int network = index->DiagramNetwork(held);
-            segmentSlots[j] = SegmentSlot{network, index->StopSlot(held)};
-            if (network >= 1 && static_cast<std::size_t>(network) <= networks)
-                ++networkSegmentStart[static_cast<std::size_t>(network) + 1];
-        }
-        for (std::size_t n = 1; n < networkSegmentStart.size(); ++n) networkSegmentStart[n] += networkSegmentStart[n - 1];
-        networkSegmentList.resize(static_cast<std::size_t>(networkSegmentStart.back()));
-        fillNetwork.assign(networkSegmentStart.begin(), networkSegmentStart.end());
-        for (std::size_t j = 0; j < segments.size(); ++j) {
-            const int network = segmentSlots[j].network;
-            if (network >= 1 && static_cast<std::size_t>(network) <= networks)
-                networkSegmentList[static_cast<std::size_t>(fillNetwork[static_cast<std::size_t>(network)]++)] = static_cast<int>(j);
-        }
+        for (std::vector<int>& list : networkSegments) list.clear();
+        networkSegments.resize(networks + 1);
+        networkVersion.resize(networks + 1);
+        for (std::uint64_t& v : networkVersion) v = ++versions;
+        for (std::size_t u = 1; u < units.size(); ++u)
+            for (int j = units[u].first; j < units[u].last; ++j) {
+                ++g_rideSegmentsTaken;
+                const int network = Slot(j);
+                if (network >= 1 && static_cast<std::size_t>(network) <= networks)
+                    networkSegments[static_cast<std::size_t>(network)].push_back(j);
+            }
     }
-    // The segments of the network (as TakeSegmentNetworks took them), in segment order.
-    std::pair<const int*, const int*> SegmentsOfNetwork(int network) const {
-        if (network < 1 || static_cast<std::size_t>(network) + 1 >= networkSegmentStart.size()) return {nullptr, nullptr};
-        const int* base = networkSegmentList.data();
-        return {base + networkSegmentStart[static_cast<std::size_t>(network)],
-                base + networkSegmentStart[static_cast<std::size_t>(network) + 1]};
+    // The segments of the network (as TakeSegmentNetworks took them), in unit order; null for
+    // none.
+    const std::vector<int>* OwnSegments(int network) const {
+        if (network < 1 || static_cast<std::size_t>(network) >= networkSegments.size()) return nullptr;
+        return &networkSegments[static_cast<std::size_t>(network)];
     }
 
     // One diagram of the ride from `start` (none where the train's place lies outside its list);
     // false where riding ends (a diagram coupled behind another).
-    bool Add(int d, bool inList, int start) {
+    bool Add(std::vector<Segment>& out, int d, bool inList, int start) {
         if (!IsDiagramIndex(d)) return true;
         const Link& l = links[static_cast<std::size_t>(d)];
         if (l.ride == Link::kEnds) return false;
         if (l.ride == Link::kSkipped || !inList) return true;
-        segments.push_back(Segment{d, start});
+        out.push_back(Segment{d, start});
         return true;
     }
 
@@ -616,6 +494,189 @@ private:
     // The stamps of the kept rides go on from one search to the next; before they could wrap
     // the rides are taken afresh.
     static constexpr int kStampLimit = INT_MAX / 2;
+    // The room left behind by moved units that is let be before every unit is laid out afresh,
+    // over as much as the segments in use.
+    static constexpr std::size_t kRoomLeft = 256;
+
+    // Every unit's rides afresh, side by side in unit order.
+    void TakeAll(int units) {
+        built = true;
+        ++structure;
+        this->units.assign(static_cast<std::size_t>(units) + 1, UnitRide{});
+        sources.assign(static_cast<std::size_t>(units) + 1, UnitSource{});
+        segments.clear();
+        segmentUnit.clear();
+        heldUnits.clear();
+        for (int u = 1; u <= units && IsUnitIndex(u); ++u) {
+            UnitRide& r = this->units[static_cast<std::size_t>(u)];
+            r.first = static_cast<int>(segments.size());
+            TakeUnit(u, segments);
+            r.last = static_cast<int>(segments.size());
+            r.room = r.last - r.first;
+            r.version = ++versions;
+            segmentUnit.resize(segments.size(), u);
+        }
+        anyReset = !heldUnits.empty();
+        liveSegments = segments.size();
+        for (std::vector<int>& list : diagramSegments) list.clear();
+        diagramSegments.resize(static_cast<std::size_t>(std::max(0, g_diagramCount)) + 2);
+        for (std::size_t k = 0; k < segments.size(); ++k) ListByDiagram(static_cast<int>(k));
+        stamp = 0;
+        sourcesBuilds = index ? index->builds() : -1;
+    }
+
+    // Unit u's source and rides, the rides put after what `out` holds.
+    void TakeUnit(int u, std::vector<Segment>& out) {
+        ++g_rideSegmentsTaken;
+        UnitRide& r = units[static_cast<std::size_t>(u)];
+        UnitSource& source = sources[static_cast<std::size_t>(u)];
+        const std::size_t from = out.size();
+        int start = 0;
+        source = SourceOf(u, &start);
+        r.reset = false;
+        r.firstUnit = 0;
+        if (source.train) {
+            r.firstUnit = source.firstUnit;
+            if (source.reset) {
+                r.reset = true;
+                heldUnits.insert(std::lower_bound(heldUnits.begin(), heldUnits.end(), u), u);
+            } else {
+                // The train's diagram from where it is, then the unit's following ones.
+                const bool goesOn = Add(out, source.diagram, source.standsIn, start);
+                source.firstRide = out.size() > from;
+                if (goesOn) {
+                    int d = source.unitDiagram;
+                    for (int steps = 0; IsDiagramIndex(d) && steps <= g_diagramCount; ++steps) {
+                        d = links[static_cast<std::size_t>(d)].next;
+                        if (!IsDiagramIndex(d) || !Add(out, d, true, 0)) break;
+                    }
+                }
+            }
+        }
+        g_rideSegmentsTaken += out.size() - from;
+    }
+
+    // Unit u's rides afresh (its source changed): in its room, or at the end where they outgrow
+    // it; out of the lists of its old segments and into those of its new ones.
+    void RetakeUnit(int u) {
+        UnitRide& r = units[static_cast<std::size_t>(u)];
+        const bool synced = NetworksSynced();
+        if (synced)
+            for (int j = r.first; j < r.last; ++j) Unlist(segmentSlots[static_cast<std::size_t>(j)].network, u);
+        for (int j = r.first; j < r.last; ++j) {
+            std::vector<int>& list = diagramSegments[static_cast<std::size_t>(segments[static_cast<std::size_t>(j)].diagram)];
+            auto at = std::find(list.begin(), list.end(), j);
+            if (at != list.end()) {
+                *at = list.back();
+                list.pop_back();
+            }
+            segmentUnit[static_cast<std::size_t>(j)] = 0;
+        }
+        if (r.reset) heldUnits.erase(std::lower_bound(heldUnits.begin(), heldUnits.end(), u));
+        liveSegments -= static_cast<std::size_t>(r.last - r.first);
+        taken.clear();
+        TakeUnit(u, taken);
+        const int n = static_cast<int>(taken.size());
+        if (n > r.room) {
+            r.first = static_cast<int>(segments.size());
+            r.room = n;
+            segments.resize(segments.size() + taken.size());
+            segmentUnit.resize(segments.size(), 0);
+        }
+        r.last = r.first + n;
+        std::copy(taken.begin(), taken.end(), segments.begin() + r.first);
+        for (int j = r.first; j < r.last; ++j) {
+            segmentUnit[static_cast<std::size_t>(j)] = u;
+            ListByDiagram(j);
+        }
+        liveSegments += taken.size();
+        r.version = ++versions;
+        r.cutStamp = 0;
+        r.cutSegment = INT_MAX;
+        if (!synced) return;
+        if (segmentSlots.size() < segments.size()) segmentSlots.resize(segments.size());
+        // After the segments of the units before u in each list: u's own go in their order.
+        for (int j = r.first; j < r.last; ++j) {
+            const int network = Slot(j);
+            if (network < 1 || static_cast<std::size_t>(network) >= networkSegments.size()) continue;
+            std::vector<int>& list = networkSegments[static_cast<std::size_t>(network)];
+            const auto at = std::upper_bound(list.begin(), list.end(), u,
+                                             [&](int unit, int k) { return unit < segmentUnit[static_cast<std::size_t>(k)]; });
+            list.insert(at, j);
+            networkVersion[static_cast<std::size_t>(network)] = ++versions;
+        }
+    }
+    // Unit u's segments out of the network's list.
+    void Unlist(int network, int u) {
+        if (network < 1 || static_cast<std::size_t>(network) >= networkSegments.size()) return;
+        std::vector<int>& list = networkSegments[static_cast<std::size_t>(network)];
+        const auto from = std::lower_bound(list.begin(), list.end(), u,
+                                           [&](int k, int unit) { return segmentUnit[static_cast<std::size_t>(k)] < unit; });
+        auto to = from;
+        while (to != list.end() && segmentUnit[static_cast<std::size_t>(*to)] == u) ++to;
+        if (from == to) return;
+        list.erase(from, to);
+        networkVersion[static_cast<std::size_t>(network)] = ++versions;
+    }
+    void ListByDiagram(int j) {
+        const std::size_t d = static_cast<std::size_t>(segments[static_cast<std::size_t>(j)].diagram);
+        if (d >= diagramSegments.size()) diagramSegments.resize(d + 1);
+        diagramSegments[d].push_back(j);
+    }
+    // Segment j's slot taken from the index; its network.
+    int Slot(int j) const {
+        const int d = segments[static_cast<std::size_t>(j)].diagram;
+        const int held = d >= 1 && d <= index->Count() ? d : 0;
+        const int network = index->DiagramNetwork(held);
+        segmentSlots[static_cast<std::size_t>(j)] = SegmentSlot{network, index->StopSlot(held)};
+        return network;
+    }
+    bool NetworksSynced() const {
+        return networksStructure == structure && networksIndex == index && networksBuilds == index->builds();
+    }
+    // The version of a network's segments (out of the table: of all of them).
+    std::uint64_t NetworkVersion(int network) const {
+        if (network >= 1 && static_cast<std::size_t>(network) < networkVersion.size())
+            return networkVersion[static_cast<std::size_t>(network)];
+        return networkVersion.empty() ? 0 : networkVersion[0];
+    }
+    // Every unit's segments, in unit order.
+    void AllSegments(std::vector<int>* all) const {
+        all->clear();
+        for (std::size_t u = 1; u < units.size(); ++u)
+            for (int j = units[u].first; j < units[u].last; ++j) all->push_back(j);
+    }
+
+    // The check: the rides as a fresh set takes them, every unit's afresh, against those kept.
+    void CheckWithPlain() const {
+        const unsigned long long taken0 = g_rideSegmentsTaken;
+        Rides plain;
+        plain.Build();
+        g_rideSegmentsTaken = taken0;
+        bool same = plain.units.size() == units.size() && plain.heldUnits == heldUnits && plain.anyReset == anyReset;
+        auto sameSegment = [](const Segment& x, const Segment& y) { return x.diagram == y.diagram && x.start == y.start; };
+        for (std::size_t u = 1; same && u < units.size(); ++u) {
+            const UnitRide& k = units[u];
+            const UnitRide& p = plain.units[u];
+            same = k.reset == p.reset && k.firstUnit == p.firstUnit && k.last - k.first == p.last - p.first &&
+                   std::equal(segments.begin() + k.first, segments.begin() + k.last, plain.segments.begin() + p.first,
+                              sameSegment);
+        }
+        // The lists by diagram, as the units and places in them they name.
+        auto named = [](const Rides& rides, std::size_t d) {
+            std::vector<std::pair<int, int>> list;
+            if (d < rides.diagramSegments.size())
+                for (const int j : rides.diagramSegments[d]) {
+                    const int u = rides.segmentUnit[static_cast<std::size_t>(j)];
+                    list.emplace_back(u, j - rides.units[static_cast<std::size_t>(u)].first);
+                }
+            std::sort(list.begin(), list.end());
+            return list;
+        };
+        const std::size_t diagrams = std::max(diagramSegments.size(), plain.diagramSegments.size());
+        for (std::size_t d = 0; same && d < diagrams; ++d) same = named(*this, d) == named(plain, d);
+        if (!same) ++g_networkCheckCounts.misses;
+    }
 
     // Unit u's source and the train's place in its diagram.
     __attribute__((always_inline)) static UnitSource SourceOf(int u, int* start) {
@@ -649,29 +710,48 @@ private:
     // Whether unit u's source is the kept one, judged with the array and capacity kept of the
     // train's diagram: for an index built as when they were read, which holds every array and
     // capacity as then. Leaves out the diagram record, which lies far from the train's.
-    // The tables and the train count are the caller's, taken once for every unit.
-    __attribute__((always_inline)) static bool SameSource(const Unit& unit, const Train* trains, int trainCount,
+    // The tables and their counts are the caller's, taken once for every unit (the stores of
+    // the starts would have them read again at every unit).
+    struct Tables {
+        const Train* trains;
+        int trainCount;
+        const AccidentUnit* accidents;
+        int accidentCount;
+        bool diagrams;  // the diagram table is there
+        int diagramCount;
+    };
+    static Tables TablesNow() {
+        return Tables{g_trains, g_trainCount, g_accidentUnits, g_accidentUnitCount, g_diagrams != nullptr, g_diagramCount};
+    }
+    // As SourceOf and PlaceIn judge, from the tables given.
+    __attribute__((always_inline)) static bool SameSource(const Unit& unit, const Tables& tables,
                                                           const UnitSource& kept, int* start) {
         const int t = unit.train;
-        if (!trains || t < 1 || t > trainCount) return kept.train == 0;
-        const Train& tr = trains[t];
+        if (!tables.trains || t < 1 || t > tables.trainCount) return kept.train == 0;
+        const Train& tr = tables.trains[t];
         if (kept.train != t || kept.firstUnit != tr.firstUnit) return false;
-        const bool reset = HasStoppingFailure(tr) || tr.diagram < 0 || IsHeld(tr);
+        const int a = tr.unitAccident;
+        const bool failed = tables.accidents && a >= 1 && a <= tables.accidentCount && tables.accidents[a].speedLimit == 0;
+        const bool reset = failed || tr.diagram < 0 || IsHeld(tr);
         if (reset != kept.reset) return false;
         if (reset) return true;
         if (tr.diagram != kept.diagram || unit.diagram != kept.unitDiagram) return false;
-        return PlaceIn(tr, kept.events, kept.capacity, start) == kept.standsIn;
+        if (!tr.event) return kept.standsIn;
+        if (!tables.diagrams || tr.diagram < 1 || tr.diagram > tables.diagramCount) return !kept.standsIn;
+        const std::ptrdiff_t p = tr.event - kept.events;
+        const bool in = kept.events && p >= 0 && p < kept.capacity;
+        if (in) *start = static_cast<int>(p);
+        return in == kept.standsIn;
     }
 
-    // The kept rides brought to where the trains stand now, unit by unit; false when some unit's
-    // source is not the kept one, and then the caller takes every ride afresh (what was brought
-    // up of the units before it is dropped with the rest).
+    // The kept rides brought to where the trains stand now, unit by unit, and the units whose
+    // source is not the kept one listed in `changed` (their rides are the caller's to take);
+    // false where the trains' table cannot be walked.
     bool Retake(int units) {
         if (units > 0 && !IsUnitIndex(units)) return false;
         const bool arraysKept = index && index->builds() == sourcesBuilds && index->Count() == g_diagramCount;
         const Unit* const unitTable = g_units;
-        const Train* const trains = g_trains;
-        const int trainCount = g_trainCount;
+        const Tables tables = TablesNow();
         const bool check = g_networkCheck;
         UnitSource* const kepts = sources.data();
         Segment* const rides = segments.data();
@@ -680,7 +760,7 @@ private:
             int start = 0;
             UnitSource& kept = kepts[u];
             if (arraysKept) {
-                bool same = SameSource(unitTable[u], trains, trainCount, kept, &start);
+                bool same = SameSource(unitTable[u], tables, kept, &start);
                 if (check) {
                     // The check: the source as the records give it, gone by, and counted where
                     // the kept array and capacity judged otherwise.
@@ -690,10 +770,16 @@ private:
                     same = plainSame;
                     start = plainStart;
                 }
-                if (!same) return false;
+                if (!same) {
+                    changed.push_back(u);
+                    continue;
+                }
             } else {
                 const UnitSource now = SourceOf(u, &start);
-                if (!(now == kept)) return false;
+                if (!(now == kept)) {
+                    changed.push_back(u);
+                    continue;
+                }
                 kept.events = now.events;
                 kept.capacity = now.capacity;
             }
@@ -753,25 +839,25 @@ private:
     bool linksTaken = false;  // the links were swept after a sync of the index, at linkSerial
     unsigned linkSerial = 0;
 
-    ListsByKey<StopsThere> segmentsAt;  // by station, for the segments and index as last taken
+    ListsByKey<StopsThere> segmentsAt;  // by station, for its network's version
     // Each segment's diagram's network and its column in the stop rows of that network's stations.
     struct SegmentSlot {
         int network;
         int slot;
     };
     mutable std::vector<SegmentSlot> segmentSlots;
-    // Network n's segments: networkSegmentList[networkSegmentStart[n], networkSegmentStart[n + 1]).
-    mutable std::vector<int> networkSegmentStart;
-    mutable std::vector<int> networkSegmentList;
-    mutable std::vector<int> fillNetwork;
-    mutable std::vector<int> allSegments;
+    // Network n's segments, in unit order (each unit's in its order), and the version of each
+    // list (a new one whenever it changes).
+    mutable std::vector<std::vector<int>> networkSegments;
+    mutable std::vector<std::uint64_t> networkVersion;
+    mutable std::uint64_t versions = 0;  // the last version given
     // The segments and index the ones above were taken for.
     mutable unsigned networksStructure = 0;
     mutable const TimetableIndex* networksIndex = nullptr;
     mutable int networksBuilds = -1;
-    const TimetableIndex* segmentsAtIndex = nullptr;  // none: to be taken
-    int segmentsAtBuilds = 0;
-    std::vector<int> fill;
+    std::size_t liveSegments = 0;  // the segments in use (the others are room)
+    std::vector<int> changed;      // the units whose source Retake found changed
+    std::vector<Segment> taken;    // a unit's rides as RetakeUnit takes them
     std::vector<Link> links;
     bool built = false;
     std::vector<UnitSource> sources;  // per unit, what the kept rides were taken from
@@ -943,14 +1029,16 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
                 continue;
             }
             const UnitRide& r = rides.units[static_cast<std::size_t>(next)];
-            for (; k < at.size() && at[k].segment < r.last; ++k) {
+            // A unit's segments lie side by side.
+            auto ownSegment = [&](std::size_t i) { return at[i].segment >= r.first && at[i].segment < r.last; };
+            for (; k < at.size() && ownSegment(k); ++k) {
                 const Segment& s = rides.segments[static_cast<std::size_t>(at[k].segment)];
                 const passenger::StopPos* b = v == 0 && s.start == 0 ? at[k].first : boarding(s);
                 if (!b) continue;
                 if (v == 0 && !tg.CanImprove(b->suffixMin, b->suffixMask)) continue;
                 if (Ride(index, s.diagram, *b, a, v, d1, tg)) break;
             }
-            while (k < at.size() && at[k].segment < r.last) ++k;
+            while (k < at.size() && ownSegment(k)) ++k;
         }
         return;
     }
@@ -972,11 +1060,8 @@ void ConnectionsPass(Rides& rides, int a, int v, int d1, int tv) {
         const passenger::StopRef& stop = stops[k];
         if (!tg.CanImprove(stop.suffixMin, stop.suffixMask)) continue;
         const int d = stop.diagram;
-        if (d + 1 >= static_cast<int>(rides.diagramStart.size())) continue;
-        const int* from = rides.bySegment.data() + rides.diagramStart[static_cast<std::size_t>(d)];
-        const int* to = rides.bySegment.data() + rides.diagramStart[static_cast<std::size_t>(d) + 1];
-        for (const int* it = from; it != to; ++it) {
-            const int slot = *it;
+        if (d < 0 || d >= static_cast<int>(rides.diagramSegments.size())) continue;
+        for (const int slot : rides.diagramSegments[static_cast<std::size_t>(d)]) {
             const Segment& s = rides.segments[static_cast<std::size_t>(slot)];
             // A segment boarding at another of the diagram's stops is taken at that one.
             const passenger::StopPos* b = boarding(s);
@@ -1308,13 +1393,16 @@ void ConventionalConnections(int a, int v, int d1, int tv) {
 // reads the diagrams' units, which nothing here watches.
 struct RouteMemo {
     bool valid = false;
-    unsigned structure = 0;
-    std::shared_ptr<const Rides::Shape> shape;  // the segments as of `structure`
     const TimetableIndex* index = nullptr;
     int builds = 0;
     int stations = 0;
     std::vector<int> units;   // the units of the origin's network, in unit order
     std::vector<int> starts;  // per unit: its first segment's start (-1 none), for those of `units`
+    // Per unit of `units`: the version of its segments, and where a copy of them lies in `was`
+    // (their first start as then: `starts`).
+    std::vector<std::uint64_t> versions;
+    std::vector<std::pair<int, int>> ranges;
+    std::vector<Segment> was;
     std::vector<int> given;   // per station: the least arrival a change pass there was given
     std::vector<int> next, best;  // from station `first` on
 
@@ -1341,24 +1429,22 @@ struct RouteMemo {
     // leading ones dropped and a later start of the first, with no dropped stop asked for.
     bool UnitHolds(const Rides& rides, std::size_t u, int a, int stations) const {
         const UnitRide& r = rides.units[u];
-        const int was = starts[u];
-        if (structure == rides.structure) {
+        const int firstWas = starts[u];
+        if (versions[u] == r.version) {
             const int now = FirstStart(rides, u);
-            if (now == was) return true;
-            if (now < was || was < 0) return false;
-            return !Asked(rides.segments[static_cast<std::size_t>(r.first)].diagram, was, now, a, stations);
+            if (now == firstWas) return true;
+            if (now < firstWas || firstWas < 0) return false;
+            return !Asked(rides.segments[static_cast<std::size_t>(r.first)].diagram, firstWas, now, a, stations);
         }
-        const int from = shape->ranges[u].first;
+        const int from = ranges[u].first;
         const int newCount = r.last - r.first;
-        const int drop = rides.DropOf(*drops, u);
+        const int drop = Dropped(rides, u);
         if (drop < 0) return false;
-        auto oldStart = [&](int k) { return k == 0 ? was : shape->segments[static_cast<std::size_t>(from + k)].start; };
-        // The first segment may only start later than the old one it is (with none dropped, the
-        // start kept here: the shape's may be older).
+        auto oldStart = [&](int k) { return k == 0 ? firstWas : was[static_cast<std::size_t>(from + k)].start; };
+        // The first segment may only start later than the old one it is.
         if (newCount > 0 && rides.segments[static_cast<std::size_t>(r.first)].start < oldStart(drop)) return false;
         for (int k = 0; k < drop; ++k)
-            if (Asked(shape->segments[static_cast<std::size_t>(from + k)].diagram, oldStart(k), INT_MAX, a, stations))
-                return false;
+            if (Asked(was[static_cast<std::size_t>(from + k)].diagram, oldStart(k), INT_MAX, a, stations)) return false;
         if (newCount > 0) {
             const Segment& n = rides.segments[static_cast<std::size_t>(r.first)];
             if (Asked(n.diagram, oldStart(drop), n.start, a, stations)) return false;
@@ -1372,16 +1458,12 @@ struct RouteMemo {
     // that is of the network now but was not then has other segments now than then (the same
     // ones but for leading ones dropped would have been of it then): the routes do not hold.
     bool Holds(const Rides& rides, int a, int stations) {
-        if (!valid || !shape || index != rides.index || builds != rides.index->builds() || this->stations != stations ||
-            starts.size() != rides.units.size() || shape->ranges.size() != rides.units.size())
+        if (!valid || index != rides.index || builds != rides.index->builds() || this->stations != stations ||
+            starts.size() != rides.units.size())
             return false;
+        // With every unit's segments as then, the units are those of then.
         const std::vector<int>& now = rides.UnitsOfNetwork(index->NetworkOf(a));
-        if (structure != rides.structure) {
-            drops = &rides.DropsFrom(shape);
-            if (!std::includes(units.begin(), units.end(), now.begin(), now.end())) return false;
-        } else if (now != units) {
-            return false;
-        }
+        if (!std::includes(units.begin(), units.end(), now.begin(), now.end())) return false;
         for (const int u : units) {
             ++g_memoUnitsWalked;
             if (!UnitHolds(rides, static_cast<std::size_t>(u), a, stations)) return false;
@@ -1389,16 +1471,38 @@ struct RouteMemo {
         Taken(rides, now);
         return true;
     }
-    const Rides::ShapeDrops* drops = nullptr;  // while Holds runs on an older structure
+    // Unit u's segments now against those of then, but for where the first starts: the number
+    // of leading ones of then dropped, or -1 where they differ otherwise (more segments now,
+    // another diagram, or another start of a segment but the first).
+    int Dropped(const Rides& rides, std::size_t u) const {
+        const UnitRide& r = rides.units[u];
+        const int from = ranges[u].first;
+        const int oldCount = ranges[u].second;
+        const int newCount = r.last - r.first;
+        if (newCount > oldCount) return -1;
+        const int dropped = oldCount - newCount;
+        for (int i = 0; i < newCount; ++i) {
+            const Segment& o = was[static_cast<std::size_t>(from + dropped + i)];
+            const Segment& n = rides.segments[static_cast<std::size_t>(r.first + i)];
+            if (o.diagram != n.diagram || (i != 0 && n.start != o.start)) return -1;
+        }
+        return dropped;
+    }
 
     void Taken(const Rides& rides, const std::vector<int>& now) {
-        structure = rides.structure;
-        shape = rides.shape;
         starts.resize(rides.units.size(), -1);
+        versions.resize(rides.units.size(), 0);
+        ranges.resize(rides.units.size(), {0, 0});
         units = now;
+        was.clear();
         for (const int u : units) {
             ++g_memoUnitsWalked;
-            starts[static_cast<std::size_t>(u)] = FirstStart(rides, static_cast<std::size_t>(u));
+            const std::size_t at = static_cast<std::size_t>(u);
+            const UnitRide& r = rides.units[at];
+            starts[at] = FirstStart(rides, at);
+            versions[at] = r.version;
+            ranges[at] = {static_cast<int>(was.size()), r.last - r.first};
+            was.insert(was.end(), rides.segments.begin() + r.first, rides.segments.begin() + r.last);
         }
     }
     // Only the stations given last time are set back: the passes are given stations of the
@@ -1586,6 +1690,7 @@ unsigned long long PassengerDiagramsWalked() { return g_diagramsWalked; }
 unsigned long long PassengerKeptRouteUnitsWalked() { return g_memoUnitsWalked; }
 unsigned long long PassengerNetworkSegmentsWalked() { return g_networkSegmentsWalked; }
 unsigned long long PassengerRouteStationsTouched() { return g_routeStationsTouched; }
+unsigned long long PassengerRideSegmentsTaken() { return g_rideSegmentsTaken; }
 
 unsigned PlannedLegWrites(int station) {
     return station >= 0 && static_cast<std::size_t>(station) < g_plannedLegWrites.size()

@@ -85,7 +85,8 @@ void SearchStopPassengerRoutes(int train, int station);
 // whose routes differ are counted (the whole timetable's routes are kept). It also counts, as
 // misses, a live search that found a route outside the span its last search could write, and a
 // train's place judged by the array kept of its diagram otherwise than by the diagram's record
-// (going by the record).
+// (going by the record), and rides kept from one search to the next (only the changed units'
+// taken afresh) that are not those a fresh set takes.
 void SetPassengerNetworkCheck(bool on);
 struct PassengerNetworkCheck {
     int checked = 0;
@@ -101,6 +102,9 @@ unsigned long long PassengerKeptRouteUnitsWalked();
 // search clears, copies from and keeps of its routes.
 unsigned long long PassengerNetworkSegmentsWalked();
 unsigned long long PassengerRouteStationsTouched();
+// Counts the units whose rides the live searches take afresh and the segments they lay out for
+// them (their networks' lists too).
+unsigned long long PassengerRideSegmentsTaken();
 
 // Passenger diagram: in use, run by a unit, not coupled behind another, not a pattern template,
 // and of a type that carries passengers.

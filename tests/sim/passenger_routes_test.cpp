@@ -815,6 +815,74 @@ TEST_F(PassengerRoutes, ALiveSearchInAStretchTouchesOnlyTheStationsAndUnitsOfIts
     EXPECT_GT(reached, 2000);
 }
 
+// A change between two searches: a train of the first `trainsOfALine` steps on or takes up its
+// next diagram, or is held or let go (suspended without a place, or on notice without the path
+// clear). With everywhere, any train may, and a unit may go on from a diagram of another line.
+void ChangeATrain(int trainsOfALine, bool everywhere) {
+    Train& t = g_trains[1 + Draw(everywhere ? g_trainCount : trainsOfALine)];
+    const int kind = Draw(everywhere ? 4 : 3);
+    if (kind == 0) {
+        const bool held = t.order != kOrderNormal;
+        t.order = held ? kOrderNormal : Draw(2) ? kOrderSuspend : kOrderNotice;
+        t.suspendTarget = 0;
+        t.noticeClear = 0;
+    } else if (kind == 3 && IsUnitIndex(t.firstUnit)) {
+        g_units[t.firstUnit].diagram = 1 + Draw(g_diagramCount);
+    } else {
+        StepOnOrTakeUpNext(t);
+    }
+}
+
+// Separate lines in one file, searched inside a stretch while trains of the first step on, take
+// up their next diagrams and are held or let go: a search from a station of the first takes the
+// rides of no more units, and lays out no more segments, than in a file of that line alone. With
+// trains of every line changing (units going on into other lines too) and the check on, the rides
+// kept are a fresh set's, and every search equals the plain walk.
+TEST_F(PassengerRoutes, ALiveSearchTakesTheRidesOfTheChangedUnitsOnly) {
+    int reached = 0;
+    unsigned long long takenAtAll = 0;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const int stations = 5 + round;
+        std::vector<unsigned long long> alone;
+        for (const int copies : {1, 3}) {
+            SCOPED_TRACE(copies);
+            model::SeedRandom(1357 + round);
+            RandomLine(stations, 14 + 3 * round, 0, copies);
+            for (int t = 1; t <= g_trainCount; ++t) g_trains[t].diagram = std::abs(g_trains[t].diagram);
+            const int trainsOfALine = g_trainCount / copies;
+            g_simTime = 5 * 3600 + 60 * (30 + 20 * round);
+            QuietStretch stretch;
+            for (int a = 1; a <= stations * copies; ++a) ConventionalRoutesFrom(a);
+            std::size_t k = 0;
+            for (int step = 0; step < 80; ++step) {
+                ChangeATrain(trainsOfALine, false);
+                const int a = 1 + Draw(stations);
+                const unsigned long long before = PassengerRideSegmentsTaken();
+                ConventionalRoutesFrom(a);
+                const unsigned long long taken = PassengerRideSegmentsTaken() - before;
+                takenAtAll += taken;
+                if (copies == 1) alone.push_back(taken);
+                else EXPECT_EQ(alone[k++], taken) << step;
+                ASSERT_TRUE(LiveRoutesAreThePlainWalks(a, stations * copies, &reached)) << step;
+            }
+            SetPassengerNetworkCheck(true);
+            for (int step = 0; step < 200; ++step) {
+                ChangeATrain(trainsOfALine, true);
+                const int a = 1 + Draw(stations * copies);
+                ConventionalRoutesFrom(a);
+                ASSERT_TRUE(LiveRoutesAreThePlainWalks(a, stations * copies, &reached)) << step;
+            }
+            EXPECT_EQ(200, PassengerNetworkCheckCounts().checked);
+            EXPECT_EQ(0, PassengerNetworkCheckCounts().misses);
+            SetPassengerNetworkCheck(false);
+            simtest::FreeLine();
+        }
+    }
+    EXPECT_GT(takenAtAll, 0u);
+    EXPECT_GT(reached, 2000);
+}
+
 // Between two searches the trains' places are judged by the arrays and capacities kept of their
 // diagrams while the index holds them as then. Inside a stretch, with the lists of the diagrams
 // moved to larger arrays now and then: by their writer (noted, the trains re-pointed), nothing

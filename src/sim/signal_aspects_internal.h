@@ -1005,16 +1005,19 @@ private:
     int recordedRails_ = -1;
 
     struct Inputs {
-        std::uint32_t rails = 0;          // RailIndex::inputs
-        std::vector<int> claims;          // every rail's claim after the occupancy
-        bool noClaims = false;            // all 0
-        bool zeros = true;                // claims holds 0s only
-        std::vector<std::uint8_t> unset;  // every route lever: no route set
+        std::uint32_t rails = 0;  // RailIndex::inputs
+        std::vector<int> claims;  // every rail's claim after the occupancy
+        bool noClaims = false;    // all 0
+        bool zeros = true;        // claims holds 0s only
     };
 
-    // Whether the inputs of this pass are those of the previous pass; this pass's levers into
-    // unsetNow_.
+    // Whether the inputs of this pass are those of the previous pass; the levers that changed
+    // into changedLevers_.
     inline bool Gather();
+    // The route levers as this pass found them, and those whose route was set or taken back since
+    // the last pass (changedLevers_, in order; none when the table is not the last pass's).
+    // Inside a quiet stretch only the levers noted since are looked at.
+    inline void GatherLevers();
 
     // This pass's inputs become the previous pass's.
     inline void Remember();
@@ -1024,7 +1027,12 @@ private:
     void PutKept(Where where);
 
     Inputs previous_;
-    std::vector<std::uint8_t> unsetNow_;  // this pass's levers, as Inputs::unset
+    // Every route lever: no route set, as the last pass found it (index 0: none). Every pass that
+    // left the inputs as they were found the levers as the pass before it did.
+    std::vector<std::uint8_t> unset_;
+    const RouteLever* leverTable_ = nullptr;
+    bool leversComparable_ = false;        // this pass's levers were compared with the last pass's
+    std::vector<std::uint8_t> leverMark_;  // per lever: among changedLevers_, while the check looks
     bool keptForPrevious_ = false;  // the kept state and the walk log's checkpoint belong to previous_
 };
 

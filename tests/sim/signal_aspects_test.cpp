@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "services/quiet_stretch.h"
 #include "sim/line_fixture.h"
 
 namespace {
@@ -408,6 +409,40 @@ TEST_F(Pass, TrainsLookedAtAfterALinkChangedStayNearTheChangeNotOnASeparateLine)
         EXPECT_EQ(c.mismatches, 0);
         EXPECT_EQ(c.relinks, 20);
         return c.relinkTrains;
+    };
+    const long alone = looked(0);
+    EXPECT_GT(alone, 0);
+    EXPECT_EQ(looked(8), alone);
+}
+
+// Inside a quiet stretch a pass looks again only at the route levers noted set or taken back
+// since the last pass: the levers of a separate line add none after the first pass.
+TEST_F(Pass, LeversLookedAtInAQuietStretchFollowTheRoutesSetNotTheLevers) {
+    auto looked = [this](int separate) {
+        Reset();
+        Build(40, 400, 100);
+        g_mapSetting.HandleATC = 300;
+        g_mapSetting.UseInterlocking = 1;
+        g_rails[20].nextRail = g_rails[21].prevRail = 0;  // rails 21 to 40: the separate line
+        MakeSet(1, {{110, 110}, {75, 110}, {45, 110}, {25, 75}, {0, 45}});
+        for (int r = 1; r <= 80; ++r) g_rails[r].signalSet = 1;
+        AllocRouteLeverTable(1 + separate);
+        g_routeLeverCount = 1 + separate;
+        g_rails[4].routeLever = 1;
+        for (int k = 1; k <= separate; ++k) g_rails[20 + 2 * k].routeLever = 1 + k;
+        QuietStretch stretch;
+        UpdateSignals();  // the first pass of a stretch looks at every lever
+        SetSignalNotesCheck(true);
+        for (int s = 0; s < 20; ++s) {
+            g_routeLevers[1].setButton = s % 2 ? 0 : 2;
+            g_leverNotes.Note(1);
+            UpdateSignals();
+            EXPECT_EQ(g_rails[4].aspect == 0, s % 2 == 1) << "second " << s;
+        }
+        const SignalNotesCheck c = SignalNotesCheckCounts();
+        SetSignalNotesCheck(false);
+        EXPECT_EQ(c.leverMisses, 0);
+        return c.leversLooked;
     };
     const long alone = looked(0);
     EXPECT_GT(alone, 0);

@@ -84,6 +84,7 @@ struct SignalTrainStopsCheck {
     long relinks;      // of the passes that ran some trains only, those after the stops behind the track ran again
     long coversLooked;  // trains whose opposing track was looked at for a move
     long relinkTrains;  // trains looked at for their tails and opposing tracks after links changed
+    long inputsLooked;  // trains whose head, tail and twin rails were looked at, check aside
 };
 void SetSignalTrainStopsCheck(bool on);
 SignalTrainStopsCheck SignalTrainStopsCheckCounts();

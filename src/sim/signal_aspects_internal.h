@@ -214,6 +214,9 @@ struct RailIndex {
     // signal's aspect is computed by.
     std::uint32_t aspectRules = 1;
 
+    // Bumped whenever a rail's twin may have changed.
+    std::uint32_t twinsRead = 1;
+
     bool Valid(int r) const { return r >= 1 && r <= rails; }
     bool Signal(int r) const { return links[static_cast<std::size_t>(r)].set != 0; }
     bool Lever(int r) const { return links[static_cast<std::size_t>(r)].lever != 0; }
@@ -906,10 +909,15 @@ void WalkBack(int rail, int aspect, int source, int mode, bool mark = true);
 // trains' stops last took them. Nothing between the occupancy and the trains' stops moves a
 // train or changes a link, so the walk would reach the same rails.
 // With heads, head[i] holds train i's head rail as the occupancy took it (0: on no rail).
+// Every occupancy bumps serial. With listed, the trains of `changed` (in train order) are the
+// only ones whose head and tail may differ from those the occupancy before it noted.
 struct BodyTails {
     std::vector<int> tail, head;
     int upTo = 0;
     bool heads = false;
+    std::uint32_t serial = 0;
+    bool listed = false;
+    std::vector<int> changed;
 };
 extern BodyTails g_bodyTails;
 
@@ -1062,6 +1070,7 @@ public:
     // train and counts the rails whose aspect or source differ (a debug switch, for tests).
     bool check = false;
     long reruns = 0, restarts = 0, trainsRerun = 0, mismatches = 0, relinks = 0, coversLooked = 0, relinkTrains = 0;
+    long inputsLooked = 0;
 
 private:
     static constexpr int kTries = 8;
@@ -1084,7 +1093,16 @@ private:
         int head = 0;  // 0: no stops behind the train (its head is on no rail)
         int tail = 0;
         int twin = 0;
+        bool operator!=(const Inputs& o) const { return head != o.head || tail != o.tail || twin != o.twin; }
     };
+
+    // This pass's inputs of every train into now_ and the trains whose inputs differ from the
+    // last pass's into moved_; the first train whose body runs off its line, 0 when none does.
+    // When the last pass took the inputs of the occupancy just before this one, only the trains
+    // that occupancy lists as changed are looked at (all of them with the check on, compared).
+    inline int TakeInputs(int trains);
+    // TakeInputs looking at every train.
+    inline int TakeEveryInput(int trains, std::vector<Inputs>& now, std::vector<int>& moved);
 
     // The rails train i's stops start from; false when its body runs off its line. The tail is
     // the one the occupancy of this pass reached (g_bodyTails); with the check on, the body is
@@ -1193,6 +1211,11 @@ private:
     std::vector<int> parent_;                // per train: its group, as a union-find forest
     std::vector<std::uint8_t> inRun_;        // per train: in run_
     std::vector<Inputs> in_, now_;           // per train: the last pass's inputs, this pass's
+    bool inputsKnown_ = false;               // in_ holds the inputs of the occupancy numbered inputsSerial_
+    std::uint32_t inputsSerial_ = 0;
+    std::uint32_t twinsSeen_ = 0;            // RailIndex::twinsRead in_ was taken with
+    std::vector<Inputs> plainNow_;           // with the check on: every train's inputs, looked at
+    std::vector<int> plainMoved_;
     std::vector<int> run_, marked_, escaped_;
     std::vector<std::uint8_t> roots_;
     std::vector<RailIndex::Shown> again_;

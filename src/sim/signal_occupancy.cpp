@@ -400,11 +400,17 @@ int Bodies::Run() {
     for (int r : x.OccupantsCleared()) touched_.Add(r);
     touched_.Drain([&](int r) { x.PutOccupant(r, Occupant(r)); });
     x.OccupantsPut();
-    for (int i = 1; i <= trains; ++i) {
+    // The last occupancy was this one's full walk or kept bodies (any other forgets them): the
+    // tails of the bodies that stayed are noted already.
+    tails.changed.clear();
+    for (const auto& m : moved_) {
+        const int i = m.first;
         const Body& b = bodies_[static_cast<std::size_t>(i)];
         tails.tail[static_cast<std::size_t>(i)] = b.tail;
         tails.head[static_cast<std::size_t>(i)] = b.head;
+        tails.changed.push_back(i);
     }
+    tails.listed = true;
     tails.heads = true;
     tails.upTo = trains + 1;
     if (check) Check(trains);
@@ -455,6 +461,8 @@ int Occupy() {
     RailIndex& x = g_index;
     BodyTails& b = g_bodyTails;
     b.upTo = 0;
+    ++b.serial;
+    b.listed = false;
     if (!x.interlocking) {
         g_bodies.Forget();
         IndexTrainsByConnection();

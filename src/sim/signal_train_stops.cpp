@@ -244,21 +244,7 @@ bool TrainStops::Run(bool trackKept) {
     if (rails_.size() < trainSize) rails_.resize(trainSize);
     parent_.resize(std::max(parent_.size(), trainSize));
     inRun_.assign(std::max(inRun_.size(), trainSize), 0);
-    now_.assign(trainSize, Inputs{});
-    int failed = 0;  // the first train whose body runs off its line
-    // The trains whose inputs differ from the last pass's, in train order.
-    moved_.clear();
-    const bool comparable = in_.size() == trainSize;
-    for (int i = 1; i <= trains; ++i) {
-        Inputs& a = now_[static_cast<std::size_t>(i)];
-        if (!InputsOf(i, &a)) {
-            failed = i;
-            break;
-        }
-        if (!comparable) continue;
-        const Inputs& b = in_[static_cast<std::size_t>(i)];
-        if (a.head != b.head || a.tail != b.tail || a.twin != b.twin) moved_.push_back(i);
-    }
+    const int failed = TakeInputs(trains);  // the first train whose body runs off its line
     g_bodyTails.upTo = 0;
 
     // After the stops behind the track ran again for the groups of the rails that changed
@@ -308,6 +294,7 @@ bool TrainStops::Run(bool trackKept) {
         }
         if (marked_.empty() && need_.empty() && !check) {
             in_.swap(now_);
+            inputsKnown_ = true;
             return true;
         }
         AddGroups(marked_, trains);
@@ -348,8 +335,54 @@ bool TrainStops::Run(bool trackKept) {
     coverInputs_ = x.inputs;
     if (check && !whole) CheckAgainstAll(trains);
     in_.swap(now_);
+    inputsKnown_ = failed == 0;
     valid_ = true;
     return true;
+}
+
+int TrainStops::TakeEveryInput(int trains, std::vector<Inputs>& now, std::vector<int>& moved) {
+    const std::size_t trainSize = static_cast<std::size_t>(trains) + 1;
+    now.assign(trainSize, Inputs{});
+    moved.clear();
+    const bool comparable = in_.size() == trainSize;
+    for (int i = 1; i <= trains; ++i) {
+        Inputs& a = now[static_cast<std::size_t>(i)];
+        if (!InputsOf(i, &a)) return i;
+        if (comparable && a != in_[static_cast<std::size_t>(i)]) moved.push_back(i);
+    }
+    return 0;
+}
+
+int TrainStops::TakeInputs(int trains) {
+    const BodyTails& b = g_bodyTails;
+    const std::size_t trainSize = static_cast<std::size_t>(trains) + 1;
+    const bool follow = inputsKnown_ && in_.size() == trainSize && b.listed && b.serial == inputsSerial_ + 1 &&
+                        b.heads && b.upTo == trains + 1 && twinsSeen_ == g_index.twinsRead;
+    inputsKnown_ = false;
+    inputsSerial_ = b.serial;
+    twinsSeen_ = g_index.twinsRead;
+    if (!follow) {
+        inputsLooked += trains;
+        return TakeEveryInput(trains, now_, moved_);
+    }
+    inputsLooked += static_cast<long>(b.changed.size());
+    now_ = in_;
+    moved_.clear();
+    for (int i : b.changed) {
+        if (i > trains) break;
+        Inputs& a = now_[static_cast<std::size_t>(i)];
+        if (!InputsOf(i, &a)) return TakeEveryInput(trains, now_, moved_);
+        if (a != in_[static_cast<std::size_t>(i)]) moved_.push_back(i);
+    }
+    if (!check) return 0;
+    const int failed = TakeEveryInput(trains, plainNow_, plainMoved_);
+    bool same = failed == 0 && plainMoved_ == moved_;
+    for (std::size_t i = 1; same && i < trainSize; ++i) same = !(plainNow_[i] != now_[i]);
+    if (same) return 0;
+    ++mismatches;
+    now_.swap(plainNow_);
+    moved_.swap(plainMoved_);
+    return failed;
 }
 
 KeptRails TrainStops::Kept() const {

@@ -379,6 +379,48 @@ TEST_F(Pass, BodiesWalkedFollowTheMovingTrainsNotTheTrainsStandingElsewhere) {
     EXPECT_EQ(walks(8), alone);
 }
 
+// Under interlocking a pass takes the head, tail and twin rails again only of the trains whose
+// bodies the occupancy walked again: trains standing on a separate line add none after the first
+// pass, and the stops equal those of every train looked at.
+TEST_F(Pass, TrainsWhoseInputsAreLookedAtFollowTheMovingTrainsNotTheTrainsStandingElsewhere) {
+    auto looked = [this](int standing) {
+        Reset();
+        Build(40, 400, 100);
+        g_mapSetting.HandleATC = 300;
+        g_mapSetting.UseInterlocking = 1;
+        g_rails[20].nextRail = g_rails[21].prevRail = 0;  // rails 21 to 40: the separate line
+        MakeSet(1, {{110, 110}, {75, 110}, {45, 110}, {25, 75}, {0, 45}});
+        for (int r = 1; r <= 80; ++r) g_rails[r].signalSet = 1;
+        MakeSeries(1, 100);
+        MakeTrains(1 + standing);
+        for (int t = 1; t <= 1 + standing; ++t) g_trains[t].state = 5;
+        Place(1, 2, 50);
+        for (int k = 1; k <= standing; ++k) Place(1 + k, 22 + 2 * k, 60);
+        UpdateSignals();
+        SetSignalTrainStopsCheck(true);
+        for (int s = 0; s < 40; ++s) {
+            Train& t = g_trains[1];
+            t.headPosition += 150;
+            if (t.headPosition > 400) {
+                t.headPosition -= 400;
+                ++t.headRail;
+            }
+            UpdateSignals();
+        }
+        const SignalTrainStopsCheck c = SignalTrainStopsCheckCounts();
+        SetSignalTrainStopsCheck(false);
+        EXPECT_EQ(c.mismatches, 0);
+        // Its head 50 m into rail 17, its tail on rail 16: the signal behind shows stop.
+        EXPECT_EQ(g_rails[16].occupant, 1);
+        EXPECT_EQ(g_rails[15].aspect, 0);
+        EXPECT_GT(g_rails[14].aspect, 0);
+        return c.inputsLooked;
+    };
+    const long alone = looked(0);
+    EXPECT_GT(alone, 0);
+    EXPECT_EQ(looked(8), alone);
+}
+
 // Under interlocking a pass after a link changed looks again only at the trains near the changed
 // rails: trains standing on a separate line add none, and the stops equal those of every train.
 TEST_F(Pass, TrainsLookedAtAfterALinkChangedStayNearTheChangeNotOnASeparateLine) {

@@ -85,6 +85,7 @@ struct SignalTrainStopsCheck {
     long coversLooked;  // trains whose opposing track was looked at for a move
     long relinkTrains;  // trains looked at for their tails and opposing tracks after links changed
     long inputsLooked;  // trains whose head, tail and twin rails were looked at, check aside
+    long groupTrainsLooked;  // trains looked at for the groups whose stops run again, check aside
 };
 void SetSignalTrainStopsCheck(bool on);
 SignalTrainStopsCheck SignalTrainStopsCheckCounts();

@@ -1070,7 +1070,7 @@ public:
     // train and counts the rails whose aspect or source differ (a debug switch, for tests).
     bool check = false;
     long reruns = 0, restarts = 0, trainsRerun = 0, mismatches = 0, relinks = 0, coversLooked = 0, relinkTrains = 0;
-    long inputsLooked = 0;
+    long inputsLooked = 0, groupTrainsLooked = 0;
 
 private:
     static constexpr int kTries = 8;
@@ -1122,6 +1122,28 @@ private:
 
     // The trains of the groups holding the trains of `some` join run_, in train order.
     inline void AddGroups(const std::vector<int>& some, int trains);
+    // The trains whose group root is marked in roots_, found over every train.
+    inline void GroupsOfEveryTrain(int trains, std::vector<int>& out);
+
+    // Groups a and b (roots, apart) become one, its root the lower; their rings become one.
+    void Join(int a, int b) {
+        parent_[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+        int* const next = ringNext_.data();
+        int* const prev = ringPrev_.data();
+        const int na = next[a], nb = next[b];
+        next[a] = nb;
+        prev[nb] = a;
+        next[b] = na;
+        prev[na] = b;
+    }
+    // Train i leaves its ring.
+    void Unring(int i) {
+        int* const next = ringNext_.data();
+        int* const prev = ringPrev_.data();
+        next[prev[i]] = next[i];
+        prev[next[i]] = prev[i];
+        next[i] = prev[i] = i;
+    }
 
     // Whether rail r is kept here: its owner or a train covering it.
     void Held(int r) {
@@ -1157,7 +1179,7 @@ private:
             ToTrack(r);
         } else if (inRun_[static_cast<std::size_t>(o)]) {
             const int a = Find(i), b = Find(o);
-            if (a != b) parent_[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+            if (a != b) Join(a, b);
         } else {
             escaped_.push_back(o);
         }
@@ -1209,6 +1231,12 @@ private:
     std::vector<RailIndex::Shown> shown_;    // per rail kept: its aspect and source after the pass
     std::vector<std::vector<int>> rails_;    // per train: the rails it owns
     std::vector<int> parent_;                // per train: its group, as a union-find forest
+    // Per train: the next and previous train of its group, round in a ring. With ringsValid_ the
+    // ring of a train holds every train of its group (no train has joined a group since the rings
+    // were last all on their own).
+    std::vector<int> ringNext_, ringPrev_;
+    bool ringsValid_ = false;
+    std::vector<int> rootList_, plainRun_;
     std::vector<std::uint8_t> inRun_;        // per train: in run_
     std::vector<Inputs> in_, now_;           // per train: the last pass's inputs, this pass's
     bool inputsKnown_ = false;               // in_ holds the inputs of the occupancy numbered inputsSerial_

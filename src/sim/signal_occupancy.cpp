@@ -340,8 +340,7 @@ int Bodies::Full(int trains) {
 int Bodies::Run() {
     RailIndex& x = g_index;
     BodyTails& tails = g_bodyTails;
-    int trains = 0;
-    while (IsTrainIndex(trains + 1)) ++trains;
+    const int trains = g_trains && g_trainCount > 0 ? g_trainCount : 0;
     if (tails.tail.size() <= static_cast<std::size_t>(trains)) tails.tail.resize(static_cast<std::size_t>(trains) * 2 + 1);
     tails.head.resize(tails.tail.size());
     stale_.assign(static_cast<std::size_t>(trains) + 1, 0);

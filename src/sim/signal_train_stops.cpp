@@ -242,7 +242,15 @@ bool TrainStops::Run(bool trackKept) {
     }
     const std::size_t trainSize = static_cast<std::size_t>(trains) + 1;
     if (rails_.size() < trainSize) rails_.resize(trainSize);
-    parent_.resize(std::max(parent_.size(), trainSize));
+    if (parent_.size() < trainSize) {
+        // New trains are in group 0 until they are released.
+        parent_.resize(trainSize);
+        const std::size_t from = ringNext_.size();
+        ringNext_.resize(trainSize);
+        ringPrev_.resize(trainSize);
+        for (std::size_t i = from; i < trainSize; ++i) ringNext_[i] = ringPrev_[i] = static_cast<int>(i);
+        ringsValid_ = false;
+    }
     inRun_.assign(std::max(inRun_.size(), trainSize), 0);
     const int failed = TakeInputs(trains);  // the first train whose body runs off its line
     g_bodyTails.upTo = 0;
@@ -305,6 +313,8 @@ bool TrainStops::Run(bool trackKept) {
     for (std::size_t i = trainSize; i < rails_.size(); ++i) Release(static_cast<int>(i));
     for (int tries = 0;; ++tries) {
         for (int i : run_) Release(i);
+        // Every train in a group of its own (those past the trains were released above).
+        if (run_.size() == static_cast<std::size_t>(trains)) ringsValid_ = true;
         for (int i : run_) inRun_[static_cast<std::size_t>(i)] = 1;
         escaped_.clear();
         const bool ran = RunBehind(failed);
@@ -502,13 +512,50 @@ int TrainStops::WalkedTail(int i) {
     return r;
 }
 
-void TrainStops::AddGroups(const std::vector<int>& some, int trains) {
-    roots_.assign(static_cast<std::size_t>(trains) + 1, 0);
-    for (int i : run_) roots_[static_cast<std::size_t>(Find(i))] = 1;
-    for (int i : some) roots_[static_cast<std::size_t>(Find(i))] = 1;
-    run_.clear();
+void TrainStops::GroupsOfEveryTrain(int trains, std::vector<int>& out) {
+    out.clear();
+    groupTrainsLooked += trains;
     for (int i = 1; i <= trains; ++i)
-        if (roots_[static_cast<std::size_t>(Find(i))]) run_.push_back(i);
+        if (roots_[static_cast<std::size_t>(Find(i))]) out.push_back(i);
+}
+
+void TrainStops::AddGroups(const std::vector<int>& some, int trains) {
+    roots_.resize(std::max(roots_.size(), static_cast<std::size_t>(trains) + 1));
+    rootList_.clear();
+    auto mark = [&](int i) {
+        const int root = Find(i);
+        std::uint8_t& m = roots_[static_cast<std::size_t>(root)];
+        if (m) return;
+        m = 1;
+        rootList_.push_back(root);
+    };
+    for (int i : run_) mark(i);
+    for (int i : some) mark(i);
+    if (!ringsValid_) {
+        GroupsOfEveryTrain(trains, run_);
+    } else {
+        // The rings of the marked groups.
+        run_.clear();
+        for (int root : rootList_) {
+            int i = root;
+            do {
+                ++groupTrainsLooked;
+                if (i >= 1 && i <= trains) run_.push_back(i);
+                i = ringNext_[static_cast<std::size_t>(i)];
+            } while (i != root);
+        }
+        std::sort(run_.begin(), run_.end());
+        if (check) {
+            const long looked = groupTrainsLooked;
+            GroupsOfEveryTrain(trains, plainRun_);
+            groupTrainsLooked = looked;
+            if (plainRun_ != run_) {
+                ++mismatches;
+                run_.swap(plainRun_);
+            }
+        }
+    }
+    for (int root : rootList_) roots_[static_cast<std::size_t>(root)] = 0;
 }
 
 void TrainStops::Release(int i) {
@@ -519,7 +566,9 @@ void TrainStops::Release(int i) {
         ToTrack(r);
     }
     list.clear();
-    if (static_cast<std::size_t>(i) < parent_.size()) parent_[static_cast<std::size_t>(i)] = i;
+    if (static_cast<std::size_t>(i) >= parent_.size()) return;
+    parent_[static_cast<std::size_t>(i)] = i;
+    Unring(i);
 }
 
 bool TrainStops::RunBehind(int failed) {

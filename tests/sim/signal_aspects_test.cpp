@@ -380,9 +380,10 @@ TEST_F(Pass, BodiesWalkedFollowTheMovingTrainsNotTheTrainsStandingElsewhere) {
 }
 
 // Under interlocking a pass takes the head, tail and twin rails again only of the trains whose
-// bodies the occupancy walked again: trains standing on a separate line add none after the first
-// pass, and the stops equal those of every train looked at.
-TEST_F(Pass, TrainsWhoseInputsAreLookedAtFollowTheMovingTrainsNotTheTrainsStandingElsewhere) {
+// bodies the occupancy walked again, and finds the trains of the groups to run again from those
+// groups: trains standing on a separate line add none after the first pass, and the stops equal
+// those of every train looked at.
+TEST_F(Pass, TrainsLookedAtForInputsAndGroupsFollowTheMovingTrainsNotTheTrainsStandingElsewhere) {
     auto looked = [this](int standing) {
         Reset();
         Build(40, 400, 100);
@@ -414,10 +415,11 @@ TEST_F(Pass, TrainsWhoseInputsAreLookedAtFollowTheMovingTrainsNotTheTrainsStandi
         EXPECT_EQ(g_rails[16].occupant, 1);
         EXPECT_EQ(g_rails[15].aspect, 0);
         EXPECT_GT(g_rails[14].aspect, 0);
-        return c.inputsLooked;
+        return std::vector<long>{c.inputsLooked, c.groupTrainsLooked};
     };
-    const long alone = looked(0);
-    EXPECT_GT(alone, 0);
+    const std::vector<long> alone = looked(0);
+    EXPECT_GT(alone[0], 0);
+    EXPECT_GT(alone[1], 0);
     EXPECT_EQ(looked(8), alone);
 }
 

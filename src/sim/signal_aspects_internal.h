@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <unordered_map>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -1046,6 +1047,75 @@ private:
 
 extern StopsMemo g_stops;
 
+// Trains listed by rail, each list in train order (a train may stand in it more than once): a
+// few in the rail's own slots, which lie together for rails spread over the table, more apart.
+class TrainsOnRails {
+public:
+    void Assign(std::size_t rails) {
+        on_.assign(rails, Slots{});
+        more_.clear();
+    }
+    std::size_t size() const { return on_.size(); }
+    bool Empty(int r) const { return on_[static_cast<std::size_t>(r)].count == 0; }
+    // The list of rail r, as [first, second).
+    std::pair<const int*, const int*> Of(int r) const {
+        const Slots& o = on_[static_cast<std::size_t>(r)];
+        if (o.count <= kSlots) return {o.train, o.train + o.count};
+        const std::vector<int>& c = more_.at(r);
+        return {c.data(), c.data() + c.size()};
+    }
+    // The last train of rail r's list (not empty).
+    int Back(int r) const { return Of(r).second[-1]; }
+    // Train i joins rail r's list, after any train i in it.
+    void Insert(int r, int i) {
+        Slots& o = on_[static_cast<std::size_t>(r)];
+        if (o.count < kSlots) {
+            int k = o.count++;
+            for (; k > 0 && o.train[k - 1] > i; --k) o.train[k] = o.train[k - 1];
+            o.train[k] = i;
+            return;
+        }
+        std::vector<int>& c = more_[r];
+        if (o.count == kSlots) c.assign(o.train, o.train + kSlots);
+        c.insert(std::upper_bound(c.begin(), c.end(), i), i);
+        ++o.count;
+    }
+    // Train i leaves rail r's list once, when in it.
+    void Erase(int r, int i) {
+        Slots& o = on_[static_cast<std::size_t>(r)];
+        if (o.count <= kSlots) {
+            int k = 0;
+            while (k < o.count && o.train[k] != i) ++k;
+            if (k == o.count) return;
+            for (; k + 1 < o.count; ++k) o.train[k] = o.train[k + 1];
+            --o.count;
+            return;
+        }
+        std::vector<int>& c = more_.at(r);
+        const auto at = std::lower_bound(c.begin(), c.end(), i);
+        if (at == c.end() || *at != i) return;
+        c.erase(at);
+        if (--o.count == kSlots) {
+            std::copy(c.begin(), c.end(), o.train);
+            more_.erase(r);
+        }
+    }
+    void Clear(int r) {
+        Slots& o = on_[static_cast<std::size_t>(r)];
+        if (o.count > kSlots) more_.erase(r);
+        o = Slots{};
+    }
+
+private:
+    static constexpr int kSlots = 3;
+    struct Slots {
+        int count = 0;
+        int train[kSlots] = {};
+    };
+    std::vector<Slots> on_;
+    std::unordered_map<int, std::vector<int>> more_;
+};
+
 // ---- the stops behind the trains (signal_train_stops.cpp) ----
 
 // Every train: the signal behind its tail shows stop, and the signals behind that follow.
@@ -1148,12 +1218,12 @@ private:
     // Whether rail r is kept here: its owner or a train covering it.
     void Held(int r) {
         const std::size_t k = static_cast<std::size_t>(r);
-        held_[k] = owner_[k] != 0 || !cover_[k].empty();
+        held_[k] = owner_[k] != 0 || !cover_.Empty(r);
     }
     // Rail r back at the track's stops, when it may hold the trains' (trackKept).
     void ToTrack(int r) {
         RailIndex& x = g_index;
-        if (!cover_[static_cast<std::size_t>(r)].empty()) Need(r);
+        if (!cover_.Empty(r)) Need(r);
         if (!trackKept_ || x.KeptHere(r)) return;
         const RailIndex::Shown& k = x.kept[static_cast<std::size_t>(r)];
         RailState& v = x.W(r);
@@ -1225,7 +1295,7 @@ private:
 
     std::vector<int> owner_;                 // per rail: the train whose stops behind it reached it first, 0 none
     std::vector<std::uint8_t> held_;         // per rail: owned or covered (Kept)
-    std::vector<std::vector<int>> cover_;    // per rail: the trains whose opposing stops cover it, in order
+    TrainsOnRails cover_;                    // per rail: the trains whose opposing stops cover it, in order
     std::vector<int> covered_;               // rails covered since the last count afresh, and maybe more
     RailList need_;                          // rails whose opposing stop is to be made again
     std::vector<RailIndex::Shown> shown_;    // per rail kept: its aspect and source after the pass

@@ -234,7 +234,7 @@ bool TrainStops::Run(bool trackKept) {
         owner_.assign(railSize, 0);
         held_.assign(railSize, 0);
         changed_.assign(railSize, 0);
-        cover_.assign(railSize, {});
+        cover_.Assign(railSize);
         need_.Reset(railSize);
         shown_.assign(railSize, RailIndex::Shown{});
         for (std::vector<int>& list : rails_) list.clear();
@@ -267,7 +267,7 @@ bool TrainStops::Run(bool trackKept) {
     if (covered_.size() > 2 * railSize) {
         covered_.clear();
         for (int r = 1; r <= x.rails; ++r)
-            if (!cover_[static_cast<std::size_t>(r)].empty()) covered_.push_back(r);
+            if (!cover_.Empty(r)) covered_.push_back(r);
     }
     marked_.clear();
     // The rails the opposing tracks cover stay listed while the links do.
@@ -294,7 +294,7 @@ bool TrainStops::Run(bool trackKept) {
         MoveCover(trains);
         for (int r : x.WrittenSinceStore()) {
             const std::size_t k = static_cast<std::size_t>(r);
-            if (!owner_[k] && cover_[k].empty()) continue;
+            if (!owner_[k] && cover_.Empty(r)) continue;
             const RailState& v = x.St(r);
             if (v.aspect == shown_[k].aspect && v.source == shown_[k].source) continue;
             Need(r);
@@ -420,7 +420,8 @@ bool TrainStops::StaleChains(int trains) {
     // The trains covering a changed rail, in train order.
     staleTrain_.assign(static_cast<std::size_t>(trains) + 1, 0);
     for (int r : changed)
-        for (int i : cover_[static_cast<std::size_t>(r)]) {
+        for (auto on = cover_.Of(r); on.first != on.second; ++on.first) {
+            const int i = *on.first;
             ++relinkTrains;
             if (i > trains || staleTrain_[static_cast<std::size_t>(i)]) continue;
             staleTrain_[static_cast<std::size_t>(i)] = 1;
@@ -471,7 +472,7 @@ void TrainStops::Relinked(int trains) {
     for (int r : g_stops.Again()) {
         const std::size_t k = static_cast<std::size_t>(r);
         if (owner_[k]) marked_.push_back(owner_[k]);
-        if (!cover_[k].empty()) Need(r);
+        if (!cover_.Empty(r)) Need(r);
     }
     for (int r : g_stops.Changed()) changed_[static_cast<std::size_t>(r)] = 0;
     if (coverInputs_ == g_index.inputs) return;
@@ -623,23 +624,20 @@ void TrainStops::MoveCover(int trains) {
         while (from != fromEnd && toEnd != to.data() && fromEnd[-1] == toEnd[-1]) {
             --fromEnd;
             --toEnd;
-            if (cover_[static_cast<std::size_t>(*toEnd)].back() == i) Need(*toEnd);
+            if (cover_.Back(*toEnd) == i) Need(*toEnd);
         }
         for (const int* z = to.data(); z != toEnd; ++z) {
             const int y = *z;
-            std::vector<int>& c = cover_[static_cast<std::size_t>(y)];
-            if (c.empty()) covered_.push_back(y);
-            c.insert(std::upper_bound(c.begin(), c.end(), i), i);
+            if (cover_.Empty(y)) covered_.push_back(y);
+            cover_.Insert(y, i);
             held_[static_cast<std::size_t>(y)] = 1;
             Need(y);
         }
         for (const int* z = from; z != fromEnd; ++z) {
             const int y = *z;
-            std::vector<int>& c = cover_[static_cast<std::size_t>(y)];
-            const auto at = std::lower_bound(c.begin(), c.end(), i);
-            if (at != c.end() && *at == i) c.erase(at);
+            cover_.Erase(y, i);
             Need(y);
-            if (!c.empty()) continue;
+            if (!cover_.Empty(y)) continue;
             Held(y);
             if (const int o = owner_[static_cast<std::size_t>(y)])
                 marked_.push_back(o);
@@ -651,9 +649,8 @@ void TrainStops::MoveCover(int trains) {
 
 void TrainStops::PutCovered() {
     for (int r : covered_) {
-        const std::vector<int>& c = cover_[static_cast<std::size_t>(r)];
-        if (c.empty()) continue;
-        Put(r, 0, now_[static_cast<std::size_t>(c.back())].twin);
+        if (cover_.Empty(r)) continue;
+        Put(r, 0, now_[static_cast<std::size_t>(cover_.Back(r))].twin);
         Shown(r);
     }
     need_.Clear();
@@ -661,18 +658,16 @@ void TrainStops::PutCovered() {
 
 void TrainStops::RunOpposing() {
     need_.Drain([&](int r) {
-        const std::vector<int>& c = cover_[static_cast<std::size_t>(r)];
-        if (c.empty()) return;
-        Put(r, 0, now_[static_cast<std::size_t>(c.back())].twin);
+        if (cover_.Empty(r)) return;
+        Put(r, 0, now_[static_cast<std::size_t>(cover_.Back(r))].twin);
         Shown(r);
     });
 }
 
 void TrainStops::ClearCover() {
     for (int r : covered_) {
-        std::vector<int>& c = cover_[static_cast<std::size_t>(r)];
-        if (c.empty()) continue;
-        c.clear();
+        if (cover_.Empty(r)) continue;
+        cover_.Clear(r);
         Held(r);
         ToTrack(r);
     }
@@ -684,9 +679,8 @@ void TrainStops::CoverAll(int trains) {
     for (int i = 1; i <= trains; ++i) {
         const int twin = now_[static_cast<std::size_t>(i)].twin;
         for (int y : g_opposing.From(twin)) {
-            std::vector<int>& c = cover_[static_cast<std::size_t>(y)];
-            if (c.empty()) covered_.push_back(y);
-            c.push_back(i);
+            if (cover_.Empty(y)) covered_.push_back(y);
+            cover_.Insert(y, i);
             held_[static_cast<std::size_t>(y)] = 1;
             Put(y, 0, twin);
         }

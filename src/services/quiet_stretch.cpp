@@ -7,6 +7,7 @@
 ChangeNotes g_railNotes;
 ChangeNotes g_connectionNotes;
 ChangeNotes g_diagramNotes;
+ChangeNotes g_leverNotes;
 ChangeNotes g_aspectNotes;
 
 namespace {

@@ -100,6 +100,8 @@ private:
 extern ChangeNotes g_railNotes;
 extern ChangeNotes g_connectionNotes;
 extern ChangeNotes g_diagramNotes;
+// Route levers whose set route (setButton) was written.
+extern ChangeNotes g_leverNotes;
 // Rails whose aspect or claim the signal pass wrote. The pass keeps those words for itself and
 // does not note them among the rails: this is for the readers after it.
 extern ChangeNotes g_aspectNotes;

@@ -374,6 +374,7 @@ int RequestRoute(int start, int end, const int* givenPath, int search, int repor
         }
     }
     g_routeLevers[lever].setButton = button;
+    g_leverNotes.Note(lever);
     g_routeButtons[button].lever = lever;
     Train* const trains = g_trains;
     const int trainCount = trains ? g_trainCount : 0;
@@ -449,6 +450,7 @@ int ReleaseRoute(int lever) {
     RouteLever& l = g_routeLevers[lever];
     const int b = l.setButton;
     l.setButton = 0;
+    g_leverNotes.Note(lever);
     if (IsRouteButtonIndex(b)) g_routeButtons[b].lever = 0;
     // Only connections with a lock can hold this lever's, taken in table order as before.
     LockedConnections& k = g_lockedConnections;

@@ -170,13 +170,14 @@ SignalStopsCheck SignalStopsCheckCounts() {
 void SetSignalTrainStopsCheck(bool on) {
     g_trainStops.check = on;
     g_trainStops.reruns = g_trainStops.restarts = g_trainStops.trainsRerun = g_trainStops.mismatches = 0;
-    g_trainStops.relinks = g_trainStops.coversLooked = g_trainStops.relinkTrains = 0;
+    g_trainStops.relinks = g_trainStops.coversLooked = g_trainStops.relinkTrains = g_trainStops.inputsLooked = 0;
+    g_trainStops.groupTrainsLooked = 0;
 }
 
 SignalTrainStopsCheck SignalTrainStopsCheckCounts() {
     return SignalTrainStopsCheck{g_trainStops.reruns, g_trainStops.restarts, g_trainStops.trainsRerun,
                                  g_trainStops.mismatches, g_trainStops.relinks, g_trainStops.coversLooked,
-                                 g_trainStops.relinkTrains};
+                                 g_trainStops.relinkTrains, g_trainStops.inputsLooked, g_trainStops.groupTrainsLooked};
 }
 
 int RailStopDisruption(int rail) { return IsRailIndex(rail) && StopsForDisruption(g_rails[rail]) ? 1 : 0; }

@@ -52,7 +52,7 @@ void SetSignalStopsCheck(bool on);
 SignalStopsCheck SignalStopsCheckCounts();
 
 // Debug check of the change notes a pass inside a quiet stretch trusts: such a pass reads again
-// only the rail records and connections noted since the last pass, and the signal-set entries it
+// only the rail records, connections and route levers noted since the last pass, and the signal-set entries it
 // read not at all once a pass of the stretch compared them; with the check on it also compares
 // every record and entry with what the pass last read of it and counts those found changed
 // without a note. The counts run from the switching.
@@ -63,6 +63,8 @@ struct SignalNotesCheck {
     long railMisses;        // rail records changed without a note
     long connectionMisses;  // connection records changed without a note
     long tableMisses;       // passes that found a signal-set entry changed within the stretch
+    long leverMisses;       // route levers whose set route changed without a note
+    long leversLooked;      // route levers looked at for a route set or taken back, check aside
 };
 void SetSignalNotesCheck(bool on);
 SignalNotesCheck SignalNotesCheckCounts();
@@ -82,6 +84,8 @@ struct SignalTrainStopsCheck {
     long relinks;      // of the passes that ran some trains only, those after the stops behind the track ran again
     long coversLooked;  // trains whose opposing track was looked at for a move
     long relinkTrains;  // trains looked at for their tails and opposing tracks after links changed
+    long inputsLooked;  // trains whose head, tail and twin rails were looked at, check aside
+    long groupTrainsLooked;  // trains looked at for the groups whose stops run again, check aside
 };
 void SetSignalTrainStopsCheck(bool on);
 SignalTrainStopsCheck SignalTrainStopsCheckCounts();

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <unordered_map>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -213,6 +214,9 @@ struct RailIndex {
     // Bumped when the settings above or a signal-set entry read changed: the rules every
     // signal's aspect is computed by.
     std::uint32_t aspectRules = 1;
+
+    // Bumped whenever a rail's twin may have changed.
+    std::uint32_t twinsRead = 1;
 
     bool Valid(int r) const { return r >= 1 && r <= rails; }
     bool Signal(int r) const { return links[static_cast<std::size_t>(r)].set != 0; }
@@ -906,10 +910,15 @@ void WalkBack(int rail, int aspect, int source, int mode, bool mark = true);
 // trains' stops last took them. Nothing between the occupancy and the trains' stops moves a
 // train or changes a link, so the walk would reach the same rails.
 // With heads, head[i] holds train i's head rail as the occupancy took it (0: on no rail).
+// Every occupancy bumps serial. With listed, the trains of `changed` (in train order) are the
+// only ones whose head and tail may differ from those the occupancy before it noted.
 struct BodyTails {
     std::vector<int> tail, head;
     int upTo = 0;
     bool heads = false;
+    std::uint32_t serial = 0;
+    bool listed = false;
+    std::vector<int> changed;
 };
 extern BodyTails g_bodyTails;
 
@@ -1005,16 +1014,19 @@ private:
     int recordedRails_ = -1;
 
     struct Inputs {
-        std::uint32_t rails = 0;          // RailIndex::inputs
-        std::vector<int> claims;          // every rail's claim after the occupancy
-        bool noClaims = false;            // all 0
-        bool zeros = true;                // claims holds 0s only
-        std::vector<std::uint8_t> unset;  // every route lever: no route set
+        std::uint32_t rails = 0;  // RailIndex::inputs
+        std::vector<int> claims;  // every rail's claim after the occupancy
+        bool noClaims = false;    // all 0
+        bool zeros = true;        // claims holds 0s only
     };
 
-    // Whether the inputs of this pass are those of the previous pass; this pass's levers into
-    // unsetNow_.
+    // Whether the inputs of this pass are those of the previous pass; the levers that changed
+    // into changedLevers_.
     inline bool Gather();
+    // The route levers as this pass found them, and those whose route was set or taken back since
+    // the last pass (changedLevers_, in order; none when the table is not the last pass's).
+    // Inside a quiet stretch only the levers noted since are looked at.
+    inline void GatherLevers();
 
     // This pass's inputs become the previous pass's.
     inline void Remember();
@@ -1024,11 +1036,85 @@ private:
     void PutKept(Where where);
 
     Inputs previous_;
-    std::vector<std::uint8_t> unsetNow_;  // this pass's levers, as Inputs::unset
+    // Every route lever: no route set, as the last pass found it (index 0: none). Every pass that
+    // left the inputs as they were found the levers as the pass before it did.
+    std::vector<std::uint8_t> unset_;
+    const RouteLever* leverTable_ = nullptr;
+    bool leversComparable_ = false;        // this pass's levers were compared with the last pass's
+    std::vector<std::uint8_t> leverMark_;  // per lever: among changedLevers_, while the check looks
     bool keptForPrevious_ = false;  // the kept state and the walk log's checkpoint belong to previous_
 };
 
 extern StopsMemo g_stops;
+
+// Trains listed by rail, each list in train order (a train may stand in it more than once): a
+// few in the rail's own slots, which lie together for rails spread over the table, more apart.
+class TrainsOnRails {
+public:
+    void Assign(std::size_t rails) {
+        on_.assign(rails, Slots{});
+        more_.clear();
+    }
+    std::size_t size() const { return on_.size(); }
+    bool Empty(int r) const { return on_[static_cast<std::size_t>(r)].count == 0; }
+    // The list of rail r, as [first, second).
+    std::pair<const int*, const int*> Of(int r) const {
+        const Slots& o = on_[static_cast<std::size_t>(r)];
+        if (o.count <= kSlots) return {o.train, o.train + o.count};
+        const std::vector<int>& c = more_.at(r);
+        return {c.data(), c.data() + c.size()};
+    }
+    // The last train of rail r's list (not empty).
+    int Back(int r) const { return Of(r).second[-1]; }
+    // Train i joins rail r's list, after any train i in it.
+    void Insert(int r, int i) {
+        Slots& o = on_[static_cast<std::size_t>(r)];
+        if (o.count < kSlots) {
+            int k = o.count++;
+            for (; k > 0 && o.train[k - 1] > i; --k) o.train[k] = o.train[k - 1];
+            o.train[k] = i;
+            return;
+        }
+        std::vector<int>& c = more_[r];
+        if (o.count == kSlots) c.assign(o.train, o.train + kSlots);
+        c.insert(std::upper_bound(c.begin(), c.end(), i), i);
+        ++o.count;
+    }
+    // Train i leaves rail r's list once, when in it.
+    void Erase(int r, int i) {
+        Slots& o = on_[static_cast<std::size_t>(r)];
+        if (o.count <= kSlots) {
+            int k = 0;
+            while (k < o.count && o.train[k] != i) ++k;
+            if (k == o.count) return;
+            for (; k + 1 < o.count; ++k) o.train[k] = o.train[k + 1];
+            --o.count;
+            return;
+        }
+        std::vector<int>& c = more_.at(r);
+        const auto at = std::lower_bound(c.begin(), c.end(), i);
+        if (at == c.end() || *at != i) return;
+        c.erase(at);
+        if (--o.count == kSlots) {
+            std::copy(c.begin(), c.end(), o.train);
+            more_.erase(r);
+        }
+    }
+    void Clear(int r) {
+        Slots& o = on_[static_cast<std::size_t>(r)];
+        if (o.count > kSlots) more_.erase(r);
+        o = Slots{};
+    }
+
+private:
+    static constexpr int kSlots = 3;
+    struct Slots {
+        int count = 0;
+        int train[kSlots] = {};
+    };
+    std::vector<Slots> on_;
+    std::unordered_map<int, std::vector<int>> more_;
+};
 
 // ---- the stops behind the trains (signal_train_stops.cpp) ----
 
@@ -1054,6 +1140,7 @@ public:
     // train and counts the rails whose aspect or source differ (a debug switch, for tests).
     bool check = false;
     long reruns = 0, restarts = 0, trainsRerun = 0, mismatches = 0, relinks = 0, coversLooked = 0, relinkTrains = 0;
+    long inputsLooked = 0, groupTrainsLooked = 0;
 
 private:
     static constexpr int kTries = 8;
@@ -1076,7 +1163,16 @@ private:
         int head = 0;  // 0: no stops behind the train (its head is on no rail)
         int tail = 0;
         int twin = 0;
+        bool operator!=(const Inputs& o) const { return head != o.head || tail != o.tail || twin != o.twin; }
     };
+
+    // This pass's inputs of every train into now_ and the trains whose inputs differ from the
+    // last pass's into moved_; the first train whose body runs off its line, 0 when none does.
+    // When the last pass took the inputs of the occupancy just before this one, only the trains
+    // that occupancy lists as changed are looked at (all of them with the check on, compared).
+    inline int TakeInputs(int trains);
+    // TakeInputs looking at every train.
+    inline int TakeEveryInput(int trains, std::vector<Inputs>& now, std::vector<int>& moved);
 
     // The rails train i's stops start from; false when its body runs off its line. The tail is
     // the one the occupancy of this pass reached (g_bodyTails); with the check on, the body is
@@ -1096,16 +1192,38 @@ private:
 
     // The trains of the groups holding the trains of `some` join run_, in train order.
     inline void AddGroups(const std::vector<int>& some, int trains);
+    // The trains whose group root is marked in roots_, found over every train.
+    inline void GroupsOfEveryTrain(int trains, std::vector<int>& out);
+
+    // Groups a and b (roots, apart) become one, its root the lower; their rings become one.
+    void Join(int a, int b) {
+        parent_[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+        int* const next = ringNext_.data();
+        int* const prev = ringPrev_.data();
+        const int na = next[a], nb = next[b];
+        next[a] = nb;
+        prev[nb] = a;
+        next[b] = na;
+        prev[na] = b;
+    }
+    // Train i leaves its ring.
+    void Unring(int i) {
+        int* const next = ringNext_.data();
+        int* const prev = ringPrev_.data();
+        next[prev[i]] = next[i];
+        prev[next[i]] = prev[i];
+        next[i] = prev[i] = i;
+    }
 
     // Whether rail r is kept here: its owner or a train covering it.
     void Held(int r) {
         const std::size_t k = static_cast<std::size_t>(r);
-        held_[k] = owner_[k] != 0 || !cover_[k].empty();
+        held_[k] = owner_[k] != 0 || !cover_.Empty(r);
     }
     // Rail r back at the track's stops, when it may hold the trains' (trackKept).
     void ToTrack(int r) {
         RailIndex& x = g_index;
-        if (!cover_[static_cast<std::size_t>(r)].empty()) Need(r);
+        if (!cover_.Empty(r)) Need(r);
         if (!trackKept_ || x.KeptHere(r)) return;
         const RailIndex::Shown& k = x.kept[static_cast<std::size_t>(r)];
         RailState& v = x.W(r);
@@ -1131,7 +1249,7 @@ private:
             ToTrack(r);
         } else if (inRun_[static_cast<std::size_t>(o)]) {
             const int a = Find(i), b = Find(o);
-            if (a != b) parent_[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+            if (a != b) Join(a, b);
         } else {
             escaped_.push_back(o);
         }
@@ -1177,14 +1295,25 @@ private:
 
     std::vector<int> owner_;                 // per rail: the train whose stops behind it reached it first, 0 none
     std::vector<std::uint8_t> held_;         // per rail: owned or covered (Kept)
-    std::vector<std::vector<int>> cover_;    // per rail: the trains whose opposing stops cover it, in order
+    TrainsOnRails cover_;                    // per rail: the trains whose opposing stops cover it, in order
     std::vector<int> covered_;               // rails covered since the last count afresh, and maybe more
     RailList need_;                          // rails whose opposing stop is to be made again
     std::vector<RailIndex::Shown> shown_;    // per rail kept: its aspect and source after the pass
     std::vector<std::vector<int>> rails_;    // per train: the rails it owns
     std::vector<int> parent_;                // per train: its group, as a union-find forest
+    // Per train: the next and previous train of its group, round in a ring. With ringsValid_ the
+    // ring of a train holds every train of its group (no train has joined a group since the rings
+    // were last all on their own).
+    std::vector<int> ringNext_, ringPrev_;
+    bool ringsValid_ = false;
+    std::vector<int> rootList_, plainRun_;
     std::vector<std::uint8_t> inRun_;        // per train: in run_
     std::vector<Inputs> in_, now_;           // per train: the last pass's inputs, this pass's
+    bool inputsKnown_ = false;               // in_ holds the inputs of the occupancy numbered inputsSerial_
+    std::uint32_t inputsSerial_ = 0;
+    std::uint32_t twinsSeen_ = 0;            // RailIndex::twinsRead in_ was taken with
+    std::vector<Inputs> plainNow_;           // with the check on: every train's inputs, looked at
+    std::vector<int> plainMoved_;
     std::vector<int> run_, marked_, escaped_;
     std::vector<std::uint8_t> roots_;
     std::vector<RailIndex::Shown> again_;

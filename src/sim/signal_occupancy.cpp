@@ -1,7 +1,5 @@
 #include "sim/signal_aspects_internal.h"
 
-#include <unordered_map>
-
 namespace signal_pass {
 
 // ---- occupancy and claims ----
@@ -181,30 +179,12 @@ private:
         return b.head == t.headRail && b.lo < left && left <= b.hi && !stale_[static_cast<std::size_t>(i)];
     }
     int Full(int trains);
-    // The trains covering a rail, in order: a few in the rail's slots, more apart.
-    static constexpr int kSlots = 3;
-    struct OnRail {
-        int count = 0;
-        int train[kSlots] = {};
-    };
-    // The trains covering rail r, in order, from its slots or from those kept apart.
-    std::pair<const int*, const int*> On(int r) const {
-        const OnRail& o = on_[static_cast<std::size_t>(r)];
-        if (o.count <= kSlots) return {o.train, o.train + o.count};
-        const std::vector<int>& c = more_.at(r);
-        return {c.data(), c.data() + c.size()};
-    }
-    int Occupant(int r) const {
-        const std::pair<const int*, const int*> on = On(r);
-        return on.first == on.second ? 0 : on.second[-1];
-    }
-    void Insert(int r, int i);
-    void Erase(int r, int i);
-    void ClearOn(int r) {
-        OnRail& o = on_[static_cast<std::size_t>(r)];
-        if (o.count > kSlots) more_.erase(r);
-        o = OnRail{};
-    }
+    // The trains covering rail r, in order.
+    std::pair<const int*, const int*> On(int r) const { return on_.Of(r); }
+    int Occupant(int r) const { return on_.Empty(r) ? 0 : on_.Back(r); }
+    void Insert(int r, int i) { on_.Insert(r, i); }
+    void Erase(int r, int i) { on_.Erase(r, i); }
+    void ClearOn(int r) { on_.Clear(r); }
     void Check(int trains);
 
 public:
@@ -218,8 +198,7 @@ public:
 private:
 
     std::vector<Body> bodies_;           // per train
-    std::vector<OnRail> on_;  // per rail: the trains whose body covers it
-    std::unordered_map<int, std::vector<int>> more_;
+    TrainsOnRails on_;  // per rail: the trains whose body covers it
     std::vector<std::uint8_t> stale_;    // per train: a rail of its body changed its links
     std::vector<std::pair<int, Body>> moved_;
     RailList touched_;
@@ -258,40 +237,6 @@ bool Bodies::Walk(int i, int length, Body& out) {
     return true;
 }
 
-void Bodies::Insert(int r, int i) {
-    OnRail& o = on_[static_cast<std::size_t>(r)];
-    if (o.count < kSlots) {
-        int k = o.count++;
-        for (; k > 0 && o.train[k - 1] > i; --k) o.train[k] = o.train[k - 1];
-        o.train[k] = i;
-        return;
-    }
-    std::vector<int>& c = more_[r];
-    if (o.count == kSlots) c.assign(o.train, o.train + kSlots);
-    c.insert(std::upper_bound(c.begin(), c.end(), i), i);
-    ++o.count;
-}
-
-void Bodies::Erase(int r, int i) {
-    OnRail& o = on_[static_cast<std::size_t>(r)];
-    if (o.count <= kSlots) {
-        int k = 0;
-        while (k < o.count && o.train[k] != i) ++k;
-        if (k == o.count) return;
-        for (; k + 1 < o.count; ++k) o.train[k] = o.train[k + 1];
-        --o.count;
-        return;
-    }
-    std::vector<int>& c = more_.at(r);
-    const auto at = std::lower_bound(c.begin(), c.end(), i);
-    if (at == c.end() || *at != i) return;
-    c.erase(at);
-    if (--o.count == kSlots) {
-        std::copy(c.begin(), c.end(), o.train);
-        more_.erase(r);
-    }
-}
-
 // Every body walked and recorded, each rail occupied as the walk reaches it.
 int Bodies::Full(int trains) {
     RailIndex& x = g_index;
@@ -301,10 +246,7 @@ int Bodies::Full(int trains) {
             if (static_cast<std::size_t>(r) < on_.size()) ClearOn(r);
         bodies_[i] = Body{};
     }
-    if (on_.size() != static_cast<std::size_t>(x.rails) + 1) {
-        on_.assign(static_cast<std::size_t>(x.rails) + 1, OnRail{});
-        more_.clear();
-    }
+    if (on_.size() != static_cast<std::size_t>(x.rails) + 1) on_.Assign(static_cast<std::size_t>(x.rails) + 1);
     bodies_.resize(static_cast<std::size_t>(trains) + 1);
     valid_ = false;
     tails.heads = true;
@@ -340,8 +282,7 @@ int Bodies::Full(int trains) {
 int Bodies::Run() {
     RailIndex& x = g_index;
     BodyTails& tails = g_bodyTails;
-    int trains = 0;
-    while (IsTrainIndex(trains + 1)) ++trains;
+    const int trains = g_trains && g_trainCount > 0 ? g_trainCount : 0;
     if (tails.tail.size() <= static_cast<std::size_t>(trains)) tails.tail.resize(static_cast<std::size_t>(trains) * 2 + 1);
     tails.head.resize(tails.tail.size());
     stale_.assign(static_cast<std::size_t>(trains) + 1, 0);
@@ -400,11 +341,17 @@ int Bodies::Run() {
     for (int r : x.OccupantsCleared()) touched_.Add(r);
     touched_.Drain([&](int r) { x.PutOccupant(r, Occupant(r)); });
     x.OccupantsPut();
-    for (int i = 1; i <= trains; ++i) {
+    // The last occupancy was this one's full walk or kept bodies (any other forgets them): the
+    // tails of the bodies that stayed are noted already.
+    tails.changed.clear();
+    for (const auto& m : moved_) {
+        const int i = m.first;
         const Body& b = bodies_[static_cast<std::size_t>(i)];
         tails.tail[static_cast<std::size_t>(i)] = b.tail;
         tails.head[static_cast<std::size_t>(i)] = b.head;
+        tails.changed.push_back(i);
     }
+    tails.listed = true;
     tails.heads = true;
     tails.upTo = trains + 1;
     if (check) Check(trains);
@@ -455,6 +402,8 @@ int Occupy() {
     RailIndex& x = g_index;
     BodyTails& b = g_bodyTails;
     b.upTo = 0;
+    ++b.serial;
+    b.listed = false;
     if (!x.interlocking) {
         g_bodies.Forget();
         IndexTrainsByConnection();

@@ -95,6 +95,7 @@ void RailIndex::ReadRail(int r, const Rail& x, const Reading& g) {
     const unsigned fl = (flags[i] & kDerivedFlags) | bit(c == nullptr || c->open != 0, kOpen) |
                         bit(StopsForDisruption(x), kDisrupted) | bit(x.target != 0, kHasTarget) |
                         bit(x.yardTarget != 0, kHasYard) | bit(kind != 0, kSection) | bit(kind == 2, kSectionHeld);
+    if (twin[i] != w) ++twinsRead;
     if (speed[i] != v || twin[i] != w || flags[i] != fl) {
         othersDiffer_ = true;
         Moved(r);
@@ -250,6 +251,7 @@ void RailIndex::Build(Start start) {
         links.assign(size, LinkFields{});
         speed.assign(size, 0);
         twin.assign(size, 0);
+        ++twinsRead;
         flags.assign(size, 0);
         state.assign(size, RailState{});
         start_.assign(size, 0);

@@ -66,6 +66,13 @@ void StopRailsBehind(int k) {
     if (start) WalkBack(start, 0, s, 0);
 }
 
+// Inside a quiet stretch the route levers are looked at again only where a route was noted set
+// or taken back since the last pass. Made on first use, after the notes it reads.
+ChangeNoteReader& LeverNotes() {
+    static ChangeNoteReader reader(g_leverNotes);
+    return reader;
+}
+
 // RailIndex::PutBackKeptBut for the rails the trains' stops keep (PutBackKept when none).
 void PutBackKeptButTrains(const KeptRails& k) {
     const std::uint8_t* const held = k.held;
@@ -143,11 +150,11 @@ bool StopsMemo::ChangedRails() {
             if (x.state[static_cast<std::size_t>(r)].claim != previous_.claims[static_cast<std::size_t>(r)])
                 changed_.push_back(r);
     }
-    if (unsetNow_.size() != previous_.unset.size()) return false;
+    if (!leversComparable_) return false;
     if (!changedLevers_.empty()) {
         // The rails behind a lever whose route was set or taken back: the lever's rail and
         // the rails after it up to the next lever or signal (those whose leverBehind it is).
-        if (leverRailsStale_ || leverFirst_.size() != unsetNow_.size() + 1) IndexLeverRails();
+        if (leverRailsStale_ || leverFirst_.size() != unset_.size() + 1) IndexLeverRails();
         leverRailsNow_.clear();
         for (int l : changedLevers_)
             for (int k = leverFirst_[static_cast<std::size_t>(l)]; k < leverFirst_[static_cast<std::size_t>(l) + 1]; ++k)
@@ -156,12 +163,13 @@ bool StopsMemo::ChangedRails() {
         leverRails += static_cast<long>(leverRailsNow_.size());
         if (check) {
             // Every rail with a lever, looked at as the changed levers were not known.
+            leverMark_.assign(unset_.size(), 0);
+            for (int l : changedLevers_) leverMark_[static_cast<std::size_t>(l)] = 1;
             std::size_t at = 0;
             bool same = true;
             for (int r = 1; r <= x.rails && same; ++r) {
                 const int l = x.At(r).lever;
-                if (l <= 0 || static_cast<std::size_t>(l) >= unsetNow_.size() ||
-                    unsetNow_[static_cast<std::size_t>(l)] == previous_.unset[static_cast<std::size_t>(l)])
+                if (l <= 0 || static_cast<std::size_t>(l) >= unset_.size() || !leverMark_[static_cast<std::size_t>(l)])
                     continue;
                 same = at < leverRailsNow_.size() && leverRailsNow_[at++] == r;
             }
@@ -283,7 +291,7 @@ void StopsMemo::KeepAgainAroundTrains() {
 
 void StopsMemo::IndexLeverRails() {
     const RailIndex& x = g_index;
-    const std::size_t levers = unsetNow_.size();
+    const std::size_t levers = unset_.size();
     leverOf_.assign(static_cast<std::size_t>(x.rails) + 1, 0);
     leverFirst_.assign(levers + 1, 0);
     auto listed = [&](int r) {
@@ -314,24 +322,48 @@ void StopsMemo::NoteLeverRails() {
         if (x.At(r).lever != leverOf_[static_cast<std::size_t>(r)]) leverRailsStale_ = true;
 }
 
+void StopsMemo::GatherLevers() {
+    const int levers = g_routeLevers && g_routeLeverCount > 0 ? g_routeLeverCount : 0;
+    const RouteLever* const table = g_routeLevers;
+    const std::size_t size = static_cast<std::size_t>(levers) + 1;
+    const int* first = nullptr;
+    const int* last = nullptr;
+    const bool noted = LeverNotes().Changed(&first, &last);
+    leversComparable_ = unset_.size() == size;
+    const bool trusted = noted && leversComparable_ && leverTable_ == table && last - first <= levers / 8 + 1;
+    leverTable_ = table;
+    changedLevers_.clear();
+    if (!leversComparable_) unset_.assign(size, 0);
+    std::uint8_t* const unset = unset_.data();
+    auto look = [&](int l) {
+        const std::uint8_t u = table[l].setButton == 0 ? 1 : 0;
+        if (u == unset[l]) return;
+        unset[l] = u;
+        if (leversComparable_) changedLevers_.push_back(l);
+    };
+    if (trusted) {
+        for (const int* n = first; n != last; ++n)
+            if (*n >= 1 && *n <= levers) {
+                ++g_notesCheck.counts.leversLooked;
+                look(*n);
+            }
+        std::sort(changedLevers_.begin(), changedLevers_.end());
+        if (!g_notesCheck.on) return;
+        const std::size_t found = changedLevers_.size();
+        for (int l = 1; l <= levers; ++l) look(l);
+        g_notesCheck.counts.leverMisses += static_cast<long>(changedLevers_.size() - found);
+        std::sort(changedLevers_.begin(), changedLevers_.end());
+        return;
+    }
+    g_notesCheck.counts.leversLooked += levers;
+    for (int l = 1; l <= levers; ++l) look(l);
+}
+
 bool StopsMemo::Gather() {
     RailIndex& x = g_index;
-    const int levers = g_routeLevers && g_routeLeverCount > 0 ? g_routeLeverCount : 0;
-    unsetNow_.resize(static_cast<std::size_t>(levers) + 1);
-    // LeverRouteUnset of every lever (none for 0), and those that differ from the last pass's.
-    std::uint8_t* const now = unsetNow_.data();
-    const RouteLever* const table = g_routeLevers;
-    now[0] = 0;
-    changedLevers_.clear();
-    const bool comparable = previous_.unset.size() == unsetNow_.size();
-    const std::uint8_t* const wasUnset = comparable ? previous_.unset.data() : nullptr;
-    for (int l = 1; l <= levers; ++l) {
-        const std::uint8_t u = table[l].setButton == 0 ? 1 : 0;
-        now[l] = u;
-        if (wasUnset && u != wasUnset[l]) changedLevers_.push_back(l);
-    }
+    GatherLevers();
     const std::size_t rails = static_cast<std::size_t>(x.rails) + 1;
-    if (x.inputs != previous_.rails || previous_.claims.size() != rails || !comparable || !changedLevers_.empty())
+    if (x.inputs != previous_.rails || previous_.claims.size() != rails || !leversComparable_ || !changedLevers_.empty())
         return false;
     // Interlocking claims nothing: then the claims are 0 pass after pass.
     if (x.noClaims && previous_.noClaims) return true;
@@ -355,7 +387,6 @@ void StopsMemo::Remember() {
         for (std::size_t r = 1; r < rails; ++r) previous_.claims[r] = x.state[r].claim;
     }
     previous_.zeros = x.noClaims;
-    std::swap(previous_.unset, unsetNow_);
 }
 
 template <class Where>

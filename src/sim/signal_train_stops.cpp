@@ -234,7 +234,7 @@ bool TrainStops::Run(bool trackKept) {
         owner_.assign(railSize, 0);
         held_.assign(railSize, 0);
         changed_.assign(railSize, 0);
-        cover_.assign(railSize, {});
+        cover_.Assign(railSize);
         need_.Reset(railSize);
         shown_.assign(railSize, RailIndex::Shown{});
         for (std::vector<int>& list : rails_) list.clear();
@@ -242,23 +242,17 @@ bool TrainStops::Run(bool trackKept) {
     }
     const std::size_t trainSize = static_cast<std::size_t>(trains) + 1;
     if (rails_.size() < trainSize) rails_.resize(trainSize);
-    parent_.resize(std::max(parent_.size(), trainSize));
-    inRun_.assign(std::max(inRun_.size(), trainSize), 0);
-    now_.assign(trainSize, Inputs{});
-    int failed = 0;  // the first train whose body runs off its line
-    // The trains whose inputs differ from the last pass's, in train order.
-    moved_.clear();
-    const bool comparable = in_.size() == trainSize;
-    for (int i = 1; i <= trains; ++i) {
-        Inputs& a = now_[static_cast<std::size_t>(i)];
-        if (!InputsOf(i, &a)) {
-            failed = i;
-            break;
-        }
-        if (!comparable) continue;
-        const Inputs& b = in_[static_cast<std::size_t>(i)];
-        if (a.head != b.head || a.tail != b.tail || a.twin != b.twin) moved_.push_back(i);
+    if (parent_.size() < trainSize) {
+        // New trains are in group 0 until they are released.
+        parent_.resize(trainSize);
+        const std::size_t from = ringNext_.size();
+        ringNext_.resize(trainSize);
+        ringPrev_.resize(trainSize);
+        for (std::size_t i = from; i < trainSize; ++i) ringNext_[i] = ringPrev_[i] = static_cast<int>(i);
+        ringsValid_ = false;
     }
+    inRun_.assign(std::max(inRun_.size(), trainSize), 0);
+    const int failed = TakeInputs(trains);  // the first train whose body runs off its line
     g_bodyTails.upTo = 0;
 
     // After the stops behind the track ran again for the groups of the rails that changed
@@ -273,7 +267,7 @@ bool TrainStops::Run(bool trackKept) {
     if (covered_.size() > 2 * railSize) {
         covered_.clear();
         for (int r = 1; r <= x.rails; ++r)
-            if (!cover_[static_cast<std::size_t>(r)].empty()) covered_.push_back(r);
+            if (!cover_.Empty(r)) covered_.push_back(r);
     }
     marked_.clear();
     // The rails the opposing tracks cover stay listed while the links do.
@@ -300,7 +294,7 @@ bool TrainStops::Run(bool trackKept) {
         MoveCover(trains);
         for (int r : x.WrittenSinceStore()) {
             const std::size_t k = static_cast<std::size_t>(r);
-            if (!owner_[k] && cover_[k].empty()) continue;
+            if (!owner_[k] && cover_.Empty(r)) continue;
             const RailState& v = x.St(r);
             if (v.aspect == shown_[k].aspect && v.source == shown_[k].source) continue;
             Need(r);
@@ -308,6 +302,7 @@ bool TrainStops::Run(bool trackKept) {
         }
         if (marked_.empty() && need_.empty() && !check) {
             in_.swap(now_);
+            inputsKnown_ = true;
             return true;
         }
         AddGroups(marked_, trains);
@@ -318,6 +313,8 @@ bool TrainStops::Run(bool trackKept) {
     for (std::size_t i = trainSize; i < rails_.size(); ++i) Release(static_cast<int>(i));
     for (int tries = 0;; ++tries) {
         for (int i : run_) Release(i);
+        // Every train in a group of its own (those past the trains were released above).
+        if (run_.size() == static_cast<std::size_t>(trains)) ringsValid_ = true;
         for (int i : run_) inRun_[static_cast<std::size_t>(i)] = 1;
         escaped_.clear();
         const bool ran = RunBehind(failed);
@@ -348,8 +345,54 @@ bool TrainStops::Run(bool trackKept) {
     coverInputs_ = x.inputs;
     if (check && !whole) CheckAgainstAll(trains);
     in_.swap(now_);
+    inputsKnown_ = failed == 0;
     valid_ = true;
     return true;
+}
+
+int TrainStops::TakeEveryInput(int trains, std::vector<Inputs>& now, std::vector<int>& moved) {
+    const std::size_t trainSize = static_cast<std::size_t>(trains) + 1;
+    now.assign(trainSize, Inputs{});
+    moved.clear();
+    const bool comparable = in_.size() == trainSize;
+    for (int i = 1; i <= trains; ++i) {
+        Inputs& a = now[static_cast<std::size_t>(i)];
+        if (!InputsOf(i, &a)) return i;
+        if (comparable && a != in_[static_cast<std::size_t>(i)]) moved.push_back(i);
+    }
+    return 0;
+}
+
+int TrainStops::TakeInputs(int trains) {
+    const BodyTails& b = g_bodyTails;
+    const std::size_t trainSize = static_cast<std::size_t>(trains) + 1;
+    const bool follow = inputsKnown_ && in_.size() == trainSize && b.listed && b.serial == inputsSerial_ + 1 &&
+                        b.heads && b.upTo == trains + 1 && twinsSeen_ == g_index.twinsRead;
+    inputsKnown_ = false;
+    inputsSerial_ = b.serial;
+    twinsSeen_ = g_index.twinsRead;
+    if (!follow) {
+        inputsLooked += trains;
+        return TakeEveryInput(trains, now_, moved_);
+    }
+    inputsLooked += static_cast<long>(b.changed.size());
+    now_ = in_;
+    moved_.clear();
+    for (int i : b.changed) {
+        if (i > trains) break;
+        Inputs& a = now_[static_cast<std::size_t>(i)];
+        if (!InputsOf(i, &a)) return TakeEveryInput(trains, now_, moved_);
+        if (a != in_[static_cast<std::size_t>(i)]) moved_.push_back(i);
+    }
+    if (!check) return 0;
+    const int failed = TakeEveryInput(trains, plainNow_, plainMoved_);
+    bool same = failed == 0 && plainMoved_ == moved_;
+    for (std::size_t i = 1; same && i < trainSize; ++i) same = !(plainNow_[i] != now_[i]);
+    if (same) return 0;
+    ++mismatches;
+    now_.swap(plainNow_);
+    moved_.swap(plainMoved_);
+    return failed;
 }
 
 KeptRails TrainStops::Kept() const {
@@ -377,7 +420,8 @@ bool TrainStops::StaleChains(int trains) {
     // The trains covering a changed rail, in train order.
     staleTrain_.assign(static_cast<std::size_t>(trains) + 1, 0);
     for (int r : changed)
-        for (int i : cover_[static_cast<std::size_t>(r)]) {
+        for (auto on = cover_.Of(r); on.first != on.second; ++on.first) {
+            const int i = *on.first;
             ++relinkTrains;
             if (i > trains || staleTrain_[static_cast<std::size_t>(i)]) continue;
             staleTrain_[static_cast<std::size_t>(i)] = 1;
@@ -428,7 +472,7 @@ void TrainStops::Relinked(int trains) {
     for (int r : g_stops.Again()) {
         const std::size_t k = static_cast<std::size_t>(r);
         if (owner_[k]) marked_.push_back(owner_[k]);
-        if (!cover_[k].empty()) Need(r);
+        if (!cover_.Empty(r)) Need(r);
     }
     for (int r : g_stops.Changed()) changed_[static_cast<std::size_t>(r)] = 0;
     if (coverInputs_ == g_index.inputs) return;
@@ -469,13 +513,50 @@ int TrainStops::WalkedTail(int i) {
     return r;
 }
 
-void TrainStops::AddGroups(const std::vector<int>& some, int trains) {
-    roots_.assign(static_cast<std::size_t>(trains) + 1, 0);
-    for (int i : run_) roots_[static_cast<std::size_t>(Find(i))] = 1;
-    for (int i : some) roots_[static_cast<std::size_t>(Find(i))] = 1;
-    run_.clear();
+void TrainStops::GroupsOfEveryTrain(int trains, std::vector<int>& out) {
+    out.clear();
+    groupTrainsLooked += trains;
     for (int i = 1; i <= trains; ++i)
-        if (roots_[static_cast<std::size_t>(Find(i))]) run_.push_back(i);
+        if (roots_[static_cast<std::size_t>(Find(i))]) out.push_back(i);
+}
+
+void TrainStops::AddGroups(const std::vector<int>& some, int trains) {
+    roots_.resize(std::max(roots_.size(), static_cast<std::size_t>(trains) + 1));
+    rootList_.clear();
+    auto mark = [&](int i) {
+        const int root = Find(i);
+        std::uint8_t& m = roots_[static_cast<std::size_t>(root)];
+        if (m) return;
+        m = 1;
+        rootList_.push_back(root);
+    };
+    for (int i : run_) mark(i);
+    for (int i : some) mark(i);
+    if (!ringsValid_) {
+        GroupsOfEveryTrain(trains, run_);
+    } else {
+        // The rings of the marked groups.
+        run_.clear();
+        for (int root : rootList_) {
+            int i = root;
+            do {
+                ++groupTrainsLooked;
+                if (i >= 1 && i <= trains) run_.push_back(i);
+                i = ringNext_[static_cast<std::size_t>(i)];
+            } while (i != root);
+        }
+        std::sort(run_.begin(), run_.end());
+        if (check) {
+            const long looked = groupTrainsLooked;
+            GroupsOfEveryTrain(trains, plainRun_);
+            groupTrainsLooked = looked;
+            if (plainRun_ != run_) {
+                ++mismatches;
+                run_.swap(plainRun_);
+            }
+        }
+    }
+    for (int root : rootList_) roots_[static_cast<std::size_t>(root)] = 0;
 }
 
 void TrainStops::Release(int i) {
@@ -486,7 +567,9 @@ void TrainStops::Release(int i) {
         ToTrack(r);
     }
     list.clear();
-    if (static_cast<std::size_t>(i) < parent_.size()) parent_[static_cast<std::size_t>(i)] = i;
+    if (static_cast<std::size_t>(i) >= parent_.size()) return;
+    parent_[static_cast<std::size_t>(i)] = i;
+    Unring(i);
 }
 
 bool TrainStops::RunBehind(int failed) {
@@ -541,23 +624,20 @@ void TrainStops::MoveCover(int trains) {
         while (from != fromEnd && toEnd != to.data() && fromEnd[-1] == toEnd[-1]) {
             --fromEnd;
             --toEnd;
-            if (cover_[static_cast<std::size_t>(*toEnd)].back() == i) Need(*toEnd);
+            if (cover_.Back(*toEnd) == i) Need(*toEnd);
         }
         for (const int* z = to.data(); z != toEnd; ++z) {
             const int y = *z;
-            std::vector<int>& c = cover_[static_cast<std::size_t>(y)];
-            if (c.empty()) covered_.push_back(y);
-            c.insert(std::upper_bound(c.begin(), c.end(), i), i);
+            if (cover_.Empty(y)) covered_.push_back(y);
+            cover_.Insert(y, i);
             held_[static_cast<std::size_t>(y)] = 1;
             Need(y);
         }
         for (const int* z = from; z != fromEnd; ++z) {
             const int y = *z;
-            std::vector<int>& c = cover_[static_cast<std::size_t>(y)];
-            const auto at = std::lower_bound(c.begin(), c.end(), i);
-            if (at != c.end() && *at == i) c.erase(at);
+            cover_.Erase(y, i);
             Need(y);
-            if (!c.empty()) continue;
+            if (!cover_.Empty(y)) continue;
             Held(y);
             if (const int o = owner_[static_cast<std::size_t>(y)])
                 marked_.push_back(o);
@@ -569,9 +649,8 @@ void TrainStops::MoveCover(int trains) {
 
 void TrainStops::PutCovered() {
     for (int r : covered_) {
-        const std::vector<int>& c = cover_[static_cast<std::size_t>(r)];
-        if (c.empty()) continue;
-        Put(r, 0, now_[static_cast<std::size_t>(c.back())].twin);
+        if (cover_.Empty(r)) continue;
+        Put(r, 0, now_[static_cast<std::size_t>(cover_.Back(r))].twin);
         Shown(r);
     }
     need_.Clear();
@@ -579,18 +658,16 @@ void TrainStops::PutCovered() {
 
 void TrainStops::RunOpposing() {
     need_.Drain([&](int r) {
-        const std::vector<int>& c = cover_[static_cast<std::size_t>(r)];
-        if (c.empty()) return;
-        Put(r, 0, now_[static_cast<std::size_t>(c.back())].twin);
+        if (cover_.Empty(r)) return;
+        Put(r, 0, now_[static_cast<std::size_t>(cover_.Back(r))].twin);
         Shown(r);
     });
 }
 
 void TrainStops::ClearCover() {
     for (int r : covered_) {
-        std::vector<int>& c = cover_[static_cast<std::size_t>(r)];
-        if (c.empty()) continue;
-        c.clear();
+        if (cover_.Empty(r)) continue;
+        cover_.Clear(r);
         Held(r);
         ToTrack(r);
     }
@@ -602,9 +679,8 @@ void TrainStops::CoverAll(int trains) {
     for (int i = 1; i <= trains; ++i) {
         const int twin = now_[static_cast<std::size_t>(i)].twin;
         for (int y : g_opposing.From(twin)) {
-            std::vector<int>& c = cover_[static_cast<std::size_t>(y)];
-            if (c.empty()) covered_.push_back(y);
-            c.push_back(i);
+            if (cover_.Empty(y)) covered_.push_back(y);
+            cover_.Insert(y, i);
             held_[static_cast<std::size_t>(y)] = 1;
             Put(y, 0, twin);
         }

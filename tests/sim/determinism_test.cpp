@@ -289,6 +289,9 @@ TEST_F(Determinism, TheKeptBodiesAndTrainStopsOfARunDayMissNothing) {
         const SignalTrainStopsCheck t = SignalTrainStopsCheckCounts();
         EXPECT_GT(t.reruns, 100);
         EXPECT_EQ(0, t.mismatches);
+        // Most passes took the inputs of the trains the occupancy walked again only, and were
+        // checked against every train.
+        EXPECT_LT(t.inputsLooked, r.simulatedSeconds * static_cast<long>(g_trainCount) / 2);
         SetSignalOccupancyCheck(false);
         SetSignalTrainStopsCheck(false);
     }

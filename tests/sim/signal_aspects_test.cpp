@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "services/quiet_stretch.h"
 #include "sim/line_fixture.h"
 
 namespace {
@@ -378,6 +379,50 @@ TEST_F(Pass, BodiesWalkedFollowTheMovingTrainsNotTheTrainsStandingElsewhere) {
     EXPECT_EQ(walks(8), alone);
 }
 
+// Under interlocking a pass takes the head, tail and twin rails again only of the trains whose
+// bodies the occupancy walked again, and finds the trains of the groups to run again from those
+// groups: trains standing on a separate line add none after the first pass, and the stops equal
+// those of every train looked at.
+TEST_F(Pass, TrainsLookedAtForInputsAndGroupsFollowTheMovingTrainsNotTheTrainsStandingElsewhere) {
+    auto looked = [this](int standing) {
+        Reset();
+        Build(40, 400, 100);
+        g_mapSetting.HandleATC = 300;
+        g_mapSetting.UseInterlocking = 1;
+        g_rails[20].nextRail = g_rails[21].prevRail = 0;  // rails 21 to 40: the separate line
+        MakeSet(1, {{110, 110}, {75, 110}, {45, 110}, {25, 75}, {0, 45}});
+        for (int r = 1; r <= 80; ++r) g_rails[r].signalSet = 1;
+        MakeSeries(1, 100);
+        MakeTrains(1 + standing);
+        for (int t = 1; t <= 1 + standing; ++t) g_trains[t].state = 5;
+        Place(1, 2, 50);
+        for (int k = 1; k <= standing; ++k) Place(1 + k, 22 + 2 * k, 60);
+        UpdateSignals();
+        SetSignalTrainStopsCheck(true);
+        for (int s = 0; s < 40; ++s) {
+            Train& t = g_trains[1];
+            t.headPosition += 150;
+            if (t.headPosition > 400) {
+                t.headPosition -= 400;
+                ++t.headRail;
+            }
+            UpdateSignals();
+        }
+        const SignalTrainStopsCheck c = SignalTrainStopsCheckCounts();
+        SetSignalTrainStopsCheck(false);
+        EXPECT_EQ(c.mismatches, 0);
+        // Its head 50 m into rail 17, its tail on rail 16: the signal behind shows stop.
+        EXPECT_EQ(g_rails[16].occupant, 1);
+        EXPECT_EQ(g_rails[15].aspect, 0);
+        EXPECT_GT(g_rails[14].aspect, 0);
+        return std::vector<long>{c.inputsLooked, c.groupTrainsLooked};
+    };
+    const std::vector<long> alone = looked(0);
+    EXPECT_GT(alone[0], 0);
+    EXPECT_GT(alone[1], 0);
+    EXPECT_EQ(looked(8), alone);
+}
+
 // Under interlocking a pass after a link changed looks again only at the trains near the changed
 // rails: trains standing on a separate line add none, and the stops equal those of every train.
 TEST_F(Pass, TrainsLookedAtAfterALinkChangedStayNearTheChangeNotOnASeparateLine) {
@@ -408,6 +453,40 @@ TEST_F(Pass, TrainsLookedAtAfterALinkChangedStayNearTheChangeNotOnASeparateLine)
         EXPECT_EQ(c.mismatches, 0);
         EXPECT_EQ(c.relinks, 20);
         return c.relinkTrains;
+    };
+    const long alone = looked(0);
+    EXPECT_GT(alone, 0);
+    EXPECT_EQ(looked(8), alone);
+}
+
+// Inside a quiet stretch a pass looks again only at the route levers noted set or taken back
+// since the last pass: the levers of a separate line add none after the first pass.
+TEST_F(Pass, LeversLookedAtInAQuietStretchFollowTheRoutesSetNotTheLevers) {
+    auto looked = [this](int separate) {
+        Reset();
+        Build(40, 400, 100);
+        g_mapSetting.HandleATC = 300;
+        g_mapSetting.UseInterlocking = 1;
+        g_rails[20].nextRail = g_rails[21].prevRail = 0;  // rails 21 to 40: the separate line
+        MakeSet(1, {{110, 110}, {75, 110}, {45, 110}, {25, 75}, {0, 45}});
+        for (int r = 1; r <= 80; ++r) g_rails[r].signalSet = 1;
+        AllocRouteLeverTable(1 + separate);
+        g_routeLeverCount = 1 + separate;
+        g_rails[4].routeLever = 1;
+        for (int k = 1; k <= separate; ++k) g_rails[20 + 2 * k].routeLever = 1 + k;
+        QuietStretch stretch;
+        UpdateSignals();  // the first pass of a stretch looks at every lever
+        SetSignalNotesCheck(true);
+        for (int s = 0; s < 20; ++s) {
+            g_routeLevers[1].setButton = s % 2 ? 0 : 2;
+            g_leverNotes.Note(1);
+            UpdateSignals();
+            EXPECT_EQ(g_rails[4].aspect == 0, s % 2 == 1) << "second " << s;
+        }
+        const SignalNotesCheck c = SignalNotesCheckCounts();
+        SetSignalNotesCheck(false);
+        EXPECT_EQ(c.leverMisses, 0);
+        return c.leversLooked;
     };
     const long alone = looked(0);
     EXPECT_GT(alone, 0);

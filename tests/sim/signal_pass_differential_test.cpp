@@ -933,6 +933,7 @@ TEST_P(NotedDays, NoPassInAQuietStretchMissesAWrite) {
     EXPECT_EQ(c.railMisses, 0) << day.name;
     EXPECT_EQ(c.connectionMisses, 0) << day.name;
     EXPECT_EQ(c.tableMisses, 0) << day.name;
+    EXPECT_EQ(c.leverMisses, 0) << day.name;
     // Nearly every pass trusts the notes, and they lead it to the records that changed.
     EXPECT_GT(c.trusted, r.simulatedSeconds / 2) << day.name;
     EXPECT_GT(c.railsFound, 0) << day.name;
@@ -959,7 +960,9 @@ TEST_P(ShippedLinePasses, PassesInAQuietStretchMatchTheFirstWritten) {
     Run(600);
     for (int s = 0; s < 120 && g_pointCount > 0; ++s) {
         for (int k = 0; k < 3; ++k) {
-            g_routeLevers[Pick(1, g_routeLeverCount)].setButton = Pick(0, 1);
+            const int lever = Pick(1, g_routeLeverCount);
+            g_routeLevers[lever].setButton = Pick(0, 1);
+            g_leverNotes.Note(lever);
             const int p = Pick(1, g_pointCount);
             SetPointPosition(p, Pick(0, g_points[p].positions > 0 ? g_points[p].positions - 1 : 0));
         }
@@ -970,6 +973,7 @@ TEST_P(ShippedLinePasses, PassesInAQuietStretchMatchTheFirstWritten) {
     EXPECT_EQ(c.railMisses, 0);
     EXPECT_EQ(c.connectionMisses, 0);
     EXPECT_EQ(c.tableMisses, 0);
+    EXPECT_EQ(c.leverMisses, 0);
     EXPECT_GT(c.railsFound, 120);
 }
 
@@ -977,7 +981,7 @@ TEST_P(ShippedLinePasses, PassesInAQuietStretchMatchTheFirstWritten) {
 // one it would trust the notes, and the check counts it as missed. The signal-set table has no
 // notes: no writer of it runs inside a stretch.
 TEST_F(RandomLine, WritesWithoutANoteAreFoundOutsideAStretchAndMissedInside) {
-    enum Table { kRails, kConnections, kSignalSets };
+    enum Table { kRails, kConnections, kSignalSets, kLevers };
     struct Write {
         const char* what;
         Table table;
@@ -994,17 +998,22 @@ TEST_F(RandomLine, WritesWithoutANoteAreFoundOutsideAStretchAndMissedInside) {
         {"section kind", kConnections, [](int p) { g_pRails[p].sectionKind = g_pRails[p].sectionKind ? 0 : 1; }},
         {"route lock", kConnections, [](int p) { g_pRails[p].routeLock += 1; }},
         {"clear aspect", kSignalSets, [](int set) { g_signalSetTable[set][kSignalTopSpeed].aspect += 5; }},
+        {"route set", kLevers, [](int l) { g_routeLevers[l].setButton = g_routeLevers[l].setButton ? 0 : 1; }},
     };
     NotesCheck check;
     for (unsigned seed = 1; seed <= 40; ++seed)
         for (const Write& w : writes) {
             Generate(seed);
             if (w.table == kConnections && g_pRailCount == 0) continue;
+            if (w.table == kLevers && g_routeLeverCount == 0) continue;
             for (int s = 0; s < 3; ++s) {
                 UpdateSignals();
                 Mutate();
             }
-            const int index = w.table == kRails ? AnyRail() : w.table == kConnections ? Pick(1, g_pRailCount) : Pick(1, 3);
+            const int index = w.table == kRails         ? AnyRail()
+                              : w.table == kConnections ? Pick(1, g_pRailCount)
+                              : w.table == kLevers      ? Pick(1, g_routeLeverCount)
+                                                        : Pick(1, 3);
             w.apply(index);
             ASSERT_EQ(ComparePasses(), "") << w.what << ", seed " << seed;
             const SignalNotesCheck before = SignalNotesCheckCounts();
@@ -1018,6 +1027,10 @@ TEST_F(RandomLine, WritesWithoutANoteAreFoundOutsideAStretchAndMissedInside) {
             EXPECT_EQ(after.connectionMisses - before.connectionMisses, w.table == kConnections ? 1 : 0)
                 << w.what << ", seed " << seed;
             EXPECT_EQ(after.tableMisses - before.tableMisses, w.table == kSignalSets ? 1 : 0) << w.what << ", seed " << seed;
+            // Digital ATC keeps nothing of the levers: it reads them as they stand.
+            const bool leversKept = g_mapSetting.SafetyDevice != 2;
+            EXPECT_EQ(after.leverMisses - before.leverMisses, w.table == kLevers && leversKept ? 1 : 0)
+                << w.what << ", seed " << seed;
         }
 }
 

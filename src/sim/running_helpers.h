@@ -11,7 +11,7 @@ struct DEvent;
 // stopDistanceFine, clearRun and noticeClear. A train within 10 m of its stop keeps counting its
 // fine distance down, so it stops smoothly. The walk ends after every rail once.
 void UpdateTrainPath(int train);
-// UpdateTrainPath of every train, in table order.
+// UpdateTrainPath of every train, in table order (see below for the ones it passes by).
 void UpdateAllTrainPaths();
 
 // The walk of a train on its timetable is kept with what it read of each rail, and taken again
@@ -23,9 +23,33 @@ struct KeptPathCheck {
     int reused = 0;   // walks taken again (check off)
     int checked = 0;  // walks that would have been taken again, walked (check on)
     int misses = 0;   // of those, the walks whose result differed
+    int passedBy = 0;  // trains the refresh after a throw passed by, searched (check on)
 };
 void SetKeptPathCheck(bool on);
 KeptPathCheck KeptPathCheckCounts();
+
+// Inside a quiet stretch the refresh after a throw searches only the trains whose search may
+// come out otherwise than it did: a note names the train, or its kept walk is stale or not taken
+// from its kept start. The writers of the words a search reads or writes of a train (its head,
+// event, state, diagram, order and what the search sets) note the train; the train step does so
+// by comparing each train it ran with what its last search left (TrainPathStep), and notes every
+// train when the table's numbers move.
+void NoteTrainPathWords(int train);
+void NoteEveryTrainPath();
+// Held while the train step runs one train: the refresh searches that train whatever it finds,
+// and the train is compared once its step is done.
+class TrainPathStep {
+public:
+    explicit TrainPathStep(int train);
+    ~TrainPathStep();
+    TrainPathStep(const TrainPathStep&) = delete;
+    TrainPathStep& operator=(const TrainPathStep&) = delete;
+
+private:
+    int train_;
+};
+// The trains the last refresh after a throw searched.
+int TrainsLookedAtByLastRefresh();
 
 // Suspend at the target, or cancel that same order.
 void ToggleSuspendAt(int train, int target);

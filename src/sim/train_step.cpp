@@ -759,13 +759,18 @@ bool BellEnds(int bellTime, int now, int done, int loadPercent, int maxLoadPerce
 }
 
 void StepTrains(ViewManager* vm) {
+    const int trains = g_trainCount;
     CoupleWaitingTrains();
+    // A train coupled on has gone, and the ones behind it moved down a place.
+    if (g_trainCount != trains) NoteEveryTrainPath();
     UpdateTrainTails();
     g_headIndex.Sync();
-    for (int i = 1; IsTrainIndex(i); ++i)
+    for (int i = 1; IsTrainIndex(i); ++i) {
+        const TrainPathStep step(i);
         if (!StepTrain(i, vm)) {
             DropArrivalRollbackPoints();  // the run goes back to its initial state
             return;
         }
+    }
     TakeArrivalRollbackPoints();
 }

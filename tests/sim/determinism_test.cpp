@@ -257,6 +257,7 @@ TEST_F(Determinism, TheKeptPathsAndTrackNetworksOfARunDayMissNothing) {
         EXPECT_TRUE(r.started);
         EXPECT_GT(r.finishedDias, 0);
         EXPECT_GT(KeptPathCheckCounts().checked, 0);
+        EXPECT_GT(KeptPathCheckCounts().passedBy, 0);
         EXPECT_EQ(0, KeptPathCheckCounts().misses);
         EXPECT_GT(sim::TrackNetworkCheckCounts().checked, 0);
         EXPECT_EQ(0, sim::TrackNetworkCheckCounts().misses);

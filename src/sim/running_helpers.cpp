@@ -810,7 +810,14 @@ void NoteTrainPathWords(int train) {
     if (at >= g_keptWalks.size() || !(g_keptWalks[at].stamp == PathStamp::Of(g_trains[train]))) g_trainNotes.Note(train);
 }
 
-void NoteEveryTrainPath() { g_trainNotes.NoteAll(); }
+unsigned g_everyTrainNotes = 0;
+
+void NoteEveryTrainPath() {
+    g_trainNotes.NoteAll();
+    ++g_everyTrainNotes;
+}
+
+unsigned EveryTrainNotes() { return g_everyTrainNotes; }
 
 TrainPathStep::TrainPathStep(int train) : train_(train) { g_steppingTrain = train; }
 TrainPathStep::~TrainPathStep() {

@@ -36,6 +36,8 @@ KeptPathCheck KeptPathCheckCounts();
 // train when the table's numbers move.
 void NoteTrainPathWords(int train);
 void NoteEveryTrainPath();
+// How many times every train was noted: a reader of trains by number takes them anew.
+unsigned EveryTrainNotes();
 // Held while the train step runs one train: the refresh searches that train whatever it finds,
 // and the train is compared once its step is done.
 class TrainPathStep {

@@ -16,6 +16,7 @@
 #include "sim/track_networks.h"
 #include "sim/train_body.h"
 #include "sim/train_state.h"
+#include "sim/train_step.h"
 
 
 namespace {
@@ -41,11 +42,20 @@ bool LeverHasRoute(int r) {
 // request tests every rail of its route and each rail's twin against them, and the train records
 // are read once for all those tests. Each rail holds the number of the last gathering that found
 // a head on it, so a test looks at one word instead of every head.
+// Inside a quiet stretch the train step's trains by head rail answer each test instead, without
+// a look at every train; with the check on, the heads are gathered as well and the two compared.
 struct RunningHeads {
     std::vector<unsigned> mark;
     unsigned round = 0;
+    bool indexed = false;  // the train step's index answers
+    bool check = false;
+    RunningHeadCheck counts;
 
     void Gather() {
+        indexed = RunningHeadsIndexed();
+        trainsRead = 0;
+        if (indexed && !check) return;
+        trainsRead = g_trains ? g_trainCount : 0;
         if (mark.size() < static_cast<std::size_t>(g_railCount) + 1) mark.resize(static_cast<std::size_t>(g_railCount) + 1, 0);
         if (++round == 0) {
             std::fill(mark.begin(), mark.end(), 0u);
@@ -61,7 +71,16 @@ struct RunningHeads {
         }
     }
     // r is a rail.
-    bool HeadOn(int r) const { return mark[static_cast<std::size_t>(r)] == round; }
+    bool HeadOn(int r) {
+        if (!indexed) return mark[static_cast<std::size_t>(r)] == round;
+        const bool on = RunningHeadOnRail(r, &trainsRead);
+        if (!check) return on;
+        const bool gatheredOn = mark[static_cast<std::size_t>(r)] == round;
+        ++counts.checked;
+        if (on != gatheredOn) ++counts.misses;
+        return gatheredOn;
+    }
+    int trainsRead = 0;  // by the last request's tests
 };
 RunningHeads g_runningHeads;
 
@@ -443,6 +462,15 @@ void SetLockedConnectionCheck(bool on) {
 }
 
 LockedConnectionCheck LockedConnectionCheckCounts() { return g_lockedConnections.counts; }
+
+void SetRunningHeadCheck(bool on) {
+    g_runningHeads.check = on;
+    g_runningHeads.counts = RunningHeadCheck{};
+}
+
+RunningHeadCheck RunningHeadCheckCounts() { return g_runningHeads.counts; }
+
+int TrainsReadByLastRouteRequest() { return g_runningHeads.trainsRead; }
 
 int ReleaseRoute(int lever) {
     if (!IsRouteLeverIndex(lever)) return 1;

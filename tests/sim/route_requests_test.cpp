@@ -12,6 +12,7 @@
 #include "sim/stretch_cases.h"
 #include "sim/consist.h"
 #include "sim/track_networks.h"
+#include "sim/train_step.h"
 #include "storage/snapshot.h"
 
 namespace {
@@ -306,6 +307,28 @@ TEST_F(Routes, ATrainRunOntoTheSectionSinceTheLastSignalPassBlocksIt) {
             EXPECT_EQ(B2, g_routeLevers[L1].setButton);
         }
     }
+}
+
+// Inside a quiet stretch a request asks the train step's trains by head rail whether a head has
+// run onto its section: trains standing elsewhere cost it nothing.
+TEST_F(Routes, InAQuietStretchARequestReadsOnlyTheTrainsOnItsSection) {
+    const int idle[] = {0, 40};
+    int read[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(idle[k]);
+        Rebuild();
+        GrowUnitTable(g_unitCount + idle[k] + 2);
+        GrowTrainTable(g_trainCount + idle[k] + 2);
+        StandingTrain(kExitA, 200);
+        for (int n = 0; n < idle[k]; ++n) StandingTrain(kLead, 10 + n);
+        UpdateSignals();
+        QuietStretch stretch;
+        StepTrains(nullptr);
+        EXPECT_EQ(1, RequestRoute(kApproach, kPlatformB, nullptr, 0, 1)) << LastMessage();
+        read[k] = TrainsReadByLastRouteRequest();
+    }
+    EXPECT_EQ(0, read[0]);
+    EXPECT_EQ(read[0], read[1]);
 }
 
 // The heads a request found on its section are not taken for the next one: the train whose head

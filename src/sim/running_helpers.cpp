@@ -131,11 +131,15 @@ struct PathStamp {
                          t.diagram,     t.order,    t.noticeClear,  t.stopRail,         t.stopDistance,
                          t.stopDistanceFine, t.clearRun};
     }
-    bool operator==(const PathStamp& o) const {
-        return event == o.event && headRail == o.headRail && headPosition == o.headPosition &&
-               headPositionFine == o.headPositionFine && state == o.state && diagram == o.diagram &&
-               order == o.order && noticeClear == o.noticeClear && stopRail == o.stopRail &&
-               stopDistance == o.stopDistance && stopDistanceFine == o.stopDistanceFine && clearRun == o.clearRun;
+    // The train step asks this of every train each second: a running train differs in its head's
+    // place, asked first; a standing one is compared word by word without a branch.
+    bool Holds(const Train& t) const {
+        if (t.headPositionFine != headPositionFine) return false;
+        const int words = (t.headRail ^ headRail) | (t.headPosition ^ headPosition) | (t.state ^ state) |
+                          (t.diagram ^ diagram) | (t.order ^ order) | (t.noticeClear ^ noticeClear) |
+                          (t.stopRail ^ stopRail) | (t.stopDistance ^ stopDistance) |
+                          (t.stopDistanceFine ^ stopDistanceFine) | (t.clearRun ^ clearRun);
+        return words == 0 && t.event == event;
     }
 };
 
@@ -805,9 +809,10 @@ void UpdateTrainPath(int train) {
 }
 
 void NoteTrainPathWords(int train) {
-    if (!IsTrainIndex(train) || QuietStretchId() == 0) return;
+    if (!IsTrainIndex(train)) return;
     const std::size_t at = static_cast<std::size_t>(train);
-    if (at >= g_keptWalks.size() || !(g_keptWalks[at].stamp == PathStamp::Of(g_trains[train]))) g_trainNotes.Note(train);
+    // A note outside a stretch is dropped by the notes themselves.
+    if (at >= g_keptWalks.size() || !g_keptWalks[at].stamp.Holds(g_trains[train])) g_trainNotes.Note(train);
 }
 
 unsigned g_everyTrainNotes = 0;
@@ -855,13 +860,17 @@ void UpdateAllTrainPaths() {
         g_pathsDue.Clear();
         for (int i = 1; IsTrainIndex(i); ++i) work.push_back(i);
     } else {
+        // The noted trains (a running one many times over) join the due ones once each.
+        for (const int* i = noted[0]; i != noted[1]; ++i) g_pathsDue.Add(*i);
+        g_pathsDue.Add(g_steppingTrain);
         work.swap(g_pathsDue.trains);
-        for (const int i : work) g_pathsDue.listed[static_cast<std::size_t>(i)] = 0;
-        for (const int* i = noted[0]; i != noted[1]; ++i) work.push_back(*i);
-        work.push_back(g_steppingTrain);
-        work.erase(std::remove_if(work.begin(), work.end(), [](int i) { return !IsTrainIndex(i); }), work.end());
+        std::size_t kept = 0;
+        for (const int i : work) {
+            g_pathsDue.listed[static_cast<std::size_t>(i)] = 0;
+            if (IsTrainIndex(i)) work[kept++] = i;
+        }
+        work.resize(kept);
         std::sort(work.begin(), work.end());
-        work.erase(std::unique(work.begin(), work.end()), work.end());
     }
     // After a search the notes are taken in again; the trains they make due further on are
     // searched in this refresh, the ones before wait for the next.

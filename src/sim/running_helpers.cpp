@@ -740,8 +740,16 @@ namespace {
 // stretch: the train step compares each train it ran with the stamp of its last search.
 ChangeNotes g_trainNotes;
 ChangeNoteReader g_trainNotesRead(g_trainNotes);
-int g_steppingTrain = 0;  // the train the train step runs now: its words change under the refresh
 int g_trainsLookedAt = 0;
+
+// Where the train step is: its pass over the table and the train it runs (0 before the first,
+// INT_MAX after the last). The refresh compares the trains stepped since it last looked with the
+// stamps of their last search: each step is compared once at most, and only when a throw follows.
+struct StepPlace {
+    unsigned pass = 0;
+    int at = INT_MAX;
+};
+StepPlace g_stepAt, g_stepSeen;
 
 // The train's words after a search, and whether the refresh may pass it by while they hold.
 void KeepPathStamp(int train, bool takenAgain) {
@@ -824,11 +832,12 @@ void NoteEveryTrainPath() {
 
 unsigned EveryTrainNotes() { return g_everyTrainNotes; }
 
-TrainPathStep::TrainPathStep(int train) : train_(train) { g_steppingTrain = train; }
-TrainPathStep::~TrainPathStep() {
-    g_steppingTrain = 0;
-    NoteTrainPathWords(train_);
+TrainStepsForPaths::TrainStepsForPaths() {
+    ++g_stepAt.pass;
+    g_stepAt.at = 0;
 }
+TrainStepsForPaths::~TrainStepsForPaths() { g_stepAt.at = INT_MAX; }
+void TrainStepsForPaths::At(int train) { g_stepAt.at = train; }
 
 int TrainsLookedAtByLastRefresh() { return g_trainsLookedAt; }
 
@@ -850,19 +859,33 @@ void UpdateAllTrainPaths() {
     const int* noted[2];
     const bool notesHold = g_trainNotesRead.Changed(&noted[0], &noted[1]);
     const RefreshInputs inputs = RefreshInputs::Now();
-    const bool everyTrain = !listed || !notesHold || g_refreshEveryTrain || !(inputs == g_lastRefresh);
+    const bool everyTrain = !listed || !notesHold || g_refreshEveryTrain || !(inputs == g_lastRefresh) ||
+                            g_keptWalks.size() <= static_cast<std::size_t>(std::max(g_trainCount, 0));
     g_lastRefresh = inputs;
     g_refreshEveryTrain = false;
 
-    static std::vector<int> work;
-    work.clear();
+    std::vector<int> work;  // not kept: a route search a notice sets off may come back here
     if (everyTrain) {
         g_pathsDue.Clear();
         for (int i = 1; IsTrainIndex(i); ++i) work.push_back(i);
     } else {
-        // The noted trains (a running one many times over) join the due ones once each.
+        // The noted trains join the due ones once each, and so do the trains stepped since the last
+        // refresh whose words differ from their stamps (from the train that was stepping then, on);
+        // the train stepping now is searched whatever it holds.
         for (const int* i = noted[0]; i != noted[1]; ++i) g_pathsDue.Add(*i);
-        g_pathsDue.Add(g_steppingTrain);
+        auto stepped = [](int from, int to) {
+            for (int i = std::max(from, 1); i <= to && IsTrainIndex(i); ++i)
+                if (!g_keptWalks[static_cast<std::size_t>(i)].stamp.Holds(g_trains[i])) g_pathsDue.Add(i);
+        };
+        if (g_stepAt.pass == g_stepSeen.pass) {
+            stepped(g_stepSeen.at, g_stepAt.at);
+        } else if (g_stepAt.pass == g_stepSeen.pass + 1) {
+            stepped(g_stepSeen.at, INT_MAX);
+            stepped(1, g_stepAt.at);
+        } else {
+            stepped(1, INT_MAX);
+        }
+        if (g_stepAt.at != INT_MAX) g_pathsDue.Add(g_stepAt.at);
         work.swap(g_pathsDue.trains);
         std::size_t kept = 0;
         for (const int i : work) {
@@ -872,6 +895,7 @@ void UpdateAllTrainPaths() {
         work.resize(kept);
         std::sort(work.begin(), work.end());
     }
+    g_stepSeen = g_stepAt;
     // After a search the notes are taken in again; the trains they make due further on are
     // searched in this refresh, the ones before wait for the next.
     // A train passed by sets off no search but by a miss (merge off): the notes are taken in

@@ -29,26 +29,25 @@ void SetKeptPathCheck(bool on);
 KeptPathCheck KeptPathCheckCounts();
 
 // Inside a quiet stretch the refresh after a throw searches only the trains whose search may
-// come out otherwise than it did: a note names the train, or its kept walk is stale or not taken
-// from its kept start. The writers of the words a search reads or writes of a train (its head,
-// event, state, diagram, order and what the search sets) note the train; the train step does so
-// by comparing each train it ran with what its last search left (TrainPathStep), and notes every
-// train when the table's numbers move.
+// come out otherwise than it did: a note names the train, its words differ from what its last
+// search left though the train step ran it since, or its kept walk is stale or not taken from
+// its kept start. The writers of the words a search reads or writes of a train (its head, event,
+// state, diagram, order and what the search sets) outside the train step note the train; the
+// step tells where it is (TrainStepsForPaths), and notes every train when the table's numbers
+// move.
 void NoteTrainPathWords(int train);
 void NoteEveryTrainPath();
 // How many times every train was noted: a reader of trains by number takes them anew.
 unsigned EveryTrainNotes();
-// Held while the train step runs one train: the refresh searches that train whatever it finds,
-// and the train is compared once its step is done.
-class TrainPathStep {
+// Held over the train step's pass over the table; At names the train it runs, which the refresh
+// searches whatever it finds (its words change under it).
+class TrainStepsForPaths {
 public:
-    explicit TrainPathStep(int train);
-    ~TrainPathStep();
-    TrainPathStep(const TrainPathStep&) = delete;
-    TrainPathStep& operator=(const TrainPathStep&) = delete;
-
-private:
-    int train_;
+    TrainStepsForPaths();
+    ~TrainStepsForPaths();
+    TrainStepsForPaths(const TrainStepsForPaths&) = delete;
+    TrainStepsForPaths& operator=(const TrainStepsForPaths&) = delete;
+    void At(int train);
 };
 // The trains the last refresh after a throw searched.
 int TrainsLookedAtByLastRefresh();

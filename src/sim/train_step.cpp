@@ -788,8 +788,9 @@ void StepTrains(ViewManager* vm) {
     if (g_trainCount != trains) NoteEveryTrainPath();
     UpdateTrainTails();
     g_headIndex.Sync();
+    TrainStepsForPaths steps;
     for (int i = 1; IsTrainIndex(i); ++i) {
-        const TrainPathStep step(i);
+        steps.At(i);
         if (!StepTrain(i, vm)) {
             DropArrivalRollbackPoints();  // the run goes back to its initial state
             return;

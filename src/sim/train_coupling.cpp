@@ -2,6 +2,7 @@
 // half, sim/diagram_end.h).
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "model/operation.h"
 #include "model/point.h"
@@ -16,6 +17,8 @@
 #include "sim/unit_chain.h"
 
 namespace {
+
+unsigned g_couplingWalkSteps = 0;
 
 const Diagram* DiagramAt(int d) { return d > 0 && IsDiagramIndex(d) ? &g_diagrams[d] : nullptr; }
 
@@ -176,11 +179,27 @@ int CouplingPartnerReachable(int train) {
     if (partner == 0 || partner == train) return 0;
     const int goal = g_trains[partner].headRail;
     int r = t.headRail;
+    // Each step depends on the rail alone: a walk back on a rail it passed goes round the same
+    // rails until the bound, finding nothing, and ends there instead (a loop of free track would
+    // otherwise be walked round as often as the whole table has rails).
+    static std::vector<unsigned> passed;
+    static unsigned walk = 0;
+    if (passed.size() < static_cast<std::size_t>(g_railCount) + 1) passed.resize(static_cast<std::size_t>(g_railCount) + 1, 0);
+    if (++walk == 0) {
+        std::fill(passed.begin(), passed.end(), 0u);
+        walk = 1;
+    }
     for (sim::RailWalkBound bound; bound.Next();) {
         r = simrail::NextOf(r);
         if (r < 1 || !IsRailIndex(r)) return 0;
         if (r == goal || simrail::TwinOf(r) == goal) return 1;
         if (g_rails[r].occupant != 0 || LeverRequested(r)) return 0;
+        unsigned& mark = passed[static_cast<std::size_t>(r)];
+        if (mark == walk) return 0;
+        mark = walk;
+        ++g_couplingWalkSteps;
     }
     return 0;
 }
+
+unsigned CouplingWalkSteps() { return g_couplingWalkSteps; }

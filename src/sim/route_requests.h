@@ -50,6 +50,18 @@ void SetRunningHeadCheck(bool on);
 RunningHeadCheck RunningHeadCheckCounts();
 // The trains the last request read for those tests.
 int TrainsReadByLastRouteRequest();
+// A route set frees the trains that needed its lever. Inside a quiet stretch it looks only at the
+// trains the automatic route setting noted when it named their needed lever; with the check on,
+// it looks at every train as well and counts those the list missed.
+void NoteNeededLever(int train);
+struct NeededLeverCheck {
+    int checked = 0;  // trains needing a lever set, compared
+    int misses = 0;   // of those, the ones not listed
+};
+void SetNeededLeverCheck(bool on);
+NeededLeverCheck NeededLeverCheckCounts();
+// The trains the last route set looked at for those needing its lever.
+int TrainsLookedAtByLastRouteSet();
 // Cancels the lever's route. Returns 1.
 int ReleaseRoute(int lever);
 // Inside a quiet stretch a release looks only at the connections that carry a route lock, a list

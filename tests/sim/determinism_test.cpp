@@ -255,6 +255,7 @@ TEST_F(Determinism, TheKeptPathsAndTrackNetworksOfARunDayMissNothing) {
         sim::SetTrackNetworkCheck(true);
         SetLivePointCheck(true);
         SetRunningHeadCheck(true);
+        SetNeededLeverCheck(true);
         const DayRunResult r = RunDay(vm_, day.until, &owner_);
         EXPECT_TRUE(r.started);
         EXPECT_GT(r.finishedDias, 0);
@@ -267,6 +268,8 @@ TEST_F(Determinism, TheKeptPathsAndTrackNetworksOfARunDayMissNothing) {
         EXPECT_EQ(0, LivePointCheckCounts().misses);
         EXPECT_GT(RunningHeadCheckCounts().checked, 0);
         EXPECT_EQ(0, RunningHeadCheckCounts().misses);
+        EXPECT_EQ(0, NeededLeverCheckCounts().misses);
+        SetNeededLeverCheck(false);
         SetRunningHeadCheck(false);
         SetKeptPathCheck(false);
         sim::SetTrackNetworkCheck(false);

@@ -511,9 +511,10 @@ TEST_F(PartnerReach, AnswersAlongTheRailsAhead) {
 
 // The way ahead turns back onto the joining train's rail: a loop of free track that never reaches
 // the partner. The walk ends where it comes back on a rail, not once it has passed as many rails
-// as the table holds: rails elsewhere cost it nothing.
+// as the table holds: rails elsewhere cost it nothing (the rails it marks after the first ones,
+// fewer than the idle rails, are the loop's two).
 TEST_F(PartnerReach, AWalkRoundALoopOfFreeTrackEndsWhereItComesBack) {
-    const int idle[] = {0, 40};
+    const int idle[] = {100, 200};
     unsigned steps[2] = {};
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE(idle[k]);

@@ -213,6 +213,7 @@ void AutoRouteForTrain(int train) {
             if (const int lever = LeverOf(startRail)) {
                 if (w.levers[lever].controlMode != kLeverRequestControl) {
                     t.neededLever = lever;
+                    NoteNeededLever(train);
                 } else {
                     path[pathLength] = 0;
                     if (RequestRoute(startRail, r, path, 0, 0)) t.routeCheckTime = g_simTime;

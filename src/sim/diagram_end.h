@@ -56,6 +56,9 @@ void CoupleTrains(int u, int j, int k);
 int AreCouplingPartners(int a, int b);
 // 1 when the train's waiting coupling partner (state 1) can be reached along free rails ahead.
 int CouplingPartnerReachable(int train);
+// The rails those walks have marked, for the tests: a long walk ends where it comes back on a
+// rail.
+unsigned CouplingWalkSteps();
 // 1 when d or a diagram ahead of it (behind it) along the coupled links has a front (rear) split
 // partner.
 int FrontCoupledHasSplit(int d);

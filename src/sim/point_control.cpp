@@ -539,6 +539,50 @@ void TakeClaims() {
         if (fromList[static_cast<std::size_t>(p)] != g_points[p].claimant) ++k.counts.misses;
 }
 
+// The trains by the network of their head rail, in table order. Inside a quiet stretch a head
+// moves only along a link, onto its twin or onto the head rail of the train it was copied from:
+// it stays in its network for as long as the tables and the train table keep their bounds and
+// numbers (a split adds a train at the end; a coupling takes one out, and the train step notes
+// every train then).
+class TrainsByNetwork {
+public:
+    // The trains of each network, valid while the networks are ready; false when none are kept.
+    bool Sync(const sim::TrackNetworks& networks) {
+        const unsigned s = QuietStretchId();
+        if (s == 0) return false;
+        if (!bounds_.Holds(s) || trains_ != g_trains || count_ > g_trainCount || notes_ != EveryTrainNotes()) {
+            bounds_.Take(s);
+            notes_ = EveryTrainNotes();
+            for (const int n : used_) lists_[static_cast<std::size_t>(n)].clear();
+            used_.clear();
+            lists_.resize(static_cast<std::size_t>(g_rails ? g_railCount : 0) + 1);
+            trains_ = g_trains;
+            count_ = 0;
+        }
+        const int railCount = g_rails ? g_railCount : 0;
+        for (int i = count_ + 1; IsTrainIndex(i); ++i) {
+            const int head = g_trains[i].headRail;
+            if (head < 1 || head > railCount) continue;
+            std::vector<int>& list = lists_[static_cast<std::size_t>(networks.Of(head))];
+            if (list.empty()) used_.push_back(networks.Of(head));
+            list.push_back(i);
+        }
+        count_ = g_trainCount;
+        return true;
+    }
+    const std::vector<int>& Of(int network) const { return lists_[static_cast<std::size_t>(network)]; }
+
+private:
+    sim::KeptTableBounds bounds_;
+    const Train* trains_ = nullptr;
+    unsigned notes_ = 0;
+    int count_ = 0;  // the trains listed: 1 to count_
+    std::vector<std::vector<int>> lists_;  // per network (a rail)
+    std::vector<int> used_;
+};
+TrainsByNetwork g_trainsByNetwork;
+int g_trainsAskedByThrow = 0;
+
 // The first train (in table order) whose body covers each rail of the point. Only the trains
 // of the point's networks of track can cover one.
 void TrainsOnPointRails(int p, int* underTrain) {
@@ -568,23 +612,15 @@ void TrainsOnPointRails(int p, int* underTrain) {
     }
     int found[kPointRails] = {};
     int* const under = check ? found : underTrain;
-    // Every train's head is asked for its network at each throw: the tables' bounds are read once
-    // (a visit of a train's rails writes no table), and most points lie in one network.
-    const Train* const trains = g_trains;
-    const int trainCount = trains ? g_trainCount : 0;
-    const int railCount = g_rails ? g_railCount : 0;
-    auto inNets = [&](int n) {
+    // The trains of each network in table order: a rail of the point lies in one network, and the
+    // first of its trains covering the rail is the first of all.
+    g_trainsAskedByThrow = 0;
+    if (netCount > 0 && g_trainsByNetwork.Sync(networks))
         for (int k = 0; k < netCount; ++k)
-            if (nets[k] == n) return true;
-        return false;
-    };
-    if (netCount > 0)
-        for (int i = 1; i <= trainCount; ++i) {
-            const int head = trains[i].headRail;
-            if (head < 1 || head > railCount) continue;
-            const int n = networks.Of(head);
-            if (n == nets[0] || (netCount > 1 && inNets(n))) visit(i, under);
-        }
+            for (const int i : g_trainsByNetwork.Of(nets[k])) {
+                ++g_trainsAskedByThrow;
+                visit(i, under);
+            }
     if (check) sim::CountTrackNetworkCheck(std::equal(found, found + kPointRails, underTrain));
 }
 
@@ -596,6 +632,8 @@ void SetPointClaimantCheck(bool on) {
 }
 
 PointClaimantCheck PointClaimantCheckCounts() { return g_pointRails.counts; }
+
+int TrainsAskedByLastThrow() { return g_trainsAskedByThrow; }
 
 PointThrowBatch::PointThrowBatch() { ++g_batchDepth; }
 

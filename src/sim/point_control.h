@@ -14,6 +14,9 @@
 // automatic control) reports nothing but the consist-length warning, once per stand of the
 // train. Returns 1 when thrown or already set for the target, 0 when refused.
 int OperatePoint(int p, int step, int silent, int targetRail);
+// The trains the last throw asked whether one has run onto the point: inside a quiet stretch only
+// those of the point's networks of track, kept by network.
+int TrainsAskedByLastThrow();
 // The stands already warned about are forgotten: the running state was restored (a train may
 // stand there again as it did) or the trains were renumbered.
 void ForgetConsistLengthWarnings();

@@ -11,11 +11,13 @@
 #include "services/run_state.h"
 #include "sim/interlocking_messages.h"
 #include "sim/point_control.h"
+#include "sim/running_helpers.h"
 #include "sim/scratch.h"
 #include "sim/sim_records.h"
 #include "sim/track_networks.h"
 #include "sim/train_body.h"
 #include "sim/train_state.h"
+#include "sim/train_step.h"
 
 
 namespace {
@@ -41,11 +43,20 @@ bool LeverHasRoute(int r) {
 // request tests every rail of its route and each rail's twin against them, and the train records
 // are read once for all those tests. Each rail holds the number of the last gathering that found
 // a head on it, so a test looks at one word instead of every head.
+// Inside a quiet stretch the train step's trains by head rail answer each test instead, without
+// a look at every train; with the check on, the heads are gathered as well and the two compared.
 struct RunningHeads {
     std::vector<unsigned> mark;
     unsigned round = 0;
+    bool indexed = false;  // the train step's index answers
+    bool check = false;
+    RunningHeadCheck counts;
 
     void Gather() {
+        indexed = RunningHeadsIndexed();
+        trainsRead = 0;
+        if (indexed && !check) return;
+        trainsRead = g_trains ? g_trainCount : 0;
         if (mark.size() < static_cast<std::size_t>(g_railCount) + 1) mark.resize(static_cast<std::size_t>(g_railCount) + 1, 0);
         if (++round == 0) {
             std::fill(mark.begin(), mark.end(), 0u);
@@ -61,9 +72,84 @@ struct RunningHeads {
         }
     }
     // r is a rail.
-    bool HeadOn(int r) const { return mark[static_cast<std::size_t>(r)] == round; }
+    bool HeadOn(int r) {
+        if (!indexed) return mark[static_cast<std::size_t>(r)] == round;
+        const bool on = RunningHeadOnRail(r, &trainsRead);
+        if (!check) return on;
+        const bool gatheredOn = mark[static_cast<std::size_t>(r)] == round;
+        ++counts.checked;
+        if (on != gatheredOn) ++counts.misses;
+        return gatheredOn;
+    }
+    int trainsRead = 0;  // by the last request's tests
 };
 RunningHeads g_runningHeads;
+
+// The trains whose needed lever the automatic route setting named (the one writer of it inside a
+// quiet stretch, which notes them), kept through the stretch so that a route set looks only at
+// them for the trains it serves. Outside a stretch, after a break and when the train table
+// changes or its numbers move, a route set looks at every train and lists the ones that need a
+// lever anew. With the check on, it also looks at every train and counts the ones the list missed.
+struct NeededLevers {
+    std::vector<int> trains;
+    std::vector<char> listed;  // per train
+    unsigned stretch = 0;
+    const Train* table = nullptr;
+    int count = -1;
+    unsigned notes = 0;
+    bool check = false;
+    NeededLeverCheck counts;
+    int looked = 0;  // trains the last route set looked at
+
+    bool Holds() const {
+        const unsigned s = QuietStretchId();
+        return s != 0 && s == stretch && table == g_trains && count == g_trainCount && notes == EveryTrainNotes();
+    }
+    void Add(int train) {
+        const std::size_t at = static_cast<std::size_t>(train);
+        if (listed.size() <= at) listed.resize(at + 1, 0);
+        if (listed[at]) return;
+        listed[at] = 1;
+        trains.push_back(train);
+    }
+    void Note(int train) {
+        if (IsTrainIndex(train) && Holds()) Add(train);
+    }
+    // The trains needing the lever need it no more.
+    void Clear(int lever) {
+        Train* const t = g_trains;
+        const int n = t ? g_trainCount : 0;
+        looked = Holds() && !check ? static_cast<int>(trains.size()) : n;
+        if (Holds()) {
+            if (check)
+                for (int i = 1; i <= n; ++i)
+                    if (t[i].neededLever == lever) {
+                        ++counts.checked;
+                        if (static_cast<std::size_t>(i) >= listed.size() || !listed[static_cast<std::size_t>(i)])
+                            ++counts.misses;
+                    }
+            std::size_t kept = 0;
+            for (const int i : trains) {
+                if (t[i].neededLever == lever) t[i].neededLever = 0;
+                if (t[i].neededLever != 0) trains[kept++] = i;
+                else listed[static_cast<std::size_t>(i)] = 0;
+            }
+            trains.resize(kept);
+            if (!check) return;
+        }
+        for (const int i : trains) listed[static_cast<std::size_t>(i)] = 0;
+        trains.clear();
+        for (int i = 1; i <= n; ++i) {
+            if (t[i].neededLever == lever) t[i].neededLever = 0;
+            if (t[i].neededLever != 0) Add(i);
+        }
+        stretch = QuietStretchId();
+        table = g_trains;
+        count = g_trainCount;
+        notes = EveryTrainNotes();
+    }
+};
+NeededLevers g_neededLevers;
 
 // Valid after g_runningHeads.Gather(), until the rail table changes.
 bool OccupiedByRunningTrain(int r) {
@@ -376,10 +462,7 @@ int RequestRoute(int start, int end, const int* givenPath, int search, int repor
     g_routeLevers[lever].setButton = button;
     g_leverNotes.Note(lever);
     g_routeButtons[button].lever = lever;
-    Train* const trains = g_trains;
-    const int trainCount = trains ? g_trainCount : 0;
-    for (int i = 1; i <= trainCount; ++i)
-        if (trains[i].neededLever == lever) trains[i].neededLever = 0;
+    g_neededLevers.Clear(lever);
 
     // 6. The route locks.
     for (std::size_t k = 0; path[k] != 0; ++k) {
@@ -444,6 +527,26 @@ void SetLockedConnectionCheck(bool on) {
 }
 
 LockedConnectionCheck LockedConnectionCheckCounts() { return g_lockedConnections.counts; }
+
+void SetRunningHeadCheck(bool on) {
+    g_runningHeads.check = on;
+    g_runningHeads.counts = RunningHeadCheck{};
+}
+
+RunningHeadCheck RunningHeadCheckCounts() { return g_runningHeads.counts; }
+
+int TrainsReadByLastRouteRequest() { return g_runningHeads.trainsRead; }
+
+void NoteNeededLever(int train) { g_neededLevers.Note(train); }
+
+void SetNeededLeverCheck(bool on) {
+    g_neededLevers.check = on;
+    g_neededLevers.counts = NeededLeverCheck{};
+}
+
+NeededLeverCheck NeededLeverCheckCounts() { return g_neededLevers.counts; }
+
+int TrainsLookedAtByLastRouteSet() { return g_neededLevers.looked; }
 
 int ReleaseRoute(int lever) {
     if (!IsRouteLeverIndex(lever)) return 1;

@@ -39,6 +39,29 @@ unsigned long long RouteBranchRailsLooked();
 // route leads there, or when a point of it is locked; with report set each refusal is posted
 // with a beep. Returns 1 when set, 0 when refused.
 int RequestRoute(int start, int end, const int* path, int search, int report);
+// Whether a running train's head has run onto a rail of the route since the signal pass: inside
+// a quiet stretch the train step's trains by head rail tell, outside one every train is read.
+// With the check on, every train is read as well, and the rails where the two differ counted.
+struct RunningHeadCheck {
+    int checked = 0;  // rails compared
+    int misses = 0;   // rails where the index differed
+};
+void SetRunningHeadCheck(bool on);
+RunningHeadCheck RunningHeadCheckCounts();
+// The trains the last request read for those tests.
+int TrainsReadByLastRouteRequest();
+// A route set frees the trains that needed its lever. Inside a quiet stretch it looks only at the
+// trains the automatic route setting noted when it named their needed lever; with the check on,
+// it looks at every train as well and counts those the list missed.
+void NoteNeededLever(int train);
+struct NeededLeverCheck {
+    int checked = 0;  // trains needing a lever set, compared
+    int misses = 0;   // of those, the ones not listed
+};
+void SetNeededLeverCheck(bool on);
+NeededLeverCheck NeededLeverCheckCounts();
+// The trains the last route set looked at for those needing its lever.
+int TrainsLookedAtByLastRouteSet();
 // Cancels the lever's route. Returns 1.
 int ReleaseRoute(int lever);
 // Inside a quiet stretch a release looks only at the connections that carry a route lock, a list

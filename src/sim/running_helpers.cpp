@@ -119,6 +119,30 @@ std::uint64_t PairAt(const Rail& x, std::size_t offset) {
     return v;
 }
 
+// What a path search reads of the train and writes to it. A train whose words are as its last
+// search left them, its kept walk fresh and taken from its kept start, comes to the same words
+// once more: the refresh after a throw passes it by.
+struct PathStamp {
+    const DEvent* event = nullptr;
+    int headRail = 0, headPosition = 0, headPositionFine = 0, state = 0, diagram = 0, order = 0;
+    int noticeClear = 0, stopRail = 0, stopDistance = 0, stopDistanceFine = 0, clearRun = 0;
+    static PathStamp Of(const Train& t) {
+        return PathStamp{t.event,       t.headRail, t.headPosition, t.headPositionFine, t.state,
+                         t.diagram,     t.order,    t.noticeClear,  t.stopRail,         t.stopDistance,
+                         t.stopDistanceFine, t.clearRun};
+    }
+    // The train step asks this of every train each second: a running train differs in its head's
+    // place, asked first; a standing one is compared word by word without a branch.
+    bool Holds(const Train& t) const {
+        if (t.headPositionFine != headPositionFine) return false;
+        const int words = (t.headRail ^ headRail) | (t.headPosition ^ headPosition) | (t.state ^ state) |
+                          (t.diagram ^ diagram) | (t.order ^ order) | (t.noticeClear ^ noticeClear) |
+                          (t.stopRail ^ stopRail) | (t.stopDistance ^ stopDistance) |
+                          (t.stopDistanceFine ^ stopDistanceFine) | (t.clearRun ^ clearRun);
+        return words == 0 && t.event == event;
+    }
+};
+
 struct KeptWalk {
     // What the refresh of every train after a throw reads of most trains' walks comes first, the
     // lists last: the few words of each train lie together.
@@ -151,10 +175,35 @@ struct KeptWalk {
     std::vector<int> startRails;
     // The rails read, in the walk's order.
     std::vector<RailRead> reads;
+    // The train's words its last path search read and wrote, as it left them (see PathStamp).
+    PathStamp stamp;
 };
 std::vector<KeptWalk> g_keptWalks;  // per train
 bool g_keptWalkCheck = false;
 KeptPathCheck g_keptWalkCounts;
+
+// The trains the refresh after a throw searches again inside a quiet stretch besides those the
+// train notes name: the ones a note made the kept walk of stale, and the ones whose last search
+// did not end in a walk the refresh could take from its kept start.
+struct PathsDue {
+    std::vector<int> trains;
+    std::vector<char> listed;  // per train
+    void Add(int train) {
+        if (train < 1) return;
+        const std::size_t at = static_cast<std::size_t>(train);
+        if (listed.size() <= at) listed.resize(at + 1, 0);
+        if (listed[at]) return;
+        listed[at] = 1;
+        trains.push_back(train);
+    }
+    void Clear() {
+        for (const int t : trains) listed[static_cast<std::size_t>(t)] = 0;
+        trains.clear();
+    }
+};
+PathsDue g_pathsDue;
+// The refresh searches every train next time (the kept walks were dropped, the check switched).
+bool g_refreshEveryTrain = true;
 
 // Keeps what the walk reads of rail r, and gives it back (the walk reads the open word through it).
 inline const RailRead& Read(std::vector<RailRead>& reads, int r, const Rail& x, const PRail* pRails, int pRailCount) {
@@ -236,6 +285,7 @@ public:
         k.stale = false;
         return true;
     }
+    unsigned Epoch() const { return epoch_; }
     // A walk listed in this epoch that nothing it read has been noted for since.
     bool Fresh(const KeptWalk& k) const { return k.valid && k.epoch == epoch_ && !k.stale; }
     // Lists the walk under what it read, the walk's older entries dead.
@@ -320,6 +370,7 @@ void WalkReaders::Stale(ReadByIndex& index, int i, std::vector<int> KeptWalk::*c
     auto stale = [&](const ReadBy& e) {
         if (!Live(e)) return;
         KeptWalk& k = g_keptWalks[static_cast<std::size_t>(e.train)];
+        if (!k.stale) g_pathsDue.Add(e.train);
         k.stale = true;
         if (cleared) (k.*cleared).push_back(i);
         else k.diagramCleared = true;
@@ -396,8 +447,13 @@ __attribute__((always_inline)) inline void ApplyKept(Train& t, int oldNotice, co
 // what the walks read, so a caller that took the notes in once for many trains takes them again.
 unsigned g_routeSearchesOfPaths = 0;
 
+// Whether the last search set the train's words from its kept walk, and the walks were listed.
+bool g_lastPathKept = false;
+bool g_lastPathListed = false;
+
 void PathOnTimetable(int train) {
     Train& t = g_trains[train];
+    g_lastPathKept = false;
     const int oldNotice = t.noticeClear;
     int mark = 0;
     t.noticeClear = 0;
@@ -415,10 +471,12 @@ void PathOnTimetable(int train) {
     if (g_keptWalks.size() <= static_cast<std::size_t>(train)) g_keptWalks.resize(static_cast<std::size_t>(train) + 1);
     KeptWalk& kept = g_keptWalks[static_cast<std::size_t>(train)];
     const bool listed = g_walkReaders.Sync();
+    g_lastPathListed = listed;
     const bool unused = t.state < kStateUnused;
     const bool quickStart = TakesKeptStart(t, kept, tables, listed);
     if (quickStart && !g_keptWalkCheck) {
         ++g_keptWalkCounts.reused;
+        g_lastPathKept = true;
         ApplyKept(t, oldNotice, kept);
         return;
     }
@@ -619,6 +677,7 @@ void PathOnTimetable(int train) {
         kept.clearRun = clearRun;
         kept.wayClosed = wayClosed;
     }
+    g_lastPathKept = true;
     ApplyPath(t, oldNotice, r, d, mark, timed, clearRun, wayClosed);
 }
 
@@ -658,11 +717,13 @@ void SetClearRunByDistance(Train& t) {
 
 void ForgetKeptPaths() {
     for (KeptWalk& k : g_keptWalks) k.valid = false;
+    g_refreshEveryTrain = true;
 }
 
 void SetKeptPathCheck(bool on) {
     g_keptWalkCheck = on;
     g_keptWalkCounts = KeptPathCheck{};
+    g_refreshEveryTrain = true;
 }
 
 KeptPathCheck KeptPathCheckCounts() { return g_keptWalkCounts; }
@@ -673,36 +734,212 @@ int IsPassengerTrain(int train) {
     return type && type->passengerService ? 1 : 0;
 }
 
+namespace {
+
+// The writers of the words a path search reads or writes of a train note it inside a quiet
+// stretch: the train step compares each train it ran with the stamp of its last search.
+ChangeNotes g_trainNotes;
+ChangeNoteReader g_trainNotesRead(g_trainNotes);
+int g_trainsLookedAt = 0;
+
+// Where the train step is: its pass over the table and the train it runs (0 before the first,
+// INT_MAX after the last). The refresh compares the trains stepped since it last looked with the
+// stamps of their last search: each step is compared once at most, and only when a throw follows.
+struct StepPlace {
+    unsigned pass = 0;
+    int at = INT_MAX;
+};
+StepPlace g_stepAt, g_stepSeen;
+
+// The train's words after a search, and whether the refresh may pass it by while they hold.
+void KeepPathStamp(int train, bool takenAgain) {
+    const std::size_t at = static_cast<std::size_t>(train);
+    if (g_keptWalks.size() <= at) g_keptWalks.resize(at + 1);
+    g_keptWalks[at].stamp = PathStamp::Of(g_trains[train]);
+    if (!takenAgain) g_pathsDue.Add(train);
+}
+
+// What every train's search hangs on besides its own words and its kept walk: when any of it
+// differs from the last refresh, the refresh searches every train.
+struct RefreshInputs {
+    unsigned epoch = 0;
+    int device = 0, railCount = 0, pRailCount = 0, useArea = 0, routeCheckDist = 0, diagramCount = 0, trainCount = 0;
+    const Rail* rails = nullptr;
+    const PRail* pRails = nullptr;
+    const Diagram* diagrams = nullptr;
+    const Train* trains = nullptr;
+    static RefreshInputs Now() {
+        RefreshInputs n;
+        n.epoch = g_walkReaders.Epoch();
+        n.device = g_mapSetting.SafetyDevice;
+        n.railCount = g_railCount;
+        n.pRailCount = g_pRailCount;
+        n.useArea = g_mapSetting.UseArea;
+        n.routeCheckDist = g_mapSetting.RouteCheckDist;
+        n.diagramCount = g_diagramCount;
+        n.trainCount = g_trainCount;
+        n.rails = g_rails;
+        n.pRails = g_pRails;
+        n.diagrams = g_diagrams;
+        n.trains = g_trains;
+        return n;
+    }
+    bool operator==(const RefreshInputs& o) const {
+        return epoch == o.epoch && device == o.device && railCount == o.railCount && pRailCount == o.pRailCount &&
+               useArea == o.useArea && routeCheckDist == o.routeCheckDist && diagramCount == o.diagramCount &&
+               trainCount == o.trainCount && rails == o.rails && pRails == o.pRails && diagrams == o.diagrams &&
+               trains == o.trains;
+    }
+};
+RefreshInputs g_lastRefresh;
+
+// The words a path search sets.
+bool SamePath(const Train& a, const Train& b) {
+    return a.stopRail == b.stopRail && a.stopDistance == b.stopDistance && a.stopDistanceFine == b.stopDistanceFine &&
+           a.noticeClear == b.noticeClear && a.clearRun == b.clearRun;
+}
+
+}  // namespace
+
 void UpdateTrainPath(int train) {
     if (!IsTrainIndex(train)) return;
     Train& t = g_trains[train];
     t.clearRun = 0;
-    if (t.diagram <= 0 || !sim::TrainDiagram(t)) PathOffTimetable(train);
+    const bool onTimetable = t.diagram > 0 && sim::TrainDiagram(t);
+    g_lastPathKept = false;
+    if (!onTimetable) PathOffTimetable(train);
     else PathOnTimetable(train);
     SetClearRunByDistance(t);
+    const std::size_t at = static_cast<std::size_t>(train);
+    const bool takenAgain = onTimetable && g_lastPathKept && t.event && at < g_keptWalks.size() &&
+                            TakesKeptStart(t, g_keptWalks[at], WalkTables::Now(), g_lastPathListed);
+    KeepPathStamp(train, takenAgain);
 }
 
+void NoteTrainPathWords(int train) {
+    if (!IsTrainIndex(train)) return;
+    const std::size_t at = static_cast<std::size_t>(train);
+    // A note outside a stretch is dropped by the notes themselves.
+    if (at >= g_keptWalks.size() || !g_keptWalks[at].stamp.Holds(g_trains[train])) g_trainNotes.Note(train);
+}
+
+unsigned g_everyTrainNotes = 0;
+
+void NoteEveryTrainPath() {
+    g_trainNotes.NoteAll();
+    ++g_everyTrainNotes;
+}
+
+unsigned EveryTrainNotes() { return g_everyTrainNotes; }
+
+TrainStepsForPaths::TrainStepsForPaths() {
+    ++g_stepAt.pass;
+    g_stepAt.at = 0;
+}
+TrainStepsForPaths::~TrainStepsForPaths() { g_stepAt.at = INT_MAX; }
+void TrainStepsForPaths::At(int train) { g_stepAt.at = train; }
+
+int TrainsLookedAtByLastRefresh() { return g_trainsLookedAt; }
+
 void UpdateAllTrainPaths() {
-    // A throw anywhere searches every train's path, and most trains take their kept walk from
-    // the kept start: that case is done here with the notes taken in once for all of them (a
-    // train's search writes no record the notes cover, but for the passengers' route search a
-    // notice may set off), the rest as UpdateTrainPath does it. With the check on, each such
-    // train's path is searched by UpdateTrainPath as well and the two compared.
+    // A throw anywhere searches the trains' paths, and most trains take their kept walk from the
+    // kept start: that case is done here with the notes taken in once for all of them (a train's
+    // search writes no record the notes cover, but for the passengers' route search a notice may
+    // set off), the rest as UpdateTrainPath does it. With the check on, each such train's path is
+    // searched by UpdateTrainPath as well and the two compared.
+    //
+    // Inside a quiet stretch a train whose words are as its last search left them (no train note
+    // names it), whose kept walk is fresh and was taken from its kept start, would come to the
+    // same words without a side effect: only the others are searched, in table order. With the
+    // check on, the trains passed by are searched as well and any change counts as a miss.
     bool listed = g_walkReaders.Sync();
     WalkTables tables = WalkTables::Now();
     unsigned searches = g_routeSearchesOfPaths;
-    for (int i = 1; IsTrainIndex(i); ++i) {
-        if (searches != g_routeSearchesOfPaths) {
-            listed = g_walkReaders.Sync();
-            tables = WalkTables::Now();
-            searches = g_routeSearchesOfPaths;
+    g_trainsLookedAt = 0;
+    const int* noted[2];
+    const bool notesHold = g_trainNotesRead.Changed(&noted[0], &noted[1]);
+    const RefreshInputs inputs = RefreshInputs::Now();
+    const bool everyTrain = !listed || !notesHold || g_refreshEveryTrain || !(inputs == g_lastRefresh) ||
+                            g_keptWalks.size() <= static_cast<std::size_t>(std::max(g_trainCount, 0));
+    g_lastRefresh = inputs;
+    g_refreshEveryTrain = false;
+
+    std::vector<int> work;  // not kept: a route search a notice sets off may come back here
+    if (everyTrain) {
+        g_pathsDue.Clear();
+        for (int i = 1; IsTrainIndex(i); ++i) work.push_back(i);
+    } else {
+        // The noted trains join the due ones once each, and so do the trains stepped since the last
+        // refresh whose words differ from their stamps (from the train that was stepping then, on);
+        // the train stepping now is searched whatever it holds.
+        for (const int* i = noted[0]; i != noted[1]; ++i) g_pathsDue.Add(*i);
+        auto stepped = [](int from, int to) {
+            for (int i = std::max(from, 1); i <= to && IsTrainIndex(i); ++i)
+                if (!g_keptWalks[static_cast<std::size_t>(i)].stamp.Holds(g_trains[i])) g_pathsDue.Add(i);
+        };
+        if (g_stepAt.pass == g_stepSeen.pass) {
+            stepped(g_stepSeen.at, g_stepAt.at);
+        } else if (g_stepAt.pass == g_stepSeen.pass + 1) {
+            stepped(g_stepSeen.at, INT_MAX);
+            stepped(1, g_stepAt.at);
+        } else {
+            stepped(1, INT_MAX);
         }
+        if (g_stepAt.at != INT_MAX) g_pathsDue.Add(g_stepAt.at);
+        work.swap(g_pathsDue.trains);
+        std::size_t kept = 0;
+        for (const int i : work) {
+            g_pathsDue.listed[static_cast<std::size_t>(i)] = 0;
+            if (IsTrainIndex(i)) work[kept++] = i;
+        }
+        work.resize(kept);
+        std::sort(work.begin(), work.end());
+    }
+    g_stepSeen = g_stepAt;
+    // After a search the notes are taken in again; the trains they make due further on are
+    // searched in this refresh, the ones before wait for the next.
+    // A train passed by sets off no search but by a miss (merge off): the notes are taken in
+    // then without making trains due, every later one being searched or passed by anyway.
+    auto afterSearches = [&](bool merge, std::size_t w, int i) {
+        if (searches == g_routeSearchesOfPaths) return;
+        listed = g_walkReaders.Sync();
+        tables = WalkTables::Now();
+        searches = g_routeSearchesOfPaths;
+        if (everyTrain || !merge) return;
+        const int* first;
+        const int* last;
+        if (!g_trainNotesRead.Changed(&first, &last) || !listed) {
+            // Nothing may be trusted any more: the rest of the table, and every train next time.
+            g_refreshEveryTrain = true;
+            work.resize(w + 1);
+            for (int j = i + 1; IsTrainIndex(j); ++j) work.push_back(j);
+            return;
+        }
+        std::vector<int> later(first, last);
+        std::vector<int>& due = g_pathsDue.trains;
+        for (std::size_t k = 0; k < due.size();) {
+            if (due[k] > i) {
+                later.push_back(due[k]);
+                g_pathsDue.listed[static_cast<std::size_t>(due[k])] = 0;
+                due[k] = due.back();
+                due.pop_back();
+            } else {
+                ++k;
+            }
+        }
+        for (const int j : later)
+            if (j > i && IsTrainIndex(j)) work.push_back(j);
+        std::sort(work.begin() + static_cast<std::ptrdiff_t>(w + 1), work.end());
+        work.erase(std::unique(work.begin() + static_cast<std::ptrdiff_t>(w + 1), work.end()), work.end());
+    };
+    auto search = [&](int i) {
+        ++g_trainsLookedAt;
         Train& t = g_trains[i];
         const std::size_t at = static_cast<std::size_t>(i);
         if (!listed || t.diagram <= 0 || !t.event || at >= g_keptWalks.size() || !sim::TrainDiagram(t) ||
             !TakesKeptStart(t, g_keptWalks[at], tables, true)) {
             UpdateTrainPath(i);
-            continue;
+            return;
         }
         const KeptWalk& kept = g_keptWalks[at];
         auto takeKept = [&kept](Train& to, bool searchRoutes) {
@@ -717,20 +954,47 @@ void UpdateAllTrainPaths() {
         if (!g_keptWalkCheck) {
             ++g_keptWalkCounts.reused;
             takeKept(t, true);
-            continue;
+            KeepPathStamp(i, true);
+            return;
         }
         Train quick = t;
         takeKept(quick, false);
         // A miss the train's own search counted is not counted again.
         const int misses = g_keptWalkCounts.misses;
         UpdateTrainPath(i);
-        if (g_keptWalkCounts.misses != misses) continue;
+        if (g_keptWalkCounts.misses != misses) return;
         ++g_keptWalkCounts.checked;
-        if (quick.stopRail != t.stopRail || quick.stopDistance != t.stopDistance ||
-            quick.stopDistanceFine != t.stopDistanceFine || quick.noticeClear != t.noticeClear ||
-            quick.clearRun != t.clearRun)
-            ++g_keptWalkCounts.misses;
+        if (!SamePath(quick, t)) ++g_keptWalkCounts.misses;
+    };
+    // With the check on: a train passed by is searched all the same, and must come out as it was.
+    auto passBy = [&](int i) {
+        const Train before = g_trains[i];
+        const unsigned searchesBefore = g_routeSearchesOfPaths;
+        const int misses = g_keptWalkCounts.misses;
+        UpdateTrainPath(i);
+        if (g_keptWalkCounts.misses != misses) return;
+        ++g_keptWalkCounts.passedBy;
+        if (!SamePath(before, g_trains[i]) || searchesBefore != g_routeSearchesOfPaths) ++g_keptWalkCounts.misses;
+    };
+    int next = 1;  // the first train neither searched nor passed by
+    for (std::size_t w = 0; w < work.size(); ++w) {
+        const int i = work[w];
+        if (g_keptWalkCheck)
+            for (; next < i; ++next) {
+                passBy(next);
+                afterSearches(false, w, next);
+            }
+        search(i);
+        next = i + 1;
+        afterSearches(true, w, i);
     }
+    if (g_keptWalkCheck && !everyTrain)
+        for (; IsTrainIndex(next); ++next) {
+            passBy(next);
+            afterSearches(false, 0, next);
+        }
+    // The epoch or the tables changed under the refresh: the stamps of this one do not hold.
+    if (!(RefreshInputs::Now() == g_lastRefresh)) g_refreshEveryTrain = true;
 }
 
 void ToggleSuspendAt(int train, int target) {

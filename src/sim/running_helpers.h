@@ -11,7 +11,7 @@ struct DEvent;
 // stopDistanceFine, clearRun and noticeClear. A train within 10 m of its stop keeps counting its
 // fine distance down, so it stops smoothly. The walk ends after every rail once.
 void UpdateTrainPath(int train);
-// UpdateTrainPath of every train, in table order.
+// UpdateTrainPath of every train, in table order (see below for the ones it passes by).
 void UpdateAllTrainPaths();
 
 // The walk of a train on its timetable is kept with what it read of each rail, and taken again
@@ -23,9 +23,34 @@ struct KeptPathCheck {
     int reused = 0;   // walks taken again (check off)
     int checked = 0;  // walks that would have been taken again, walked (check on)
     int misses = 0;   // of those, the walks whose result differed
+    int passedBy = 0;  // trains the refresh after a throw passed by, searched (check on)
 };
 void SetKeptPathCheck(bool on);
 KeptPathCheck KeptPathCheckCounts();
+
+// Inside a quiet stretch the refresh after a throw searches only the trains whose search may
+// come out otherwise than it did: a note names the train, its words differ from what its last
+// search left though the train step ran it since, or its kept walk is stale or not taken from
+// its kept start. The writers of the words a search reads or writes of a train (its head, event,
+// state, diagram, order and what the search sets) outside the train step note the train; the
+// step tells where it is (TrainStepsForPaths), and notes every train when the table's numbers
+// move.
+void NoteTrainPathWords(int train);
+void NoteEveryTrainPath();
+// How many times every train was noted: a reader of trains by number takes them anew.
+unsigned EveryTrainNotes();
+// Held over the train step's pass over the table; At names the train it runs, which the refresh
+// searches whatever it finds (its words change under it).
+class TrainStepsForPaths {
+public:
+    TrainStepsForPaths();
+    ~TrainStepsForPaths();
+    TrainStepsForPaths(const TrainStepsForPaths&) = delete;
+    TrainStepsForPaths& operator=(const TrainStepsForPaths&) = delete;
+    void At(int train);
+};
+// The trains the last refresh after a throw searched.
+int TrainsLookedAtByLastRefresh();
 
 // Suspend at the target, or cancel that same order.
 void ToggleSuspendAt(int train, int target);

@@ -2,6 +2,7 @@
 // half, sim/diagram_end.h).
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "model/operation.h"
 #include "model/point.h"
@@ -16,6 +17,8 @@
 #include "sim/unit_chain.h"
 
 namespace {
+
+unsigned g_couplingWalkSteps = 0;
 
 const Diagram* DiagramAt(int d) { return d > 0 && IsDiagramIndex(d) ? &g_diagrams[d] : nullptr; }
 
@@ -37,6 +40,42 @@ bool OnSameSection(const Train& a, const Train& b) {
 bool LeverRequested(int r) {
     const int l = g_rails[r].routeLever;
     return IsRouteLeverIndex(l) && g_routeLevers[l].targetButton != 0;
+}
+
+// Along the rails ahead from r's next: whether the walk reaches the partner's head rail goal (or
+// its twin) before a train, a requested route or the end of the track. Out of line: most callers
+// have no waiting partner and return before it.
+__attribute__((noinline)) int WalkReachesPartner(int r, int goal) {
+    // Each step depends on the rail alone: a walk back on a rail it passed goes round the same
+    // rails until the bound, finding nothing, and ends there instead (a loop of free track would
+    // otherwise be walked round as often as the whole table has rails). Most walks end within a
+    // few rails: the rails are marked only after the first kUnmarked.
+    constexpr int kUnmarked = 64;
+    auto step = [&]() {  // 1 reached, 0 the walk ends, -1 it goes on
+        r = simrail::NextOf(r);
+        if (r < 1 || !IsRailIndex(r)) return 0;
+        if (r == goal || simrail::TwinOf(r) == goal) return 1;
+        if (g_rails[r].occupant != 0 || LeverRequested(r)) return 0;
+        return -1;
+    };
+    int left = simrail::WalkLimit();  // as sim::RailWalkBound counts
+    for (int first = std::min(left, kUnmarked); first > 0; --first, --left)
+        if (const int s = step(); s >= 0) return s;
+    static std::vector<unsigned> passed;
+    static unsigned walk = 0;
+    if (passed.size() < static_cast<std::size_t>(g_railCount) + 1) passed.resize(static_cast<std::size_t>(g_railCount) + 1, 0);
+    if (++walk == 0) {
+        std::fill(passed.begin(), passed.end(), 0u);
+        walk = 1;
+    }
+    for (; left > 0; --left) {
+        if (const int s = step(); s >= 0) return s;
+        unsigned& mark = passed[static_cast<std::size_t>(r)];
+        if (mark == walk) return 0;
+        mark = walk;
+        ++g_couplingWalkSteps;
+    }
+    return 0;
 }
 
 // j's units are now k's: the rails j covers or claims and the points it stands on are k's until
@@ -174,13 +213,7 @@ int CouplingPartnerReachable(int train) {
     int partner = WaitingTrainOf(d->coupleOnto);
     if (partner == 0) partner = WaitingTrainOf(d->coupleRear);
     if (partner == 0 || partner == train) return 0;
-    const int goal = g_trains[partner].headRail;
-    int r = t.headRail;
-    for (sim::RailWalkBound bound; bound.Next();) {
-        r = simrail::NextOf(r);
-        if (r < 1 || !IsRailIndex(r)) return 0;
-        if (r == goal || simrail::TwinOf(r) == goal) return 1;
-        if (g_rails[r].occupant != 0 || LeverRequested(r)) return 0;
-    }
-    return 0;
+    return WalkReachesPartner(t.headRail, g_trains[partner].headRail);
 }
+
+unsigned CouplingWalkSteps() { return g_couplingWalkSteps; }

@@ -22,6 +22,7 @@
 #include "sim/running_helpers.h"
 #include "sim/sim_error.h"
 #include "sim/sim_records.h"
+#include "services/quiet_stretch.h"
 #include "sim/simulation_tick.h"
 #include "sim/sound_output.h"
 #include "sim/train_state.h"
@@ -49,6 +50,7 @@ public:
         railCapacity_ = g_railCapacity;
         railCount_ = g_railCount;
         for (int i = 1; IsTrainIndex(i); ++i) Insert(i, g_trains[i].headRail);
+        stretch_ = QuietStretchId();
     }
 
     // At the start of a step: whole again when the train or rail table changed, else only the
@@ -66,6 +68,15 @@ public:
             const int indexed = IsRailIndex(rail) && rail < static_cast<int>(first_.size()) ? rail : 0;
             if (at_[i] != indexed) Move(i, rail);
         }
+        stretch_ = QuietStretchId();
+    }
+
+    // Inside the quiet stretch of the last sync, the tables as indexed: no writer but the train
+    // step moves a head there, and it keeps the index as it does.
+    bool Holds() const {
+        const unsigned s = QuietStretchId();
+        return s != 0 && s == stretch_ && g_trains == trains_ && g_trainCount == count_ &&
+               g_railCapacity == railCapacity_ && g_railCount == railCount_;
     }
 
     // After work that may have added, removed or turned trains: whole again when the table
@@ -119,6 +130,7 @@ private:
     int count_ = -1;
     int railCapacity_ = -1;
     int railCount_ = -1;
+    unsigned stretch_ = 0;  // of the last sync, 0 outside a stretch
 };
 
 HeadRailIndex g_headIndex;
@@ -758,14 +770,31 @@ bool BellEnds(int bellTime, int now, int done, int loadPercent, int maxLoadPerce
     return now >= from && (drawn || now >= from + 10);
 }
 
+bool RunningHeadsIndexed() { return g_headIndex.Holds(); }
+
+bool RunningHeadOnRail(int rail, int* trainsRead) {
+    bool on = false;
+    g_headIndex.ForEachOnRail(rail, [&](int j) {
+        ++*trainsRead;
+        on = on || g_trains[j].state != kStateCoupleWait;
+    });
+    return on;
+}
+
 void StepTrains(ViewManager* vm) {
+    const int trains = g_trainCount;
     CoupleWaitingTrains();
+    // A train coupled on has gone, and the ones behind it moved down a place.
+    if (g_trainCount != trains) NoteEveryTrainPath();
     UpdateTrainTails();
     g_headIndex.Sync();
-    for (int i = 1; IsTrainIndex(i); ++i)
+    TrainStepsForPaths steps;
+    for (int i = 1; IsTrainIndex(i); ++i) {
+        steps.At(i);
         if (!StepTrain(i, vm)) {
             DropArrivalRollbackPoints();  // the run goes back to its initial state
             return;
         }
+    }
     TakeArrivalRollbackPoints();
 }

@@ -10,6 +10,12 @@ class ViewManager;
 // A train that runs past the last rail of its track raises the simulation error
 // (sim/sim_error.h) and the step ends for the later trains of this second.
 void StepTrains(ViewManager* vm);
+// The trains by head rail the train step keeps hold inside the quiet stretch it last ran in, the
+// tables as they were: no other writer moves a head there.
+bool RunningHeadsIndexed();
+// Whether the head of a train that counts as running (not waiting to couple) lies on the rail,
+// from that index (it must hold); the trains looked at are added to trainsRead.
+bool RunningHeadOnRail(int rail, int* trainsRead);
 
 // The bell's end of a train in state 11 at second now: its doors close once the bell time has
 // come and the exchange is done (done 1); a full train closes them earlier, by chance, from 10 s

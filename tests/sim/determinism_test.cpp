@@ -11,6 +11,7 @@
 #include "sim/passenger_index.h"
 #include "sim/passenger_routes.h"
 #include "sim/point_control.h"
+#include "sim/route_requests.h"
 #include "sim/running_helpers.h"
 #include "sim/signal_aspects.h"
 #include "sim/sim_control_fixture.h"
@@ -256,15 +257,23 @@ TEST_F(Determinism, TheKeptPathsAndTrackNetworksOfARunDayMissNothing) {
         SetKeptPathCheck(true);
         sim::SetTrackNetworkCheck(true);
         SetLivePointCheck(true);
+        SetRunningHeadCheck(true);
+        SetNeededLeverCheck(true);
         const DayRunResult r = RunDay(vm_, day.until, &owner_);
         EXPECT_TRUE(r.started);
         EXPECT_GT(r.finishedDias, 0);
         EXPECT_GT(KeptPathCheckCounts().checked, 0);
+        EXPECT_GT(KeptPathCheckCounts().passedBy, 0);
         EXPECT_EQ(0, KeptPathCheckCounts().misses);
         EXPECT_GT(sim::TrackNetworkCheckCounts().checked, 0);
         EXPECT_EQ(0, sim::TrackNetworkCheckCounts().misses);
         EXPECT_GT(LivePointCheckCounts().checked, 0);
         EXPECT_EQ(0, LivePointCheckCounts().misses);
+        EXPECT_GT(RunningHeadCheckCounts().checked, 0);
+        EXPECT_EQ(0, RunningHeadCheckCounts().misses);
+        EXPECT_EQ(0, NeededLeverCheckCounts().misses);
+        SetNeededLeverCheck(false);
+        SetRunningHeadCheck(false);
         SetKeptPathCheck(false);
         sim::SetTrackNetworkCheck(false);
         SetLivePointCheck(false);

@@ -403,6 +403,27 @@ TEST_F(Points, AThrowSeesATrainOfAnotherNetworkJoinedToThePointWhenTheStretchSta
         [] { return sim::TrackNetworkCheckCounts().misses; });
 }
 
+// Inside a quiet stretch a throw asks only the trains of the point's network whether one has run
+// onto it: trains standing on a separate network cost it nothing.
+TEST_F(Points, InAQuietStretchAThrowAsksOnlyTheTrainsOfThePointsNetwork) {
+    const int idle[] = {0, 40};
+    int asked[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(idle[k]);
+        Rebuild();
+        GrowUnitTable(g_unitCount + idle[k] + 2);
+        GrowTrainTable(g_trainCount + idle[k] + 2);
+        StandingTrain(kLead, 10);
+        for (int n = 0; n < idle[k]; ++n) StandingTrain(kOuter, 100 + n);
+        QuietStretch stretch;
+        EXPECT_EQ(1, OperatePoint(P2, 1, 1, 0));
+        EXPECT_EQ(1, OperatePoint(P2, 1, 1, 0));
+        asked[k] = TrainsAskedByLastThrow();
+    }
+    EXPECT_EQ(1, asked[0]);
+    EXPECT_EQ(asked[0], asked[1]);
+}
+
 // Inside a quiet stretch the control looks only at the points with a train, a claim, a holder or
 // a request, and at the claims of the rails the signal pass noted: points and rails of points
 // nobody uses cost it nothing.

@@ -12,6 +12,7 @@
 #include "sim/stretch_cases.h"
 #include "sim/consist.h"
 #include "sim/track_networks.h"
+#include "sim/train_step.h"
 #include "storage/snapshot.h"
 
 namespace {
@@ -306,6 +307,79 @@ TEST_F(Routes, ATrainRunOntoTheSectionSinceTheLastSignalPassBlocksIt) {
             EXPECT_EQ(B2, g_routeLevers[L1].setButton);
         }
     }
+}
+
+// Inside a quiet stretch a request asks the train step's trains by head rail whether a head has
+// run onto its section: trains standing elsewhere cost it nothing.
+TEST_F(Routes, InAQuietStretchARequestReadsOnlyTheTrainsOnItsSection) {
+    const int idle[] = {0, 40};
+    int read[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(idle[k]);
+        Rebuild();
+        GrowUnitTable(g_unitCount + idle[k] + 2);
+        GrowTrainTable(g_trainCount + idle[k] + 2);
+        StandingTrain(kExitA, 200);
+        for (int n = 0; n < idle[k]; ++n) StandingTrain(kLead, 10 + n);
+        UpdateSignals();
+        QuietStretch stretch;
+        StepTrains(nullptr);
+        EXPECT_EQ(1, RequestRoute(kApproach, kPlatformB, nullptr, 0, 1)) << LastMessage();
+        read[k] = TrainsReadByLastRouteRequest();
+    }
+    EXPECT_EQ(0, read[0]);
+    EXPECT_EQ(read[0], read[1]);
+}
+
+// A route set frees the trains that needed its lever. Inside a quiet stretch it looks only at the
+// trains the automatic route setting noted as needing one: trains standing elsewhere cost it
+// nothing.
+TEST_F(Routes, InAQuietStretchARouteSetLooksOnlyAtTheTrainsNotedAsNeedingALever) {
+    const int idle[] = {0, 40};
+    int looked[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(idle[k]);
+        Rebuild();
+        GrowUnitTable(g_unitCount + idle[k] + 2);
+        GrowTrainTable(g_trainCount + idle[k] + 2);
+        const int waiting = StandingTrain(kOuter, 100);
+        for (int n = 0; n < idle[k]; ++n) StandingTrain(kLead, 10 + n);
+        UpdateSignals();
+        QuietStretch stretch;
+        ASSERT_EQ(1, RequestRoute(kApproach, kPlatformB, nullptr, 0, 1));
+        ReleaseRoute(L1);
+        g_trains[waiting].neededLever = L1;
+        NoteNeededLever(waiting);
+        ASSERT_EQ(1, RequestRoute(kApproach, kPlatformB, nullptr, 0, 1));
+        EXPECT_EQ(0, g_trains[waiting].neededLever);
+        looked[k] = TrainsLookedAtByLastRouteSet();
+    }
+    EXPECT_EQ(1, looked[0]);
+    EXPECT_EQ(looked[0], looked[1]);
+}
+
+// A needed lever written without a note (only the automatic route setting writes one in a
+// stretch, and it notes the train) is freed at once outside a stretch, after a break and in a new
+// stretch; in an unbroken one the check finds the train the list misses.
+TEST_F(Routes, ARouteSetFreesATrainWhoseNeededLeverWasNotNotedWhenTheStretchStartsAgain) {
+    int waiting = 0;
+    simtest::ForEachWayAStretchGoesOn(
+        [&] {
+            Rebuild();
+            waiting = StandingTrain(kOuter, 100);
+            UpdateSignals();
+        },
+        SetNeededLeverCheck,
+        [] {
+            ASSERT_EQ(1, RequestRoute(kApproach, kPlatformB, nullptr, 0, 1));
+            ReleaseRoute(L1);
+        },
+        [&] { g_trains[waiting].neededLever = L1; },
+        [&] {
+            ASSERT_EQ(1, RequestRoute(kApproach, kPlatformB, nullptr, 0, 1));
+            EXPECT_EQ(0, g_trains[waiting].neededLever);
+        },
+        [] { return NeededLeverCheckCounts().misses; });
 }
 
 // The heads a request found on its section are not taken for the next one: the train whose head

@@ -181,6 +181,7 @@ TEST_F(Helpers, TheRefreshOfEveryTrainSetsWhatEachTrainsOwnSearchFinds) {
         UpdateSignals();
         UpdateAllTrainPaths();
         c.change();
+        NoteEveryTrainPath();  // as the simulation's writers note what they change in a stretch
         const Train beforeSearch = T();
         const Train looseBefore = g_trains[loose];
         const int reused = KeptPathCheckCounts().reused;
@@ -198,6 +199,93 @@ TEST_F(Helpers, TheRefreshOfEveryTrainSetsWhatEachTrainsOwnSearchFinds) {
         EXPECT_EQ(looseRefreshed.stopDistanceFine, g_trains[loose].stopDistanceFine);
     }
     g_mapSetting = settings;
+}
+
+// Inside a quiet stretch the refresh after a throw searches only the train that ran on, whether
+// the train step ran it (and the refresh compares it with what its last search left) or a writer
+// noted it: trains standing idle beside it cost it nothing, and the one searched is refreshed.
+TEST_F(Helpers, InAQuietStretchTheRefreshSearchesOnlyTheTrainsThatRanOnSinceTheirSearch) {
+    const struct {
+        const char* what;
+        std::function<void(const std::function<void()>&)> runOn;
+    } ways[] = {
+        {"in the train step", [this](const std::function<void()>& run) {
+             TrainStepsForPaths steps;
+             for (int i = 1; IsTrainIndex(i); ++i) {
+                 steps.At(i);
+                 if (i == train_) run();
+             }
+         }},
+        {"noted by a writer", [this](const std::function<void()>& run) {
+             run();
+             NoteTrainPathWords(train_);
+         }},
+    };
+    const Train train = T();
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.what);
+        const int idle[] = {0, 40};
+        int lookedAt[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(idle[k]);
+            g_trainCount = train_;
+            g_diagramCount = dia_;
+            g_unitCount = g_trains[train_].firstUnit;
+            T() = train;
+            GrowDiagramTable(g_diagramCount + idle[k] + 1);
+            GrowUnitTable(g_unitCount + idle[k] + 1);
+            GrowTrainTable(g_trainCount + idle[k] + 1);
+            for (int n = 0; n < idle[k]; ++n) {
+                const int d = simtest::AddDiagram(("9" + std::to_string(n)).c_str(),
+                                                  {{PlatformRail(2), T0 + 900, DEV_DEPARTURE},
+                                                   {PlatformRail(3), T0 + 1200, DEV_ARRIVAL}});
+                simtest::AddTrain(d, PlatformRail(2), 10 + n);
+            }
+            RecalcTrainPerformance();
+            QuietStretch stretch;
+            UpdateSignals();
+            UpdateAllTrainPaths();
+            UpdateAllTrainPaths();
+            const int before = T().stopDistance;
+            w.runOn([this] {
+                T().headPosition += 30;
+                T().headPositionFine += 30 * 1024;
+            });
+            UpdateAllTrainPaths();
+            EXPECT_EQ(before - 30, T().stopDistance);
+            lookedAt[k] = TrainsLookedAtByLastRefresh();
+        }
+        EXPECT_EQ(1, lookedAt[0]);
+        EXPECT_EQ(lookedAt[0], lookedAt[1]);
+    }
+}
+
+// A train run on without a note is searched by the refresh at once outside a stretch, after a
+// break and in a new stretch; in the same stretch the check finds the train the notes miss.
+TEST_F(Helpers, TheRefreshSeesATrainRunOnWithoutANoteWhenTheStretchStartsAgain) {
+    UpdateSignals();
+    const Train train = T();
+    int before = 0;
+    simtest::ForEachWayAStretchGoesOn(
+        [&] {
+            T() = train;
+            ForgetKeptPaths();
+        },
+        SetKeptPathCheck,
+        [&] {
+            UpdateAllTrainPaths();
+            UpdateAllTrainPaths();
+            before = T().stopDistance;
+        },
+        [this] {
+            T().headPosition += 30;
+            T().headPositionFine += 30 * 1024;
+        },
+        [&] {
+            UpdateAllTrainPaths();
+            EXPECT_EQ(before - 30, T().stopDistance);
+        },
+        [] { return KeptPathCheckCounts().misses; });
 }
 
 // Inside a quiet stretch a kept walk is taken again without its rails being compared while no

@@ -509,6 +509,34 @@ TEST_F(PartnerReach, AnswersAlongTheRailsAhead) {
     }
 }
 
+// The way ahead turns back onto the joining train's rail: a loop of free track that never reaches
+// the partner. The walk ends where it comes back on a rail, not once it has passed as many rails
+// as the table holds: rails elsewhere cost it nothing (the rails it marks after the first ones,
+// fewer than the idle rails, are the loop's two).
+TEST_F(PartnerReach, AWalkRoundALoopOfFreeTrackEndsWhereItComesBack) {
+    const int idle[] = {100, 200};
+    unsigned steps[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(idle[k]);
+        TearDown();
+        SetUp();
+        const Pair p = MakePair(3, true);
+        Settle();
+        Place(p.join, 1, 100);
+        Place(p.keep, 3, 100);
+        g_trains[p.keep].state = kStateCoupleWait;
+        g_rails[2].nextRail = 1;
+        GrowRailTable(g_railCount + idle[k] + 1);
+        for (int r = g_railCount + 1; r <= g_railCount + idle[k]; ++r) InitRail(&g_rails[r]);
+        g_railCount += idle[k];
+        const unsigned before = CouplingWalkSteps();
+        EXPECT_EQ(0, CouplingPartnerReachable(p.join));
+        steps[k] = CouplingWalkSteps() - before;
+    }
+    EXPECT_EQ(2u, steps[0]);
+    EXPECT_EQ(steps[0], steps[1]);
+}
+
 TEST_F(PartnerReach, NoneWithoutADiagramOrAPartner) {
     const Pair p = MakePair(3, true);
     Settle();

@@ -736,6 +736,7 @@ void UpdateAllTrainPaths() {
 void ToggleSuspendAt(int train, int target) {
     if (!IsTrainIndex(train)) return;
     Train& t = g_trains[train];
+    NoteTrainWrite(&t);
     if (t.order == kOrderSuspend && t.suspendTarget == target) {
         t.order = kOrderNormal;
         t.suspendTarget = 0;
@@ -817,6 +818,7 @@ void ManualStopTrain(int train) {
     Train& t = g_trains[train];
     if (t.diagram > 0) {
         RemoveChainFromPointOrders(t.diagram);
+        NoteTrainWrite(&t);
         t.diagram = -t.diagram;
     }
     if (t.state < kStateUnused) SetTrainState(train, kStateReady);

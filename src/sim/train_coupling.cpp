@@ -114,6 +114,7 @@ void CoupleTrains(int u, int j, int k) {
     g_units[head].prevUnit = last;
     if (last) g_units[last].nextUnit = head;
     else g_trains[k].firstUnit = head;
+    NoteTrainWrite(&g_trains[k]);
     unitchain::SetTrain(head, k);
     AdvanceUnitsToNextDiagram(g_trains[k].firstUnit);
 
@@ -124,6 +125,7 @@ void CoupleTrains(int u, int j, int k) {
         Train& keep = g_trains[k];
         const Train& taken = g_trains[j];
         if (keep.order == kOrderNormal && keep.departureOrder == kDepartByTimetable) {
+            NoteTrainWrite(&keep);
             keep.order = taken.order;
             keep.suspendTarget = taken.suspendTarget;
             keep.departureOrder = taken.departureOrder;
@@ -144,6 +146,7 @@ void CoupleTrains(int u, int j, int k) {
     RecalcTrainPerformance();
     Train& t = g_trains[k];
     t.delay = 0;
+    NoteTrainWrite(&t);
     t.diagram = IsUnitIndex(t.firstUnit) ? g_units[t.firstUnit].diagram : 0;
     ResetTrainEventPointer(k, t.diagram);
     if (turned && simrail::TwinOf(t.headRail)) {

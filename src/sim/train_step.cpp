@@ -229,6 +229,7 @@ void Arrive(int i, const DEvent* e, int how, bool passEvent) {
     t.guidance = 0;
     SetTrainState(i, IsPassengerStop(i) ? kStateBoarding : kStateReady);
     t.stopTime = g_simTime;
+    if (passEvent) NoteTrainWrite(&t);
     if (passEvent) t.event = const_cast<DEvent*>(e) + 1;
     UpdateTrainPath(i);
     if (IsTerminal(e)) ReportTerminalArrival(i);
@@ -239,6 +240,7 @@ void Depart(int i, DEvent* e) {
     RecordTrainEvent(&t, kRecordCurrentEvent);
     g_diagramDirty = 1;
     SetTrainState(i, kStateAccelerating);
+    NoteTrainWrite(&t);
     t.event = e + 1;
     ConventionalRoutesFrom(sim::RailStation(e->rail));
     UpdateTrainPath(i);
@@ -342,6 +344,7 @@ void StepEvent(int i, ViewManager* vm) {
         break;
     case DEV_ARRIVAL:
         if (t.state < kStateUnused) {
+            NoteTrainWrite(&t);
             t.event = e + 1;
         } else if (moving && AtPlace(t, *e) && t.speedFine == 0 && t.stopDistanceFine < 2048) {
             if (e->time != 0) t.delay = g_simTime - e->time;
@@ -353,6 +356,7 @@ void StepEvent(int i, ViewManager* vm) {
             MeasureRunningTime(i);
             RecordTrainEvent(&t, kRecordCurrentEvent);
             g_diagramDirty = 1;
+            NoteTrainWrite(&t);
             t.event = e + 1;
             UpdateTrainPath(i);
         }
@@ -652,6 +656,7 @@ bool Move(int i) {
             MeasureRunningTime(i);
             RecordTrainEvent(&t, kRecordCurrentEvent);
             g_diagramDirty = 1;
+            NoteTrainWrite(&t);
             t.event = e + 1;
             UpdateTrainPath(i);
         } else if (e->kind == DEV_POINT_BRANCH || e->kind == DEV_POINT_PASSAGE) {
@@ -660,6 +665,7 @@ bool Move(int i) {
             for (DEvent* p = e; p->kind != DEV_END; ++p) {
                 if (simrail::PointOf(p->rail) != point) continue;
                 MeasureRunningTime(i);
+                NoteTrainWrite(&t);
                 t.event = p + 1;
                 UpdateTrainPath(i);
                 RequestLivePoint(point, i, n);

@@ -767,7 +767,7 @@ private:
         UnitSource* const kepts = sources.data();
         Segment* const rides = segments.data();
         const UnitRide* const rideRanges = this->units.data();
-        auto retake = [&](int u) {
+        auto retake = [&](int u) __attribute__((always_inline)) {
             ++g_rideSourcesCompared;
             int start = 0;
             UnitSource& kept = kepts[u];

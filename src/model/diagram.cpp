@@ -77,6 +77,7 @@ void MoveDEventList(Diagram* d, int capacity, int keep, bool moveTrains = true) 
                 if (e && le(old, e) && lt(e, old + oldCapacity)) {
                     long off = e - old;
                     if (off >= capacity) off = capacity - 1;
+                    NoteTrainWrite(&g_trains[t]);
                     g_trains[t].event = fresh + off;
                 }
             }
@@ -102,7 +103,10 @@ void ShiftTrainsOnEntries(DEvent* from, DEvent* to, int by) {
     std::less<const DEvent*> lt;
     for (int t = 0; t <= g_trainCount; ++t) {
         DEvent* e = g_trains[t].event;
-        if (e && le(from, e) && lt(e, to)) g_trains[t].event = e + by;
+        if (e && le(from, e) && lt(e, to)) {
+            NoteTrainWrite(&g_trains[t]);
+            g_trains[t].event = e + by;
+        }
     }
 }
 
@@ -273,8 +277,10 @@ void FreeDEventList(Diagram* d) {
         for (int t = 0; t <= g_trainCount; ++t) {
             DEvent* e = g_trains[t].event;
             if (e && std::less_equal<const DEvent*>()(d->events, e) &&
-                std::less<const DEvent*>()(e, d->events + d->eventCapacity))
+                std::less<const DEvent*>()(e, d->events + d->eventCapacity)) {
+                NoteTrainWrite(&g_trains[t]);
                 g_trains[t].event = nullptr;
+            }
         }
     }
     DiagramOps::Release(*d);
@@ -328,6 +334,7 @@ bool DEventListBatch::Reserve(Diagram* d, int capacity) {
                                [](const OnList& a, int x) { return a.diagram < x; });
     for (; on != onLists_.end() && on->diagram == diagram; ++on) {
         if (on->offset >= capacity) on->offset = capacity - 1;
+        NoteTrainWrite(&g_trains[on->train]);
         g_trains[on->train].event = d->events + on->offset;
     }
     return true;

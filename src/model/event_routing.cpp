@@ -294,6 +294,7 @@ int RouteEvents(int d, DEvent* e, int fromRail, RailPathSearch& search) {
     std::copy(list.begin(), list.end(), dg.events);
     for (auto& [train, off] : riders) {
         long moved = off < placeEnd ? off : (off < tail ? written : off + delta);
+        NoteTrainWrite(train);
         train->event = dg.events + moved;
     }
     return 1;

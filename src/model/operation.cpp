@@ -364,9 +364,11 @@ int DuplicateCoupledDiagram(int d) {
 }
 
 void AssignStartDiagram(Train* train, int d) {
+    NoteTrainWrite(train);
     train->diagram = d;
     int u = train->firstUnit;
     if (!IsUnitIndex(u)) return;
+    NoteUnitWrite(&g_units[u]);
     g_units[u].diagram = d;
     // Each further unit runs behind the one before it: its diagram is a coupled copy of that
     // unit's diagram, so a group of three or more stays in unit order.
@@ -376,6 +378,7 @@ void AssignStartDiagram(Train* train, int d) {
     for (int v = g_units[u].nextUnit; IsUnitIndex(v) && !seen[v]; v = g_units[v].nextUnit) {
         seen[v] = 1;
         int n = DuplicateCoupledDiagram(front);
+        NoteUnitWrite(&g_units[v]);
         g_units[v].diagram = n;
         if (n) front = n;
     }

@@ -1,5 +1,6 @@
 #include "model/train.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "model/accident.h"
@@ -8,6 +9,7 @@
 #include "model/record_table.h"
 #include "model/series.h"
 #include "model/station.h"
+#include "services/quiet_stretch.h"
 #include "services/run_state.h"
 
 Train* g_trains = nullptr;
@@ -209,6 +211,7 @@ void InitTrain(Train* t) {
         routes[g] = t->groupRoutes[g];
     }
     const int slots = t->stationSlots;
+    NoteTrainWrite(t);
     std::memset(t, 0, sizeof *t);
     t->stationPassengers = passengers;
     for (int g = 0; g < kPassengerGroups; ++g) {
@@ -231,12 +234,41 @@ void InitTrain(Train* t) {
 
 void NoteRiderEntries(Train& t) { t.riderStamp = ++g_riderStamps; }
 
+namespace {
+// The record's index where p points into the table of n records.
+template <class T>
+int IndexIn(const T* table, int n, const T* p) {
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    const auto base = reinterpret_cast<std::uintptr_t>(table);
+    if (!table || at < base || at >= base + sizeof(T) * static_cast<std::size_t>(n > 0 ? n : 0)) return -1;
+    return static_cast<int>((at - base) / sizeof(T));
+}
+}  // namespace
+
+void NoteTrainWrite(const Train* t) {
+    if (QuietStretchId() == 0) return;
+    const int i = IndexIn(g_trains, g_trainCapacity, t);
+    if (i >= 0) g_trainNotes.Note(i);
+}
+
+void NoteUnitWrite(const Unit* u) {
+    if (QuietStretchId() == 0) return;
+    const int i = IndexIn(g_units, g_unitCapacity, u);
+    if (i >= 0) g_unitNotes.Note(i);
+}
+
+void NoteTrainsWritten() {
+    g_trainNotes.NoteAll();
+    g_unitNotes.NoteAll();
+}
+
 void CopyTrainRecord(Train* dst, const Train* src) {
     if (!dst || !src || dst == src) return;
     const int reserved2 = dst->reserved2;
     const std::uint64_t stamp = dst->riderStamp;  // its entries stay its own
     char warning[sizeof dst->warningText];
     std::memcpy(warning, dst->warningText, sizeof warning);
+    NoteTrainWrite(dst);
     CopyTrainFields(dst, src);
     dst->reserved2 = reserved2;
     dst->riderStamp = stamp;
@@ -269,6 +301,7 @@ void GrowTrainTable(int n) { TrainTable::Grow(g_trains, g_trainCapacity, n); }
 void DeleteTrainAt(int i) {
     if (!IsTrainIndex(i)) return;
     const int last = g_trainCount;
+    NoteTrainsWritten();  // the trains behind move down, the units' trains with them
     TrainTable::DeleteAt(g_trains, g_trainCount, i, [](int, int) {});
     // Net effect of the per-step renumbering: every reference r with i < r <= last becomes r - 1.
     auto shift = [i, last](int& r) {
@@ -317,6 +350,7 @@ void DeleteTrainAt(int i) {
 
 void InitUnit(Unit* u) {
     if (!u) return;
+    NoteUnitWrite(u);
     u->diagram = 0;
     u->train = 0;
     u->prevUnit = 0;
@@ -328,6 +362,7 @@ void InitUnit(Unit* u) {
 
 void CopyUnit(Unit* dst, const Unit* src) {
     if (!dst || !src || dst == src) return;
+    NoteUnitWrite(dst);
     dst->diagram = src->diagram;
     dst->train = src->train;
     dst->prevUnit = src->prevUnit;
@@ -347,6 +382,7 @@ void GrowUnitTable(int n) { UnitTable::Grow(g_units, g_unitCapacity, n); }
 void DeleteUnitAt(int i) {
     if (!IsUnitIndex(i)) return;
     const int last = g_unitCount;
+    NoteTrainsWritten();  // the units behind move down, the trains' first units with them
     // The deleted unit's run records go with it; the others move down with their units.
     UnitTable::DeleteAt(g_units, g_unitCount, i);
     auto shift = [i, last](int& r) {

@@ -143,6 +143,12 @@ void CopyTrainRecord(Train* dst, const Train* src);
 bool SameTrainEntries(const Train& a, const Train& b);
 // The entries of t's per-station arrays were (or are about to be) written.
 void NoteRiderEntries(Train& t);
+// Inside a quiet stretch the simulation's writers of a train's diagram, place in it (event),
+// first unit, order or failure note the record, and the writers of a unit's train or diagram
+// the unit: the passenger rides are taken afresh for those only. NoteTrainsWritten: any of them.
+void NoteTrainWrite(const Train* t);
+void NoteUnitWrite(const Unit* u);
+void NoteTrainsWritten();
 void InitTrain(Train* t);
 void DeleteTrainAt(int i);
 // The number train t has after train `deleted` went into train `keeper` (0: into none) and the

@@ -9,6 +9,8 @@ ChangeNotes g_connectionNotes;
 ChangeNotes g_diagramNotes;
 ChangeNotes g_leverNotes;
 ChangeNotes g_aspectNotes;
+ChangeNotes g_trainNotes;
+ChangeNotes g_unitNotes;
 
 namespace {
 
@@ -83,6 +85,12 @@ void ChangeNotes::Restart(unsigned s) {
     id_ = s;
 }
 
+void ChangeNotes::Overflow() {
+    ++all_;
+    base_ += items_.size();
+    items_.clear();
+}
+
 ChangeNoteReader::ChangeNoteReader(ChangeNotes& notes) : notes_(notes) { notes_.readers_.push_back(this); }
 
 ChangeNoteReader::~ChangeNoteReader() {
@@ -95,10 +103,11 @@ bool ChangeNoteReader::Changed(const int** first, const int** last) {
     const unsigned s = QuietStretchId();
     if (s != 0 && n.id_ != s) n.Restart(s);
     const bool trusted = s != 0 && id_ == s && all_ == n.all_;
-    // What every reader of this stretch has seen goes, once that is much of the list.
+    // What every reader of this stretch has seen goes (one that missed a write of all compares
+    // everything next time, wherever it was), once that is much of the list.
     std::uint64_t least = n.base_ + n.items_.size();
     for (const ChangeNoteReader* r : n.readers_)
-        if (r->id_ == n.id_) least = std::min(least, r->at_);
+        if (r->id_ == n.id_ && r->all_ == n.all_) least = std::min(least, r->at_);
     const std::size_t drop = static_cast<std::size_t>(least - n.base_);
     if (drop > 4096 && drop * 2 > n.items_.size()) {
         n.items_.erase(n.items_.begin(), n.items_.begin() + static_cast<std::ptrdiff_t>(drop));

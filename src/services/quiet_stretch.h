@@ -50,6 +50,7 @@ public:
         const unsigned s = QuietStretchId();
         if (s == 0) return;
         if (s != id_) Restart(s);
+        if (items_.size() >= kMostItems) Overflow();
         items_.push_back(i);
     }
     // Writers of many records at once, or of the table's shape.
@@ -59,7 +60,11 @@ public:
 
 private:
     friend class ChangeNoteReader;
+    // A table written all the time whose readers do not look (passengers off, say) would pile up
+    // notes for as long as the stretch goes on: past this many they count as a write of all.
+    static constexpr std::size_t kMostItems = std::size_t{1} << 20;
     void Restart(unsigned s);
+    void Overflow();
     std::vector<int> items_;
     unsigned id_ = 0;
     std::uint64_t base_ = 0;  // position of items_[0] in the stretch's whole list
@@ -105,3 +110,7 @@ extern ChangeNotes g_leverNotes;
 // Rails whose aspect or claim the signal pass wrote. The pass keeps those words for itself and
 // does not note them among the rails: this is for the readers after it.
 extern ChangeNotes g_aspectNotes;
+// Trains and units: the words a passenger ride is taken from (a train's diagram, place in it,
+// first unit, order and failure; a unit's train and diagram).
+extern ChangeNotes g_trainNotes;
+extern ChangeNotes g_unitNotes;

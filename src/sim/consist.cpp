@@ -54,7 +54,9 @@ void ResetConsist(Train& t) {
 
 void RecalcTrain(Train& t) {
     ResetConsist(t);
-    t.firstUnit = NormalisedFirstUnit(t.firstUnit);
+    const int first = NormalisedFirstUnit(t.firstUnit);
+    if (first != t.firstUnit) NoteTrainWrite(&t);
+    t.firstUnit = first;
     std::int64_t widthSum = 0;
     std::int64_t loadSum = 0;
     // Series data from a file may hold any int: a sum stops at the ends of the int range.

@@ -184,6 +184,7 @@ void StartNextDiagram(int train, int d) {
     Train& t = g_trains[train];
     if (d == 0) d = FirstUnitDiagram(t);
     t.delay = 0;
+    NoteTrainWrite(&t);
     t.diagram = d;
     ResetTrainEventPointer(train, d);
     // A diagram that is not there gives no direction to turn to.
@@ -192,12 +193,16 @@ void StartNextDiagram(int train, int d) {
 }
 
 void AdvanceUnitsToNextDiagram(int u) {
-    unitchain::ForEach(u, [](int x) { g_units[x].diagram = NextDiagramOf(g_units[x].diagram); });
+    unitchain::ForEach(u, [](int x) {
+        NoteUnitWrite(&g_units[x]);
+        g_units[x].diagram = NextDiagramOf(g_units[x].diagram);
+    });
 }
 
 void ResetTrainEventPointer(int train, int diagram) {
     if (!IsTrainIndex(train)) return;
     Train& t = g_trains[train];
+    NoteTrainWrite(&t);
     t.event = diagram > 0 && IsDiagramIndex(diagram) ? FirstDEvent(g_diagrams[diagram].events) : nullptr;
 }
 
@@ -237,6 +242,7 @@ void FlipTrainDirection(int train) {
 void ReverseUnitOrder(int train) {
     if (!IsTrainIndex(train)) return;
     Train& t = g_trains[train];
+    NoteTrainWrite(&t);
     unitchain::ForEach(t.firstUnit, [&](int u) {
         Unit& x = g_units[u];
         t.firstUnit = u;

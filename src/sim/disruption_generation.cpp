@@ -422,6 +422,7 @@ int AddAccidentUnit(int unit, int speedLimit, int groupLink, int origin, const A
                          [](AccidentUnit* r) { InitAccidentTarget(r); }, schedule, texts);
     AccidentUnit& a = g_accidentUnits[i];
     a.unit = unit;
+    NoteTrainsWritten();  // a failure of a train's unit may stop it
     a.speedLimit = speedLimit;
     a.groupLink = groupLink;
     a.origin = origin;

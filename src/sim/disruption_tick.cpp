@@ -120,7 +120,10 @@ MarkedRecords g_marked;
 
 void ClearMarks() {
     g_marked.Clear();
-    for (int t = 1; IsTrainIndex(t); ++t) Unmark(g_trains[t].unitAccident);
+    for (int t = 1; IsTrainIndex(t); ++t) {
+        if (g_trains[t].unitAccident != 0) NoteTrainWrite(&g_trains[t]);
+        Unmark(g_trains[t].unitAccident);
+    }
     for (int s = 1; IsStationIndex(s); ++s) Unmark(g_stations[s].surgeMark);
     g_unitMarks.assign(static_cast<std::size_t>(g_unitCount > 0 ? g_unitCount : 0) + 1, 0);
 }
@@ -262,8 +265,10 @@ void AccidentTick(WarningManager* warnings) {
         // The train keeps the most restrictive failure of its units, so a unit that must stop
         // is not outweighed by another unit's speed limit.
         const int train = g_units[r.unit].train;
-        if (IsTrainIndex(train) && Replaces(UnitRecord(g_trains[train].unitAccident), r))
+        if (IsTrainIndex(train) && Replaces(UnitRecord(g_trains[train].unitAccident), r)) {
+            NoteTrainWrite(&g_trains[train]);
             g_trains[train].unitAccident = i;
+        }
     }
 
     for (int i = 1; IsAccidentStationIndex(i); ++i) {

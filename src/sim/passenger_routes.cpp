@@ -83,6 +83,7 @@ unsigned long long g_memoUnitsWalked = 0;
 unsigned long long g_networkSegmentsWalked = 0;
 unsigned long long g_routeStationsTouched = 0;
 unsigned long long g_rideSegmentsTaken = 0;
+unsigned long long g_rideSourcesCompared = 0;
 
 using Runs = std::vector<std::pair<int, int>>;
 
@@ -507,6 +508,7 @@ private:
         segments.clear();
         segmentUnit.clear();
         heldUnits.clear();
+        for (std::vector<int>& list : trainUnits) list.clear();
         for (int u = 1; u <= units && IsUnitIndex(u); ++u) {
             UnitRide& r = this->units[static_cast<std::size_t>(u)];
             r.first = static_cast<int>(segments.size());
@@ -523,6 +525,9 @@ private:
         for (std::size_t k = 0; k < segments.size(); ++k) ListByDiagram(static_cast<int>(k));
         stamp = 0;
         sourcesBuilds = index ? index->builds() : -1;
+        trainNotes.Skip();
+        unitNotes.Skip();
+        LookedAtAll();
     }
 
     // Unit u's source and rides, the rides put after what `out` holds.
@@ -532,7 +537,9 @@ private:
         UnitSource& source = sources[static_cast<std::size_t>(u)];
         const std::size_t from = out.size();
         int start = 0;
+        const int wasTrain = source.train;
         source = SourceOf(u, &start);
+        if (wasTrain != source.train) ListByTrain(u, wasTrain, source.train);
         r.reset = false;
         r.firstUnit = 0;
         if (source.train) {
@@ -744,19 +751,24 @@ private:
         return in == kept.standsIn;
     }
 
-    // The kept rides brought to where the trains stand now, unit by unit, and the units whose
-    // source is not the kept one listed in `changed` (their rides are the caller's to take);
-    // false where the trains' table cannot be walked.
+    // The kept rides brought to where the trains stand now, and the units whose source is not the
+    // kept one listed in `changed` (their rides are the caller's to take); false where the trains'
+    // table cannot be walked. Every unit is compared, but inside a stretch with the tables as when
+    // they all were last: then only the units the writers noted can differ, with those of the
+    // trains on a hold order (whether they are held reads words the path updates write all the
+    // time). The check compares every unit there too and counts one that differs unnoted.
     bool Retake(int units) {
         if (units > 0 && !IsUnitIndex(units)) return false;
         const bool arraysKept = index && index->builds() == sourcesBuilds && index->Count() == g_diagramCount;
+        const bool noted = NotedUnits(arraysKept, units);
         const Unit* const unitTable = g_units;
         const Tables tables = TablesNow();
         const bool check = g_networkCheck;
         UnitSource* const kepts = sources.data();
         Segment* const rides = segments.data();
         const UnitRide* const rideRanges = this->units.data();
-        for (int u = 1; u <= units; ++u) {
+        auto retake = [&](int u) __attribute__((always_inline)) {
+            ++g_rideSourcesCompared;
             int start = 0;
             UnitSource& kept = kepts[u];
             if (arraysKept) {
@@ -772,22 +784,139 @@ private:
                 }
                 if (!same) {
                     changed.push_back(u);
-                    continue;
+                    return;
                 }
             } else {
                 const UnitSource now = SourceOf(u, &start);
                 if (!(now == kept)) {
                     changed.push_back(u);
-                    continue;
+                    return;
                 }
                 kept.events = now.events;
                 kept.capacity = now.capacity;
             }
             if (kept.firstRide) rides[rideRanges[u].first].start = start;
+        };
+        if (noted) ++g_networkCheckCounts.noted;
+        if (noted && !check) {
+            for (const int u : candidates) retake(u);
+        } else {
+            for (int u = 1; u <= units; ++u) {
+                if (noted && candidateMarks[static_cast<std::size_t>(u)] != candidatePass) {
+                    int start = 0;
+                    const UnitSource& kept = kepts[u];
+                    if (!(SourceOf(u, &start) == kept) || (kept.firstRide && rides[rideRanges[u].first].start != start))
+                        ++g_networkCheckCounts.misses;
+                }
+                retake(u);
+            }
+            LookedAtAll();
         }
         sourcesBuilds = index ? index->builds() : -1;
         return true;
     }
+
+    // The tables the notes of the trains and units hold for: as when every unit was last compared.
+    struct Look {
+        const Train* trains = nullptr;
+        int trainCount = -1;
+        const Unit* units = nullptr;
+        int unitCount = -1;
+        const AccidentUnit* accidents = nullptr;
+        int accidentCount = -1;
+        const Diagram* diagrams = nullptr;
+        int diagramCount = -1;
+        unsigned riderWrites = 0;
+        bool operator==(const Look& o) const {
+            return trains == o.trains && trainCount == o.trainCount && units == o.units && unitCount == o.unitCount &&
+                   accidents == o.accidents && accidentCount == o.accidentCount && diagrams == o.diagrams &&
+                   diagramCount == o.diagramCount && riderWrites == o.riderWrites;
+        }
+    };
+    static Look LookNow() {
+        return Look{g_trains,       g_trainCount,  g_units,         g_unitCount,      g_accidentUnits,
+                    g_accidentUnitCount, g_diagrams, g_diagramCount, g_riderCountWrites};
+    }
+    static bool OnHoldOrder(const Train& t) { return t.order == kOrderSuspend || t.order == kOrderNotice; }
+    // Every unit was compared with the tables as they are: the notes hold from here.
+    void LookedAtAll() {
+        looked = LookNow();
+        holdOrders.clear();
+        onHoldOrder.assign(static_cast<std::size_t>(std::max(0, g_trainCount)) + 1, 0);
+        for (int t = 1; IsTrainIndex(t); ++t)
+            if (OnHoldOrder(g_trains[t])) {
+                onHoldOrder[static_cast<std::size_t>(t)] = 1;
+                holdOrders.push_back(t);
+            }
+    }
+    // Whether the notes can be trusted (the reader is up to date after this either way); then
+    // the units they name, with those of the trains on a hold order, in `candidates` in unit order
+    // (marked in candidateMarks with candidatePass).
+    bool NotedUnits(bool arraysKept, int units) {
+        const int* trainsFrom = nullptr;
+        const int* trainsTo = nullptr;
+        const int* unitsFrom = nullptr;
+        const int* unitsTo = nullptr;
+        const bool trainsNoted = trainNotes.Changed(&trainsFrom, &trainsTo);
+        const bool unitsNoted = unitNotes.Changed(&unitsFrom, &unitsTo);
+        if (!arraysKept || !trainsNoted || !unitsNoted || !(looked == LookNow()) ||
+            units != static_cast<int>(sources.size()) - 1)
+            return false;
+        candidates.clear();
+        if (candidateMarks.size() != sources.size()) candidateMarks.assign(sources.size(), 0u);
+        if (++candidatePass == 0) {
+            std::fill(candidateMarks.begin(), candidateMarks.end(), 0u);
+            candidatePass = 1;
+        }
+        auto add = [&](int u) {
+            if (u < 1 || u > units || candidateMarks[static_cast<std::size_t>(u)] == candidatePass) return;
+            candidateMarks[static_cast<std::size_t>(u)] = candidatePass;
+            candidates.push_back(u);
+        };
+        auto addTrain = [&](int t) {
+            if (static_cast<std::size_t>(t) < trainUnits.size())
+                for (const int u : trainUnits[static_cast<std::size_t>(t)]) add(u);
+        };
+        for (const int* u = unitsFrom; u != unitsTo; ++u) add(*u);
+        for (const int* at = trainsFrom; at != trainsTo; ++at) {
+            const int t = *at;
+            if (!IsTrainIndex(t)) continue;
+            const char on = OnHoldOrder(g_trains[t]) ? 1 : 0;
+            char& was = onHoldOrder[static_cast<std::size_t>(t)];
+            if (on != was) {
+                was = on;
+                if (on) holdOrders.push_back(t);
+                else holdOrders.erase(std::find(holdOrders.begin(), holdOrders.end(), t));
+            }
+            addTrain(t);
+        }
+        for (const int t : holdOrders) addTrain(t);
+        std::sort(candidates.begin(), candidates.end());
+        return true;
+    }
+    // Unit u's kept source went from train `was` to train `now`.
+    void ListByTrain(int u, int was, int now) {
+        if (was >= 1 && static_cast<std::size_t>(was) < trainUnits.size()) {
+            std::vector<int>& list = trainUnits[static_cast<std::size_t>(was)];
+            const auto at = std::find(list.begin(), list.end(), u);
+            if (at != list.end()) {
+                *at = list.back();
+                list.pop_back();
+            }
+        }
+        if (now < 1) return;
+        if (static_cast<std::size_t>(now) >= trainUnits.size()) trainUnits.resize(static_cast<std::size_t>(now) + 1);
+        trainUnits[static_cast<std::size_t>(now)].push_back(u);
+    }
+    ChangeNoteReader trainNotes{g_trainNotes};
+    ChangeNoteReader unitNotes{g_unitNotes};
+    Look looked;  // as when every unit was last compared (none yet: never the tables')
+    std::vector<std::vector<int>> trainUnits;  // by train: the units whose kept source names it
+    std::vector<char> onHoldOrder;  // by train, as last seen
+    std::vector<int> holdOrders;    // the trains on a hold order, as last seen
+    std::vector<int> candidates;    // the units NotedUnits found
+    std::vector<unsigned> candidateMarks;
+    unsigned candidatePass = 0;
     int sourcesBuilds = -1;  // the index's build the kept arrays of the sources belong to
 
     // What a unit's walk reads of a diagram: its next one, and whether riding it ends the walk
@@ -1691,6 +1820,7 @@ unsigned long long PassengerKeptRouteUnitsWalked() { return g_memoUnitsWalked; }
 unsigned long long PassengerNetworkSegmentsWalked() { return g_networkSegmentsWalked; }
 unsigned long long PassengerRouteStationsTouched() { return g_routeStationsTouched; }
 unsigned long long PassengerRideSegmentsTaken() { return g_rideSegmentsTaken; }
+unsigned long long PassengerRideSourcesCompared() { return g_rideSourcesCompared; }
 
 unsigned PlannedLegWrites(int station) {
     return station >= 0 && static_cast<std::size_t>(station) < g_plannedLegWrites.size()

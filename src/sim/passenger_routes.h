@@ -86,11 +86,14 @@ void SearchStopPassengerRoutes(int train, int station);
 // misses, a live search that found a route outside the span its last search could write, and a
 // train's place judged by the array kept of its diagram otherwise than by the diagram's record
 // (going by the record), and rides kept from one search to the next (only the changed units'
-// taken afresh) that are not those a fresh set takes.
+// taken afresh) that are not those a fresh set takes. Inside a quiet stretch the rides are
+// brought up for the trains and units their writers noted only (noted counts those searches):
+// there every unit is compared too, and one whose source changed unnoted is a miss.
 void SetPassengerNetworkCheck(bool on);
 struct PassengerNetworkCheck {
     int checked = 0;
     int misses = 0;
+    int noted = 0;
 };
 PassengerNetworkCheck PassengerNetworkCheckCounts();
 // Counts the diagrams the conventional searches look at: rides listed at a station, and the
@@ -105,6 +108,8 @@ unsigned long long PassengerRouteStationsTouched();
 // Counts the units whose rides the live searches take afresh and the segments they lay out for
 // them (their networks' lists too).
 unsigned long long PassengerRideSegmentsTaken();
+// Counts the units whose sources the live searches compare with those their rides were taken from.
+unsigned long long PassengerRideSourcesCompared();
 
 // Passenger diagram: in use, run by a unit, not coupled behind another, not a pattern template,
 // and of a type that carries passengers.

@@ -738,8 +738,8 @@ namespace {
 
 // The writers of the words a path search reads or writes of a train note it inside a quiet
 // stretch: the train step compares each train it ran with the stamp of its last search.
-ChangeNotes g_trainNotes;
-ChangeNoteReader g_trainNotesRead(g_trainNotes);
+ChangeNotes g_pathWordNotes;
+ChangeNoteReader g_pathWordNotesRead(g_pathWordNotes);
 int g_trainsLookedAt = 0;
 
 // Where the train step is: its pass over the table and the train it runs (0 before the first,
@@ -820,13 +820,13 @@ void NoteTrainPathWords(int train) {
     if (!IsTrainIndex(train)) return;
     const std::size_t at = static_cast<std::size_t>(train);
     // A note outside a stretch is dropped by the notes themselves.
-    if (at >= g_keptWalks.size() || !g_keptWalks[at].stamp.Holds(g_trains[train])) g_trainNotes.Note(train);
+    if (at >= g_keptWalks.size() || !g_keptWalks[at].stamp.Holds(g_trains[train])) g_pathWordNotes.Note(train);
 }
 
 unsigned g_everyTrainNotes = 0;
 
 void NoteEveryTrainPath() {
-    g_trainNotes.NoteAll();
+    g_pathWordNotes.NoteAll();
     ++g_everyTrainNotes;
 }
 
@@ -857,7 +857,7 @@ void UpdateAllTrainPaths() {
     unsigned searches = g_routeSearchesOfPaths;
     g_trainsLookedAt = 0;
     const int* noted[2];
-    const bool notesHold = g_trainNotesRead.Changed(&noted[0], &noted[1]);
+    const bool notesHold = g_pathWordNotesRead.Changed(&noted[0], &noted[1]);
     const RefreshInputs inputs = RefreshInputs::Now();
     const bool everyTrain = !listed || !notesHold || g_refreshEveryTrain || !(inputs == g_lastRefresh) ||
                             g_keptWalks.size() <= static_cast<std::size_t>(std::max(g_trainCount, 0));
@@ -908,7 +908,7 @@ void UpdateAllTrainPaths() {
         if (everyTrain || !merge) return;
         const int* first;
         const int* last;
-        if (!g_trainNotesRead.Changed(&first, &last) || !listed) {
+        if (!g_pathWordNotesRead.Changed(&first, &last) || !listed) {
             // Nothing may be trusted any more: the rest of the table, and every train next time.
             g_refreshEveryTrain = true;
             work.resize(w + 1);
@@ -1000,6 +1000,7 @@ void UpdateAllTrainPaths() {
 void ToggleSuspendAt(int train, int target) {
     if (!IsTrainIndex(train)) return;
     Train& t = g_trains[train];
+    NoteTrainWrite(&t);
     if (t.order == kOrderSuspend && t.suspendTarget == target) {
         t.order = kOrderNormal;
         t.suspendTarget = 0;
@@ -1081,6 +1082,7 @@ void ManualStopTrain(int train) {
     Train& t = g_trains[train];
     if (t.diagram > 0) {
         RemoveChainFromPointOrders(t.diagram);
+        NoteTrainWrite(&t);
         t.diagram = -t.diagram;
     }
     if (t.state < kStateUnused) SetTrainState(train, kStateReady);

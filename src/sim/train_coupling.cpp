@@ -153,6 +153,7 @@ void CoupleTrains(int u, int j, int k) {
     g_units[head].prevUnit = last;
     if (last) g_units[last].nextUnit = head;
     else g_trains[k].firstUnit = head;
+    NoteTrainWrite(&g_trains[k]);
     unitchain::SetTrain(head, k);
     AdvanceUnitsToNextDiagram(g_trains[k].firstUnit);
 
@@ -163,6 +164,7 @@ void CoupleTrains(int u, int j, int k) {
         Train& keep = g_trains[k];
         const Train& taken = g_trains[j];
         if (keep.order == kOrderNormal && keep.departureOrder == kDepartByTimetable) {
+            NoteTrainWrite(&keep);
             keep.order = taken.order;
             keep.suspendTarget = taken.suspendTarget;
             keep.departureOrder = taken.departureOrder;
@@ -183,6 +185,7 @@ void CoupleTrains(int u, int j, int k) {
     RecalcTrainPerformance();
     Train& t = g_trains[k];
     t.delay = 0;
+    NoteTrainWrite(&t);
     t.diagram = IsUnitIndex(t.firstUnit) ? g_units[t.firstUnit].diagram : 0;
     ResetTrainEventPointer(k, t.diagram);
     if (turned && simrail::TwinOf(t.headRail)) {

@@ -241,6 +241,7 @@ void Arrive(int i, const DEvent* e, int how, bool passEvent) {
     t.guidance = 0;
     SetTrainState(i, IsPassengerStop(i) ? kStateBoarding : kStateReady);
     t.stopTime = g_simTime;
+    if (passEvent) NoteTrainWrite(&t);
     if (passEvent) t.event = const_cast<DEvent*>(e) + 1;
     UpdateTrainPath(i);
     if (IsTerminal(e)) ReportTerminalArrival(i);
@@ -251,6 +252,7 @@ void Depart(int i, DEvent* e) {
     RecordTrainEvent(&t, kRecordCurrentEvent);
     g_diagramDirty = 1;
     SetTrainState(i, kStateAccelerating);
+    NoteTrainWrite(&t);
     t.event = e + 1;
     ConventionalRoutesFrom(sim::RailStation(e->rail));
     UpdateTrainPath(i);
@@ -354,6 +356,7 @@ void StepEvent(int i, ViewManager* vm) {
         break;
     case DEV_ARRIVAL:
         if (t.state < kStateUnused) {
+            NoteTrainWrite(&t);
             t.event = e + 1;
         } else if (moving && AtPlace(t, *e) && t.speedFine == 0 && t.stopDistanceFine < 2048) {
             if (e->time != 0) t.delay = g_simTime - e->time;
@@ -365,6 +368,7 @@ void StepEvent(int i, ViewManager* vm) {
             MeasureRunningTime(i);
             RecordTrainEvent(&t, kRecordCurrentEvent);
             g_diagramDirty = 1;
+            NoteTrainWrite(&t);
             t.event = e + 1;
             UpdateTrainPath(i);
         }
@@ -664,6 +668,7 @@ bool Move(int i) {
             MeasureRunningTime(i);
             RecordTrainEvent(&t, kRecordCurrentEvent);
             g_diagramDirty = 1;
+            NoteTrainWrite(&t);
             t.event = e + 1;
             UpdateTrainPath(i);
         } else if (e->kind == DEV_POINT_BRANCH || e->kind == DEV_POINT_PASSAGE) {
@@ -672,6 +677,7 @@ bool Move(int i) {
             for (DEvent* p = e; p->kind != DEV_END; ++p) {
                 if (simrail::PointOf(p->rail) != point) continue;
                 MeasureRunningTime(i);
+                NoteTrainWrite(&t);
                 t.event = p + 1;
                 UpdateTrainPath(i);
                 RequestLivePoint(point, i, n);

@@ -27,7 +27,10 @@ inline int Last(int u) {
 
 // Every unit of the chain from u belongs to train t.
 inline void SetTrain(int u, int t) {
-    ForEach(u, [t](int x) { g_units[x].train = t; });
+    ForEach(u, [t](int x) {
+        NoteUnitWrite(&g_units[x]);
+        g_units[x].train = t;
+    });
 }
 
 }  // namespace unitchain

@@ -106,6 +106,9 @@ void RunChecked(ViewManager& vm, void* owner, int seconds) {
     EXPECT_GT(LockedConnectionCheckCounts().checked, 0);
     EXPECT_EQ(0, LockedConnectionCheckCounts().misses);
     EXPECT_GT(PassengerNetworkCheckCounts().checked, 0);
+    // Of the rides' two bringings-up a search makes (its own and the check's), most went by the
+    // trains and units noted since the one before.
+    EXPECT_GT(PassengerNetworkCheckCounts().noted, PassengerNetworkCheckCounts().checked);
     EXPECT_EQ(0, PassengerNetworkCheckCounts().misses);
     EXPECT_GT(ExchangeSpanCheckCounts().checked, 0u);
     EXPECT_EQ(0u, ExchangeSpanCheckCounts().misses);

@@ -35,12 +35,14 @@ using simtest::PlatformRail;
 int Draw(int n) { return model::RandomDraw() % n; }
 
 // A train on a diagram steps on by none or one event, or now and then takes up the next diagram
-// of its chain with its first unit.
+// of its chain with its first unit (noting the records, as the simulation's writers do).
 void StepOnOrTakeUpNext(Train& t) {
     const int d = t.diagram;
     if (d <= 0 || !t.event) return;
     const int next = g_diagrams[d].nextDiagram;
+    NoteTrainWrite(&t);
     if (Draw(4) == 0 && next > 0 && g_units[t.firstUnit].diagram == d) {
+        NoteUnitWrite(&g_units[t.firstUnit]);
         t.diagram = g_units[t.firstUnit].diagram = next;
         t.event = g_diagrams[next].events + Draw(DEventListLength(&g_diagrams[next]) - 1);
     } else {
@@ -822,11 +824,13 @@ void ChangeATrain(int trainsOfALine, bool everywhere) {
     Train& t = g_trains[1 + Draw(everywhere ? g_trainCount : trainsOfALine)];
     const int kind = Draw(everywhere ? 4 : 3);
     if (kind == 0) {
+        NoteTrainWrite(&t);
         const bool held = t.order != kOrderNormal;
         t.order = held ? kOrderNormal : Draw(2) ? kOrderSuspend : kOrderNotice;
         t.suspendTarget = 0;
         t.noticeClear = 0;
     } else if (kind == 3 && IsUnitIndex(t.firstUnit)) {
+        NoteUnitWrite(&g_units[t.firstUnit]);
         g_units[t.firstUnit].diagram = 1 + Draw(g_diagramCount);
     } else {
         StepOnOrTakeUpNext(t);
@@ -883,6 +887,49 @@ TEST_F(PassengerRoutes, ALiveSearchTakesTheRidesOfTheChangedUnitsOnly) {
     EXPECT_GT(reached, 2000);
 }
 
+// Separate lines in one file, searched inside a stretch while trains of the first step on, take
+// up their next diagrams and are held or let go (noted, as the simulation's writers do): a search
+// from a station of the first compares the sources of no more units than in a file of that line
+// alone. The trains of the other lines run as told: one on a hold order is looked at in every
+// search, wherever it runs. Every search equals the plain walk.
+TEST_F(PassengerRoutes, ALiveSearchComparesTheSourcesOfTheNotedUnitsOnly) {
+    int reached = 0;
+    unsigned long long comparedAtAll = 0;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const int stations = 5 + round;
+        std::vector<unsigned long long> alone;
+        for (const int copies : {1, 3}) {
+            SCOPED_TRACE(copies);
+            model::SeedRandom(8080 + round);
+            RandomLine(stations, 14 + 3 * round, 0, copies);
+            const int trainsOfALine = g_trainCount / copies;
+            for (int t = 1; t <= g_trainCount; ++t) {
+                g_trains[t].diagram = std::abs(g_trains[t].diagram);
+                if (t > trainsOfALine) g_trains[t].order = kOrderNormal;
+            }
+            g_simTime = 5 * 3600 + 60 * (30 + 20 * round);
+            QuietStretch stretch;
+            for (int a = 1; a <= stations * copies; ++a) ConventionalRoutesFrom(a);
+            std::size_t k = 0;
+            for (int step = 0; step < 80; ++step) {
+                ChangeATrain(trainsOfALine, false);
+                const int a = 1 + Draw(stations);
+                const unsigned long long before = PassengerRideSourcesCompared();
+                ConventionalRoutesFrom(a);
+                const unsigned long long compared = PassengerRideSourcesCompared() - before;
+                comparedAtAll += compared;
+                if (copies == 1) alone.push_back(compared);
+                else EXPECT_EQ(alone[k++], compared) << step;
+                ASSERT_TRUE(LiveRoutesAreThePlainWalks(a, stations * copies, &reached)) << step;
+            }
+            simtest::FreeLine();
+        }
+    }
+    EXPECT_GT(comparedAtAll, 0u);
+    EXPECT_GT(reached, 1000);
+}
+
 // Between two searches the trains' places are judged by the arrays and capacities kept of their
 // diagrams while the index holds them as then. Inside a stretch, with the lists of the diagrams
 // moved to larger arrays now and then: by their writer (noted, the trains re-pointed), nothing
@@ -931,6 +978,7 @@ TEST_F(PassengerRoutes, TheTrainsPlacesAreJudgedByTheArraysOfTheirDiagramsAsThey
                     } else {
                         const int last = DEventListLength(&dg) - 2;
                         const int p = static_cast<int>(t.event - dg.events);
+                        NoteTrainWrite(&t);
                         t.event = dg.events + std::min(last, p + Draw(2));
                     }
                 }
@@ -1341,6 +1389,30 @@ TEST_F(SmallLine, AHeldTrainCostsSixHundredSecondsMoreAndLeavesTheConventionalRo
     g_trains[1].order = kOrderNormal;
     g_trains[1].delay = 120;
     EXPECT_EQ(before + 121, Table(1, 1)[3].cost);
+}
+
+// A train moved on past its departures by a write nobody noted (simtest::kUnnotedWrites):
+// outside a stretch the next search compares every unit and no longer boards it at the origin;
+// inside one it goes by the notes and keeps the ride, unless the check is on, which compares
+// every unit too, goes by the records and counts the miss.
+TEST_F(SmallLine, AnUnnotedMoveOfATrainIsFoundOutsideAStretchAndByTheCheck) {
+    Train& t = g_trains[1];
+    ASSERT_EQ(first_, t.diagram);
+    for (const simtest::UnnotedWrite& c : simtest::kUnnotedWrites) {
+        SCOPED_TRACE(testing::Message() << "stretch " << c.inStretch << " check " << c.check);
+        t.event = g_diagrams[first_].events;
+        SetPassengerNetworkCheck(c.check);
+        {
+            std::unique_ptr<QuietStretch> stretch(c.inStretch ? new QuietStretch : nullptr);
+            ConventionalRoutesFrom(1);
+            EXPECT_EQ(first_, g_stations[1].nextDiagram[3]);
+            t.event = g_diagrams[first_].events + 2;
+            ConventionalRoutesFrom(1);
+            EXPECT_EQ(c.found, g_stations[1].nextDiagram[3] == 0);
+        }
+        EXPECT_EQ(c.counted, PassengerNetworkCheckCounts().misses != 0);
+        SetPassengerNetworkCheck(false);
+    }
 }
 
 TEST_F(SmallLine, AChangeCostsThePenaltyOfTheGroupUnlessTheUnitRunsOn) {

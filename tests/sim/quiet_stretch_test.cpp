@@ -103,6 +103,23 @@ TEST(QuietStretch, LongStretchesDropWhatEveryReaderSawAndKeepTheRest) {
     EXPECT_TRUE(trusted);
 }
 
+// A table written all the time whose reader does not look (passengers off) would pile notes up
+// for the whole stretch: a few million of them count as a write of all instead, after which the
+// reader compares everything once and trusts the notes again.
+TEST(QuietStretch, NotesPilingUpUnreadCountAsAWriteOfAll) {
+    ChangeNotes notes;
+    ChangeNoteReader reader(notes);
+    QuietStretch stretch;
+    bool trusted = false;
+    Read(reader, &trusted);
+    for (int i = 0; i < 4'000'000; ++i) notes.Note(i);
+    Read(reader, &trusted);
+    EXPECT_FALSE(trusted);
+    notes.Note(7);
+    EXPECT_EQ(Read(reader, &trusted), std::set<int>{7});
+    EXPECT_TRUE(trusted);
+}
+
 // A firing of a window timer as the window layer delivers it: its event, then its handler.
 struct Firing {
     bool delivered = (plat::NoteDelivery(), true);

@@ -285,6 +285,40 @@ TEST_F(Pass, TheRearUnitOfACoupledTrainHoldsItsRailsAndTheSignalsBehind) {
     }
 }
 
+// Under interlocking a pass that keeps the bodies takes a train's length anew each time: a unit
+// coupled on or taken off, or a series made longer, between two passes moves the body's end
+// though the head stands still.
+TEST_F(Pass, AKeptBodyFollowsTheLengthOfItsUnitsFromPassToPass) {
+    MakeSeries(1, 300);
+    g_mapSetting.UseInterlocking = 1;
+    MakeTrains(2);
+    g_trainCount = 1;
+    Place(1, 6, 50).state = 5;
+    UpdateSignals();
+    SetSignalOccupancyCheck(true);
+    const struct {
+        const char* what;
+        void (*change)();
+        int lastOccupied;  // the lowest rail the body covers
+    } steps[] = {
+        {"one unit of 300 m", [] {}, 5},
+        {"a second unit coupled on", [] { g_units[1].nextUnit = 2; }, 4},
+        {"the second unit taken off", [] { g_units[1].nextUnit = 0; }, 5},
+        {"the series made 700 m long", [] { g_series[1].length = 700; }, 4},
+        {"the unit out of the series table", [] { g_units[1].series = kSeriesMax; }, 6},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        UpdateSignals();
+        for (int r = 1; r <= 6; ++r)
+            EXPECT_EQ(g_rails[r].occupant, r >= step.lastOccupied ? 1 : 0) << step.what << " rail " << r;
+    }
+    const SignalOccupancyCheck c = SignalOccupancyCheckCounts();
+    SetSignalOccupancyCheck(false);
+    EXPECT_EQ(c.kept, 5);
+    EXPECT_EQ(c.mismatches, 0);
+}
+
 // The occupants a pass leaves follow the trains from one pass to the next: a rail a train left
 // has none, a rail two bodies cover shows the later train, a body follows the rails behind it
 // when their lengths or links change under a train standing still, and what something else wrote

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/map_setting.h"
@@ -475,26 +476,34 @@ int RequestRoute(int start, int end, const int* givenPath, int search, int repor
 
 namespace {
 
-// The connections whose route lock is not 0, in table order. Every writer of connection records
-// inside a quiet stretch notes them, so the list follows the noted connections there; outside a
-// stretch, after a break or a note of the whole table and when the table's bounds change, every
-// connection is looked at as before.
+// The connections by the route lock they carry (not 0), each lever's in table order. Every
+// writer of connection records inside a quiet stretch notes them, so the lists follow the noted
+// connections there; outside a stretch, after a break or a note of the whole table and when the
+// table's bounds change, every connection is looked at as before.
 struct LockedConnections {
     const PRail* table = nullptr;
     int count = -1;
-    std::vector<int> locked;
+    std::vector<int> seen;  // per connection: its lock as the lists hold it
+    std::unordered_map<int, std::vector<int>> byLock;
     bool check = false;
     LockedConnectionCheck counts;
+    int looked = 0;  // connections the last release looked at, check aside
 
     // Made on first use, after the notes it reads.
     static ChangeNoteReader& Notes() {
         static ChangeNoteReader reader(g_connectionNotes);
         return reader;
     }
-    static void Scan(std::vector<int>& out) {
+    // The connections with the lock, in table order, from every connection.
+    static void Scan(int lock, std::vector<int>& out) {
         out.clear();
         for (int p = 1; IsPRailIndex(p); ++p)
-            if (g_pRails[p].routeLock != 0) out.push_back(p);
+            if (g_pRails[p].routeLock == lock) out.push_back(p);
+    }
+    const std::vector<int>& Of(int lock) const {
+        static const std::vector<int> none;
+        const auto at = byLock.find(lock);
+        return at == byLock.end() ? none : at->second;
     }
     void Update() {
         const int* first = nullptr;
@@ -503,18 +512,48 @@ struct LockedConnections {
         table = g_pRails;
         count = g_pRailCount;
         if (!trusted) {
-            Scan(locked);
+            byLock.clear();
+            seen.assign(static_cast<std::size_t>(g_pRails && g_pRailCount > 0 ? g_pRailCount : 0) + 1, 0);
+            for (int p = 1; IsPRailIndex(p); ++p) {
+                const int lock = g_pRails[p].routeLock;
+                seen[static_cast<std::size_t>(p)] = lock;
+                if (lock != 0) byLock[lock].push_back(p);
+            }
             return;
         }
         for (const int* n = first; n != last; ++n) {
             const int p = *n;
             if (!IsPRailIndex(p)) continue;
-            const auto at = std::lower_bound(locked.begin(), locked.end(), p);
-            const bool listed = at != locked.end() && *at == p;
-            if (g_pRails[p].routeLock != 0 && !listed) locked.insert(at, p);
-            else if (g_pRails[p].routeLock == 0 && listed) locked.erase(at);
+            int& was = seen[static_cast<std::size_t>(p)];
+            const int lock = g_pRails[p].routeLock;
+            if (lock == was) continue;
+            if (was != 0) {
+                std::vector<int>& list = byLock[was];
+                list.erase(std::lower_bound(list.begin(), list.end(), p));
+                if (list.empty()) byLock.erase(was);
+            }
+            if (lock != 0) {
+                std::vector<int>& list = byLock[lock];
+                list.insert(std::lower_bound(list.begin(), list.end(), p), p);
+            }
+            was = lock;
         }
     }
+    // The connections carrying the lever's lock, brought up to date; with the check on, from
+    // every connection, a difference counted.
+    const std::vector<int>& Locked(int lever) {
+        Update();
+        const std::vector<int>& kept = Of(lever);
+        looked = static_cast<int>(kept.size());
+        if (!check) return kept;
+        Scan(lever, scanned_);
+        ++counts.checked;
+        if (scanned_ != kept) ++counts.misses;
+        return scanned_;
+    }
+
+private:
+    std::vector<int> scanned_;
 };
 LockedConnections g_lockedConnections;
 std::vector<int> g_routeNetworks;  // the networks of track of one route, for TrainInRoute
@@ -548,6 +587,8 @@ NeededLeverCheck NeededLeverCheckCounts() { return g_neededLevers.counts; }
 
 int TrainsLookedAtByLastRouteSet() { return g_neededLevers.looked; }
 
+int ConnectionsLookedAtByLastRelease() { return g_lockedConnections.looked; }
+
 int ReleaseRoute(int lever) {
     if (!IsRouteLeverIndex(lever)) return 1;
     RouteLever& l = g_routeLevers[lever];
@@ -555,18 +596,9 @@ int ReleaseRoute(int lever) {
     l.setButton = 0;
     g_leverNotes.Note(lever);
     if (IsRouteButtonIndex(b)) g_routeButtons[b].lever = 0;
-    // Only connections with a lock can hold this lever's, taken in table order as before.
-    LockedConnections& k = g_lockedConnections;
-    k.Update();
-    const std::vector<int>* locked = &k.locked;
-    std::vector<int> scanned;
-    if (k.check) {
-        LockedConnections::Scan(scanned);
-        ++k.counts.checked;
-        if (scanned != k.locked) ++k.counts.misses;
-        locked = &scanned;
-    }
-    for (const int p : *locked)
+    // The connections carrying this lever's lock, taken in table order as before. The list
+    // stays as it is while they are written: their notes are taken in by the next look.
+    for (const int p : g_lockedConnections.Locked(lever))
         if (g_pRails[p].routeLock == lever) {
             g_pRails[p].routeLock = 0;
             g_connectionNotes.Note(p);
@@ -641,7 +673,7 @@ int TrainInRouteOnItsConnections(int lever, sim::TrackNetworks& networks) {
     int marked = 0;  // the first rail of the route in rail order with a train's mark
     std::vector<int>& nets = g_routeNetworks;
     nets.clear();
-    for (const int c : k.locked) {
+    for (const int c : k.Of(lever)) {
         if (g_pRails[c].routeLock != lever) continue;
         for (const int* r = networks.RailsOnBegin(c); r != networks.RailsOnEnd(c); ++r) {
             if (g_rails[*r].occupant != 0 && (marked == 0 || *r < marked)) marked = *r;

@@ -64,15 +64,18 @@ NeededLeverCheck NeededLeverCheckCounts();
 int TrainsLookedAtByLastRouteSet();
 // Cancels the lever's route. Returns 1.
 int ReleaseRoute(int lever);
-// Inside a quiet stretch a release looks only at the connections that carry a route lock, a list
-// kept from the notes of the connection records. With the check on, every release also looks at
-// every connection, counts where the list differed and goes by what every connection gives.
+// Inside a quiet stretch a release looks only at the connections that carry its lever's lock,
+// lists by lock kept from the notes of the connection records. With the check on, every release
+// also looks at every connection, counts where the list differed and goes by what every
+// connection gives.
 struct LockedConnectionCheck {
     int checked = 0;  // releases compared
     int misses = 0;   // releases whose list differed
 };
 void SetLockedConnectionCheck(bool on);
 LockedConnectionCheck LockedConnectionCheckCounts();
+// The connections the last release looked at for its lever's lock, check aside.
+int ConnectionsLookedAtByLastRelease();
 // The lever's wanted route again (the train step at the route's end, the data initialisation):
 // unless it is set already, the set route is released and the wanted one retried in 10 s.
 void RequestLeverRoute(int lever);

@@ -171,13 +171,14 @@ void SetSignalTrainStopsCheck(bool on) {
     g_trainStops.check = on;
     g_trainStops.reruns = g_trainStops.restarts = g_trainStops.trainsRerun = g_trainStops.mismatches = 0;
     g_trainStops.relinks = g_trainStops.coversLooked = g_trainStops.relinkTrains = g_trainStops.inputsLooked = 0;
-    g_trainStops.groupTrainsLooked = 0;
+    g_trainStops.groupTrainsLooked = g_trainStops.staleSetBack = 0;
 }
 
 SignalTrainStopsCheck SignalTrainStopsCheckCounts() {
     return SignalTrainStopsCheck{g_trainStops.reruns, g_trainStops.restarts, g_trainStops.trainsRerun,
                                  g_trainStops.mismatches, g_trainStops.relinks, g_trainStops.coversLooked,
-                                 g_trainStops.relinkTrains, g_trainStops.inputsLooked, g_trainStops.groupTrainsLooked};
+                                 g_trainStops.relinkTrains, g_trainStops.inputsLooked, g_trainStops.groupTrainsLooked,
+                                 g_trainStops.staleSetBack};
 }
 
 int RailStopDisruption(int rail) { return IsRailIndex(rail) && StopsForDisruption(g_rails[rail]) ? 1 : 0; }

@@ -86,6 +86,7 @@ struct SignalTrainStopsCheck {
     long relinkTrains;  // trains looked at for their tails and opposing tracks after links changed
     long inputsLooked;  // trains whose head, tail and twin rails were looked at, check aside
     long groupTrainsLooked;  // trains looked at for the groups whose stops run again, check aside
+    long staleSetBack;  // trains whose entries of the last stale opposing tracks were set back
 };
 void SetSignalTrainStopsCheck(bool on);
 SignalTrainStopsCheck SignalTrainStopsCheckCounts();

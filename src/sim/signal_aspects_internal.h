@@ -1140,7 +1140,7 @@ public:
     // train and counts the rails whose aspect or source differ (a debug switch, for tests).
     bool check = false;
     long reruns = 0, restarts = 0, trainsRerun = 0, mismatches = 0, relinks = 0, coversLooked = 0, relinkTrains = 0;
-    long inputsLooked = 0, groupTrainsLooked = 0;
+    long inputsLooked = 0, groupTrainsLooked = 0, staleSetBack = 0;
 
 private:
     static constexpr int kTries = 8;

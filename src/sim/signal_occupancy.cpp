@@ -173,11 +173,6 @@ private:
     // Train i's body (head valid) walked back from its head, its rails listed as they are
     // reached; false when it runs off its line (the rails up to there listed).
     static bool Walk(int i, int length, Body& out);
-    bool Same(const Body& b, int i, std::int64_t left) const {
-        const Train& t = g_trains[i];
-        if (!g_index.Valid(t.headRail)) return b.head == 0;
-        return b.head == t.headRail && b.lo < left && left <= b.hi && !stale_[static_cast<std::size_t>(i)];
-    }
     int Full(int trains);
     // The trains covering rail r, in order.
     std::pair<const int*, const int*> On(int r) const { return on_.Of(r); }
@@ -294,13 +289,33 @@ int Bodies::Run() {
     // The bodies that moved, walked before anything is written: one that runs off its line
     // leaves the pass to the full walk, which stops there.
     moved_.clear();
+    // Every pass looks at every train, most of them of one unit: their length is read here,
+    // with the tables taken once, and only a chain is summed by TrainBodyLength.
+    const Train* const T = g_trains;
+    const Unit* const U = g_units;
+    const int units = U ? g_unitCount : 0;
+    const Body* const B = bodies_.data();
+    const std::uint8_t* const stale = stale_.data();
     for (int i = 1; i <= trains; ++i) {
-        const Train& t = g_trains[i];
-        const Body& b = bodies_[static_cast<std::size_t>(i)];
-        const bool on = x.Valid(t.headRail);
-        const int length = on ? TrainBodyLength(i) : 0;
+        const Train& t = T[i];
+        const Body& b = B[i];
+        const int head = t.headRail;
+        const bool on = x.Valid(head);
+        int length = 0;
+        if (on) {
+            const int u = t.firstUnit;
+            if (u >= 1 && u <= units) {
+                const int next = U[u].nextUnit;
+                const int s = U[u].series;
+                length = next >= 1 && next <= units ? TrainBodyLength(i)
+                         : s >= 0 && s < kSeriesMax ? g_series[s].length
+                                                    : 0;
+            }
+        }
         const std::int64_t left = static_cast<std::int64_t>(length) - t.headPosition;
-        if (Same(b, i, left)) continue;
+        // The same rails: the head on its rail, the length left past it within the bounds, no rail
+        // relinked; or still on no rail.
+        if (on ? b.head == head && b.lo < left && left <= b.hi && !stale[i] : b.head == 0) continue;
         if (!on) {
             moved_.emplace_back(i, Body{});
             continue;

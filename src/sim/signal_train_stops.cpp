@@ -411,14 +411,24 @@ void TrainStops::Forget() {
 bool TrainStops::StaleChains(int trains) {
     const std::vector<int>& changed = g_stops.Changed();
     for (int r : changed) changed_[static_cast<std::size_t>(r)] = 1;
-    staleBegin_.assign(static_cast<std::size_t>(trains) + 1, 0);
-    staleEnd_.assign(static_cast<std::size_t>(trains) + 1, 0);
+    // Only the last pass's stale trains hold anything: the others' entries are 0 already.
+    staleSetBack += static_cast<long>(staleTrains_.size());
+    for (int i : staleTrains_) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        staleBegin_[k] = staleEnd_[k] = 0;
+        staleTrain_[k] = 0;
+    }
+    const std::size_t size = static_cast<std::size_t>(trains) + 1;
+    if (staleBegin_.size() < size) {
+        staleBegin_.resize(size, 0);
+        staleEnd_.resize(size, 0);
+        staleTrain_.resize(size, 0);
+    }
     staleRails_.clear();
     staleTrains_.clear();
     // The links the opposing tracks were made with (only claims or routes changed).
     if (coverInputs_ == g_index.inputs) return true;
     // The trains covering a changed rail, in train order.
-    staleTrain_.assign(static_cast<std::size_t>(trains) + 1, 0);
     for (int r : changed)
         for (auto on = cover_.Of(r); on.first != on.second; ++on.first) {
             const int i = *on.first;

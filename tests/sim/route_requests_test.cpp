@@ -194,6 +194,33 @@ TEST_F(Routes, TheKeptLockedConnectionsSeeALockWrittenWithoutANoteWhenTheStretch
         [] { return LockedConnectionCheckCounts().misses; });
 }
 
+// Inside a quiet stretch a release looks at the connections of its own lever's lock only: the
+// locks other levers hold elsewhere (here on P2's separate network) add none, and the route is
+// released all the same.
+TEST_F(Routes, AReleaseLooksOnlyAtTheConnectionsItsLeverLocked) {
+    auto looked = [this](bool otherLocks) {
+        Rebuild();
+        SetLockedConnectionCheck(false);
+        QuietStretch stretch;
+        ReleaseRoute(L2);  // the first release of a stretch looks at every connection
+        if (otherLocks)
+            for (const int r : {kLead, kWay0, kWay1, kWay2}) {
+                const int p = g_rails[r].pRail;
+                g_pRails[p].routeLock = L3;
+                g_connectionNotes.Note(p);
+            }
+        EXPECT_EQ(1, RequestRoute(kApproach, kPlatformA, nullptr, 0, 0));
+        ReleaseRoute(L1);
+        EXPECT_EQ(0, LockOf(kApproach));
+        EXPECT_EQ(0, LockOf(kPlatformA));
+        EXPECT_EQ(otherLocks ? L3 : 0, LockOf(kWay1));
+        return ConnectionsLookedAtByLastRelease();
+    };
+    const int alone = looked(false);
+    EXPECT_GT(alone, 0);
+    EXPECT_EQ(looked(true), alone);
+}
+
 TEST_F(Routes, EveryRefusalIsPostedWithItsTextAndABeepAndSetsNothing) {
     const Refusal cases[] = {
         {"end taken by a route of its own lever", [] { RequestRoute(kApproach, kPlatformA, nullptr, 0, 0); },

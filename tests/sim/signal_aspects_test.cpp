@@ -285,6 +285,40 @@ TEST_F(Pass, TheRearUnitOfACoupledTrainHoldsItsRailsAndTheSignalsBehind) {
     }
 }
 
+// Under interlocking a pass that keeps the bodies takes a train's length anew each time: a unit
+// coupled on or taken off, or a series made longer, between two passes moves the body's end
+// though the head stands still.
+TEST_F(Pass, AKeptBodyFollowsTheLengthOfItsUnitsFromPassToPass) {
+    MakeSeries(1, 300);
+    g_mapSetting.UseInterlocking = 1;
+    MakeTrains(2);
+    g_trainCount = 1;
+    Place(1, 6, 50).state = 5;
+    UpdateSignals();
+    SetSignalOccupancyCheck(true);
+    const struct {
+        const char* what;
+        void (*change)();
+        int lastOccupied;  // the lowest rail the body covers
+    } steps[] = {
+        {"one unit of 300 m", [] {}, 5},
+        {"a second unit coupled on", [] { g_units[1].nextUnit = 2; }, 4},
+        {"the second unit taken off", [] { g_units[1].nextUnit = 0; }, 5},
+        {"the series made 700 m long", [] { g_series[1].length = 700; }, 4},
+        {"the unit out of the series table", [] { g_units[1].series = kSeriesMax; }, 6},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        UpdateSignals();
+        for (int r = 1; r <= 6; ++r)
+            EXPECT_EQ(g_rails[r].occupant, r >= step.lastOccupied ? 1 : 0) << step.what << " rail " << r;
+    }
+    const SignalOccupancyCheck c = SignalOccupancyCheckCounts();
+    SetSignalOccupancyCheck(false);
+    EXPECT_EQ(c.kept, 5);
+    EXPECT_EQ(c.mismatches, 0);
+}
+
 // The occupants a pass leaves follow the trains from one pass to the next: a rail a train left
 // has none, a rail two bodies cover shows the later train, a body follows the rails behind it
 // when their lengths or links change under a train standing still, and what something else wrote
@@ -457,6 +491,45 @@ TEST_F(Pass, TrainsLookedAtAfterALinkChangedStayNearTheChangeNotOnASeparateLine)
     const long alone = looked(0);
     EXPECT_GT(alone, 0);
     EXPECT_EQ(looked(8), alone);
+}
+
+// Under interlocking with opposing stops, a pass after a link changed sets back the opposing
+// tracks it found passing a changed rail last time, those of the trains near the change only:
+// trains standing on a separate line add none, and the stops equal those of every train.
+TEST_F(Pass, OpposingTracksSetBackAfterALinkChangedStayNearTheChangeNotOnASeparateLine) {
+    auto setBack = [this](int standing) {
+        Reset();
+        Build(40, 400, 100);
+        g_mapSetting.HandleATC = 300;
+        g_mapSetting.UseInterlocking = 1;
+        // Rails 21 to 40 and their opposite rails 41 to 60: the separate line.
+        g_rails[20].nextRail = g_rails[21].prevRail = 0;
+        g_rails[60].nextRail = g_rails[61].prevRail = 0;
+        MakeSet(1, {{110, 110}, {75, 110}, {45, 110}, {25, 75}, {0, 45}});
+        for (int r = 1; r <= 80; ++r) g_rails[r].signalSet = r % 3 == 0 ? 1 : 0;
+        MakeSeries(1, 300);
+        MakeTrains(2 + standing);
+        for (int t = 1; t <= 2 + standing; ++t) g_trains[t].state = 5;
+        Place(1, 6, 200);
+        Place(2, 12, 200);
+        for (int k = 1; k <= standing; ++k) Place(2 + k, 22 + 2 * k, 200);
+        UpdateSignals();
+        for (int s = 0; s < 21; ++s) {
+            // Counted from the second change on: the first sets back what earlier passes left.
+            if (s == 1) SetSignalTrainStopsCheck(true);
+            // Rail 75, on the opposing tracks of both trains, cut from rail 74 and linked again.
+            g_rails[75].prevRail = s % 2 ? 74 : 0;
+            UpdateSignals();
+        }
+        const SignalTrainStopsCheck c = SignalTrainStopsCheckCounts();
+        SetSignalTrainStopsCheck(false);
+        EXPECT_EQ(c.mismatches, 0);
+        EXPECT_GT(c.relinks, 0);
+        return c.staleSetBack;
+    };
+    const long alone = setBack(0);
+    EXPECT_GT(alone, 0);
+    EXPECT_EQ(setBack(8), alone);
 }
 
 // Inside a quiet stretch a pass looks again only at the route levers noted set or taken back

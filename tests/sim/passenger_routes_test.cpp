@@ -837,23 +837,22 @@ void ChangeATrain(int trainsOfALine, bool everywhere) {
     }
 }
 
-// Separate lines in one file, searched inside a stretch while trains of the first step on, take
-// up their next diagrams and are held or let go: a search from a station of the first takes the
-// rides of no more units, and lays out no more segments, than in a file of that line alone. With
-// trains of every line changing (units going on into other lines too) and the check on, the rides
-// kept are a fresh set's, and every search equals the plain walk.
-TEST_F(PassengerRoutes, ALiveSearchTakesTheRidesOfTheChangedUnitsOnly) {
-    int reached = 0;
-    unsigned long long takenAtAll = 0;
+// Separate lines in one file, one and then three copies of a random line, searched inside a
+// stretch while trains of the first line change: each search from a station of the first moves
+// `counter` by as much with three lines as with one, and equals the plain walk. setUp(stations,
+// diagrams, copies) makes the file; afterwards(stations, copies, trainsOfALine) runs on it before
+// it is freed. *atAll: what the counter moved in all.
+template <class SetUp, class Afterwards>
+void WorkAsInALineAlone(unsigned seed, unsigned long long (*counter)(), SetUp setUp, Afterwards afterwards,
+                        int* reached, unsigned long long* atAll) {
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
         const int stations = 5 + round;
         std::vector<unsigned long long> alone;
         for (const int copies : {1, 3}) {
             SCOPED_TRACE(copies);
-            model::SeedRandom(1357 + round);
-            RandomLine(stations, 14 + 3 * round, 0, copies);
-            for (int t = 1; t <= g_trainCount; ++t) g_trains[t].diagram = std::abs(g_trains[t].diagram);
+            model::SeedRandom(seed + static_cast<unsigned>(round));
+            setUp(stations, 14 + 3 * round, copies);
             const int trainsOfALine = g_trainCount / copies;
             g_simTime = 5 * 3600 + 60 * (30 + 20 * round);
             QuietStretch stretch;
@@ -862,14 +861,36 @@ TEST_F(PassengerRoutes, ALiveSearchTakesTheRidesOfTheChangedUnitsOnly) {
             for (int step = 0; step < 80; ++step) {
                 ChangeATrain(trainsOfALine, false);
                 const int a = 1 + Draw(stations);
-                const unsigned long long before = PassengerRideSegmentsTaken();
+                const unsigned long long before = counter();
                 ConventionalRoutesFrom(a);
-                const unsigned long long taken = PassengerRideSegmentsTaken() - before;
-                takenAtAll += taken;
-                if (copies == 1) alone.push_back(taken);
-                else EXPECT_EQ(alone[k++], taken) << step;
-                ASSERT_TRUE(LiveRoutesAreThePlainWalks(a, stations * copies, &reached)) << step;
+                const unsigned long long moved = counter() - before;
+                *atAll += moved;
+                if (copies == 1) alone.push_back(moved);
+                else EXPECT_EQ(alone[k++], moved) << step;
+                ASSERT_TRUE(LiveRoutesAreThePlainWalks(a, stations * copies, reached)) << step;
             }
+            afterwards(stations, copies, trainsOfALine);
+            if (::testing::Test::HasFatalFailure()) return;
+            simtest::FreeLine();
+        }
+    }
+}
+
+// Separate lines in one file, searched inside a stretch while trains of the first step on, take
+// up their next diagrams and are held or let go: a search from a station of the first takes the
+// rides of no more units, and lays out no more segments, than in a file of that line alone. With
+// trains of every line changing (units going on into other lines too) and the check on, the rides
+// kept are a fresh set's, and every search equals the plain walk.
+TEST_F(PassengerRoutes, ALiveSearchTakesTheRidesOfTheChangedUnitsOnly) {
+    int reached = 0;
+    unsigned long long takenAtAll = 0;
+    ASSERT_NO_FATAL_FAILURE(WorkAsInALineAlone(
+        1357, PassengerRideSegmentsTaken,
+        [this](int stations, int diagrams, int copies) {
+            RandomLine(stations, diagrams, 0, copies);
+            for (int t = 1; t <= g_trainCount; ++t) g_trains[t].diagram = std::abs(g_trains[t].diagram);
+        },
+        [&reached](int stations, int copies, int trainsOfALine) {
             SetPassengerNetworkCheck(true);
             for (int step = 0; step < 200; ++step) {
                 ChangeATrain(trainsOfALine, true);
@@ -880,9 +901,8 @@ TEST_F(PassengerRoutes, ALiveSearchTakesTheRidesOfTheChangedUnitsOnly) {
             EXPECT_EQ(200, PassengerNetworkCheckCounts().checked);
             EXPECT_EQ(0, PassengerNetworkCheckCounts().misses);
             SetPassengerNetworkCheck(false);
-            simtest::FreeLine();
-        }
-    }
+        },
+        &reached, &takenAtAll));
     EXPECT_GT(takenAtAll, 0u);
     EXPECT_GT(reached, 2000);
 }
@@ -895,37 +915,17 @@ TEST_F(PassengerRoutes, ALiveSearchTakesTheRidesOfTheChangedUnitsOnly) {
 TEST_F(PassengerRoutes, ALiveSearchComparesTheSourcesOfTheNotedUnitsOnly) {
     int reached = 0;
     unsigned long long comparedAtAll = 0;
-    for (int round = 0; round < 6; ++round) {
-        SCOPED_TRACE(round);
-        const int stations = 5 + round;
-        std::vector<unsigned long long> alone;
-        for (const int copies : {1, 3}) {
-            SCOPED_TRACE(copies);
-            model::SeedRandom(8080 + round);
-            RandomLine(stations, 14 + 3 * round, 0, copies);
+    ASSERT_NO_FATAL_FAILURE(WorkAsInALineAlone(
+        8080, PassengerRideSourcesCompared,
+        [this](int stations, int diagrams, int copies) {
+            RandomLine(stations, diagrams, 0, copies);
             const int trainsOfALine = g_trainCount / copies;
             for (int t = 1; t <= g_trainCount; ++t) {
                 g_trains[t].diagram = std::abs(g_trains[t].diagram);
                 if (t > trainsOfALine) g_trains[t].order = kOrderNormal;
             }
-            g_simTime = 5 * 3600 + 60 * (30 + 20 * round);
-            QuietStretch stretch;
-            for (int a = 1; a <= stations * copies; ++a) ConventionalRoutesFrom(a);
-            std::size_t k = 0;
-            for (int step = 0; step < 80; ++step) {
-                ChangeATrain(trainsOfALine, false);
-                const int a = 1 + Draw(stations);
-                const unsigned long long before = PassengerRideSourcesCompared();
-                ConventionalRoutesFrom(a);
-                const unsigned long long compared = PassengerRideSourcesCompared() - before;
-                comparedAtAll += compared;
-                if (copies == 1) alone.push_back(compared);
-                else EXPECT_EQ(alone[k++], compared) << step;
-                ASSERT_TRUE(LiveRoutesAreThePlainWalks(a, stations * copies, &reached)) << step;
-            }
-            simtest::FreeLine();
-        }
-    }
+        },
+        [](int, int, int) {}, &reached, &comparedAtAll));
     EXPECT_GT(comparedAtAll, 0u);
     EXPECT_GT(reached, 1000);
 }

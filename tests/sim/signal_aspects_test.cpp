@@ -110,6 +110,46 @@ TEST_F(Aspect, RingWithoutSignalsEnds) {
 
 class Pass : public Line {
 protected:
+    // Rails 1 to 20 and a separate line, rails 21 to 40 (their opposite rails 41 to 60 and 61 to
+    // 80 cut apart too where `opposite`), under interlocking, every `signalEvery`-th rail with
+    // signal set 1.
+    void TwoLines(bool opposite, int signalEvery) {
+        Reset();
+        Build(40, 400, 100);
+        g_mapSetting.UseInterlocking = 1;
+        g_rails[20].nextRail = g_rails[21].prevRail = 0;
+        if (opposite) g_rails[60].nextRail = g_rails[61].prevRail = 0;
+        MakeSet(1, {{110, 110}, {75, 110}, {45, 110}, {25, 75}, {0, 45}});
+        for (int r = 1; r <= 80; ++r) g_rails[r].signalSet = r % signalEvery == 0 ? 1 : 0;
+    }
+    // On TwoLines: train 1 ready on rail 2 (or trains 1 and 2 on rails 6 and 12, with `two`), and
+    // `standing` more on the separate line, with bodies of `body` metres; the first pass run.
+    void TrainsAndTheStanding(bool two, int body, int standing) {
+        const int own = two ? 2 : 1;
+        MakeSeries(1, body);
+        MakeTrains(own + standing);
+        for (int t = 1; t <= own + standing; ++t) g_trains[t].state = 5;
+        if (two) {
+            Place(1, 6, 200);
+            Place(2, 12, 200);
+        } else {
+            Place(1, 2, 50);
+        }
+        for (int k = 1; k <= standing; ++k) Place(own + k, 22 + 2 * k, two ? 200 : 60);
+        UpdateSignals();
+    }
+    // Train 1 runs on by `metres` before each of `passes` passes.
+    static void RunFirstTrain(int passes, int metres) {
+        for (int s = 0; s < passes; ++s) {
+            Train& t = g_trains[1];
+            t.headPosition += metres;
+            if (t.headPosition > 400) {
+                t.headPosition -= 400;
+                ++t.headRail;
+            }
+            UpdateSignals();
+        }
+    }
     // Train 1 running on rail 3 by dia 1 with these events (the last one End) as the point's turn
     // train, every rail showing 100.
     Train& TurnTrainRunning(Point& p, std::initializer_list<DEvent> events) {
@@ -379,28 +419,10 @@ TEST_F(Pass, OccupantsFollowTheTrainsFromPassToPass) {
 // those of every body walked.
 TEST_F(Pass, BodiesWalkedFollowTheMovingTrainsNotTheTrainsStandingElsewhere) {
     auto walks = [this](int standing) {
-        Reset();
-        Build(40, 400, 100);
-        g_mapSetting.UseInterlocking = 1;
-        g_rails[20].nextRail = g_rails[21].prevRail = 0;  // rails 21 to 40: the separate line
-        MakeSet(1, {{110, 110}, {75, 110}, {45, 110}, {25, 75}, {0, 45}});
-        for (int r = 1; r <= 80; ++r) g_rails[r].signalSet = 1;
-        MakeSeries(1, 100);
-        MakeTrains(1 + standing);
-        for (int t = 1; t <= 1 + standing; ++t) g_trains[t].state = 5;
-        Place(1, 2, 50);
-        for (int k = 1; k <= standing; ++k) Place(1 + k, 22 + 2 * k, 60);
-        UpdateSignals();
+        TwoLines(false, 1);
+        TrainsAndTheStanding(false, 100, standing);
         SetSignalOccupancyCheck(true);
-        for (int s = 0; s < 60; ++s) {
-            Train& t = g_trains[1];
-            t.headPosition += 20;
-            if (t.headPosition > 400) {
-                t.headPosition -= 400;
-                ++t.headRail;
-            }
-            UpdateSignals();
-        }
+        RunFirstTrain(60, 20);
         const SignalOccupancyCheck c = SignalOccupancyCheckCounts();
         SetSignalOccupancyCheck(false);
         EXPECT_EQ(c.kept, 60);
@@ -419,29 +441,11 @@ TEST_F(Pass, BodiesWalkedFollowTheMovingTrainsNotTheTrainsStandingElsewhere) {
 // those of every train looked at.
 TEST_F(Pass, TrainsLookedAtForInputsAndGroupsFollowTheMovingTrainsNotTheTrainsStandingElsewhere) {
     auto looked = [this](int standing) {
-        Reset();
-        Build(40, 400, 100);
+        TwoLines(false, 1);
         g_mapSetting.HandleATC = 300;
-        g_mapSetting.UseInterlocking = 1;
-        g_rails[20].nextRail = g_rails[21].prevRail = 0;  // rails 21 to 40: the separate line
-        MakeSet(1, {{110, 110}, {75, 110}, {45, 110}, {25, 75}, {0, 45}});
-        for (int r = 1; r <= 80; ++r) g_rails[r].signalSet = 1;
-        MakeSeries(1, 100);
-        MakeTrains(1 + standing);
-        for (int t = 1; t <= 1 + standing; ++t) g_trains[t].state = 5;
-        Place(1, 2, 50);
-        for (int k = 1; k <= standing; ++k) Place(1 + k, 22 + 2 * k, 60);
-        UpdateSignals();
+        TrainsAndTheStanding(false, 100, standing);
         SetSignalTrainStopsCheck(true);
-        for (int s = 0; s < 40; ++s) {
-            Train& t = g_trains[1];
-            t.headPosition += 150;
-            if (t.headPosition > 400) {
-                t.headPosition -= 400;
-                ++t.headRail;
-            }
-            UpdateSignals();
-        }
+        RunFirstTrain(40, 150);
         const SignalTrainStopsCheck c = SignalTrainStopsCheckCounts();
         SetSignalTrainStopsCheck(false);
         EXPECT_EQ(c.mismatches, 0);
@@ -461,21 +465,8 @@ TEST_F(Pass, TrainsLookedAtForInputsAndGroupsFollowTheMovingTrainsNotTheTrainsSt
 // rails: trains standing on a separate line add none, and the stops equal those of every train.
 TEST_F(Pass, TrainsLookedAtAfterALinkChangedStayNearTheChangeNotOnASeparateLine) {
     auto looked = [this](int standing) {
-        Reset();
-        Build(40, 400, 100);
-        g_mapSetting.UseInterlocking = 1;
-        // Rails 21 to 40 and their opposite rails 41 to 60: the separate line.
-        g_rails[20].nextRail = g_rails[21].prevRail = 0;
-        g_rails[60].nextRail = g_rails[61].prevRail = 0;
-        MakeSet(1, {{110, 110}, {75, 110}, {45, 110}, {25, 75}, {0, 45}});
-        for (int r = 1; r <= 80; ++r) g_rails[r].signalSet = r % 3 == 0 ? 1 : 0;
-        MakeSeries(1, 300);
-        MakeTrains(2 + standing);
-        for (int t = 1; t <= 2 + standing; ++t) g_trains[t].state = 5;
-        Place(1, 6, 200);
-        Place(2, 12, 200);
-        for (int k = 1; k <= standing; ++k) Place(2 + k, 22 + 2 * k, 200);
-        UpdateSignals();
+        TwoLines(true, 3);
+        TrainsAndTheStanding(true, 300, standing);
         SetSignalTrainStopsCheck(true);
         for (int s = 0; s < 20; ++s) {
             // Rail 5 cut from rail 4 and linked again, under train 1's body.
@@ -498,22 +489,9 @@ TEST_F(Pass, TrainsLookedAtAfterALinkChangedStayNearTheChangeNotOnASeparateLine)
 // trains standing on a separate line add none, and the stops equal those of every train.
 TEST_F(Pass, OpposingTracksSetBackAfterALinkChangedStayNearTheChangeNotOnASeparateLine) {
     auto setBack = [this](int standing) {
-        Reset();
-        Build(40, 400, 100);
+        TwoLines(true, 3);
         g_mapSetting.HandleATC = 300;
-        g_mapSetting.UseInterlocking = 1;
-        // Rails 21 to 40 and their opposite rails 41 to 60: the separate line.
-        g_rails[20].nextRail = g_rails[21].prevRail = 0;
-        g_rails[60].nextRail = g_rails[61].prevRail = 0;
-        MakeSet(1, {{110, 110}, {75, 110}, {45, 110}, {25, 75}, {0, 45}});
-        for (int r = 1; r <= 80; ++r) g_rails[r].signalSet = r % 3 == 0 ? 1 : 0;
-        MakeSeries(1, 300);
-        MakeTrains(2 + standing);
-        for (int t = 1; t <= 2 + standing; ++t) g_trains[t].state = 5;
-        Place(1, 6, 200);
-        Place(2, 12, 200);
-        for (int k = 1; k <= standing; ++k) Place(2 + k, 22 + 2 * k, 200);
-        UpdateSignals();
+        TrainsAndTheStanding(true, 300, standing);
         for (int s = 0; s < 21; ++s) {
             // Counted from the second change on: the first sets back what earlier passes left.
             if (s == 1) SetSignalTrainStopsCheck(true);
@@ -536,13 +514,8 @@ TEST_F(Pass, OpposingTracksSetBackAfterALinkChangedStayNearTheChangeNotOnASepara
 // since the last pass: the levers of a separate line add none after the first pass.
 TEST_F(Pass, LeversLookedAtInAQuietStretchFollowTheRoutesSetNotTheLevers) {
     auto looked = [this](int separate) {
-        Reset();
-        Build(40, 400, 100);
+        TwoLines(false, 1);
         g_mapSetting.HandleATC = 300;
-        g_mapSetting.UseInterlocking = 1;
-        g_rails[20].nextRail = g_rails[21].prevRail = 0;  // rails 21 to 40: the separate line
-        MakeSet(1, {{110, 110}, {75, 110}, {45, 110}, {25, 75}, {0, 45}});
-        for (int r = 1; r <= 80; ++r) g_rails[r].signalSet = 1;
         AllocRouteLeverTable(1 + separate);
         g_routeLeverCount = 1 + separate;
         g_rails[4].routeLever = 1;

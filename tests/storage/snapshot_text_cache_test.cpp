@@ -785,7 +785,8 @@ TEST_F(RollbackFileTextTest, InAStretchAPointCopiesOnlyTheStationArraysOfTheKind
             for (int j = 1; j <= written; ++j) {
                 Station& st = g_stations[j];
                 ASSERT_NE(nullptr, st.*w.array);
-                (st.*w.array)[2] += 5;
+                int& entry = (st.*w.array)[2];
+                entry = entry == 7 ? 8 : 7;  // another value, whatever it held
                 NoteStationEntries(st, w.kind);
             }
             const std::string expected = Fresh(true);

@@ -38,6 +38,7 @@
 #include "model/rail.h"
 #include "model/train.h"
 #include "platform/fs/path.h"
+#include "platform/sys/system.h"
 #include "sampleline.h"
 #include "sim/day_run.h"
 #include "headless_env.h"
@@ -197,6 +198,7 @@ BENCHMARK(BM_ScaledLineDay)->Apply(Sizes);
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat::UseHugePageHeap(argv);  // as the programs run
     if (argc == 4 && std::strcmp(argv[1], kChildFlag) == 0) return RunChild(argv[2], std::atoi(argv[3]));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -14,6 +14,7 @@
 #include "views/common/sound_platform.h"
 
 int main(int argc, char** argv) {
+    plat::UseHugePageHeap(argv);
     plat::Application app(argc, argv);
     plat::SetCommandLine(argc, argv);
     InitCore();

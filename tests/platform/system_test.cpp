@@ -183,6 +183,46 @@ TEST(Program, OwnPath) {
     EXPECT_EQ('\\', p[0]);
 }
 
+// The huge-page tunable is added to what the environment holds, once: a value of its own (0 too)
+// is left as it is, and the program is not started again for it.
+TEST(Program, HugePageTunablesAddTheirOwnOnce) {
+    const struct {
+        const char* current;
+        bool added;
+        const char* value;
+    } cases[] = {
+        {nullptr, true, "glibc.malloc.hugetlb=1"},
+        {"", true, "glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.tcache_count=0", true, "glibc.malloc.tcache_count=0:glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.hugetlb=0", false, ""},
+        {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=2", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.current ? c.current : "(unset)");
+        std::string value;
+        EXPECT_EQ(c.added, plat::HugePageTunables(c.current, &value));
+        EXPECT_EQ(c.value, value);
+    }
+}
+
+// Started again with the tunable, the program sets the environment back as it was (unset, or the
+// tunables it had) and does not start again.
+TEST(Program, StartedAgainOnHugePagesTheEnvironmentIsAsItWas) {
+    char name[] = "platform_tests";
+    char* argv[] = {name, nullptr};
+    for (const char* before : {"", "glibc.malloc.arena_max=2"}) {
+        SCOPED_TRACE(before);
+        std::string value;
+        ASSERT_TRUE(plat::HugePageTunables(before, &value));
+        setenv("GLIBC_TUNABLES", value.c_str(), 1);
+        setenv("VELMORA_TUNABLES_BEFORE", before, 1);
+        plat::UseHugePageHeap(argv);
+        EXPECT_EQ(before, plat::Env("GLIBC_TUNABLES"));
+        EXPECT_EQ(nullptr, std::getenv("VELMORA_TUNABLES_BEFORE"));
+    }
+    unsetenv("GLIBC_TUNABLES");
+}
+
 TEST(Program, CommandLine) {
     const char* argv[] = {"/usr/bin/velmora", "/f", u8"/home/u/表.kqb", "data/a b.kqb",
                           "/mResetAllSetting", "a=b.kqb", "", "/m", "ResetWindowPos", nullptr};

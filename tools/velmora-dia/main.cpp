@@ -55,6 +55,7 @@
 #include "platform/fs/path.h"
 #include "platform/sys/message_box.h"
 #include "platform/sys/run_folder.h"
+#include "platform/sys/system.h"
 #include "platform/text/cp932.h"
 #include "services/message_list.h"
 #include "services/run_state.h"
@@ -313,6 +314,7 @@ int Run(ViewManager& vm, const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat::UseHugePageHeap(argv);
     InitCore();
     if (argc < 2) return Usage();
     const std::string command = argv[1];

@@ -25,6 +25,44 @@ extern char** environ;
 
 namespace plat {
 
+bool HugePageTunables(const char* current, std::string* value) {
+    static const char kTunable[] = "glibc.malloc.hugetlb";
+    if (current && std::strstr(current, kTunable)) return false;
+    *value = current && *current ? std::string(current) + ":" : std::string();
+    *value += kTunable;
+    *value += "=1";
+    return true;
+}
+
+void UseHugePageHeap(char** argv) {
+    // GLIBC_TUNABLES as it was before the program added its tunable and started again.
+    static const char kBefore[] = "VELMORA_TUNABLES_BEFORE";
+    if (const char* before = std::getenv(kBefore)) {
+        // Started again with the tunable: the programs this one starts get the environment as it was.
+        if (*before) setenv("GLIBC_TUNABLES", before, 1);
+        else unsetenv("GLIBC_TUNABLES");
+        unsetenv(kBefore);
+        return;
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    (void)argv;  // the checker's allocator takes no tunables of the C library
+#else
+    const char* now = std::getenv("GLIBC_TUNABLES");
+    std::string value;
+    if (!argv || !argv[0] || !HugePageTunables(now, &value)) return;
+    // Under valgrind the program started again would run outside its tools.
+    const char* preload = std::getenv("LD_PRELOAD");
+    if (preload && std::strstr(preload, "vgpreload")) return;
+    const std::string before = now ? now : "";
+    if (setenv(kBefore, before.c_str(), 1) != 0) return;
+    if (setenv("GLIBC_TUNABLES", value.c_str(), 1) == 0) execv("/proc/self/exe", argv);
+    // Not started again: it goes on as it is, in the environment as it was.
+    if (now) setenv("GLIBC_TUNABLES", before.c_str(), 1);
+    else unsetenv("GLIBC_TUNABLES");
+    unsetenv(kBefore);
+#endif
+}
+
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";

@@ -59,6 +59,16 @@ void WriteStandardError(const char* text);
 std::string Env(const char* name);
 
 // ---- Memory -----------------------------------------------------------------------------------
+// Large tables read in scattered order run faster on huge pages, which the C library gives its
+// heap only when told so as the process starts (its tunable glibc.malloc.hugetlb). UseHugePageHeap
+// starts the program again in place, once, with that tunable added to GLIBC_TUNABLES; it returns
+// at once where the tunable is there already (any value: 0 keeps the heap as it is), under a
+// memory checker, or where the program cannot be started again. Started again, it sets
+// GLIBC_TUNABLES back as it was, so that the programs it starts run as they would. Called first
+// thing in main.
+void UseHugePageHeap(char** argv);
+// GLIBC_TUNABLES with the tunable added to `current` (may be null); false when it names it already.
+bool HugePageTunables(const char* current, std::string* value);
 struct MemoryStatus {
     unsigned memoryLoad = 0;          // percent of physical memory in use
     uint64_t totalPhys = 0;

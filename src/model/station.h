@@ -19,6 +19,10 @@ struct PassengerRouteEntry {
 
 // Every array below has g_stationCapacity entries, indexed by destination station. A slot holds
 // them from when it comes into use (UseStationSlot); the slots above those in use hold none.
+// The kinds of a station's per-destination arrays, by their writers: the counts (waiting, by
+// group, the shares and travel times), the planned routes and the live routes.
+enum StationEntries { kStationCounts, kStationPlanned, kStationLive, kStationEntryKinds };
+
 struct Station {
     int passengerBase;
     int passengerWork;
@@ -54,12 +58,9 @@ struct Station {
     // Stamps of the per-destination arrays, by StationEntries kind, taken anew by every writer of
     // them that runs in a quiet stretch (NoteStationEntries): a copy of the arrays made in the
     // stretch holds the same entries while the two stamps are equal. 0: not known.
-    std::uint64_t entryStamp[3];
+    std::uint64_t entryStamp[kStationEntryKinds];
 };
 
-// The kinds of a station's per-destination arrays, by their writers: the counts (waiting, by
-// group, the shares and travel times), the planned routes and the live routes.
-enum StationEntries { kStationCounts, kStationPlanned, kStationLive, kStationEntryKinds };
 void NoteStationEntries(Station& s, StationEntries kind);
 void NoteAllStationEntries(StationEntries kind);  // every station of the table
 

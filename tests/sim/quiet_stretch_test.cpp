@@ -144,6 +144,12 @@ TEST(QuietStretch, AHeldStretchGoesOnInTheNextFiringOnlyWhenNothingElseRanBetwee
         {"the stretch asked for outside one", [] { QuietStretchId(); }, false},
         {"another stretch", [] { QuietStretch other; }, false},
         {"another timer's firing", [] { Firing other; }, false},
+        {"another timer's firing that ran nothing",
+         [] {
+             Firing other;
+             plat::ForgetIdleTimerFiring();
+         },
+         true},
     };
     bool trusted = false;
     for (const Case& c : cases) {

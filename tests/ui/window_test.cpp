@@ -533,8 +533,13 @@ TEST_F(WindowTest, ATimerFiringTellsWhetherAnythingElseRanSinceTheFiringBefore) 
         }
     } f;
     RecordingFrame other;
+    // A window whose timer runs nothing while the marking one works.
+    struct Idle : FrameWindow {
+        void OnTimer(unsigned) override { ForgetIdleTimerFiring(); }
+    } idle;
     ASSERT_TRUE(f.Create("marking", WS_OVERLAPPEDWINDOW, Rect{0, 0, 100, 100}));
     ASSERT_TRUE(other.Create("other", WS_OVERLAPPEDWINDOW, Rect{0, 0, 100, 100}));
+    ASSERT_TRUE(idle.Create("idle", WS_OVERLAPPEDWINDOW, Rect{0, 0, 100, 100}));
     f.ShowWindow(SW_SHOW);
     other.ShowWindow(SW_SHOW);
     auto turn = [] { Application::ProcessEvents(); };
@@ -547,6 +552,15 @@ TEST_F(WindowTest, ATimerFiringTellsWhetherAnythingElseRanSinceTheFiringBefore) 
     QWidget* client = other.Impl()->client;
     const Case cases[] = {
         {"nothing", [] {}, true},
+        // Before any case that leaves something behind for the loop to deliver.
+        {"another timer that ran nothing", [&] { idle.SetTimer(3, 1); }, true},
+        {"a key beside a timer that ran nothing",
+         [&] {
+             idle.SetTimer(3, 1);
+             QKeyEvent e(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+             QApplication::sendEvent(client, &e);
+         },
+         false},
         {"a key",
          [&] {
              QKeyEvent e(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
@@ -570,6 +584,7 @@ TEST_F(WindowTest, ATimerFiringTellsWhetherAnythingElseRanSinceTheFiringBefore) 
         ASSERT_TRUE(testwait::WaitUntil([&] { return f.alone.size() >= n + 2; }, turn));
         EXPECT_EQ(c.alone, f.alone[n] && f.alone[n + 1]);
         other.KillTimer(3);
+        idle.KillTimer(3);
     }
     EXPECT_FALSE(OnlyThisTimerFiringSince(f.mark));  // outside a firing
     EXPECT_TRUE(f.KillTimer(1));

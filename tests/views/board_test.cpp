@@ -11,12 +11,15 @@
 #include "app/app_fakes.h"
 #include "model/operation.h"
 #include "model/target.h"
+#include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/menu.h"
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
 #include "resources/resources.h"
 #include "services/child_windows.h"
+#include "services/quiet_stretch.h"
+#include "services/run_state.h"
 #include "services/view_manager.h"
 #include "sim/running_helpers.h"
 #include "sim/simulation_tick.h"
@@ -618,6 +621,43 @@ TEST_F(Board, TheAnnouncementLeavesWhenTheTrainIsTakenOffItsTimetable) {
     for (int tick = 0; tick < 3; ++tick) w.OnTimer(views::BoardWindow::kTimerId);
     EXPECT_EQ("", w.ticker().shown);
     EXPECT_EQ(0, textInBand());
+}
+
+// While a fast simulation runs the board's timer has nothing to show: its firing between two of
+// the simulation's leaves the simulation's stretch going on. Otherwise it scrolls and draws, and
+// the next firing starts a stretch of its own.
+TEST_F(Board, AnIdleFiringDuringAFastSimulationLeavesTheStretchGoingOn) {
+    res::RegisterResources();
+    g_simStarted = 1;
+    g_timerEnabled = 1;
+    views::BoardWindow w(nullptr, nullptr);
+    Place(w, 320, 480);
+    w.SetTrain(1);
+    // A firing as the window layer delivers it: its event, then its handler.
+    struct Firing {
+        bool delivered = (plat::NoteDelivery(), true);
+        plat::TimerFiring firing;
+        bool entered = (plat::NoteDelivery(), true);
+    };
+    for (const bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast simulation" : "normal run");
+        g_fastSimTarget = fast ? g_simTime + 3600 : 0;
+        unsigned held;
+        {
+            Firing simulation;
+            QuietStretch stretch(QuietStretch::kGoOnIfHeld);
+            held = QuietStretchId();
+            HoldQuietStretch();
+        }
+        {
+            Firing board;
+            w.OnTimer(views::BoardWindow::kTimerId);
+        }
+        Firing simulation;
+        QuietStretch stretch(QuietStretch::kGoOnIfHeld);
+        EXPECT_EQ(fast, QuietStretchId() == held);
+    }
+    g_fastSimTarget = 0;
 }
 
 // The board writes the state text in the plain colours: accelerating, running and braking add

@@ -51,16 +51,19 @@ void NoteNestedLoop() { ++g_nestedLoops; }
 
 namespace {
 unsigned g_deliveries = 0;
+unsigned g_forgotten = 0;  // counted for idle timer firings
 bool g_firingActive = false;
 unsigned g_firingAt = 0;  // the count once the firing's own event was counted
+
+unsigned Delivered() { return g_deliveries - g_forgotten; }
 }  // namespace
 
-unsigned DeliverySerial() { return g_deliveries; }
+unsigned DeliverySerial() { return Delivered(); }
 void NoteDelivery() { ++g_deliveries; }
 
 TimerFiring::TimerFiring() : outerActive_(g_firingActive), outerAt_(g_firingAt) {
     g_firingActive = true;
-    g_firingAt = g_deliveries;
+    g_firingAt = Delivered();
 }
 
 TimerFiring::~TimerFiring() {
@@ -70,7 +73,13 @@ TimerFiring::~TimerFiring() {
 
 bool OnlyThisTimerFiringSince(unsigned mark) {
     // One event (the firing's) before the handler, one entry (its own) after.
-    return g_firingActive && g_firingAt == mark + 1 && g_deliveries == g_firingAt + 1;
+    return g_firingActive && g_firingAt == mark + 1 && Delivered() == g_firingAt + 1;
+}
+
+void ForgetIdleTimerFiring() {
+    if (!g_firingActive) return;
+    // The firing's event, counted before g_firingAt was taken, and everything counted since.
+    g_forgotten += Delivered() - (g_firingAt - 1);
 }
 
 int MessageBox(void* owner, const char* text, const char* caption, unsigned type) {

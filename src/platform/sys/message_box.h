@@ -85,6 +85,10 @@ private:
 // True inside the handler of a timer's firing when, since mark (a DeliverySerial taken in an
 // earlier handler), nothing was delivered or entered but that firing: its event and its handler.
 bool OnlyThisTimerFiringSince(unsigned mark);
+// For the handler of a timer's firing that ran nothing of the program's (a window idle while
+// another one works): the firing counts as not delivered, so it does not come between two marks.
+// Nothing outside a firing; nothing the handler delivered before the call may have written.
+void ForgetIdleTimerFiring();
 
 // kind: 0 or an MB_ICON value. Nothing happens without a handler.
 void MessageBeep(unsigned kind);

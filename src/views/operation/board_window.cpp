@@ -6,6 +6,7 @@
 #include "model/operation.h"
 #include "model/rail.h"
 #include "model/train.h"
+#include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/resource.h"
@@ -288,7 +289,11 @@ void BoardWindow::OnClose() { SendToMain(kMsgCloseBoardWindow); }
 void BoardWindow::Resized() { ticker_.x = ClientWidth(); }
 
 void BoardWindow::OnTimer(unsigned id) {
-    if (!g_timerEnabled || id != kTimerId || g_trainCount <= 0 || !GetTrain() || IsFastSimulating()) return;
+    if (!g_timerEnabled || id != kTimerId || g_trainCount <= 0 || !GetTrain() || IsFastSimulating()) {
+        // Idle: the fast simulation's firings on either side of this one run as one stretch.
+        plat::ForgetIdleTimerFiring();
+        return;
+    }
     ComposeAnnouncement(ticker_, train_, g_simTime);
     Redraw();
 }

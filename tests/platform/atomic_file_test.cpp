@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "temp_dir.h"
@@ -102,6 +104,55 @@ TEST_F(ReusedAtomicFileTest, ModeAndLinksOfTheTargetStay) {
     EXPECT_EQ("through the link\n", dir_.Read("real.csv"));
     ASSERT_EQ(0, lstat(dir_.Os("link.csv").c_str(), &st));
     EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// A second name for a saved file: the name then holds that file itself, whatever it held before
+// (nothing, a file of its own, or a name shared with a third file, which keeps its bytes), and
+// nothing else is left in the folder. A name that is no plain file is left alone.
+TEST_F(ReusedAtomicFileTest, ASecondNameTakesThePlaceOfWhatTheNameHeld) {
+    struct Case {
+        const char* name;
+        void (*before)(const plat_test::TempDir&);
+    };
+    const Case cases[] = {
+        {"nothing", [](const plat_test::TempDir&) {}},
+        {"a file of its own", [](const plat_test::TempDir& d) { d.Write("second.csv", "older bytes\n"); }},
+        {"a name shared with a third file",
+         [](const plat_test::TempDir& d) {
+             d.Write("third.csv", "third's bytes\n");
+             ASSERT_EQ(0, link(d.Os("third.csv").c_str(), d.Os("second.csv").c_str()));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat_test::TempDir dir;
+        dir.Write("first.csv", "the save\n");
+        c.before(dir);
+        const bool third = dir.Exists("third.csv");
+        plat::FileStamp stamp;
+        ASSERT_TRUE(plat::LinkAtomically(dir.In("first.csv").c_str(), dir.In("second.csv").c_str(), &stamp));
+        EXPECT_EQ("the save\n", dir.Read("second.csv"));
+        struct stat a, b;
+        ASSERT_EQ(0, stat(dir.Os("first.csv").c_str(), &a));
+        ASSERT_EQ(0, stat(dir.Os("second.csv").c_str(), &b));
+        EXPECT_EQ(a.st_ino, b.st_ino);
+        EXPECT_EQ(2u, a.st_nlink);
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.os())) names.insert(e.path().filename().string());
+        std::set<std::string> wanted{"first.csv", "second.csv"};
+        if (third) wanted.insert("third.csv");
+        EXPECT_EQ(wanted, names);
+        if (third) {
+            EXPECT_EQ("third's bytes\n", dir.Read("third.csv"));
+        }
+    }
+    plat_test::TempDir dir;
+    dir.Write("first.csv", "the save\n");
+    dir.MakeFolder("folder");
+    EXPECT_FALSE(plat::LinkAtomically(dir.In("first.csv").c_str(), dir.In("folder").c_str(), nullptr));
+    struct stat st;
+    ASSERT_EQ(0, lstat(dir.Os("folder").c_str(), &st));
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
 // Saves of a process whose last saves are over only when a static object made before them is

@@ -142,7 +142,13 @@ bool LinkAtomically(const char* existing, const char* path, FileStamp* stamp) {
     const std::string temp = folder + "/." + name + "." + std::to_string(getpid()) + ".link";
     unlink(temp.c_str());  // left by a killed run of this process id
     if (link(from.c_str(), temp.c_str()) != 0) return false;
-    if (rename(temp.c_str(), to.c_str()) != 0) {
+    // Swapped with the file named before, which then goes with the temporary name. A rename over
+    // it would do the same in one step, but some file systems then write the new file out to disk
+    // at once, and the rollback files are rewritten many times a minute.
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+        unlink(temp.c_str());
+    } else if (!(errno == ENOENT || errno == EINVAL || errno == ENOSYS) || rename(temp.c_str(), to.c_str()) != 0) {
+        // No file named before, or a file system that cannot swap: the link takes the name.
         unlink(temp.c_str());
         return false;
     }

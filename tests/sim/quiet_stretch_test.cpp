@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/sys/message_box.h"
+#include "timer_firing.h"
 
 namespace {
 
@@ -120,12 +121,7 @@ TEST(QuietStretch, NotesPilingUpUnreadCountAsAWriteOfAll) {
     EXPECT_TRUE(trusted);
 }
 
-// A firing of a window timer as the window layer delivers it: its event, then its handler.
-struct Firing {
-    bool delivered = (plat::NoteDelivery(), true);
-    plat::TimerFiring firing;
-    bool entered = (plat::NoteDelivery(), true);
-};
+using Firing = test_support::TimerFiringAsDelivered;
 
 TEST(QuietStretch, AHeldStretchGoesOnInTheNextFiringOnlyWhenNothingElseRanBetween) {
     ChangeNotes notes;

@@ -11,7 +11,6 @@
 #include "app/app_fakes.h"
 #include "model/operation.h"
 #include "model/target.h"
-#include "platform/sys/message_box.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/menu.h"
 #include "resources/command_ids.h"
@@ -29,6 +28,7 @@
 #include "storage/crew_texts.h"
 #include "views/operation/board_window.h"
 #include "views/operation/train_labels.h"
+#include "timer_firing.h"
 #include "views_fixture.h"
 
 namespace {
@@ -633,12 +633,7 @@ TEST_F(Board, AnIdleFiringDuringAFastSimulationLeavesTheStretchGoingOn) {
     views::BoardWindow w(nullptr, nullptr);
     Place(w, 320, 480);
     w.SetTrain(1);
-    // A firing as the window layer delivers it: its event, then its handler.
-    struct Firing {
-        bool delivered = (plat::NoteDelivery(), true);
-        plat::TimerFiring firing;
-        bool entered = (plat::NoteDelivery(), true);
-    };
+    using Firing = test_support::TimerFiringAsDelivered;
     for (const bool fast : {true, false}) {
         SCOPED_TRACE(fast ? "fast simulation" : "normal run");
         g_fastSimTarget = fast ? g_simTime + 3600 : 0;

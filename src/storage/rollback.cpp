@@ -242,7 +242,9 @@ public:
                 worker_ = std::thread([this] { Work(); });
             } catch (const std::system_error&) {
                 // No thread to be had: written here and now.
-                WriteAll(job);
+                Key key;
+                WriteAll(job, &key);
+                if (!key.ini.empty()) RecordBackupStackIn(key.ini.c_str(), key.path.c_str());
                 job.done = true;
                 std::lock_guard<std::mutex> lock(mutex_);
                 jobs_.push_back(std::move(job));
@@ -344,15 +346,43 @@ private:
             // The simulation's thread adds behind it and takes away only jobs done: the job stays.
             lock.unlock();
             if (g_rollbackWriteStartHook) g_rollbackWriteStartHook();
-            WriteAll(*job);
+            // A key for another settings file is not left to this job.
+            if (!key_.ini.empty() && key_.ini != job->backupIni) WriteKey();
+            WriteAll(*job, &key_);
             lock.lock();
+            // The crash backup's key names the last file written. The settings file is written whole
+            // for it, so while a later write waits the key is left to that one, which names a later
+            // file moments on (or, writing none, this one): a job is done with its key written.
+            if (!key_.ini.empty() && !WaitingAfter(job)) {
+                lock.unlock();
+                WriteKey();
+                lock.lock();
+            }
             job->done = true;
             wake_.notify_all();
         }
     }
-    // The crash backup's key names the last file written, as when the points were written one by
-    // one (the settings file is written whole by each key, so once for the second).
-    static void WriteAll(WriteJob& job) {
+    // The crash backup's key of the last file a job wrote, not yet in its settings file.
+    struct Key {
+        std::string ini;
+        std::string path;
+    };
+    void WriteKey() {
+        RecordBackupStackIn(key_.ini.c_str(), key_.path.c_str());
+        key_ = Key{};
+    }
+    // Whether a job handed over after this one still waits to be written (under the lock).
+    bool WaitingAfter(const WriteJob* job) const {
+        bool after = false;
+        for (const WriteJob& j : jobs_) {
+            if (&j == job) after = true;
+            else if (after && !j.done) return true;
+        }
+        return false;
+    }
+    // Writes the job's files (each point in one second as when they were written one by one) and
+    // sets the key to its last file.
+    static void WriteAll(WriteJob& job, Key* key) {
         const FileTarget* source = nullptr;
         const FileTarget* last = nullptr;
         SnapshotTextCache* cache = KeptText(job.spare);
@@ -363,12 +393,13 @@ private:
                 source = &t;
             if (t.written) last = &t;
         }
-        if (last && !job.backupIni.empty()) RecordBackupStackIn(job.backupIni.c_str(), last->path);
+        if (last && !job.backupIni.empty()) *key = Key{job.backupIni, last->path};
     }
 
     std::thread worker_;
     std::mutex mutex_;
     std::condition_variable wake_;
+    Key key_;  // the worker's own
     bool quit_ = false;
     std::deque<WriteJob> jobs_;  // in the order handed over; a deque keeps the one being written in place
 };

@@ -1,6 +1,8 @@
 // The rollback stack: taking points (by hand, at a fast-simulation start, at arrivals), the
 // memory test, rollback files, rolling back, and the settings keys.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -345,6 +347,69 @@ TEST_F(RollbackTest, PointsTakenWhileTheLastFileIsBeingWrittenDoNotWaitForIt) {
     snaptest::ChangeEverything();
     ASSERT_EQ(1, RollBackToEntry(&stack_, 0, this));
     EXPECT_EQ(states[3], StateText());
+}
+
+// The crash backup's key is written into the settings file whole, so while a later point's write
+// waits the key is left to that one: two points written back to back write the settings file
+// once, naming the later file. A later write that writes no file, or one for another settings
+// file, leaves the earlier key written first.
+TEST_F(RollbackTest, TheCrashBackupKeyIsLeftToALaterWriteThatWaits) {
+    static std::string ini;
+    g_backupSettingsFileHook = [] { return ini.c_str(); };
+    stack_.RollBackFile = 1;
+    const std::string temp = g_folderTable[kFolderSystemTemp];
+    struct Case {
+        const char* name;
+        bool laterWritten;
+        bool laterOwnSettings;
+        int writes;         // of the first settings file
+        int namedInFirst;   // the entry whose file it names
+    };
+    const Case cases[] = {
+        {"both written", true, false, 1, 1},
+        {"the later one not written", false, false, 1, 0},
+        {"the later one for another settings file", true, true, 1, 0},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string first = "first" + std::to_string(round) + ".ini";
+        const std::string second = "second" + std::to_string(round) + ".ini";
+        ++round;
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, osDir_.c_str(), IN_MOVED_TO), 0);
+        ini = Path(first);
+        {
+            HeldWrites writes;
+            writes.Close();
+            const ArrivalPoint one[] = {{1, nullptr}};
+            AddArrivalRollbackPoints(&stack_, one, 1);  // held
+            if (!c.laterWritten) plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, (dir_ + "missing\\").c_str());
+            if (c.laterOwnSettings) ini = Path(second);
+            snaptest::ChangeEverything();
+            const ArrivalPoint two[] = {{2, nullptr}};
+            AddArrivalRollbackPoints(&stack_, two, 1);  // waits behind it
+            plat::CopyText(g_folderTable[kFolderSystemTemp], kFolderPathSize, temp.c_str());
+            writes.Open();
+            SettleRollbackWrites();
+            ASSERT_FALSE(writes.timedOut());
+        }
+        int written = 0;
+        alignas(inotify_event) char events[8192];
+        for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+            for (char* p = events; p < events + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if (e->len && (e->mask & IN_MOVED_TO) && first == e->name) ++written;
+                p += sizeof(inotify_event) + e->len;
+            }
+        close(watch);
+        EXPECT_EQ(c.writes, written);
+        EXPECT_EQ(Path(FileName(c.namedInFirst)), plat::ReadProfileString("BackupFile", "stack", "", Path(first).c_str()));
+        if (c.laterOwnSettings) {
+            EXPECT_EQ(Path(FileName(1)), plat::ReadProfileString("BackupFile", "stack", "", Path(second).c_str()));
+        }
+    }
 }
 
 TEST_F(RollbackTest, AFileThatCannotBeWrittenKeepsThePointInMemory) {

@@ -146,11 +146,14 @@ bool LinkAtomically(const char* existing, const char* path, FileStamp* stamp) {
     // it would do the same in one step, but some file systems then write the new file out to disk
     // at once, and the rollback files are rewritten many times a minute.
     if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
-        unlink(temp.c_str());
-    } else if (!(errno == ENOENT || errno == EINVAL || errno == ENOSYS) || rename(temp.c_str(), to.c_str()) != 0) {
+        unlink(temp.c_str());  // the file named before
+    } else {
         // No file named before, or a file system that cannot swap: the link takes the name.
-        unlink(temp.c_str());
-        return false;
+        const bool renamed = (errno == ENOENT || errno == EINVAL || errno == ENOSYS) && rename(temp.c_str(), to.c_str()) == 0;
+        if (!renamed) {
+            unlink(temp.c_str());
+            return false;
+        }
     }
     return !stamp || GetFileStamp(path, stamp);
 }
